@@ -1,0 +1,1 @@
+#include "PenaltySales.h"
