@@ -117,7 +117,10 @@ int Database::statementCacheSize() const { return cache_->capacity(); }
 
 int Database::keptStatements() const { return cache_->size(); }
 
-void Database::dropStatementCache() noexcept { cache_->clear(); }
+void Database::dropStatementCache() noexcept {
+    cache_->clear();
+    if (lookup_ && lookup_->inTransaction()) lookup_->abandon();  // read only: nothing to keep
+}
 
 void Database::dropDatabase() {
     attachment();  // raises when not connected
@@ -141,6 +144,16 @@ Transaction* Database::adopt(std::unique_ptr<Transaction> transaction) {
     transaction->setDefaultDatabase(this);
     owned_.push_back(std::move(transaction));
     return owned_.back().get();
+}
+
+Transaction* Database::lookupTransaction() {
+    if (!lookup_) {
+        auto t = std::make_unique<Transaction>(this);
+        t->setParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                      QStringLiteral("nowait")});
+        lookup_ = adopt(std::move(t));
+    }
+    return lookup_;
 }
 
 void Database::detach(Transaction* t) {

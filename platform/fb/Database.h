@@ -60,9 +60,16 @@ public:
     // Keeps a transaction for the life of this connection (the platform's "owned by the database").
     Transaction* adopt(std::unique_ptr<Transaction> transaction);
 
+    // The transaction one-off lookups share: read only and read committed, so each statement sees the
+    // latest committed rows, as a new transaction would, while the server neither holds back garbage
+    // collection for it nor has anything to end. Started on first use; its users never end it, only
+    // dropStatementCache (so a metadata change on this connection) and close.
+    Transaction* lookupTransaction();
+
     // Prepared statements kept for reuse once their objects let them go (0: none kept). A kept
-    // statement holds its tables in use: this connection drops them before its own metadata changes;
-    // another connection's change of such a table waits until dropStatementCache or close.
+    // statement, like the lookups' transaction, holds its tables in use: this connection drops both
+    // before its own metadata changes; another connection's change of such a table waits until
+    // dropStatementCache or close.
     void setStatementCacheSize(int size);
     int statementCacheSize() const;
     int keptStatements() const;
@@ -90,6 +97,7 @@ private:
     std::set<Transaction*> transactions_;
     std::set<Statement*> statements_;
     std::unique_ptr<detail::StatementCache> cache_;
+    Transaction* lookup_ = nullptr;  // one of owned_
     // Destroyed first, while the sets above still exist.
     std::vector<std::unique_ptr<Transaction>> owned_;
 };

@@ -407,7 +407,8 @@ void Statement::prepareOn(Database* db, IAttachment* att, ITransaction* tra, con
         }
         d_->outBuf.assign(out->getMessageLength(&st), 0);
     });
-    // Kept statements hold their tables in use, which a metadata change of this connection would meet.
+    // Kept statements and the lookups' transaction hold their tables in use, which a metadata change
+    // of this connection would meet.
     if (d_->type == isc_info_sql_stmt_ddl) db->dropStatementCache();
     bindPlaces();
 }

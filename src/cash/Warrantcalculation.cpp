@@ -166,15 +166,12 @@ fb::Database* WarrantCalculationManager::database() const {
 
 int WarrantCalculationManager::getDayCalculationMethod(DateTime date, int branchId, fb::Database* database) {
     if (branchId == -1) branchId = FilialsDir::scGetCurentFilialId(false);
-    std::unique_ptr<fb::Query> q = udb::createReadQuery(database ? database : TolvMain::getZarvelDb());
+    std::unique_ptr<fb::Query> q = udb::createLookupQuery(database ? database : TolvMain::getZarvelDb());
     q->setSql(QStringLiteral("SELECT r_type from registers where r_date = :DATE_FOR and ID_FILIAL = ") +
               QString::number(branchId));
     q->setParam(QStringLiteral("DATE_FOR"), date);
     q->open();
-    const int method = q->eof() ? 0 : (q->fieldByName(QStringLiteral("R_TYPE")).asInteger() == 0 ? 1 : 2);
-    q->close();
-    q->transaction()->commit();
-    return method;
+    return q->eof() ? 0 : (q->fieldByName(QStringLiteral("R_TYPE")).asInteger() == 0 ? 1 : 2);
 }
 
 int WarrantCalculationManager::getCalculationMethod(DateTime date, int branchId, fb::Database* database) {

@@ -12,6 +12,7 @@
 #include "kv_Translator.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
+#include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
 
@@ -140,12 +141,12 @@ int DebtSums::getSaleSum() const {
 // ---- PercCalcOperations ---------------------------------------------------------------------------
 
 PercCalcOperations::PercCalcOperations(int depositId, DateTime from, DateTime to)
-    : transaction_(udb::createReadTransaction(TolvMain::getZarvelDb())), depositId_(depositId) {
+    : transaction_(TolvMain::getZarvelDb()->lookupTransaction()), depositId_(depositId) {
     PreparedReads::Use q(
         QStringLiteral("select * from PENALTY_OPERATIONS where OP_DATE between :FROM_DATE and "
                        ":TO_DATE and DEPOSIT_ID = :DEPOSIT_ID") +
             kByContract + QStringLiteral(" order by OP_DATE, OP_ID"),
-        transaction_.get());
+        transaction_);
     q->setParam(QStringLiteral("FROM_DATE"), from.datePart());
     q->setParam(QStringLiteral("TO_DATE"), to.datePart());
     q->setParam(QStringLiteral("DEPOSIT_ID"), depositId);
@@ -153,9 +154,9 @@ PercCalcOperations::PercCalcOperations(int depositId, DateTime from, DateTime to
 }
 
 PercCalcOperations::PercCalcOperations(int depositId, int exceptId)
-    : transaction_(udb::createReadTransaction(TolvMain::getZarvelDb())), depositId_(depositId) {
+    : transaction_(TolvMain::getZarvelDb()->lookupTransaction()), depositId_(depositId) {
     // One text for every contract and exception (-1 is no key), so the connection reuses it.
-    fb::Query q(transaction_.get());
+    fb::Query q(transaction_);
     q.setSql(QStringLiteral("select * from PENALTY_OPERATIONS where DEPOSIT_ID = :DEPOSIT_ID and OP_ID <> "
                             ":EXCEPT_ID") +
              kByContract + QStringLiteral(" order by OP_DATE, OP_ID"));

@@ -64,8 +64,9 @@ public:
 private:
     void read(fb::Query& query);
 
-    // Reads the rows: read only, so a calculation that stores nothing costs no commit.
-    std::unique_ptr<fb::Transaction> transaction_;
+    // Reads the rows: the connection's lookups, so a calculation that stores nothing costs no
+    // transaction of its own.
+    fb::Transaction* transaction_;
     // Takes the checkpoints, made at the first one; released while active it commits (or rolls back
     // while an exception unwinds).
     std::unique_ptr<fb::Transaction> writer_;

@@ -160,7 +160,7 @@ void DirAddServices::AfterPost() {
 }
 
 QString DirAddServices::scGetFormula(int serviceId, quint8 event) {
-    std::unique_ptr<fb::Query> q = udb::createReadQuery(TolvMain::getZarvelDb());
+    std::unique_ptr<fb::Query> q = udb::createLookupQuery(TolvMain::getZarvelDb());
     q->setSql(QStringLiteral(" select FORMULA from DIR_ADD_SERVICES where ID = :ID and ID_EVENT = :EVENT"));
     q->setParam(QStringLiteral("ID"), serviceId);
     q->setParam(QStringLiteral("EVENT"), static_cast<int>(event));

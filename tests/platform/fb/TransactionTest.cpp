@@ -242,4 +242,58 @@ TEST(ConnectionTest, ConnectionFailuresCarryTheirCodes) {
     }
 }
 
+// The lookups' shared transaction: each statement sees the latest commits, the server's oldest active
+// and oldest snapshot move past it (it holds back no garbage collection), a metadata change of the
+// connection meets no table in use, and it starts again after a close.
+TEST_F(TransactionTest, TheLookupTransactionSeesEachCommitAndHoldsNothingBack) {
+    auto lookup = [](const QString& sql) {
+        Statement q(db().lookupTransaction());
+        q.setSql(sql);
+        q.execute();
+        return q.fetch() ? q.value(0) : core::Variant();
+    };
+    const QString countLk = QStringLiteral("select count(*) from T_REC where NAME = 'lookup'");
+    EXPECT_EQ(lookup(countLk).toInt(), 0);
+    const qint64 own = lookup(QStringLiteral("select current_transaction from RDB$DATABASE")).toInt64();
+    exec(QStringLiteral("insert into T_REC (ID, NAME) values (701, 'lookup')"));
+    EXPECT_EQ(lookup(countLk).toInt(), 1);
+    EXPECT_EQ(lookup(QStringLiteral("select current_transaction from RDB$DATABASE")).toInt64(), own);
+
+    exec(QStringLiteral("update T_REC set AMOUNT = 1 where ID = 701"));
+    Transaction probe(&db());
+    probe.setParams(kStandard);
+    Statement mon(&probe);
+    mon.setSql(QStringLiteral("select MON$OLDEST_ACTIVE, MON$OLDEST_SNAPSHOT from MON$DATABASE"));
+    mon.execute();
+    ASSERT_TRUE(mon.fetch());
+    EXPECT_GT(mon.value(0).toInt64(), own);
+    EXPECT_GT(mon.value(1).toInt64(), own);
+    probe.commit();
+
+    exec(QStringLiteral("create table T_LOOKUP (ID integer)"));
+    EXPECT_EQ(lookup(QStringLiteral("select count(*) from T_LOOKUP")).toInt(), 0);
+    EXPECT_NO_THROW(exec(QStringLiteral("drop table T_LOOKUP")));
+    EXPECT_EQ(lookup(countLk).toInt(), 1);
+    // Nor does another connection's, once this one has dropped what it keeps.
+    exec(QStringLiteral("create table T_LOOKUP2 (ID integer)"));
+    EXPECT_EQ(lookup(QStringLiteral("select count(*) from T_LOOKUP2")).toInt(), 0);
+    db().dropStatementCache();
+    {
+        fb::Database second(path());
+        second.open();
+        Transaction t(&second);
+        Statement q(&t);
+        q.setSql(QStringLiteral("drop table T_LOOKUP2"));
+        q.execute();
+        EXPECT_NO_THROW(t.commit());
+    }
+
+    db().close();
+    EXPECT_FALSE(db().lookupTransaction()->inTransaction());
+    db().open();
+    EXPECT_EQ(lookup(countLk).toInt(), 1);
+    exec(QStringLiteral("delete from T_REC where ID = 701"));
+    EXPECT_EQ(lookup(countLk).toInt(), 0);
+}
+
 }  // namespace

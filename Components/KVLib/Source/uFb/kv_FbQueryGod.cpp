@@ -18,10 +18,8 @@ std::unique_ptr<fb::Query> createQuery(fb::Database* database) {
     return query;
 }
 
-std::unique_ptr<fb::Query> createReadQuery(fb::Database* database) {
-    auto query = std::make_unique<fb::Query>();
-    query->setOwnTransaction(createReadTransaction(database));
-    return query;
+std::unique_ptr<fb::Query> createLookupQuery(fb::Database* database) {
+    return std::make_unique<fb::Query>(database->lookupTransaction());
 }
 
 std::unique_ptr<fb::Query> createQuery(fb::Transaction* transaction) {
@@ -32,12 +30,6 @@ std::unique_ptr<fb::Query> createQuery(fb::Transaction* transaction) {
 std::unique_ptr<fb::Transaction> createTransaction(fb::Database* database) {
     auto transaction = std::make_unique<fb::Transaction>();
     initTransaction(transaction.get(), database);
-    return transaction;
-}
-
-std::unique_ptr<fb::Transaction> createReadTransaction(fb::Database* database) {
-    std::unique_ptr<fb::Transaction> transaction = createTransaction(database);
-    transaction->setParams(standardTransactionParams() + QStringList{QStringLiteral("read")});
     return transaction;
 }
 

@@ -17,16 +17,15 @@ const QStringList& standardTransactionParams();
 // A closed query with empty text on the database, owning a new transaction with the standard
 // parameters.
 std::unique_ptr<fb::Query> createQuery(fb::Database* database);
-// The same with a read-only transaction: for reads, it costs the server nothing to end.
-std::unique_ptr<fb::Query> createReadQuery(fb::Database* database);
+// A closed query with empty text on the connection's shared lookup transaction (read only, read
+// committed: it sees the latest committed rows and is never committed or rolled back by its users).
+std::unique_ptr<fb::Query> createLookupQuery(fb::Database* database);
 // On the given transaction (not owned, never committed or rolled back by the query); a null
 // transaction gives the first form on the program database.
 std::unique_ptr<fb::Query> createQuery(fb::Transaction* transaction);
 
 // A new transaction with the standard parameters, owned by nobody (the caller keeps it).
 std::unique_ptr<fb::Transaction> createTransaction(fb::Database* database);
-// The same, read only: for reads, it costs the server nothing to end.
-std::unique_ptr<fb::Transaction> createReadTransaction(fb::Database* database);
 // The standard one, owned by the database: freed with the connection.
 fb::Transaction* createOwnedTransaction(fb::Database* database);
 // Replaces the parameters by the standard ones and sets the default database.
