@@ -44,9 +44,10 @@ protected:
     static fb::Database& db() { return *db_; }
     static QString path() { return db_->databaseName(); }
 
-    // Runs one statement on its own committed transaction.
-    static void exec(const QString& sql) {
-        fb::Transaction t(db_.get());
+    // Runs one statement on its own committed transaction (of the suite's connection, or another).
+    static void exec(const QString& sql) { exec(*db_, sql); }
+    static void exec(fb::Database& on, const QString& sql) {
+        fb::Transaction t(&on);
         fb::Statement q(&t);
         q.setSql(sql);
         q.execute();

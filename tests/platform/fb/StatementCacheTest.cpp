@@ -107,26 +107,14 @@ TEST_F(StatementCacheTest, KeptStatementsNeverBlockAMetadataChange) {
     fb::Database second(path());
     second.open();
     db().dropStatementCache();
-    {
-        Transaction t(&second);
-        Statement q(&t);
-        q.setSql(QStringLiteral("drop table T_KEPT2"));
-        q.execute();
-        EXPECT_NO_THROW(t.commit());
-    }
+    EXPECT_NO_THROW(exec(second, QStringLiteral("drop table T_KEPT2")));
 
     // A closed connection keeps nothing: the table it read goes, and it reads again after reopening.
     exec(QStringLiteral("create table T_KEPT3 (ID integer)"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_KEPT3")).toInt(), 0);
     db().close();
     EXPECT_EQ(db().keptStatements(), 0);
-    {
-        Transaction t(&second);
-        Statement q(&t);
-        q.setSql(QStringLiteral("drop table T_KEPT3"));
-        q.execute();
-        EXPECT_NO_THROW(t.commit());
-    }
+    EXPECT_NO_THROW(exec(second, QStringLiteral("drop table T_KEPT3")));
     db().open();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_REC where ID < 0")).toInt(), 0);
 }

@@ -281,11 +281,7 @@ TEST_F(TransactionTest, TheLookupTransactionSeesEachCommitAndHoldsNothingBack) {
     {
         fb::Database second(path());
         second.open();
-        Transaction t(&second);
-        Statement q(&t);
-        q.setSql(QStringLiteral("drop table T_LOOKUP2"));
-        q.execute();
-        EXPECT_NO_THROW(t.commit());
+        EXPECT_NO_THROW(exec(second, QStringLiteral("drop table T_LOOKUP2")));
     }
 
     db().close();
