@@ -140,23 +140,21 @@ int DebtSums::getSaleSum() const {
 
 // ---- PercCalcOperations ---------------------------------------------------------------------------
 
-PercCalcOperations::PercCalcOperations(int depositId, DateTime from, DateTime to)
-    : transaction_(TolvMain::getZarvelDb()->lookupTransaction()), depositId_(depositId) {
+PercCalcOperations::PercCalcOperations(int depositId, DateTime from, DateTime to) : depositId_(depositId) {
     PreparedReads::Use q(
         QStringLiteral("select * from PENALTY_OPERATIONS where OP_DATE between :FROM_DATE and "
                        ":TO_DATE and DEPOSIT_ID = :DEPOSIT_ID") +
             kByContract + QStringLiteral(" order by OP_DATE, OP_ID"),
-        transaction_);
+        TolvMain::getZarvelDb()->lookupTransaction());
     q->setParam(QStringLiteral("FROM_DATE"), from.datePart());
     q->setParam(QStringLiteral("TO_DATE"), to.datePart());
     q->setParam(QStringLiteral("DEPOSIT_ID"), depositId);
     read(*q);
 }
 
-PercCalcOperations::PercCalcOperations(int depositId, int exceptId)
-    : transaction_(TolvMain::getZarvelDb()->lookupTransaction()), depositId_(depositId) {
+PercCalcOperations::PercCalcOperations(int depositId, int exceptId) : depositId_(depositId) {
     // One text for every contract and exception (-1 is no key), so the connection reuses it.
-    fb::Query q(transaction_);
+    fb::Query q(TolvMain::getZarvelDb()->lookupTransaction());
     q.setSql(QStringLiteral("select * from PENALTY_OPERATIONS where DEPOSIT_ID = :DEPOSIT_ID and OP_ID <> "
                             ":EXCEPT_ID") +
              kByContract + QStringLiteral(" order by OP_DATE, OP_ID"));

@@ -38,6 +38,8 @@ struct DebtSums {
 // commits when the selection is released.
 class PercCalcOperations : public CheckpointSink {
 public:
+    // Both read on the connection's lookup transaction, so a calculation that stores nothing costs no
+    // transaction of its own.
     // The operations dated between the two days, both included.
     PercCalcOperations(int depositId, core::DateTime from, core::DateTime to);
     // All operations of the deposit but the excepted one (-1: none excepted).
@@ -64,9 +66,6 @@ public:
 private:
     void read(fb::Query& query);
 
-    // Reads the rows: the connection's lookups, so a calculation that stores nothing costs no
-    // transaction of its own.
-    fb::Transaction* transaction_;
     // Takes the checkpoints, made at the first one; released while active it commits (or rolls back
     // while an exception unwinds).
     std::unique_ptr<fb::Transaction> writer_;
