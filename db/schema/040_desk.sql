@@ -100,8 +100,8 @@ create table ADD_SERVICES (
 
 create index IDX_ADD_SERVICES_OBJ on ADD_SERVICES (ID_OBJ);
 create index IDX_ADD_SERVICES_DATA on ADD_SERVICES (DATA);
-create index IDX_ADD_SERVICES_SERVICE on ADD_SERVICES (ID_SERVICE);
-create index IDX_ADD_SERVICES_NATIVE on ADD_SERVICES (ID_NATIVE);
+-- No index on ID_SERVICE or ID_NATIVE: no statement looks rows up by them, and every payment would
+-- write both to disk.
 
 -- Deferral application of a contract, at most one.
 create table ZAYAVLENIYA (
