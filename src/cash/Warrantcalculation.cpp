@@ -141,6 +141,15 @@ void DayOrders::loadOrInit(WarrantInfo& order, int templateId, std::optional<int
     order.loadOrInitForDay(date_, templateId, branchId_, found, serviceEvent);
 }
 
+std::set<int> DayOrders::serviceEvents() {
+    std::set<int> events;
+    data::Field& event = rows_->fieldByName(QStringLiteral("ID_SERVICE_EVENT"));
+    for (rows_->first(); !rows_->eof(); rows_->next()) {
+        if (!event.isNull()) events.insert(event.asInteger());
+    }
+    return events;
+}
+
 void storeOrder(WarrantInfo& order, int branchId, fb::Transaction* transaction) {
     const int counter = order.GetField(WarrantInfo::wW_TYPE).toInt() == 0
                             ? FilialInfo::fWNT_RECEIPT_NUM_AUTOINC

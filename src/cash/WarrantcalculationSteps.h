@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "PenaltyWarrantTemplates.h"
 
@@ -68,6 +69,8 @@ public:
     ~DayOrders();
     // WarrantInfo::loadOrInitForDay without a statement.
     void loadOrInit(WarrantInfo& order, int templateId, std::optional<int> serviceEvent);
+    // The services events the day's orders are for.
+    std::set<int> serviceEvents();
 
 private:
     core::DateTime date_;

@@ -2,7 +2,10 @@
 // the stored rows, so any regeneration of a day leaves the same orders.
 
 #include <QStringList>
+#include <map>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "PenaltyContracts.h"
 #include "PenaltyWarrants.h"
@@ -24,15 +27,6 @@ namespace {
 
 QString num(int value) {
     return QString::number(value);
-}
-
-// The C_NUM of every row, joined.
-QString contractNumbers(const QString& sql, DateTime date, fb::Transaction* transaction,
-                        const QString& separator) {
-    ufb::AutoQuery q(sql, transaction);
-    q->setParam(QStringLiteral("DATE_FOR"), date);
-    q->open();
-    return udb::joinFieldValues(*q.get(), QStringLiteral("C_NUM"), separator);
 }
 
 // A new day marker on the transaction; its id.
@@ -121,6 +115,31 @@ const std::vector<Category>& categories() {
     return all;
 }
 
+// A distinct list of texts built from rows ordered by that text, as "select distinct" gives it: a
+// repeated text follows its first.
+struct Last {
+    bool any = false;
+    bool null = false;
+    QString text;
+};
+
+// The database compares texts as if padded with spaces: "A" and "A " are one value.
+bool same(const Last& a, const Last& b) {
+    if (a.null || b.null) return a.null == b.null;
+    qsizetype n = a.text.size();
+    qsizetype m = b.text.size();
+    while (n > 0 && a.text[n - 1] == u' ') --n;
+    while (m > 0 && b.text[m - 1] == u' ') --m;
+    return QStringView(a.text).left(n) == QStringView(b.text).left(m);
+}
+
+void append(QString& list, Last& last, const Last& current, QStringView separator = u"; ") {
+    if (last.any && same(last, current)) return;
+    if (last.any) list += separator;
+    list += current.text;
+    last = current;
+}
+
 // The amounts and contract numbers of every category, from one read of the day's rows ordered by
 // number: each row is counted in the sums and lists it belongs to. Each list is distinct and in the
 // database's order of the numbers.
@@ -195,74 +214,102 @@ public:
     const QString& closed(size_t category) const { return closed_[category]; }
 
 private:
-    struct Last {
-        bool any = false;
-        bool null = false;
-        QString text;
-    };
-
-    // The database compares texts as if padded with spaces: "A" and "A " are one number.
-    static bool same(const Last& a, const Last& b) {
-        if (a.null || b.null) return a.null == b.null;
-        qsizetype n = a.text.size();
-        qsizetype m = b.text.size();
-        while (n > 0 && a.text[n - 1] == u' ') --n;
-        while (m > 0 && b.text[m - 1] == u' ') --m;
-        return QStringView(a.text).left(n) == QStringView(b.text).left(m);
-    }
-
-    // Rows come ordered by number, so a repeated number follows its first.
-    static void append(QString& list, Last& last, const Last& current) {
-        if (last.any && same(last, current)) return;
-        if (last.any) list += QStringLiteral("; ");
-        list += current.text;
-        last = current;
-    }
-
     std::vector<qint64> amounts_;
     std::vector<QString> numbers_;
     std::vector<QString> closed_;
 };
 
-// The services rows of the day, event and sign that belong to the branch. Whether ID_OBJ is a contract
-// or an operation is told by the row's own event (0 and 3 contracts, 1, 2 and 4 operations): the two
-// kinds of ids coincide. Subqueries instead of lists of ids, so that a busy day meets no limit.
-QString serviceRows(int branch, int event, bool receipts) {
-    const QString owner =
-        (event == astCONTRACT || event == astSALEDOWN)
-            ? QStringLiteral(
-                  "exists (select 1 from PENALTY_CONTRACTS PC where PC.CONTRACT_ID = A.ID_OBJ and "
-                  "PC.FILIAL_ID = %1)")
-            : QStringLiteral(
-                  "exists (select 1 from PENALTY_OPERATIONS PO join PENALTY_CONTRACTS PC on "
-                  "PC.CONTRACT_ID = PO.DEPOSIT_ID where PO.OP_ID = A.ID_OBJ and PC.FILIAL_ID = %1)");
-    return QStringLiteral(
-               " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE where "
-               "A.DATA = :DATE_FOR and A.PRICE %1 0 and DAS.ID_EVENT = %2 and ")
-               .arg(receipts ? QStringLiteral(">") : QStringLiteral("<"))
-               .arg(event) +
-           owner.arg(branch);
-}
+// The day's services rows, walked once for every event and sign: the events that have rows that day (of
+// any branch), and for the branch's rows with a price of each sign the amount, the distinct contract
+// numbers and the distinct names. A row belongs to the branch through its owner, told by the row's own
+// event: a contract for events 0 and 3, an operation for 1, 2 and 4 (the two kinds of ids coincide).
+class DayServices {
+public:
+    DayServices(DateTime date, int branch, fb::Transaction* transaction)
+        : date_(date), branch_(branch), transaction_(transaction) {
+        ufb::AutoQuery q(QStringLiteral("select DAS.ID_EVENT as E, A.ID, A.NAME, A.PRICE, PC.FILIAL_ID as F, "
+                                        "PC.CONTRACT_NUM as C_NUM") +
+                             kRows + QStringLiteral(" order by 6"),
+                         transaction);
+        q->setParam(QStringLiteral("DATE_FOR"), date);
+        q->open();
+        data::Field& event = q->fieldByName(QStringLiteral("E"));
+        data::Field& id = q->fieldByName(QStringLiteral("ID"));
+        data::Field& name = q->fieldByName(QStringLiteral("NAME"));
+        data::Field& price = q->fieldByName(QStringLiteral("PRICE"));
+        data::Field& filial = q->fieldByName(QStringLiteral("F"));
+        data::Field& number = q->fieldByName(QStringLiteral("C_NUM"));
+        for (; !q->eof(); q->next()) {
+            if (event.isNull()) continue;
+            const int e = event.asInteger();
+            events_.insert(e);
+            const qint64 value = price.isNull() ? 0 : price.value().toInt64();
+            if (value == 0 || filial.isNull() || filial.asInteger() != branch) continue;
+            Part& part = parts_[{e, value > 0}];
+            part.amount += value;
+            append(part.numbers, part.lastNumber, Last{true, number.isNull(), number.asString()}, u",");
+            // One row of each name spelling is enough for the names' own read.
+            part.nameRows.try_emplace(name.isNull() ? std::optional<QString>() : name.asString(), id.asInteger());
+        }
+    }
 
-// The services events whose orders the day must be regenerated for: the list's, those with services
-// that day and those that have an order that day. The rows are found by their date alone, not
-// through every row ever stored for each service ("+ 0").
-std::set<int> serviceEvents(DateTime date, int branch, ServicesList* services, fb::Transaction* transaction) {
-    std::set<int> events;
-    if (services) events.insert(services->getEvent());
-    ufb::AutoQuery q(
-        QStringLiteral("select DAS.ID_EVENT as E from ADD_SERVICES A join DIR_ADD_SERVICES DAS on "
-                       "DAS.ID = A.ID_SERVICE + 0 where A.DATA = :DATE_FOR union select "
-                       "W.ID_SERVICE_EVENT from WARRANTES W where W.W_DATE = :DATE_FOR and "
-                       "W.ID_FILIAL = ") +
-            num(branch) +
-            QStringLiteral(" and W.ID_SERVICE_EVENT is not null and W.ID_DIR_WARRANTES is not null"),
-        transaction);
-    q->setParam(QStringLiteral("DATE_FOR"), date);
-    q->open();
-    for (; !q->eof(); q->next()) events.insert(q->fieldByName(QStringLiteral("E")).asInteger());
-    return events;
-}
+    const std::set<int>& events() const { return events_; }
+    // What the rows of the sign add up to: paid by the client above 0, paid out below.
+    qint64 amount(int event, bool receipts) const {
+        const auto it = parts_.find({event, receipts});
+        return it == parts_.end() ? 0 : it->second.amount;
+    }
+    QString numbers(int event, bool receipts) const {
+        const auto it = parts_.find({event, receipts});
+        return it == parts_.end() ? QString() : it->second.numbers;
+    }
+    // The distinct names joined with "; ", in the order and with the equality of the database's own
+    // comparison of names: read back from one row of each spelling, or, when the rows spell them in
+    // too many ways, from all the rows again.
+    QString names(int event, bool receipts) const {
+        const auto it = parts_.find({event, receipts});
+        if (it == parts_.end()) return QString();
+        const auto& spellings = it->second.nameRows;
+        ufb::AutoQuery q(transaction_);
+        if (spellings.size() <= kNameRowsMax) {
+            QStringList places;
+            for (size_t i = 0; i < spellings.size(); ++i) places << QStringLiteral(":R%1").arg(i);
+            q->setSql(QStringLiteral("select distinct NAME from ADD_SERVICES where ID in (") + places.join(u',') +
+                      u')');
+            int i = 0;
+            for (const auto& [spelling, row] : spellings) q->setParam(QStringLiteral("R%1").arg(i++), row);
+        } else {
+            q->setSql(QStringLiteral("select distinct A.NAME") + kRows +
+                      QStringLiteral(" and DAS.ID_EVENT = %1 and A.PRICE %2 0 and PC.FILIAL_ID = %3")
+                          .arg(event)
+                          .arg(receipts ? QStringLiteral(">") : QStringLiteral("<"))
+                          .arg(branch_));
+            q->setParam(QStringLiteral("DATE_FOR"), date_);
+        }
+        q->open();
+        return udb::joinFieldValues(*q.get(), QStringLiteral("NAME"), QStringLiteral("; "));
+    }
+
+private:
+    static constexpr size_t kNameRowsMax = 64;
+    inline static const QString kRows = QStringLiteral(
+        " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE left join PENALTY_OPERATIONS "
+        "PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ left join PENALTY_CONTRACTS PC on "
+        "PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID) where A.DATA = :DATE_FOR");
+
+    struct Part {
+        qint64 amount = 0;
+        QString numbers;
+        Last lastNumber;
+        std::map<std::optional<QString>, int> nameRows;
+    };
+
+    DateTime date_;
+    int branch_;
+    fb::Transaction* transaction_;
+    std::set<int> events_;
+    std::map<std::pair<int, bool>, Part> parts_;
+};
 
 void storeDayOrder(WarrantInfo& order, const cashcalc::Template& t, DateTime date, int branch, int marker,
                    qint64 amount, const QString& subject, const QString& foundation, const QString& addition,
@@ -329,35 +376,22 @@ void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* 
         cashcalc::storeOrder(order, branch, transaction);
     }
 
-    for (const int event : serviceEvents(date, branch, services, transaction)) {
+    // The events to regenerate: the list's, those with services rows that day and those with an order
+    // that day.
+    DayServices dayServices(date, branch, transaction);
+    std::set<int> events = dayServices.events();
+    if (services) events.insert(services->getEvent());
+    events.merge(dayOrders.serviceEvents());
+    for (const int event : events) {
         if (event < astCONTRACT || event > astCLOSE) continue;
         for (const bool receipts : {true, false}) {
-            const QString rows = serviceRows(branch, event, receipts);
-            qint64 amount =
-                selectSum(QStringLiteral("select sum(A.PRICE) as C_SUM") + rows, date, transaction);
-            if (!receipts) amount = -amount;
+            const qint64 sum = dayServices.amount(event, receipts);
+            const qint64 amount = receipts ? sum : -sum;
             QString numbers;
             QString names;
             if (amount != 0) {
-                // The rows' owners joined straight to their contracts of the branch: the same numbers
-                // as nested "in" lists, without a pass over every contract.
-                const bool contractEvent = event == astCONTRACT || event == astSALEDOWN;
-                numbers = contractNumbers(
-                    QStringLiteral(" select distinct PC.CONTRACT_NUM AS C_NUM from ADD_SERVICES A join "
-                                   "DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE ") +
-                        (contractEvent ? QStringLiteral("join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = A.ID_OBJ")
-                                       : QStringLiteral("join PENALTY_OPERATIONS PO on PO.OP_ID = A.ID_OBJ join "
-                                                        "PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID")) +
-                        QStringLiteral(" where A.DATA = :DATE_FOR and A.PRICE %1 0 and DAS.ID_EVENT = %2 and "
-                                       "PC.FILIAL_ID = %3 order by 1")
-                            .arg(receipts ? QStringLiteral(">") : QStringLiteral("<"))
-                            .arg(event)
-                            .arg(branch),
-                    date, transaction, QStringLiteral(","));
-                ufb::AutoQuery q(QStringLiteral("select distinct A.NAME as NAME") + rows, transaction);
-                q->setParam(QStringLiteral("DATE_FOR"), date);
-                q->open();
-                names = udb::joinFieldValues(*q.get(), QStringLiteral("NAME"), QStringLiteral("; "));
+                numbers = dayServices.numbers(event, receipts);
+                names = dayServices.names(event, receipts);
             }
             const cashcalc::Template& t = templates.get(receipts ? QStringLiteral("RECEIPT_SERVICE")
                                                                  : QStringLiteral("EXPENSE_SERVICE"));
