@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "CashCalc.h"
 #include "PenaltyDirectories.h"
 #include "PenaltyWarrants.h"
@@ -123,6 +125,37 @@ TEST_F(WarrantCalculationTest, SummaryServiceOrdersOfAnEvent) {
                   .toText(),
               QStringLiteral("1"));
     EXPECT_EQ(counters(s.branch), QStringLiteral("15 / 7"));
+}
+
+// Names the database holds equal ("Оценка" and "Оценка ") are named once, whether the day's rows spell
+// them in a few ways or in more than the order reads back one by one. Which spelling stands is the
+// database's choice, so the trailing spaces are not compared.
+TEST_F(WarrantCalculationTest, SummaryServiceNamesAreDistinctAsTheDatabaseComparesThem) {
+    const SummaryDay s = summaryDay(73);
+    regenerate(D, s.c1);
+    addServiceRow(astOP_PAY, s.o1, D, QStringLiteral("Оценка"), 100);
+    addServiceRow(astOP_PAY, s.o2, D, QStringLiteral("Оценка "), 100);
+    addServiceRow(astOP_PAY, s.o2, D, QStringLiteral("Упаковка"), 100);
+    const auto serviceFoundation = [&] {
+        StoredServices list(astOP_PAY, s.o1, D, nullptr);
+        regenerate(D, s.c1, QStringLiteral("RECEIPT_SERVICE"), &list);
+        for (const QString& order : dayOrders(D, s.branch)) {
+            static const QRegularExpression trailing(QStringLiteral(" +(;|$)"));
+            if (order.startsWith(QStringLiteral("RECEIPT_SERVICE|")))
+                return order.section(u'|', 4, 4).replace(trailing, QStringLiteral("\\1"));
+        }
+        return QString();
+    };
+    EXPECT_EQ(serviceFoundation(), QStringLiteral("Доп. услуги: оценка; упаковка"));
+
+    QString many = QStringLiteral("Доп. услуги: оценка; упаковка");
+    for (int i = 1; i <= 70; ++i) {
+        const QString name = QStringLiteral("Услуга %1").arg(i, 2, 10, QLatin1Char('0'));
+        addServiceRow(astOP_PAY, s.o1 + i % 2 * (s.o2 - s.o1), D, name, 10);
+        addServiceRow(astOP_PAY, s.o2, D, name + QStringLiteral("  "), 10);
+        many += QStringLiteral("; ") + name.toLower();
+    }
+    EXPECT_EQ(serviceFoundation(), many);
 }
 
 // Taken off sale on two days: each day's order holds that day's services only.
