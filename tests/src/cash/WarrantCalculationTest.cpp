@@ -151,7 +151,7 @@ TEST_F(WarrantCalculationTest, SummaryServiceNamesAreDistinctAsTheDatabaseCompar
     QString many = QStringLiteral("Доп. услуги: оценка; упаковка");
     for (int i = 1; i <= 70; ++i) {
         const QString name = QStringLiteral("Услуга %1").arg(i, 2, 10, QLatin1Char('0'));
-        addServiceRow(astOP_PAY, s.o1 + i % 2 * (s.o2 - s.o1), D, name, 10);
+        addServiceRow(astOP_PAY, i % 2 ? s.o2 : s.o1, D, name, 10);
         addServiceRow(astOP_PAY, s.o2, D, name + QStringLiteral("  "), 10);
         many += QStringLiteral("; ") + name.toLower();
     }
