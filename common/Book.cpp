@@ -247,7 +247,8 @@ bool TBookForm::showBook(int mode, DataSetWrapper* w, const QString& caption, bo
 void TBookForm::installPicker() {
     setBookPicker([](const BookPick& pick) -> PickedRow {
         TBookForm form(nullptr, pick.storageKey);
-        if (!form.showBook(1, pick.wrapper, pick.caption, false, pick.keyValue, pick.keyField)) return std::nullopt;
+        if (!form.showBook(1, pick.wrapper, pick.caption, false, pick.keyValue, pick.keyField))
+            return std::nullopt;
         return form.pickedValues;
     });
 }

@@ -11,8 +11,8 @@
 #include "platform/fb/LockFolder.h"
 #include "platform/ui/QtDialogs.h"
 #include "u_AddServices.h"
-#include "u_DeskWindows.h"
 #include "u_CashBookPrinting.h"
+#include "u_DeskWindows.h"
 
 int main(int argc, char** argv) {
     // Before the engine's first call; the database tool uses the same folder.

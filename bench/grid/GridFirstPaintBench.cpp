@@ -21,9 +21,11 @@ struct ContractGrid {
 
     ContractGrid() {
         query.setSql(QStringLiteral("select * from CONTRACTS order by ID"));
-        grid.setColumns({{.fieldName = QStringLiteral("ID"), .width = 60}, {.fieldName = QStringLiteral("NUM"), .width = 90},
+        grid.setColumns({{.fieldName = QStringLiteral("ID"), .width = 60},
+                         {.fieldName = QStringLiteral("NUM"), .width = 90},
                          {.fieldName = QStringLiteral("CLIENT"), .width = 200},
-                         {.fieldName = QStringLiteral("SUMMA"), .width = 90}, {.fieldName = QStringLiteral("D"), .width = 90}});
+                         {.fieldName = QStringLiteral("SUMMA"), .width = 90},
+                         {.fieldName = QStringLiteral("D"), .width = 90}});
         grid.setDataSource(&source);
         grid.resize(600, 800);
         query.open();
@@ -39,7 +41,8 @@ void BM_GridFirstPaint(benchmark::State& state) {
         ContractGrid g;
         const QPixmap picture = g.grid.grab();
         benchmark::DoNotOptimize(picture.cacheKey());
-        if (g.query.recordCount() > 2 * ui::DatasetModel::kPage) state.SkipWithError("read more than the first pages");
+        if (g.query.recordCount() > 2 * ui::DatasetModel::kPage)
+            state.SkipWithError("read more than the first pages");
         state.counters["rows_read"] = g.query.recordCount();
     }
 }

@@ -11,7 +11,8 @@ void BM_OpenAndShowFirst100(benchmark::State& state) {
     fb::Database& db = benchdb::contracts();
     for (auto _ : state) {
         fb::Transaction t(&db);
-        t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        t.setParams(
+            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
         fb::Query q(&t);
         q.setSql(QStringLiteral("select * from CONTRACTS order by ID"));
         q.open();

@@ -28,14 +28,17 @@ struct BigTable {
     fb::Database db;
     BigTable() : db(dir.filePath(QStringLiteral("bench.fdb"))) {
         db.create();
-        fb::runScript(db, QStringLiteral(
-            "create table CONTRACTS (ID integer not null primary key, NUM varchar(80), CLIENT varchar(80), "
-            "SUMMA integer, D date);\n"
-            "set term ^ ;\n"
-            "execute block as declare i integer = 0; begin while (i < %1) do begin "
-            "insert into CONTRACTS values (:i, 'Д-' || :i, 'Клієнт ' || :i, :i * 100, dateadd(:i / 100 day to "
-            "date '2020-01-01')); i = i + 1; end end^\n"
-            "set term ; ^\n").arg(kRows));
+        fb::runScript(db,
+                      QStringLiteral("create table CONTRACTS (ID integer not null primary key, NUM "
+                                     "varchar(80), CLIENT varchar(80), "
+                                     "SUMMA integer, D date);\n"
+                                     "set term ^ ;\n"
+                                     "execute block as declare i integer = 0; begin while (i < %1) do begin "
+                                     "insert into CONTRACTS values (:i, 'Д-' || :i, 'Клієнт ' || :i, :i * "
+                                     "100, dateadd(:i / 100 day to "
+                                     "date '2020-01-01')); i = i + 1; end end^\n"
+                                     "set term ; ^\n")
+                          .arg(kRows));
     }
 };
 

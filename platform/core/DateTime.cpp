@@ -65,9 +65,13 @@ DateTime DateTime::encode(int year, int month, int day, int hour, int minute, in
     return fromDateTime(QDateTime(d, t));
 }
 
-DateTime DateTime::now() { return fromDateTime(QDateTime::currentDateTime()); }
+DateTime DateTime::now() {
+    return fromDateTime(QDateTime::currentDateTime());
+}
 
-DateTime DateTime::today() { return fromDate(QDate::currentDate()); }
+DateTime DateTime::today() {
+    return fromDate(QDate::currentDate());
+}
 
 int DateTime::dayNumber() const {
     qint64 days, ms;
@@ -101,8 +105,12 @@ QTime DateTime::time() const {
     return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 
-QDateTime DateTime::toQDateTime() const { return QDateTime(date(), time()); }
+QDateTime DateTime::toQDateTime() const {
+    return QDateTime(date(), time());
+}
 
-DateTime DateTime::addDays(int days) const { return DateTime(value_ + days); }
+DateTime DateTime::addDays(int days) const {
+    return DateTime(value_ + days);
+}
 
 }  // namespace core

@@ -2,7 +2,9 @@
 
 namespace core {
 
-Exception::Exception(QString message) { setMessage(std::move(message)); }
+Exception::Exception(QString message) {
+    setMessage(std::move(message));
+}
 
 void Exception::setMessage(QString message) {
     message_ = std::move(message);

@@ -19,7 +19,9 @@ ScopedDecimalSeparator::ScopedDecimalSeparator(QChar separator) : saved_(formats
     formats().decimalSeparator = separator;
 }
 
-ScopedDecimalSeparator::~ScopedDecimalSeparator() { formats().decimalSeparator = saved_; }
+ScopedDecimalSeparator::~ScopedDecimalSeparator() {
+    formats().decimalSeparator = saved_;
+}
 
 namespace {
 
@@ -32,7 +34,9 @@ void requireFinite(double value) {
     }
 }
 
-QString pad(int value, int width) { return QString::number(value).rightJustified(width, u'0'); }
+QString pad(int value, int width) {
+    return QString::number(value).rightJustified(width, u'0');
+}
 
 int runLength(const QString& s, int i) {
     QChar c = s[i].toLower();
@@ -94,9 +98,13 @@ QString formatDateTime(const QString& pattern, DateTime value) {
     return out;
 }
 
-QString dateToStr(DateTime value) { return formatDateTime(formats().shortDateFormat, value); }
+QString dateToStr(DateTime value) {
+    return formatDateTime(formats().shortDateFormat, value);
+}
 
-QString timeToStr(DateTime value) { return formatDateTime(formats().longTimeFormat, value); }
+QString timeToStr(DateTime value) {
+    return formatDateTime(formats().longTimeFormat, value);
+}
 
 QString dateTimeToStr(DateTime value) {
     QString text = dateToStr(value);
@@ -248,7 +256,8 @@ QString formatFloat(const QString& pattern, double value) {
     }
     QString intDigits, fracDigits;
     roundedDigits(value, fracZeros + fracHashes, intDigits, fracDigits);
-    if (sections.size() > 2 && !sections[2].isEmpty() && !intDigits.contains(QRegularExpression(QStringLiteral("[1-9]"))) &&
+    if (sections.size() > 2 && !sections[2].isEmpty() &&
+        !intDigits.contains(QRegularExpression(QStringLiteral("[1-9]"))) &&
         !fracDigits.contains(QRegularExpression(QStringLiteral("[1-9]")))) {
         return formatFloat(sections[2], 0.0);
     }
@@ -256,7 +265,8 @@ QString formatFloat(const QString& pattern, double value) {
     if (intDigits == QStringLiteral("0") && intZeros == 0) intDigits.clear();
     if (intDigits.size() < intZeros) intDigits = QString(intZeros - intDigits.size(), u'0') + intDigits;
     if (thousands) {
-        for (qsizetype i = intDigits.size() - 3; i > 0; i -= 3) intDigits.insert(i, formats().thousandSeparator);
+        for (qsizetype i = intDigits.size() - 3; i > 0; i -= 3)
+            intDigits.insert(i, formats().thousandSeparator);
     }
     QString number = intDigits;
     if (!fracDigits.isEmpty()) number += formats().decimalSeparator + fracDigits;
@@ -375,8 +385,12 @@ bool tryStrToDateTime(const QString& text, DateTime& result) {
         const int v = parts[i].toInt(&ok);
         if (!ok) return false;
         switch (order[i].unicode()) {
-            case 'd': day = v; break;
-            case 'm': month = v; break;
+            case 'd':
+                day = v;
+                break;
+            case 'm':
+                month = v;
+                break;
             default:
                 year = v;
                 if (parts[i].size() <= 2) year += year < 50 ? 2000 : 1900;

@@ -27,22 +27,33 @@ bool Variant::isNumeric() const {
         case VarType::Int32:
         case VarType::Int64:
         case VarType::Double:
-        case VarType::Currency: return true;
-        default: return false;
+        case VarType::Currency:
+            return true;
+        default:
+            return false;
     }
 }
 
 QString Variant::typeName(VarType type) {
     switch (type) {
-        case VarType::Unassigned: return QStringLiteral("Empty");
-        case VarType::Null: return QStringLiteral("Null");
-        case VarType::Bool: return QStringLiteral("Boolean");
-        case VarType::Int32: return QStringLiteral("Integer");
-        case VarType::Int64: return QStringLiteral("Int64");
-        case VarType::Double: return QStringLiteral("Double");
-        case VarType::Currency: return QStringLiteral("Currency");
-        case VarType::DateTime: return QStringLiteral("Date");
-        case VarType::Text: return QStringLiteral("String");
+        case VarType::Unassigned:
+            return QStringLiteral("Empty");
+        case VarType::Null:
+            return QStringLiteral("Null");
+        case VarType::Bool:
+            return QStringLiteral("Boolean");
+        case VarType::Int32:
+            return QStringLiteral("Integer");
+        case VarType::Int64:
+            return QStringLiteral("Int64");
+        case VarType::Double:
+            return QStringLiteral("Double");
+        case VarType::Currency:
+            return QStringLiteral("Currency");
+        case VarType::DateTime:
+            return QStringLiteral("Date");
+        case VarType::Text:
+            return QStringLiteral("String");
     }
     return {};
 }
@@ -65,13 +76,19 @@ qint64 roundToInt64(double value, bool& ok) {
 
 bool Variant::toBool() const {
     switch (type()) {
-        case VarType::Unassigned: return false;
-        case VarType::Bool: return std::get<bool>(value_);
+        case VarType::Unassigned:
+            return false;
+        case VarType::Bool:
+            return std::get<bool>(value_);
         case VarType::Int32:
-        case VarType::Int64: return toInt64() != 0;
-        case VarType::Double: return std::get<double>(value_) != 0.0;
-        case VarType::Currency: return std::get<Currency>(value_).tenThousandths != 0;
-        case VarType::DateTime: return !std::get<DateTime>(value_).isZero();
+        case VarType::Int64:
+            return toInt64() != 0;
+        case VarType::Double:
+            return std::get<double>(value_) != 0.0;
+        case VarType::Currency:
+            return std::get<Currency>(value_).tenThousandths != 0;
+        case VarType::DateTime:
+            return !std::get<DateTime>(value_).isZero();
         case VarType::Text: {
             const QString t = std::get<QString>(value_).trimmed();
             if (t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return true;
@@ -80,7 +97,8 @@ bool Variant::toBool() const {
             if (tryStrToFloat(t, d)) return d != 0.0;
             break;
         }
-        case VarType::Null: break;
+        case VarType::Null:
+            break;
     }
     conversionError(VarType::Bool);
 }
@@ -88,10 +106,14 @@ bool Variant::toBool() const {
 qint64 Variant::toInt64() const {
     bool ok = true;
     switch (type()) {
-        case VarType::Unassigned: return 0;
-        case VarType::Bool: return std::get<bool>(value_) ? 1 : 0;
-        case VarType::Int32: return std::get<qint32>(value_);
-        case VarType::Int64: return std::get<qint64>(value_);
+        case VarType::Unassigned:
+            return 0;
+        case VarType::Bool:
+            return std::get<bool>(value_) ? 1 : 0;
+        case VarType::Int32:
+            return std::get<qint32>(value_);
+        case VarType::Int64:
+            return std::get<qint64>(value_);
         case VarType::Currency: {
             const qint64 ten = std::get<Currency>(value_).tenThousandths;
             return roundToInt64(static_cast<double>(ten) / 10000.0, ok);
@@ -101,7 +123,8 @@ qint64 Variant::toInt64() const {
             if (ok) return r;
             break;
         }
-        case VarType::DateTime: return roundToInt64(std::get<DateTime>(value_).value(), ok);
+        case VarType::DateTime:
+            return roundToInt64(std::get<DateTime>(value_).value(), ok);
         case VarType::Text: {
             const QString& t = std::get<QString>(value_);
             qint64 i = 0;
@@ -113,7 +136,8 @@ qint64 Variant::toInt64() const {
             }
             break;
         }
-        case VarType::Null: break;
+        case VarType::Null:
+            break;
     }
     conversionError(VarType::Int64);
 }
@@ -130,53 +154,69 @@ qint32 Variant::toInt() const {
 
 double Variant::toDouble() const {
     switch (type()) {
-        case VarType::Unassigned: return 0.0;
-        case VarType::Bool: return std::get<bool>(value_) ? 1.0 : 0.0;
-        case VarType::Int32: return std::get<qint32>(value_);
-        case VarType::Int64: return static_cast<double>(std::get<qint64>(value_));
-        case VarType::Double: return std::get<double>(value_);
-        case VarType::Currency: return std::get<Currency>(value_).toDouble();
-        case VarType::DateTime: return std::get<DateTime>(value_).value();
+        case VarType::Unassigned:
+            return 0.0;
+        case VarType::Bool:
+            return std::get<bool>(value_) ? 1.0 : 0.0;
+        case VarType::Int32:
+            return std::get<qint32>(value_);
+        case VarType::Int64:
+            return static_cast<double>(std::get<qint64>(value_));
+        case VarType::Double:
+            return std::get<double>(value_);
+        case VarType::Currency:
+            return std::get<Currency>(value_).toDouble();
+        case VarType::DateTime:
+            return std::get<DateTime>(value_).value();
         case VarType::Text: {
             double d = 0;
             if (tryStrToFloat(std::get<QString>(value_), d)) return d;
             break;
         }
-        case VarType::Null: break;
+        case VarType::Null:
+            break;
     }
     conversionError(VarType::Double);
 }
 
 Currency Variant::toCurrency() const {
     switch (type()) {
-        case VarType::Currency: return std::get<Currency>(value_);
+        case VarType::Currency:
+            return std::get<Currency>(value_);
         case VarType::Int32:
         case VarType::Int64: {
             qint64 ten = 0;
             if (__builtin_mul_overflow(toInt64(), qint64{10000}, &ten)) {
-                throw Exception(QStringLiteral("Integer overflow in conversion to currency: %1").arg(toInt64()));
+                throw Exception(
+                    QStringLiteral("Integer overflow in conversion to currency: %1").arg(toInt64()));
             }
             return Currency{ten};
         }
-        case VarType::Null: conversionError(VarType::Currency);
-        default: return Currency::fromDouble(toDouble());
+        case VarType::Null:
+            conversionError(VarType::Currency);
+        default:
+            return Currency::fromDouble(toDouble());
     }
 }
 
 DateTime Variant::toDateTime() const {
     switch (type()) {
-        case VarType::Unassigned: return DateTime();
-        case VarType::DateTime: return std::get<DateTime>(value_);
+        case VarType::Unassigned:
+            return DateTime();
+        case VarType::DateTime:
+            return std::get<DateTime>(value_);
         case VarType::Int32:
         case VarType::Int64:
         case VarType::Double:
-        case VarType::Currency: return DateTime(toDouble());
+        case VarType::Currency:
+            return DateTime(toDouble());
         case VarType::Text: {
             DateTime d;
             if (tryStrToDateTime(std::get<QString>(value_), d)) return d;
             break;
         }
-        default: break;
+        default:
+            break;
     }
     conversionError(VarType::DateTime);
 }
@@ -184,14 +224,22 @@ DateTime Variant::toDateTime() const {
 QString Variant::toText() const {
     switch (type()) {
         case VarType::Unassigned:
-        case VarType::Null: return QString();
-        case VarType::Bool: return std::get<bool>(value_) ? QStringLiteral("True") : QStringLiteral("False");
-        case VarType::Int32: return QString::number(std::get<qint32>(value_));
-        case VarType::Int64: return QString::number(std::get<qint64>(value_));
-        case VarType::Double: return floatToStr(std::get<double>(value_));
-        case VarType::Currency: return currToStr(std::get<Currency>(value_).tenThousandths);
-        case VarType::DateTime: return dateTimeToStr(std::get<DateTime>(value_));
-        case VarType::Text: return std::get<QString>(value_);
+        case VarType::Null:
+            return QString();
+        case VarType::Bool:
+            return std::get<bool>(value_) ? QStringLiteral("True") : QStringLiteral("False");
+        case VarType::Int32:
+            return QString::number(std::get<qint32>(value_));
+        case VarType::Int64:
+            return QString::number(std::get<qint64>(value_));
+        case VarType::Double:
+            return floatToStr(std::get<double>(value_));
+        case VarType::Currency:
+            return currToStr(std::get<Currency>(value_).tenThousandths);
+        case VarType::DateTime:
+            return dateTimeToStr(std::get<DateTime>(value_));
+        case VarType::Text:
+            return std::get<QString>(value_);
     }
     return QString();
 }

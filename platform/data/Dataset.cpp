@@ -11,7 +11,9 @@ using core::Variant;
 
 namespace {
 
-[[noreturn]] void fail(const QString& text) { throw core::Exception(text); }
+[[noreturn]] void fail(const QString& text) {
+    throw core::Exception(text);
+}
 
 }  // namespace
 
@@ -314,7 +316,9 @@ int Dataset::moveBy(int distance) {
     return moved;
 }
 
-bool Dataset::isEmpty() { return !active() || !ensureRow(0); }
+bool Dataset::isEmpty() {
+    return !active() || !ensureRow(0);
+}
 
 void Dataset::setRecNo(int recNo) {
     requireActive();
@@ -327,7 +331,9 @@ void Dataset::setRecNo(int recNo) {
     eof_ = pos < 0;
 }
 
-Bookmark Dataset::bookmark() const { return cur_ < 0 ? kNoBookmark : rows_[view_[cur_]].id; }
+Bookmark Dataset::bookmark() const {
+    return cur_ < 0 ? kNoBookmark : rows_[view_[cur_]].id;
+}
 
 QString Dataset::textAt(int row, int fieldIndex, bool display) {
     Field* f = field(fieldIndex);
@@ -344,7 +350,9 @@ Bookmark Dataset::bookmarkAt(int row) const {
     return row < 0 || row >= recordCount() ? kNoBookmark : rows_[view_[row]].id;
 }
 
-bool Dataset::bookmarkValid(Bookmark bookmark) const { return bookmark != kNoBookmark && viewPosOf(bookmark) >= 0; }
+bool Dataset::bookmarkValid(Bookmark bookmark) const {
+    return bookmark != kNoBookmark && viewPosOf(bookmark) >= 0;
+}
 
 void Dataset::gotoBookmark(Bookmark bookmark) {
     requireActive();
@@ -377,7 +385,8 @@ bool Dataset::locate(const QStringList& names, const std::vector<Variant>& value
     for (const QString& n : names) indexes.push_back(fieldByName(n).index());
     for (int pos = 0; ensureRow(pos); ++pos) {
         bool all = true;
-        for (size_t i = 0; i < indexes.size() && all; ++i) all = matches(valueAt(pos, indexes[i]), values[i], options);
+        for (size_t i = 0; i < indexes.size() && all; ++i)
+            all = matches(valueAt(pos, indexes[i]), values[i], options);
         if (all) {
             setCurrent(pos);
             bof_ = eof_ = false;
@@ -391,14 +400,16 @@ bool Dataset::locate(const QString& fieldName, const Variant& value, LocateOptio
     return locate(QStringList{fieldName}, std::vector<Variant>{value}, options);
 }
 
-Variant Dataset::lookup(const QStringList& keyFields, const std::vector<Variant>& values, const QString& resultField) {
+Variant Dataset::lookup(const QStringList& keyFields, const std::vector<Variant>& values,
+                        const QString& resultField) {
     if (!active() || keyFields.size() != static_cast<qsizetype>(values.size())) return Variant::null();
     std::vector<int> indexes;
     for (const QString& n : keyFields) indexes.push_back(fieldByName(n).index());
     const int result = fieldByName(resultField).index();
     for (int pos = 0; ensureRow(pos); ++pos) {
         bool all = true;
-        for (size_t i = 0; i < indexes.size() && all; ++i) all = matches(valueAt(pos, indexes[i]), values[i], {});
+        for (size_t i = 0; i < indexes.size() && all; ++i)
+            all = matches(valueAt(pos, indexes[i]), values[i], {});
         if (all) return valueAt(pos, result);
     }
     return Variant::null();
@@ -419,7 +430,8 @@ void Dataset::computeFields(std::vector<Variant>& values, bool& valid) {
         std::vector<Variant> keyValues;
         for (const QString& k : keys) keyValues.push_back(values[fieldByName(k.trimmed()).index()]);
         QStringList lookupKeys;
-        for (const QString& k : f->lookupKeyFields().split(u';', Qt::SkipEmptyParts)) lookupKeys << k.trimmed();
+        for (const QString& k : f->lookupKeyFields().split(u';', Qt::SkipEmptyParts))
+            lookupKeys << k.trimmed();
         values[f->index()] = f->lookupDataset()->lookup(lookupKeys, keyValues, f->lookupResultField());
     }
     if (onCalcFields) onCalcFields(*this);
@@ -508,7 +520,8 @@ void Dataset::insert() {
     // The new row takes the place of the current one in storage and view order.
     const int pos = cur_ < 0 ? 0 : cur_;
     const int index = cur_ < 0 ? static_cast<int>(rows_.size()) : view_[cur_];
-    rows_.insert(rows_.begin() + index, Row{nextId_++, std::vector<Variant>(fields_.size(), Variant::null())});
+    rows_.insert(rows_.begin() + index,
+                 Row{nextId_++, std::vector<Variant>(fields_.size(), Variant::null())});
     idIndexValid_ = false;
     for (int& v : view_) {
         if (v >= index) ++v;
@@ -546,7 +559,8 @@ void Dataset::post() {
     if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
     if (beforePost) beforePost(*this);
     for (const auto& f : fields_) {
-        if (checkRequiredOnPost_ && f->kind() == FieldKind::Data && f->required() && buffer_[f->index()].isEmpty()) {
+        if (checkRequiredOnPost_ && f->kind() == FieldKind::Data && f->required() &&
+            buffer_[f->index()].isEmpty()) {
             fail(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
         }
     }
@@ -644,10 +658,12 @@ void Dataset::setFiltered(bool on) {
     scrolled();
 }
 
-void Dataset::sortRows(const std::function<bool(const std::vector<Variant>&, const std::vector<Variant>&)>& less) {
+void Dataset::sortRows(
+    const std::function<bool(const std::vector<Variant>&, const std::vector<Variant>&)>& less) {
     checkBrowseMode();
     const Bookmark current = bookmark();
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) { return less(a.values, b.values); });
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [&](const Row& a, const Row& b) { return less(a.values, b.values); });
     idIndexValid_ = false;
     rebuildView();
     const int pos = current == kNoBookmark ? -1 : viewPosOf(current);

@@ -138,8 +138,8 @@ public:
     QString textAt(int row, int fieldIndex, bool display = true);
 
     // Events, replaceable callbacks.
-    Event onNewRecord, beforeInsert, beforeEdit, beforePost, afterPost, beforeDelete, afterDelete, afterScroll,
-        afterOpen, afterCancel, onCalcFields;
+    Event onNewRecord, beforeInsert, beforeEdit, beforePost, afterPost, beforeDelete, afterDelete,
+        afterScroll, afterOpen, afterCancel, onCalcFields;
 
 signals:
     // Everything may have changed: views rebuild.
@@ -172,7 +172,8 @@ protected:
     // Keeps the rows but stops asking for more (the source is gone).
     void endFetch() { fetchDone_ = true; }
     // Reorders every row (stable), keeping the current row current.
-    void sortRows(const std::function<bool(const std::vector<core::Variant>&, const std::vector<core::Variant>&)>& less);
+    void sortRows(const std::function<bool(const std::vector<core::Variant>&,
+                                           const std::vector<core::Variant>&)>& less);
     // Replaces the stored values of every row, e.g. to restore a snapshot.
     struct RowData {
         Bookmark id;

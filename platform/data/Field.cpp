@@ -17,8 +17,10 @@ bool Field::isNumeric() const {
         case DataType::Integer:
         case DataType::LargeInt:
         case DataType::Float:
-        case DataType::Currency: return true;
-        default: return false;
+        case DataType::Currency:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -27,12 +29,14 @@ bool Field::isValidChar(QChar c) const {
     switch (type_) {
         case DataType::SmallInt:
         case DataType::Integer:
-        case DataType::LargeInt: return c.isDigit() || c == u'+' || c == u'-';
+        case DataType::LargeInt:
+            return c.isDigit() || c == u'+' || c == u'-';
         case DataType::Float:
         case DataType::Currency:
             return c.isDigit() || c == u'+' || c == u'-' || c == u'e' || c == u'E' ||
                    c == core::formats().decimalSeparator;
-        default: return true;
+        default:
+            return true;
     }
 }
 
@@ -44,9 +48,13 @@ void Field::setLookup(Dataset* lookupDataset, const QString& keyFields, const QS
     lookupResultField_ = lookupResultField;
 }
 
-Variant Field::value() const { return dataset_->fieldValue(index_); }
+Variant Field::value() const {
+    return dataset_->fieldValue(index_);
+}
 
-void Field::setValue(const Variant& value) { dataset_->setFieldValue(index_, value); }
+void Field::setValue(const Variant& value) {
+    dataset_->setFieldValue(index_, value);
+}
 
 qint32 Field::asInteger() const {
     const Variant v = value();
@@ -63,7 +71,9 @@ double Field::asFloat() const {
     return v.isEmpty() ? 0.0 : v.toDouble();
 }
 
-QString Field::asString() const { return value().toText(); }
+QString Field::asString() const {
+    return value().toText();
+}
 
 core::DateTime Field::asDateTime() const {
     const Variant v = value();
@@ -79,7 +89,8 @@ QString Field::formatted(const QString& pattern) const {
     const Variant v = value();
     if (v.isEmpty()) return QString();
     if (isNumeric() && !pattern.isEmpty()) return core::formatFloat(pattern, v.toDouble());
-    if (!pattern.isEmpty() && (type_ == DataType::Date || type_ == DataType::DateTime || type_ == DataType::Time)) {
+    if (!pattern.isEmpty() &&
+        (type_ == DataType::Date || type_ == DataType::DateTime || type_ == DataType::Time)) {
         return core::formatDateTime(pattern, v.toDateTime());
     }
     if (type_ == DataType::Date) return core::dateToStr(v.toDateTime());
@@ -110,29 +121,41 @@ void Field::setText(const QString& text) {
         onSetText_(*this, text);
         return;
     }
-    setValue(text.isEmpty() && type_ != DataType::String && type_ != DataType::Memo ? Variant::null() : Variant(text));
+    setValue(text.isEmpty() && type_ != DataType::String && type_ != DataType::Memo ? Variant::null()
+                                                                                    : Variant(text));
 }
 
 Variant Field::convert(const Variant& v) const {
     if (v.isEmpty()) return Variant::null();
     auto invalid = [&] {
-        return core::Exception(QStringLiteral("'%1' is not a valid value for field '%2'").arg(v.toText(), displayLabel()));
+        return core::Exception(
+            QStringLiteral("'%1' is not a valid value for field '%2'").arg(v.toText(), displayLabel()));
     };
     try {
         switch (type_) {
             case DataType::SmallInt:
-            case DataType::Integer: return Variant(v.toInt());
-            case DataType::LargeInt: return Variant(v.toInt64());
-            case DataType::Float: return Variant(v.toDouble());
-            case DataType::Currency: return Variant(v.toCurrency());
-            case DataType::Boolean: return Variant(v.toBool());
-            case DataType::Date: return Variant(v.toDateTime().datePart());
+            case DataType::Integer:
+                return Variant(v.toInt());
+            case DataType::LargeInt:
+                return Variant(v.toInt64());
+            case DataType::Float:
+                return Variant(v.toDouble());
+            case DataType::Currency:
+                return Variant(v.toCurrency());
+            case DataType::Boolean:
+                return Variant(v.toBool());
+            case DataType::Date:
+                return Variant(v.toDateTime().datePart());
             case DataType::Time:
-            case DataType::DateTime: return Variant(v.toDateTime());
-            case DataType::String: break;
+            case DataType::DateTime:
+                return Variant(v.toDateTime());
+            case DataType::String:
+                break;
             case DataType::Memo:
-            case DataType::Blob: return Variant(v.toText());
-            case DataType::Unknown: return v;
+            case DataType::Blob:
+                return Variant(v.toText());
+            case DataType::Unknown:
+                return v;
         }
     } catch (const core::Exception&) {
         throw invalid();
@@ -142,10 +165,11 @@ Variant Field::convert(const Variant& v) const {
     if (size_ > 0 && text.size() > size_) {
         const qsizetype chars = text.toUcs4().size();
         if (chars > size_) {
-            throw core::Exception(QStringLiteral("The text of field '%1' is too long: %2 characters, at most %3")
-                                      .arg(displayLabel())
-                                      .arg(chars)
-                                      .arg(size_));
+            throw core::Exception(
+                QStringLiteral("The text of field '%1' is too long: %2 characters, at most %3")
+                    .arg(displayLabel())
+                    .arg(chars)
+                    .arg(size_));
         }
     }
     return Variant(std::move(text));

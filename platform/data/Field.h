@@ -11,8 +11,21 @@ namespace data {
 
 class Dataset;
 
-enum class DataType { Unknown, String, SmallInt, Integer, LargeInt, Float, Currency, Boolean, Date, Time,
-                      DateTime, Memo, Blob };
+enum class DataType {
+    Unknown,
+    String,
+    SmallInt,
+    Integer,
+    LargeInt,
+    Float,
+    Currency,
+    Boolean,
+    Date,
+    Time,
+    DateTime,
+    Memo,
+    Blob
+};
 // Data fields hold stored values; calculated ones are computed per row by the dataset's
 // calculate-fields handler; lookup ones show a field of another dataset found by key.
 enum class FieldKind { Data, Calculated, Lookup };
@@ -27,7 +40,8 @@ public:
 
     Field(Dataset* dataset, QString name, DataType type, int size = 0, FieldKind kind = FieldKind::Data);
     // A field made apart from any dataset, named and attached by Dataset::adoptField.
-    Field(DataType type, int size = 0, FieldKind kind = FieldKind::Data) : Field(nullptr, QString(), type, size, kind) {}
+    Field(DataType type, int size = 0, FieldKind kind = FieldKind::Data)
+        : Field(nullptr, QString(), type, size, kind) {}
     virtual ~Field() = default;
 
     Dataset* dataset() const { return dataset_; }

@@ -116,7 +116,8 @@ public:
 private:
     const Token& peek() const { return tokens_[pos_]; }
     bool isWord(const char* word) const {
-        return peek().type == Token::Name && peek().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        return peek().type == Token::Name &&
+               peek().text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
     [[noreturn]] void fail() const {
         throw core::Exception(QStringLiteral("Filter expression incorrectly formed: ") + text_);
@@ -248,7 +249,8 @@ private:
                 if (peek().type == Token::LParen) {
                     const Nested nested(*this);
                     const QString fn = t.text.toUpper();
-                    if (fn != QStringLiteral("UPCASE") && fn != QStringLiteral("UPPER") && fn != QStringLiteral("LOWER")) {
+                    if (fn != QStringLiteral("UPCASE") && fn != QStringLiteral("UPPER") &&
+                        fn != QStringLiteral("LOWER")) {
                         fail();
                     }
                     ++pos_;
@@ -263,7 +265,8 @@ private:
                 n->text = t.text;
                 return n;
             }
-            default: fail();
+            default:
+                fail();
         }
     }
 
@@ -298,12 +301,15 @@ struct Evaluator {
 
     Variant value(const Node& n) const {
         switch (n.kind) {
-            case Node::Field: return field(n.text);
-            case Node::Literal: return n.value;
+            case Node::Field:
+                return field(n.text);
+            case Node::Literal:
+                return n.value;
             case Node::Func: {
                 const Variant v = value(*n.args[0]);
                 if (v.isEmpty()) return Variant::null();
-                return n.text == QStringLiteral("LOWER") ? Variant(v.toText().toLower()) : Variant(v.toText().toUpper());
+                return n.text == QStringLiteral("LOWER") ? Variant(v.toText().toLower())
+                                                         : Variant(v.toText().toUpper());
             }
             default: {
                 const Truth t = truth(n);
@@ -402,7 +408,8 @@ struct Evaluator {
                 const QString& op = n.text;
                 // A text literal ending in "*" matches the texts that start with it.
                 if (!options.noPartialCompare && (op == QStringLiteral("=") || op == QStringLiteral("<>")) &&
-                    n.args[1]->kind == Node::Literal && b.type() == core::VarType::Text && b.toText().endsWith(u'*')) {
+                    n.args[1]->kind == Node::Literal && b.type() == core::VarType::Text &&
+                    b.toText().endsWith(u'*')) {
                     const QString prefix = b.toText().chopped(1);
                     const bool match = a.toText().startsWith(
                         prefix, options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);

@@ -4,14 +4,17 @@ namespace data {
 
 using core::Variant;
 
-MemTable::MemTable(QObject* parent) : Dataset(parent) { keepFieldsOnOpen(true); }
+MemTable::MemTable(QObject* parent) : Dataset(parent) {
+    keepFieldsOnOpen(true);
+}
 
 namespace {
 
 int compareValues(const Variant& a, const Variant& b, bool caseInsensitive) {
     if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
     if (a.type() == core::VarType::Text || b.type() == core::VarType::Text) {
-        return QString::compare(a.toText(), b.toText(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return QString::compare(a.toText(), b.toText(),
+                                caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     }
     const double x = a.toDouble(), y = b.toDouble();
     return x < y ? -1 : (x > y ? 1 : 0);

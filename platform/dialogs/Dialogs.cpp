@@ -24,8 +24,9 @@ Dialogs*& current() {
 
 ModalResult firstOffered(Buttons buttons) {
     static const std::pair<Button, ModalResult> order[] = {
-        {Button::Ok, ModalResult::Ok},       {Button::Yes, ModalResult::Yes},     {Button::No, ModalResult::No},
-        {Button::Cancel, ModalResult::Cancel}, {Button::Abort, ModalResult::Abort}, {Button::Retry, ModalResult::Retry},
+        {Button::Ok, ModalResult::Ok},        {Button::Yes, ModalResult::Yes},
+        {Button::No, ModalResult::No},        {Button::Cancel, ModalResult::Cancel},
+        {Button::Abort, ModalResult::Abort},  {Button::Retry, ModalResult::Retry},
         {Button::Ignore, ModalResult::Ignore}};
     for (const auto& [b, r] : order) {
         if (buttons.testFlag(b)) return r;
@@ -35,13 +36,21 @@ ModalResult firstOffered(Buttons buttons) {
 
 }  // namespace
 
-Dialogs& dialogs() { return *current(); }
+Dialogs& dialogs() {
+    return *current();
+}
 
-void setDialogs(Dialogs* dialogs) { current() = dialogs; }
+void setDialogs(Dialogs* dialogs) {
+    current() = dialogs;
+}
 
-ScopedDialogs::ScopedDialogs(Dialogs* dialogs) : saved_(current()) { current() = dialogs; }
+ScopedDialogs::ScopedDialogs(Dialogs* dialogs) : saved_(current()) {
+    current() = dialogs;
+}
 
-ScopedDialogs::~ScopedDialogs() { current() = saved_; }
+ScopedDialogs::~ScopedDialogs() {
+    current() = saved_;
+}
 
 void showError(const QString& text, const QString& caption) {
     dialogs().message(text, MsgType::Error, Button::Ok, caption);
@@ -97,7 +106,8 @@ bool askOkCancel(const QString& text, const QString& caption, MsgType type) {
     return dialogs().message(text, type, Button::Ok | Button::Cancel, caption) == ModalResult::Ok;
 }
 
-ModalResult ScriptedDialogs::message(const QString& text, MsgType type, Buttons buttons, const QString& caption) {
+ModalResult ScriptedDialogs::message(const QString& text, MsgType type, Buttons buttons,
+                                     const QString& caption) {
     shown.push_back({text, type, buttons, caption});
     if (answers.empty()) return firstOffered(buttons);
     const ModalResult r = answers.front();
@@ -105,7 +115,8 @@ ModalResult ScriptedDialogs::message(const QString& text, MsgType type, Buttons 
     return r;
 }
 
-bool ScriptedDialogs::loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) {
+bool ScriptedDialogs::loginPrompt(const QString& caption, QString& user, bool userReadOnly,
+                                  QString& password) {
     ++prompts;
     shown.push_back({caption, MsgType::Confirmation, Button::Ok | Button::Cancel, caption});
     if (passwords.empty() || !passwords.front()) {
@@ -133,7 +144,9 @@ BusyCursor*& currentCursor() {
 
 }  // namespace
 
-BusyCursor& busyCursor() { return *currentCursor(); }
+BusyCursor& busyCursor() {
+    return *currentCursor();
+}
 
 namespace {
 
@@ -165,9 +178,13 @@ std::unique_ptr<ProgressWindow> createProgressWindow(QObject* owner) {
     return std::make_unique<NoProgress>();
 }
 
-void setProgressFactory(ProgressFactory factory) { progressFactory() = std::move(factory); }
+void setProgressFactory(ProgressFactory factory) {
+    progressFactory() = std::move(factory);
+}
 
-void setBusyCursor(BusyCursor* cursor) { currentCursor() = cursor; }
+void setBusyCursor(BusyCursor* cursor) {
+    currentCursor() = cursor;
+}
 
 QStringList ScriptedDialogs::texts() const {
     QStringList out;

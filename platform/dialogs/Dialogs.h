@@ -30,7 +30,8 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // A message box; the result names the button pressed (Cancel when closed otherwise).
-    virtual ModalResult message(const QString& text, MsgType type, Buttons buttons, const QString& caption) = 0;
+    virtual ModalResult message(const QString& text, MsgType type, Buttons buttons,
+                                const QString& caption) = 0;
     // A login-style prompt: the user name (editable or not) and a password. False when cancelled.
     virtual bool loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) = 0;
 };

@@ -36,7 +36,9 @@ QString format(const intptr_t* vector) {
 }
 
 // Length in slots of one argument of a status vector, its type included.
-size_t argLength(intptr_t type) { return type == isc_arg_cstring ? 3 : 2; }
+size_t argLength(intptr_t type) {
+    return type == isc_arg_cstring ? 3 : 2;
+}
 
 }  // namespace
 
@@ -59,6 +61,8 @@ Error toError(const FbException& e) {
     return Error(format(v), format(first.data()), std::move(codes), sqlCode);
 }
 
-void raise(const QString& text) { throw Error(text, text, {}, 0); }
+void raise(const QString& text) {
+    throw Error(text, text, {}, 0);
+}
 
 }  // namespace fb::detail

@@ -44,6 +44,8 @@ auto call(F&& f) -> decltype(f()) {
     }
 }
 
-inline QByteArray utf8(const QString& s) { return s.toUtf8(); }
+inline QByteArray utf8(const QString& s) {
+    return s.toUtf8();
+}
 
 }  // namespace fb::detail

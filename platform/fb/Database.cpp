@@ -18,7 +18,9 @@ using detail::Status;
 
 Database::Database() : cache_(std::make_unique<detail::StatementCache>()) {}
 
-Database::Database(const QString& databaseName) : Database() { name_ = databaseName; }
+Database::Database(const QString& databaseName) : Database() {
+    name_ = databaseName;
+}
 
 Database::~Database() {
     try {
@@ -53,7 +55,8 @@ void Database::connect(bool create, int pageSize) {
             ~Release() { b->dispose(); }
         } release{dpb};
         if (!user_.isEmpty()) dpb->insertString(&st, isc_dpb_user_name, detail::utf8(user_).constData());
-        if (!password_.isEmpty()) dpb->insertString(&st, isc_dpb_password, detail::utf8(password_).constData());
+        if (!password_.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, detail::utf8(password_).constData());
         if (!role_.isEmpty()) dpb->insertString(&st, isc_dpb_sql_role_name, detail::utf8(role_).constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, detail::utf8(charset_).constData());
         dpb->insertTag(&st, isc_dpb_utf8_filename);
@@ -70,14 +73,19 @@ void Database::connect(bool create, int pageSize) {
     });
 }
 
-void Database::create(int pageSize) { connect(true, pageSize); }
+void Database::create(int pageSize) {
+    connect(true, pageSize);
+}
 
-void Database::open() { connect(false, 0); }
+void Database::open() {
+    connect(false, 0);
+}
 
 QString Database::defaultCharacterSet() {
     if (defaultCharacterSet_.isEmpty()) {
         Transaction t(this);
-        t.setParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
+        t.setParams(
+            {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
         Statement q(&t);
         q.setSql(QStringLiteral("select RDB$CHARACTER_SET_NAME from RDB$DATABASE"));
         q.execute();
@@ -111,11 +119,17 @@ void Database::endAll() noexcept {
     cache_->clear();
 }
 
-void Database::setStatementCacheSize(int size) { cache_->setCapacity(size); }
+void Database::setStatementCacheSize(int size) {
+    cache_->setCapacity(size);
+}
 
-int Database::statementCacheSize() const { return cache_->capacity(); }
+int Database::statementCacheSize() const {
+    return cache_->capacity();
+}
 
-int Database::keptStatements() const { return cache_->size(); }
+int Database::keptStatements() const {
+    return cache_->size();
+}
 
 void Database::dropStatementCache() noexcept {
     cache_->clear();

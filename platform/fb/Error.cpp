@@ -10,6 +10,8 @@ Error::Error(QString fullText, QString firstMessage, std::vector<long> gdsCodes,
       codes_(std::move(gdsCodes)),
       sqlCode_(sqlCode) {}
 
-bool Error::hasGdsCode(long code) const { return std::find(codes_.begin(), codes_.end(), code) != codes_.end(); }
+bool Error::hasGdsCode(long code) const {
+    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
 
 }  // namespace fb

@@ -10,28 +10,43 @@ namespace {
 
 data::DataType dataType(const FieldInfo& f) {
     switch (f.type) {
-        case FieldType::SmallInt: return data::DataType::SmallInt;
-        case FieldType::Integer: return data::DataType::Integer;
-        case FieldType::BigInt: return data::DataType::LargeInt;
-        case FieldType::Numeric: return f.scale >= -4 ? data::DataType::Currency : data::DataType::Float;
+        case FieldType::SmallInt:
+            return data::DataType::SmallInt;
+        case FieldType::Integer:
+            return data::DataType::Integer;
+        case FieldType::BigInt:
+            return data::DataType::LargeInt;
+        case FieldType::Numeric:
+            return f.scale >= -4 ? data::DataType::Currency : data::DataType::Float;
         case FieldType::Float:
-        case FieldType::Double: return data::DataType::Float;
+        case FieldType::Double:
+            return data::DataType::Float;
         case FieldType::Char:
-        case FieldType::VarChar: return data::DataType::String;
-        case FieldType::TextBlob: return data::DataType::Memo;
-        case FieldType::Blob: return data::DataType::Blob;
-        case FieldType::Date: return data::DataType::Date;
-        case FieldType::Time: return data::DataType::Time;
-        case FieldType::Timestamp: return data::DataType::DateTime;
-        case FieldType::Boolean: return data::DataType::Boolean;
-        case FieldType::Other: break;
+        case FieldType::VarChar:
+            return data::DataType::String;
+        case FieldType::TextBlob:
+            return data::DataType::Memo;
+        case FieldType::Blob:
+            return data::DataType::Blob;
+        case FieldType::Date:
+            return data::DataType::Date;
+        case FieldType::Time:
+            return data::DataType::Time;
+        case FieldType::Timestamp:
+            return data::DataType::DateTime;
+        case FieldType::Boolean:
+            return data::DataType::Boolean;
+        case FieldType::Other:
+            break;
     }
     return data::DataType::Unknown;
 }
 
 }  // namespace
 
-Query::Query(Transaction* transaction, QObject* parent) : data::Dataset(parent) { setTransaction(transaction); }
+Query::Query(Transaction* transaction, QObject* parent) : data::Dataset(parent) {
+    setTransaction(transaction);
+}
 
 Query::~Query() {
     close();
@@ -85,7 +100,9 @@ void Query::setOwnTransaction(std::unique_ptr<Transaction> transaction) {
     ownTransaction_ = std::move(transaction);
 }
 
-Database* Query::database() const { return statement_.database(); }
+Database* Query::database() const {
+    return statement_.database();
+}
 
 void Query::setSql(const QString& sql) {
     close();
@@ -105,7 +122,8 @@ void Query::doOpen() {
         // Fields the owner defined take the statement's columns of the same names.
         for (int i = 0; i < fieldCount(); ++i) {
             data::Field* f = field(i);
-            const int column = f->kind() == data::FieldKind::Data ? statement_.fieldIndex(f->fieldName()) : -1;
+            const int column =
+                f->kind() == data::FieldKind::Data ? statement_.fieldIndex(f->fieldName()) : -1;
             if (f->kind() == data::FieldKind::Data && column < 0) {
                 statement_.close();
                 detail::raise(QStringLiteral("Field '%1' not found").arg(f->fieldName()));
@@ -137,14 +155,17 @@ bool Query::doFetch(int count) {
         }
         std::vector<core::Variant> values(columnOf_.size(), core::Variant::null());
         for (size_t f = 0; f < columnOf_.size(); ++f) {
-            if (columnOf_[f] >= 0) values[f] = field(static_cast<int>(f))->convert(statement_.value(columnOf_[f]));
+            if (columnOf_[f] >= 0)
+                values[f] = field(static_cast<int>(f))->convert(statement_.value(columnOf_[f]));
         }
         appendRow(std::move(values));
     }
     return true;
 }
 
-void Query::setUpdateSql(UpdateKind kind, const QString& sql) { updateSql_[static_cast<int>(kind)] = sql; }
+void Query::setUpdateSql(UpdateKind kind, const QString& sql) {
+    updateSql_[static_cast<int>(kind)] = sql;
+}
 
 void Query::setCachedUpdates(bool on) {
     if (on == cached_) return;
@@ -252,8 +273,10 @@ void Query::run(Change& change) {
     try {
         q.execute();
     } catch (const Error& e) {
-        if (e.hasGdsCode(gds::UpdateConflict) || e.hasGdsCode(gds::LockConflict) || e.hasGdsCode(gds::Deadlock)) {
-            throw Error(kChanged + QStringLiteral(".\n\n") + e.fullText(), kChanged, e.gdsCodes(), e.sqlCode());
+        if (e.hasGdsCode(gds::UpdateConflict) || e.hasGdsCode(gds::LockConflict) ||
+            e.hasGdsCode(gds::Deadlock)) {
+            throw Error(kChanged + QStringLiteral(".\n\n") + e.fullText(), kChanged, e.gdsCodes(),
+                        e.sqlCode());
         }
         throw;
     }
@@ -295,8 +318,10 @@ void Query::writeBack(size_t index, const std::vector<core::Variant>& sent) {
         if (next.row != change.row) continue;
         for (size_t f = 0; f < sent.size() && f < change.newValues.size(); ++f) {
             if (sent[f] == change.newValues[f]) continue;
-            if (f < next.oldValues.size() && next.oldValues[f] == sent[f]) next.oldValues[f] = change.newValues[f];
-            if (f < next.newValues.size() && next.newValues[f] == sent[f]) next.newValues[f] = change.newValues[f];
+            if (f < next.oldValues.size() && next.oldValues[f] == sent[f])
+                next.oldValues[f] = change.newValues[f];
+            if (f < next.newValues.size() && next.newValues[f] == sent[f])
+                next.newValues[f] = change.newValues[f];
         }
     }
     // The row shows its newest change, now with the values the database gave.
@@ -309,10 +334,17 @@ void Query::writeBack(size_t index, const std::vector<core::Variant>& sent) {
 
 void Query::undo(const Change& change) {
     switch (change.kind) {
-        case UpdateKind::Insert: removeRow(change.row); break;
-        case UpdateKind::Modify: setRowValues(change.row, change.oldValues); break;
-        case UpdateKind::Delete: insertRow(change.prev, change.row, change.oldValues); break;
-        case UpdateKind::Refresh: break;
+        case UpdateKind::Insert:
+            removeRow(change.row);
+            break;
+        case UpdateKind::Modify:
+            setRowValues(change.row, change.oldValues);
+            break;
+        case UpdateKind::Delete:
+            insertRow(change.prev, change.row, change.oldValues);
+            break;
+        case UpdateKind::Refresh:
+            break;
     }
 }
 

@@ -22,8 +22,9 @@ std::vector<ScriptStatement> splitScript(const QString& script) {
     const int n = script.size();
     auto finish = [&] {
         // Comments before a statement belong to no statement.
-        static const QRegularExpression leadingComments(QStringLiteral("^(\\s*(--[^\n]*(\n|$)|/\\*.*?\\*/))+"),
-                                                        QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression leadingComments(
+            QStringLiteral("^(\\s*(--[^\n]*(\n|$)|/\\*.*?\\*/))+"),
+            QRegularExpression::DotMatchesEverythingOption);
         const QString sql = current.remove(leadingComments).trimmed();
         current.clear();
         if (sql.isEmpty()) return;
@@ -86,7 +87,8 @@ void runScript(Database& db, const QString& script, const QString& sourceName) {
             tr.commit();
         } catch (const Error& e) {
             if (tr.inTransaction()) tr.rollback();
-            const QString where = QStringLiteral("%1:%2: ").arg(sourceName.isEmpty() ? QStringLiteral("script") : sourceName)
+            const QString where = QStringLiteral("%1:%2: ")
+                                      .arg(sourceName.isEmpty() ? QStringLiteral("script") : sourceName)
                                       .arg(s.line);
             throw Error(where + e.fullText(), e.firstMessage(), e.gdsCodes(), e.sqlCode());
         }

@@ -51,7 +51,8 @@ Variant scaled(qint64 raw, int scale) {
         qint64 factor = 1;
         for (int i = 0; i < 4 + scale; ++i) factor *= 10;
         qint64 tenThousandths = 0;
-        if (!__builtin_mul_overflow(raw, factor, &tenThousandths)) return Variant(core::Currency{tenThousandths});
+        if (!__builtin_mul_overflow(raw, factor, &tenThousandths))
+            return Variant(core::Currency{tenThousandths});
         // Beyond the currency's range the value still reads back as itself, as a float.
     }
     return Variant(static_cast<double>(raw) / std::pow(10.0, -scale));
@@ -59,19 +60,32 @@ Variant scaled(qint64 raw, int scale) {
 
 FieldType fieldType(unsigned type, int subType, int scale) {
     switch (type) {
-        case SQL_SHORT: return scale ? FieldType::Numeric : FieldType::SmallInt;
-        case SQL_LONG: return scale ? FieldType::Numeric : FieldType::Integer;
-        case SQL_INT64: return scale ? FieldType::Numeric : FieldType::BigInt;
-        case SQL_FLOAT: return FieldType::Float;
-        case SQL_DOUBLE: return FieldType::Double;
-        case SQL_TEXT: return FieldType::Char;
-        case SQL_VARYING: return FieldType::VarChar;
-        case SQL_BLOB: return subType == 1 ? FieldType::TextBlob : FieldType::Blob;
-        case SQL_TYPE_DATE: return FieldType::Date;
-        case SQL_TYPE_TIME: return FieldType::Time;
-        case SQL_TIMESTAMP: return FieldType::Timestamp;
-        case SQL_BOOLEAN: return FieldType::Boolean;
-        default: return FieldType::Other;
+        case SQL_SHORT:
+            return scale ? FieldType::Numeric : FieldType::SmallInt;
+        case SQL_LONG:
+            return scale ? FieldType::Numeric : FieldType::Integer;
+        case SQL_INT64:
+            return scale ? FieldType::Numeric : FieldType::BigInt;
+        case SQL_FLOAT:
+            return FieldType::Float;
+        case SQL_DOUBLE:
+            return FieldType::Double;
+        case SQL_TEXT:
+            return FieldType::Char;
+        case SQL_VARYING:
+            return FieldType::VarChar;
+        case SQL_BLOB:
+            return subType == 1 ? FieldType::TextBlob : FieldType::Blob;
+        case SQL_TYPE_DATE:
+            return FieldType::Date;
+        case SQL_TYPE_TIME:
+            return FieldType::Time;
+        case SQL_TIMESTAMP:
+            return FieldType::Timestamp;
+        case SQL_BOOLEAN:
+            return FieldType::Boolean;
+        default:
+            return FieldType::Other;
     }
 }
 
@@ -113,9 +127,12 @@ QString firstUnwritable(const QString& text, const QByteArray& converter) {
 
 int bytesPerChar(unsigned charset) {
     switch (charset & 0xFF) {
-        case kCharsetUtf8: return 4;
-        case kCharsetUnicodeFss: return 3;
-        default: return 1;
+        case kCharsetUtf8:
+            return 4;
+        case kCharsetUnicodeFss:
+            return 3;
+        default:
+            return 1;
     }
 }
 
@@ -139,7 +156,9 @@ struct InputValue {
     ISC_TIME time = 0;
 };
 
-bool isTextType(unsigned t) { return t == SQL_TEXT || t == SQL_VARYING; }
+bool isTextType(unsigned t) {
+    return t == SQL_TEXT || t == SQL_VARYING;
+}
 
 // Chooses how a value travels to a parameter of the declared type: the server converts between
 // types itself, so the value keeps its own kind wherever the server can take it.
@@ -170,7 +189,9 @@ InputValue makeInput(const Variant& v, unsigned declType, int declSub, int declS
         return in;
     }
     switch (v.type()) {
-        case VarType::Text: asText(v.toText()); break;
+        case VarType::Text:
+            asText(v.toText());
+            break;
         case VarType::Bool:
             if (declType == SQL_BOOLEAN) {
                 in.type = SQL_BOOLEAN;
@@ -227,7 +248,8 @@ InputValue makeInput(const Variant& v, unsigned declType, int declSub, int declS
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return in;
 }
@@ -252,14 +274,18 @@ struct Statement::Impl {
     bool pendingRow = false;  // the one row of an executed procedure, not yet fetched
 };
 
-Statement::Statement(Transaction* transaction) : d_(std::make_unique<Impl>()) { setTransaction(transaction); }
+Statement::Statement(Transaction* transaction) : d_(std::make_unique<Impl>()) {
+    setTransaction(transaction);
+}
 
 Statement::~Statement() {
     releaseStatement();
     if (transaction_) transaction_->detach(this);
 }
 
-bool Statement::prepared() const { return d_->stmt != nullptr; }
+bool Statement::prepared() const {
+    return d_->stmt != nullptr;
+}
 
 void Statement::setTransaction(Transaction* transaction) {
     if (transaction == transaction_) return;
@@ -270,7 +296,9 @@ void Statement::setTransaction(Transaction* transaction) {
     if (d_->db && (!transaction_ || transaction_->defaultDatabase() != d_->db)) releaseStatement();
 }
 
-Database* Statement::database() const { return transaction_ ? transaction_->defaultDatabase() : nullptr; }
+Database* Statement::database() const {
+    return transaction_ ? transaction_->defaultDatabase() : nullptr;
+}
 
 void Statement::setSql(const QString& sql) {
     releaseStatement();
@@ -377,15 +405,17 @@ void Statement::ensurePrepared() {
 void Statement::prepareOn(Database* db, IAttachment* att, ITransaction* tra, const QByteArray& text) {
     Status st;
     call([&] {
-        d_->stmt = att->prepare(&st, tra, static_cast<unsigned>(text.size()), text.constData(), SQL_DIALECT_V6,
-                                IStatement::PREPARE_PREFETCH_METADATA);
+        d_->stmt = att->prepare(&st, tra, static_cast<unsigned>(text.size()), text.constData(),
+                                SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
         d_->db = db;
         db->attach(this);
         d_->type = d_->stmt->getType(&st);
         if (d_->type == isc_info_sql_stmt_commit || d_->type == isc_info_sql_stmt_rollback ||
             d_->type == isc_info_sql_stmt_start_trans) {
             // Such a statement would end or replace the transaction behind its object's back.
-            detail::raise(QStringLiteral("Transaction control statements are not allowed here; use the transaction: ") + sql_);
+            detail::raise(
+                QStringLiteral("Transaction control statements are not allowed here; use the transaction: ") +
+                sql_);
         }
         d_->inMeta.reset(d_->stmt->getInputMetadata(&st));
         d_->outMeta.reset(d_->stmt->getOutputMetadata(&st));
@@ -434,7 +464,9 @@ void Statement::bindPlaces() {
     if (d_->params.size() < count) d_->params.resize(count);
 }
 
-void Statement::unprepare() { releaseStatement(false); }
+void Statement::unprepare() {
+    releaseStatement(false);
+}
 
 void Statement::releaseStatement(bool keep) noexcept {
     closeCursor();
@@ -443,7 +475,8 @@ void Statement::releaseStatement(bool keep) noexcept {
         auto prepared = std::make_unique<detail::PreparedStatement>();
         prepared->stmt = std::exchange(d_->stmt, nullptr);
         // Metadata changes are never run twice alike, and would hold their objects for nothing.
-        if (keep && d_->db && d_->db->connected() && d_->type != isc_info_sql_stmt_ddl && !d_->text.isEmpty()) {
+        if (keep && d_->db && d_->db->connected() && d_->type != isc_info_sql_stmt_ddl &&
+            !d_->text.isEmpty()) {
             prepared->type = d_->type;
             prepared->inMeta = std::move(d_->inMeta);
             prepared->outMeta = std::move(d_->outMeta);
@@ -489,7 +522,9 @@ void Statement::close() {
     d_->pendingRow = false;
 }
 
-bool Statement::cursorOpen() const { return d_->cursor != nullptr || d_->pendingRow; }
+bool Statement::cursorOpen() const {
+    return d_->cursor != nullptr || d_->pendingRow;
+}
 
 bool Statement::returnsRows() {
     ensurePrepared();
@@ -504,8 +539,9 @@ void Statement::explainUnwritable(const Error& e) {
         if (v.type() != VarType::Text) continue;
         const QString bad = firstUnwritable(v.toText(), converter);
         if (bad.isEmpty()) continue;
-        const QString text = QStringLiteral("Value of parameter %1 holds the character \"%2\" (U+%3), which the "
-                                            "database cannot store")
+        const QString text = QStringLiteral(
+                                 "Value of parameter %1 holds the character \"%2\" (U+%3), which the "
+                                 "database cannot store")
                                  .arg(placeName(place), bad)
                                  .arg(bad.toUcs4().value(0), 4, 16, QChar(u'0'));
         throw Error(text, text, e.gdsCodes(), e.sqlCode());
@@ -516,12 +552,18 @@ Statement::Kind Statement::kind() {
     ensurePrepared();
     switch (d_->type) {
         case isc_info_sql_stmt_select:
-        case isc_info_sql_stmt_select_for_upd: return Kind::Select;
-        case isc_info_sql_stmt_insert: return Kind::Insert;
-        case isc_info_sql_stmt_update: return Kind::Update;
-        case isc_info_sql_stmt_delete: return Kind::Delete;
-        case isc_info_sql_stmt_exec_procedure: return Kind::Procedure;
-        default: return Kind::Other;
+        case isc_info_sql_stmt_select_for_upd:
+            return Kind::Select;
+        case isc_info_sql_stmt_insert:
+            return Kind::Insert;
+        case isc_info_sql_stmt_update:
+            return Kind::Update;
+        case isc_info_sql_stmt_delete:
+            return Kind::Delete;
+        case isc_info_sql_stmt_exec_procedure:
+            return Kind::Procedure;
+        default:
+            return Kind::Other;
     }
 }
 
@@ -548,94 +590,109 @@ void Statement::execute() {
     Status st;
     try {
         call([&] {
-        IMessageMetadata* decl = d_->inMeta.get();
-        const unsigned count = decl->getCount(&st);
-        std::vector<InputValue> inputs(count);
-        for (unsigned i = 0; i < count; ++i) {
-            const Variant& v = d_->params[d_->placeToParam[i]];
-            const unsigned type = decl->getType(&st, i);
-            inputs[i] = makeInput(v, type, decl->getSubType(&st, i), decl->getScale(&st, i),
-                                  decl->getLength(&st, i), decl->getCharSet(&st, i));
-            if (isTextType(type) && !inputs[i].isNull && inputs[i].type == SQL_VARYING) {
-                // Refused here, by name, rather than cut or failed by the server with no name at all.
-                const qsizetype limit = decl->getLength(&st, i) / bytesPerChar(decl->getCharSet(&st, i));
-                const qsizetype length = charCount(v.toText());
-                if (length > limit || inputs[i].text.size() > 0xFFFF) {
-                    detail::raise(QStringLiteral("Value of parameter %1 is too long: %2 characters, at most %3")
-                                      .arg(placeName(i))
-                                      .arg(length)
-                                      .arg(limit));
+            IMessageMetadata* decl = d_->inMeta.get();
+            const unsigned count = decl->getCount(&st);
+            std::vector<InputValue> inputs(count);
+            for (unsigned i = 0; i < count; ++i) {
+                const Variant& v = d_->params[d_->placeToParam[i]];
+                const unsigned type = decl->getType(&st, i);
+                inputs[i] = makeInput(v, type, decl->getSubType(&st, i), decl->getScale(&st, i),
+                                      decl->getLength(&st, i), decl->getCharSet(&st, i));
+                if (isTextType(type) && !inputs[i].isNull && inputs[i].type == SQL_VARYING) {
+                    // Refused here, by name, rather than cut or failed by the server with no name at all.
+                    const qsizetype limit = decl->getLength(&st, i) / bytesPerChar(decl->getCharSet(&st, i));
+                    const qsizetype length = charCount(v.toText());
+                    if (length > limit || inputs[i].text.size() > 0xFFFF) {
+                        detail::raise(
+                            QStringLiteral("Value of parameter %1 is too long: %2 characters, at most %3")
+                                .arg(placeName(i))
+                                .arg(length)
+                                .arg(limit));
+                    }
                 }
             }
-        }
-        MetaPtr meta;
-        std::vector<unsigned char> inBuf;
-        if (count) {
-            IMetadataBuilder* b = detail::master()->getMetadataBuilder(&st, count);
-            struct Release {
-                IMetadataBuilder* b;
-                ~Release() { b->release(); }
-            } release{b};
-            for (unsigned i = 0; i < count; ++i) {
-                const InputValue& in = inputs[i];
-                b->setType(&st, i, in.type | 1);
-                b->setSubType(&st, i, in.subType);
-                b->setLength(&st, i, in.length);
-                b->setScale(&st, i, in.scale);
-                b->setCharSet(&st, i, in.charset);
-            }
-            meta.reset(b->getMetadata(&st));
-            inBuf.assign(meta->getMessageLength(&st), 0);
-            for (unsigned i = 0; i < count; ++i) {
-                const InputValue& in = inputs[i];
-                unsigned char* p = inBuf.data() + meta->getOffset(&st, i);
-                auto* nullFlag = reinterpret_cast<short*>(inBuf.data() + meta->getNullOffset(&st, i));
-                *nullFlag = in.isNull ? -1 : 0;
-                if (in.isNull) continue;
-                switch (in.type) {
-                    case SQL_VARYING: {
-                        const auto len = static_cast<unsigned short>(in.text.size());
-                        std::memcpy(p, &len, 2);
-                        std::memcpy(p + 2, in.text.constData(), len);
-                        break;
-                    }
-                    case SQL_INT64: std::memcpy(p, &in.i64, 8); break;
-                    case SQL_DOUBLE: std::memcpy(p, &in.dbl, 8); break;
-                    case SQL_BOOLEAN: *p = in.i64 ? 1 : 0; break;
-                    case SQL_TYPE_DATE: std::memcpy(p, &in.date, sizeof(ISC_DATE)); break;
-                    case SQL_TYPE_TIME: std::memcpy(p, &in.time, sizeof(ISC_TIME)); break;
-                    case SQL_TIMESTAMP: {
-                        ISC_TIMESTAMP ts{in.date, in.time};
-                        std::memcpy(p, &ts, sizeof ts);
-                        break;
-                    }
-                    case SQL_BLOB: {
-                        ISC_QUAD id;
-                        IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
-                        for (qsizetype pos = 0; pos < in.text.size(); pos += kBlobSegment) {
-                            const auto len = static_cast<unsigned>(std::min<qsizetype>(kBlobSegment, in.text.size() - pos));
-                            blob->putSegment(&st, len, in.text.constData() + pos);
+            MetaPtr meta;
+            std::vector<unsigned char> inBuf;
+            if (count) {
+                IMetadataBuilder* b = detail::master()->getMetadataBuilder(&st, count);
+                struct Release {
+                    IMetadataBuilder* b;
+                    ~Release() { b->release(); }
+                } release{b};
+                for (unsigned i = 0; i < count; ++i) {
+                    const InputValue& in = inputs[i];
+                    b->setType(&st, i, in.type | 1);
+                    b->setSubType(&st, i, in.subType);
+                    b->setLength(&st, i, in.length);
+                    b->setScale(&st, i, in.scale);
+                    b->setCharSet(&st, i, in.charset);
+                }
+                meta.reset(b->getMetadata(&st));
+                inBuf.assign(meta->getMessageLength(&st), 0);
+                for (unsigned i = 0; i < count; ++i) {
+                    const InputValue& in = inputs[i];
+                    unsigned char* p = inBuf.data() + meta->getOffset(&st, i);
+                    auto* nullFlag = reinterpret_cast<short*>(inBuf.data() + meta->getNullOffset(&st, i));
+                    *nullFlag = in.isNull ? -1 : 0;
+                    if (in.isNull) continue;
+                    switch (in.type) {
+                        case SQL_VARYING: {
+                            const auto len = static_cast<unsigned short>(in.text.size());
+                            std::memcpy(p, &len, 2);
+                            std::memcpy(p + 2, in.text.constData(), len);
+                            break;
                         }
-                        blob->close(&st);
-                        std::memcpy(p, &id, sizeof id);
-                        break;
+                        case SQL_INT64:
+                            std::memcpy(p, &in.i64, 8);
+                            break;
+                        case SQL_DOUBLE:
+                            std::memcpy(p, &in.dbl, 8);
+                            break;
+                        case SQL_BOOLEAN:
+                            *p = in.i64 ? 1 : 0;
+                            break;
+                        case SQL_TYPE_DATE:
+                            std::memcpy(p, &in.date, sizeof(ISC_DATE));
+                            break;
+                        case SQL_TYPE_TIME:
+                            std::memcpy(p, &in.time, sizeof(ISC_TIME));
+                            break;
+                        case SQL_TIMESTAMP: {
+                            ISC_TIMESTAMP ts{in.date, in.time};
+                            std::memcpy(p, &ts, sizeof ts);
+                            break;
+                        }
+                        case SQL_BLOB: {
+                            ISC_QUAD id;
+                            IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
+                            for (qsizetype pos = 0; pos < in.text.size(); pos += kBlobSegment) {
+                                const auto len = static_cast<unsigned>(
+                                    std::min<qsizetype>(kBlobSegment, in.text.size() - pos));
+                                blob->putSegment(&st, len, in.text.constData() + pos);
+                            }
+                            blob->close(&st);
+                            std::memcpy(p, &id, sizeof id);
+                            break;
+                        }
+                        default:
+                            break;
                     }
-                    default: break;
                 }
             }
-        }
-        const bool select = d_->type == isc_info_sql_stmt_select || d_->type == isc_info_sql_stmt_select_for_upd;
-        if (select) {
-            d_->cursor = d_->stmt->openCursor(&st, tra, meta.get(), count ? inBuf.data() : nullptr,
-                                              d_->outMeta.get(), 0);
-            rowsAffected_ = 0;
-        } else {
-            const bool hasOutput = !d_->fields.empty();
-            d_->stmt->execute(&st, tra, meta.get(), count ? inBuf.data() : nullptr,
-                              hasOutput ? d_->outMeta.get() : nullptr, hasOutput ? d_->outBuf.data() : nullptr);
-            d_->pendingRow = hasOutput;
-            rowsAffected_ = static_cast<qint64>(d_->stmt->getAffectedRecords(&st));
-        }
+            const bool select =
+                d_->type == isc_info_sql_stmt_select || d_->type == isc_info_sql_stmt_select_for_upd;
+            if (select) {
+                d_->cursor = d_->stmt->openCursor(&st, tra, meta.get(), count ? inBuf.data() : nullptr,
+                                                  d_->outMeta.get(), 0);
+                rowsAffected_ = 0;
+            } else {
+                const bool hasOutput = !d_->fields.empty();
+                d_->stmt->execute(&st, tra, meta.get(), count ? inBuf.data() : nullptr,
+                                  hasOutput ? d_->outMeta.get() : nullptr,
+                                  hasOutput ? d_->outBuf.data() : nullptr);
+                d_->pendingRow = hasOutput;
+                rowsAffected_ = static_cast<qint64>(d_->stmt->getAffectedRecords(&st));
+            }
         });
     } catch (const Error& e) {
         if (e.hasGdsCode(gds::Transliteration)) explainUnwritable(e);
@@ -686,7 +743,8 @@ bool Statement::fetch() {
                 case SQL_VARYING: {
                     unsigned short len;
                     std::memcpy(&len, p, 2);
-                    row_[i] = Variant(decodeText(reinterpret_cast<const char*>(p + 2), len, out->getCharSet(&st, i)));
+                    row_[i] = Variant(
+                        decodeText(reinterpret_cast<const char*>(p + 2), len, out->getCharSet(&st, i)));
                     break;
                 }
                 case SQL_SHORT: {
@@ -719,11 +777,14 @@ bool Statement::fetch() {
                     row_[i] = Variant(v);
                     break;
                 }
-                case SQL_BOOLEAN: row_[i] = Variant(*p != 0); break;
+                case SQL_BOOLEAN:
+                    row_[i] = Variant(*p != 0);
+                    break;
                 case SQL_TYPE_DATE: {
                     ISC_DATE v;
                     std::memcpy(&v, p, sizeof v);
-                    row_[i] = Variant(core::DateTime(static_cast<double>(static_cast<qint64>(v) - kIscDateOffset)));
+                    row_[i] =
+                        Variant(core::DateTime(static_cast<double>(static_cast<qint64>(v) - kIscDateOffset)));
                     break;
                 }
                 case SQL_TYPE_TIME: {
@@ -752,10 +813,11 @@ bool Statement::fetch() {
                     }
                     blob->close(&st);
                     row_[i] = out->getSubType(&st, i) == 1 ? Variant(QString::fromUtf8(data))
-                                                            : Variant(QString::fromLatin1(data));
+                                                           : Variant(QString::fromLatin1(data));
                     break;
                 }
-                default: row_[i] = Variant::null();
+                default:
+                    row_[i] = Variant::null();
             }
         }
     });

@@ -23,8 +23,23 @@ class Database;
 class Error;
 class Transaction;
 
-enum class FieldType { SmallInt, Integer, BigInt, Numeric, Float, Double, Char, VarChar, Blob, TextBlob,
-                       Date, Time, Timestamp, Boolean, Other };
+enum class FieldType {
+    SmallInt,
+    Integer,
+    BigInt,
+    Numeric,
+    Float,
+    Double,
+    Char,
+    VarChar,
+    Blob,
+    TextBlob,
+    Date,
+    Time,
+    Timestamp,
+    Boolean,
+    Other
+};
 
 struct FieldInfo {
     QString name;      // the alias, as a dataset names the field
@@ -100,7 +115,8 @@ private:
     // Keep: the prepared statement goes to its connection's cache for the next statement of its text.
     void releaseStatement(bool keep = true) noexcept;
     void transactionGone() noexcept;
-    void prepareOn(Database* db, Firebird::IAttachment* att, Firebird::ITransaction* tra, const QByteArray& text);
+    void prepareOn(Database* db, Firebird::IAttachment* att, Firebird::ITransaction* tra,
+                   const QByteArray& text);
     void adopt(Database* db, std::unique_ptr<detail::PreparedStatement> kept);
     // Without parameter names the placeholders bind by position.
     void bindPlaces();

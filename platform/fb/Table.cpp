@@ -40,18 +40,22 @@ void Table::doOpen() {
         keys << k.trimmed() + QStringLiteral(" = :") + k.trimmed();
         oldKeys << k.trimmed() + QStringLiteral(" = :OLD_") + k.trimmed();
     }
-    QString insert = QStringLiteral("insert into %1 (%2) values (%3)").arg(tableName_, columns.join(u','), values.join(u','));
+    QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                         .arg(tableName_, columns.join(u','), values.join(u','));
     if (!keys.isEmpty()) {
         // The key the database gave a new row comes back with it.
         QStringList keyNames;
         for (const QString& k : keyFields_.split(u';', Qt::SkipEmptyParts)) keyNames << k.trimmed();
         insert += QStringLiteral(" returning ") + keyNames.join(u',');
-        setUpdateSql(UpdateKind::Modify, QStringLiteral("update %1 set %2 where %3")
-                                             .arg(tableName_, sets.join(u','), oldKeys.join(QStringLiteral(" and "))));
-        setUpdateSql(UpdateKind::Delete,
-                     QStringLiteral("delete from %1 where %2").arg(tableName_, oldKeys.join(QStringLiteral(" and "))));
-        setUpdateSql(UpdateKind::Refresh,
-                     QStringLiteral("select * from %1 where %2").arg(tableName_, keys.join(QStringLiteral(" and "))));
+        setUpdateSql(UpdateKind::Modify,
+                     QStringLiteral("update %1 set %2 where %3")
+                         .arg(tableName_, sets.join(u','), oldKeys.join(QStringLiteral(" and "))));
+        setUpdateSql(
+            UpdateKind::Delete,
+            QStringLiteral("delete from %1 where %2").arg(tableName_, oldKeys.join(QStringLiteral(" and "))));
+        setUpdateSql(
+            UpdateKind::Refresh,
+            QStringLiteral("select * from %1 where %2").arg(tableName_, keys.join(QStringLiteral(" and "))));
     }
     setUpdateSql(UpdateKind::Insert, insert);
 }

@@ -194,8 +194,9 @@ void Transaction::endOnRelease(bool unwinding) {
                              reason);
     } catch (...) {
         abandon();
-        reportReleaseFailure(QStringLiteral("The transaction could not be committed; its changes were rolled "
-                                            "back and are not saved."));
+        reportReleaseFailure(
+            QStringLiteral("The transaction could not be committed; its changes were rolled "
+                           "back and are not saved."));
     }
 }
 

@@ -172,7 +172,8 @@ protected:
     virtual void refreshEnabled() {}
     // The widget's user resized a column: its width is the one lists save, without a redraw.
     void columnResizedInView(int column, int width) {
-        if (column >= 0 && column < static_cast<int>(columns_.size()) && width > 0) columns_[column].width = width;
+        if (column >= 0 && column < static_cast<int>(columns_.size()) && width > 0)
+            columns_[column].width = width;
     }
 
 private:

@@ -73,7 +73,9 @@ data::Field* DatasetModel::fieldOf(int modelColumn) const {
     return dataSet_->findField(grid_.columns()[g].fieldName);
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(visible_.size());
@@ -89,15 +91,16 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         switch (role) {
             case Qt::DisplayRole:
                 if (!field || column.checkBox) return {};
-                return grid::shownValue(column,
-                                        dataSet_->textAt(index.row(), field->index(), column.keyList.isEmpty()));
+                return grid::shownValue(
+                    column, dataSet_->textAt(index.row(), field->index(), column.keyList.isEmpty()));
             case Qt::EditRole:
                 if (!field) return {};
                 return grid::shownValue(column, dataSet_->textAt(index.row(), field->index(), false));
             case Qt::CheckStateRole:
                 if (!field || !column.checkBox) return {};
-                return dataSet_->textAt(index.row(), field->index(), false) == QStringLiteral("1") ? Qt::Checked
-                                                                                                  : Qt::Unchecked;
+                return dataSet_->textAt(index.row(), field->index(), false) == QStringLiteral("1")
+                           ? Qt::Checked
+                           : Qt::Unchecked;
             case Qt::TextAlignmentRole:
                 // A key list shows names, left-aligned whatever kind of value stands behind them.
                 if (field && field->isNumeric() && column.keyList.isEmpty()) {
@@ -120,14 +123,16 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
                     font.setItalic(style.italic);
                 }
                 if (cellStyle_) cellStyle_(index.row(), column, background, text, font);
-                if (role == Qt::BackgroundRole) return background.isValid() ? QVariant(background) : QVariant();
+                if (role == Qt::BackgroundRole)
+                    return background.isValid() ? QVariant(background) : QVariant();
                 if (role == Qt::ForegroundRole) return text.isValid() ? QVariant(text) : QVariant();
                 return font;
             }
             case Qt::ToolTipRole:
                 if (!grid_.showHint() || !field) return {};
                 return dataSet_->textAt(index.row(), field->index(), true);
-            default: return {};
+            default:
+                return {};
         }
     } catch (const core::Exception&) {
         return {};  // a row that can no longer be read shows empty; the dataset reports its errors elsewhere

@@ -36,7 +36,8 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     // Colours and font of one cell: (view row, grid column, background, text colour, font).
-    using CellStyle = std::function<void(int row, const grid::Column& column, QColor& background, QColor& text, QFont& font)>;
+    using CellStyle = std::function<void(int row, const grid::Column& column, QColor& background,
+                                         QColor& text, QFont& font)>;
     void setCellStyle(CellStyle style) { cellStyle_ = std::move(style); }
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }

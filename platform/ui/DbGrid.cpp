@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -24,7 +24,8 @@ class PickListDelegate : public QStyledItemDelegate {
 public:
     PickListDelegate(DbGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
         const int g = grid_.datasetModel()->gridColumn(index.column());
         if (g >= 0 && !grid_.columns()[g].pickList.isEmpty()) {
             auto* combo = new QComboBox(parent);
@@ -151,7 +152,8 @@ QString DbGrid::selectedField() const {
 void DbGrid::setSelectedField(const QString& fieldName) {
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (columns()[model_->gridColumn(c)].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
-            const int row = currentIndex().isValid() ? currentIndex().row() : std::max(0, dataSet() ? dataSet()->recNo() - 1 : 0);
+            const int row = currentIndex().isValid() ? currentIndex().row()
+                                                     : std::max(0, dataSet() ? dataSet()->recNo() - 1 : 0);
             selectionModel()->setCurrentIndex(model_->index(row, c), QItemSelectionModel::NoUpdate);
             return;
         }
@@ -234,7 +236,9 @@ void DbGrid::applyWidths() {
 void DbGrid::dataSourceChanged() {
     disconnect(datasetCurrent_);
     model_->setDataSet(dataSet());
-    if (dataSet()) datasetCurrent_ = connect(dataSet(), &data::Dataset::currentChanged, this, &DbGrid::datasetRowChanged);
+    if (dataSet())
+        datasetCurrent_ =
+            connect(dataSet(), &data::Dataset::currentChanged, this, &DbGrid::datasetRowChanged);
     applyWidths();
     if (dataSet() && dataSet()->recNo() > 0) datasetRowChanged(dataSet()->recNo() - 1);
 }
@@ -246,7 +250,8 @@ void DbGrid::refreshSelection() {
     for (data::Bookmark b : selectedBookmarks()) {
         for (int row = 0; row < model_->rowCount(); ++row) {
             if (dataSet()->bookmarkAt(row) == b) {
-                selection.select(model_->index(row, 0), model_->index(row, std::max(0, model_->columnCount() - 1)));
+                selection.select(model_->index(row, 0),
+                                 model_->index(row, std::max(0, model_->columnCount() - 1)));
                 break;
             }
         }
@@ -277,8 +282,9 @@ void DbGrid::viewRowChanged(const QModelIndex& current, const QModelIndex& previ
     } catch (const core::Exception& e) {
         showError(e.message());
         if (dataSet()->recNo() > 0) {
-            selectionModel()->setCurrentIndex(model_->index(dataSet()->recNo() - 1, std::max(0, previous.column())),
-                                              QItemSelectionModel::NoUpdate);
+            selectionModel()->setCurrentIndex(
+                model_->index(dataSet()->recNo() - 1, std::max(0, previous.column())),
+                QItemSelectionModel::NoUpdate);
         }
     }
     syncing_ = false;
@@ -327,7 +333,8 @@ void DbGrid::keyPressEvent(QKeyEvent* event) {
                     }
                     break;
                 case Qt::Key_Escape:
-                    if (ds->state() == data::DatasetState::Edit || ds->state() == data::DatasetState::Insert) {
+                    if (ds->state() == data::DatasetState::Edit ||
+                        ds->state() == data::DatasetState::Insert) {
                         ds->cancel();
                         return;
                     }
@@ -339,7 +346,8 @@ void DbGrid::keyPressEvent(QKeyEvent* event) {
                         return;
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
         } catch (const core::Exception& e) {
             showError(e.message());

@@ -12,29 +12,44 @@ namespace ui {
 ModalResult QtDialogs::message(const QString& text, MsgType type, Buttons buttons, const QString& caption) {
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (type) {
-        case MsgType::Error: icon = QMessageBox::Critical; break;
-        case MsgType::Warning: icon = QMessageBox::Warning; break;
-        case MsgType::Confirmation: icon = QMessageBox::Question; break;
-        case MsgType::Information: break;
+        case MsgType::Error:
+            icon = QMessageBox::Critical;
+            break;
+        case MsgType::Warning:
+            icon = QMessageBox::Warning;
+            break;
+        case MsgType::Confirmation:
+            icon = QMessageBox::Question;
+            break;
+        case MsgType::Information:
+            break;
     }
     static const std::pair<Button, QMessageBox::StandardButton> map[] = {
-        {Button::Ok, QMessageBox::Ok},       {Button::Cancel, QMessageBox::Cancel}, {Button::Yes, QMessageBox::Yes},
-        {Button::No, QMessageBox::No},       {Button::Abort, QMessageBox::Abort},   {Button::Retry, QMessageBox::Retry},
+        {Button::Ok, QMessageBox::Ok},        {Button::Cancel, QMessageBox::Cancel},
+        {Button::Yes, QMessageBox::Yes},      {Button::No, QMessageBox::No},
+        {Button::Abort, QMessageBox::Abort},  {Button::Retry, QMessageBox::Retry},
         {Button::Ignore, QMessageBox::Ignore}};
     QMessageBox::StandardButtons qtButtons;
     for (const auto& [b, q] : map) {
         if (buttons.testFlag(b)) qtButtons |= q;
     }
-    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text, qtButtons,
-                    QApplication::activeWindow());
+    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
+                    qtButtons, QApplication::activeWindow());
     switch (box.exec()) {
-        case QMessageBox::Ok: return ModalResult::Ok;
-        case QMessageBox::Yes: return ModalResult::Yes;
-        case QMessageBox::No: return ModalResult::No;
-        case QMessageBox::Abort: return ModalResult::Abort;
-        case QMessageBox::Retry: return ModalResult::Retry;
-        case QMessageBox::Ignore: return ModalResult::Ignore;
-        default: return ModalResult::Cancel;
+        case QMessageBox::Ok:
+            return ModalResult::Ok;
+        case QMessageBox::Yes:
+            return ModalResult::Yes;
+        case QMessageBox::No:
+            return ModalResult::No;
+        case QMessageBox::Abort:
+            return ModalResult::Abort;
+        case QMessageBox::Retry:
+            return ModalResult::Retry;
+        case QMessageBox::Ignore:
+            return ModalResult::Ignore;
+        default:
+            return ModalResult::Cancel;
     }
 }
 

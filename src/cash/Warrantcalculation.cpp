@@ -8,12 +8,12 @@
 #include "kv_FbDbIni.h"
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
-#include "platform/data/Dataset.h"
-#include "platform/fb/Query.h"
 #include "kv_Translator.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
+#include "platform/data/Dataset.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "u_filials.h"
 
@@ -87,10 +87,11 @@ void retryWhileBusy(const std::function<bool()>& attempt, DateTime date) {
 void Templates::readAll() {
     readAll_ = true;
     // The codes the regenerations use; a code missing here is looked up alone below and raises.
-    ufb::AutoQuery q(QStringLiteral("select * from DIR_WARRANTES where CODE in ('RECEIPT_DEPOSIT', "
-                                    "'RECEIPT_PERCENT', 'RECEIPT_STORAGE', 'RECEIPT_PENALTY', 'RECEIPT_SALE', "
-                                    "'EXPENSE_DEPOSIT', 'RECEIPT_SERVICE', 'EXPENSE_SERVICE') order by ID"),
-                     transaction_);
+    ufb::AutoQuery q(
+        QStringLiteral("select * from DIR_WARRANTES where CODE in ('RECEIPT_DEPOSIT', "
+                       "'RECEIPT_PERCENT', 'RECEIPT_STORAGE', 'RECEIPT_PENALTY', 'RECEIPT_SALE', "
+                       "'EXPENSE_DEPOSIT', 'RECEIPT_SERVICE', 'EXPENSE_SERVICE') order by ID"),
+        transaction_);
     q->open();
     for (; !q->eof(); q->next()) {
         info_.LoadFromDataSet(*q.get());

@@ -98,9 +98,9 @@ enum class Source { Operations, Sales, OperationsAndNewContracts };
 struct Category {
     const char* code;
     Source source;
-    const char* share;          // the operations' column; null for sales
-    bool payout;                // the share counts when below 0, else when above
-    bool closedList;            // the ADDITION names the contracts closed that day, else it is the subject
+    const char* share;  // the operations' column; null for sales
+    bool payout;        // the share counts when below 0, else when above
+    bool closedList;    // the ADDITION names the contracts closed that day, else it is the subject
 };
 
 const std::vector<Category>& categories() {
@@ -249,7 +249,8 @@ public:
             part.amount += value;
             append(part.numbers, part.lastNumber, Last{true, number.isNull(), number.asString()}, u",");
             // One row of each name spelling is enough for the names' own read.
-            part.nameRows.try_emplace(name.isNull() ? std::optional<QString>() : name.asString(), id.asInteger());
+            part.nameRows.try_emplace(name.isNull() ? std::optional<QString>() : name.asString(),
+                                      id.asInteger());
         }
     }
 
@@ -274,8 +275,8 @@ public:
         if (spellings.size() <= kNameRowsMax) {
             QStringList places;
             for (size_t i = 0; i < spellings.size(); ++i) places << QStringLiteral(":R%1").arg(i);
-            q->setSql(QStringLiteral("select distinct NAME from ADD_SERVICES where ID in (") + places.join(u',') +
-                      u')');
+            q->setSql(QStringLiteral("select distinct NAME from ADD_SERVICES where ID in (") +
+                      places.join(u',') + u')');
             int i = 0;
             for (const auto& [spelling, row] : spellings) q->setParam(QStringLiteral("R%1").arg(i++), row);
         } else {
@@ -293,7 +294,8 @@ public:
 private:
     static constexpr size_t kNameRowsMax = 64;
     inline static const QString kRows = QStringLiteral(
-        " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE left join PENALTY_OPERATIONS "
+        " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE left join "
+        "PENALTY_OPERATIONS "
         "PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ left join PENALTY_CONTRACTS PC on "
         "PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID) where A.DATA = :DATE_FOR");
 

@@ -43,10 +43,11 @@ DateTime reachOf(const Op& operation) {
 // makes those of that day and every later one wrong, and a calculation never corrects a checkpoint.
 void clearCheckpoints(int depositId, DateTime from, fb::Transaction* transaction) {
     // The day goes as a parameter, never as text in the user's date format.
-    ufb::AutoQuery q(QStringLiteral(" update PENALTY_OPERATIONS set OP_REST_BASE=NULL, OP_REST_PERC=NULL, "
-                                    "OP_REST_PENALTY=NULL, OP_REST_STORAGE=NULL where DEPOSIT_ID = :DEPOSIT_ID "
-                                    "and OP_DATE >= :FROM_DAY"),
-                     transaction);
+    ufb::AutoQuery q(
+        QStringLiteral(" update PENALTY_OPERATIONS set OP_REST_BASE=NULL, OP_REST_PERC=NULL, "
+                       "OP_REST_PENALTY=NULL, OP_REST_STORAGE=NULL where DEPOSIT_ID = :DEPOSIT_ID "
+                       "and OP_DATE >= :FROM_DAY"),
+        transaction);
     q->setParam(QStringLiteral("DEPOSIT_ID"), depositId);
     q->setParam(QStringLiteral("FROM_DAY"), from.datePart());
     q->execSql();

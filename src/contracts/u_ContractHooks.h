@@ -91,4 +91,3 @@ void recalcWarrants(core::DateTime date, TPenaltyContractInfo& contract, const Q
 int serviceArticleNum(int serviceId);
 
 }  // namespace TolvLogic
-

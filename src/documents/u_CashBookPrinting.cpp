@@ -10,7 +10,8 @@ namespace TolvReports {
 void CashBookPrinting::showMenu(const QStringList& codes, const FillRequest& fill, QMenu* popup,
                                 QWidget* control) {
     ReportSys::ReportSystem::instance().showReportsMenu(
-        codes, [fill](ReportSys::ReportTemplate* chosen) { fill(chosen->getEvent()->getCode(), chosen->getName()); },
+        codes,
+        [fill](ReportSys::ReportTemplate* chosen) { fill(chosen->getEvent()->getCode(), chosen->getName()); },
         popup, control);
 }
 
@@ -19,7 +20,8 @@ void CashBookPrinting::fillParams(const TolvLogic::CashPrintEvent& event) {
     const auto& p = event.params;
     // Only the cash orders are filled here, from (order id, contract id, operation id, order code);
     // the book and register events are not filled by this layer yet.
-    const bool order = event.code == QLatin1String("CB_WRECEIPT") || event.code == QLatin1String("CB_WEXPENSE");
+    const bool order =
+        event.code == QLatin1String("CB_WRECEIPT") || event.code == QLatin1String("CB_WEXPENSE");
     if (!order || p.size() != 4 ||
         !fillEventParams(target, DocumentIds{.contractId = p[1].toInt(),
                                              .operationId = p[2].toInt(),

@@ -5,9 +5,9 @@
 
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
+#include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
 #include "platform/ui/DateEdit.h"
-#include "f_Main.h"
 #include "u_ContractDialogs.h"
 
 namespace TolvMain {

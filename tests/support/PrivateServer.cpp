@@ -67,7 +67,9 @@ QString PrivateServer::sysdbaPassword() {
     return password;
 }
 
-QString PrivateServer::host() const { return QStringLiteral("127.0.0.1/%1").arg(port_); }
+QString PrivateServer::host() const {
+    return QStringLiteral("127.0.0.1/%1").arg(port_);
+}
 
 QString PrivateServer::databaseUrl(const QString& fileName) const {
     return host() + u':' + dir_.path() + u'/' + fileName;

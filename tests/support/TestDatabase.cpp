@@ -1,10 +1,10 @@
 #include "tests/support/TestDatabase.h"
 
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <unistd.h>
 
 #include "kv_MainDb.h"
 #include "platform/core/Exception.h"
@@ -51,7 +51,9 @@ std::unique_ptr<TestDatabase> suiteDb;
 
 }  // namespace
 
-QString TestDatabase::sourceDir() { return QStringLiteral(TOLV_SOURCE_DIR); }
+QString TestDatabase::sourceDir() {
+    return QStringLiteral(TOLV_SOURCE_DIR);
+}
 
 void TestDatabase::build(const QString& path, bool withDemo, const QString& password) {
     fb::Database db(path);
@@ -76,7 +78,8 @@ TestDatabase::TestDatabase() {
     db_ = std::make_unique<fb::Database>(path_);
     db_->open();
     change_ = std::make_unique<fb::Transaction>(db_.get());
-    change_->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    change_->setParams(
+        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
     change_->setDefaultAction(fb::TransactionAction::Rollback);
     db_->setDefaultTransaction(change_.get());
     TolvMain::setZarvelDb(db_.get());
@@ -94,10 +97,16 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-void DbSuite::SetUpTestSuite() { suiteDb = std::make_unique<TestDatabase>(); }
+void DbSuite::SetUpTestSuite() {
+    suiteDb = std::make_unique<TestDatabase>();
+}
 
-void DbSuite::TearDownTestSuite() { suiteDb.reset(); }
+void DbSuite::TearDownTestSuite() {
+    suiteDb.reset();
+}
 
-TestDatabase& DbSuite::testDb() { return *suiteDb; }
+TestDatabase& DbSuite::testDb() {
+    return *suiteDb;
+}
 
 }  // namespace tolvtest

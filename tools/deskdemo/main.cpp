@@ -22,10 +22,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,9 +41,9 @@
 #include "f_ClientInfo.h"
 #include "f_ConstParams.h"
 #include "f_Exchange.h"
-#include "f_StorageTerms.h"
 #include "f_ExchangeInfo.h"
 #include "f_PenaltyOrderEdit.h"
+#include "f_StorageTerms.h"
 #include "fr_AddServices.h"
 #include "kvF_DynPropsEdit.h"
 #include "kv_FbDbIni.h"

@@ -19,20 +19,20 @@
 #include <QToolButton>
 #include <functional>
 
+#include <QComboBox>
 #include "Book.h"
 #include "CashBook.h"
 #include "WarrantEdit.h"
 #include "f_CashBook.h"
-#include "kv_MainDb.h"
-#include "platform/fb/Database.h"
-#include "platform/ui/DateEdit.h"
-#include <QComboBox>
 #include "kvF_Login.h"
 #include "kvF_SetGridColumns.h"
 #include "kvF_xlExportGrid.h"
+#include "kv_MainDb.h"
 #include "kv_RxMemWrapper.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Formats.h"
+#include "platform/fb/Database.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/QtDialogs.h"
 
@@ -120,10 +120,14 @@ int showCashBook(const QStringList& args, const QString& folder) {
                 });
                 open();
             };
-            dialog("receipt.png", [](TFWarrantEdit&) {}, [&] { book.bt_Add->click(); });
-            dialog("expense.png", [](TFWarrantEdit& d) { d.cb_Type->setCurrentIndex(1); }, [&] { book.bt_Add->click(); });
+            dialog(
+                "receipt.png", [](TFWarrantEdit&) {}, [&] { book.bt_Add->click(); });
+            dialog(
+                "expense.png", [](TFWarrantEdit& d) { d.cb_Type->setCurrentIndex(1); },
+                [&] { book.bt_Add->click(); });
             book.sheet()->getDataSet()->first();
-            dialog("automatic.png", [](TFWarrantEdit&) {}, [&] { book.btn_Edit->click(); });
+            dialog(
+                "automatic.png", [](TFWarrantEdit&) {}, [&] { book.btn_Edit->click(); });
             book.btn_Close->click();
         });
     }

@@ -25,11 +25,13 @@ int main(int argc, char** argv) {
     table.addField(QStringLiteral("CONTRACT_DATE"), data::DataType::Date);
     table.addField(QStringLiteral("IS_ARCHIVE"), data::DataType::String, 1);
     table.open();
-    const QStringList clients = {QStringLiteral("Дем'яненко Олена Петрівна"), QStringLiteral("Литвин Іван Іванович"),
-                                 QStringLiteral("Ґонта Євген Олексійович"), QStringLiteral("Петров Пётр Сергеевич")};
+    const QStringList clients = {
+        QStringLiteral("Дем'яненко Олена Петрівна"), QStringLiteral("Литвин Іван Іванович"),
+        QStringLiteral("Ґонта Євген Олексійович"), QStringLiteral("Петров Пётр Сергеевич")};
     for (int i = 0; i < 40; ++i) {
         table.append();
-        table[QStringLiteral("CONTRACT_NUM")].setValue(QStringLiteral("1.26.%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+        table[QStringLiteral("CONTRACT_NUM")].setValue(
+            QStringLiteral("1.26.%1").arg(i + 1, 4, 10, QLatin1Char('0')));
         table[QStringLiteral("CLIENT_NAME")].setValue(clients[i % clients.size()]);
         table[QStringLiteral("DEPOSIT_SUM")].setValue(150000 + i * 12345);
         table[QStringLiteral("CONTRACT_DATE")].setValue(core::DateTime::encode(2026, 11, 1).addDays(i));
@@ -48,11 +50,26 @@ int main(int argc, char** argv) {
     grid::DataSource source(&table);
     grid->setDataSource(&source);
     grid->setColumns({
-        {.fieldName = QStringLiteral("CONTRACT_NUM"), .width = 90, .title = QStringLiteral("Договор|номер"), .titleButton = true},
-        {.fieldName = QStringLiteral("CONTRACT_DATE"), .width = 90, .title = QStringLiteral("Договор|дата"), .titleButton = true},
-        {.fieldName = QStringLiteral("CLIENT_NAME"), .width = 230, .title = QStringLiteral("Клиент"), .titleButton = true},
-        {.fieldName = QStringLiteral("DEPOSIT_SUM"), .width = 100, .title = QStringLiteral("Сумма, грн"), .titleButton = true},
-        {.fieldName = QStringLiteral("IS_ARCHIVE"), .width = 60, .title = QStringLiteral("Архив"), .checkBox = true},
+        {.fieldName = QStringLiteral("CONTRACT_NUM"),
+         .width = 90,
+         .title = QStringLiteral("Договор|номер"),
+         .titleButton = true},
+        {.fieldName = QStringLiteral("CONTRACT_DATE"),
+         .width = 90,
+         .title = QStringLiteral("Договор|дата"),
+         .titleButton = true},
+        {.fieldName = QStringLiteral("CLIENT_NAME"),
+         .width = 230,
+         .title = QStringLiteral("Клиент"),
+         .titleButton = true},
+        {.fieldName = QStringLiteral("DEPOSIT_SUM"),
+         .width = 100,
+         .title = QStringLiteral("Сумма, грн"),
+         .titleButton = true},
+        {.fieldName = QStringLiteral("IS_ARCHIVE"),
+         .width = 60,
+         .title = QStringLiteral("Архив"),
+         .checkBox = true},
     });
     grid->setAutoSortMarking(true);
     grid->setMultiSelect(true);

@@ -102,7 +102,8 @@ TFCashBook::TFCashBook(QWidget* owner)
                QStringLiteral("Філія, в якій створено договір"));
 
     gbox_Reports = named(new QGroupBox(this), "gbox_Reports");
-    addCaption(gbox_Reports, "title", QStringLiteral("Операции с ордерами"), QStringLiteral("Операції з ордерами"));
+    addCaption(gbox_Reports, "title", QStringLiteral("Операции с ордерами"),
+               QStringLiteral("Операції з ордерами"));
     btn_Refresh = button(gbox_Reports, "btn_Refresh", "Обновить", "Обновити");
     addCaption(btn_Refresh, "toolTip",
                QStringLiteral("Обновить ифнормацию об автоматических ордерах за текущуюю дату"),
@@ -199,10 +200,12 @@ TFCashBook::TFCashBook(QWidget* owner)
 
     addMessage(QStringLiteral("IDS_5"), QStringLiteral("Состав"), QStringLiteral("Склад"));
     addMessage(QStringLiteral("IDS_6"), QStringLiteral("Редактировать"), QStringLiteral("Редагувати"));
-    addMessage(QStringLiteral("IDS_14"), QStringLiteral("Невозможно удалить автоматически сформированный документ!"),
+    addMessage(QStringLiteral("IDS_14"),
+               QStringLiteral("Невозможно удалить автоматически сформированный документ!"),
                QStringLiteral("Неможливо вилучити автоматично сформований документ!"));
     addMessage(QStringLiteral("IDS_15"), QStringLiteral("Удалить ордер?"), QStringLiteral("Вилучити ордер?"));
-    addMessage(QStringLiteral("IDS_17"), QStringLiteral("Невозможно инициализировать параметры события-отчета\n"),
+    addMessage(QStringLiteral("IDS_17"),
+               QStringLiteral("Невозможно инициализировать параметры события-отчета\n"),
                QStringLiteral("Неможливо ініціювати параметри події-звіту \n"));
     addMessage(QStringLiteral("IDS_18"),
                QStringLiteral("Неизвестный вид события-отчета для переданного шаблона отчета: "),
@@ -226,10 +229,10 @@ TFCashBook::TFCashBook(QWidget* owner)
         return [this, handler] { ui::runGuarded([this, handler] { (this->*handler)(); }); };
     };
     connect(combo_FilialFilter, &ui::LookupCombo::keyValueChanged, this, [this, guarded] {
-        if (filterAttached_) guarded(&TFCashBook::combo_FilialFilterChange)();
+        if (filterAttached_) guarded (&TFCashBook::combo_FilialFilterChange)();
     });
     connect(de_Date, &ui::DateEdit::changed, this, [this, guarded] {
-        if (dateAttached_) guarded(&TFCashBook::de_DateChange)();
+        if (dateAttached_) guarded (&TFCashBook::de_DateChange)();
     });
     filterAttached_ = true;
     dateAttached_ = true;
@@ -315,7 +318,8 @@ void TFCashBook::reloadCashBook() {
     qint64 expenses = 0;
     WarrantCalculationManager::getDayTotals(day, branch, receipts, expenses, transaction);
     ce_Reminder->setHundredths(WarrantCalculationManager::getBalanceBefore(day, branch, transaction));
-    ce_Reminder2->setHundredths(WarrantCalculationManager::getBalanceBefore(day.addDays(1), branch, transaction));
+    ce_Reminder2->setHundredths(
+        WarrantCalculationManager::getBalanceBefore(day.addDays(1), branch, transaction));
     ce_CarryingReceipt->setHundredths(receipts);
     ce_CarryingExpense->setHundredths(expenses);
     dayMethod_ = WarrantCalculationManager::getCalculationMethod(day, branch);
@@ -454,8 +458,9 @@ void TFCashBook::btn_WarrsClick() {
 }
 
 void TFCashBook::btn_CashClick() {
-    print(TolvLogic::bookPrintEvents(de_Date->date(), branchId(), TolvLogic::CashSettings::numCashBookSheets()),
-          btn_Cash);
+    print(
+        TolvLogic::bookPrintEvents(de_Date->date(), branchId(), TolvLogic::CashSettings::numCashBookSheets()),
+        btn_Cash);
 }
 
 void TFCashBook::fillEventParams(const std::vector<CashPrintEvent>& events, const QString& eventCode,
@@ -467,5 +472,6 @@ void TFCashBook::fillEventParams(const std::vector<CashPrintEvent>& events, cons
         printing->fillParams(e);
         return;
     }
-    throw core::Exception(message(QStringLiteral("IDS_17")) + message(QStringLiteral("IDS_18")) + templateName);
+    throw core::Exception(message(QStringLiteral("IDS_17")) + message(QStringLiteral("IDS_18")) +
+                          templateName);
 }

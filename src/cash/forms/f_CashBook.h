@@ -42,7 +42,8 @@ public:
     virtual ~CashPrinting() = default;
     // No active template does nothing, one is produced at once, several are offered in the popup
     // below the control.
-    virtual void showMenu(const QStringList& codes, const FillRequest& fill, QMenu* popup, QWidget* control) = 0;
+    virtual void showMenu(const QStringList& codes, const FillRequest& fill, QMenu* popup,
+                          QWidget* control) = 0;
     // Fills the event of the code with the values, in the order its parameter filling takes them.
     virtual void fillParams(const TolvLogic::CashPrintEvent& event) = 0;
 };

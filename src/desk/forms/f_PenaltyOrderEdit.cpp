@@ -32,8 +32,8 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
-#include "platform/ui/LookupCombo.h"
 #include "platform/ui/Looks.h"
+#include "platform/ui/LookupCombo.h"
 #include "u_AddServices.h"
 #include "u_TolvReportSystem.h"
 #include "u_VersionConfig.h"
@@ -651,7 +651,8 @@ void TPenaltyOrderEditForm::ce_StorageButtonClick() {
     // The types in a read of their own, never in the editor's transaction.
     TolvLogic::StorageTypes types(config_.getDatabase());
     TolvLogic::StorageTerms terms = storageTerms();
-    if (!scEditStorageTerms(this, terms, types.getNamesText(QStringLiteral("|")), storageTexts(*this))) return;
+    if (!scEditStorageTerms(this, terms, types.getNamesText(QStringLiteral("|")), storageTexts(*this)))
+        return;
     logic_->setStorage(terms.type, terms.value, terms.minDays, terms.startWithPenalty);
 }
 

@@ -156,16 +156,18 @@ void TFMain::loadAddServices(int contractId) {
 // ---- Contracts ----
 
 void TFMain::CreateContractActExecute() {
-    const int id = callDialog(contractDialogs().scNewContract, action(QStringLiteral("CreateContractAct"))->text(),
-                              language(), workDate(), fiscalRegister.get());
+    const int id =
+        callDialog(contractDialogs().scNewContract, action(QStringLiteral("CreateContractAct"))->text(),
+                   language(), workDate(), fiscalRegister.get());
     if (id != -1) reloadAtContract(id);
 }
 
 void TFMain::EditContractActExecute() {
     const int id = selectedContractId();
     if (id == -1) return;
-    const int result = callDialog(contractDialogs().scEditContract,
-                                  action(QStringLiteral("EditContractAct"))->text(), language(), id, workDate());
+    const int result =
+        callDialog(contractDialogs().scEditContract, action(QStringLiteral("EditContractAct"))->text(),
+                   language(), id, workDate());
     if (result != mrCancel) reloadAtContract(id);
 }
 
@@ -181,8 +183,8 @@ void TFMain::deleteSelectedContracts() {
     int recNo = 0;
     QString question;
     if (ids.size() == 1) {
-        question = message(QStringLiteral("IDS_41")) + TolvLogic::TPenaltyContracts::NumberById(*ids.begin()) +
-                   QStringLiteral("?");
+        question = message(QStringLiteral("IDS_41")) +
+                   TolvLogic::TPenaltyContracts::NumberById(*ids.begin()) + QStringLiteral("?");
         recNo = rows->recNo();
     } else {
         question = message(QStringLiteral("IDS_24"));
@@ -224,8 +226,9 @@ void TFMain::AddOpActExecute() {
         throw core::Exception(message(QStringLiteral("IDS_4")));
     if (selectedField(QStringLiteral("IS_IMPORT")) != 0) return;
     contract.checkAllowedOperation(TolvLogic::caNEWOPERATION);
-    const int result = callDialog(contractDialogs().scNewOperation, action(QStringLiteral("AddOpAct"))->text(),
-                                  language(), id, workDate(), fiscalRegister.get());
+    const int result =
+        callDialog(contractDialogs().scNewOperation, action(QStringLiteral("AddOpAct"))->text(), language(),
+                   id, workDate(), fiscalRegister.get());
     if (result != mrCancel) reloadAtContract(id);
 }
 
@@ -237,8 +240,8 @@ void TFMain::EditOpActExecute() {
     if (!ops) return;
     const int recNo = ops->recNo();
     const int result =
-        callDialog(contractDialogs().scEditOperation, action(QStringLiteral("EditOpAct"))->text(), language(), id,
-                   ops->fieldByName(QStringLiteral("OP_ID")).asInteger());
+        callDialog(contractDialogs().scEditOperation, action(QStringLiteral("EditOpAct"))->text(), language(),
+                   id, ops->fieldByName(QStringLiteral("OP_ID")).asInteger());
     if (result == mrCancel) return;
     reloadAtContract(id);
     if (data::Dataset* reopened = activeRows(OpsDS)) reopened->setRecNo(recNo);
@@ -279,12 +282,15 @@ void TFMain::AddToSaleActExecute() {
     if (TolvLogic::Zayavlenie::scExists(id)) {
         TolvLogic::Zayavlenie application(id);
         application.Select();
-        const QString until = core::dateToStr(application.GetField(TolvLogic::Zayavlenie::zDATE_TO).toDateTime());
-        if (!ui::askYesNo(message(QStringLiteral("IDS_44")) + until + message(QStringLiteral("IDS_45")))) return;
+        const QString until =
+            core::dateToStr(application.GetField(TolvLogic::Zayavlenie::zDATE_TO).toDateTime());
+        if (!ui::askYesNo(message(QStringLiteral("IDS_44")) + until + message(QStringLiteral("IDS_45"))))
+            return;
         dropApplication = true;
     }
-    const int result = callDialog(contractDialogs().TToSaleForm, action(QStringLiteral("AddToSaleAct"))->text(),
-                                  language(), static_cast<QWidget*>(this), workDate(), id);
+    const int result =
+        callDialog(contractDialogs().TToSaleForm, action(QStringLiteral("AddToSaleAct"))->text(), language(),
+                   static_cast<QWidget*>(this), workDate(), id);
     if (result != mrOk) return;
     // Only a pledge actually put on sale loses its deferral: a cancelled dialog keeps both.
     if (dropApplication) {
@@ -304,8 +310,8 @@ void TFMain::DeleteToSaleActExecute() {
     TPenaltyContractInfo contract(id, nullptr);
     contract.checkAllowedOperation(TolvLogic::caOFFSALE);
     const int result =
-        callDialog(contractDialogs().scTakeOffSale, action(QStringLiteral("DeleteToSaleAct"))->text(), language(),
-                   id, globalVersionConfig->getDebitors()->getDebtDate(), fiscalRegister.get());
+        callDialog(contractDialogs().scTakeOffSale, action(QStringLiteral("DeleteToSaleAct"))->text(),
+                   language(), id, globalVersionConfig->getDebitors()->getDebtDate(), fiscalRegister.get());
     if (result == mrOk) reloadAtContract(id);
 }
 
@@ -352,8 +358,8 @@ void TFMain::ZayavlActExecute() {
     if (selectedField(QStringLiteral("CONTRACT_STATE")) != kStateOpen)
         ui::showInfo(message(QStringLiteral("IDS_59")));
     else
-        callDialog(contractDialogs().scShowZayavlenie, action(QStringLiteral("ZayavlAct"))->text(), language(), id,
-                   workDate());
+        callDialog(contractDialogs().scShowZayavlenie, action(QStringLiteral("ZayavlAct"))->text(),
+                   language(), id, workDate());
     reloadAtContract(-1);
     if (data::Dataset* rows = activeRows(ContractsDS)) rows->setRecNo(recNo);
 }

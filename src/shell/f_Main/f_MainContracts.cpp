@@ -22,12 +22,12 @@
 #include "kv_FormHelpers.h"
 #include "kv_MainDb.h"
 #include "kv_settingsFile.h"
-#include "u_Act.h"
 #include "platform/fb/Database.h"
 #include "platform/grid/GridView.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/LookupCombo.h"
+#include "u_Act.h"
 #include "u_ContractListRules.h"
 #include "u_VersionConfig.h"
 
@@ -63,7 +63,6 @@ int intOf(data::Dataset* set, const QString& field, int none) {
     data::Field* f = set->findField(field);
     return f && !f->isNull() ? f->asInteger() : none;
 }
-
 
 }  // namespace
 
@@ -320,7 +319,8 @@ void TFMain::applyContractActions(int contractId) {
         facts.hasApplication = TolvLogic::Zayavlenie::scExists(contractId);
         const int actId = TolvLogic::TPenaltyInActs::scGetContractActId(contractId);
         facts.inAct = actId != -1;
-        if (facts.inAct) facts.wareMoved = TolvLogic::Act::scGetWareFrom(actId) || TolvLogic::Act::scGetWareTo(actId);
+        if (facts.inAct)
+            facts.wareMoved = TolvLogic::Act::scGetWareFrom(actId) || TolvLogic::Act::scGetWareTo(actId);
         facts.inParcel = TolvLogic::TPenaltyInActs::scGetContractParcelId(contractId) != -1;
     }
     for (const ActionState& s : contractActionStates(facts)) enableAction(action(s.name), s.enabled);

@@ -14,7 +14,8 @@ class FbDbIniTest : public tolvtest::DbSuite {
 protected:
     void SetUp() override { udb::dbIniDropCache(); }
     static int rows(const QString& section, const QString& name) {
-        ufb::AutoQuery q(QStringLiteral("select count(*) as N from INI where SECTION = :S and NAME = :N"), nullptr);
+        ufb::AutoQuery q(QStringLiteral("select count(*) as N from INI where SECTION = :S and NAME = :N"),
+                         nullptr);
         q->setParam(QStringLiteral("S"), section);
         q->setParam(QStringLiteral("N"), name);
         q->open();

@@ -32,7 +32,8 @@ using tolvtest::errorText;
 TEST(MoneyFieldTest, ShowsAndTakesAmounts) {
     setProcessFormats();
     data::MemTable t;
-    data::Field* money = ufb::attachField(t, std::make_unique<ufb::TMoney100Field>(), QStringLiteral("SUMMA"));
+    data::Field* money =
+        ufb::attachField(t, std::make_unique<ufb::TMoney100Field>(), QStringLiteral("SUMMA"));
     data::Field* rate = ufb::attachField(t, std::make_unique<ufb::TFloatFieldExt>(3), QStringLiteral("RATE"));
     t.open();
     t.append();
@@ -40,7 +41,8 @@ TEST(MoneyFieldTest, ShowsAndTakesAmounts) {
         Variant stored;
         const char* text;
     };
-    for (const Shown& s : {Shown{123456, "1234.56"}, Shown{-5, "-0.05"}, Shown{0, "0.00"}, Shown{Variant::null(), ""}}) {
+    for (const Shown& s :
+         {Shown{123456, "1234.56"}, Shown{-5, "-0.05"}, Shown{0, "0.00"}, Shown{Variant::null(), ""}}) {
         money->setValue(s.stored);
         EXPECT_EQ(money->displayText(), QString::fromLatin1(s.text));
         EXPECT_EQ(money->text(), QString::fromLatin1(s.text));
@@ -74,17 +76,19 @@ class WrapperTest : public tolvtest::DbSuite {
 protected:
     static void SetUpTestSuite() {
         DbSuite::SetUpTestSuite();
-        fb::runScript(*TolvMain::getZarvelDb(), QStringLiteral(
-            "create generator GEN_T_DIR_ID;\n"
-            "create table T_DIR (ID integer not null primary key, NAME varchar(80), CODE integer, BIG bigint,"
-            " RATE double precision);\n"
-            "set term ^ ;\n"
-            "create trigger T_DIR_BI for T_DIR before insert as begin "
-            "if (new.ID is null or new.ID = 0) then new.ID = gen_id(GEN_T_DIR_ID, 1); end^\n"
-            "set term ; ^\n"
-            "insert into T_DIR (NAME, CODE) values ('Літвін', 1);\n"
-            "insert into T_DIR (NAME, CODE) values ('Дем''яненко', 2);\n"
-            "insert into T_DIR (NAME, CODE) values ('Літвін', 3);\n"));
+        fb::runScript(
+            *TolvMain::getZarvelDb(),
+            QStringLiteral("create generator GEN_T_DIR_ID;\n"
+                           "create table T_DIR (ID integer not null primary key, NAME varchar(80), CODE "
+                           "integer, BIG bigint,"
+                           " RATE double precision);\n"
+                           "set term ^ ;\n"
+                           "create trigger T_DIR_BI for T_DIR before insert as begin "
+                           "if (new.ID is null or new.ID = 0) then new.ID = gen_id(GEN_T_DIR_ID, 1); end^\n"
+                           "set term ; ^\n"
+                           "insert into T_DIR (NAME, CODE) values ('Літвін', 1);\n"
+                           "insert into T_DIR (NAME, CODE) values ('Дем''яненко', 2);\n"
+                           "insert into T_DIR (NAME, CODE) values ('Літвін', 3);\n"));
     }
 };
 
@@ -177,16 +181,18 @@ TEST_F(WrapperTest, ReopenChecksAndQuietValues) {
 class GridUtlTest : public tolvtest::DbSuite {};
 
 TEST_F(GridUtlTest, SortsTheQueryByMarkers) {
-    fb::runScript(*TolvMain::getZarvelDb(), QStringLiteral(
-        "create table T_SORT (ID integer not null primary key, NAME varchar(20), N integer);\n"
-        "insert into T_SORT values (1, 'б', 2);\ninsert into T_SORT values (2, 'а', 2);\n"
-        "insert into T_SORT values (3, 'в', 1);\n"));
+    fb::runScript(
+        *TolvMain::getZarvelDb(),
+        QStringLiteral("create table T_SORT (ID integer not null primary key, NAME varchar(20), N integer);\n"
+                       "insert into T_SORT values (1, 'б', 2);\ninsert into T_SORT values (2, 'а', 2);\n"
+                       "insert into T_SORT values (3, 'в', 1);\n"));
     ui::DbGrid grid(grid::GridKind::Eh);
     fb::Query q(TolvMain::getChangeTransact());
     grid::DataSource source(&q);
     grid.setDataSource(&source);
     grid.setColumns({grid::Column{.fieldName = QStringLiteral("ID"), .titleButton = true},
-                     grid::Column{.fieldName = QStringLiteral("NAME"), .sortExpression = QStringLiteral("upper(NAME)"),
+                     grid::Column{.fieldName = QStringLiteral("NAME"),
+                                  .sortExpression = QStringLiteral("upper(NAME)"),
                                   .titleButton = true},
                      grid::Column{.fieldName = QStringLiteral("N"), .titleButton = true}});
     q.setSql(QStringLiteral("select * from T_SORT where ID > :MINID ORDER BY ID"));
@@ -245,12 +251,14 @@ TEST(GridLayoutTest, FormsFramesAndFailedRestores) {
 
     utl::DbGridUtl::saveFormGridsLayout(&form, QString(), ini);
     const os::IniFile file(ini);
-    EXPECT_EQ(file.sections(), QStringList({QStringLiteral("FMain_gr_Contracts")}));  // plain grids are skipped
+    EXPECT_EQ(file.sections(),
+              QStringList({QStringLiteral("FMain_gr_Contracts")}));  // plain grids are skipped
     grid->column(0).width = 10;
     utl::DbGridUtl::restoreFormGridsLayout(&form, QString(), ini);
     EXPECT_EQ(grid->columns()[0].width, 50);
 
-    file.writeString(QStringLiteral("FMain_gr_Contracts"), QStringLiteral("gr_Contracts.ID"), QStringLiteral("bad"));
+    file.writeString(QStringLiteral("FMain_gr_Contracts"), QStringLiteral("gr_Contracts.ID"),
+                     QStringLiteral("bad"));
     utl::DbGridUtl::restoreGridLayout(*grid, QString(), ini);  // swallowed
     utl::DbGridUtl::saveGridLayout(*grid, QString(), ini);
     EXPECT_FALSE(file.sectionExists(QStringLiteral("FMain_gr_Contracts")));
@@ -262,10 +270,12 @@ class PickListTest : public WrapperTest {};
 
 TEST_F(PickListTest, FillsColumnsFromTables) {
     ui::DbGrid grid(grid::GridKind::Eh);
-    grid.setColumns({grid::Column{.fieldName = QStringLiteral("NAME")}, grid::Column{.fieldName = QStringLiteral("CODE")}});
+    grid.setColumns({grid::Column{.fieldName = QStringLiteral("NAME")},
+                     grid::Column{.fieldName = QStringLiteral("CODE")}});
     ufb::PickupList list;
     list.add(ufb::PickupData(QStringLiteral("T_DIR"), QStringLiteral("NAME"), QStringLiteral("NAME")));
-    list.add(ufb::PickupData(QStringLiteral("T_DIR"), QStringLiteral("CODE"), QStringLiteral("CODE"), QStringLiteral("CODE > 1")));
+    list.add(ufb::PickupData(QStringLiteral("T_DIR"), QStringLiteral("CODE"), QStringLiteral("CODE"),
+                             QStringLiteral("CODE > 1")));
     list.add(ufb::PickupData(QStringLiteral("T_DIR"), QStringLiteral("NAME"), QStringLiteral("MISSING")));
     list.fill();  // no output yet: nothing happens
     list.setOutput(std::make_unique<ufb::PickupOutGridEh>(&grid));

@@ -28,7 +28,8 @@ TEST_F(MainDbSuite, FixtureInstallsAFreshProgramDatabase) {
     q.setSql(QStringLiteral("insert into INI (SECTION, NAME, VAL) values ('TEST_SECTION', 'percent', :V)"));
     q.setParam(QStringLiteral("V"), QStringLiteral("20.5"));
     q.execute();
-    q.setSql(QStringLiteral("select VAL, UPCASE('ґанок') from INI where SECTION = 'TEST_SECTION' and NAME = 'percent'"));
+    q.setSql(QStringLiteral(
+        "select VAL, UPCASE('ґанок') from INI where SECTION = 'TEST_SECTION' and NAME = 'percent'"));
     q.execute();
     ASSERT_TRUE(q.fetch());
     EXPECT_EQ(q.value(0).toText(), QStringLiteral("20.5"));

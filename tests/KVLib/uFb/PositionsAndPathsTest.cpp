@@ -42,7 +42,8 @@ TEST(DatasetHelpersTest, ColumnsAndSumsKeepThePosition) {
     EXPECT_FALSE(tab.t.controlsDisabled());
     EXPECT_EQ(udb::columnToSet(tab.t, QStringLiteral("ID")), (std::set<int>{1, 2, 3}));
     std::vector<Variant> values;
-    EXPECT_EQ(udb::columnToText(tab.t, QStringLiteral("NAME"), QStringLiteral(","), &values), QStringLiteral("a,b,c"));
+    EXPECT_EQ(udb::columnToText(tab.t, QStringLiteral("NAME"), QStringLiteral(","), &values),
+              QStringLiteral("a,b,c"));
     EXPECT_EQ(values.size(), 3u);
     EXPECT_EQ(tab.t.recNo(), 2);
     EXPECT_DOUBLE_EQ(udb::sumField(tab.t, QStringLiteral("SUMMA")), 7.0);
@@ -97,9 +98,11 @@ class RefreshLocateTest : public tolvtest::DbSuite {};
 
 TEST_F(RefreshLocateTest, ReopensAndReturnsToTheRow) {
     for (int i = 1; i <= 3; ++i) {
-        udb::execSql(QStringLiteral("insert into INI (SECTION, NAME, VAL) values ('RL', 'n%1', '%1')").arg(i));
+        udb::execSql(
+            QStringLiteral("insert into INI (SECTION, NAME, VAL) values ('RL', 'n%1', '%1')").arg(i));
     }
-    ufb::AutoQuery q(QStringLiteral("select VAL as ID, NAME from INI where SECTION = 'RL' order by NAME"), nullptr);
+    ufb::AutoQuery q(QStringLiteral("select VAL as ID, NAME from INI where SECTION = 'RL' order by NAME"),
+                     nullptr);
     udb::refreshLocate(*q.get(), QStringLiteral("ID"), QStringLiteral("2"));  // closed: opens and locates
     EXPECT_EQ(q->recNo(), 2);
     udb::execSql(QStringLiteral("insert into INI (SECTION, NAME, VAL) values ('RL', 'n0', '0')"));
@@ -139,7 +142,8 @@ TEST(DbPathTest, HostsFilesAndLocality) {
         EXPECT_EQ(udb::isLocalServer(path), c.local) << path.toStdString();
     }
     EXPECT_TRUE(udb::isLocalServer(FileUtils::hostName().toLower() + QStringLiteral(":/db/x.fdb")));
-    EXPECT_EQ(udb::expandDbPath(QStringLiteral("data/tolvanix.fdb")), QStringLiteral("/opt/tolvanix/data/tolvanix.fdb"));
+    EXPECT_EQ(udb::expandDbPath(QStringLiteral("data/tolvanix.fdb")),
+              QStringLiteral("/opt/tolvanix/data/tolvanix.fdb"));
     EXPECT_EQ(udb::expandDbPath(QStringLiteral("/var/db/x.fdb")), QStringLiteral("/var/db/x.fdb"));
     EXPECT_EQ(udb::expandDbPath(QStringLiteral("server:alias")), QStringLiteral("server:alias"));
     os::setProgramFile(QString());

@@ -19,14 +19,15 @@ class QueryWrapperTest : public tolvtest::DbSuite {
 protected:
     static void SetUpTestSuite() {
         DbSuite::SetUpTestSuite();
-        fb::runScript(*TolvMain::getZarvelDb(), QStringLiteral(
-            "create generator GEN_T_CITY_ID;\n"
-            "create table T_CITY (ID integer not null primary key, NAME varchar(40), REGION varchar(40));\n"
-            "insert into T_CITY values (1, 'Київ', 'Київська');\n"
-            "insert into T_CITY values (2, 'Біла Церква', 'Київська');\n"
-            "insert into T_CITY values (3, 'Кам''янець', 'Хмельницька');\n"
-            "insert into T_CITY values (4, 'Львів', 'Львівська');\n"
-            "set generator GEN_T_CITY_ID to 100;\n"));
+        fb::runScript(*TolvMain::getZarvelDb(),
+                      QStringLiteral("create generator GEN_T_CITY_ID;\n"
+                                     "create table T_CITY (ID integer not null primary key, NAME "
+                                     "varchar(40), REGION varchar(40));\n"
+                                     "insert into T_CITY values (1, 'Київ', 'Київська');\n"
+                                     "insert into T_CITY values (2, 'Біла Церква', 'Київська');\n"
+                                     "insert into T_CITY values (3, 'Кам''янець', 'Хмельницька');\n"
+                                     "insert into T_CITY values (4, 'Львів', 'Львівська');\n"
+                                     "set generator GEN_T_CITY_ID to 100;\n"));
     }
     static QStringList names(data::Dataset& ds) {
         QStringList out;
@@ -193,8 +194,8 @@ TEST_F(QueryWrapperTest, UpdatableListWritesThroughItsStatements) {
     ds->setRecNo(2);
     ds->remove();
     w.reopen();
-    EXPECT_EQ(names(*ds), QStringList({QStringLiteral("Київ"), QStringLiteral("Кам'янець"), QStringLiteral("Львів"),
-                                       QStringLiteral("Ужгород")}));
+    EXPECT_EQ(names(*ds), QStringList({QStringLiteral("Київ"), QStringLiteral("Кам'янець"),
+                                       QStringLiteral("Львів"), QStringLiteral("Ужгород")}));
     ds->first();
     EXPECT_EQ(ds->fieldByName(QStringLiteral("REGION")).asString(), QStringLiteral("столиця"));
 
@@ -216,12 +217,12 @@ struct Items : ufb::RxMemWrapper {
 
 TEST_F(QueryWrapperTest, InMemoryListRemembersDeletedKeys) {
     fb::Transaction& tr = *TolvMain::getChangeTransact();
-    fb::runScript(*TolvMain::getZarvelDb(), QStringLiteral(
-        "create table T_ITEM (ID integer not null primary key, NAME varchar(40));\n"
-        "set term ^ ;\n"
-        "execute block as declare i integer = 1; begin while (i <= 1600) do begin "
-        "insert into T_ITEM values (:i, 'річ ' || :i); i = i + 1; end end^\n"
-        "set term ; ^\n"));
+    fb::runScript(*TolvMain::getZarvelDb(),
+                  QStringLiteral("create table T_ITEM (ID integer not null primary key, NAME varchar(40));\n"
+                                 "set term ^ ;\n"
+                                 "execute block as declare i integer = 1; begin while (i <= 1600) do begin "
+                                 "insert into T_ITEM values (:i, 'річ ' || :i); i = i + 1; end end^\n"
+                                 "set term ; ^\n"));
     Items items;
     fb::Query source(&tr);
     source.setSql(QStringLiteral("select ID, NAME, 'x' as EXTRA from T_ITEM where ID <= 5 order by ID"));

@@ -114,19 +114,29 @@ TEST(DatasetEditTest, EventsSeeTheirRows) {
         log.push_back(QStringLiteral("new"));
         ds[QStringLiteral("SUMMA")].setValue(0);
     };
-    c.table.beforePost = [&](data::Dataset& ds) { log.push_back(QStringLiteral("before post %1").arg(ds[QStringLiteral("ID")].asInteger())); };
+    c.table.beforePost = [&](data::Dataset& ds) {
+        log.push_back(QStringLiteral("before post %1").arg(ds[QStringLiteral("ID")].asInteger()));
+    };
     c.table.afterPost = [&](data::Dataset&) { log.push_back(QStringLiteral("after post")); };
-    c.table.beforeDelete = [&](data::Dataset& ds) { log.push_back(QStringLiteral("before delete %1").arg(ds[QStringLiteral("ID")].asInteger())); };
-    c.table.afterDelete = [&](data::Dataset& ds) { log.push_back(QStringLiteral("after delete %1").arg(ds.recordCount())); };
+    c.table.beforeDelete = [&](data::Dataset& ds) {
+        log.push_back(QStringLiteral("before delete %1").arg(ds[QStringLiteral("ID")].asInteger()));
+    };
+    c.table.afterDelete = [&](data::Dataset& ds) {
+        log.push_back(QStringLiteral("after delete %1").arg(ds.recordCount()));
+    };
     c.add(7, 1, 5, QStringLiteral("7"));
     c.add(8, 1, 5, QStringLiteral("8"));
     c.table.first();
     c.table.remove();
     EXPECT_EQ(c.table[QStringLiteral("ID")].asInteger(), 8);
-    const std::vector<QString> expected = {
-        QStringLiteral("new"), QStringLiteral("before post 7"), QStringLiteral("after post"),
-        QStringLiteral("new"), QStringLiteral("before post 8"), QStringLiteral("after post"),
-        QStringLiteral("before delete 7"), QStringLiteral("after delete 1")};
+    const std::vector<QString> expected = {QStringLiteral("new"),
+                                           QStringLiteral("before post 7"),
+                                           QStringLiteral("after post"),
+                                           QStringLiteral("new"),
+                                           QStringLiteral("before post 8"),
+                                           QStringLiteral("after post"),
+                                           QStringLiteral("before delete 7"),
+                                           QStringLiteral("after delete 1")};
     EXPECT_EQ(log, expected);
 }
 
@@ -177,7 +187,8 @@ TEST(DatasetEditTest, FilterFormsSelectTheRightRows) {
         c.table.setFilter(QString::fromUtf16(fc.filter), {.caseInsensitive = fc.caseInsensitive});
         c.table.setFiltered(true);
         std::vector<int> ids;
-        for (c.table.first(); !c.table.eof(); c.table.next()) ids.push_back(c.table[QStringLiteral("ID")].asInteger());
+        for (c.table.first(); !c.table.eof(); c.table.next())
+            ids.push_back(c.table[QStringLiteral("ID")].asInteger());
         EXPECT_EQ(ids, fc.ids) << QString::fromUtf16(fc.filter).toStdString();
     }
     c.table.setFilterPredicate([](data::Dataset& ds) { return ds[QStringLiteral("SUMMA")].asFloat() > 250; });
@@ -196,7 +207,8 @@ TEST(DatasetEditTest, MemTableSortsStablyBothWays) {
     c.add(4, 1, 100, QStringLiteral("г"));
     auto ids = [&] {
         std::vector<int> out;
-        for (c.table.first(); !c.table.eof(); c.table.next()) out.push_back(c.table[QStringLiteral("ID")].asInteger());
+        for (c.table.first(); !c.table.eof(); c.table.next())
+            out.push_back(c.table[QStringLiteral("ID")].asInteger());
         return out;
     };
     c.table.setRecNo(3);
@@ -231,7 +243,8 @@ TEST(FieldTextTest, FormatsHandlersAndValidCharacters) {
     code->setOnGetText([](data::Field& f, QString& text, bool display) {
         text = f.isNull() ? QString() : (display ? QStringLiteral("№ ") : QString()) + f.asString();
     });
-    code->setOnSetText([](data::Field& f, const QString& text) { f.setValue(text.trimmed().remove(u'№').toInt()); });
+    code->setOnSetText(
+        [](data::Field& f, const QString& text) { f.setValue(text.trimmed().remove(u'№').toInt()); });
     t.open();
     t.append();
     sum->setText(QStringLiteral("-1234567.891"));

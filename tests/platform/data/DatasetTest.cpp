@@ -30,8 +30,9 @@ protected:
         for (int i = 0; i < count; ++i) {
             if (produced == size_) return false;
             ++produced;
-            appendRow({Variant(produced), produced % 2 ? Variant(QStringLiteral("Дем'яненко %1").arg(produced))
-                                                      : Variant::null()});
+            appendRow({Variant(produced), produced % 2
+                                              ? Variant(QStringLiteral("Дем'яненко %1").arg(produced))
+                                              : Variant::null()});
         }
         return true;
     }

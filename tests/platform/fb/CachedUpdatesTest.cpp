@@ -34,11 +34,13 @@ protected:
     }
     static void configure(Query& q, bool cached) {
         q.setSql(QStringLiteral("select ID, NAME, AMOUNT from T_REC where ID >= 9000 order by ID"));
-        q.setUpdateSql(Query::UpdateKind::Insert,
-                       QStringLiteral("insert into T_REC (ID, NAME, AMOUNT) values "
-                                      "(coalesce(:ID, gen_id(GEN_T_REC_ID, 1)), :NAME, :AMOUNT) returning ID"));
-        q.setUpdateSql(Query::UpdateKind::Modify,
-                       QStringLiteral("update T_REC set ID = :ID, NAME = :NAME, AMOUNT = :AMOUNT where ID = :OLD_ID"));
+        q.setUpdateSql(
+            Query::UpdateKind::Insert,
+            QStringLiteral("insert into T_REC (ID, NAME, AMOUNT) values "
+                           "(coalesce(:ID, gen_id(GEN_T_REC_ID, 1)), :NAME, :AMOUNT) returning ID"));
+        q.setUpdateSql(
+            Query::UpdateKind::Modify,
+            QStringLiteral("update T_REC set ID = :ID, NAME = :NAME, AMOUNT = :AMOUNT where ID = :OLD_ID"));
         q.setUpdateSql(Query::UpdateKind::Delete, QStringLiteral("delete from T_REC where ID = :ID"));
         q.setCachedUpdates(cached);
     }
@@ -49,15 +51,18 @@ protected:
         q.setSql(QStringLiteral("select ID, NAME, AMOUNT from T_REC where ID >= 9000 order by ID"));
         q.execute();
         QStringList rows;
-        while (q.fetch()) rows << QStringLiteral("%1:%2:%3").arg(q.value(0).toText(), q.value(1).toText(), q.value(2).toText());
+        while (q.fetch())
+            rows << QStringLiteral("%1:%2:%3")
+                        .arg(q.value(0).toText(), q.value(1).toText(), q.value(2).toText());
         return rows.join(u' ');
     }
     // The dataset's rows, the same way.
     static QString shown(Query& q) {
         QStringList rows;
         for (q.first(); !q.eof(); q.next()) {
-            rows << QStringLiteral("%1:%2:%3").arg(q[QStringLiteral("ID")].asString(), q[QStringLiteral("NAME")].asString(),
-                                                    q[QStringLiteral("AMOUNT")].asString());
+            rows << QStringLiteral("%1:%2:%3")
+                        .arg(q[QStringLiteral("ID")].asString(), q[QStringLiteral("NAME")].asString(),
+                             q[QStringLiteral("AMOUNT")].asString());
         }
         return rows.join(u' ');
     }
@@ -258,7 +263,8 @@ TEST_F(CachedUpdatesTest, AnEditOfARowLockedElsewhereSaysSo) {
         q.post();
         FAIL() << "the edit of a locked row went through";
     } catch (const fb::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("The record was changed or deleted by another user")))
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("The record was changed or deleted by another user")))
             << e.message().toStdString();
         EXPECT_TRUE(e.hasGdsCode(fb::gds::UpdateConflict));
     }

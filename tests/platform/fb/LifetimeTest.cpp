@@ -28,10 +28,18 @@ protected:
 
         void destroy(int k) {
             switch (k) {
-                case Db: db.reset(); break;
-                case Tr: tr.reset(); break;
-                case St: st.reset(); break;
-                case Qu: qu.reset(); break;
+                case Db:
+                    db.reset();
+                    break;
+                case Tr:
+                    tr.reset();
+                    break;
+                case St:
+                    st.reset();
+                    break;
+                case Qu:
+                    qu.reset();
+                    break;
             }
         }
         // Every object left is used as a caller would: it works or raises the library's error.
@@ -100,8 +108,8 @@ TEST_F(LifetimeTest, WhatLostItsTransactionOrDatabaseSaysSo) {
         const char* lost;
         const char* message;
     };
-    for (const Case& c : {Case{"transaction", "Transaction not assigned"},
-                          Case{"database", "Database not connected"}}) {
+    for (const Case& c :
+         {Case{"transaction", "Transaction not assigned"}, Case{"database", "Database not connected"}}) {
         SCOPED_TRACE(c.lost);
         Objects o = make();
         if (QByteArray(c.lost) == "transaction") {

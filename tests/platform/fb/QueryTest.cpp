@@ -10,17 +10,20 @@ class QueryTest : public ScratchSuite {
 protected:
     static void SetUpTestSuite() {
         ScratchSuite::SetUpTestSuite();
-        fb::runScript(db(), QStringLiteral(
-            "set term ^ ;\nexecute block as declare i integer = 0; begin while (i < 500) do begin "
-            "insert into T_REC (ID, NAME, AMOUNT) values (5000 + :i, 'Дем''яненко ' || :i, :i); i = i + 1; "
-            "end end^\nset term ; ^\n"));
+        fb::runScript(
+            db(), QStringLiteral(
+                      "set term ^ ;\nexecute block as declare i integer = 0; begin while (i < 500) do begin "
+                      "insert into T_REC (ID, NAME, AMOUNT) values (5000 + :i, 'Дем''яненко ' || :i, :i); i "
+                      "= i + 1; "
+                      "end end^\nset term ; ^\n"));
     }
 };
 
 TEST_F(QueryTest, OpensWithoutReadingEveryRow) {
     fb::Transaction t(&db());
     fb::Query q(&t);
-    q.setSql(QStringLiteral("select ID, NAME, AMOUNT as amount_alias from T_REC where ID >= :FROM order by ID"));
+    q.setSql(
+        QStringLiteral("select ID, NAME, AMOUNT as amount_alias from T_REC where ID >= :FROM order by ID"));
     q.setParam(QStringLiteral("from"), 5000);
     q.open();
     EXPECT_EQ(q.recordCount(), 1);
@@ -69,8 +72,9 @@ protected:
         q.setSql(QStringLiteral("select ID, NAME, AMOUNT from T_REC where ID >= 9000 order by ID"));
         q.setUpdateSql(fb::Query::UpdateKind::Insert,
                        QStringLiteral("insert into T_REC (ID, NAME, AMOUNT) values (:ID, :NAME, :AMOUNT)"));
-        q.setUpdateSql(fb::Query::UpdateKind::Modify,
-                       QStringLiteral("update T_REC set ID = :ID, NAME = :NAME, AMOUNT = :AMOUNT where ID = :OLD_ID"));
+        q.setUpdateSql(
+            fb::Query::UpdateKind::Modify,
+            QStringLiteral("update T_REC set ID = :ID, NAME = :NAME, AMOUNT = :AMOUNT where ID = :OLD_ID"));
         q.setUpdateSql(fb::Query::UpdateKind::Delete, QStringLiteral("delete from T_REC where ID = :OLD_ID"));
         q.setUpdateSql(fb::Query::UpdateKind::Refresh,
                        QStringLiteral("select ID, NAME, AMOUNT from T_REC where ID = :ID"));

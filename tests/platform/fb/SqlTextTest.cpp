@@ -10,12 +10,16 @@ TEST(SqlTextTest, ParamsAreFoundOutsideQuotesAndComments) {
         QStringList names;
     };
     const Case cases[] = {
-        {"select * from T where ID = :id and NAME = :Name", "select * from T where ID = ? and NAME = ?",
+        {"select * from T where ID = :id and NAME = :Name",
+         "select * from T where ID = ? and NAME = ?",
          {"ID", "NAME"}},
         {"update T set A = :x where B = :X", "update T set A = ? where B = ?", {"X", "X"}},
-        {"select ':no', \":nor\" from T where A = :yes", "select ':no', \":nor\" from T where A = ?", {"YES"}},
+        {"select ':no', \":nor\" from T where A = :yes",
+         "select ':no', \":nor\" from T where A = ?",
+         {"YES"}},
         {"select 'it''s :no' from T -- :not\nwhere A = :a /* :neither */",
-         "select 'it''s :no' from T -- :not\nwhere A = ? /* :neither */", {"A"}},
+         "select 'it''s :no' from T -- :not\nwhere A = ? /* :neither */",
+         {"A"}},
         {"select cast('12:30' as time) from T", "select cast('12:30' as time) from T", {}},
     };
     for (const Case& c : cases) {

@@ -24,10 +24,20 @@ TEST_F(StatementTest, EveryMappedTypeRoundTrips) {
         "insert into T_TYPES (ID, SI, I, BI, N, DC, N6, FL, DB, CH, VC, BL, DT, TM, TSP, BO) values "
         "(:ID, :SI, :I, :BI, :N, :DC, :N6, :FL, :DB, :CH, :VC, :BL, :DT, :TM, :TSP, :BO)"));
     const std::vector<std::pair<QString, Variant>> values = {
-        {"SI", -12}, {"I", 2147483647}, {"BI", qint64(-9000000000123)}, {"N", 1234.56},
-        {"DC", core::Currency{-123456789}}, {"N6", 1.234567}, {"FL", 0.5}, {"DB", 0.1 + 0.2},
-        {"CH", QStringLiteral("Ґанок")}, {"VC", QStringLiteral("Літвін, м'ясо, ЁЖИК, єґїі")},
-        {"BL", longText}, {"DT", day}, {"TM", DateTime::encode(1899, 12, 30, 14, 3, 7)}, {"TSP", stamp},
+        {"SI", -12},
+        {"I", 2147483647},
+        {"BI", qint64(-9000000000123)},
+        {"N", 1234.56},
+        {"DC", core::Currency{-123456789}},
+        {"N6", 1.234567},
+        {"FL", 0.5},
+        {"DB", 0.1 + 0.2},
+        {"CH", QStringLiteral("Ґанок")},
+        {"VC", QStringLiteral("Літвін, м'ясо, ЁЖИК, єґїі")},
+        {"BL", longText},
+        {"DT", day},
+        {"TM", DateTime::encode(1899, 12, 30, 14, 3, 7)},
+        {"TSP", stamp},
         {"BO", true}};
     ins.setParam(QStringLiteral("ID"), 1);
     for (const auto& [name, value] : values) ins.setParam(name, value);
@@ -109,8 +119,9 @@ TEST_F(StatementTest, ValuesAreConvertedToTheDeclaredType) {
 TEST_F(StatementTest, ParameterUsedTwiceBindsEveryPlace) {
     Transaction t(&db());
     Statement q(&t);
-    q.setSql(QStringLiteral("select cast(:A as integer) + 1, cast(:b as integer) * 2, cast(:a as integer) "
-                             "from RDB$DATABASE where cast(:B as integer) > 0"));
+    q.setSql(
+        QStringLiteral("select cast(:A as integer) + 1, cast(:b as integer) * 2, cast(:a as integer) "
+                       "from RDB$DATABASE where cast(:B as integer) > 0"));
     EXPECT_EQ(q.paramNames(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
     q.setParam(QStringLiteral("a"), 10);
     q.setParam(QStringLiteral("B"), 3);
@@ -127,7 +138,8 @@ TEST_F(StatementTest, UpcaseCoversUkrainianLetters) {
         const char16_t* in;
         const char16_t* out;
     };
-    for (const Case& c : {Case{u"літвін", u"ЛІТВІН"}, Case{u"м'ясо", u"М'ЯСО"}, Case{u"ґава їжак єнот", u"ҐАВА ЇЖАК ЄНОТ"}}) {
+    for (const Case& c :
+         {Case{u"літвін", u"ЛІТВІН"}, Case{u"м'ясо", u"М'ЯСО"}, Case{u"ґава їжак єнот", u"ҐАВА ЇЖАК ЄНОТ"}}) {
         Transaction t(&db());
         Statement q(&t);
         q.setSql(QStringLiteral("select UPCASE(:S) from RDB$DATABASE"));
@@ -136,7 +148,8 @@ TEST_F(StatementTest, UpcaseCoversUkrainianLetters) {
         ASSERT_TRUE(q.fetch());
         EXPECT_EQ(q.value(0).toText(), QString::fromUtf16(c.out));
     }
-    EXPECT_EQ(scalar(QStringLiteral("select UPCASE('м''ясо') from RDB$DATABASE")).toText(), QStringLiteral("М'ЯСО"));
+    EXPECT_EQ(scalar(QStringLiteral("select UPCASE('м''ясо') from RDB$DATABASE")).toText(),
+              QStringLiteral("М'ЯСО"));
 }
 
 TEST_F(StatementTest, ServerErrorsCarryTheirCodes) {
@@ -252,8 +265,9 @@ TEST_F(StatementTest, NoRowOutlivesTheEndOfItsTransaction) {
 
 TEST_F(StatementTest, NumbersBeyondTheirRangeNeverWrap) {
     // NUMERIC(15,2) N, DECIMAL(18,4) DC, NUMERIC(18,6) N6 of the scratch table.
-    exec(QStringLiteral("insert into T_TYPES (ID, N, DC, N6) values (900, 9000000000000.25, 922337203685477.5807, "
-                        "-9000000000000.000001)"));
+    exec(QStringLiteral(
+        "insert into T_TYPES (ID, N, DC, N6) values (900, 9000000000000.25, 922337203685477.5807, "
+        "-9000000000000.000001)"));
     exec(QStringLiteral("create table T_BIG (ID integer not null primary key, N numeric(18,2))"));
     exec(QStringLiteral("insert into T_BIG values (1, 9000000000000000.00)"));
     exec(QStringLiteral("insert into T_BIG values (2, -92233720368547758.08)"));

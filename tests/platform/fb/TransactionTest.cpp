@@ -33,7 +33,8 @@ TEST_F(TransactionTest, ReleaseTakesTheDefaultAction) {
         int id;
         int expected;
     };
-    for (const Case& c : {Case{fb::TransactionAction::Commit, 101, 1}, Case{fb::TransactionAction::Rollback, 102, 0}}) {
+    for (const Case& c :
+         {Case{fb::TransactionAction::Commit, 101, 1}, Case{fb::TransactionAction::Rollback, 102, 0}}) {
         {
             Transaction t(&db());
             t.setParams(kStandard);
@@ -159,13 +160,15 @@ protected:
         TransactionTest::SetUpTestSuite();
         // Refuses to commit a transaction that asked for it, as a failing server would.
         exec(QStringLiteral("create exception E_NO_COMMIT 'commit refused'"));
-        exec(QStringLiteral("create trigger TR_NO_COMMIT on transaction commit as begin "
-                            "if (rdb$get_context('USER_TRANSACTION', 'NO_COMMIT') = '1') then "
-                            "exception E_NO_COMMIT; end"));
+        exec(
+            QStringLiteral("create trigger TR_NO_COMMIT on transaction commit as begin "
+                           "if (rdb$get_context('USER_TRANSACTION', 'NO_COMMIT') = '1') then "
+                           "exception E_NO_COMMIT; end"));
     }
     static void refuseCommit(Transaction& t) {
         Statement q(&t);
-        q.setSql(QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'NO_COMMIT', '1') from RDB$DATABASE"));
+        q.setSql(
+            QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'NO_COMMIT', '1') from RDB$DATABASE"));
         q.execute();
         q.fetch();
     }
@@ -198,7 +201,8 @@ TEST_F(CommitFailureTest, ACommitOnReleaseThatFailsIsReportedAndRolledBack) {
         EXPECT_EQ(count(162), 0);
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
-        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not saved"))) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("not saved")))
+            << boxes.shown[0].text.toStdString();
         EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("commit refused")));
     }
     // Without dialogs installed (every box raises) the failure still never escapes the destructor.

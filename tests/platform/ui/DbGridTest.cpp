@@ -41,10 +41,17 @@ struct GridForm {
         }
         table.first();
         std::vector<grid::Column> columns(3);
-        columns[0] = {.fieldName = QStringLiteral("ID"), .width = 40, .title = QStringLiteral("Код"), .titleButton = true};
-        columns[1] = {.fieldName = QStringLiteral("NUM"), .width = 120, .title = QStringLiteral("Договор|номер"),
+        columns[0] = {.fieldName = QStringLiteral("ID"),
+                      .width = 40,
+                      .title = QStringLiteral("Код"),
                       .titleButton = true};
-        columns[2] = {.fieldName = QStringLiteral("SUMMA"), .width = 90, .title = QStringLiteral("Сумма"),
+        columns[1] = {.fieldName = QStringLiteral("NUM"),
+                      .width = 120,
+                      .title = QStringLiteral("Договор|номер"),
+                      .titleButton = true};
+        columns[2] = {.fieldName = QStringLiteral("SUMMA"),
+                      .width = 90,
+                      .title = QStringLiteral("Сумма"),
                       .titleButton = false};
         grid->setColumns(columns);
         grid->setAutoSortMarking(true);
@@ -59,7 +66,8 @@ struct GridForm {
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
     void clickRow(int row, Qt::KeyboardModifiers mods = {}) {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, grid->visualRect(grid->model()->index(row, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods,
+                          grid->visualRect(grid->model()->index(row, 0)).center());
     }
 };
 
@@ -161,8 +169,9 @@ TEST(DbGridTest, LayoutRoundTripAndBadValues) {
         f.grid->setSortMarker(1, SortMarker::Up);
         f.grid->saveLayout(ini, QStringLiteral("FTest_gr_Contracts"));
     }
-    EXPECT_EQ(ini.readString(QStringLiteral("FTest_gr_Contracts"), QStringLiteral("gr_Contracts.NUM"), QString()),
-              QStringLiteral("1,120,2,1,1,7,0"));
+    EXPECT_EQ(
+        ini.readString(QStringLiteral("FTest_gr_Contracts"), QStringLiteral("gr_Contracts.NUM"), QString()),
+        QStringLiteral("1,120,2,1,1,7,0"));
     GridForm g;
     g.grid->restoreLayout(ini, QStringLiteral("FTest_gr_Contracts"));
     EXPECT_EQ(g.grid->columns()[0].width, 55);
@@ -170,7 +179,8 @@ TEST(DbGridTest, LayoutRoundTripAndBadValues) {
     EXPECT_EQ(g.grid->model()->columnCount(), 2);
     EXPECT_EQ(g.grid->columns()[1].marker, SortMarker::None);  // markers are not restored
 
-    ini.writeString(QStringLiteral("FTest_gr_Contracts"), QStringLiteral("gr_Contracts.ID"), QStringLiteral("x,1"));
+    ini.writeString(QStringLiteral("FTest_gr_Contracts"), QStringLiteral("gr_Contracts.ID"),
+                    QStringLiteral("x,1"));
     EXPECT_THROW(g.grid->restoreLayout(ini, QStringLiteral("FTest_gr_Contracts")), core::Exception);
 }
 

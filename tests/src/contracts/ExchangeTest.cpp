@@ -173,7 +173,8 @@ TEST_F(ExchangeTest, HistoryShowsEveryDayOfThePeriod) {
     grid.setDataSource(&source);
     history.bindGridEh(&grid);
     ASSERT_TRUE(grid.onCellStyle != nullptr);
-    for (const auto& [r, colour] : {std::pair{0, 0x000000u}, std::pair{1, 0x808080u}, std::pair{9, 0x000000u}}) {
+    for (const auto& [r, colour] :
+         {std::pair{0, 0x000000u}, std::pair{1, 0x808080u}, std::pair{9, 0x000000u}}) {
         grid::CellStyle style;
         grid.onCellStyle(r, grid.columns()[1], style);
         EXPECT_EQ(style.text.value_or(0xFFFFFFu), colour) << r;

@@ -39,17 +39,24 @@ TEST_F(CashBookPrinting, AnOrderPrintsTheSampleOfItsRecordedType) {
         QStringList lines;
     } cases[] = {
         // A receipt of a negative amount is still a receipt.
-        {0, -500, "77", {"Приходный кассовый ордер № 77 от 14.03.2024", "Сумма: -5.00", "Кому/от кого: Іванов"}},
-        {1, 30000, "78", {"Расходный кассовый ордер № 78 от 14.03.2024", "Сумма: 300.00", "Документ: Паспорт ВК 1"}},
+        {0,
+         -500,
+         "77",
+         {"Приходный кассовый ордер № 77 от 14.03.2024", "Сумма: -5.00", "Кому/от кого: Іванов"}},
+        {1,
+         30000,
+         "78",
+         {"Расходный кассовый ордер № 78 от 14.03.2024", "Сумма: 300.00", "Документ: Паспорт ВК 1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         const int order = cashtest::newOrder(
             {.date = day, .filialId = branch, .sum = c.sum, .number = QString::fromLatin1(c.number)});
-        udb::execSql(QStringLiteral("update WARRANTES set W_TYPE = %1, OPERATION_SUBJECT = 'Іванов', "
-                                    "FOUNDATION = 'Внесок', IDENTIFICATION_DATA = 'Паспорт ВК 1' where ID = %2")
-                         .arg(c.type)
-                         .arg(order));
+        udb::execSql(
+            QStringLiteral("update WARRANTES set W_TYPE = %1, OPERATION_SUBJECT = 'Іванов', "
+                           "FOUNDATION = 'Внесок', IDENTIFICATION_DATA = 'Паспорт ВК 1' where ID = %2")
+                .arg(c.type)
+                .arg(order));
         opened_.clear();
         TFCashBook w;
         w.combo_FilialFilter->setKeyValue(branch);
@@ -64,7 +71,9 @@ TEST_F(CashBookPrinting, AnOrderPrintsTheSampleOfItsRecordedType) {
 
     // The book's events are not filled by this layer: the choice says so rather than print stale values.
     TolvReports::CashBookPrinting printing;
-    EXPECT_EQ(tolvtest::errorText([&] { printing.fillParams({QStringLiteral("CNTR_OPEN"), {}}); }),
+    EXPECT_EQ(tolvtest::errorText([&] {
+                  printing.fillParams({QStringLiteral("CNTR_OPEN"), {}});
+              }),
               QStringLiteral("Печать этого кассового документа не подключена: CNTR_OPEN"));
 }
 

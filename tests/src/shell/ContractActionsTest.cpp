@@ -187,7 +187,8 @@ TEST_F(ContractActionsTest, DeletingSeveralContractsAsksOnceAndDeletesThemAll) {
     boxes.answers = {ModalResult::Yes};
     trigger("DeleteContractAct");
     EXPECT_EQ(boxes.texts(), QStringList{text("IDS_24")});
-    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_ID in (%1, %2)").arg(first).arg(second)), 0);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_ID in (%1, %2)").arg(first).arg(second)),
+              0);
     EXPECT_TRUE(main->gr_Contracts->selectedBookmarks().empty());
     EXPECT_FALSE(rows().locate(QStringLiteral("CONTRACT_ID"), first));
 }
@@ -195,9 +196,10 @@ TEST_F(ContractActionsTest, DeletingSeveralContractsAsksOnceAndDeletesThemAll) {
 // Everything a batch deletion could touch.
 QString snapshot() {
     QStringList parts;
-    for (const char* table : {"PENALTY_CONTRACTS", "PENALTY_DEPOSITS", "PENALTY_OPERATIONS", "SUBJECTS", "SALES",
-                              "TOSALE", "ZAYAVLENIYA", "WARRANTES", "ADD_SERVICES"})
-        parts << QStringLiteral("%1=%2").arg(QString::fromLatin1(table)).arg(count(QString::fromLatin1(table)));
+    for (const char* table : {"PENALTY_CONTRACTS", "PENALTY_DEPOSITS", "PENALTY_OPERATIONS", "SUBJECTS",
+                              "SALES", "TOSALE", "ZAYAVLENIYA", "WARRANTES", "ADD_SERVICES"})
+        parts
+            << QStringLiteral("%1=%2").arg(QString::fromLatin1(table)).arg(count(QString::fromLatin1(table)));
     return parts.join(u' ');
 }
 
@@ -207,9 +209,11 @@ TEST_F(ContractActionsTest, ABatchWhoseThirdContractIsInAnActDeletesNone) {
     const int ids[] = {contractOf(QStringLiteral("Сидоров")), contractOf(QStringLiteral("Шевчук")),
                        contractOf(QStringLiteral("Коваленко"))};
     ASSERT_TRUE(ids[0] < ids[1] && ids[1] < ids[2]);
-    udb::execSql(QStringLiteral("insert into ACT (ID, NUM, ACT_DATE, ID_WARE_FROM, ID_WARE_TO) "
-                                "values (901, 'А-7', current_date, 1, 2)"));
-    udb::execSql(QStringLiteral("insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT) values (901, 901, %1)").arg(ids[2]));
+    udb::execSql(
+        QStringLiteral("insert into ACT (ID, NUM, ACT_DATE, ID_WARE_FROM, ID_WARE_TO) "
+                       "values (901, 'А-7', current_date, 1, 2)"));
+    udb::execSql(
+        QStringLiteral("insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT) values (901, 901, %1)").arg(ids[2]));
     const QString before = snapshot();
     for (int id : ids) {
         select(id);
@@ -252,10 +256,11 @@ TEST_F(ContractActionsTest, OnlyTheLastOperationIsDeletedAndTheListIsNotReloaded
     login();
     const int id = contractOf(QStringLiteral("Іваненко"));
     const core::DateTime lastDay = core::DateTime::today().addDays(-5);
-    udb::execSql(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, OP_DATE) "
-                                "values (gen_id(GEN_OPERATIONS_ID, 1), %1, 100000, 0, %2)")
-                     .arg(id)
-                     .arg(contracttest::lit(lastDay)));
+    udb::execSql(
+        QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, OP_DATE) "
+                       "values (gen_id(GEN_OPERATIONS_ID, 1), %1, 100000, 0, %2)")
+            .arg(id)
+            .arg(contracttest::lit(lastDay)));
     main->reloadAtContract(id);
     data::Dataset& ops = *main->OpsDS->dataSet();
     ASSERT_EQ(ops.recordCount(), 2);
@@ -280,7 +285,9 @@ TEST_F(ContractActionsTest, OnlyTheLastOperationIsDeletedAndTheListIsNotReloaded
     EXPECT_EQ(boxes.texts(), QStringList{text("IDS_3")});
     EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(id)), 1);
     // The orders of its day were regenerated.
-    EXPECT_TRUE(QStringList(hooks.recorder.log.begin(), hooks.recorder.log.end()).join(u'|').contains(QStringLiteral("calc ") + core::dateToStr(lastDay)))
+    EXPECT_TRUE(QStringList(hooks.recorder.log.begin(), hooks.recorder.log.end())
+                    .join(u'|')
+                    .contains(QStringLiteral("calc ") + core::dateToStr(lastDay)))
         << QStringList(hooks.recorder.log.begin(), hooks.recorder.log.end()).join(u'|').toStdString();
     EXPECT_EQ(main->OpsDS->dataSet()->recordCount(), 1);
     EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_NUM")).asString(), number);
@@ -305,7 +312,8 @@ TEST_F(ContractActionsTest, ArchivingAClosedContractAsksNothingAnOpenOneNeedsAMa
     for (const Case& c : cases) {
         login(QString::fromLatin1(c.user));
         const int id = contractOf(QString::fromUtf8(c.client));
-        udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set IS_ARCHIVE = 0 where CONTRACT_ID = %1").arg(id));
+        udb::execSql(
+            QStringLiteral("update PENALTY_CONTRACTS set IS_ARCHIVE = 0 where CONTRACT_ID = %1").arg(id));
         showAll();
         select(id);
         boxes.shown.clear();
@@ -314,10 +322,11 @@ TEST_F(ContractActionsTest, ArchivingAClosedContractAsksNothingAnOpenOneNeedsAMa
         QStringList expected;
         for (const QString& key : c.keys) expected << main->message(key);
         EXPECT_EQ(boxes.texts(), expected) << c.user << " " << c.client;
-        EXPECT_EQ(scalar(QStringLiteral("select IS_ARCHIVE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
-                             .arg(id))
-                      .toInt(),
-                  c.archived)
+        EXPECT_EQ(
+            scalar(QStringLiteral("select IS_ARCHIVE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                       .arg(id))
+                .toInt(),
+            c.archived)
             << c.user << " " << c.client;
         // The list shows just that contract.
         EXPECT_EQ(rows().recordCount(), 1);
@@ -368,10 +377,11 @@ TEST_F(ContractActionsTest, ClosingByHandStoresTheStateAndTheWorkDateInItsOwnTra
     boxes.answers = {ModalResult::Yes};
     trigger("a_CloseContractManual");
     EXPECT_EQ(stateOf(id), 1);
-    EXPECT_EQ(scalar(QStringLiteral("select CONTRACT_CLOSE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
-                         .arg(id))
-                  .toDateTime(),
-              main->workDate());
+    EXPECT_EQ(
+        scalar(QStringLiteral("select CONTRACT_CLOSE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                   .arg(id))
+            .toDateTime(),
+        main->workDate());
     ASSERT_EQ(rows().recordCount(), 1);
     EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_STATE")).asInteger(), 1);
 }
@@ -423,10 +433,12 @@ TEST_F(ContractActionsTest, EachWindowIsCalledWithItsContractAndTheResultDecides
         {"CreateContractAct", open, sold, QStringLiteral("scNewContract ") + today, 1},
         {"CreateContractAct", open, -1, QStringLiteral("scNewContract ") + today, -1},
         {"EditContractAct", open, TolvMain::mrOk, QStringLiteral("scEditContract %1 ").arg(open) + today, 1},
-        {"EditContractAct", open, TolvMain::mrCancel, QStringLiteral("scEditContract %1 ").arg(open) + today, -1},
+        {"EditContractAct", open, TolvMain::mrCancel, QStringLiteral("scEditContract %1 ").arg(open) + today,
+         -1},
         {"AddOpAct", open, TolvMain::mrOk, QStringLiteral("scNewOperation %1 ").arg(open) + today, 1},
         {"AddOpAct", open, TolvMain::mrCancel, QStringLiteral("scNewOperation %1 ").arg(open) + today, -1},
-        {"DeleteToSaleAct", onSale, TolvMain::mrOk, QStringLiteral("scTakeOffSale %1 ").arg(onSale) + today, 1},
+        {"DeleteToSaleAct", onSale, TolvMain::mrOk, QStringLiteral("scTakeOffSale %1 ").arg(onSale) + today,
+         1},
         {"DeleteToSaleAct", onSale, 0, QStringLiteral("scTakeOffSale %1 ").arg(onSale) + today, -1},
         {"AddSaleAct", sold, TolvMain::mrOk, QStringLiteral("scShowSale %1 ").arg(sold) + today, 1},
         {"ZayavlAct", open, TolvMain::mrOk, QStringLiteral("scShowZayavlenie %1 ").arg(open) + today, -1},
@@ -473,12 +485,15 @@ TEST_F(ContractActionsTest, TheWindowsOwnRefusalsHoldWhateverTheEnabledStates) {
 
     // Imported contracts: no payment and no operation deleted, silently; sale steps and reopening warn.
     const int id = contractOf(QStringLiteral("Дем'яненко"));
-    udb::execSql(QStringLiteral("insert into CONTRACT_IMPORT (CONTRACT_ID, CLIENT_NAME) values (%1, 'Імпорт')")
-                     .arg(id));
+    udb::execSql(
+        QStringLiteral("insert into CONTRACT_IMPORT (CONTRACT_ID, CLIENT_NAME) values (%1, 'Імпорт')")
+            .arg(id));
     main->reloadAtContract(id);
     ASSERT_EQ(rows().fieldByName(QStringLiteral("IS_IMPORT")).asInteger(), 1);
-    const std::pair<const char*, const char*> imported[] = {
-        {"AddOpAct", nullptr}, {"DeleteOpAct", nullptr}, {"AddToSaleAct", "IDS_40"}, {"DeleteToSaleAct", "IDS_46"}};
+    const std::pair<const char*, const char*> imported[] = {{"AddOpAct", nullptr},
+                                                            {"DeleteOpAct", nullptr},
+                                                            {"AddToSaleAct", "IDS_40"},
+                                                            {"DeleteToSaleAct", "IDS_46"}};
     for (const auto& [name, key] : imported) {
         boxes.shown.clear();
         trigger(name);
@@ -561,14 +576,17 @@ TEST_F(ContractActionsTest, AnActWithoutASourceOrADestinationWarehouseMovedTheGo
         bool imported;
         bool toCentral;
     };
-    const Case cases[] = {{"1", "2", false, false}, {"null", "2", true, false}, {"1", "null", false, true},
+    const Case cases[] = {{"1", "2", false, false},
+                          {"null", "2", true, false},
+                          {"1", "null", false, true},
                           {"null", "null", true, true}};
     int id = 900;
     for (const Case& c : cases) {
         ++id;
-        udb::execSql(QStringLiteral("insert into ACT (ID, NUM, ID_WARE_FROM, ID_WARE_TO) values (%1, '%1', %2, %3)")
-                         .arg(id)
-                         .arg(QString::fromLatin1(c.from), QString::fromLatin1(c.to)));
+        udb::execSql(
+            QStringLiteral("insert into ACT (ID, NUM, ID_WARE_FROM, ID_WARE_TO) values (%1, '%1', %2, %3)")
+                .arg(id)
+                .arg(QString::fromLatin1(c.from), QString::fromLatin1(c.to)));
         EXPECT_EQ(TolvLogic::Act::scGetWareFrom(id), c.imported) << id;
         EXPECT_EQ(TolvLogic::Act::scGetWareTo(id), c.toCentral) << id;
     }

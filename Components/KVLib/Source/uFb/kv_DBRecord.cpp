@@ -34,8 +34,9 @@ const QString kWholeSuffix = QStringLiteral("$WHOLE");
 
 QString TDBRecord::longTextColumn(const QString& column) {
     const QString max = QString::number(kPlainTextMax);
-    return QStringLiteral("substring(%1 from 1 for %2) as %1, iif(char_length(%1) > %2, cast(%1 as blob sub_type "
-                          "text), null) as %1%3")
+    return QStringLiteral(
+               "substring(%1 from 1 for %2) as %1, iif(char_length(%1) > %2, cast(%1 as blob sub_type "
+               "text), null) as %1%3")
         .arg(column, max, kWholeSuffix);
 }
 

@@ -16,7 +16,8 @@ namespace ufb {
 
 using core::Variant;
 
-data::Field* attachField(data::Dataset& dataset, std::unique_ptr<data::Field> field, const QString& fieldName) {
+data::Field* attachField(data::Dataset& dataset, std::unique_ptr<data::Field> field,
+                         const QString& fieldName) {
     return dataset.adoptField(std::move(field), fieldName);
 }
 
@@ -87,14 +88,16 @@ bool DataSetWrapper::reopen(const QString& keyField, const Variant& keyValue) {
 
 grid::Column& DataSetWrapper::addColumn(const QString& fieldName, int width, const QString& caption,
                                         const QString& sortExpression) {
-    columns_.push_back(grid::Column{.fieldName = fieldName, .width = width, .title = caption,
-                                    .sortExpression = sortExpression});
+    columns_.push_back(grid::Column{
+        .fieldName = fieldName, .width = width, .title = caption, .sortExpression = sortExpression});
     return columns_.back();
 }
 
 grid::Column& DataSetWrapper::addColumnEh(const QString& fieldName, int width, const QString& caption,
                                           const QString& sortExpression) {
-    columnsEh_.push_back(grid::Column{.fieldName = fieldName, .width = width, .title = caption,
+    columnsEh_.push_back(grid::Column{.fieldName = fieldName,
+                                      .width = width,
+                                      .title = caption,
                                       .sortExpression = sortExpression,
                                       .titleButton = sortExpression != noSortMarker});
     return columnsEh_.back();
@@ -118,7 +121,8 @@ void DataSetWrapper::loadColumnWidths(const QString& iniFile, const QString& sec
     for (auto* defs : {&columns_, &columnsEh_}) {
         for (grid::Column& c : *defs) c.width = ini.readInt(section, c.fieldName, c.width);
     }
-    const std::pair<grid::GridView*, std::deque<grid::Column>*> bound[] = {{grid_, &columns_}, {gridEh_, &columnsEh_}};
+    const std::pair<grid::GridView*, std::deque<grid::Column>*> bound[] = {{grid_, &columns_},
+                                                                           {gridEh_, &columnsEh_}};
     for (const auto& [g, defs] : bound) {
         if (!g) continue;
         for (const grid::Column& def : *defs) {
@@ -172,7 +176,9 @@ data::Field* DataSetWrapper::addFloatFieldExt(const QString& name, int decimals)
     return addField(std::make_unique<TFloatFieldExt>(decimals), name);
 }
 
-void DataSetWrapper::clearFields() { getDataSet()->removeFields(); }
+void DataSetWrapper::clearFields() {
+    getDataSet()->removeFields();
+}
 
 bool DataSetWrapper::emptyFieldError(data::Field& field) {
     QString caption = field.fieldName();
@@ -182,10 +188,12 @@ bool DataSetWrapper::emptyFieldError(data::Field& field) {
     if (gridEh_) {
         if (grid::Column* c = utl::DbGridUtl::findColumnEh(*gridEh_, field.fieldName())) caption = c->title;
     }
-    const bool empty = field.asString().isEmpty() || (field.dataType() == data::DataType::Integer && field.asInteger() == 0);
+    const bool empty =
+        field.asString().isEmpty() || (field.dataType() == data::DataType::Integer && field.asInteger() == 0);
     if (!empty) return true;
-    ui::dialogs().message(KVLibTranslator::instance().translate(QStringLiteral("kv_xlRep.DataSetWrapper.emptyFieldError.Message"),
-                                                                QStringLiteral("Не задано значение поля")) +
+    ui::dialogs().message(KVLibTranslator::instance().translate(
+                              QStringLiteral("kv_xlRep.DataSetWrapper.emptyFieldError.Message"),
+                              QStringLiteral("Не задано значение поля")) +
                               QStringLiteral(" '") + caption + u'\'',
                           ui::MsgType::Error, ui::Button::Ok, QString());
     return false;
@@ -235,11 +243,17 @@ IbDataSetWrapper::~IbDataSetWrapper() {
     if (dataSet_) dataSet_->close();
 }
 
-data::Dataset* IbDataSetWrapper::getDataSet() { return dataSet_.get(); }
+data::Dataset* IbDataSetWrapper::getDataSet() {
+    return dataSet_.get();
+}
 
-std::unique_ptr<fb::Query> IbDataSetWrapper::createQuery() const { return std::make_unique<fb::Query>(transaction_); }
+std::unique_ptr<fb::Query> IbDataSetWrapper::createQuery() const {
+    return std::make_unique<fb::Query>(transaction_);
+}
 
-void IbDataSetWrapper::setDataSet(std::unique_ptr<fb::Query> dataSet) { dataSet_ = std::move(dataSet); }
+void IbDataSetWrapper::setDataSet(std::unique_ptr<fb::Query> dataSet) {
+    dataSet_ = std::move(dataSet);
+}
 
 // ---- TableWrapper ---------------------------------------------------------------------------------
 
@@ -252,7 +266,9 @@ TableWrapper::TableWrapper(const QString& tableName, const QString& keyField, fb
     setDataSet(std::move(table));
 }
 
-fb::Table* TableWrapper::getTable() const { return static_cast<fb::Table*>(query()); }
+fb::Table* TableWrapper::getTable() const {
+    return static_cast<fb::Table*>(query());
+}
 
 void TableWrapper::setFilter(const QString& filter) {
     data::Dataset* ds = getDataSet();
@@ -271,7 +287,8 @@ grid::Column& TableWrapper::addColumnEh(const QString& fieldName, int width, con
 }
 
 Variant TableWrapper::selectMaxKey() const {
-    AutoQuery q(QStringLiteral(" select max(") + keyField_ + QStringLiteral(") as res from ") + tableName_, transaction_);
+    AutoQuery q(QStringLiteral(" select max(") + keyField_ + QStringLiteral(") as res from ") + tableName_,
+                transaction_);
     q->open();
     return q->fieldByName(QStringLiteral("res")).value();
 }

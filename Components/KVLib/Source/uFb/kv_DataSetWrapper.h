@@ -24,7 +24,8 @@ class PickupList;
 class TDBRecord;
 
 // Gives the field its name and attaches it to the dataset, which owns it from then on.
-data::Field* attachField(data::Dataset& dataset, std::unique_ptr<data::Field> field, const QString& fieldName);
+data::Field* attachField(data::Dataset& dataset, std::unique_ptr<data::Field> field,
+                         const QString& fieldName);
 
 class DataSetWrapper {
 public:
@@ -71,7 +72,8 @@ public:
     data::Field* addCurrencyField(const QString& fieldName);
     data::Field* addMoney100Field(const QString& fieldName);
     data::Field* addStringField(const QString& fieldName, int size);
-    data::Field* addFloatField(const QString& fieldName, const QString& displayFormat, const QString& editFormat);
+    data::Field* addFloatField(const QString& fieldName, const QString& displayFormat,
+                               const QString& editFormat);
     data::Field* addFloatFieldExt(const QString& fieldName, int decimals);
     // Removes the fields defined on the dataset.
     void clearFields();

@@ -81,15 +81,18 @@ QString dbIniReadString(const QString& section, const QString& name, const QStri
     return dbIniReadVariant(section, name, defaultValue, transaction).toText();
 }
 
-int dbIniReadInt(const QString& section, const QString& name, int defaultValue, fb::Transaction* transaction) {
+int dbIniReadInt(const QString& section, const QString& name, int defaultValue,
+                 fb::Transaction* transaction) {
     qint64 v = 0;
-    if (!toWhole(dbIniReadVariant(section, name, defaultValue, transaction), v) || v < INT32_MIN || v > INT32_MAX) {
+    if (!toWhole(dbIniReadVariant(section, name, defaultValue, transaction), v) || v < INT32_MIN ||
+        v > INT32_MAX) {
         return defaultValue;
     }
     return static_cast<int>(v);
 }
 
-double dbIniReadFloat(const QString& section, const QString& name, double defaultValue, fb::Transaction* transaction) {
+double dbIniReadFloat(const QString& section, const QString& name, double defaultValue,
+                      fb::Transaction* transaction) {
     core::ScopedDecimalSeparator point(u'.');
     const Variant v = dbIniReadVariant(section, name, defaultValue, transaction);
     if (v.type() != VarType::Text) return v.isEmpty() ? defaultValue : v.toDouble();
@@ -97,13 +100,15 @@ double dbIniReadFloat(const QString& section, const QString& name, double defaul
     return core::tryStrToFloat(v.toText(), d) ? d : defaultValue;
 }
 
-bool dbIniReadBool(const QString& section, const QString& name, bool defaultValue, fb::Transaction* transaction) {
+bool dbIniReadBool(const QString& section, const QString& name, bool defaultValue,
+                   fb::Transaction* transaction) {
     qint64 v = 0;
     // A stored text that is no whole number falls back on the default.
     return toWhole(dbIniReadVariant(section, name, defaultValue, transaction), v) ? v != 0 : defaultValue;
 }
 
-void dbIniWrite(const QString& section, const QString& name, const Variant& value, fb::Transaction* transaction) {
+void dbIniWrite(const QString& section, const QString& name, const Variant& value,
+                fb::Transaction* transaction) {
     const QString text = storedText(value);
     ufb::AutoQuery q(transaction);
     fb::Transaction* work = q->transaction();

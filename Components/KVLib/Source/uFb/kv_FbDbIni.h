@@ -24,7 +24,8 @@ core::Variant dbIniReadVariant(const QString& section, const QString& name, cons
 QString dbIniReadString(const QString& section, const QString& name, const QString& defaultValue,
                         fb::Transaction* transaction = nullptr);
 // A value that is not a whole number (or a decimal number) gives the default.
-int dbIniReadInt(const QString& section, const QString& name, int defaultValue, fb::Transaction* transaction = nullptr);
+int dbIniReadInt(const QString& section, const QString& name, int defaultValue,
+                 fb::Transaction* transaction = nullptr);
 double dbIniReadFloat(const QString& section, const QString& name, double defaultValue,
                       fb::Transaction* transaction = nullptr);
 bool dbIniReadBool(const QString& section, const QString& name, bool defaultValue,

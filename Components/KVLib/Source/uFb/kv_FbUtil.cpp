@@ -265,8 +265,8 @@ void tryAsSysdba(const std::function<void(const QString& password)>& connect, co
     const QString user = QStringLiteral("SYSDBA");
     const auto ask = [&user](QString& current) {
         QString name = user;
-        return ui::dialogs().loginPrompt(tr("kv_FbUtil.udb.tryActivateSs.Dialog", u"Введите пароль SYSDBA"), name,
-                                         true, current);
+        return ui::dialogs().loginPrompt(tr("kv_FbUtil.udb.tryActivateSs.Dialog", u"Введите пароль SYSDBA"),
+                                         name, true, current);
     };
     QString current = password;
     bool connected = false;
@@ -282,7 +282,8 @@ void tryAsSysdba(const std::function<void(const QString& password)>& connect, co
         }
     }
     if (!connected) {
-        throw core::Exception(tr("kv_FbUtil.udb.tryActivateSs.Exception", u"Не удалось подключиться к системе безопасности"));
+        throw core::Exception(
+            tr("kv_FbUtil.udb.tryActivateSs.Exception", u"Не удалось подключиться к системе безопасности"));
     }
     if (accepted) *accepted = current;
 }

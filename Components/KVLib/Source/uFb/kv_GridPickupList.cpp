@@ -30,7 +30,8 @@ void PickupList::fill() {
         if (!output_->targetField().isEmpty() && output_->targetField() != item.gridField) continue;
         if (item.transaction) q->setTransaction(item.transaction);
         QString sql = QStringLiteral(" select ") + item.field + QStringLiteral(" from ") + item.table + u'\n';
-        if (!item.condition.isEmpty()) sql += QStringLiteral(" where ") + item.condition + QStringLiteral(" \n");
+        if (!item.condition.isEmpty())
+            sql += QStringLiteral(" where ") + item.condition + QStringLiteral(" \n");
         sql += QStringLiteral(" order by ") + item.field;
         q->setSql(sql);
         q->open();

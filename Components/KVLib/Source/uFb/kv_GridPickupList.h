@@ -21,7 +21,7 @@ struct PickupData {
     QString table;
     QString field;
     QString gridField;
-    QString condition;  // without "where"; empty for none
+    QString condition;   // without "where"; empty for none
     QString extraValue;  // put first when asked; always empty
     fb::Transaction* transaction;
 };

@@ -19,8 +19,12 @@ fb::Transaction* getChangeTransact() {
     return changeTransact;
 }
 
-void setZarvelDb(fb::Database* database) { zarvelDb = database; }
+void setZarvelDb(fb::Database* database) {
+    zarvelDb = database;
+}
 
-void setChangeTransact(fb::Transaction* transaction) { changeTransact = transaction; }
+void setChangeTransact(fb::Transaction* transaction) {
+    changeTransact = transaction;
+}
 
 }  // namespace TolvMain

@@ -57,8 +57,12 @@ TFloatFieldExt::TFloatFieldExt(int decimals) : data::Field(data::DataType::Float
     setOnSetText(&TFloatFieldExt::setFloatText);
 }
 
-bool TFloatFieldExt::isValidChar(QChar c) const { return c == u'.' || c == u',' || data::Field::isValidChar(c); }
+bool TFloatFieldExt::isValidChar(QChar c) const {
+    return c == u'.' || c == u',' || data::Field::isValidChar(c);
+}
 
-void TFloatFieldExt::setFloatText(data::Field& sender, const QString& text) { sender.setValue(typedNumber(text)); }
+void TFloatFieldExt::setFloatText(data::Field& sender, const QString& text) {
+    sender.setValue(typedNumber(text));
+}
 
 }  // namespace ufb

@@ -9,7 +9,9 @@ namespace ufb {
 
 namespace {
 
-bool nameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+bool nameChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
 
 // Position of the first top-level occurrence of a word (outside quotes and parentheses, any letter
 // case, not part of a longer name), from the given position; -1 when there is none.
@@ -36,13 +38,19 @@ int topLevelWord(const QString& text, const QString& word, int from = 0) {
 
 }  // namespace
 
-QueryWrapper::QueryWrapper(fb::Database* database) : IbDataSetWrapper(database) { setDataSet(createQuery()); }
+QueryWrapper::QueryWrapper(fb::Database* database) : IbDataSetWrapper(database) {
+    setDataSet(createQuery());
+}
 
-QueryWrapper::QueryWrapper(fb::Transaction* transaction) : IbDataSetWrapper(transaction) { setDataSet(createQuery()); }
+QueryWrapper::QueryWrapper(fb::Transaction* transaction) : IbDataSetWrapper(transaction) {
+    setDataSet(createQuery());
+}
 
 QueryWrapper::~QueryWrapper() = default;
 
-data::Dataset* QueryWrapper::getDataSet() { return query(); }
+data::Dataset* QueryWrapper::getDataSet() {
+    return query();
+}
 
 bool QueryWrapper::open() {
     prepareSql();
@@ -91,7 +99,9 @@ QString QueryWrapper::orderClause() const {
     return QString();
 }
 
-QString QueryWrapper::getWhereAndOrder() const { return buildWhere() + orderClause(); }
+QString QueryWrapper::getWhereAndOrder() const {
+    return buildWhere() + orderClause();
+}
 
 void QueryWrapper::prepareSql() {
     fb::Query* q = query();
@@ -113,7 +123,8 @@ void QueryWrapper::sortBy(const QString& fieldName, const QString& sortExpressio
     if (field != sortField_) {
         sortDirection_ = QStringLiteral("ASC");
     } else {
-        sortDirection_ = sortDirection_ == QStringLiteral("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        sortDirection_ =
+            sortDirection_ == QStringLiteral("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
     }
     sortField_ = field;
     if (query()->active()) {
@@ -137,8 +148,8 @@ void UpdQueryWrapper::setGenerator(const QString& generator, const QString& keyF
     query()->setGeneratorField(keyField, generator, increment);
 }
 
-void UpdQueryWrapper::setUpdateSql(const QString& deleteSql, const QString& insertSql, const QString& modifySql,
-                                   const QString& refreshSql) {
+void UpdQueryWrapper::setUpdateSql(const QString& deleteSql, const QString& insertSql,
+                                   const QString& modifySql, const QString& refreshSql) {
     fb::Query* q = query();
     q->setUpdateSql(fb::Query::UpdateKind::Delete, deleteSql);
     q->setUpdateSql(fb::Query::UpdateKind::Insert, insertSql);

@@ -24,7 +24,9 @@ RxMemWrapper::RxMemWrapper(const QString& keyField)
 
 RxMemWrapper::~RxMemWrapper() = default;
 
-data::Dataset* RxMemWrapper::getDataSet() { return memTable_.get(); }
+data::Dataset* RxMemWrapper::getDataSet() {
+    return memTable_.get();
+}
 
 void RxMemWrapper::clear() {
     memTable_->close();
@@ -45,7 +47,8 @@ void RxMemWrapper::sortBy(const QString& fieldName) {
 }
 
 void RxMemWrapper::gridTitleClick(int column) {
-    if (grid_ && column >= 0 && column < static_cast<int>(grid_->columns().size())) sortBy(grid_->columns()[column].fieldName);
+    if (grid_ && column >= 0 && column < static_cast<int>(grid_->columns().size()))
+        sortBy(grid_->columns()[column].fieldName);
 }
 
 void RxMemWrapper::gridEhTitleClick(int column) {
@@ -104,8 +107,9 @@ void RxMemWrapper::deleteMarkedRows(const QString& tableName, fb::Transaction* t
     AutoQuery q(transaction);
     qint64 deleted = 0;
     for (size_t from = 0; from < deletedKeys_.size(); from += kInListLimit) {
-        const std::vector<int> chunk(deletedKeys_.begin() + from,
-                                     deletedKeys_.begin() + std::min(deletedKeys_.size(), from + kInListLimit));
+        const std::vector<int> chunk(
+            deletedKeys_.begin() + from,
+            deletedKeys_.begin() + std::min(deletedKeys_.size(), from + kInListLimit));
         q->setSql(QStringLiteral(" Delete from ") + tableName + QStringLiteral(" where ") + keyField_ +
                   QStringLiteral(" in(") + utl::StlUtl::join(chunk, QStringLiteral(",")) + u')');
         q->execSql();

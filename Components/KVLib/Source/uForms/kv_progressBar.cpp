@@ -8,11 +8,14 @@
 namespace {
 
 // D = 100 / P positions of the bar; a step outside 1..100 is clamped, a zero would divide by zero.
-int positions(int percentStep) { return 100 / std::clamp(percentStep, 1, 100); }
+int positions(int percentStep) {
+    return 100 / std::clamp(percentStep, 1, 100);
+}
 
 }  // namespace
 
-TFrmProgressBar::TFrmProgressBar(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TFrmProgressBar::TFrmProgressBar(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("FrmProgressBar"));
     setModal(false);
     QFont font(QStringLiteral("Tahoma"));

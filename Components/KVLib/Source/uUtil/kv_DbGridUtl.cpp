@@ -29,7 +29,8 @@ void forEachSortMarkerGrid(QObject* owner, const F& f) {
 
 void DbGridUtl::sortQueryByMarkers(grid::GridView& grid, const QString& keyField) {
     auto* query = dynamic_cast<fb::Query*>(grid.dataSet());
-    if (!query) throw core::Exception(QStringLiteral("DbGridUtl::sortQueryByMarkers() - the grid shows no query"));
+    if (!query)
+        throw core::Exception(QStringLiteral("DbGridUtl::sortQueryByMarkers() - the grid shows no query"));
     QStringList order;
     for (int index : grid.sortMarkedColumns()) {
         const grid::Column& c = grid.columns()[index];
@@ -42,7 +43,8 @@ void DbGridUtl::sortQueryByMarkers(grid::GridView& grid, const QString& keyField
     QString sql = query->sql();
     const int at = static_cast<int>(sql.toLower().indexOf(QStringLiteral("order by")));
     if (at >= 0) sql.truncate(at);
-    if (!grid.sortMarkedColumns().empty() && !order.isEmpty()) sql += QStringLiteral("\norder by ") + order.join(u',');
+    if (!grid.sortMarkedColumns().empty() && !order.isEmpty())
+        sql += QStringLiteral("\norder by ") + order.join(u',');
     // The statement's parameters keep their values across the new text.
     std::vector<std::pair<QString, core::Variant>> params;
     for (const QString& name : query->paramNames()) params.emplace_back(name, query->param(name));
@@ -112,7 +114,9 @@ void DbGridUtl::restoreGridLayout(grid::GridView& grid, const QString& suffix, c
     }
 }
 
-void DbGridUtl::markLayoutFailed(grid::GridView& grid) { failedLayouts().insert(&grid); }
+void DbGridUtl::markLayoutFailed(grid::GridView& grid) {
+    failedLayouts().insert(&grid);
+}
 
 void DbGridUtl::saveFormGridsLayout(QObject* form, const QString& suffix, const QString& iniFile) {
     forEachSortMarkerGrid(form, [&](grid::GridView& g) { saveGridLayout(g, suffix, iniFile); });

@@ -5,10 +5,16 @@
 
 namespace utl {
 
-QString getGridPath(const grid::GridView& grid) { return grid.formName() + u'_' + grid.gridName(); }
+QString getGridPath(const grid::GridView& grid) {
+    return grid.formName() + u'_' + grid.gridName();
+}
 
-AutoScreenCursor::AutoScreenCursor() { ui::busyCursor().push(); }
+AutoScreenCursor::AutoScreenCursor() {
+    ui::busyCursor().push();
+}
 
-AutoScreenCursor::~AutoScreenCursor() { ui::busyCursor().pop(); }
+AutoScreenCursor::~AutoScreenCursor() {
+    ui::busyCursor().pop();
+}
 
 }  // namespace utl

@@ -57,7 +57,9 @@ qint32 toTenThousandths(double value) {
                     "Значение вне допустимого диапазона: ");
 }
 
-QString toStr(double value, int decimals) { return core::formatFixed(value, decimals); }
+QString toStr(double value, int decimals) {
+    return core::formatFixed(value, decimals);
+}
 
 qint64 divRoundHalfEven(qint64 num, qint64 den) {
     if (den < 0) {

@@ -18,7 +18,6 @@
 #include "WarrantEdit.h"
 #include "f_CashBook.h"
 #include "kv_FbDbIni.h"
-#include "u_filials.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/IniFile.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/LookupCombo.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/cash/CashCalc.h"
+#include "u_filials.h"
 
 using namespace cashtest;
 using contracttest::newBranch;
@@ -46,7 +46,8 @@ QString eventText(const CashPrintEvent& e) {
 // Records what the window asks to print; a chosen code is filled as the menu click would.
 class RecordingPrinting : public CashPrinting {
 public:
-    void showMenu(const QStringList& codes, const FillRequest& fill, QMenu* popup, QWidget* control) override {
+    void showMenu(const QStringList& codes, const FillRequest& fill, QMenu* popup,
+                  QWidget* control) override {
         menus.push_back(codes);
         controls.push_back(control);
         EXPECT_NE(popup, nullptr);
@@ -70,7 +71,8 @@ protected:
     void TearDown() override {
         TFCashBook::setCashPrinting(previousPrinting_);
         TFCashBook::setRegisterOpener(previousOpener_);
-        for (const char* name : {"groupAutoOrdersInRegister", "CanAgentSeeCashDate", "WarrantCalculationMethod"})
+        for (const char* name :
+             {"groupAutoOrdersInRegister", "CanAgentSeeCashDate", "WarrantCalculationMethod"})
             udb::execSql(QStringLiteral("delete from INI where NAME = '%1'").arg(QLatin1String(name)));
         udb::dbIniDropCache();
         CalcSuite::TearDown();
@@ -90,11 +92,13 @@ protected:
         otherBranch = other.branch;
     }
     static int manual(int branch, DateTime date, int type, int sum, const char* number) {
-        const int id = newOrder(Order{.date = date, .filialId = branch, .sum = sum, .number = QLatin1String(number)});
-        udb::execSql(QStringLiteral("update WARRANTES set W_TYPE = %1, OPERATION_SUBJECT = 'Іванов', FOUNDATION = "
-                                    "'Внесок' where ID = %2")
-                         .arg(type)
-                         .arg(id));
+        const int id =
+            newOrder(Order{.date = date, .filialId = branch, .sum = sum, .number = QLatin1String(number)});
+        udb::execSql(
+            QStringLiteral("update WARRANTES set W_TYPE = %1, OPERATION_SUBJECT = 'Іванов', FOUNDATION = "
+                           "'Внесок' where ID = %2")
+                .arg(type)
+                .arg(id));
         return id;
     }
     std::unique_ptr<TFCashBook> window(int branch, DateTime date) {
@@ -113,7 +117,9 @@ protected:
         ASSERT_TRUE(rows(w).locate(field, value)) << value.toText().toStdString();
         w.grid_CashBookCellClick();
     }
-    static int currentId(const TFCashBook& w) { return rows(w).fieldByName(QStringLiteral("ID")).asInteger(); }
+    static int currentId(const TFCashBook& w) {
+        return rows(w).fieldByName(QStringLiteral("ID")).asInteger();
+    }
 
     const DateTime D = d24(15, 3);
     SummaryDay day1{};
@@ -163,9 +169,11 @@ TEST_F(CashBookWindowTest, ImportedBranchLocksTheActionsAndTheDateFollowsTheRigh
     manual(imported, D, 0, 100, "1");
     auto w = window(imported, D);
     ASSERT_EQ(rows(*w).recordCount(), 1);
-    for (QPushButton* b : {w->bt_Add, w->btn_Edit, w->btn_Delete}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QPushButton* b : {w->bt_Add, w->btn_Edit, w->btn_Delete})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     w->combo_FilialFilter->setKeyValue(day1.branch);
-    for (QPushButton* b : {w->bt_Add, w->btn_Edit, w->btn_Delete}) EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    for (QPushButton* b : {w->bt_Add, w->btn_Edit, w->btn_Delete})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     w->combo_FilialFilter->setKeyValue(0);
     EXPECT_TRUE(w->bt_Add->isEnabled());
     EXPECT_FALSE(w->btn_Edit->isEnabled());  // nothing listed without a branch
@@ -194,7 +202,8 @@ TEST_F(CashBookWindowTest, EditOpensTheDialogOnASummaryDayAndRelocatesTheRow) {
     caseOneDay();
     auto w = window(day1.branch, D);
     const int automatic =
-        scalar(QStringLiteral("select ID as V from WARRANTES where ID_FILIAL = %1 and W_DATE = %2 and NUMBER = '12'")
+        scalar(QStringLiteral(
+                   "select ID as V from WARRANTES where ID_FILIAL = %1 and W_DATE = %2 and NUMBER = '12'")
                    .arg(day1.branch)
                    .arg(lit(D)))
             .toInt();
@@ -217,7 +226,8 @@ TEST_F(CashBookWindowTest, EditOpensTheDialogOnASummaryDayAndRelocatesTheRow) {
     EXPECT_EQ(w->branchId(), TolvLogic::FilialsDir::scGetCurentFilialId(false));
     w->combo_FilialFilter->setKeyValue(day1.branch);
     select(*w, QStringLiteral("ID"), automatic);
-    tolvtest::onModal<TFWarrantEdit>([](TFWarrantEdit& d) { QTest::mouseClick(d.bt_Cancel, Qt::LeftButton); });
+    tolvtest::onModal<TFWarrantEdit>(
+        [](TFWarrantEdit& d) { QTest::mouseClick(d.bt_Cancel, Qt::LeftButton); });
     QTest::keyClick(w->grid_CashBook, Qt::Key_Return);
     EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_EQ(currentId(*w), automatic);
@@ -269,13 +279,13 @@ protected:
         branch = newBranch(++number, QStringLiteral("Детальна"), false);
         setCounters(branch, 20, 7, 3, 1);
         const int client = contracttest::newClient(QStringLiteral("Петренко П.П."));
-        const int contract = contracttest::newContract(
-            contracttest::Contract{.clientId = client,
-                                   .date = d24(1, 3),
-                                   .number = QStringLiteral("1.24.7"),
-                                   .filialId = branch,
-                                   .depositSum = 100000,
-                                   .depositType = TolvLogic::TDepositTypes::scGetIdByCode(QStringLiteral("GOLD"))});
+        const int contract = contracttest::newContract(contracttest::Contract{
+            .clientId = client,
+            .date = d24(1, 3),
+            .number = QStringLiteral("1.24.7"),
+            .filialId = branch,
+            .depositSum = 100000,
+            .depositType = TolvLogic::TDepositTypes::scGetIdByCode(QStringLiteral("GOLD"))});
         TolvLogic::TPenaltyOperationInfo pay = operationRecord(day, contract, 20000, 300, 1550);
         TolvLogic::TPenaltyOperations(TolvMain::getZarvelDb(), nullptr).insertOperation(pay, nullptr);
         manualId = manual(branch, day, 0, 5000, "4");
@@ -332,17 +342,19 @@ TEST_F(DetailedWindowTest, PrintingHandsTheRowOrTheBookToTheInstalledPrinting) {
     EXPECT_EQ(printing.menus[2], (QStringList{"CB_CASHBOOK", "CB_REGBOOK"}));
     EXPECT_EQ(printing.controls, (std::vector<QWidget*>{w->btn_Warrs, w->btn_Warrs, w->btn_Cash}));
     EXPECT_EQ(printing.filled,
-              (QStringList{QStringLiteral("CB_WRECEIPT|%1|-1|-1|0").arg(manualId),
-                           QStringLiteral("CB_RRECEIPT|%1").arg(registerId),
-                           QStringLiteral("CB_CASHBOOK|%1|%2|%3").arg(date).arg(branch).arg(Variant(true).toText())}));
+              (QStringList{
+                  QStringLiteral("CB_WRECEIPT|%1|-1|-1|0").arg(manualId),
+                  QStringLiteral("CB_RRECEIPT|%1").arg(registerId),
+                  QStringLiteral("CB_CASHBOOK|%1|%2|%3").arg(date).arg(branch).arg(Variant(true).toText())}));
 
     // A day without money offers no cash book page; a template of another event is refused by name.
     w->de_Date->setDate(d24(19, 3));
     printing.choose = QStringLiteral("CB_OTHER");
     QTest::mouseClick(w->btn_Cash, Qt::LeftButton);
     EXPECT_EQ(printing.menus.back(), QStringList{"CB_REGBOOK"});
-    EXPECT_EQ(boxes.texts(), QStringList{"Невозможно инициализировать параметры события-отчета\n"
-                                         "Неизвестный вид события-отчета для переданного шаблона отчета: Мой шаблон"});
+    EXPECT_EQ(boxes.texts(),
+              QStringList{"Невозможно инициализировать параметры события-отчета\n"
+                          "Неизвестный вид события-отчета для переданного шаблона отчета: Мой шаблон"});
     // An empty sheet prints nothing.
     QTest::mouseClick(w->btn_Warrs, Qt::LeftButton);
     EXPECT_EQ(printing.menus.size(), 4u);
@@ -371,7 +383,8 @@ TEST_F(DetailedWindowTest, ColumnWidthsPersistInTheUsersFile) {
         w->close();
     }
     const os::IniFile ini(utl::SettingsFile::userIniFileName());
-    EXPECT_FALSE(ini.readString(QStringLiteral("FCashBook_grid_CashBook"), QStringLiteral("DOC_SUBJ"), {}).isEmpty());
+    EXPECT_FALSE(
+        ini.readString(QStringLiteral("FCashBook_grid_CashBook"), QStringLiteral("DOC_SUBJ"), {}).isEmpty());
     auto again = window(branch, day);
     EXPECT_EQ(again->grid_CashBook->horizontalHeader()->sectionSize(1), 333);
 }

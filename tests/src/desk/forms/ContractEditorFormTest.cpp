@@ -122,7 +122,8 @@ TEST_F(ContractEditorFormTest, TheItemsColumnWidthsAreKeptPerPledgeKind) {
         name->width = 321;
         f->close();
     }
-    EXPECT_EQ(os::IniFile(utl::SettingsFile::userIniFileName()).readInt(section, QStringLiteral("NAME"), 0), 321);
+    EXPECT_EQ(os::IniFile(utl::SettingsFile::userIniFileName()).readInt(section, QStringLiteral("NAME"), 0),
+              321);
     auto f = form();
     EXPECT_EQ(utl::DbGridUtl::findColumn(*f->rg_Subjs, QStringLiteral("NAME"))->width, 321);
 }

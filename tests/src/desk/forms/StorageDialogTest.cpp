@@ -125,7 +125,8 @@ TEST_F(StorageDialogTest, TypingAFeeMakesItAFixedSum) {
     e_Storage->setFocus();
     e_Storage->findChild<QLineEdit*>()->selectAll();
     QTest::keyClicks(e_Storage, QStringLiteral("7.50"));
-    EXPECT_EQ(e_Storage->findChild<QLineEdit*>()->text(), QStringLiteral("7.50"));  // the text typed stays as typed
+    EXPECT_EQ(e_Storage->findChild<QLineEdit*>()->text(),
+              QStringLiteral("7.50"));  // the text typed stays as typed
     EXPECT_EQ(terms, (StorageTerms{1, 7.5, 0, false}));
     EXPECT_EQ(contract->getDepositInt(TPenaltyContractInfo::dSTORAGE_TYPE), 1);
     EXPECT_EQ(contract->getDepositInt(TPenaltyContractInfo::dSTORAGE_VAL), 750);
