@@ -134,11 +134,7 @@ std::vector<std::pair<QString, QString>> ContractEditor::scTexts(int language) {
 }
 
 QString ContractEditor::text(const char* id) {
-    const QByteArray key = QByteArrayLiteral("PenaltyOrderEdit.") + id;
-    for (const kvtr::Text& t : kTexts) {
-        if (key == t.key) return kvtr::tr(t.key, t.ru);
-    }
-    return QString::fromLatin1(id);
+    return kvtr::textOf(kTexts, "PenaltyOrderEdit.", id);
 }
 
 // ---- life -----------------------------------------------------------------------------------------

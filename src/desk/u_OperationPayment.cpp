@@ -98,11 +98,7 @@ std::vector<std::pair<QString, QString>> OperationPayment::scTexts(int language)
 }
 
 QString OperationPayment::text(const char* id) {
-    const QByteArray key = QByteArrayLiteral("PenaltyOperationEdit.") + id;
-    for (const kvtr::Text& t : kTexts) {
-        if (key == t.key) return kvtr::tr(t.key, t.ru);
-    }
-    return QString::fromLatin1(id);
+    return kvtr::textOf(kTexts, "PenaltyOperationEdit.", id);
 }
 
 int OperationPayment::scRememberedKind() {

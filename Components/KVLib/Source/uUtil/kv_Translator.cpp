@@ -1,5 +1,7 @@
 #include "kv_Translator.h"
 
+#include <QByteArray>
+
 KVLibTranslator& KVLibTranslator::instance() {
     static KVLibTranslator table;
     return table;
@@ -26,6 +28,14 @@ std::vector<std::pair<QString, QString>> textsIn(std::span<const Text> texts, in
     for (const Text& t : texts)
         out.emplace_back(QString::fromLatin1(t.key), QString::fromUtf16(language == 2 ? t.uk : t.ru));
     return out;
+}
+
+QString textOf(std::span<const Text> texts, const char* prefix, const char* id) {
+    const QByteArray key = QByteArray(prefix) + id;
+    for (const Text& t : texts) {
+        if (key == t.key) return tr(t.key, t.ru);
+    }
+    return QString::fromLatin1(id);
 }
 
 }  // namespace kvtr

@@ -42,4 +42,7 @@ struct Text {
 // The table's texts in the language (1 Russian, 2 Ukrainian) as {key, text}, for the shell to copy
 // into the translator.
 std::vector<std::pair<QString, QString>> textsIn(std::span<const Text> texts, int language);
+// The translated text of the table's key (prefix + id), with the table's Russian text as the default; the
+// id itself when the table has no such key, so a missing text shows where it is missing.
+QString textOf(std::span<const Text> texts, const char* prefix, const char* id);
 }  // namespace kvtr
