@@ -20,6 +20,21 @@ bool systemPowerOff(bool reboot, bool force) {
     return QProcess::execute(QStringLiteral("systemctl"), args) == 0;
 }
 
+StartResult systemStart(const QString& commandLine) {
+    StartResult result;
+    QStringList items = QProcess::splitCommand(commandLine);
+    if (items.isEmpty()) {
+        result.errorText = QStringLiteral("The command line names no program.");
+        return result;
+    }
+    QProcess process;
+    process.setProgram(items.takeFirst());
+    process.setArguments(items);
+    result.started = process.startDetached(&result.processId);
+    if (!result.started) result.errorText = process.errorString();
+    return result;
+}
+
 OpenHandler& openHandler() {
     static OpenHandler handler = desktopOpen;
     return handler;
@@ -42,19 +57,19 @@ OpenHandler setOpenHandler(OpenHandler handler) {
     return old;
 }
 
+StartHandler& startHandler() {
+    static StartHandler handler = systemStart;
+    return handler;
+}
+
 StartResult startDetached(const QString& commandLine) {
-    StartResult result;
-    QStringList items = QProcess::splitCommand(commandLine);
-    if (items.isEmpty()) {
-        result.errorText = QStringLiteral("The command line names no program.");
-        return result;
-    }
-    QProcess process;
-    process.setProgram(items.takeFirst());
-    process.setArguments(items);
-    result.started = process.startDetached(&result.processId);
-    if (!result.started) result.errorText = process.errorString();
-    return result;
+    return startHandler()(commandLine);
+}
+
+StartHandler setStartHandler(StartHandler handler) {
+    StartHandler old = std::move(startHandler());
+    startHandler() = handler ? std::move(handler) : StartHandler(systemStart);
+    return old;
 }
 
 bool powerOff(bool reboot, bool force) {

@@ -1,7 +1,8 @@
 #pragma once
 // Handing things to the operating system: opening a file with the desktop's handler, starting a
-// program without waiting for it, asking for the computer to be switched off. The opening and the
-// switching off are replaceable, so tests can stand in for the desktop and the power button.
+// program without waiting for it, asking for the computer to be switched off. The opening, the
+// starting and the switching off are replaceable, so tests can stand in for the desktop, the programs
+// and the power button.
 
 #include <QString>
 #include <functional>
@@ -22,9 +23,13 @@ struct StartResult {
     QString errorText;  // the system's reason when the program could not be started
 };
 
+using StartHandler = std::function<StartResult(const QString& commandLine)>;
+
 // Starts the command line (program and arguments, with double quotes around items that hold blanks)
 // as a process of its own and returns at once.
 StartResult startDetached(const QString& commandLine);
+// Installs the handler startDetached calls (an empty one restores the system's) and returns the old one.
+StartHandler setStartHandler(StartHandler handler);
 
 // Asks the system to power off or reboot; force ignores programs that would delay it. Returns whether
 // the request was accepted.

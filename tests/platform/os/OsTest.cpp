@@ -107,6 +107,42 @@ TEST(ShellTest, HandlersCanBeReplacedAndRestored) {
     EXPECT_EQ(desktop.opened, QStringList{QStringLiteral("/tmp/report.xls")});
 }
 
+TEST(ShellTest, AStartHandlerTakesTheCommandLinesUntilRestored) {
+    struct Case {
+        const char* name;
+        bool answer;
+        QString errorText;
+    };
+    const Case cases[] = {
+        {.name = "started", .answer = true},
+        {.name = "refused", .answer = false, .errorText = QStringLiteral("no such viewer")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        const os::StartHandler previous = os::setStartHandler([&](const QString& commandLine) {
+            lines.append(commandLine);
+            return os::StartResult{c.answer, c.answer ? 4242 : 0, c.errorText};
+        });
+        const os::StartResult result =
+            os::startDetached(QStringLiteral("\"/no/such/viewer\" \"/tmp/a b.pdf\""));
+        EXPECT_EQ(result.started, c.answer);
+        EXPECT_EQ(result.processId, c.answer ? 4242 : 0);
+        EXPECT_EQ(result.errorText, c.errorText);
+        EXPECT_EQ(lines, QStringList{QStringLiteral("\"/no/such/viewer\" \"/tmp/a b.pdf\"")});
+        // The handler handed back is the system's: it really tries, and fails, to start the program.
+        os::setStartHandler(previous);
+        const os::StartResult real = os::startDetached(QStringLiteral("/no/such/viewer"));
+        EXPECT_FALSE(real.started);
+        EXPECT_TRUE(real.errorText.contains(QStringLiteral("No such file"))) << real.errorText.toStdString();
+        EXPECT_EQ(lines.size(), 1);
+    }
+    // An empty handler also puts the system's back.
+    os::setStartHandler([](const QString&) { return os::StartResult{true, 1, {}}; });
+    os::setStartHandler(nullptr);
+    EXPECT_FALSE(os::startDetached(QStringLiteral("/no/such/viewer")).started);
+}
+
 TEST(HostTest, NameInUpperCaseAndDottedAddress) {
     const QString name = os::hostName();
     EXPECT_FALSE(name.isEmpty());
