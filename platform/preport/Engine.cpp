@@ -349,12 +349,14 @@ std::vector<LaidLine> Engine::layout(const Band& band, double width) {
             const double inner = std::max(1.0, c.width - 2 * padX);
             const QString text = evaluate(cell.text);
             for (const QString& paragraph : text.split(u'\n')) {
+                // Texts too short to overflow even in the widest letters are not measured.
+                const bool surelyFits = paragraph.size() * fm.maxWidth() <= inner;
                 if (!cell.wrap) {
-                    c.clip = c.clip || fm.horizontalAdvance(paragraph) > inner;
+                    c.clip = c.clip || (!surelyFits && fm.horizontalAdvance(paragraph) > inner);
                     c.lines.append(paragraph);
                     continue;
                 }
-                if (fm.horizontalAdvance(paragraph) <= inner) {
+                if (surelyFits || fm.horizontalAdvance(paragraph) <= inner) {
                     c.lines.append(paragraph);
                     continue;
                 }
