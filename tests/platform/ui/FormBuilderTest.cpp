@@ -104,6 +104,7 @@ TEST_F(FormBuilderTest, RowsPlaceLabelsBesideTheirFields) {
                                 {place, QStringLiteral("Место"), QStringLiteral("Місце")}}),
               2);
     EXPECT_EQ(build.rows(grid, {{note, QStringLiteral("Примечание"), QStringLiteral("Примітка")}}, 3, 2), 4);
+    form.applyLanguage();
     struct Case {
         QWidget* field;
         int row;
