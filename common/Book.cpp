@@ -26,12 +26,14 @@
 #include "kv_Exception.h"
 #include "kv_FbUtil.h"
 #include "kv_QueryWrapper.h"
+#include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/FormBuilder.h"
 
 namespace ufb {
 
@@ -56,23 +58,30 @@ TBookForm::TBookForm(QWidget* owner, const QString& key)
                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint),
       storageKey(key) {
+    buildLayout();
+    applyTexts();
+    wire();
+}
+
+// ---- layout ---------------------------------------------------------------------------------------
+
+void TBookForm::buildLayout() {
+    const ui::FormBuilder build(*this);
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
     setFont(f);
     setSizeGripEnabled(true);
 
     // The list, with the columns button over its top right corner and the key hints at its right.
-    DBGrid1 = new ui::DbGrid(grid::GridKind::Eh, this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1 = build.make<ui::DbGrid>("DBGrid1", grid::GridKind::Eh);
     DBGrid1->setDataSource(&DataSource1);
     DBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DBGrid1->setShowHint(true);
-    pnl_BtnSetGrid = new QFrame;
-    pnl_BtnSetGrid->setObjectName(QStringLiteral("pnl_BtnSetGrid"));
+    // Parented by the grid's scroll bar it is placed on.
+    pnl_BtnSetGrid = ui::FormBuilder::named(new QFrame, "pnl_BtnSetGrid");
     auto* btnLayout = new QHBoxLayout(pnl_BtnSetGrid);
     btnLayout->setContentsMargins(0, 0, 0, 0);
-    bt_SetGrid = new QToolButton(pnl_BtnSetGrid);
-    bt_SetGrid->setObjectName(QStringLiteral("bt_SetGrid"));
+    bt_SetGrid = build.in(pnl_BtnSetGrid).make<QToolButton>("bt_SetGrid");
     bt_SetGrid->setAutoRaise(true);
     bt_SetGrid->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     bt_SetGrid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -92,20 +101,16 @@ TBookForm::TBookForm(QWidget* owner, const QString& key)
     hintsLayout->addStretch(1);
 
     // The search box and the mode group share the strip above the buttons.
-    gr_BoxSerach = new QGroupBox(this);
-    gr_BoxSerach->setObjectName(QStringLiteral("gr_BoxSerach"));
-    Label5 = new QLabel(gr_BoxSerach);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    FieldsCombo = new QComboBox(gr_BoxSerach);
-    FieldsCombo->setObjectName(QStringLiteral("FieldsCombo"));
+    gr_BoxSerach = build.make<QGroupBox>("gr_BoxSerach");
+    const ui::FormBuilder inSearch = build.in(gr_BoxSerach);
+    Label5 = inSearch.make<QLabel>("Label5");
+    FieldsCombo = inSearch.make<QComboBox>("FieldsCombo");
     FieldsCombo->setEditable(true);
     FieldsCombo->setInsertPolicy(QComboBox::NoInsert);
     FieldsCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     FieldsCombo->setMinimumContentsLength(8);
-    Label6 = new QLabel(gr_BoxSerach);
-    Label6->setObjectName(QStringLiteral("Label6"));
-    FieldValueEdit = new QLineEdit(gr_BoxSerach);
-    FieldValueEdit->setObjectName(QStringLiteral("FieldValueEdit"));
+    Label6 = inSearch.make<QLabel>("Label6");
+    FieldValueEdit = inSearch.make<QLineEdit>("FieldValueEdit");
     Label5->setBuddy(FieldsCombo);
     Label6->setBuddy(FieldValueEdit);
     auto* searchLayout = new QGridLayout(gr_BoxSerach);
@@ -117,12 +122,9 @@ TBookForm::TBookForm(QWidget* owner, const QString& key)
     searchLayout->addWidget(FieldValueEdit, 1, 1);
     searchLayout->setColumnStretch(1, 1);
 
-    rg_Mode = new QGroupBox(this);
-    rg_Mode->setObjectName(QStringLiteral("rg_Mode"));
-    rg_ModeItem0 = new QRadioButton(rg_Mode);
-    rg_ModeItem0->setObjectName(QStringLiteral("rg_ModeItem0"));
-    rg_ModeItem1 = new QRadioButton(rg_Mode);
-    rg_ModeItem1->setObjectName(QStringLiteral("rg_ModeItem1"));
+    rg_Mode = build.make<QGroupBox>("rg_Mode");
+    rg_ModeItem0 = build.in(rg_Mode).make<QRadioButton>("rg_ModeItem0");
+    rg_ModeItem1 = build.in(rg_Mode).make<QRadioButton>("rg_ModeItem1");
     rg_ModeItems = new QButtonGroup(this);
     rg_ModeItems->addButton(rg_ModeItem0, 0);
     rg_ModeItems->addButton(rg_ModeItem1, 1);
@@ -132,21 +134,17 @@ TBookForm::TBookForm(QWidget* owner, const QString& key)
     modeLayout->addWidget(rg_ModeItem1);
     modeLayout->addStretch(1);
 
-    EditorAct = new QAction(this);
-    EditorAct->setObjectName(QStringLiteral("EditorAct"));
+    EditorAct = build.make<QAction>("EditorAct");
     EditorAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    ViewAct = new QAction(this);
-    ViewAct->setObjectName(QStringLiteral("ViewAct"));
+    ViewAct = build.make<QAction>("ViewAct");
     ViewAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     for (QAction* a : {EditorAct, ViewAct}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
 
-    btn_OK = new QPushButton(this);
-    btn_OK->setObjectName(QStringLiteral("btn_OK"));
-    bt_Cancel = new QPushButton(this);
-    bt_Cancel->setObjectName(QStringLiteral("bt_Cancel"));
+    btn_OK = build.make<QPushButton>("btn_OK");
+    bt_Cancel = build.make<QPushButton>("bt_Cancel");
     for (QPushButton* b : {btn_OK, bt_Cancel}) b->setMinimumWidth(90);
 
     auto* top = new QHBoxLayout;
@@ -156,21 +154,34 @@ TBookForm::TBookForm(QWidget* owner, const QString& key)
     auto* strip = new QHBoxLayout;
     strip->addWidget(gr_BoxSerach, 1);
     strip->addWidget(rg_Mode);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btn_OK);
-    buttons->addWidget(bt_Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(6);
     layout->addLayout(top, 1);
     layout->addLayout(strip);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::FormBuilder::buttonRow({btn_OK, bt_Cancel}));
 
     setMinimumWidth(444);
     resize(498, 431);
+}
 
-    // The form's translation table.
+// ---- texts ----------------------------------------------------------------------------------------
+
+namespace {
+
+const kvtr::Text kTexts[] = {
+    {"IDS_0", u"Справочник", u"Довідник"},
+    {"IDS_1", u"Любое(текст)", u"Будьяке (текст)"},
+    {"IDS_2", u"Нельзя удалить текущую запись, так как иформация по ней \\nиспользуется в других записях.",
+     u"Неможливо вилучити записи, бо вони використовуються в iнших записах."},
+    {"IDS_12", u"ОК", u"OK"},
+    {"IDS_13", u"Выбрать", u"Вибрати"},
+};
+
+}  // namespace
+
+void TBookForm::applyTexts() {
+    // The captions follow the language; the messages are asked for as they are needed.
     addCaption(this, "windowTitle", QStringLiteral("Справочник"), QStringLiteral("Довідник"));
     addCaption(bt_SetGrid, "toolTip", QStringLiteral("Настройка колонок таблицы"),
                QStringLiteral("Настроювання колонок таблиці"));
@@ -190,17 +201,13 @@ TBookForm::TBookForm(QWidget* owner, const QString& key)
     addCaption(ViewAct, "text", QStringLiteral("Просмотр"), QStringLiteral("Перегляд"));
     addCaption(btn_OK, "text", QStringLiteral("ОК/Выбрать"), QStringLiteral("OK/Вибрати"));
     addCaption(bt_Cancel, "text", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
-    addMessage(QStringLiteral("IDS_0"), QStringLiteral("Справочник"), QStringLiteral("Довідник"));
-    addMessage(QStringLiteral("IDS_1"), QStringLiteral("Любое(текст)"), QStringLiteral("Будьяке (текст)"));
-    addMessage(
-        QStringLiteral("IDS_2"),
-        QStringLiteral(
-            "Нельзя удалить текущую запись, так как иформация по ней \\nиспользуется в других записях."),
-        QStringLiteral("Неможливо вилучити записи, бо вони використовуються в iнших записах."));
-    addMessage(QStringLiteral("IDS_12"), QStringLiteral("ОК"), QStringLiteral("OK"));
-    addMessage(QStringLiteral("IDS_13"), QStringLiteral("Выбрать"), QStringLiteral("Вибрати"));
+    addMessages(kTexts);
     applyLanguage();
+}
 
+// ---- wiring ---------------------------------------------------------------------------------------
+
+void TBookForm::wire() {
     setCancelButton(bt_Cancel);
     setDefaultButton(nullptr);  // Enter confirms only from the grid and the search text
     filterOptions_.caseInsensitive = true;

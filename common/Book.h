@@ -121,6 +121,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window in steps: the controls and their places, the texts, the wiring.
+    void buildLayout();
+    void applyTexts();
+    void wire();
     void rg_ModeClick();
     void btn_OKClick();
     void bt_CancelClick();

@@ -46,12 +46,17 @@ public:
     void addMessage(const QString& key, const QString& russian, const QString& ukrainian) {
         texts_.addMessage(key, russian, ukrainian);
     }
+    template <class Table>
+    void addMessages(const Table& table) {
+        texts_.addMessages(table);
+    }
     QString message(const QString& key) const { return texts_.message(key); }
     void addCaption(QObject* control, const char* property, const QString& russian,
                     const QString& ukrainian) {
         texts_.addCaption(control, property, russian, ukrainian);
     }
     void applyLanguage() { texts_.applyLanguage(); }
+    Translations& translations() { return texts_; }
 
     // Shows the form modally; the result names how it was closed (Cancel when it was closed without
     // one). An exception raised by the show step closes the form and leaves this call.

@@ -36,6 +36,12 @@ public:
 
     // A message, replacing an earlier one of the same key.
     void addMessage(const QString& key, const QString& russian, const QString& ukrainian);
+    // A table of messages: entries with a key and their Russian and Ukrainian texts (such as a unit's
+    // kvtr::Text table), each added as addMessage does.
+    template <class Table>
+    void addMessages(const Table& table) {
+        for (const auto& t : table) addMessage(QString::fromLatin1(t.key), textOf(t.ru), textOf(t.uk));
+    }
     // The message in the active language; the Russian text when the other is empty; empty for a key
     // the table does not have.
     QString message(const QString& key) const;
@@ -46,6 +52,9 @@ public:
     void applyLanguage();
 
 private:
+    static QString textOf(const char16_t* text) { return QString::fromUtf16(text); }
+    static QString textOf(const char* text) { return QString::fromUtf8(text); }
+
     struct Caption {
         QPointer<QObject> control;
         QByteArray property;

@@ -74,6 +74,11 @@ CashBook::CashBook(core::DateTime begin, core::DateTime end, int branchId, bool 
     load(begin, end, branchId, byModificationDate);
 }
 
+CashBook::RowKind CashBook::rowKind(const Variant& dirWarrantes) {
+    if (dirWarrantes.isEmpty()) return RowKind::ManualOrder;
+    return dirWarrantes.toInt() == -1 ? RowKind::Register : RowKind::AutoOrder;
+}
+
 CashBook::~CashBook() {
     if (data::Dataset* ds = getDataSet()) ds->close();
 }
@@ -218,8 +223,7 @@ void CashBook::calcSummary(data::Dataset& dataset) {
 
 void CashBook::calcList(data::Dataset& dataset) {
     const int id = dataset.fieldByName(kId).asInteger();
-    const data::Field& dir = dataset.fieldByName(kDirWarrantes);
-    if (!dir.isNull() && dir.asInteger() == -1) {
+    if (rowKind(dataset.fieldByName(kDirWarrantes).value()) == RowKind::Register) {
         const RegisterInfo reg(id);
         setText(dataset, kAccount, QString());
         const bool receipt = reg.GetField(RegisterInfo::rR_TYPE).toInt() == 1;
@@ -276,8 +280,7 @@ void CashBook::getCellParams(int row, const grid::Column&, grid::CellStyle& styl
     if (layout_ == Summary) {
         shaded = !ds->valueAt(row, ds->fieldByName(kCode).index()).isEmpty();
     } else {
-        const Variant dir = ds->valueAt(row, ds->fieldByName(kDirWarrantes).index());
-        shaded = !dir.isEmpty() && dir.toInt() == -1;
+        shaded = rowKind(ds->valueAt(row, ds->fieldByName(kDirWarrantes).index())) == RowKind::Register;
     }
     if (!shaded) return;
     style.background = kShade;

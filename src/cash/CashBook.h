@@ -7,6 +7,7 @@
 
 #include "kv_QueryWrapper.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 
 namespace TolvLogic {
 
@@ -34,6 +35,18 @@ public:
     virtual void OnCalcFields(data::Dataset& dataset);
     // Automatic orders (summary) and registers (list) are shaded.
     virtual void getCellParams(int row, const grid::Column& column, grid::CellStyle& style);
+
+    // What a row stands for, told by its ID_DIR_WARRANTES: none for a manual order, -1 for a register
+    // of orders, a directory key for an order an operation made.
+    enum class RowKind { ManualOrder, AutoOrder, Register };
+    static RowKind rowKind(const core::Variant& dirWarrantes);
+    // Only a manual order is deleted by hand: the others belong to the operations that made them.
+    static bool canDelete(RowKind kind) { return kind == RowKind::ManualOrder; }
+    // A row edits in the order dialog, except a register on a day of the detailed method, which opens
+    // the register's window.
+    static bool editsAsOrder(RowKind kind, int dayMethod) {
+        return dayMethod == 1 || kind != RowKind::Register;
+    }
 
     int layout() const { return layout_; }
     bool grouping() const { return grouping_; }

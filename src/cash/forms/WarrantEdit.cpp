@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "PenaltyWarrantTemplates.h"
 #include "PenaltyWarrants.h"
@@ -17,11 +18,13 @@
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
 #include "kv_ModalMinimize.h"
+#include "kv_Translator.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/ButtonEdit.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FormBuilder.h"
 #include "u_filials.h"
 
 using core::Variant;
@@ -33,86 +36,67 @@ TFWarrantEdit::TFWarrantEdit(QWidget* owner)
                Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint),
       order_(std::make_unique<WarrantInfo>()) {
+    buildLayout();
+    applyTexts();
+    wire();
+    utl::hookModalFormMinimize(this);
+}
+
+// ---- layout ---------------------------------------------------------------------------------------
+
+void TFWarrantEdit::buildLayout() {
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSize(font().pointSize());
     setFont(tahoma);
-    addCaption(this, "windowTitle", QStringLiteral("Добавить ордер"), QStringLiteral("Додати ордер"));
+    const ui::FormBuilder build(*this);
+    build.caption(this, "windowTitle", QStringLiteral("Добавить ордер"), QStringLiteral("Додати ордер"));
 
-    auto label = [this](const QString& ru, const QString& uk) {
-        auto* l = new QLabel(this);
-        addCaption(l, "text", ru, uk);
-        return l;
-    };
-    auto named = [](QWidget* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-
-    // Top: number and date side by side, then type and sum.
+    // Top: number and date side by side, then type and sum, each under its label.
+    ed_Number = build.make<QLineEdit>("ed_Number");
+    de_Date = build.make<ui::DateEdit>("de_Date");
+    cb_Type = build.make<QComboBox>("cb_Type");
+    ce_Sum = build.make<ui::CurrencyEdit>("ce_Sum");
     auto* top = new QGridLayout;
-    ed_Number = new QLineEdit(this);
-    named(ed_Number, "ed_Number");
-    de_Date = new ui::DateEdit(this);
-    named(de_Date, "de_Date");
-    cb_Type = new QComboBox(this);
-    named(cb_Type, "cb_Type");
-    ce_Sum = new ui::CurrencyEdit(this);
-    named(ce_Sum, "ce_Sum");
-    top->addWidget(label(QStringLiteral("Номер документа"), QStringLiteral("Номер документу")), 0, 0);
-    top->addWidget(label(QStringLiteral("Дата составления"), QStringLiteral("Дата складання")), 0, 1);
+    top->addWidget(build.label(QStringLiteral("Номер документа"), QStringLiteral("Номер документу")), 0, 0);
+    top->addWidget(build.label(QStringLiteral("Дата составления"), QStringLiteral("Дата складання")), 0, 1);
     top->addWidget(ed_Number, 1, 0);
     top->addWidget(de_Date, 1, 1);
-    top->addWidget(label(QStringLiteral("Тип ордера"), QStringLiteral("Тип ордеру")), 2, 0);
-    top->addWidget(label(QStringLiteral("Сумма"), QStringLiteral("Сума")), 2, 1);
+    top->addWidget(build.label(QStringLiteral("Тип ордера"), QStringLiteral("Тип ордеру")), 2, 0);
+    top->addWidget(build.label(QStringLiteral("Сумма"), QStringLiteral("Сума")), 2, 1);
     top->addWidget(cb_Type, 3, 0);
     top->addWidget(ce_Sum, 3, 1);
 
-    // Middle: ground, account, party, attachment, identity data.
+    // Middle: ground, account, party, attachment, identity data, each under its label.
+    ed_Foundation = build.make<ui::ButtonEdit>("ed_Foundation");
+    ed_AccountNumber = build.make<QLineEdit>("ed_AccountNumber");
+    ed_OperationSubject = build.make<QLineEdit>("ed_OperationSubject");
+    ed_Addition = build.make<QLineEdit>("ed_Addition");
+    ed_IdentificationData = build.make<QLineEdit>("ed_IdentificationData");
+    lab_OperationSubject = build.label(QStringLiteral("Выдать / принять от"),
+                                       QStringLiteral("Видати / прийнято від"), "lab_OperationSubject");
+    lab_IdentificationData =
+        build.label(QStringLiteral("Наименование, номер, дата и место выдачи документа,\n"
+                                   "который удостоверяет личность получателя"),
+                    QStringLiteral("Найменування, номер, дата та місце видачі\n"
+                                   "документу, який засвідчує особу одержувача"));
     auto* middle = new QVBoxLayout;
-    ed_Foundation = new ui::ButtonEdit(this);
-    named(ed_Foundation, "ed_Foundation");
-    ed_AccountNumber = new QLineEdit(this);
-    named(ed_AccountNumber, "ed_AccountNumber");
-    ed_OperationSubject = new QLineEdit(this);
-    named(ed_OperationSubject, "ed_OperationSubject");
-    ed_Addition = new QLineEdit(this);
-    named(ed_Addition, "ed_Addition");
-    ed_IdentificationData = new QLineEdit(this);
-    named(ed_IdentificationData, "ed_IdentificationData");
-    lab_OperationSubject =
-        label(QStringLiteral("Выдать / принять от"), QStringLiteral("Видати / прийнято від"));
-    named(lab_OperationSubject, "lab_OperationSubject");
-    lab_IdentificationData = label(QStringLiteral("Наименование, номер, дата и место выдачи документа,\n"
-                                                  "который удостоверяет личность получателя"),
-                                   QStringLiteral("Найменування, номер, дата та місце видачі\n"
-                                                  "документу, який засвідчує особу одержувача"));
-    middle->addWidget(label(QStringLiteral("Основание"), QStringLiteral("Підстава")));
-    middle->addWidget(ed_Foundation);
-    middle->addWidget(label(QStringLiteral("Корреспондирующий счет, субсчет"),
-                            QStringLiteral("Кореспондуючий рахунок, субрахунок")));
-    middle->addWidget(ed_AccountNumber);
-    middle->addWidget(lab_OperationSubject);
-    middle->addWidget(ed_OperationSubject);
-    middle->addWidget(label(QStringLiteral("Приложение"), QStringLiteral("Додаток")));
-    middle->addWidget(ed_Addition);
-    middle->addWidget(lab_IdentificationData);
-    middle->addWidget(ed_IdentificationData);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             build.label(QStringLiteral("Основание"), QStringLiteral("Підстава")), ed_Foundation,
+             build.label(QStringLiteral("Корреспондирующий счет, субсчет"),
+                         QStringLiteral("Кореспондуючий рахунок, субрахунок")),
+             ed_AccountNumber, lab_OperationSubject, ed_OperationSubject,
+             build.label(QStringLiteral("Приложение"), QStringLiteral("Додаток")), ed_Addition,
+             lab_IdentificationData, ed_IdentificationData})
+        middle->addWidget(w);
 
     // Bottom: the buttons on the form's colour.
-    pnl_algn_1 = new QWidget(this);
-    named(pnl_algn_1, "pnl_algn_1");
+    pnl_algn_1 = build.make<QWidget>("pnl_algn_1");
     pnl_algn_1->setAutoFillBackground(true);
     pnl_algn_1->setPalette(palette());
-    auto* bottom = new QHBoxLayout(pnl_algn_1);
-    bt_AddChange = new QPushButton(pnl_algn_1);
-    named(bt_AddChange, "bt_AddChange");
-    addCaption(bt_AddChange, "text", QStringLiteral("Добавить"), QStringLiteral("Додати"));
-    bt_Cancel = new QPushButton(pnl_algn_1);
-    named(bt_Cancel, "bt_Cancel");
-    addCaption(bt_Cancel, "text", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
-    bottom->addStretch();
-    bottom->addWidget(bt_AddChange);
-    bottom->addWidget(bt_Cancel);
+    const ui::FormBuilder inPanel = build.in(pnl_algn_1);
+    bt_AddChange = inPanel.button("bt_AddChange", QStringLiteral("Добавить"), QStringLiteral("Додати"));
+    bt_Cancel = inPanel.button("bt_Cancel", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
+    pnl_algn_1->setLayout(ui::FormBuilder::buttonRow({bt_AddChange, bt_Cancel}));
     setDefaultButton(bt_AddChange);
     setCancelButton(bt_Cancel);
 
@@ -121,45 +105,54 @@ TFWarrantEdit::TFWarrantEdit(QWidget* owner)
     all->addLayout(middle);
     all->addWidget(pnl_algn_1);
 
-    setTabOrder(ed_Number, de_Date);
-    setTabOrder(de_Date, cb_Type);
-    setTabOrder(cb_Type, ce_Sum);
-    setTabOrder(ce_Sum, ed_Foundation);
-    setTabOrder(ed_Foundation, ed_AccountNumber);
-    setTabOrder(ed_AccountNumber, ed_OperationSubject);
-    setTabOrder(ed_OperationSubject, ed_Addition);
-    setTabOrder(ed_Addition, ed_IdentificationData);
-    setTabOrder(ed_IdentificationData, bt_AddChange);
-    setTabOrder(bt_AddChange, bt_Cancel);
+    QWidget* tabOrder[] = {ed_Number,
+                           de_Date,
+                           cb_Type,
+                           ce_Sum,
+                           ed_Foundation,
+                           ed_AccountNumber,
+                           ed_OperationSubject,
+                           ed_Addition,
+                           ed_IdentificationData,
+                           bt_AddChange,
+                           bt_Cancel};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
-    addMessage(QStringLiteral("IDS_0"), QStringLiteral("Принято от"), QStringLiteral("Прийнято від"));
-    addMessage(QStringLiteral("IDS_1"), QStringLiteral("Выдать"), QStringLiteral("Видати"));
-    addMessage(QStringLiteral("IDS_2"), QStringLiteral("Редактировать ордер"),
-               QStringLiteral("Редагувати ордер"));
-    addMessage(QStringLiteral("IDS_3"), QStringLiteral("Сохранить"), QStringLiteral("Зберігти"));
-    addMessage(QStringLiteral("IDS_4"), QStringLiteral("Ошибка открытия ордера!"),
-               QStringLiteral("Помилка відкриття ордеру!"));
-    addMessage(QStringLiteral("IDS_5"), QStringLiteral("Не указан номер ордера"),
-               QStringLiteral("Не вказано номеру ордеру"));
-    addMessage(QStringLiteral("IDS_6"), QStringLiteral("Не указана дата ордера"),
-               QStringLiteral("Не вказано дати ордеру"));
-    addMessage(QStringLiteral("IDS_7"), QStringLiteral("Не указана сумма ордера"),
-               QStringLiteral("Не вказано суми ордеру"));
-    addMessage(QStringLiteral("IDS_9"), QStringLiteral("Не указано от кого принято или кому выдано"),
-               QStringLiteral("Не вказано від кого прийнято чи кому видано"));
-    addMessage(QStringLiteral("IDS_10"), QStringLiteral("Не указано основание"),
-               QStringLiteral("Не зазначена підстава"));
-    addMessage(QStringLiteral("IDS_11"),
-               QStringLiteral("Не указана информация, которая удостоверяет личность получателя"),
-               QStringLiteral("Не зазначена інформація, яка засвідчує особу одержувача"));
-    addMessage(QStringLiteral("IDS_12"), QStringLiteral("Справочник типов ордеров"),
-               QStringLiteral("Довідник типів ордерів"));
-    addMessage(QStringLiteral("cb_Type.0"), QStringLiteral("Приходный"), QStringLiteral("Прибутковий"));
-    addMessage(QStringLiteral("cb_Type.1"), QStringLiteral("Расходный"), QStringLiteral("Видатковий"));
+// ---- texts ----------------------------------------------------------------------------------------
+
+namespace {
+
+const kvtr::Text kTexts[] = {
+    {"IDS_0", u"Принято от", u"Прийнято від"},
+    {"IDS_1", u"Выдать", u"Видати"},
+    {"IDS_2", u"Редактировать ордер", u"Редагувати ордер"},
+    {"IDS_3", u"Сохранить", u"Зберігти"},
+    {"IDS_4", u"Ошибка открытия ордера!", u"Помилка відкриття ордеру!"},
+    {"IDS_5", u"Не указан номер ордера", u"Не вказано номеру ордеру"},
+    {"IDS_6", u"Не указана дата ордера", u"Не вказано дати ордеру"},
+    {"IDS_7", u"Не указана сумма ордера", u"Не вказано суми ордеру"},
+    {"IDS_9", u"Не указано от кого принято или кому выдано", u"Не вказано від кого прийнято чи кому видано"},
+    {"IDS_10", u"Не указано основание", u"Не зазначена підстава"},
+    {"IDS_11", u"Не указана информация, которая удостоверяет личность получателя",
+     u"Не зазначена інформація, яка засвідчує особу одержувача"},
+    {"IDS_12", u"Справочник типов ордеров", u"Довідник типів ордерів"},
+    {"cb_Type.0", u"Приходный", u"Прибутковий"},
+    {"cb_Type.1", u"Расходный", u"Видатковий"},
+};
+
+}  // namespace
+
+void TFWarrantEdit::applyTexts() {
+    addMessages(kTexts);
     applyLanguage();
     cb_Type->addItems({message(QStringLiteral("cb_Type.0")), message(QStringLiteral("cb_Type.1"))});
     cb_Type->setCurrentIndex(0);
+}
 
+// ---- wiring ---------------------------------------------------------------------------------------
+
+void TFWarrantEdit::wire() {
     de_Date->setEnabled(TolvMain::VuxSecur::isMaster() || TolvLogic::CashSettings::canAgentSeeCashDate());
     connect(cb_Type, &QComboBox::currentIndexChanged, this, [this] { cb_TypeChange(); });
     connect(ed_Foundation, &ui::ButtonEdit::buttonClicked, this,
@@ -167,7 +160,6 @@ TFWarrantEdit::TFWarrantEdit(QWidget* owner)
     connect(bt_AddChange, &QPushButton::clicked, this,
             [this] { ui::runGuarded([this] { bt_AddChangeClick(); }); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { bt_CancelClick(); });
-    utl::hookModalFormMinimize(this);
 }
 
 TFWarrantEdit::~TFWarrantEdit() = default;

@@ -67,6 +67,10 @@ public:
     QPushButton* bt_Cancel;
 
 private:
+    // The window in steps: the controls and their places, the texts, the wiring.
+    void buildLayout();
+    void applyTexts();
+    void wire();
     void fail(QWidget* control, const char* ids);
 
     std::unique_ptr<TolvLogic::WarrantInfo> order_;

@@ -20,11 +20,13 @@
 #include "Warrantcalculation.h"
 #include "kv_FormHelpers.h"
 #include "kv_ModalMinimize.h"
+#include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/FormBuilder.h"
 #include "platform/ui/LookupCombo.h"
 #include "u_filials.h"
 
@@ -52,83 +54,74 @@ TFCashBook::TFCashBook(QWidget* owner)
     : ui::Form(QStringLiteral("FCashBook"), owner,
                Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint) {
+    buildLayout();
+    applyTexts();
+    load();
+    wire();
+    utl::hookModalFormMinimize(this);
+}
+
+// ---- layout ---------------------------------------------------------------------------------------
+
+void TFCashBook::buildLayout() {
+    const ui::FormBuilder build(*this);
     setMinimumSize(780, 440);
     resize(780, 440);
-    addCaption(this, "windowTitle", QStringLiteral("Кассовая книга"), QStringLiteral("Касова книга"));
+    build.caption(this, "windowTitle", QStringLiteral("Кассовая книга"), QStringLiteral("Касова книга"));
+    auto* top = buildDayAndBranch(build);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(buildOrderActions(build));
+    gbox_CashBook =
+        build.groupBox("gbox_CashBook", QStringLiteral("Кассовая книга"), QStringLiteral("Касова книга"));
+    btn_Cash = build.in(gbox_CashBook).button("btn_Cash", QStringLiteral("Печать"), QStringLiteral("Друк"));
+    (new QHBoxLayout(gbox_CashBook))->addWidget(btn_Cash);
+    actions->addWidget(gbox_CashBook);
+    actions->addStretch();
 
-    auto named = [](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    auto hint = [](QWidget* w, const char* ru, const char* uk) {
-        w->setProperty("hint_ru", QString::fromUtf8(ru));
-        w->setProperty("hint_uk", QString::fromUtf8(uk));
-    };
-    auto button = [&](QWidget* parent, const char* name, const char* ru, const char* uk) {
-        auto* b = named(new QPushButton(parent), name);
-        addCaption(b, "text", QString::fromUtf8(ru), QString::fromUtf8(uk));
-        return b;
-    };
-    auto label = [&](QWidget* parent, const char* name, const char* ru, const char* uk) {
-        auto* l = named(new QLabel(parent), name);
-        addCaption(l, "text", QString::fromUtf8(ru), QString::fromUtf8(uk));
-        return l;
-    };
+    btn_Close = build.button("btn_Close", QStringLiteral("Закрыть"), QStringLiteral("Закрити"));
+    build.hint(btn_Close, QStringLiteral("Закрыть кассовую книгу"), QStringLiteral("Закрити касову книгу"));
+    setCancelButton(btn_Close);
 
-    // Top: the day with its spin button, the branch, then the two action groups.
-    lab_Date = label(this, "lab_Date", "Каса за", "Каса за");
-    de_Date = named(new ui::DateEdit(this), "de_Date");
-    addCaption(de_Date, "toolTip", QStringLiteral("Дата, за которую отображается кассовая книга"),
+    grid_CashBook = build.make<ui::DbGrid>("grid_CashBook", grid::GridKind::Eh);
+    grid_CashBook->setReadOnly(true);
+    grid_CashBook->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_CashBook->verticalHeader()->hide();
+
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addLayout(actions);
+    all->addWidget(grid_CashBook, 1);
+    all->addLayout(buildBalances(build));
+
+    pMenu_Docs = build.make<QMenu>("pMenu_Docs");
+}
+
+// The day with its spin button, then the branch.
+QHBoxLayout* TFCashBook::buildDayAndBranch(const ui::FormBuilder& build) {
+    lab_Date = build.label(QStringLiteral("Каса за"), QStringLiteral("Каса за"), "lab_Date");
+    de_Date = build.make<ui::DateEdit>("de_Date");
+    build.hint(de_Date, QStringLiteral("Дата, за которую отображается кассовая книга"),
                QStringLiteral("Дата, за яку відображається касова книга"));
-    sb_Date = named(new QWidget(this), "sb_Date");
+    sb_Date = build.make<QWidget>("sb_Date");
     auto* spin = new QVBoxLayout(sb_Date);
     spin->setContentsMargins(0, 0, 0, 0);
     spin->setSpacing(0);
-    sb_DateTop = named(new QToolButton(sb_Date), "sb_DateTop");
+    sb_DateTop = build.in(sb_Date).make<QToolButton>("sb_DateTop");
     sb_DateTop->setArrowType(Qt::UpArrow);
-    sb_DateBottom = named(new QToolButton(sb_Date), "sb_DateBottom");
+    sb_DateBottom = build.in(sb_Date).make<QToolButton>("sb_DateBottom");
     sb_DateBottom->setArrowType(Qt::DownArrow);
     for (QToolButton* b : {sb_DateTop, sb_DateBottom}) {
         b->setFixedSize(16, 11);
         b->setFocusPolicy(Qt::NoFocus);
         spin->addWidget(b);
     }
-    RxLabel7 = label(this, "RxLabel7", "Филиал", "Філія");
-    combo_FilialFilter = named(new ui::LookupCombo(this), "combo_FilialFilter");
+    RxLabel7 = build.label(QStringLiteral("Филиал"), QStringLiteral("Філія"), "RxLabel7");
+    combo_FilialFilter = build.make<ui::LookupCombo>("combo_FilialFilter");
     combo_FilialFilter->setKeyField(QStringLiteral("id"));
     combo_FilialFilter->setListField(QStringLiteral("filial"));
     combo_FilialFilter->setMinimumWidth(220);
-    addCaption(combo_FilialFilter, "toolTip", QStringLiteral("Филиал, в котором создан договор"),
+    build.hint(combo_FilialFilter, QStringLiteral("Филиал, в котором создан договор"),
                QStringLiteral("Філія, в якій створено договір"));
-
-    gbox_Reports = named(new QGroupBox(this), "gbox_Reports");
-    addCaption(gbox_Reports, "title", QStringLiteral("Операции с ордерами"),
-               QStringLiteral("Операції з ордерами"));
-    btn_Refresh = button(gbox_Reports, "btn_Refresh", "Обновить", "Обновити");
-    addCaption(btn_Refresh, "toolTip",
-               QStringLiteral("Обновить ифнормацию об автоматических ордерах за текущуюю дату"),
-               QStringLiteral("Оновити інформацію про автоматичні ордери за поточну дату"));
-    bt_Add = button(gbox_Reports, "bt_Add", "Добавить", "Додати");
-    addCaption(bt_Add, "toolTip", QStringLiteral("Добавление нового ручного ордера"),
-               QStringLiteral("Додавання нового ручного ордеру"));
-    btn_Delete = button(gbox_Reports, "btn_Delete", "Удалить", "Вилучити");
-    addCaption(btn_Delete, "toolTip", QStringLiteral("Удаление ордера"), QStringLiteral("Вилучення ордеру"));
-    btn_Edit = named(new QPushButton(gbox_Reports), "btn_Edit");
-    addCaption(btn_Edit, "toolTip", QStringLiteral("Редактирование ордера"),
-               QStringLiteral("Редагування ордеру"));
-    btn_Warrs = button(gbox_Reports, "btn_Warrs", "Печать", "Друк");
-    auto* reports = new QHBoxLayout(gbox_Reports);
-    for (QPushButton* b : {btn_Refresh, bt_Add, btn_Delete, btn_Edit, btn_Warrs}) reports->addWidget(b);
-
-    gbox_CashBook = named(new QGroupBox(this), "gbox_CashBook");
-    addCaption(gbox_CashBook, "title", QStringLiteral("Кассовая книга"), QStringLiteral("Касова книга"));
-    btn_Cash = button(gbox_CashBook, "btn_Cash", "Печать", "Друк");
-    (new QHBoxLayout(gbox_CashBook))->addWidget(btn_Cash);
-
-    btn_Close = button(this, "btn_Close", "Закрыть", "Закрити");
-    addCaption(btn_Close, "toolTip", QStringLiteral("Закрыть кассовую книгу"),
-               QStringLiteral("Закрити касову книгу"));
-    setCancelButton(btn_Close);
 
     auto* top = new QHBoxLayout;
     top->addWidget(lab_Date);
@@ -137,37 +130,56 @@ TFCashBook::TFCashBook(QWidget* owner)
     top->addSpacing(12);
     top->addWidget(RxLabel7);
     top->addWidget(combo_FilialFilter, 1);
-    auto* actions = new QHBoxLayout;
-    actions->addWidget(gbox_Reports);
-    actions->addWidget(gbox_CashBook);
-    actions->addStretch();
+    return top;
+}
 
-    grid_CashBook = named(new ui::DbGrid(grid::GridKind::Eh, this), "grid_CashBook");
-    grid_CashBook->setReadOnly(true);
-    grid_CashBook->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_CashBook->verticalHeader()->hide();
-    grid_CashBook->installEventFilter(this);
+// The buttons on the day's orders.
+QGroupBox* TFCashBook::buildOrderActions(const ui::FormBuilder& build) {
+    gbox_Reports = build.groupBox("gbox_Reports", QStringLiteral("Операции с ордерами"),
+                                  QStringLiteral("Операції з ордерами"));
+    const ui::FormBuilder inReports = build.in(gbox_Reports);
+    btn_Refresh = inReports.button("btn_Refresh", QStringLiteral("Обновить"), QStringLiteral("Обновити"));
+    build.hint(btn_Refresh, QStringLiteral("Обновить ифнормацию об автоматических ордерах за текущуюю дату"),
+               QStringLiteral("Оновити інформацію про автоматичні ордери за поточну дату"));
+    bt_Add = inReports.button("bt_Add", QStringLiteral("Добавить"), QStringLiteral("Додати"));
+    build.hint(bt_Add, QStringLiteral("Добавление нового ручного ордера"),
+               QStringLiteral("Додавання нового ручного ордеру"));
+    btn_Delete = inReports.button("btn_Delete", QStringLiteral("Удалить"), QStringLiteral("Вилучити"));
+    build.hint(btn_Delete, QStringLiteral("Удаление ордера"), QStringLiteral("Вилучення ордеру"));
+    // Its text follows the current row (applyTexts, updateButtons).
+    btn_Edit = inReports.make<QPushButton>("btn_Edit");
+    build.hint(btn_Edit, QStringLiteral("Редактирование ордера"), QStringLiteral("Редагування ордеру"));
+    btn_Warrs = inReports.button("btn_Warrs", QStringLiteral("Печать"), QStringLiteral("Друк"));
+    auto* reports = new QHBoxLayout(gbox_Reports);
+    for (QPushButton* b : {btn_Refresh, bt_Add, btn_Delete, btn_Edit, btn_Warrs}) reports->addWidget(b);
+    return gbox_Reports;
+}
 
-    // Bottom: the balances on the form's colour, the close button beside them.
-    pnl_algn_1 = named(new QWidget(this), "pnl_algn_1");
-    pnl_algn_2 = named(new QWidget(this), "pnl_algn_2");
+// The balances on the form's colour, the close button beside them.
+QHBoxLayout* TFCashBook::buildBalances(const ui::FormBuilder& build) {
+    pnl_algn_1 = build.make<QWidget>("pnl_algn_1");
+    pnl_algn_2 = build.make<QWidget>("pnl_algn_2");
     for (QWidget* p : {pnl_algn_1, pnl_algn_2}) {
         p->setAutoFillBackground(true);
         p->setPalette(palette());
     }
-    lab_Reminder = label(pnl_algn_1, "lab_Reminder", "Остаток на начало дня", "Залишок на початок дня");
-    Label2 = label(pnl_algn_1, "Label2", "Приход", "Прибуток");
-    Label3 = label(pnl_algn_1, "Label3", "Расход", "Видаток");
-    lab_Carrying = label(pnl_algn_1, "lab_Carrying", "Итого за день", "Разом за день");
-    ed_Reminder2 = label(pnl_algn_1, "ed_Reminder2", "Остаток на конец дня", "Залишок на кінець дня");
-    ce_Reminder = named(new ui::MoneyDisplay(pnl_algn_1), "ce_Reminder");
-    ce_CarryingReceipt = named(new ui::MoneyDisplay(pnl_algn_1), "ce_CarryingReceipt");
-    addCaption(ce_CarryingReceipt, "toolTip", QStringLiteral("Прибыль за выбранную дату"),
+    const ui::FormBuilder inSums = build.in(pnl_algn_1);
+    lab_Reminder = inSums.label(QStringLiteral("Остаток на начало дня"),
+                                QStringLiteral("Залишок на початок дня"), "lab_Reminder");
+    Label2 = inSums.label(QStringLiteral("Приход"), QStringLiteral("Прибуток"), "Label2");
+    Label3 = inSums.label(QStringLiteral("Расход"), QStringLiteral("Видаток"), "Label3");
+    lab_Carrying =
+        inSums.label(QStringLiteral("Итого за день"), QStringLiteral("Разом за день"), "lab_Carrying");
+    ed_Reminder2 = inSums.label(QStringLiteral("Остаток на конец дня"),
+                                QStringLiteral("Залишок на кінець дня"), "ed_Reminder2");
+    ce_Reminder = inSums.make<ui::MoneyDisplay>("ce_Reminder");
+    ce_CarryingReceipt = inSums.make<ui::MoneyDisplay>("ce_CarryingReceipt");
+    build.hint(ce_CarryingReceipt, QStringLiteral("Прибыль за выбранную дату"),
                QStringLiteral("Прибуток за обрану дату"));
-    ce_CarryingExpense = named(new ui::MoneyDisplay(pnl_algn_1), "ce_CarryingExpense");
-    addCaption(ce_CarryingExpense, "toolTip", QStringLiteral("Убыток за выбранную дату"),
+    ce_CarryingExpense = inSums.make<ui::MoneyDisplay>("ce_CarryingExpense");
+    build.hint(ce_CarryingExpense, QStringLiteral("Убыток за выбранную дату"),
                QStringLiteral("Збиток за обрану дату"));
-    ce_Reminder2 = named(new ui::MoneyDisplay(pnl_algn_1), "ce_Reminder2");
+    ce_Reminder2 = inSums.make<ui::MoneyDisplay>("ce_Reminder2");
     auto* sums = new QGridLayout(pnl_algn_1);
     sums->setContentsMargins(0, 0, 0, 0);
     sums->addWidget(Label2, 0, 1, Qt::AlignHCenter);
@@ -189,42 +201,49 @@ TFCashBook::TFCashBook(QWidget* owner)
     bottom->addWidget(pnl_algn_1);
     bottom->addStretch();
     bottom->addWidget(pnl_algn_2);
+    return bottom;
+}
 
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(top);
-    all->addLayout(actions);
-    all->addWidget(grid_CashBook, 1);
-    all->addLayout(bottom);
+// ---- texts ----------------------------------------------------------------------------------------
 
-    pMenu_Docs = named(new QMenu(this), "pMenu_Docs");
+namespace {
 
-    addMessage(QStringLiteral("IDS_5"), QStringLiteral("Состав"), QStringLiteral("Склад"));
-    addMessage(QStringLiteral("IDS_6"), QStringLiteral("Редактировать"), QStringLiteral("Редагувати"));
-    addMessage(QStringLiteral("IDS_14"),
-               QStringLiteral("Невозможно удалить автоматически сформированный документ!"),
-               QStringLiteral("Неможливо вилучити автоматично сформований документ!"));
-    addMessage(QStringLiteral("IDS_15"), QStringLiteral("Удалить ордер?"), QStringLiteral("Вилучити ордер?"));
-    addMessage(QStringLiteral("IDS_17"),
-               QStringLiteral("Невозможно инициализировать параметры события-отчета\n"),
-               QStringLiteral("Неможливо ініціювати параметри події-звіту \n"));
-    addMessage(QStringLiteral("IDS_18"),
-               QStringLiteral("Неизвестный вид события-отчета для переданного шаблона отчета: "),
-               QStringLiteral("Невідомий вид події-звіту для переданого шаблону звіту:"));
+const kvtr::Text kTexts[] = {
+    {"IDS_5", u"Состав", u"Склад"},
+    {"IDS_6", u"Редактировать", u"Редагувати"},
+    {"IDS_14", u"Невозможно удалить автоматически сформированный документ!",
+     u"Неможливо вилучити автоматично сформований документ!"},
+    {"IDS_15", u"Удалить ордер?", u"Вилучити ордер?"},
+    {"IDS_17", u"Невозможно инициализировать параметры события-отчета\n",
+     u"Неможливо ініціювати параметри події-звіту \n"},
+    {"IDS_18", u"Неизвестный вид события-отчета для переданного шаблона отчета: ",
+     u"Невідомий вид події-звіту для переданого шаблону звіту:"},
     // The two windows this one reaches through what their layers install.
-    addMessage(QStringLiteral("NoRegisterWindow"), QStringLiteral("Окно состава ведомости не подключено"),
-               QStringLiteral("Вікно складу відомості не підключено"));
-    addMessage(QStringLiteral("NoCashPrinting"), QStringLiteral("Печать кассовых документов не подключена"),
-               QStringLiteral("Друк касових документів не підключено"));
+    {"NoRegisterWindow", u"Окно состава ведомости не подключено", u"Вікно складу відомості не підключено"},
+    {"NoCashPrinting", u"Печать кассовых документов не подключена", u"Друк касових документів не підключено"},
+};
+
+}  // namespace
+
+void TFCashBook::applyTexts() {
+    addMessages(kTexts);
     applyLanguage();
     btn_Edit->setText(message(QStringLiteral("IDS_6")));
+}
 
-    // The branches: all of them, the current one chosen without reloading.
+// ---- loading and wiring ---------------------------------------------------------------------------
+
+// The branches: all of them, the current one chosen without reloading (nothing is wired yet); the day
+// loads as the window shows.
+void TFCashBook::load() {
     branches_ = std::make_unique<TolvLogic::FilialsDir>();
     branches_->setImportFilter(0);
     branches_->open();
     combo_FilialFilter->setListSource(branches_->getDataSet());
     combo_FilialFilter->setKeyValue(TolvLogic::FilialsDir::scGetCurentFilialId(false));
+}
 
+void TFCashBook::wire() {
     auto guarded = [this](void (TFCashBook::*handler)()) {
         return [this, handler] { ui::runGuarded([this, handler] { (this->*handler)(); }); };
     };
@@ -247,7 +266,8 @@ TFCashBook::TFCashBook(QWidget* owner)
     connect(btn_Close, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     connect(grid_CashBook, &QAbstractItemView::clicked, this, guarded(&TFCashBook::grid_CashBookCellClick));
     connect(grid_CashBook, &QAbstractItemView::doubleClicked, this, guarded(&TFCashBook::btn_EditClick));
-    utl::hookModalFormMinimize(this);
+    // Enter on the grid edits the row (eventFilter).
+    grid_CashBook->installEventFilter(this);
 }
 
 TFCashBook::~TFCashBook() {
@@ -337,13 +357,16 @@ Variant TFCashBook::currentField(const QString& name) const {
     return sheet_->getDataSet()->fieldByName(name).value();
 }
 
+TolvLogic::CashBook::RowKind TFCashBook::currentKind() const {
+    return TolvLogic::CashBook::rowKind(currentField(QStringLiteral("ID_DIR_WARRANTES")));
+}
+
 void TFCashBook::updateButtons() {
     const int branch = branchId();
     bt_Add->setEnabled(branch == 0 || !TolvLogic::FilialsDir::scIsFilialImported(branch));
     btn_Edit->setEnabled(!atEnd() && bt_Add->isEnabled());
     btn_Delete->setEnabled(btn_Edit->isEnabled());
-    const Variant dir = currentField(QStringLiteral("ID_DIR_WARRANTES"));
-    const bool isRegister = !dir.isEmpty() && dir.toInt() == -1;
+    const bool isRegister = currentKind() == TolvLogic::CashBook::RowKind::Register;
     btn_Edit->setText(message(isRegister ? QStringLiteral("IDS_5") : QStringLiteral("IDS_6")));
 }
 
@@ -409,9 +432,7 @@ void TFCashBook::btn_EditClick() {
     const Variant idValue = currentField(QStringLiteral("ID"));
     const int id = idValue.isEmpty() ? 0 : idValue.toInt();
     if (id < 1) return;
-    const Variant dir = currentField(QStringLiteral("ID_DIR_WARRANTES"));
-    const bool isRegister = !dir.isEmpty() && dir.toInt() == -1;
-    if (dayMethod_ == 1 || !isRegister) {
+    if (TolvLogic::CashBook::editsAsOrder(currentKind(), dayMethod_)) {
         TFWarrantEdit::scEditWarrant(id);
     } else {
         const RegisterOpener& opener = registerOpener();
@@ -424,7 +445,7 @@ void TFCashBook::btn_EditClick() {
 }
 
 void TFCashBook::btn_DeleteClick() {
-    if (!currentField(QStringLiteral("ID_DIR_WARRANTES")).isEmpty()) {
+    if (!TolvLogic::CashBook::canDelete(currentKind())) {
         ui::showError(message(QStringLiteral("IDS_14")));
         return;
     }

@@ -10,12 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "CashBook.h"
 #include "CashBookPrint.h"
 #include "platform/core/DateTime.h"
 #include "platform/grid/GridView.h"
 #include "platform/ui/Form.h"
 
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -23,12 +25,12 @@ class QToolButton;
 namespace ui {
 class DateEdit;
 class DbGrid;
+class FormBuilder;
 class LookupCombo;
 class MoneyDisplay;
 }  // namespace ui
 
 namespace TolvLogic {
-class CashBook;
 class FilialsDir;
 class WarrantCalculationManager;
 }  // namespace TolvLogic
@@ -126,6 +128,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window in steps: the controls and their places, the texts, the branches, the wiring.
+    void buildLayout();
+    QHBoxLayout* buildDayAndBranch(const ui::FormBuilder& build);
+    QGroupBox* buildOrderActions(const ui::FormBuilder& build);
+    QHBoxLayout* buildBalances(const ui::FormBuilder& build);
+    void applyTexts();
+    void load();
+    void wire();
+
+    // What the current row stands for (a manual order at the end).
+    TolvLogic::CashBook::RowKind currentKind() const;
     void saveWidths() const;
     void loadWidths();
     void print(const std::vector<TolvLogic::CashPrintEvent>& events, QWidget* button);

@@ -18,12 +18,14 @@
 #include "kv_DbGridUtl.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Formats.h"
 #include "platform/fb/Query.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Program.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/FormBuilder.h"
 #include "platform/ui/NumberEdit.h"
 #include "u_Exchange.h"
 #include "u_filials.h"
@@ -43,12 +45,6 @@ DateTime fromQDate(const QDate& d) {
     return DateTime::fromDate(d);
 }
 
-QFrame* panel(QWidget* parent, const char* name) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QString::fromLatin1(name));
-    return f;
-}
-
 }  // namespace
 
 TFExchange::TFExchange(QWidget* owner, DateTime date, int filialId)
@@ -57,42 +53,33 @@ TFExchange::TFExchange(QWidget* owner, DateTime date, int filialId)
       filialId_(filialId),
       date_(date.datePart()),
       exchange_(std::make_unique<TolvLogic::TExchangeInfo>(filialId, date.datePart())) {
-    addCaption(this, "windowTitle", QStringLiteral("Курс доллара США"), QStringLiteral("Курс долара США"));
-    addMessage(QStringLiteral("IDS_9"),
-               QStringLiteral("Изменение курса недоступно, так как были заключены договора или проведены "
-                              "операции с учетом курса."),
-               QStringLiteral("Не можна змінити курс, тому що були укладені договори чи проведені операції з "
-                              "обліком курсу."));
-    auto caption = [this](QWidget* parent, const QString& ru, const QString& uk) {
-        auto* l = new QLabel(parent);
-        addCaption(l, "text", ru, uk);
-        return l;
-    };
-    auto button = [this](QWidget* parent, const char* name, const QString& ru, const QString& uk) {
-        auto* b = new QPushButton(parent);
-        b->setObjectName(QString::fromLatin1(name));
-        addCaption(b, "text", ru, uk);
-        return b;
-    };
+    buildLayout();
+    applyTexts();
+    load();
+    wire();
+}
 
+// ---- layout ---------------------------------------------------------------------------------------
+
+void TFExchange::buildLayout() {
+    const ui::FormBuilder build(*this);
+    build.caption(this, "windowTitle", QStringLiteral("Курс доллара США"), QStringLiteral("Курс долара США"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
 
     // The day and the branch.
-    p_Header = panel(this, "p_Header");
+    p_Header = build.make<QFrame>("p_Header");
     p_Header->setFrameShape(QFrame::StyledPanel);
     auto* header = new QGridLayout(p_Header);
     header->setContentsMargins(6, 4, 6, 4);
     header->setVerticalSpacing(2);
-    header->addWidget(caption(p_Header, QStringLiteral("Дата:"), QStringLiteral("Дата:")), 0, 0);
-    l_DateVal = new QLabel(p_Header);
-    l_DateVal->setObjectName(QStringLiteral("l_DateVal"));
+    header->addWidget(build.in(p_Header).label(QStringLiteral("Дата:"), QStringLiteral("Дата:")), 0, 0);
+    l_DateVal = build.in(p_Header).make<QLabel>("l_DateVal");
     header->addWidget(l_DateVal, 0, 1);
-    header->addWidget(caption(p_Header, QStringLiteral("Филиал:"), QStringLiteral("Філія:")), 1, 0,
+    header->addWidget(build.in(p_Header).label(QStringLiteral("Филиал:"), QStringLiteral("Філія:")), 1, 0,
                       Qt::AlignTop);
-    l_FilialName = new QLabel(p_Header);
-    l_FilialName->setObjectName(QStringLiteral("l_FilialName"));
+    l_FilialName = build.in(p_Header).make<QLabel>("l_FilialName");
     l_FilialName->setWordWrap(true);
     l_FilialName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont bold = l_FilialName->font();
@@ -104,34 +91,31 @@ TFExchange::TFExchange(QWidget* owner, DateTime date, int filialId)
     layout->addWidget(p_Header);
 
     // The rate with the buttons.
-    p_Exchange = panel(this, "p_Exchange");
+    p_Exchange = build.make<QFrame>("p_Exchange");
     auto* rate = new QGridLayout(p_Exchange);
     rate->setContentsMargins(6, 2, 6, 2);
-    rate->addWidget(caption(p_Exchange, QStringLiteral("Курс:"), QStringLiteral("Курс:")), 0, 0);
-    rxed_Exchange = new ui::NumberEdit(4, p_Exchange);
-    rxed_Exchange->setObjectName(QStringLiteral("rxed_Exchange"));
+    rate->addWidget(build.in(p_Exchange).label(QStringLiteral("Курс:"), QStringLiteral("Курс:")), 0, 0);
+    rxed_Exchange = build.in(p_Exchange).make<ui::NumberEdit>("rxed_Exchange", 4);
     rxed_Exchange->setDisplayFormat(QStringLiteral(",0.0000##"));
     rxed_Exchange->setMinimumWidth(110);
     rate->addWidget(rxed_Exchange, 0, 1);
-    bt_Ok = button(p_Exchange, "bt_Ok", QStringLiteral("OK"), QStringLiteral("OK"));
-    bt_Cancel = button(p_Exchange, "bt_Cancel", QStringLiteral("Отмена"), QStringLiteral("Відміна"));
+    bt_Ok = build.in(p_Exchange).button("bt_Ok", QStringLiteral("OK"), QStringLiteral("OK"));
+    bt_Cancel = build.in(p_Exchange).button("bt_Cancel", QStringLiteral("Отмена"), QStringLiteral("Відміна"));
     rate->addWidget(bt_Ok, 0, 3);
     rate->addWidget(bt_Cancel, 1, 3);
-    chbx_ExchangeHistory = new QCheckBox(p_Exchange);
-    chbx_ExchangeHistory->setObjectName(QStringLiteral("chbx_ExchangeHistory"));
-    addCaption(chbx_ExchangeHistory, "text", QStringLiteral("История изменений курса"),
-               QStringLiteral("Історія змін курсу"));
+    chbx_ExchangeHistory = build.in(p_Exchange)
+                               .checkBox("chbx_ExchangeHistory", QStringLiteral("История изменений курса"),
+                                         QStringLiteral("Історія змін курсу"));
     rate->addWidget(chbx_ExchangeHistory, 1, 0, 1, 3);
     rate->setColumnStretch(2, 1);
     layout->addWidget(p_Exchange);
 
     // The lock message, hidden until the rate is locked.
-    p_Warrnings = panel(this, "p_Warrnings");
+    p_Warrnings = build.make<QFrame>("p_Warrnings");
     p_Warrnings->setFrameShape(QFrame::StyledPanel);
     auto* warning = new QVBoxLayout(p_Warrnings);
     warning->setContentsMargins(6, 4, 6, 4);
-    l_Warrning = new QLabel(p_Warrnings);
-    l_Warrning->setObjectName(QStringLiteral("l_Warrning"));
+    l_Warrning = build.in(p_Warrnings).make<QLabel>("l_Warrning");
     l_Warrning->setWordWrap(true);
     QPalette red = l_Warrning->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -141,13 +125,12 @@ TFExchange::TFExchange(QWidget* owner, DateTime date, int filialId)
     layout->addWidget(p_Warrnings);
 
     // The history part: the period and the grid.
-    p_History = panel(this, "p_History");
+    p_History = build.make<QFrame>("p_History");
     p_History->setMinimumHeight(200);
     auto* history = new QVBoxLayout(p_History);
     history->setContentsMargins(0, 0, 0, 0);
     auto* period = new QGridLayout;
-    cBx_Month = new QComboBox(p_History);
-    cBx_Month->setObjectName(QStringLiteral("cBx_Month"));
+    cBx_Month = build.in(p_History).make<QComboBox>("cBx_Month");
     for (int m = 1; m <= 12; ++m) {
         const QString ru = utl::DateUtl::monthNameRu(m, false);
         const QString uk = utl::DateUtl::monthNameUk(m, false);
@@ -155,14 +138,12 @@ TFExchange::TFExchange(QWidget* owner, DateTime date, int filialId)
         cBx_Month->addItem(name.left(1).toUpper() + name.mid(1));
     }
     period->addWidget(cBx_Month, 1, 0);
-    period->addWidget(caption(p_History, QStringLiteral("Начальная дата"), QStringLiteral("Початкова дата")),
-                      0, 1);
-    period->addWidget(caption(p_History, QStringLiteral("Конечная дата"), QStringLiteral("Кінцева дата")), 0,
-                      2);
-    deBeg = new QDateEdit(p_History);
-    deBeg->setObjectName(QStringLiteral("deBeg"));
-    deEnd = new QDateEdit(p_History);
-    deEnd->setObjectName(QStringLiteral("deEnd"));
+    period->addWidget(
+        build.in(p_History).label(QStringLiteral("Начальная дата"), QStringLiteral("Початкова дата")), 0, 1);
+    period->addWidget(
+        build.in(p_History).label(QStringLiteral("Конечная дата"), QStringLiteral("Кінцева дата")), 0, 2);
+    deBeg = build.in(p_History).make<QDateEdit>("deBeg");
+    deEnd = build.in(p_History).make<QDateEdit>("deEnd");
     for (QDateEdit* e : {deBeg, deEnd}) {
         e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         e->setCalendarPopup(true);
@@ -172,15 +153,15 @@ TFExchange::TFExchange(QWidget* owner, DateTime date, int filialId)
     period->addWidget(deEnd, 1, 2);
     history->addLayout(period);
     auto* actions = new QHBoxLayout;
-    bt_Show = button(p_History, "bt_Show", QStringLiteral("Отобразить"), QStringLiteral("Відобразити"));
-    bt_ExpToExcel = button(p_History, "bt_ExpToExcel", QStringLiteral("Экспорт в Excel"),
-                           QStringLiteral("Експорт в Excel"));
+    bt_Show =
+        build.in(p_History).button("bt_Show", QStringLiteral("Отобразить"), QStringLiteral("Відобразити"));
+    bt_ExpToExcel = build.in(p_History).button("bt_ExpToExcel", QStringLiteral("Экспорт в Excel"),
+                                               QStringLiteral("Експорт в Excel"));
     actions->addWidget(bt_Show);
     actions->addWidget(bt_ExpToExcel);
     actions->addStretch();
     history->addLayout(actions);
-    greh_ExchangeHistory = new ui::DbGrid(grid::GridKind::Eh, p_History);
-    greh_ExchangeHistory->setObjectName(QStringLiteral("greh_ExchangeHistory"));
+    greh_ExchangeHistory = build.in(p_History).make<ui::DbGrid>("greh_ExchangeHistory", grid::GridKind::Eh);
     greh_ExchangeHistory->setReadOnly(true);
     greh_ExchangeHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
     greh_ExchangeHistory->verticalHeader()->hide();
@@ -191,15 +172,31 @@ TFExchange::TFExchange(QWidget* owner, DateTime date, int filialId)
     history->addWidget(greh_ExchangeHistory, 1);
     layout->addWidget(p_History, 1);
 
-    connect(bt_Ok, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { bt_OkClick(); }); });
-    connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
-    connect(bt_Show, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { bt_ShowClick(); }); });
-    connect(bt_ExpToExcel, &QPushButton::clicked, this,
-            [this] { ui::runGuarded([this] { bt_ExpToExcelClick(); }); });
     setDefaultButton(bt_Ok);
     setCancelButton(bt_Cancel);
-    applyLanguage();
+}
 
+// ---- texts ----------------------------------------------------------------------------------------
+
+namespace {
+
+const kvtr::Text kTexts[] = {
+    {"IDS_9",
+     u"Изменение курса недоступно, так как были заключены договора или проведены операции с учетом курса.",
+     u"Не можна змінити курс, тому що були укладені договори чи проведені операції з обліком курсу."},
+};
+
+}  // namespace
+
+void TFExchange::applyTexts() {
+    addMessages(kTexts);
+    applyLanguage();
+}
+
+// ---- loading: the month's period and history, the remembered history box, the lock ----------------
+
+void TFExchange::load() {
+    // The design size; the bands' heights measured with their texts.
     setMinimumWidth(kDesignWidth);
     resize(kDesignWidth, kDesignHeight);
     // Heights as designed, before the branch label may grow them.
@@ -213,8 +210,6 @@ TFExchange::TFExchange(QWidget* owner, DateTime date, int filialId)
     deBeg->setDate(toQDate(date_));
     cBx_Month->setCurrentIndex(toQDate(date_).month() - 1);
     cBx_MonthChange();
-    connect(cBx_Month, &QComboBox::currentIndexChanged, this, [this] { cBx_MonthChange(); });
-
     history_ = std::make_unique<TolvLogic::TExchangeHistory>(filialId_, fromQDate(deBeg->date()),
                                                              fromQDate(deEnd->date()), date_);
     greh_ExchangeHistory->setDataSource(&historySource_);
@@ -236,11 +231,22 @@ TFExchange::TFExchange(QWidget* owner, DateTime date, int filialId)
         l_Warrning->setText(message(QStringLiteral("IDS_9")));
         const int base = height();
         p_Warrnings->show();
-        layout->activate();
-        resize(width(), base + p_Warrnings->sizeHint().height() + layout->spacing());
+        layout()->activate();
+        resize(width(), base + p_Warrnings->sizeHint().height() + layout()->spacing());
     }
 
     showHistory(chbx_ExchangeHistory->isChecked());
+}
+
+// ---- wiring ---------------------------------------------------------------------------------------
+
+void TFExchange::wire() {
+    connect(bt_Ok, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { bt_OkClick(); }); });
+    connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
+    connect(bt_Show, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { bt_ShowClick(); }); });
+    connect(bt_ExpToExcel, &QPushButton::clicked, this,
+            [this] { ui::runGuarded([this] { bt_ExpToExcelClick(); }); });
+    connect(cBx_Month, &QComboBox::currentIndexChanged, this, [this] { cBx_MonthChange(); });
     connect(chbx_ExchangeHistory, &QCheckBox::toggled, this, [this] { chbx_ExchangeHistoryClick(); });
 }
 

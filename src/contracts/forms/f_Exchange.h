@@ -67,6 +67,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The window in steps: the controls and their places, the texts, the period, history and lock
+    // loaded, the wiring.
+    void buildLayout();
+    void applyTexts();
+    void load();
+    void wire();
     void bt_OkClick();
     void cBx_MonthChange();
     void bt_ShowClick();

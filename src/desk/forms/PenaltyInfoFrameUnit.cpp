@@ -7,6 +7,7 @@
 
 #include "f_Exchange.h"
 #include "kv_FbDbIni.h"
+#include "kv_Translator.h"
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
 #include "platform/dialogs/Dialogs.h"
@@ -27,22 +28,22 @@ QString amountText(int hundredths) {
     return core::formatFixed(static_cast<double>(hundredths) / 100.0, 2);
 }
 
+const kvtr::Text kTexts[] = {
+    {"IDS_0", u"Курс $ (Филиал - ", u"Курс $ (Філія - "},
+    {"IDS_1",
+     u"Невозможно определить филиал, для которого выводить курс доллара США.\\nУбедитесь, "
+     "что выбран договор либо \\nустановлен текущий филиал в меню ",
+     u"Неможливо визначити філію, для якої виводити курс долара США.\\nПереконайтеся, "
+     "що обрано договір або \\nвстановлено поточну філію в меню "},
+    {"menuDirs", u"Справочники", u"Довідники"},
+    {"menuBranch", u"Текущий филиал", u"Поточна філія"},
+};
+
 // The frame's own texts; it is no dialog, so it keeps them in a table of its own.
 ui::Translations& texts() {
     static ui::Translations* table = [] {
         auto* t = new ui::Translations;
-        t->addMessage(QStringLiteral("IDS_0"), QStringLiteral("Курс $ (Филиал - "),
-                      QStringLiteral("Курс $ (Філія - "));
-        t->addMessage(
-            QStringLiteral("IDS_1"),
-            QStringLiteral(
-                "Невозможно определить филиал, для которого выводить курс доллара США.\\nУбедитесь, "
-                "что выбран договор либо \\nустановлен текущий филиал в меню "),
-            QStringLiteral("Неможливо визначити філію, для якої виводити курс долара США.\\nПереконайтеся, "
-                           "що обрано договір або \\nвстановлено поточну філію в меню "));
-        t->addMessage(QStringLiteral("menuDirs"), QStringLiteral("Справочники"), QStringLiteral("Довідники"));
-        t->addMessage(QStringLiteral("menuBranch"), QStringLiteral("Текущий филиал"),
-                      QStringLiteral("Поточна філія"));
+        t->addMessages(kTexts);
         return t;
     }();
     return *table;

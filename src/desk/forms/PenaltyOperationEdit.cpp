@@ -29,6 +29,7 @@
 #include "platform/ui/ButtonEdit.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FormBuilder.h"
 #include "u_TolvReportSystem.h"
 #include "u_VersionConfig.h"
 
@@ -86,7 +87,9 @@ TAddPenaltyOpForm::TAddPenaltyOpForm(QWidget* owner, TolvLogic::TVersionConfig& 
       config_(config) {
     logic_ = std::make_unique<OperationPayment>(config.getDatabase(), config.getOperations(),
                                                 config.getContracts());
-    build();
+    buildLayout();
+    applyTexts();
+    wire();
     servicesReceipt_ = std::make_unique<ReportEvntCbWReceipt>();
     servicesExpense_ = std::make_unique<ReportEvntCbWExpense>();
     logic_->onServicesReplaced = [this] { onServicesReplaced(); };
@@ -101,177 +104,153 @@ TAddPenaltyOpForm::~TAddPenaltyOpForm() {
     logic_.reset();
 }
 
-void TAddPenaltyOpForm::build() {
-    addCaption(this, "windowTitle", QStringLiteral("Редактирование операции"),
-               QStringLiteral("Редагування операції"));
-    auto* layout = new QVBoxLayout(this);
-    auto label = [this](QWidget* parent, const QString& ru, const QString& uk) {
-        auto* l = new QLabel(parent);
-        addCaption(l, "text", ru, uk);
-        return l;
-    };
+// ---- layout ---------------------------------------------------------------------------------------
 
+void TAddPenaltyOpForm::buildLayout() {
+    const ui::FormBuilder build(*this);
+    build.caption(this, "windowTitle", QStringLiteral("Редактирование операции"),
+                  QStringLiteral("Редагування операції"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buildHeader(build));
+    layout->addWidget(buildOperation(build));
+
+    grbox_AddServices = build.groupBox("grbox_AddServices", QStringLiteral("Дополнительные услуги"),
+                                       QStringLiteral("Додаткові послуги"));
+    new QVBoxLayout(grbox_AddServices);
+    grbox_AddServices->setMinimumHeight(120);
+    layout->addWidget(grbox_AddServices);
+
+    l_AllSum =
+        build.label(QStringLiteral("Итого по операции"), QStringLiteral("Разом за операцією"), "l_AllSum");
+    l_AllSumVal = build.make<QLabel>("l_AllSumVal");
+    QFont bold = l_AllSum->font();
+    bold.setBold(true);
+    l_AllSum->setFont(bold);
+    l_AllSumVal->setFont(bold);
+    layout->addLayout(ui::FormBuilder::buttonRow({l_AllSum, l_AllSumVal}));
+
+    NoteMemo = build.make<QLineEdit>("NoteMemo");
+    layout->addLayout(ui::FormBuilder::row(
+        {build.label(QStringLiteral("Примечание"), QStringLiteral("Примітка")), NoteMemo}));
+
+    gbox_Reports = build.groupBox("gbox_Reports", QStringLiteral("Печать"), QStringLiteral("Друк"));
+    reportList = new ReportSys::TFrKVReportList(gbox_Reports, false);
+    reportList->setMaximumHeight(90);
+    (new QVBoxLayout(gbox_Reports))->addWidget(reportList);
+    reportList->addEvent(systemEvent(QStringLiteral("OP_PAY")));
+    layout->addWidget(gbox_Reports);
+
+    bt_ForceEdit = build.make<QPushButton>("bt_ForceEdit", QStringLiteral("*"));
+    bt_ForceEdit->setFixedWidth(24);
+    build.hint(bt_ForceEdit, QStringLiteral("Изменить данные по операции"),
+               QStringLiteral("Змінити дані операції"));
+    bt_ForceEdit->hide();
+    AddBtn = build.button("AddBtn", QStringLiteral("Добавить"), QStringLiteral("Додати"));
+    CancelBtn = build.button("CancelBtn", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
+    QHBoxLayout* buttons = ui::FormBuilder::buttonRow({AddBtn, CancelBtn});
+    buttons->insertWidget(0, bt_ForceEdit);
+    layout->addLayout(buttons);
+    setDefaultButton(AddBtn);
+    setCancelButton(CancelBtn);
+}
+
+// Contract number, date, client (own or imported), agent.
+QGridLayout* TAddPenaltyOpForm::buildHeader(const ui::FormBuilder& build) {
     auto* head = new QGridLayout;
-    NumEdit = new ui::ButtonEdit(this);
-    NumEdit->setObjectName(QStringLiteral("NumEdit"));
+    NumEdit = build.make<ui::ButtonEdit>("NumEdit");
     NumEdit->setReadOnly(true);
-    head->addWidget(label(this, QStringLiteral("Договор №"), QStringLiteral("Договір №")), 0, 0);
+    head->addWidget(build.label(QStringLiteral("Договор №"), QStringLiteral("Договір №")), 0, 0);
     head->addWidget(NumEdit, 0, 1);
-    de_OpDate = new ui::DateEdit(this);
-    de_OpDate->setObjectName(QStringLiteral("de_OpDate"));
+    de_OpDate = build.make<ui::DateEdit>("de_OpDate");
     de_OpDate->setDate(core::DateTime::today());
-    head->addWidget(label(this, QStringLiteral("Дата"), QStringLiteral("Дата")), 0, 2);
+    head->addWidget(build.label(QStringLiteral("Дата"), QStringLiteral("Дата")), 0, 2);
     head->addWidget(de_OpDate, 0, 3);
 
-    auto clientRow = [this](QLineEdit*& edit, QToolButton*& button, const char* name) {
-        auto* row = new QHBoxLayout;
-        edit = new QLineEdit(this);
-        edit->setObjectName(QString::fromLatin1(name));
+    const auto client = [&build](QLineEdit*& edit, QToolButton*& button, const char* name) {
+        edit = build.make<QLineEdit>(name);
         edit->setReadOnly(true);
-        button = new QToolButton(this);
+        button = build.make<QToolButton>(nullptr);
         button->setText(QStringLiteral("..."));
-        row->addWidget(edit);
-        row->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this] { runHandler([this] { openClientCard(); }); });
-        return row;
+        return ui::FormBuilder::row({edit, button});
     };
-    head->addWidget(label(this, QStringLiteral("Клиент"), QStringLiteral("Клієнт")), 1, 0);
+    head->addWidget(build.label(QStringLiteral("Клиент"), QStringLiteral("Клієнт")), 1, 0);
     auto* clients = new QHBoxLayout;
-    clients->addLayout(clientRow(edClient, bt_Client, "edClient"));
-    clients->addLayout(clientRow(edClientImported, bt_ClientImported, "edClientImported"));
-    addCaption(bt_ClientImported, "toolTip", QStringLiteral("Информация о клиенте по договору"),
+    clients->addLayout(client(edClient, bt_Client, "edClient"));
+    clients->addLayout(client(edClientImported, bt_ClientImported, "edClientImported"));
+    build.hint(bt_ClientImported, QStringLiteral("Информация о клиенте по договору"),
                QStringLiteral("Інформація про клієнта за договором"));
     edClientImported->hide();
     bt_ClientImported->hide();
     head->addLayout(clients, 1, 1, 1, 3);
-    AgentEdit = new QLineEdit(this);
-    AgentEdit->setObjectName(QStringLiteral("AgentEdit"));
+    AgentEdit = build.make<QLineEdit>("AgentEdit");
     AgentEdit->setReadOnly(true);
-    head->addWidget(label(this, QStringLiteral("Агент"), QStringLiteral("Агент")), 2, 0);
+    head->addWidget(build.label(QStringLiteral("Агент"), QStringLiteral("Агент")), 2, 0);
     head->addWidget(AgentEdit, 2, 1, 1, 3);
-    layout->addLayout(head);
+    return head;
+}
 
-    grBx_Op = new QGroupBox(this);
-    grBx_Op->setObjectName(QStringLiteral("grBx_Op"));
-    addCaption(grBx_Op, "title", QStringLiteral("Операция"), QStringLiteral("Операція"));
+// The kind and sum of the operation, the debts it meets, the current-day flag.
+QGroupBox* TAddPenaltyOpForm::buildOperation(const ui::FormBuilder& build) {
+    grBx_Op = build.groupBox("grBx_Op", QStringLiteral("Операция"), QStringLiteral("Операція"));
+    const ui::FormBuilder inOp = build.in(grBx_Op);
     auto* op = new QGridLayout(grBx_Op);
-    cb_OpVid = new QComboBox(grBx_Op);
-    cb_OpVid->setObjectName(QStringLiteral("cb_OpVid"));
-    for (const char* id : {"opVid0", "opVid1", "opVid2", "opVid3"}) cb_OpVid->addItem(tx(id));
-    op->addWidget(label(grBx_Op, QStringLiteral("Вид операции"), QStringLiteral("Вид операції")), 0, 0);
+    cb_OpVid = inOp.make<QComboBox>("cb_OpVid");
+    op->addWidget(inOp.label(QStringLiteral("Вид операции"), QStringLiteral("Вид операції")), 0, 0);
     op->addWidget(cb_OpVid, 0, 1, 1, 2);
-    SumEdit = new ui::CurrencyEdit(grBx_Op);
-    SumEdit->setObjectName(QStringLiteral("SumEdit"));
+    SumEdit = inOp.make<ui::CurrencyEdit>("SumEdit");
     SumEdit->setRange(-1e12, 1e12);
     utl::Valuta::applyMoneyFormat(SumEdit, QString());
-    op->addWidget(label(grBx_Op, QStringLiteral("Сумма операции"), QStringLiteral("Сума операції")), 1, 0);
+    op->addWidget(inOp.label(QStringLiteral("Сумма операции"), QStringLiteral("Сума операції")), 1, 0);
     op->addWidget(SumEdit, 1, 1, 1, 2);
     BaseDebtLab = newAmountLabel(grBx_Op, "BaseDebtLab", 120);
     rxL_StorageSum = newAmountLabel(grBx_Op, "rxL_StorageSum", 120);
     PercDebtLab = newAmountLabel(grBx_Op, "PercDebtLab", 120);
     PenaltyDebtLab = newAmountLabel(grBx_Op, "PenaltyDebtLab", 120);
     l_Total = newAmountLabel(grBx_Op, "l_Total", 120);
-    spbt_ExchangeInfo = new QToolButton(grBx_Op);
-    spbt_ExchangeInfo->setObjectName(QStringLiteral("spbt_ExchangeInfo"));
+    spbt_ExchangeInfo = inOp.make<QToolButton>("spbt_ExchangeInfo");
     spbt_ExchangeInfo->setText(QStringLiteral("?"));
     spbt_ExchangeInfo->setCheckable(true);
     spbt_ExchangeInfo->hide();
-    const struct {
-        QLabel* value;
-        QString ru;
-        QString uk;
-    } debts[] = {{BaseDebtLab, QStringLiteral("Осн сумма"), QStringLiteral("Осн. сума")},
-                 {rxL_StorageSum, QStringLiteral("Хранение"), QStringLiteral("Зберігання")},
-                 {PercDebtLab, QStringLiteral("Проценты"), QStringLiteral("Відсотки")},
-                 {PenaltyDebtLab, QStringLiteral("Пеня"), QStringLiteral("Пеня")},
-                 {l_Total, QStringLiteral("Итого:"), QStringLiteral("Разом:")}};
-    int row = 2;
-    for (const auto& d : debts) {
-        op->addWidget(label(grBx_Op, d.ru, d.uk), row, 0);
-        op->addWidget(d.value, row, 1);
-        if (d.value == PercDebtLab) op->addWidget(spbt_ExchangeInfo, row, 2);
-        ++row;
-    }
-    chBx_IncldCurDay = new QCheckBox(grBx_Op);
-    chBx_IncldCurDay->setObjectName(QStringLiteral("chBx_IncldCurDay"));
-    addCaption(chBx_IncldCurDay, "text", QStringLiteral("Учитывать текущий день при погашении процентов"),
-               QStringLiteral("Враховувати поточний день при погашенні відсотків"));
+    const int row = inOp.rows(op,
+                              {{BaseDebtLab, QStringLiteral("Осн сумма"), QStringLiteral("Осн. сума")},
+                               {rxL_StorageSum, QStringLiteral("Хранение"), QStringLiteral("Зберігання")},
+                               {PercDebtLab, QStringLiteral("Проценты"), QStringLiteral("Відсотки")},
+                               {PenaltyDebtLab, QStringLiteral("Пеня"), QStringLiteral("Пеня")},
+                               {l_Total, QStringLiteral("Итого:"), QStringLiteral("Разом:")}},
+                              2);
+    // The rate's note beside the interest.
+    op->addWidget(spbt_ExchangeInfo, 4, 2);
+    chBx_IncldCurDay =
+        inOp.checkBox("chBx_IncldCurDay", QStringLiteral("Учитывать текущий день при погашении процентов"),
+                      QStringLiteral("Враховувати поточний день при погашенні відсотків"));
     op->addWidget(chBx_IncldCurDay, row, 0, 1, 3);
-    layout->addWidget(grBx_Op);
+    return grBx_Op;
+}
 
-    grbox_AddServices = new QGroupBox(this);
-    grbox_AddServices->setObjectName(QStringLiteral("grbox_AddServices"));
-    addCaption(grbox_AddServices, "title", QStringLiteral("Дополнительные услуги"),
-               QStringLiteral("Додаткові послуги"));
-    new QVBoxLayout(grbox_AddServices);
-    grbox_AddServices->setMinimumHeight(120);
-    layout->addWidget(grbox_AddServices);
+// ---- texts ----------------------------------------------------------------------------------------
 
-    auto* total = new QHBoxLayout;
-    l_AllSum = new QLabel(this);
-    l_AllSum->setObjectName(QStringLiteral("l_AllSum"));
-    l_AllSumVal = new QLabel(this);
-    l_AllSumVal->setObjectName(QStringLiteral("l_AllSumVal"));
-    QFont bold = l_AllSum->font();
-    bold.setBold(true);
-    l_AllSum->setFont(bold);
-    l_AllSumVal->setFont(bold);
-    addCaption(l_AllSum, "text", QStringLiteral("Итого по операции"), QStringLiteral("Разом за операцією"));
-    total->addStretch();
-    total->addWidget(l_AllSum);
-    total->addWidget(l_AllSumVal);
-    layout->addLayout(total);
-
-    auto* noteRow = new QHBoxLayout;
-    NoteMemo = new QLineEdit(this);
-    NoteMemo->setObjectName(QStringLiteral("NoteMemo"));
-    noteRow->addWidget(label(this, QStringLiteral("Примечание"), QStringLiteral("Примітка")));
-    noteRow->addWidget(NoteMemo);
-    layout->addLayout(noteRow);
-
-    gbox_Reports = new QGroupBox(this);
-    gbox_Reports->setObjectName(QStringLiteral("gbox_Reports"));
-    addCaption(gbox_Reports, "title", QStringLiteral("Печать"), QStringLiteral("Друк"));
-    auto* reports = new QVBoxLayout(gbox_Reports);
-    reportList = new ReportSys::TFrKVReportList(gbox_Reports, false);
-    reportList->setMaximumHeight(90);
-    reports->addWidget(reportList);
-    reportList->addEvent(systemEvent(QStringLiteral("OP_PAY")));
-    layout->addWidget(gbox_Reports);
-
-    auto* buttons = new QHBoxLayout;
-    bt_ForceEdit = new QPushButton(QStringLiteral("*"), this);
-    bt_ForceEdit->setObjectName(QStringLiteral("bt_ForceEdit"));
-    bt_ForceEdit->setFixedWidth(24);
-    addCaption(bt_ForceEdit, "toolTip", QStringLiteral("Изменить данные по операции"),
-               QStringLiteral("Змінити дані операції"));
-    bt_ForceEdit->hide();
-    AddBtn = new QPushButton(this);
-    AddBtn->setObjectName(QStringLiteral("AddBtn"));
-    addCaption(AddBtn, "text", QStringLiteral("Добавить"), QStringLiteral("Додати"));
-    CancelBtn = new QPushButton(this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    addCaption(CancelBtn, "text", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
-    buttons->addWidget(bt_ForceEdit);
-    buttons->addStretch();
-    buttons->addWidget(AddBtn);
-    buttons->addWidget(CancelBtn);
-    layout->addLayout(buttons);
-    setDefaultButton(AddBtn);
-    setCancelButton(CancelBtn);
+void TAddPenaltyOpForm::applyTexts() {
+    for (const char* id : {"opVid0", "opVid1", "opVid2", "opVid3"}) cb_OpVid->addItem(tx(id));
     applyLanguage();
+    // The height the texts need, at the designed width.
+    resize(430, sizeHint().height());
+}
 
+// ---- wiring ---------------------------------------------------------------------------------------
+
+void TAddPenaltyOpForm::wire() {
     connect(AddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(bt_ForceEdit, &QPushButton::clicked, this,
             [this] { runHandler([this] { bt_ForceEditClick(); }); });
+    for (QToolButton* client : {bt_Client, bt_ClientImported})
+        connect(client, &QToolButton::clicked, this, [this] { runHandler([this] { openClientCard(); }); });
     connect(spbt_ExchangeInfo, &QToolButton::clicked, this, [this] { spbt_ExchangeInfoClick(); });
     connect(de_OpDate, &ui::DateEdit::changed, this, [this] { de_OpDateChange(); });
     connect(chBx_IncldCurDay, &QCheckBox::clicked, this, [this] { chBx_IncldCurDayClick(); });
     connect(cb_OpVid, &QComboBox::currentIndexChanged, this, [this] { cb_OpVidChange(); });
     connect(SumEdit, &ui::CurrencyEdit::valueChanged, this, [this] { SumEditChange(); });
     connect(NoteMemo, &QLineEdit::textEdited, this, [this](const QString& text) { logic_->setNote(text); });
-    resize(430, sizeHint().height());
 }
 
 // ---- opening --------------------------------------------------------------------------------------

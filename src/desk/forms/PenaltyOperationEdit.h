@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,7 @@ namespace TolvLogic {
 class TVersionConfig;
 }
 namespace ui {
+class FormBuilder;
 class ButtonEdit;
 class CurrencyEdit;
 class DateEdit;
@@ -103,7 +105,12 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void build();
+    // The window in steps: the controls and their places, the texts, the wiring.
+    void buildLayout();
+    QGridLayout* buildHeader(const ui::FormBuilder& build);
+    QGroupBox* buildOperation(const ui::FormBuilder& build);
+    void applyTexts();
+    void wire();
     void de_OpDateChange();
     void chBx_IncldCurDayClick();
     void cb_OpVidChange();

@@ -32,6 +32,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/FormBuilder.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/LookupCombo.h"
 #include "u_AddServices.h"
@@ -100,8 +101,10 @@ TPenaltyOrderEditForm::TPenaltyOrderEditForm(QWidget* owner, TolvLogic::TVersion
     logic_ = std::make_unique<ContractEditor>(config.getDatabase(), config.getContracts());
     servicesReceipt_ = std::make_unique<ReportEvntCbWReceipt>();
     servicesExpense_ = std::make_unique<ReportEvntCbWExpense>();
-    build();
-    addStorageMessages(*this);
+    buildLayout();
+    applyTexts();
+    wire();
+    // Loading is setNew or loadContract; from then on the controls follow the logic.
     logic_->onChanged = [this] {
         if (!updating_) showState();
     };
@@ -120,320 +123,285 @@ TPenaltyOrderEditForm::~TPenaltyOrderEditForm() {
     logic_.reset();
 }
 
-void TPenaltyOrderEditForm::build() {
-    addCaption(this, "windowTitle", QStringLiteral("Редактировать договор"),
-               QStringLiteral("Редагувати договір"));
+// ---- layout ---------------------------------------------------------------------------------------
+// The controls are made in their tab order; labels take no focus and may come anywhere.
+
+void TPenaltyOrderEditForm::buildLayout() {
+    const ui::FormBuilder build(*this);
+    build.caption(this, "windowTitle", QStringLiteral("Редактировать договор"),
+                  QStringLiteral("Редагувати договір"));
     auto* layout = new QVBoxLayout(this);
-    const auto label = [this](QWidget* parent, const QString& ru, const QString& uk) {
-        auto* l = new QLabel(parent);
-        addCaption(l, "text", ru, uk);
-        return l;
-    };
-    const auto named = [](QWidget* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    const auto hint = [this](QWidget* w, const QString& ru, const QString& uk) {
-        addCaption(w, "toolTip", ru, uk);
-    };
-    const auto money = [&](const char* name) {
-        auto* e = new ui::CurrencyEdit(this);
-        named(e, name);
-        e->setRange(-1e10, 1e10);
-        utl::Valuta::applyMoneyFormat(e, QString());
-        return e;
-    };
-    const auto number = [&](const char* name, int decimals) {
-        auto* e = new ui::NumberEdit(decimals, this);
-        named(e, name);
-        e->setRange(-1e9, 1e9);
-        return e;
-    };
-
-    // Top band: branch, number, date, client, agent.
-    auto* top = new QGridLayout;
-    combo_Filial = new ui::LookupCombo(this);
-    named(combo_Filial, "combo_Filial");
-    hint(combo_Filial, QStringLiteral("Филиал, в котором создан договор"),
-         QStringLiteral("Філія, в якій створено договір"));
-    NumEdit = new QLineEdit(this);
-    named(NumEdit, "NumEdit");
-    hint(NumEdit, QStringLiteral("Номер договора"), QStringLiteral("Номер договору"));
-    DateEdit = new ui::DateEdit(this);
-    named(DateEdit, "DateEdit");
-    hint(DateEdit, QStringLiteral("Дата заключения договора"), QStringLiteral("Дата укладання договору"));
-    top->addWidget(label(this, QStringLiteral("Филиал"), QStringLiteral("Філія")), 0, 0);
-    top->addWidget(combo_Filial, 0, 1);
-    top->addWidget(label(this, QStringLiteral("Договор №"), QStringLiteral("Договір №")), 0, 2);
-    top->addWidget(NumEdit, 0, 3);
-    top->addWidget(label(this, QStringLiteral("Дата"), QStringLiteral("Дата")), 0, 4);
-    top->addWidget(DateEdit, 0, 5);
-    ClientEdit = new ui::ButtonEdit(this);
-    named(ClientEdit, "ClientEdit");
-    ClientEdit->setReadOnly(true);
-    hint(ClientEdit, QStringLiteral("Клиент, с которым заключен договор"),
-         QStringLiteral("Клієнт, з яким укладено договір"));
-    ClientEdit_Imported = new ui::ButtonEdit(this);
-    named(ClientEdit_Imported, "ClientEdit_Imported");
-    ClientEdit_Imported->setReadOnly(true);
-    hint(ClientEdit_Imported, QStringLiteral("Информация о клиенте по договору"),
-         QStringLiteral("Інформація про клієнта за договором"));
-    ClientEdit_Imported->hide();
-    ed_Agent = new QLineEdit(this);
-    named(ed_Agent, "ed_Agent");
-    ed_Agent->setReadOnly(true);
-    hint(ed_Agent, QStringLiteral("Агент, заключивший договор"), QStringLiteral("Агент, що уклав договір"));
-    bt_EditForce = new QPushButton(QStringLiteral("*"), this);
-    named(bt_EditForce, "bt_EditForce");
-    bt_EditForce->setFixedWidth(24);
-    hint(bt_EditForce, QStringLiteral("Изменить данные по договору"),
-         QStringLiteral("Змінити дані договору"));
-    bt_EditForce->hide();
-    auto* clientRow = new QHBoxLayout;
-    clientRow->addWidget(ClientEdit);
-    clientRow->addWidget(ClientEdit_Imported);
-    top->addWidget(label(this, QStringLiteral("Клиент"), QStringLiteral("Клієнт")), 1, 0);
-    top->addLayout(clientRow, 1, 1, 1, 3);
-    top->addWidget(label(this, QStringLiteral("Агент"), QStringLiteral("Агент")), 1, 4);
-    auto* agentRow = new QHBoxLayout;
-    agentRow->addWidget(ed_Agent);
-    agentRow->addWidget(bt_EditForce);
-    top->addLayout(agentRow, 1, 5);
-    layout->addLayout(top);
-
-    // Middle band: the terms on the left, the sums and the items on the right.
+    layout->addLayout(buildHeader(build));
     auto* middle = new QHBoxLayout;
-    auto* terms = new QGridLayout;
-    ed_deposType = new ui::ButtonEdit(this);
-    named(ed_deposType, "ed_deposType");
+    middle->addLayout(buildTerms(build), 2);
+    middle->addLayout(buildSums(build), 3);
+    layout->addLayout(middle, 1);
+    layout->addLayout(buildFlags(build));
+    layout->addLayout(buildServicesAndPrint(build));
+    btn_Save = build.button("btn_Save", QStringLiteral("Добавить"), QStringLiteral("Додати"));
+    bt_Cancel = build.button("bt_Cancel", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
+    layout->addLayout(ui::FormBuilder::buttonRow({btn_Save, bt_Cancel}));
+    setDefaultButton(btn_Save);
+    setCancelButton(bt_Cancel);
+    setMinimumSize(870, 540);
+    resize(922, 540);
+}
+
+ui::CurrencyEdit* TPenaltyOrderEditForm::moneyEdit(const ui::FormBuilder& build, const char* name) {
+    auto* e = build.make<ui::CurrencyEdit>(name);
+    e->setRange(-1e10, 1e10);
+    utl::Valuta::applyMoneyFormat(e, QString());
+    return e;
+}
+
+ui::NumberEdit* TPenaltyOrderEditForm::numberEdit(const ui::FormBuilder& build, const char* name,
+                                                  int decimals) {
+    auto* e = build.make<ui::NumberEdit>(name, decimals);
+    e->setRange(-1e9, 1e9);
+    return e;
+}
+
+// Branch, number, date, client, agent.
+QGridLayout* TPenaltyOrderEditForm::buildHeader(const ui::FormBuilder& build) {
+    combo_Filial = build.make<ui::LookupCombo>("combo_Filial");
+    build.hint(combo_Filial, QStringLiteral("Филиал, в котором создан договор"),
+               QStringLiteral("Філія, в якій створено договір"));
+    NumEdit = build.make<QLineEdit>("NumEdit");
+    build.hint(NumEdit, QStringLiteral("Номер договора"), QStringLiteral("Номер договору"));
+    DateEdit = build.make<ui::DateEdit>("DateEdit");
+    build.hint(DateEdit, QStringLiteral("Дата заключения договора"),
+               QStringLiteral("Дата укладання договору"));
+    ClientEdit = build.make<ui::ButtonEdit>("ClientEdit");
+    ClientEdit->setReadOnly(true);
+    build.hint(ClientEdit, QStringLiteral("Клиент, с которым заключен договор"),
+               QStringLiteral("Клієнт, з яким укладено договір"));
+    ClientEdit_Imported = build.make<ui::ButtonEdit>("ClientEdit_Imported");
+    ClientEdit_Imported->setReadOnly(true);
+    build.hint(ClientEdit_Imported, QStringLiteral("Информация о клиенте по договору"),
+               QStringLiteral("Інформація про клієнта за договором"));
+    ClientEdit_Imported->hide();
+    ed_Agent = build.make<QLineEdit>("ed_Agent");
+    ed_Agent->setReadOnly(true);
+    build.hint(ed_Agent, QStringLiteral("Агент, заключивший договор"),
+               QStringLiteral("Агент, що уклав договір"));
+    bt_EditForce = build.make<QPushButton>("bt_EditForce", QStringLiteral("*"));
+    bt_EditForce->setFixedWidth(24);
+    build.hint(bt_EditForce, QStringLiteral("Изменить данные по договору"),
+               QStringLiteral("Змінити дані договору"));
+    bt_EditForce->hide();
+
+    auto* top = new QGridLayout;
+    top->addWidget(build.label(QStringLiteral("Филиал"), QStringLiteral("Філія")), 0, 0);
+    top->addWidget(combo_Filial, 0, 1);
+    top->addWidget(build.label(QStringLiteral("Договор №"), QStringLiteral("Договір №")), 0, 2);
+    top->addWidget(NumEdit, 0, 3);
+    top->addWidget(build.label(QStringLiteral("Дата"), QStringLiteral("Дата")), 0, 4);
+    top->addWidget(DateEdit, 0, 5);
+    top->addWidget(build.label(QStringLiteral("Клиент"), QStringLiteral("Клієнт")), 1, 0);
+    top->addLayout(ui::FormBuilder::row({ClientEdit, ClientEdit_Imported}), 1, 1, 1, 3);
+    top->addWidget(build.label(QStringLiteral("Агент"), QStringLiteral("Агент")), 1, 4);
+    top->addLayout(ui::FormBuilder::row({ed_Agent, bt_EditForce}), 1, 5);
+    return top;
+}
+
+// The terms, one labelled field a row, the dollar rate last under its own label.
+QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
+    ed_deposType = build.make<ui::ButtonEdit>("ed_deposType");
     ed_deposType->setReadOnly(true);
-    PlaceEdit = new ui::ButtonEdit(this);
-    named(PlaceEdit, "PlaceEdit");
+    PlaceEdit = build.make<ui::ButtonEdit>("PlaceEdit");
     PlaceEdit->setReadOnly(true);
-    hint(PlaceEdit, QStringLiteral("Место нахождения (хранения) залога"),
-         QStringLiteral("Місце знаходження (зберігання) застави"));
-    combo_penaltyDays = new QComboBox(this);
-    named(combo_penaltyDays, "combo_penaltyDays");
+    build.hint(PlaceEdit, QStringLiteral("Место нахождения (хранения) залога"),
+               QStringLiteral("Місце знаходження (зберігання) застави"));
+    combo_penaltyDays = build.make<QComboBox>("combo_penaltyDays");
     combo_penaltyDays->setEditable(true);
     // Digits only: a stand-in until the platform's digits-only combo.
     combo_penaltyDays->setValidator(new QIntValidator(0, 99999, combo_penaltyDays));
-    DayPercEdit = number("DayPercEdit", 2);
-    PercEdit = number("PercEdit", 2);
-    PenaltyPercEdit = number("PenaltyPercEdit", 2);
-    ce_minAccrualDays = number("ce_minAccrualDays", 0);
-    hint(ce_minAccrualDays, QStringLiteral("Минимальный срок начисления процентов по кредиту, сут."),
-         QStringLiteral("Мінімальний строк нарахування відсотків за кредитом, діб"));
-    ce_ExceedDays = number("ce_ExceedDays", 0);
-    hint(ce_ExceedDays, QStringLiteral("Количество дней просрочки"),
-         QStringLiteral("Кількість днів прострочення"));
-    DollarPriceEdit = number("DollarPriceEdit", 4);
-    rxl_Exchange = new QLabel(this);
-    named(rxl_Exchange, "rxl_Exchange");
-    const struct {
-        QWidget* w;
-        QString ru;
-        QString uk;
-    } rows[] = {
-        {ed_deposType, QStringLiteral("Тип залога"), QStringLiteral("Тип застави")},
-        {PlaceEdit, QStringLiteral("Место нахождения"), QStringLiteral("Місце знаходження")},
-        {combo_penaltyDays, QStringLiteral("Длит. договора, дни"), QStringLiteral("Трив. договору, дні")},
-        {DayPercEdit, QStringLiteral("Процент за сутки, %"), QStringLiteral("Відсоток за добу, %")},
-        {PercEdit, QStringLiteral("Процент общий, %"), QStringLiteral("Відсоток загальний, %")},
-        {PenaltyPercEdit, QStringLiteral("Пеня, %"), QStringLiteral("Пеня, %")},
-        {ce_minAccrualDays, QStringLiteral("Мин срок начислений"), QStringLiteral("Мін строк нарахувань")},
-        {ce_ExceedDays, QStringLiteral("Дней просрочки"), QStringLiteral("Днів прострочення")},
-    };
-    int r = 0;
-    for (const auto& row : rows) {
-        terms->addWidget(label(this, row.ru, row.uk), r, 0);
-        terms->addWidget(row.w, r++, 1);
-    }
+    DayPercEdit = numberEdit(build, "DayPercEdit", 2);
+    PercEdit = numberEdit(build, "PercEdit", 2);
+    PenaltyPercEdit = numberEdit(build, "PenaltyPercEdit", 2);
+    ce_minAccrualDays = numberEdit(build, "ce_minAccrualDays", 0);
+    build.hint(ce_minAccrualDays, QStringLiteral("Минимальный срок начисления процентов по кредиту, сут."),
+               QStringLiteral("Мінімальний строк нарахування відсотків за кредитом, діб"));
+    ce_ExceedDays = numberEdit(build, "ce_ExceedDays", 0);
+    build.hint(ce_ExceedDays, QStringLiteral("Количество дней просрочки"),
+               QStringLiteral("Кількість днів прострочення"));
+    DollarPriceEdit = numberEdit(build, "DollarPriceEdit", 4);
+    rxl_Exchange = build.make<QLabel>("rxl_Exchange");
+
+    auto* terms = new QGridLayout;
+    int r = build.rows(
+        terms,
+        {
+            {ed_deposType, QStringLiteral("Тип залога"), QStringLiteral("Тип застави")},
+            {PlaceEdit, QStringLiteral("Место нахождения"), QStringLiteral("Місце знаходження")},
+            {combo_penaltyDays, QStringLiteral("Длит. договора, дни"), QStringLiteral("Трив. договору, дні")},
+            {DayPercEdit, QStringLiteral("Процент за сутки, %"), QStringLiteral("Відсоток за добу, %")},
+            {PercEdit, QStringLiteral("Процент общий, %"), QStringLiteral("Відсоток загальний, %")},
+            {PenaltyPercEdit, QStringLiteral("Пеня, %"), QStringLiteral("Пеня, %")},
+            {ce_minAccrualDays, QStringLiteral("Мин срок начислений"),
+             QStringLiteral("Мін строк нарахувань")},
+            {ce_ExceedDays, QStringLiteral("Дней просрочки"), QStringLiteral("Днів прострочення")},
+        });
     terms->addWidget(rxl_Exchange, r, 0);
     terms->addWidget(DollarPriceEdit, r++, 1);
     terms->setRowStretch(r, 1);
-    middle->addLayout(terms, 2);
+    return terms;
+}
 
-    auto* right = new QVBoxLayout;
-    auto* sums = new QGridLayout;
-    l_Storage = new QLabel(this);
-    named(l_Storage, "l_Storage");
-    e_Storage = money("e_Storage");
-    b_Storage = new QToolButton(this);
-    named(b_Storage, "b_Storage");
+// The storage fee, the valuation, the loan and the total; the items; the note.
+QVBoxLayout* TPenaltyOrderEditForm::buildSums(const ui::FormBuilder& build) {
+    l_Storage = build.make<QLabel>("l_Storage");
+    e_Storage = moneyEdit(build, "e_Storage");
+    b_Storage = build.make<QToolButton>("b_Storage");
     b_Storage->setText(QStringLiteral("..."));
-    SubjPriceEdit = money("SubjPriceEdit");
+    SubjPriceEdit = moneyEdit(build, "SubjPriceEdit");
     SubjPriceEdit->setReadOnly(true);
-    hint(SubjPriceEdit, QStringLiteral("Оценочная стоимость залога"),
-         QStringLiteral("Оціночна вартість застави"));
-    DepositSumEdit = money("DepositSumEdit");
+    build.hint(SubjPriceEdit, QStringLiteral("Оценочная стоимость залога"),
+               QStringLiteral("Оціночна вартість застави"));
+    DepositSumEdit = moneyEdit(build, "DepositSumEdit");
     QFont bold = DepositSumEdit->font();
     bold.setBold(true);
     DepositSumEdit->setFont(bold);
-    bt_Round = new QToolButton(this);
-    named(bt_Round, "bt_Round");
+    bt_Round = build.make<QToolButton>("bt_Round");
     bt_Round->setText(QStringLiteral(".00"));
-    hint(bt_Round, QStringLiteral("Округлить сумму кредита"), QStringLiteral("Округлити суму кредиту"));
-    l_Total = label(this, QStringLiteral("Итого к выдаче"), QStringLiteral("Разом до видачі"));
-    named(l_Total, "l_Total");
-    ce_Total = money("ce_Total");
+    build.hint(bt_Round, QStringLiteral("Округлить сумму кредита"), QStringLiteral("Округлити суму кредиту"));
+    l_Total = build.label(QStringLiteral("Итого к выдаче"), QStringLiteral("Разом до видачі"), "l_Total");
+    ce_Total = moneyEdit(build, "ce_Total");
     ce_Total->setReadOnly(true);
     ce_Total->setFont(bold);
+
+    auto* sums = new QGridLayout;
     sums->addWidget(l_Storage, 0, 0);
-    auto* storageRow = new QHBoxLayout;
-    storageRow->addWidget(e_Storage);
-    storageRow->addWidget(b_Storage);
-    sums->addLayout(storageRow, 0, 1);
-    sums->addWidget(label(this, QStringLiteral("Оценочная стоимость"), QStringLiteral("Оціночна вартість")),
+    sums->addLayout(ui::FormBuilder::row({e_Storage, b_Storage}), 0, 1);
+    sums->addWidget(build.label(QStringLiteral("Оценочная стоимость"), QStringLiteral("Оціночна вартість")),
                     0, 2);
     sums->addWidget(SubjPriceEdit, 0, 3);
-    sums->addWidget(label(this, QStringLiteral("Сумма кредита"), QStringLiteral("Сума кредиту")), 1, 0);
-    auto* loanRow = new QHBoxLayout;
-    loanRow->addWidget(DepositSumEdit);
-    loanRow->addWidget(bt_Round);
-    sums->addLayout(loanRow, 1, 1);
+    sums->addWidget(build.label(QStringLiteral("Сумма кредита"), QStringLiteral("Сума кредиту")), 1, 0);
+    sums->addLayout(ui::FormBuilder::row({DepositSumEdit, bt_Round}), 1, 1);
     sums->addWidget(l_Total, 1, 2);
     sums->addWidget(ce_Total, 1, 3);
-    right->addLayout(sums);
-    gb_Subjs = new QGroupBox(this);
-    named(gb_Subjs, "gb_Subjs");
-    addCaption(gb_Subjs, "title", QStringLiteral("Залоги"), QStringLiteral("Застави"));
-    auto* subjs = new QVBoxLayout(gb_Subjs);
-    rg_Subjs = new ui::DbGrid(grid::GridKind::Eh, gb_Subjs);
-    named(rg_Subjs, "rg_Subjs");
-    rg_Subjs->setDataSource(&subjSource_);
-    subjs->addWidget(rg_Subjs);
-    right->addWidget(gb_Subjs, 1);
-    NoteMemo = new QPlainTextEdit(this);
-    named(NoteMemo, "NoteMemo");
-    NoteMemo->setMaximumHeight(44);
-    hint(NoteMemo, QStringLiteral("Примечание к договору"), QStringLiteral("Примітка до договору"));
-    auto* noteRow = new QHBoxLayout;
-    noteRow->addWidget(label(this, QStringLiteral("Примечание"), QStringLiteral("Примітка")));
-    noteRow->addWidget(NoteMemo);
-    right->addLayout(noteRow);
-    middle->addLayout(right, 3);
-    layout->addLayout(middle, 1);
 
-    // Bottom band: the flags, services, documents and buttons.
-    auto* flags = new QGridLayout;
-    const auto box = [&](const char* name, const QString& ru, const QString& uk) {
-        auto* c = new QCheckBox(this);
-        named(c, name);
-        addCaption(c, "text", ru, uk);
-        return c;
-    };
+    auto* right = new QVBoxLayout;
+    right->addLayout(sums);
+    gb_Subjs = build.groupBox("gb_Subjs", QStringLiteral("Залоги"), QStringLiteral("Застави"));
+    rg_Subjs = build.in(gb_Subjs).make<ui::DbGrid>("rg_Subjs", grid::GridKind::Eh);
+    rg_Subjs->setDataSource(&subjSource_);
+    (new QVBoxLayout(gb_Subjs))->addWidget(rg_Subjs);
+    right->addWidget(gb_Subjs, 1);
+    NoteMemo = build.make<QPlainTextEdit>("NoteMemo");
+    NoteMemo->setMaximumHeight(44);
+    build.hint(NoteMemo, QStringLiteral("Примечание к договору"), QStringLiteral("Примітка до договору"));
+    right->addLayout(ui::FormBuilder::row(
+        {build.label(QStringLiteral("Примечание"), QStringLiteral("Примітка")), NoteMemo}));
+    return right;
+}
+
+// The calculation flags in two rows.
+QGridLayout* TPenaltyOrderEditForm::buildFlags(const ui::FormBuilder& build) {
     chBx_isCalcPercWithPenalty =
-        box("chBx_isCalcPercWithPenalty", QStringLiteral("Начислять проценты при начислении пени"),
-            QStringLiteral("Нараховувати відсотки при нарахуванні пені"));
+        build.checkBox("chBx_isCalcPercWithPenalty", QStringLiteral("Начислять проценты при начислении пени"),
+                       QStringLiteral("Нараховувати відсотки при нарахуванні пені"));
     chBx_isPenaltyCalcFromRetSum =
-        box("chBx_isPenaltyCalcFromRetSum", QStringLiteral("Расч. пени от суммы возврата"),
-            QStringLiteral("Розр. пені від суми повернення"));
-    hint(chBx_isPenaltyCalcFromRetSum,
-         QStringLiteral(
-             "Расчет пени производить от суммы возврата (а не от суммы кредита)\r\nСумма возврата = сумма "
-             "кредита + проценты за срок договора"),
-         QStringLiteral(
-             "Розрахунок пені робити від суми повернення (а не від суми кредиту)\r\nСума повернення = сума "
-             "кредиту + відсотки за строк договору"));
-    chBx_IsPrivInExceed = box("chBx_IsPrivInExceed", QStringLiteral("Льготные дни просрочки"),
-                              QStringLiteral("Пільгові дні прострочення"));
-    hint(chBx_IsPrivInExceed, QStringLiteral("В течении дней просрочки начисления не будут выполняться"),
-         QStringLiteral("Протягом днів прострочення нарахування не виконуватимуться"));
-    chbox_CalcExchange = box("chbox_CalcExchange", QStringLiteral("Учет курса доллара США"),
-                             QStringLiteral("Облік курсу долара США"));
-    hint(chbox_CalcExchange, QStringLiteral("Расчет процентов с привязкой к курсу"),
-         QStringLiteral("Розрахунок відсотків з прив'язкою до курсу"));
+        build.checkBox("chBx_isPenaltyCalcFromRetSum", QStringLiteral("Расч. пени от суммы возврата"),
+                       QStringLiteral("Розр. пені від суми повернення"));
+    build.hint(chBx_isPenaltyCalcFromRetSum,
+               QStringLiteral(
+                   "Расчет пени производить от суммы возврата (а не от суммы кредита)\r\nСумма возврата = "
+                   "сумма кредита + проценты за срок договора"),
+               QStringLiteral("Розрахунок пені робити від суми повернення (а не від суми кредиту)\r\nСума "
+                              "повернення = сума кредиту + відсотки за строк договору"));
+    chBx_IsPrivInExceed = build.checkBox("chBx_IsPrivInExceed", QStringLiteral("Льготные дни просрочки"),
+                                         QStringLiteral("Пільгові дні прострочення"));
+    build.hint(chBx_IsPrivInExceed,
+               QStringLiteral("В течении дней просрочки начисления не будут выполняться"),
+               QStringLiteral("Протягом днів прострочення нарахування не виконуватимуться"));
+    chbox_CalcExchange = build.checkBox("chbox_CalcExchange", QStringLiteral("Учет курса доллара США"),
+                                        QStringLiteral("Облік курсу долара США"));
+    build.hint(chbox_CalcExchange, QStringLiteral("Расчет процентов с привязкой к курсу"),
+               QStringLiteral("Розрахунок відсотків з прив'язкою до курсу"));
     chbox_CalcExchangeIfIncrease =
-        box("chbox_CalcExchangeIfIncrease", QStringLiteral("Учет курса только при его росте"),
-            QStringLiteral("Облік курсу лише при його зростанні"));
-    hint(chbox_CalcExchangeIfIncrease,
-         QStringLiteral("Расчет процентов с привязкой к курсу производить только при росте курса доллара"),
-         QStringLiteral("Розрахунок відсотків з прив'язкою до курсу робити лише при зростанні курсу долара"));
-    OffCheck = box("OffCheck", QStringLiteral("(Н)"), QStringLiteral("(Н)"));
+        build.checkBox("chbox_CalcExchangeIfIncrease", QStringLiteral("Учет курса только при его росте"),
+                       QStringLiteral("Облік курсу лише при його зростанні"));
+    build.hint(
+        chbox_CalcExchangeIfIncrease,
+        QStringLiteral("Расчет процентов с привязкой к курсу производить только при росте курса доллара"),
+        QStringLiteral("Розрахунок відсотків з прив'язкою до курсу робити лише при зростанні курсу долара"));
+    OffCheck = build.checkBox("OffCheck", QStringLiteral("(Н)"), QStringLiteral("(Н)"));
     OffCheck->hide();
+
+    auto* flags = new QGridLayout;
     flags->addWidget(chBx_isCalcPercWithPenalty, 0, 0);
     flags->addWidget(chBx_isPenaltyCalcFromRetSum, 0, 1);
     flags->addWidget(chBx_IsPrivInExceed, 0, 2);
     flags->addWidget(chbox_CalcExchange, 1, 0);
     flags->addWidget(chbox_CalcExchangeIfIncrease, 1, 1);
-    layout->addLayout(flags);
+    return flags;
+}
 
-    auto* bottom = new QHBoxLayout;
-    grbox_AddServices = new QGroupBox(this);
-    named(grbox_AddServices, "grbox_AddServices");
-    addCaption(grbox_AddServices, "title", QStringLiteral("Дополнительные услуги"),
-               QStringLiteral("Додаткові послуги"));
+// The services frame's box (the frame comes with the logic's services) and the documents to print.
+QHBoxLayout* TPenaltyOrderEditForm::buildServicesAndPrint(const ui::FormBuilder& build) {
+    grbox_AddServices = build.groupBox("grbox_AddServices", QStringLiteral("Дополнительные услуги"),
+                                       QStringLiteral("Додаткові послуги"));
     new QVBoxLayout(grbox_AddServices);
     grbox_AddServices->setMinimumHeight(110);
-    grBx_PrintReports = new QGroupBox(this);
-    named(grBx_PrintReports, "grBx_PrintReports");
-    addCaption(grBx_PrintReports, "title", QStringLiteral("Печать"), QStringLiteral("Друк"));
-    auto* reports = new QVBoxLayout(grBx_PrintReports);
+    grBx_PrintReports = build.groupBox("grBx_PrintReports", QStringLiteral("Печать"), QStringLiteral("Друк"));
     reportList = new ReportSys::TFrKVReportList(grBx_PrintReports, false);
-    reports->addWidget(reportList);
+    (new QVBoxLayout(grBx_PrintReports))->addWidget(reportList);
+    auto* bottom = new QHBoxLayout;
     bottom->addWidget(grbox_AddServices, 3);
     bottom->addWidget(grBx_PrintReports, 2);
-    layout->addLayout(bottom);
+    return bottom;
+}
 
-    auto* buttons = new QHBoxLayout;
-    btn_Save = new QPushButton(this);
-    named(btn_Save, "btn_Save");
-    addCaption(btn_Save, "text", QStringLiteral("Добавить"), QStringLiteral("Додати"));
-    bt_Cancel = new QPushButton(this);
-    named(bt_Cancel, "bt_Cancel");
-    addCaption(bt_Cancel, "text", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
-    buttons->addStretch();
-    buttons->addWidget(btn_Save);
-    buttons->addWidget(bt_Cancel);
-    layout->addLayout(buttons);
-    setDefaultButton(btn_Save);
-    setCancelButton(bt_Cancel);
+// ---- texts ----------------------------------------------------------------------------------------
+
+void TPenaltyOrderEditForm::applyTexts() {
+    addStorageMessages(*this);
     applyLanguage();
     l_Storage->setText(tx("IDS_1"));
-    setMinimumSize(870, 540);
-    resize(922, 540);
+}
 
+// ---- wiring: every user action goes through handle() ------------------------------------------------
+
+void TPenaltyOrderEditForm::wire() {
     connect(btn_Save, &QPushButton::clicked, this, [this] { btn_SaveClick(); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { bt_CancelClick(); });
-    connect(bt_EditForce, &QPushButton::clicked, this, [this] { handle([this] { bt_ForceEditClick(); }); });
-    connect(ClientEdit, &ui::ButtonEdit::buttonClicked, this,
-            [this] { handle([this] { ClientEditButtonClick(); }); });
-    connect(ClientEdit_Imported, &ui::ButtonEdit::buttonClicked, this,
-            [this] { handle([this] { ClientEdit_ImportedButtonClick(); }); });
-    connect(PlaceEdit, &ui::ButtonEdit::buttonClicked, this,
-            [this] { handle([this] { PlaceEditButtonClick(); }); });
-    connect(ed_deposType, &ui::ButtonEdit::buttonClicked, this,
-            [this] { handle([this] { ed_deposTypeButtonClick(); }); });
-    connect(bt_Round, &QToolButton::clicked, this, [this] { handle([this] { bt_RoundClick(); }); });
-    connect(b_Storage, &QToolButton::clicked, this, [this] { handle([this] { ce_StorageButtonClick(); }); });
+    const auto click = [this](auto* control, auto signal, void (TPenaltyOrderEditForm::*action)()) {
+        connect(control, signal, this, [this, action] { handle([this, action] { (this->*action)(); }); });
+    };
+    click(bt_EditForce, &QPushButton::clicked, &TPenaltyOrderEditForm::bt_ForceEditClick);
+    click(ClientEdit, &ui::ButtonEdit::buttonClicked, &TPenaltyOrderEditForm::ClientEditButtonClick);
+    click(ClientEdit_Imported, &ui::ButtonEdit::buttonClicked,
+          &TPenaltyOrderEditForm::ClientEdit_ImportedButtonClick);
+    click(PlaceEdit, &ui::ButtonEdit::buttonClicked, &TPenaltyOrderEditForm::PlaceEditButtonClick);
+    click(ed_deposType, &ui::ButtonEdit::buttonClicked, &TPenaltyOrderEditForm::ed_deposTypeButtonClick);
+    click(bt_Round, &QToolButton::clicked, &TPenaltyOrderEditForm::bt_RoundClick);
+    click(b_Storage, &QToolButton::clicked, &TPenaltyOrderEditForm::ce_StorageButtonClick);
     connect(combo_Filial, &ui::LookupCombo::keyValueChanged, this, [this] {
-        if (!updating_ && !combo_Filial->keyValue().isEmpty())
+        if (!combo_Filial->keyValue().isEmpty())
             handle([this] { logic_->setFilial(combo_Filial->keyValue().toInt()); });
     });
     connect(DateEdit, &ui::DateEdit::changed, this,
             [this] { handle([this] { logic_->setDate(DateEdit->date()); }); });
-    connect(NumEdit, &QLineEdit::textEdited, this, [this](const QString& t) { logic_->setNumber(t); });
+    connect(NumEdit, &QLineEdit::textEdited, this,
+            [this](const QString& t) { handle([this, t] { logic_->setNumber(t); }); });
     connect(combo_penaltyDays, &QComboBox::currentTextChanged, this,
             [this](const QString& t) { handle([this, t] { logic_->setTermText(t); }); });
-    connect(DayPercEdit, &ui::NumberEdit::valueChanged, this,
-            [this](double v) { handle([this, v] { logic_->setDayPerc(v); }); });
-    connect(PercEdit, &ui::NumberEdit::valueChanged, this,
-            [this](double v) { handle([this, v] { logic_->setPerc(v); }); });
-    connect(PenaltyPercEdit, &ui::NumberEdit::valueChanged, this,
-            [this](double v) { handle([this, v] { logic_->setPenaltyPerc(v); }); });
-    connect(ce_minAccrualDays, &ui::NumberEdit::valueChanged, this,
-            [this](double v) { handle([this, v] { logic_->setMinAccrualDays(static_cast<int>(v)); }); });
-    connect(ce_ExceedDays, &ui::NumberEdit::valueChanged, this,
-            [this](double v) { handle([this, v] { logic_->setExceedDays(static_cast<int>(v)); }); });
-    connect(DollarPriceEdit, &ui::NumberEdit::valueChanged, this,
-            [this](double v) { handle([this, v] { logic_->setDollarPrice(v); }); });
-    connect(e_Storage, &ui::CurrencyEdit::valueChanged, this,
-            [this](double v) { handle([this, v] { logic_->setStorageSum(v); }); });
+    const auto number = [this](ui::NumberEdit* e, auto set) {
+        connect(e, &ui::NumberEdit::valueChanged, this,
+                [this, set](double v) { handle([this, set, v] { set(*logic_, v); }); });
+    };
+    number(DayPercEdit, [](ContractEditor& l, double v) { l.setDayPerc(v); });
+    number(PercEdit, [](ContractEditor& l, double v) { l.setPerc(v); });
+    number(PenaltyPercEdit, [](ContractEditor& l, double v) { l.setPenaltyPerc(v); });
+    number(ce_minAccrualDays, [](ContractEditor& l, double v) { l.setMinAccrualDays(static_cast<int>(v)); });
+    number(ce_ExceedDays, [](ContractEditor& l, double v) { l.setExceedDays(static_cast<int>(v)); });
+    number(DollarPriceEdit, [](ContractEditor& l, double v) { l.setDollarPrice(v); });
+    number(e_Storage, [](ContractEditor& l, double v) { l.setStorageSum(v); });
     connect(DepositSumEdit, &ui::CurrencyEdit::valueChanged, this,
             [this] { handle([this] { logic_->setDepositSum(DepositSumEdit->hundredths()); }); });
-    connect(NoteMemo, &QPlainTextEdit::textChanged, this, [this] {
-        if (!updating_) logic_->setNote(NoteMemo->toPlainText());
-    });
+    connect(NoteMemo, &QPlainTextEdit::textChanged, this,
+            [this] { handle([this] { logic_->setNote(NoteMemo->toPlainText()); }); });
     const auto flag = [this](QCheckBox* c, void (ContractEditor::*set)(bool)) {
         connect(c, &QCheckBox::clicked, this,
                 [this, set](bool on) { handle([this, set, on] { (logic_.get()->*set)(on); }); });
@@ -445,6 +413,8 @@ void TPenaltyOrderEditForm::build() {
     flag(chbox_CalcExchangeIfIncrease, &ContractEditor::setCalcExchangeIfIncrease);
 }
 
+// One user action: ignored while the controls are being filled, its refusal shown in the error box, the
+// controls shown as the logic then stands.
 void TPenaltyOrderEditForm::handle(const std::function<void()>& handler) {
     if (updating_) return;
     ui::runGuarded(handler);
@@ -484,7 +454,8 @@ void TPenaltyOrderEditForm::showState() {
     setWindowTitle(l.caption());
     btn_Save->setText(l.saveCaption());
     combo_Filial->setKeyValue(l.filialId());
-    NumEdit->setText(l.number());
+    // Left alone when equal, so a number being typed keeps its cursor.
+    if (NumEdit->text() != l.number()) NumEdit->setText(l.number());
     DateEdit->setDate(l.date());
     ClientEdit->setText(l.clientName());
     ClientEdit_Imported->setText(l.clientName());
@@ -533,40 +504,31 @@ void TPenaltyOrderEditForm::showState() {
     }
     placeServices();
     syncDocuments();
-    applyAccess();
+    applyAccess(l.access());
     updating_ = false;
 }
 
-void TPenaltyOrderEditForm::applyAccess() {
-    const TolvLogic::ContractAccess a = logic_->access();
-    for (QLineEdit* e : {NumEdit}) e->setReadOnly(!a.edit);
-    for (QWidget* w : std::initializer_list<QWidget*>{ClientEdit, ed_deposType, PlaceEdit})
-        w->setEnabled(a.edit || w == ClientEdit_Imported);
-    ClientEdit_Imported->setEnabled(true);
-    for (ui::NumberEdit* e : {static_cast<ui::NumberEdit*>(DepositSumEdit), DayPercEdit, PercEdit,
-                              PenaltyPercEdit, static_cast<ui::NumberEdit*>(e_Storage)})
-        e->setReadOnly(!a.edit);
-    NoteMemo->setReadOnly(!a.edit);
-    rg_Subjs->setEnabled(a.edit);
+void TPenaltyOrderEditForm::applyAccess(const TolvLogic::ContractAccess& a) {
+    // What any change needs.
+    for (QWidget* w : std::initializer_list<QWidget*>{NumEdit, DepositSumEdit, DayPercEdit, PercEdit,
+                                                      PenaltyPercEdit, e_Storage, NoteMemo})
+        setLook(w, !a.edit, w == DepositSumEdit ? logic_->depositSumLook() : FieldLook::Normal);
     for (QWidget* w :
-         std::initializer_list<QWidget*>{combo_penaltyDays, b_Storage, grbox_AddServices, bt_Round, btn_Save})
+         std::initializer_list<QWidget*>{ClientEdit, ed_deposType, PlaceEdit, rg_Subjs, combo_penaltyDays,
+                                         b_Storage, grbox_AddServices, bt_Round, btn_Save})
         w->setEnabled(a.edit);
+    ClientEdit_Imported->setEnabled(true);
+    // What only a manager changes.
     DateEdit->setEnabled(a.full);
-    ce_minAccrualDays->setReadOnly(!a.full);
-    ce_ExceedDays->setReadOnly(!a.full);
-    for (QCheckBox* c : {chBx_isCalcPercWithPenalty, chBx_isPenaltyCalcFromRetSum, chBx_IsPrivInExceed})
-        c->setEnabled(a.full);
-    chbox_CalcExchange->setEnabled(a.calcExchange);
-    chbox_CalcExchangeIfIncrease->setEnabled(a.calcExchangeIfIncrease);
-    DollarPriceEdit->setReadOnly(a.dollarReadOnly);
-    setLook(DepositSumEdit, !a.edit, logic_->depositSumLook());
-    for (QWidget* w : std::initializer_list<QWidget*>{DayPercEdit, PercEdit, PenaltyPercEdit, NoteMemo})
-        setLook(w, !a.edit);
     setLook(ce_minAccrualDays, !a.full);
     setLook(ce_ExceedDays, !a.full);
+    for (QCheckBox* c : {chBx_isCalcPercWithPenalty, chBx_isPenaltyCalcFromRetSum, chBx_IsPrivInExceed})
+        c->setEnabled(a.full);
+    // The dollar indexation.
+    chbox_CalcExchange->setEnabled(a.calcExchange);
+    chbox_CalcExchangeIfIncrease->setEnabled(a.calcExchangeIfIncrease);
     setLook(DollarPriceEdit, a.dollarReadOnly, logic_->dollarLook());
-    setLook(NumEdit, !a.edit);
-    setLook(e_Storage, !a.edit);
+    // Never typed into.
     setLook(ce_Total, true);
     setLook(SubjPriceEdit, true);
     bt_EditForce->setVisible(a.forceOffered);

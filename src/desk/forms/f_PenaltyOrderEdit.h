@@ -14,12 +14,15 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 class TFr_AddServicesList;
 
 namespace KassRegister {
@@ -37,6 +40,7 @@ class ButtonEdit;
 class CurrencyEdit;
 class DateEdit;
 class DbGrid;
+class FormBuilder;
 class LookupCombo;
 class NumberEdit;
 }  // namespace ui
@@ -124,10 +128,21 @@ private:
     QString subjSection_;
     // The editor's storage terms as the storage dialog edits them.
     TolvLogic::StorageTerms storageTerms() const;
-    void build();
-    // The controls as the logic stands.
+    // The window in steps: the controls and their places, the texts, the wiring of the user's actions;
+    // loading is setNew or loadContract.
+    void buildLayout();
+    QGridLayout* buildHeader(const ui::FormBuilder& build);
+    QGridLayout* buildTerms(const ui::FormBuilder& build);
+    QVBoxLayout* buildSums(const ui::FormBuilder& build);
+    QGridLayout* buildFlags(const ui::FormBuilder& build);
+    QHBoxLayout* buildServicesAndPrint(const ui::FormBuilder& build);
+    static ui::CurrencyEdit* moneyEdit(const ui::FormBuilder& build, const char* name);
+    static ui::NumberEdit* numberEdit(const ui::FormBuilder& build, const char* name, int decimals);
+    void applyTexts();
+    void wire();
+    // The controls as the logic stands: the values from its getters, the access from one value.
     void showState();
-    void applyAccess();
+    void applyAccess(const TolvLogic::ContractAccess& access);
     void syncDocuments();
     void placeServices();
     void printDocuments(int contractId);

@@ -1,9 +1,11 @@
 #include "f_StorageTerms.h"
 
 #include <QAbstractButton>
+#include <utility>
 
 #include "PenaltyDirectories.h"
 #include "kvF_DynPropsEdit.h"
+#include "kv_Translator.h"
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/CurrencyEdit.h"
@@ -40,41 +42,43 @@ bool scEditStorageTerms(QWidget* owner, StorageTerms& terms, const QString& type
 
 namespace {
 
-struct Message {
-    const char* key;
-    QString StorageTexts::*text;
-    const char16_t* ukrainian;
-};
-
-const Message kMessages[] = {
-    {"IDS_5", &StorageTexts::dialogCaption, u"Параметри зберігання"},
-    {"IDS_10", &StorageTexts::typeLine, u"Тип зберігання: "},
-    {"IDS_11", &StorageTexts::typesCaption, u"Типи розрахунку зберігання"},
-    {"IDS_12", &StorageTexts::rateLine, u"Ставка: "},
-    {"IDS_13", &StorageTexts::minDaysCaption, u"Мін. термін нарахування"},
-    {"IDS_14", &StorageTexts::minDaysHint, u"Мін. термін нарахування оплати зберігання, діб"},
-    {"IDS_15", &StorageTexts::minDaysLine, u"Мін. термін нарахувань: "},
-    {"IDS_16", &StorageTexts::startCaption, u"Враховувати зберігання при нарахуванні пені"},
-    {"IDS_17", &StorageTexts::startLine, u"Нараховувати при старті пені: "},
-    {"IDS_18", &StorageTexts::valueCaption, u"Значення"},
-    {"IDS_19", &StorageTexts::valueHint, u"Розмір оплати зберігання (% або сума)"},
-    {"IDS_21", &StorageTexts::yes, u"Так"},
-    {"IDS_22", &StorageTexts::no, u"Ні"},
+// The editor's storage texts under the keys of its table of messages.
+const kvtr::Text kStorageTexts[] = {
+    {"IDS_5", u"Параметры хранения", u"Параметри зберігання"},
+    {"IDS_10", u"Тип хранения: ", u"Тип зберігання: "},
+    {"IDS_11", u"Типы расчета хранения", u"Типи розрахунку зберігання"},
+    {"IDS_12", u"Ставка: ", u"Ставка: "},
+    {"IDS_13", u"Мин. срок начисления", u"Мін. термін нарахування"},
+    {"IDS_14", u"Мин. срок начисления оплаты хранения, сут.",
+     u"Мін. термін нарахування оплати зберігання, діб"},
+    {"IDS_15", u"Мин. срок начислений: ", u"Мін. термін нарахувань: "},
+    {"IDS_16", u"Учитывать хранение при начислении пени", u"Враховувати зберігання при нарахуванні пені"},
+    {"IDS_17", u"Начислять при старте пени: ", u"Нараховувати при старті пені: "},
+    {"IDS_18", u"Значение", u"Значення"},
+    {"IDS_19", u"Величина оплаты хранения (% или сумма)", u"Розмір оплати зберігання (% або сума)"},
+    {"IDS_21", u"Да", u"Так"},
+    {"IDS_22", u"Нет", u"Ні"},
 };
 
 }  // namespace
 
 void addStorageMessages(ui::Form& form) {
-    const StorageTexts russian;
-    for (const Message& m : kMessages)
-        form.addMessage(QString::fromLatin1(m.key), russian.*m.text, QString::fromUtf16(m.ukrainian));
+    form.addMessages(kStorageTexts);
 }
 
 StorageTexts storageTexts(const ui::Form& form) {
     StorageTexts texts;
-    for (const Message& m : kMessages) {
-        const QString text = form.message(QString::fromLatin1(m.key));
-        if (!text.isEmpty()) texts.*m.text = text;
+    const std::pair<const char*, QString*> fields[] = {
+        {"IDS_5", &texts.dialogCaption}, {"IDS_10", &texts.typeLine},       {"IDS_11", &texts.typesCaption},
+        {"IDS_12", &texts.rateLine},     {"IDS_13", &texts.minDaysCaption}, {"IDS_14", &texts.minDaysHint},
+        {"IDS_15", &texts.minDaysLine},  {"IDS_16", &texts.startCaption},   {"IDS_17", &texts.startLine},
+        {"IDS_18", &texts.valueCaption}, {"IDS_19", &texts.valueHint},      {"IDS_21", &texts.yes},
+        {"IDS_22", &texts.no},
+    };
+    // A key the form's table lacks keeps the default text.
+    for (const auto& [key, field] : fields) {
+        const QString text = form.message(QString::fromLatin1(key));
+        if (!text.isEmpty()) *field = text;
     }
     return texts;
 }

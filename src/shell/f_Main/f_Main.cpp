@@ -3,6 +3,7 @@
 #include "U_LoggedUser.h"
 #include "U_VersionManager.h"
 #include "dm_TsiLang.h"
+#include "kv_Translator.h"
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
@@ -42,55 +43,48 @@ TFMain::~TFMain() {
     if (FMain == this) FMain = nullptr;
 }
 
+namespace {
+
+// The main window's messages; "\\n" marks a line break.
+const kvtr::Text kTexts[] = {
+    {"IDS_8", u"Невозможно получить доступ к файлу базы данных ",
+     u"Неможливо отримати доступ до файлу бази даних"},
+    {"IDS_9", u"\\nПроверьте правильность пути к базе\\n\\n",
+     u"\\nПеревірте правильність шляху до бази\\n\\n"},
+    {"IDS_10", u"Если это клиентский компьютер, то укажите путь к файлу базы данных на сервере\\n",
+     u"Якщо це клієнтський комп'ютер, то вкажіть шлях до файлу бази даних на сервері\\n"},
+    {"IDS_11", u"в формате: ИМЯ_СЕРВЕРА:Путь_к_файлу_базы_данных_на_сервере\\n",
+     u"у форматі: ІМ'Я_СЕРВЕРУ:Шлях_до_файлу_бази_даних_на_сервері\\n"},
+    {"IDS_12", u"Пример: SERVER_COMP:C:\\Program Files\\Tolvanix\\DB\\zarvel2.gdb\\n\\n",
+     u"Приклад: SERVER_COMP:C:\\Program Files\\Tolvanix\\DB\\zarvel2.gdb\\n\\n"},
+    {"IDS_13", u"Если это серверный компьютер, то проверьте, запущена ли служба Firebird \\n",
+     u"Якщо це серверний комп'ютер, то перевірте, чи запущена служба Firebird \\n"},
+    {"IDS_14", u"(Панель управления -> Администрирование -> Службы -> Firebird Server)\\n\\n",
+     u"(Панель керування -> Адмінування -> Служби -> Firebird Server)\\n\\n"},
+    {"IDS_15", u"Ошибка: ", u"Помилка:"},
+    {"IDS_16", u"Имя пользователя или пароль указаны неверно", u"Им'я користувача чи пароль вказані невірно"},
+    {"IDS_49", u"Ломбард - ", u"Ломбард -"},
+    {"IDS_50", u" - ФР подключен ", u" - ФР підключено"},
+    {"IDS_61", u"Программа работает с фискальным регистратором.",
+     u"Програма працює з фіскальним реєстратором."},
+    {"IDS_62", u"Подключите фискальный регистратор!!!\\n\\n", u"Підключіть фіскальний реєстратор!!!\\n\\n"},
+    {"IDS_6",
+     u"Фискальный регистратор будет отключен.\\n\\nЧтобы подключить его заново, "
+     "воспользуйтесь настройками программы\\n(\"Программа\" -> \"Настройки\" -> "
+     "\"Кассовый учет, ФР\").",
+     u"Фіскальний реєстратор буде відключено.\\n\\nЩоб підключити його знову, "
+     "скористайтеся налаштуваннями програми\\n(\"Програма\" -> \"Налаштування\" -> "
+     "\"Касовий облік, ФР\")."},
+    {"IDS_67", u"Русский", u"Російська"},
+    {"IDS_68", u"Украинский", u"Українська"},
+    {"IDS_20", u"Агент с таким именем не найден в базе данных",
+     u"Агента з таким ім'ям не знайдено в базі даних"},
+};
+
+}  // namespace
+
 void TFMain::addTexts() {
-    texts_.addMessage(QStringLiteral("IDS_8"),
-                      QStringLiteral("Невозможно получить доступ к файлу базы данных "),
-                      QStringLiteral("Неможливо отримати доступ до файлу бази даних"));
-    texts_.addMessage(QStringLiteral("IDS_9"), QStringLiteral("\\nПроверьте правильность пути к базе\\n\\n"),
-                      QStringLiteral("\\nПеревірте правильність шляху до бази\\n\\n"));
-    texts_.addMessage(
-        QStringLiteral("IDS_10"),
-        QStringLiteral("Если это клиентский компьютер, то укажите путь к файлу базы данных на сервере\\n"),
-        QStringLiteral("Якщо це клієнтський комп'ютер, то вкажіть шлях до файлу бази даних на сервері\\n"));
-    texts_.addMessage(QStringLiteral("IDS_11"),
-                      QStringLiteral("в формате: ИМЯ_СЕРВЕРА:Путь_к_файлу_базы_данных_на_сервере\\n"),
-                      QStringLiteral("у форматі: ІМ'Я_СЕРВЕРУ:Шлях_до_файлу_бази_даних_на_сервері\\n"));
-    texts_.addMessage(
-        QStringLiteral("IDS_12"),
-        QStringLiteral("Пример: SERVER_COMP:C:\\Program Files\\Tolvanix\\DB\\zarvel2.gdb\\n\\n"),
-        QStringLiteral("Приклад: SERVER_COMP:C:\\Program Files\\Tolvanix\\DB\\zarvel2.gdb\\n\\n"));
-    texts_.addMessage(
-        QStringLiteral("IDS_13"),
-        QStringLiteral("Если это серверный компьютер, то проверьте, запущена ли служба Firebird \\n"),
-        QStringLiteral("Якщо це серверний комп'ютер, то перевірте, чи запущена служба Firebird \\n"));
-    texts_.addMessage(
-        QStringLiteral("IDS_14"),
-        QStringLiteral("(Панель управления -> Администрирование -> Службы -> Firebird Server)\\n\\n"),
-        QStringLiteral("(Панель керування -> Адмінування -> Служби -> Firebird Server)\\n\\n"));
-    texts_.addMessage(QStringLiteral("IDS_15"), QStringLiteral("Ошибка: "), QStringLiteral("Помилка:"));
-    texts_.addMessage(QStringLiteral("IDS_16"), QStringLiteral("Имя пользователя или пароль указаны неверно"),
-                      QStringLiteral("Им'я користувача чи пароль вказані невірно"));
-    texts_.addMessage(QStringLiteral("IDS_49"), QStringLiteral("Ломбард - "), QStringLiteral("Ломбард -"));
-    texts_.addMessage(QStringLiteral("IDS_50"), QStringLiteral(" - ФР подключен "),
-                      QStringLiteral(" - ФР підключено"));
-    texts_.addMessage(QStringLiteral("IDS_61"),
-                      QStringLiteral("Программа работает с фискальным регистратором."),
-                      QStringLiteral("Програма працює з фіскальним реєстратором."));
-    texts_.addMessage(QStringLiteral("IDS_62"), QStringLiteral("Подключите фискальный регистратор!!!\\n\\n"),
-                      QStringLiteral("Підключіть фіскальний реєстратор!!!\\n\\n"));
-    texts_.addMessage(
-        QStringLiteral("IDS_6"),
-        QStringLiteral("Фискальный регистратор будет отключен.\\n\\nЧтобы подключить его заново, "
-                       "воспользуйтесь настройками программы\\n(\"Программа\" -> \"Настройки\" -> "
-                       "\"Кассовый учет, ФР\")."),
-        QStringLiteral("Фіскальний реєстратор буде відключено.\\n\\nЩоб підключити його знову, "
-                       "скористайтеся налаштуваннями програми\\n(\"Програма\" -> \"Налаштування\" -> "
-                       "\"Касовий облік, ФР\")."));
-    texts_.addMessage(QStringLiteral("IDS_67"), QStringLiteral("Русский"), QStringLiteral("Російська"));
-    texts_.addMessage(QStringLiteral("IDS_68"), QStringLiteral("Украинский"), QStringLiteral("Українська"));
-    texts_.addMessage(QStringLiteral("IDS_20"),
-                      QStringLiteral("Агент с таким именем не найден в базе данных"),
-                      QStringLiteral("Агента з таким ім'ям не знайдено в базі даних"));
+    texts_.addMessages(kTexts);
 }
 
 void TFMain::FormCreate() {

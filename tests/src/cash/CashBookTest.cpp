@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "CashBook.h"
 #include "CashCalc.h"
@@ -193,6 +194,83 @@ TEST_F(DetailedCashBookTest, GroupedRegistersAndManualOrders) {
         }
     }
     EXPECT_EQ(shaded, 1);
+}
+
+// What each kind of row allows: only a manual order is deleted; a register opens its own window on a
+// day of the detailed method and edits as an order on a summary day.
+TEST(CashBookRowsTest, RowKindsDecideDeleteAndEdit) {
+    using Kind = CashBook::RowKind;
+    struct Case {
+        const char* name;
+        core::Variant dir;
+        Kind kind;
+        bool deletable;
+        bool orderOnSummaryDay;
+        bool orderOnDetailedDay;
+    };
+    const Case cases[] = {
+        {.name = "manual order",
+         .dir = core::Variant::null(),
+         .kind = Kind::ManualOrder,
+         .deletable = true,
+         .orderOnSummaryDay = true,
+         .orderOnDetailedDay = true},
+        {.name = "unassigned key",
+         .dir = core::Variant(),
+         .kind = Kind::ManualOrder,
+         .deletable = true,
+         .orderOnSummaryDay = true,
+         .orderOnDetailedDay = true},
+        {.name = "automatic order",
+         .dir = core::Variant(3),
+         .kind = Kind::AutoOrder,
+         .deletable = false,
+         .orderOnSummaryDay = true,
+         .orderOnDetailedDay = true},
+        {.name = "register",
+         .dir = core::Variant(-1),
+         .kind = Kind::Register,
+         .deletable = false,
+         .orderOnSummaryDay = true,
+         .orderOnDetailedDay = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Kind kind = CashBook::rowKind(c.dir);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(CashBook::canDelete(kind), c.deletable);
+        EXPECT_EQ(CashBook::editsAsOrder(kind, 1), c.orderOnSummaryDay);
+        EXPECT_EQ(CashBook::editsAsOrder(kind, 2), c.orderOnDetailedDay);
+    }
+}
+
+// The kinds as a loaded book's rows carry them: the register and the operation's order by grouping,
+// the manual orders either way; each agrees with the row's number and its shading.
+TEST_F(DetailedCashBookTest, RowKindsOfTheListedRows) {
+    using Kind = CashBook::RowKind;
+    for (bool grouping : {true, false}) {
+        SCOPED_TRACE(grouping);
+        setGrouping(grouping);
+        CashBook book(day, day, branch, false);
+        std::map<QString, Kind> kinds;
+        data::Dataset* ds = book.getDataSet();
+        int row = 0;
+        for (ds->first(); !ds->eof(); ds->next(), ++row) {
+            const Kind kind = CashBook::rowKind(ds->fieldByName(QStringLiteral("ID_DIR_WARRANTES")).value());
+            kinds[ds->fieldByName(QStringLiteral("DOC_NUM")).asString()] = kind;
+            grid::CellStyle style;
+            book.getCellParams(row, grid::Column{}, style);
+            EXPECT_EQ(style.background.has_value(), kind == Kind::Register);
+        }
+        const std::map<QString, Kind> expected =
+            grouping ? std::map<QString, Kind>{{QStringLiteral("Орд.пр.4"), Kind::ManualOrder},
+                                               {QStringLiteral("Орд.р.2"), Kind::ManualOrder},
+                                               {QStringLiteral("Вед.пр.3"), Kind::Register}}
+                     : std::map<QString, Kind>{{QStringLiteral("Орд.пр.20"), Kind::AutoOrder},
+                                               {QStringLiteral("Орд.пр.4"), Kind::ManualOrder},
+                                               {QStringLiteral("Орд.р.2"), Kind::ManualOrder}};
+        EXPECT_EQ(kinds, expected);
+    }
 }
 
 TEST_F(DetailedCashBookTest, ByModificationDateListsOrdersByTypeThenNumber) {

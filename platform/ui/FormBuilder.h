@@ -1,0 +1,83 @@
+#pragma once
+// Builds a window's controls in its layout step: children created under their component names, labels,
+// buttons, check boxes and group boxes whose texts (in both interface languages) go to the window's
+// table of texts, rows of labelled fields in a grid, rows of controls and rows of buttons. It only
+// creates and places; texts that follow data, wiring and loading are the window's other steps.
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QString>
+#include <initializer_list>
+#include <utility>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLayout;
+class QObject;
+class QPushButton;
+class QWidget;
+
+namespace ui {
+
+class Form;
+class Translations;
+
+class FormBuilder {
+public:
+    // Children of the form, their texts in the form's table.
+    explicit FormBuilder(Form& form);
+    // Children of the owner, their texts in the table (a window that is not a ui::Form).
+    FormBuilder(QWidget* owner, Translations& texts);
+
+    // The same texts, the children made inside another parent (a panel, a group box).
+    FormBuilder in(QWidget* parent) const { return FormBuilder(parent, *texts_); }
+    QWidget* parent() const { return parent_; }
+
+    // A child of the parent under the component name; the arguments come before the parent, as Qt's
+    // constructors take them.
+    template <class W, class... Args>
+    W* make(const char* name, Args&&... args) const {
+        return named(new W(std::forward<Args>(args)..., parent_), name);
+    }
+    template <class W>
+    static W* named(W* widget, const char* name) {
+        setName(widget, name);
+        return widget;
+    }
+
+    // A translated text property of a control ("text", "title", "toolTip", "windowTitle" ...).
+    void caption(QObject* control, const char* property, const QString& ru, const QString& uk) const;
+    // The control's translated hint (tool tip).
+    void hint(QObject* control, const QString& ru, const QString& uk) const;
+
+    // A label with a translated text; named when a name is given.
+    QLabel* label(const QString& ru, const QString& uk, const char* name = nullptr) const;
+    // A push button, a check box and a group box under their names, with translated texts.
+    QPushButton* button(const char* name, const QString& ru, const QString& uk) const;
+    QCheckBox* checkBox(const char* name, const QString& ru, const QString& uk) const;
+    QGroupBox* groupBox(const char* name, const QString& ru, const QString& uk) const;
+
+    // One labelled field: the label's texts and the field beside it.
+    struct Row {
+        QWidget* field;
+        QString ru;
+        QString uk;
+    };
+    // The rows one under the other from the grid's row, labels in the column and fields in the next;
+    // the row after the last is returned.
+    int rows(QGridLayout* grid, std::initializer_list<Row> rows, int firstRow = 0, int column = 0) const;
+
+    // Controls side by side.
+    static QHBoxLayout* row(std::initializer_list<QWidget*> widgets);
+    // Buttons at the right end of a row.
+    static QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons);
+
+private:
+    static void setName(QObject* object, const char* name);
+
+    QWidget* parent_;
+    Translations* texts_;
+};
+
+}  // namespace ui
