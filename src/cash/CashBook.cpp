@@ -95,7 +95,8 @@ void CashBook::load(core::DateTime begin, core::DateTime end, int branchId, bool
         layout_ = List;
     } else {
         dateColumn_ = kDate;
-        layout_ = WarrantCalculationManager::getCalculationMethod(end_, branchId_, getDatabase()) == 1
+        layout_ = WarrantCalculationManager::calculationMethod(end_, branchId_, getDatabase()) ==
+                          CalculationMethod::Summary
                       ? Summary
                       : List;
     }

@@ -190,6 +190,18 @@ int WarrantCalculationManager::getCalculationMethod(DateTime date, int branchId,
     return static_cast<quint8>(CashSettings::warrantCalculationMethod());
 }
 
+CalculationMethod WarrantCalculationManager::calculationMethod(DateTime date, int branchId,
+                                                               fb::Database* database) {
+    switch (getCalculationMethod(date, branchId, database)) {
+        case 1:
+            return CalculationMethod::Summary;
+        case 2:
+            return CalculationMethod::Detail;
+        default:
+            return CalculationMethod::Unknown;
+    }
+}
+
 bool WarrantCalculationManager::setCalculationMethod(int method) {
     udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("WarrantCalculationMethod"), method, nullptr);
     return true;
@@ -203,14 +215,15 @@ bool WarrantCalculationManager::checkCalculationMethod(int method) {
 std::unique_ptr<WarrantCalculationManager> WarrantCalculationManager::scCreate(DateTime date, int branchId,
                                                                                fb::Transaction* transaction) {
     fb::Database* db = transaction ? transaction->defaultDatabase() : nullptr;
-    switch (getCalculationMethod(date, branchId, db)) {
-        case 1:
+    switch (calculationMethod(date, branchId, db)) {
+        case CalculationMethod::Summary:
             return std::make_unique<WarrantCalculationSum>(transaction);
-        case 2:
+        case CalculationMethod::Detail:
             return std::make_unique<WarrantCalculationDetail>(transaction);
-        default:
-            return nullptr;
+        case CalculationMethod::Unknown:
+            break;
     }
+    return nullptr;
 }
 
 int WarrantCalculationManager::getReceiptNumber(int branchId) {

@@ -30,6 +30,10 @@ bool numCashBookSheets();
 bool canAgentSeeCashDate();
 }  // namespace CashSettings
 
+// How a day's automatic orders are made: one order per money category and day, or one per movement.
+// Unknown: a value the setting should not hold; no orders are made then.
+enum class CalculationMethod { Unknown = 0, Summary = 1, Detail = 2 };
+
 // The strategy of one day's automatic orders, working on the transaction given at construction. A
 // null transaction: each regeneration runs in one transaction of its own on the program database,
 // committed when it ends, so that it is stored whole or not at all.
@@ -43,8 +47,14 @@ public:
     static int getDayCalculationMethod(core::DateTime date, int branchId, fb::Database* database = nullptr);
     // The recorded method, else the setting.
     static int getCalculationMethod(core::DateTime date, int branchId, fb::Database* database = nullptr);
+    // The same, named.
+    static CalculationMethod calculationMethod(core::DateTime date, int branchId,
+                                               fb::Database* database = nullptr);
     // Stores the setting in a transaction of its own.
     static bool setCalculationMethod(int method);
+    static bool setCalculationMethod(CalculationMethod method) {
+        return setCalculationMethod(static_cast<int>(method));
+    }
     // False when today already records a method other than this one in the current branch.
     static bool checkCalculationMethod(int method);
     // The strategy of the method in force for the day and branch, working on the transaction; none

@@ -198,6 +198,11 @@ public:
     // The fiscal receipt of a new loan with its items and services; true also when none was due (the
     // register is not used, or the user declined its date).
     bool printCreditReceipt(KassRegister::FiscalRegister& fr, data::Dataset& services);
+    // Whether a receipt of the new loan is due: the register is used and the user took its date. It may
+    // ask, so a save asks it before its writes.
+    bool creditReceiptDue(KassRegister::FiscalRegister& fr) const;
+    // The receipt of the new loan, without asking; false when the register refused it.
+    bool issueCreditReceipt(KassRegister::FiscalRegister& fr, data::Dataset& services);
 
     // True when the contract's state allows the action; otherwise raises with the refusal text.
     bool checkAllowedOperation(int action);

@@ -215,12 +215,19 @@ void TPenaltyContractInfo::remove() {
 }
 
 bool TPenaltyContractInfo::printCreditReceipt(KassRegister::FiscalRegister& fr, data::Dataset& services) {
-    using Line = KassRegister::FiscalRegister::LineInfo;
-    if (!utl::SettingsFile::readBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"), false)) {
-        return true;
-    }
-    if (!fr.examCheckDate(getContractValue(cCONTRACT_DATE).toDateTime())) return true;
+    if (!creditReceiptDue(fr)) return true;
+    return issueCreditReceipt(fr, services);
+}
 
+bool TPenaltyContractInfo::creditReceiptDue(KassRegister::FiscalRegister& fr) const {
+    if (!utl::SettingsFile::readBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"), false)) {
+        return false;
+    }
+    return fr.examCheckDate(getContractValue(cCONTRACT_DATE).toDateTime());
+}
+
+bool TPenaltyContractInfo::issueCreditReceipt(KassRegister::FiscalRegister& fr, data::Dataset& services) {
+    using Line = KassRegister::FiscalRegister::LineInfo;
     KassRegister::FiscalRegister::Lines pledge;
     ContractSubjects* items = getSubjects();
     data::Dataset* rows = items->getDataSet();

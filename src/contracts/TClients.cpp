@@ -651,12 +651,7 @@ QString TPlaces::placeNameById(int placeId) const {
 // ---- texts ----------------------------------------------------------------------------------------
 
 std::vector<std::pair<QString, QString>> clientsTexts(int language) {
-    struct Text {
-        const char* key;
-        const char16_t* ru;
-        const char16_t* uk;
-    };
-    static const Text texts[] = {
+    static const kvtr::Text texts[] = {
         {"common.FSN2", u"Ф.И.О.", u"П.І.Б."},
         {"field.INFO", u"Примечание", u"Примітка"},
         {"TClients.TClients.CLIENT_ADDRESS", u"Адрес", u"Адреса"},
@@ -696,10 +691,7 @@ std::vector<std::pair<QString, QString>> clientsTexts(int language) {
         {"u_loggedUser.userNotFound", u"Невозможно идентифициоровать пользователя программы",
          u"Неможливо ідентифікувати користувача програми"},
     };
-    std::vector<std::pair<QString, QString>> out;
-    for (const Text& t : texts)
-        out.emplace_back(QString::fromLatin1(t.key), QString::fromUtf16(language == 2 ? t.uk : t.ru));
-    return out;
+    return kvtr::textsIn(texts, language);
 }
 
 }  // namespace TolvLogic

@@ -1,5 +1,6 @@
 #include "u_ContractEditor.h"
 
+#include <QScopedValueRollback>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/os/IniFile.h"
 #include "u_AddServices.h"
+#include "u_ContractTerms.h"
 #include "u_Exchange.h"
 #include "u_PercCalc.h"
 #include "u_contractSubjects.h"
@@ -34,6 +36,8 @@ using core::DateTime;
 using core::Variant;
 using Contract = TPenaltyContractInfo;
 using F = ContractFieldError;
+using ContractTerms::checkRange;
+using ContractTerms::round2;
 
 namespace {
 
@@ -104,8 +108,6 @@ const kvtr::Text kTexts[] = {
 
 const QString kDefaults = QStringLiteral("DEFAULTS");
 const QString kUserSection = QStringLiteral("PenaltyOrderEditForm");
-const QString kSavepoint = QStringLiteral("CONTRACT_SAVE");
-constexpr int kDetailMethod = 2;
 
 os::IniFile userIni() {
     return os::IniFile(utl::SettingsFile::userIniFileName());
@@ -113,16 +115,6 @@ os::IniFile userIni() {
 
 bool dbBool(const char* key, bool defaultValue) {
     return udb::dbIniReadBool(kDefaults, QString::fromLatin1(key), defaultValue);
-}
-
-double round2(double v) {
-    return std::round(v * 100.0) / 100.0;
-}
-
-// A value too large for the hundredths it is kept in.
-void checkRange(double units) {
-    if (!std::isfinite(units) || std::fabs(units) * 100.0 > double(std::numeric_limits<qint32>::max()))
-        throw core::Exception(QStringLiteral("Arithmetic overflow"));
 }
 
 }  // namespace
@@ -174,8 +166,8 @@ void ContractEditor::requireTransaction() {
 }
 
 void ContractEditor::setNew(DateTime workDate, KassRegister::FiscalRegister* fiscalRegister) {
-    loading_ = true;
-    editMode_ = false;
+    phase_ = EditorPhase::Loading;
+    mode_ = EditorMode::New;
     fiscalRegister_ = fiscalRegister;
     contract_->setContractValue(Contract::cCONTRACT_ID, -1);
     contract_->setContractValue(Contract::cCLIENT_ID, -1);
@@ -209,17 +201,17 @@ void ContractEditor::setNew(DateTime workDate, KassRegister::FiscalRegister* fis
     const int typed = term_.text().toInt(&ok);
     termsFiller_->setupTermControl(term_, ok ? typed : 0);
     if (services_) services_->setPenaltyDays(penaltyDays(), true);
-    loading_ = false;
-    fillTerms(1);
+    phase_ = EditorPhase::Editing;
+    fillTerms(FillReason::NewContract);
     // The documents of a new contract: the entries the pledge type brought, and the cash orders.
     dateOrFilialChanged();
     onChanged();
 }
 
 void ContractEditor::loadContract(int contractId, DateTime workDate) {
-    loading_ = true;
+    phase_ = EditorPhase::Loading;
     workDate_ = workDate.datePart();
-    editMode_ = true;
+    mode_ = EditorMode::Edit;
     contract_->setContractValue(Contract::cCONTRACT_ID, contractId);
     contract_->load();
     applyDepositType(contract_->getIdDepositeType());
@@ -264,8 +256,8 @@ void ContractEditor::loadContract(int contractId, DateTime workDate) {
     exceedDays_ = c.getDepositInt(Contract::dEXCEED_DAYS);
     initDollarPrice();
     initServices(date_);
-    loading_ = false;
-    if (detailCashMethod() && depositSum_ > 0) addDocument(QStringLiteral("CB_WEXPENSE"), {}, text("IDS_3"));
+    phase_ = EditorPhase::Editing;
+    loanIssueOrderChanged();
     servicesChanged();
     onChanged();
 }
@@ -278,7 +270,7 @@ void ContractEditor::genContractNum() {
 }
 
 void ContractEditor::setFilial(int filialId) {
-    if (editMode_) return;
+    if (editMode()) return;
     filialId_ = filialId;
     dateOrFilialChanged();
     onChanged();
@@ -292,21 +284,20 @@ void ContractEditor::setDate(DateTime date) {
 
 void ContractEditor::dateOrFilialChanged() {
     // The number is always that of the work date, whatever day the contract is dated.
-    if (!editMode_) genContractNum();
+    if (!editMode()) genContractNum();
     if (services_) services_->setDate(date_);
     applyExchange();
-    if (detailCashMethod() && depositSum_ != 0) addDocument(QStringLiteral("CB_WEXPENSE"), {}, text("IDS_3"));
-    if (!detailCashMethod()) removeDocument(QStringLiteral("CB_WEXPENSE"));
+    loanIssueOrderChanged();
     servicesChanged();
 }
 
 bool ContractEditor::detailCashMethod() const {
     const std::pair<int, int> key{filialId_, date_.dayNumber()};
     if (!cashMethod_ || *cashMethod_ != key) {
-        cashMethodValue_ = WarrantCalculationManager::getCalculationMethod(date_, filialId_, database_);
+        cashMethodValue_ = WarrantCalculationManager::calculationMethod(date_, filialId_, database_);
         cashMethod_ = key;
     }
-    return cashMethodValue_ == kDetailMethod;
+    return cashMethodValue_ == CalculationMethod::Detail;
 }
 
 // ---- pickers --------------------------------------------------------------------------------------
@@ -314,7 +305,7 @@ bool ContractEditor::detailCashMethod() const {
 void ContractEditor::setClient(int clientId, const QString& name) {
     contract_->setContractValue(Contract::cCLIENT_ID, clientId);
     clientName_ = name;
-    fillTerms(3);
+    fillTerms(FillReason::Client);
     onChanged();
 }
 
@@ -341,9 +332,7 @@ void ContractEditor::applyDepositType(int depositTypeId) {
     if (!items->getDataSet()->active()) items->open();
     termsFiller_->init(contract_.get(), nullptr);
     items->onChanged = [this] { subjectsChanged(); };
-    const bool gold = depositTypeCode_ == QStringLiteral("GOLD");
-    removeDocument(gold ? QStringLiteral("CNTR_OPEN") : QStringLiteral("CNTR_OPEN_GOLD"));
-    addDocument(gold ? QStringLiteral("CNTR_OPEN_GOLD") : QStringLiteral("CNTR_OPEN"), {}, {});
+    documents_.setOpening(depositTypeCode_ == QStringLiteral("GOLD"));
 }
 
 QString ContractEditor::subjGridSection() const {
@@ -354,14 +343,11 @@ QString ContractEditor::subjGridSection() const {
 // ---- rates and term -------------------------------------------------------------------------------
 
 int ContractEditor::penaltyDays() const {
-    bool ok = false;
-    const int days = term_.text().trimmed().toInt(&ok);
-    return ok ? days : 0;
+    return ContractTerms::termDays(term_.text());
 }
 
 void ContractEditor::wholeFromPerDay() {
-    const int days = penaltyDays();
-    perc_ = days > 0 ? round2(dayPerc_ * days) : 0;
+    perc_ = ContractTerms::wholePerc(dayPerc_, penaltyDays());
     try {
         checkRange(perc_);
     } catch (...) {
@@ -371,8 +357,7 @@ void ContractEditor::wholeFromPerDay() {
 }
 
 void ContractEditor::perDayFromWhole() {
-    const int days = penaltyDays();
-    dayPerc_ = days > 0 ? round2(perc_ / days) : 0;
+    dayPerc_ = ContractTerms::dayPerc(perc_, penaltyDays());
 }
 
 void ContractEditor::setDayPerc(double perc) {
@@ -409,9 +394,9 @@ void ContractEditor::setTermText(const QString& text) {
 }
 
 void ContractEditor::termChanged() {
-    if (loading_) return;
+    if (phase_ == EditorPhase::Loading) return;
     if (!term_.text().isEmpty()) contract_->setDepositInt(Contract::dPENALTY_DAYS, penaltyDays());
-    fillTerms(2);
+    fillTerms(FillReason::Term);
     wholeFromPerDay();
     if (ContractPrmsFiller::scGetKind() == 2) {
         const SubjectsTotals totals = ContractSubjects::calcTotals(*contract_->getSubjects(), nullptr);
@@ -421,11 +406,11 @@ void ContractEditor::termChanged() {
     onChanged();
 }
 
-void ContractEditor::fillTerms(int reason) {
-    if (loading_) return;
+void ContractEditor::fillTerms(FillReason reason) {
+    if (phase_ == EditorPhase::Loading) return;
     contract_->setDepositInt(Contract::dDEPOSIT_SUM, static_cast<int>(depositSum_));
     ContractPrms terms;
-    if (termsFiller_->fillOnEvent(terms, reason)) {
+    if (termsFiller_->fillOnEvent(terms, static_cast<int>(reason))) {
         dayPerc_ = round2(terms.perc);
         wholeFromPerDay();
         penaltyPerc_ = round2(terms.penaltyPerc);
@@ -443,17 +428,16 @@ QString ContractEditor::hintMoney(double units) const {
 }
 
 QString ContractEditor::dayPercHint() const {
-    return text("hintDayPerc") + u'\n' + hintMoney(dayPerc_ * Money100::fromHundredths(depositSum_) / 100.0);
+    return text("hintDayPerc") + u'\n' + hintMoney(ContractTerms::rateMoney(dayPerc_, depositSum_));
 }
 
 QString ContractEditor::percHint() const {
-    return text("hintPerc") + u'\n' + hintMoney(perc_ * Money100::fromHundredths(depositSum_) / 100.0);
+    return text("hintPerc") + u'\n' + hintMoney(ContractTerms::rateMoney(perc_, depositSum_));
 }
 
 QString ContractEditor::penaltyPercHint() const {
-    double money = penaltyPerc_ * Money100::fromHundredths(depositSum_) / 100.0;
-    if (penaltyFromRetSum_) money *= 1.0 + perc_ / 100.0;
-    return text("hintPenalty") + u'\n' + hintMoney(money);
+    return text("hintPenalty") + u'\n' +
+           hintMoney(ContractTerms::penaltyMoney(penaltyPerc_, depositSum_, penaltyFromRetSum_, perc_));
 }
 
 // ---- loan sum, valuation and items ----------------------------------------------------------------
@@ -466,36 +450,24 @@ void ContractEditor::setDepositSum(qint64 hundredths) {
     }
     depositSum_ = hundredths;
     if (!subjectsSync_) contract_->getSubjects()->spreadDepositSum(Money100::fromHundredths(depositSum_));
-    fillTerms(4);
+    fillTerms(FillReason::DepositSum);
     applyCreditLimits();
     if (services_) services_->setContrSum(Money100::fromHundredths(depositSum_), true);
-    if (depositSum_ != 0 && detailCashMethod()) {
-        addDocument(QStringLiteral("CB_WEXPENSE"), {}, text("IDS_3"));
-    } else if (depositSum_ == 0) {
-        removeDocument(QStringLiteral("CB_WEXPENSE"));
-    }
+    loanIssueOrderChanged();
     refreshStorageSum();
     onChanged();
 }
 
 void ContractEditor::roundDepositSum() {
-    const qint64 whole = depositSum_ / 100;
-    const qint64 frac = depositSum_ % 100;
-    if (frac == 0) return;
-    qint64 units = whole;
-    if (frac > 50 || (frac == 50 && whole % 2 != 0)) ++units;
-    setDepositSum(units * 100);
+    if (depositSum_ % 100 == 0) return;
+    setDepositSum(ContractTerms::roundToUnit(depositSum_));
 }
 
 void ContractEditor::subjectsChanged() {
     // A row being typed is summed once it is posted: walking the rows now would post it half-typed.
     const data::DatasetState state = contract_->getSubjects()->getDataSet()->state();
     if (state == data::DatasetState::Edit || state == data::DatasetState::Insert) return;
-    subjectsSync_ = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{subjectsSync_};
+    const QScopedValueRollback sync(subjectsSync_, true);
     const SubjectsTotals totals = ContractSubjects::calcTotals(*contract_->getSubjects(), nullptr);
     subjPrice_ = std::llround(totals.price * 100.0);
     contract_->setDepositInt(Contract::dSUBJECT_PRICE, static_cast<int>(subjPrice_));
@@ -567,10 +539,7 @@ void ContractEditor::setCalcExchange(bool on) {
 
 void ContractEditor::applyExchange() {
     dollarLook_ = FieldLook::Normal;
-    if (!calcExchange_) {
-        if (!loading_ && editMode_) return;
-        return;
-    }
+    if (!calcExchange_) return;
     double rate = 1.0;
     const bool ofTheDay = TExchangeInfo(filialId_, date_).findRate(rate, date_);
     dollarPrice_ = rate;
@@ -578,11 +547,11 @@ void ContractEditor::applyExchange() {
 }
 
 void ContractEditor::initDollarPrice() {
-    if (!editMode_ && calcExchange_) {
+    if (!editMode() && calcExchange_) {
         applyExchange();
         return;
     }
-    if (editMode_) {
+    if (editMode()) {
         dollarPrice_ = contract_->getDepositInt(Contract::dDOLLAR_PRICE) / 10000.0;
         if (calcExchange_) applyExchange();
         return;
@@ -607,7 +576,7 @@ void ContractEditor::initServices(DateTime date) {
     services_.reset();
     const int id = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     services_ = std::make_unique<NewContractService>(id, date, trn_.get());
-    if (editMode_) {
+    if (editMode()) {
         services_->setContrPrice(Money100::fromHundredths(subjPrice_), false);
         services_->setContrSum(Money100::fromHundredths(depositSum_), false);
         services_->setPenaltyDays(penaltyDays(), false);
@@ -621,8 +590,10 @@ void ContractEditor::initServices(DateTime date) {
 
 void ContractEditor::servicesChanged() {
     if (!services_) return;
-    const QString suffix = text("IDS_24");
-    if (detailCashMethod()) {
+    const bool detail = detailCashMethod();
+    qint64 receipts = 0;
+    qint64 expenses = 0;
+    if (detail) {
         servicesCash_->split();
         const auto total = [](ufb::RxMemWrapper* list) {
             qint64 sum = 0;
@@ -631,43 +602,20 @@ void ContractEditor::servicesChanged() {
             for (ds.first(); !ds.eof(); ds.next()) sum += ds.fieldByName(QStringLiteral("PRICE")).asInteger();
             return sum;
         };
-        if (total(servicesCash_->getReceipt()) > 0) {
-            addDocument(QStringLiteral("CB_WRECEIPT"), suffix, suffix);
-        } else {
-            removeDocument(QStringLiteral("CB_WRECEIPT"), suffix);
-        }
-        if (total(servicesCash_->getExpense()) < 0) {
-            addDocument(QStringLiteral("CB_WEXPENSE"), suffix, suffix);
-        } else {
-            removeDocument(QStringLiteral("CB_WEXPENSE"), suffix);
-        }
-    } else {
-        removeDocument(QStringLiteral("CB_WRECEIPT"), suffix);
-        removeDocument(QStringLiteral("CB_WEXPENSE"), suffix);
+        receipts = total(servicesCash_->getReceipt());
+        expenses = total(servicesCash_->getExpense());
     }
+    documents_.setServiceOrders(detail, receipts, expenses, text("IDS_24"));
+}
+
+void ContractEditor::loanIssueOrderChanged() {
+    documents_.setLoanIssueOrder(detailCashMethod(), depositSum_, text("IDS_3"));
 }
 
 qint64 ContractEditor::total() const {
     // The commit closes the list's rows: the total they had stays shown.
     if (services_ && services_->getDataSet()->active()) servicesTotal_ = services_->getTotal(true);
     return depositSum_ - servicesTotal_;
-}
-
-void ContractEditor::addDocument(const QString& code, const QString& suffix, const QString& caption) {
-    if (hasDocument(code, suffix)) return;
-    documents_.push_back({code, suffix, caption});
-}
-
-void ContractEditor::removeDocument(const QString& code, const QString& suffix) {
-    std::erase_if(documents_,
-                  [&](const ContractDocument& d) { return d.code == code && d.suffix == suffix; });
-}
-
-bool ContractEditor::hasDocument(const QString& code, const QString& suffix) const {
-    for (const ContractDocument& d : documents_) {
-        if (d.code == code && d.suffix == suffix) return true;
-    }
-    return false;
 }
 
 // ---- rights ---------------------------------------------------------------------------------------
@@ -677,7 +625,7 @@ bool ContractEditor::isImport() const {
 }
 
 bool ContractEditor::canEdit(bool forced) const {
-    const bool isNew = !editMode_;
+    const bool isNew = !editMode();
     if (!isNew && !TolvMain::VuxSecur::isMaster()) return false;
     if (isImport()) return false;
     if (isNew) return true;
@@ -691,22 +639,22 @@ ContractAccess ContractEditor::access() const {
     ContractAccess a;
     a.edit = canEdit();
     a.full = a.edit && TolvMain::VuxSecur::isMaster();
-    a.calcExchange = a.full && (!editMode_ || !contract_->hasOperations());
+    a.calcExchange = a.full && (!editMode() || !contract_->hasOperations());
     a.calcExchangeIfIncrease = a.calcExchange && calcExchange_;
     a.dollarReadOnly = !a.edit || calcExchange_;
-    a.forceOffered = !forcedEdit_ && canEdit(true) != a.edit;
+    a.forceOffered = !forcedEdit() && canEdit(true) != a.edit;
     return a;
 }
 
 bool ContractEditor::confirmForcedEdit() {
     if (!ui::askYesNo(text("IDS_52"), QString(), ui::MsgType::Warning)) return false;
-    forcedEdit_ = true;
+    if (mode_ == EditorMode::Edit) mode_ = EditorMode::ForcedEdit;
     onChanged();
     return true;
 }
 
 QString ContractEditor::saveCaption() const {
-    return editMode_ ? text("IDS_7") : text("IDS_5");
+    return editMode() ? text("IDS_7") : text("IDS_5");
 }
 
 }  // namespace TolvLogic

@@ -14,9 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "Warrantcalculation.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "u_ContractDocuments.h"
 #include "u_ContractPrmsFiller.h"
+#include "u_SaveStep.h"
 
 namespace fb {
 class Database;
@@ -60,22 +63,13 @@ private:
 };
 
 // The commit failed after the register had closed the loan-issue receipt: nothing is stored.
-class ContractReceiptWithoutSave : public core::Exception {
-public:
-    using core::Exception::Exception;
-};
+using ContractReceiptWithoutSave = ReceiptWithoutSave;
+
+// The events the terms filler answers, with the filler's codes.
+enum class FillReason { NewContract = 1, Term = 2, Client = 3, DepositSum = 4 };
 
 // How a field is drawn: in the window text colour, blue (a warning or an earlier value) or red.
 enum class FieldLook { Normal, Blue, Red };
-
-// One entry of the documents to print: the event's code, the suffix that tells the dialog's own
-// events apart, and the caption beside its templates.
-struct ContractDocument {
-    QString code;
-    QString suffix;
-    QString caption;
-    friend bool operator==(const ContractDocument&, const ContractDocument&) = default;
-};
 
 // What the user may change, as the access rules give it.
 struct ContractAccess {
@@ -113,7 +107,9 @@ private:
 
 class ContractEditor {
 public:
-    enum class SaveResult { Saved, NotWritten };
+    // NumberTaken: the number was stored meanwhile; nothing is written and the save has ended, so the
+    // dialog may ask askRenumber() with no write open.
+    enum class SaveResult { Saved, NotWritten, NumberTaken };
 
     // Starts the dialog's transaction and opens the own branches; none raises IDS_0.
     explicit ContractEditor(fb::Database* database, TPenaltyContracts* contracts);
@@ -166,14 +162,19 @@ public:
     // The checks in their order; false stops the save when the user was already told.
     bool checkFields();
     // Checks, copies the fields, stores and, for a new contract, prints the receipt and commits.
-    // NotWritten and exceptions leave nothing of this save written; a second call after Saved saves
-    // nothing more. The per-user defaults are written after the commit; a failure there is shown.
+    // NotWritten, NumberTaken and exceptions leave nothing of this save written; a second call after
+    // Saved saves nothing more. The per-user defaults are written after the commit; a failure there is
+    // shown.
     SaveResult save();
+    // After NumberTaken: asks whether to generate a new number, and on yes takes the next one from the
+    // counter. True on yes.
+    bool askRenumber();
 
     // ---- state ----
-    bool editMode() const { return editMode_; }
-    bool forcedEdit() const { return forcedEdit_; }
-    bool isSaved() const { return saved_; }
+    EditorMode mode() const { return mode_; }
+    bool editMode() const { return mode_ != EditorMode::New; }
+    bool forcedEdit() const { return mode_ == EditorMode::ForcedEdit; }
+    bool isSaved() const { return phase_ == EditorPhase::Saved; }
     bool isImport() const;
     int savedContractId() const { return savedId_; }
     core::DateTime workDate() const { return workDate_; }
@@ -231,12 +232,14 @@ public:
     QString exchangeLabel() const;
     QString exchangeHint() const;
 
-    const std::vector<ContractDocument>& documents() const { return documents_; }
-    bool hasDocument(const QString& code, const QString& suffix = {}) const;
+    const std::vector<ContractDocument>& documents() const { return documents_.entries(); }
+    bool hasDocument(const QString& code, const QString& suffix = {}) const {
+        return documents_.has(code, suffix);
+    }
     ContractAccess access() const;
     // The contract may be changed (with forced: as if the change were confirmed).
     bool canEdit(bool forced) const;
-    bool canEdit() const { return canEdit(forcedEdit_); }
+    bool canEdit() const { return canEdit(forcedEdit()); }
     // The branch's cash orders on the date follow the detailed method.
     bool detailCashMethod() const;
 
@@ -259,23 +262,23 @@ private:
     void initServices(core::DateTime date);
     void servicesChanged();
     void applyDepositType(int depositTypeId);
-    void fillTerms(int reason);
+    void fillTerms(FillReason reason);
     void applyCreditLimits();
     void applyExchange();
     void initDollarPrice();
     void perDayFromWhole();
     void wholeFromPerDay();
-    void addDocument(const QString& code, const QString& suffix, const QString& caption);
-    void removeDocument(const QString& code, const QString& suffix = {});
+    // The loan-issue order follows the cash method and the loan sum.
+    void loanIssueOrderChanged();
     void termChanged();
     void refreshStorageSum();
     void copyFieldsToContract();
     [[noreturn]] void fieldError(ContractFieldError::Field field, const char* id) const;
     QString hintMoney(double units) const;
     bool numberTaken(const QString& number, fb::Transaction* transaction) const;
-    SaveResult writeNew(bool& receiptClosed);
+    SaveResult writeNew(bool receiptDue);
     void writeExisting();
-    bool undo();
+    void undo(bool toThePoint);
     void saveUserDefaults();
 
     fb::Database* database_;
@@ -289,14 +292,12 @@ private:
     std::unique_ptr<NewContractService> services_;
     std::unique_ptr<ServicesCashType> servicesCash_;
     TermModel term_;
-    std::vector<ContractDocument> documents_;
+    ContractDocuments documents_;
 
-    bool editMode_ = false;
-    bool forcedEdit_ = false;
+    EditorMode mode_ = EditorMode::New;
+    EditorPhase phase_ = EditorPhase::Editing;
+    // Set while the items' totals are written into the loan sum: not spread back over the items.
     bool subjectsSync_ = false;
-    bool loading_ = false;
-    bool saved_ = false;
-    bool renumbered_ = false;
     int savedId_ = -1;
     core::DateTime workDate_;
     QString caption_;
@@ -332,7 +333,7 @@ private:
     QString depositSumHint_;
     FieldLook dollarLook_ = FieldLook::Normal;
     mutable std::optional<std::pair<int, int>> cashMethod_;  // branch and day it was read for
-    mutable int cashMethodValue_ = 0;
+    mutable CalculationMethod cashMethodValue_ = CalculationMethod::Unknown;
     mutable qint64 servicesTotal_ = 0;
 };
 

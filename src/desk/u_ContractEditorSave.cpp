@@ -1,6 +1,6 @@
-// The contract editor's save: the checks in their fixed order, the copy of the fields into the
-// contract, and the writes of a new or a stored contract in the dialog's transaction, undone back to
-// where the save found it when any step fails.
+// The contract editor's save: the checks and questions in their fixed order, the copy of the fields
+// into the contract, then under a savepoint the writes of a new or a stored contract, the loan-issue
+// receipt and the commit, undone back to where the save found it when any step fails.
 
 #include "PenaltyContracts.h"
 #include "U_LoggedUser.h"
@@ -15,6 +15,7 @@
 #include "u_AddServices.h"
 #include "u_ContractEditor.h"
 #include "u_PercCalc.h"
+#include "u_SaveStep.h"
 #include "u_contractSubjects.h"
 #include "u_filials.h"
 
@@ -27,7 +28,6 @@ using F = ContractFieldError;
 
 namespace {
 
-const QString kSavepoint = QStringLiteral("CONTRACT_SAVE");
 const QString kUserSection = QStringLiteral("PenaltyOrderEditForm");
 
 // Blanks and control characters go from both ends.
@@ -103,18 +103,15 @@ bool ContractEditor::checkFields() {
     if (placeName_.trimmed().isEmpty()) fieldError(F::fPlace, "IDS_46");
     if (depositTypeName_.trimmed().isEmpty()) fieldError(F::fDepositType, "IDS_47");
     if (term_.text().trimmed().isEmpty() || penaltyDays() <= 0) fieldError(F::fPenaltyDays, "IDS_48");
-    // A number still as proposed is taken afresh from the counter when saving: only a typed one is asked
-    // about here.
-    const bool proposed = !editMode_ && number_ == proposedNumber_;
-    if (!proposed && numberTaken(number_, nullptr)) {
-        if (ui::askYesNo(text("IDS_51"), QString(), ui::MsgType::Warning)) {
-            const int counter = contracts_->autoincOrderNum(filialId_, workDate_, true, nullptr);
-            number_ = contracts_->buildOrderNum(filialId_, workDate_, counter);
-            proposedNumber_.clear();
-            onChanged();
-        }
-        return false;
-    }
+    return true;
+}
+
+bool ContractEditor::askRenumber() {
+    if (!ui::askYesNo(text("IDS_51"), QString(), ui::MsgType::Warning)) return false;
+    const int counter = contracts_->autoincOrderNum(filialId_, workDate_, true, nullptr);
+    number_ = contracts_->buildOrderNum(filialId_, workDate_, counter);
+    proposedNumber_.clear();
+    onChanged();
     return true;
 }
 
@@ -128,7 +125,7 @@ void ContractEditor::copyFieldsToContract() {
     c.setDepositInt(Contract::dDEPOSIT_PERC, hundredths(perc_));
     c.setDepositInt(Contract::dPENALTY_PERC, hundredths(penaltyPerc_));
     c.setDepositInt(Contract::dDOLLAR_PRICE, static_cast<int>(std::llround(dollarPrice_ * 10000.0)));
-    if (!editMode_) c.setContractValue(Contract::cCONTRACT_STATE, csOPENED);
+    if (!editMode()) c.setContractValue(Contract::cCONTRACT_STATE, csOPENED);
     c.setDepositInt(Contract::dOFF_FLAG, offFlag_ ? 1 : 0);
     c.setContractValue(Contract::cNOTE, note_);
     c.setDepositInt(Contract::dPENALTY_DAYS, penaltyDays());
@@ -145,62 +142,60 @@ void ContractEditor::copyFieldsToContract() {
 }
 
 ContractEditor::SaveResult ContractEditor::save() {
-    if (saved_) return SaveResult::Saved;
+    if (isSaved()) return SaveResult::Saved;
     RepricingOff repricing(services_.get());
     if (!checkFields()) return SaveResult::NotWritten;
+    // A number still as proposed is taken afresh from the counter when writing: only a typed one is
+    // refused here.
+    const bool proposed = !editMode() && number_ == proposedNumber_;
+    if (!proposed && numberTaken(number_, nullptr)) return SaveResult::NumberTaken;
     copyFieldsToContract();
     // A stored contract changes only by a manager's hand.
-    if (editMode_ && !TolvMain::VuxSecur::isMaster()) return SaveResult::NotWritten;
+    if (editMode() && !TolvMain::VuxSecur::isMaster()) return SaveResult::NotWritten;
+    // The register's date may be asked about: before anything is written.
+    const bool receiptDue = !editMode() && fiscalRegister_ && contract_->creditReceiptDue(*fiscalRegister_);
 
     requireTransaction();
     const AddServices::Snapshot servicesBefore = services_->snapshot();
     ContractSubjects* items = contract_->getSubjects();
     const std::vector<int> deletedBefore = items->getDeletedKeys();
-    udb::execSql(QStringLiteral("savepoint ") + kSavepoint, trn_.get());
-
-    bool receiptClosed = false;
-    SaveResult result = SaveResult::NotWritten;
-    // The number shown stays as typed or proposed unless the save renumbered on purpose.
+    // The number shown stays as typed or proposed when the save does not end in its commit.
     const QString numberBefore = number_;
     const QString proposedBefore = proposedNumber_;
-    renumbered_ = false;
+    Savepoint point(trn_.get());
     const auto restore = [&] {
-        if (undo()) services_->restore(servicesBefore);
+        const bool toThePoint = point.rollback();
+        undo(toThePoint);
+        if (toThePoint) services_->restore(servicesBefore);
         items->setDeletedKeys(deletedBefore);
-        if (!renumbered_) {
-            number_ = numberBefore;
-            proposedNumber_ = proposedBefore;
-            contract_->setContractValue(Contract::cCONTRACT_NUM, number_);
-        }
+        number_ = numberBefore;
+        proposedNumber_ = proposedBefore;
+        contract_->setContractValue(Contract::cCONTRACT_NUM, number_);
     };
+    SaveResult result = SaveResult::NotWritten;
     try {
-        if (editMode_) {
+        if (editMode()) {
             writeExisting();
             result = SaveResult::Saved;
         } else {
-            result = writeNew(receiptClosed);
+            result = writeNew(receiptDue);
         }
     } catch (...) {
         restore();
-        // The receipt left open goes; a register that fails here must not hide the first error.
-        if (fiscalRegister_ && !receiptClosed) {
-            try {
-                fiscalRegister_->cancelCheck();
-            } catch (...) {
-            }
-        }
         throw;
     }
-    if (result == SaveResult::NotWritten) {
+    if (result != SaveResult::Saved) {
         restore();
+        if (result == SaveResult::NumberTaken) onChanged();
         return result;
     }
+    point.keep();
     repricing.keep();
-    saved_ = true;
+    phase_ = EditorPhase::Saved;
     savedId_ = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     PercCalc::scClearCache(savedId_);
     // The contract is committed: a per-user file that cannot be written is told, never undoes it.
-    if (!editMode_) {
+    if (!editMode()) {
         try {
             saveUserDefaults();
         } catch (const core::Exception& e) {
@@ -210,7 +205,7 @@ ContractEditor::SaveResult ContractEditor::save() {
     return result;
 }
 
-ContractEditor::SaveResult ContractEditor::writeNew(bool& receiptClosed) {
+ContractEditor::SaveResult ContractEditor::writeNew(bool receiptDue) {
     // The counter is advanced in an access of its own that commits at once: a failure later leaves a
     // gap in the numbers, never one number on two contracts.
     beforeWrite();
@@ -221,82 +216,52 @@ ContractEditor::SaveResult ContractEditor::writeNew(bool& receiptClosed) {
         contract_->setContractValue(Contract::cCONTRACT_NUM, number_);
     }
     // A typed number stored meanwhile by another workstation refuses the save before anything is
-    // written.
-    if (numberTaken(number_, trn_.get())) {
-        if (ui::askYesNo(text("IDS_51"), QString(), ui::MsgType::Warning)) {
-            const int next = contracts_->autoincOrderNum(filialId_, workDate_, true, nullptr);
-            number_ = contracts_->buildOrderNum(filialId_, workDate_, next);
-            proposedNumber_.clear();
-            renumbered_ = true;
-        }
-        onChanged();
-        return SaveResult::NotWritten;
-    }
+    // written; the question comes once the save has ended.
+    if (numberTaken(number_, trn_.get())) return SaveResult::NumberTaken;
     contract_->setContractValue(Contract::cCONTRACT_ID, -1);
     contract_->save(trn_.get(), true, services_.get());
 
     beforeReceipt();
-    if (fiscalRegister_) {
+    std::optional<OpenReceipt> receipt;
+    if (receiptDue) {
         // The rows as stored under the contract now, read afresh.
         services_->close();
         services_->open();
-        const bool fiscal = utl::SettingsFile::readBool(QStringLiteral("FISCAL_MARIYA"),
-                                                        QStringLiteral("FRisEnabled"), false);
-        if (!contract_->printCreditReceipt(*fiscalRegister_, services_->rows())) {
-            fiscalRegister_->cancelCheck();
+        receipt.emplace(*fiscalRegister_);
+        if (!contract_->issueCreditReceipt(*fiscalRegister_, services_->rows()))
             return SaveResult::NotWritten;
-        }
-        receiptClosed = fiscal;
+        receipt->close();
     }
     beforeCommit();
-    try {
-        trn_->commit();
-    } catch (const core::Exception& e) {
-        if (!receiptClosed) throw;
-        throw ContractReceiptWithoutSave(text("receiptWithoutSave") + e.message());
-    }
+    commitAfterReceipt(*trn_, receipt && receipt->closed(), text("receiptWithoutSave"));
     return SaveResult::Saved;
 }
 
 void ContractEditor::writeExisting() {
     contract_->save(trn_.get(), true, services_.get());
     // The operations' debts follow the changed terms: their checkpoints go in the same commit.
-    if (forcedEdit_) {
+    if (forcedEdit()) {
         PercCalcOperations::scClearOperationDebts(contract_->getContractValue(Contract::cCONTRACT_ID).toInt(),
                                                   trn_.get());
     }
     beforeCommit();
-    trn_->commit();
+    commitAfterReceipt(*trn_, false, {});
 }
 
-// Back to the savepoint: the contract, its items, services and cash orders go, the rows the dialog made
-// before the save stay; a new contract stays new. False when the transaction went back whole.
-bool ContractEditor::undo() {
-    bool whole = false;
-    try {
-        if (trn_->inTransaction()) {
-            udb::execSql(QStringLiteral("rollback to savepoint ") + kSavepoint, trn_.get());
-        } else {
-            whole = true;
-        }
-    } catch (const core::Exception&) {
-        // A transaction that cannot go back to its savepoint goes back whole, and the services with it.
-        if (trn_->inTransaction()) trn_->rollback();
-        whole = true;
-    }
-    if (!editMode_) {
+// The records in memory after the save went back: a new contract stays new. When the transaction went
+// back whole, the services' own rows went with it: a fresh list for the contract's date.
+void ContractEditor::undo(bool toThePoint) {
+    if (!editMode()) {
         contract_->setContractValue(Contract::cCONTRACT_ID, -1);
         contract_->getDepositRecord().SetKey(QStringLiteral("CONTRACT_ID"), -1);
         contract_->getSubjects()->setContractId(-1);
     }
     PercCalc::scClearCache(contract_->getContractValue(Contract::cCONTRACT_ID).toInt());
     requireTransaction();
-    if (whole) {
-        // The services' own rows went with the transaction: a fresh list for the contract's date.
+    if (!toThePoint) {
         initServices(date_);
         servicesChanged();
     }
-    return !whole;
 }
 
 void ContractEditor::saveUserDefaults() {

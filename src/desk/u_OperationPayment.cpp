@@ -1,5 +1,6 @@
 #include "u_OperationPayment.h"
 
+#include <QScopedValueRollback>
 #include <cmath>
 #include <cstdlib>
 
@@ -67,7 +68,6 @@ const kvtr::Text kTexts[] = {
 
 const QString kUserSection = QStringLiteral("PenaltyOpEditForm");
 const QString kUserKey = QStringLiteral("opVid");
-const QString kSavepoint = QStringLiteral("OPERATION_SAVE");
 
 os::IniFile userIni() {
     return os::IniFile(utl::SettingsFile::userIniFileName());
@@ -84,6 +84,11 @@ QString label(int debt, int part, QChar sign) {
 }
 
 }  // namespace
+
+OperationKind operationKindAt(int index) {
+    if (index < okREPAY || index > okINCREASE) throw core::Exception(OperationPayment::text("IDS_6"));
+    return static_cast<OperationKind>(index);
+}
 
 QString hundredthsText(qint64 hundredths) {
     // The currency text drops trailing zeros of its four decimals; the separator is always ".".
@@ -133,20 +138,21 @@ void OperationPayment::requireTransaction() {
 
 void OperationPayment::open(int contractId, int opId, DateTime date,
                             KassRegister::FiscalRegister* fiscalRegister) {
-    loading_ = true;
+    phase_ = EditorPhase::Loading;
     fiscalRegister_ = fiscalRegister;
     opDate_ = date.dayNumber() != 0 ? date.datePart() : DateTime::today();
     kind_ = okREPAY;
     if (opId == -1 && udb::dbIniReadBool(QStringLiteral("DEFAULTS"), QStringLiteral("OpStPrmOpVid"), true)) {
-        kind_ = scRememberedKind();
-        if (kind_ == okINCREASE || kind_ < 0 || kind_ > okINCREASE) kind_ = okREPAY;
+        // A remembered increase, or a kind the file should not hold, opens as a repayment.
+        const int remembered = scRememberedKind();
+        if (remembered >= okREPAY && remembered < okINCREASE) kind_ = static_cast<OperationKind>(remembered);
     }
     includeCurDay_ =
         udb::dbIniReadBool(QStringLiteral("DEFAULTS"), QStringLiteral("IncludeCurDayInPercCalc"), true);
     requireTransaction();
     loadContract(contractId);
     loadOperation(opId);
-    loading_ = false;
+    phase_ = EditorPhase::Editing;
     dateChanged();
     setServiceEvent(documentKind());
 }
@@ -158,6 +164,7 @@ void OperationPayment::loadContract(int contractId) {
 
 void OperationPayment::loadOperation(int opId) {
     opId_ = opId;
+    mode_ = opId == -1 ? EditorMode::New : EditorMode::Edit;
     operation_ = std::make_unique<Op>(opId, false);
     if (opId == -1) {
         // The date first: the debt calculation reads it from the operation that bounds it.
@@ -204,7 +211,6 @@ void OperationPayment::recalcDebt() {
 }
 
 bool OperationPayment::isPayment() const {
-    if (kind_ < okREPAY || kind_ > okINCREASE) throw core::Exception(text("IDS_6"));
     return kind_ != okINCREASE;
 }
 
@@ -223,8 +229,7 @@ bool OperationPayment::isClosedOnOperationDate() const {
     return !closed.isEmpty() && closed.toDateTime().datePart() == opDate_;
 }
 
-void OperationPayment::setKind(int kind) {
-    if (kind < okREPAY || kind > okINCREASE) throw core::Exception(text("IDS_6"));
+void OperationPayment::setKind(OperationKind kind) {
     kind_ = kind;
     recalcDebt();
     note_.clear();
@@ -254,7 +259,7 @@ void OperationPayment::setSum(double value) {
 
 // The kind follows the sum: a sum of exactly the charges is a re-pledge, any other a repayment.
 void OperationPayment::afterSplit() {
-    if (loading_) return;
+    if (phase_ == EditorPhase::Loading) return;
     if (kind_ == okREPLEDGE && !paysChargesOnly())
         kind_ = okREPAY;
     else if (kind_ == okREPAY && paysChargesOnly())
@@ -262,7 +267,7 @@ void OperationPayment::afterSplit() {
 }
 
 void OperationPayment::splitSum() {
-    if (loading_ || !contract_) return;
+    if (phase_ == EditorPhase::Loading || !contract_) return;
     if (kind_ == okCLOSE) sum_ = debt_.getTotal();
     qint64 rest = sum_;
     if (skipOpSumParam_) {
@@ -289,7 +294,7 @@ void OperationPayment::splitSum() {
     setServiceEvent(documentKind());
 }
 
-int OperationPayment::documentKind() const {
+OperationKind OperationPayment::documentKind() const {
     return debt_.getTotal() == opSums_.getTotal() && kind_ != okINCREASE ? okCLOSE : kind_;
 }
 
@@ -335,18 +340,14 @@ int OperationPayment::penaltyDaysCur() const {
 }
 
 void OperationPayment::dateChanged() {
-    if (loading_ || !contract_) return;
+    if (phase_ == EditorPhase::Loading || !contract_) return;
     recalcDebt();
     fillChargesSum();
-    deferReprice_ = true;
     repricePending_ = false;
-    try {
+    {
+        const QScopedValueRollback defer(deferReprice_, true);
         splitSum();
-    } catch (...) {
-        deferReprice_ = false;
-        throw;
     }
-    deferReprice_ = false;
     afterSplit();
     const DateTime counted = opDate_.addDays(-nonCalcDays());
     if (services_) {
@@ -362,7 +363,7 @@ void OperationPayment::dateChanged() {
 
 // ---- services -------------------------------------------------------------------------------------
 
-void OperationPayment::setServiceEvent(int kind, bool renew) {
+void OperationPayment::setServiceEvent(OperationKind kind, bool renew) {
     quint8 event = astOP_PAY;
     switch (kind) {
         case okREPAY:
@@ -375,13 +376,11 @@ void OperationPayment::setServiceEvent(int kind, bool renew) {
         case okINCREASE:
             event = astOP_INC;
             break;
-        default:
-            throw core::Exception(text("IDS_6"));
     }
     if (!renew && services_ && services_->getEvent() == event) return;
     requireTransaction();
     auto fresh = std::make_unique<NewOperationService>(event, opId_, opDate_, trn_.get());
-    const bool reprice = !loading_ && isNew();
+    const bool reprice = phase_ != EditorPhase::Loading && isNew();
     fresh->setOpSum(units(opSums_.getTotal()), reprice);
     fresh->setContrSum(units(contract_->getDepositInt(Contract::dDEPOSIT_SUM)), reprice);
     fresh->setContrPrice(units(contract_->getDepositInt(Contract::dSUBJECT_PRICE)), reprice);
@@ -410,9 +409,9 @@ bool OperationPayment::detailCashMethod() const {
     // Asked at every change of the services rows; the method of a day is read once.
     if (!cashMethod_ || cashMethod_->first != opDate_.dayNumber()) {
         cashMethod_ = std::pair(opDate_.dayNumber(),
-                                WarrantCalculationManager::getCalculationMethod(opDate_, -1, database_));
+                                WarrantCalculationManager::calculationMethod(opDate_, -1, database_));
     }
-    return cashMethod_->second == 2;
+    return cashMethod_->second == CalculationMethod::Detail;
 }
 
 namespace {
@@ -422,7 +421,7 @@ qint64 priceTotal(ufb::RxMemWrapper* list) {
 }
 }  // namespace
 
-OperationPayment::DocumentEvents OperationPayment::documentEvents(int kind) const {
+OperationPayment::DocumentEvents OperationPayment::documentEvents(OperationKind kind) const {
     DocumentEvents events;
     const bool detail = detailCashMethod();
     const auto cash = [&](const char* added, const char* removed) {
@@ -450,8 +449,6 @@ OperationPayment::DocumentEvents OperationPayment::documentEvents(int kind) cons
                            << QStringLiteral("CNTR_CLOSE_GOLD");
             events.added << QStringLiteral("OP_INC");
             cash("CB_WEXPENSE", "CB_WRECEIPT");
-            break;
-        default:
             break;
     }
     return events;
@@ -496,17 +493,17 @@ bool editAllowed(const Contract& contract, int opId, bool forced) {
 }  // namespace
 
 bool OperationPayment::canEdit() const {
-    return editAllowed(*contract_, opId_, forcedEdit_);
+    return editAllowed(*contract_, opId_, forcedEdit());
 }
 
 bool OperationPayment::offersForcedEdit() const {
-    return !forcedEdit_ && !isNew() && editAllowed(*contract_, opId_, true) &&
+    return !forcedEdit() && !isNew() && editAllowed(*contract_, opId_, true) &&
            !editAllowed(*contract_, opId_, false);
 }
 
 bool OperationPayment::confirmForcedEdit() {
     if (!ui::askYesNo(text("IDS_26"), QString(), ui::MsgType::Warning)) return false;
-    forcedEdit_ = true;
+    mode_ = EditorMode::ForcedEdit;
     return true;
 }
 
@@ -537,7 +534,7 @@ void OperationPayment::validate() const {
     if (sum_ == 0) throw F(F::fSum, text("IDS_5"));
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     const DateTime last = PercCalcOperations(contractId, opId_).getLastOpDate();
-    if (!forcedEdit_ && last.dayNumber() != 0 && opDate_ < last.datePart()) {
+    if (!forcedEdit() && last.dayNumber() != 0 && opDate_ < last.datePart()) {
         throw F(F::fDate, text("IDS_18"));
     }
 }
@@ -545,44 +542,51 @@ void OperationPayment::validate() const {
 // ---- save -----------------------------------------------------------------------------------------
 
 OperationPayment::SaveResult OperationPayment::save() {
-    if (saved_) return SaveResult::Saved;
+    if (isSaved()) return SaveResult::Saved;
     validate();
     const bool close = isPayment() && opSums_.getTotal() >= debt_.getTotal();
     if (close && !ui::askYesNo(text("IDS_10"))) return SaveResult::NotWritten;
     // A stored operation changes only by a manager's hand.
     if (!isNew() && !TolvMain::VuxSecur::isMaster()) return SaveResult::NotWritten;
+    // The register's date may be asked about: before anything is written.
+    const bool fiscal = receiptDue();
 
     requireTransaction();
     const bool servicesExisted = services_ != nullptr;
     const AddServices::Snapshot servicesBefore = services_ ? services_->snapshot() : AddServices::Snapshot{};
-    udb::execSql(QStringLiteral("savepoint ") + kSavepoint, trn_.get());
-
-    bool receiptClosed = false;
+    Savepoint point(trn_.get());
+    // The dialog's services rows stand unless the transaction went back whole.
+    const auto back = [&] {
+        const bool ended = !trn_->inTransaction();
+        const bool toThePoint = point.rollback();
+        undo(servicesBefore, servicesExisted && (toThePoint || ended));
+    };
     SaveResult result = SaveResult::NotWritten;
     try {
-        result = write(close, receiptClosed);
+        result = write(close, fiscal);
     } catch (...) {
-        undo(servicesBefore, servicesExisted);
-        // The receipt left open goes; a register that fails here must not hide the first error.
-        if (fiscalRegister_ && !receiptClosed) {
-            try {
-                fiscalRegister_->cancelCheck();
-            } catch (...) {
-            }
-        }
+        back();
         throw;
     }
     if (result == SaveResult::NotWritten) {
-        undo(servicesBefore, servicesExisted);
+        back();
         return result;
     }
-    saved_ = true;
+    point.keep();
+    phase_ = EditorPhase::Saved;
     savedOpId_ = operation_->getValue(Op::oOP_ID).toInt();
     userIni().writeInt(kUserSection, kUserKey, kind_);
     return result;
 }
 
-OperationPayment::SaveResult OperationPayment::write(bool close, bool& receiptClosed) {
+bool OperationPayment::receiptDue() {
+    return isNew() && fiscalRegister_ &&
+           utl::SettingsFile::readBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"),
+                                       false) &&
+           fiscalRegister_->examCheckDate(opDate_);
+}
+
+OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue) {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     operation_->setValue(Op::oDEPOSIT_ID, contractId);
     operation_->setValue(Op::oOP_SUM, opSums_.base);
@@ -604,58 +608,39 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool& receiptCl
     }
     if (close) contracts_->closeContract(contractId, opDate_, trn_.get(), services_.get());
     // The rests of the operations after a changed one are computed again: dropped in the same commit.
-    if (forcedEdit_) PercCalcOperations::scClearOperationDebts(contractId, trn_.get());
+    if (forcedEdit()) PercCalcOperations::scClearOperationDebts(contractId, trn_.get());
 
     beforeReceipt();
-    const bool fiscal =
-        isNew() && fiscalRegister_ &&
-        utl::SettingsFile::readBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"), false) &&
-        fiscalRegister_->examCheckDate(opDate_);
-    if (fiscal) {
+    std::optional<OpenReceipt> receipt;
+    if (receiptDue) {
         // The rows as stored under the operation now, read afresh.
         services_->close();
         services_->open();
         const KassRegister::FiscalRegister::ServiceLines lines = serviceReceiptLines(services_->rows());
         const QString number = contractNumber().trimmed();
+        receipt.emplace(*fiscalRegister_);
         const bool printed =
             isPayment() ? fiscalRegister_->printPaymentCheck(number, opSums_.base, opSums_.storage,
                                                              opSums_.perc, opSums_.penalty, lines)
                         : fiscalRegister_->printCreditIncreaseCheck(number, static_cast<qint32>(sum_), lines);
-        if (!printed) {
-            fiscalRegister_->cancelCheck();
-            return SaveResult::NotWritten;
-        }
-        receiptClosed = true;
+        if (!printed) return SaveResult::NotWritten;
+        receipt->close();
     }
-    try {
-        trn_->commit();
-    } catch (const core::Exception& e) {
-        if (!receiptClosed) throw;
-        throw ReceiptWithoutPayment(text("receiptWithoutPayment") + e.message());
-    }
+    commitAfterReceipt(*trn_, receipt && receipt->closed(), text("receiptWithoutPayment"));
     PercCalc::scClearCache(contractId);
     return SaveResult::Saved;
 }
 
-// Back to the savepoint: the operation, its services, the closing and the cash orders go, the rows the
-// dialog made before the save stay; the records in memory are put back as they were.
-void OperationPayment::undo(const AddServices::Snapshot& services, bool servicesExisted) {
-    try {
-        if (trn_->inTransaction()) {
-            udb::execSql(QStringLiteral("rollback to savepoint ") + kSavepoint, trn_.get());
-        }
-    } catch (const core::Exception&) {
-        // A transaction that cannot go back to its savepoint goes back whole, and the services with it.
-        if (trn_->inTransaction()) trn_->rollback();
-        servicesExisted = false;
-    }
+// The records in memory put back as they were before the save. With the transaction back only to the
+// point, the dialog's services rows stand and take their values back; otherwise a fresh list.
+void OperationPayment::undo(const AddServices::Snapshot& services, bool servicesKept) {
     operation_->setTransaction(nullptr);
     operation_->setValue(Op::oOP_ID, opId_);
     operation_->setValue(Op::oOP_DATE, opDate_.addDays(-nonCalcDays()));
     PercCalc::scClearCache(contract_->getContractValue(Contract::cCONTRACT_ID).toInt());
     debtKey_.reset();
     requireTransaction();
-    if (services_ && servicesExisted) {
+    if (services_ && servicesKept) {
         services_->restore(services);
         if (servicesCash_) servicesCash_->split();
     } else {

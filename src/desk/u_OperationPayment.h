@@ -15,11 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "Warrantcalculation.h"
 #include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "u_AddServices.h"
 #include "u_PercCalc.h"
+#include "u_SaveStep.h"
 
 namespace fb {
 class Database;
@@ -38,6 +40,8 @@ class TPenaltyOperations;
 
 // The item index of the kind list.
 enum OperationKind { okREPAY = 0, okREPLEDGE = 1, okCLOSE = 2, okINCREASE = 3 };
+// The kind at an index of the list; an index outside it raises IDS_6.
+OperationKind operationKindAt(int index);
 
 // A check before saving refused a field; the window focuses it and shows the text.
 class OperationFieldError : public core::Exception {
@@ -51,10 +55,7 @@ private:
 };
 
 // The commit failed after the register had closed the receipt: nothing is stored.
-class ReceiptWithoutPayment : public core::Exception {
-public:
-    using core::Exception::Exception;
-};
+using ReceiptWithoutPayment = ReceiptWithoutSave;
 
 // The five debt labels: what each debt becomes, and the part the operation takes of it.
 struct DebtLabels {
@@ -83,8 +84,7 @@ public:
     // The user's changes (each as the dialog's change handler does it).
     void setDate(core::DateTime date);
     void setIncludeCurDay(bool on);
-    // A kind outside 0..3 raises IDS_6.
-    void setKind(int kind);
+    void setKind(OperationKind kind);
     // Units as the sum field holds them; a negative sum is taken as its absolute value, and a sum
     // that does not fit becomes 0 and raises.
     void setSum(double units);
@@ -99,10 +99,10 @@ public:
     // State.
     bool isNew() const { return opId_ == -1; }
     bool isPayment() const;
-    int kind() const { return kind_; }
+    OperationKind kind() const { return kind_; }
     int opId() const { return opId_; }
     int savedOpId() const { return savedOpId_; }
-    bool isSaved() const { return saved_; }
+    bool isSaved() const { return phase_ == EditorPhase::Saved; }
     core::DateTime opDate() const { return opDate_; }
     int nonCalcDays() const { return includeCurDay_ ? 0 : 1; }
     bool includeCurDay() const { return includeCurDay_; }
@@ -112,7 +112,7 @@ public:
     const DebtSums& debt() const { return debt_; }
     const DebtSums& opSums() const { return opSums_; }
     const QString& note() const { return note_; }
-    bool forcedEdit() const { return forcedEdit_; }
+    bool forcedEdit() const { return mode_ == EditorMode::ForcedEdit; }
     TPenaltyContractInfo* contract() const { return contract_.get(); }
     TPenaltyOperationInfo* operation() const { return operation_.get(); }
     fb::Transaction* transaction() const { return trn_.get(); }
@@ -123,7 +123,7 @@ public:
     bool paysChargesOnly() const;
     bool isClosedOnOperationDate() const;
     // The kind whose documents and services apply: a closing when the operation pays the whole debt.
-    int documentKind() const;
+    OperationKind documentKind() const;
     // Whether the increase kind is offered: a manager, or agents allowed, and no dollar indexing.
     bool canIncrease() const;
     bool canEdit() const;
@@ -143,7 +143,7 @@ public:
         QStringList removed;
         QStringList added;
     };
-    DocumentEvents documentEvents(int kind) const;
+    DocumentEvents documentEvents(OperationKind kind) const;
     // The operation's automatic cash order of the template ("RECEIPT_DEPOSIT" ...), -1 when none.
     static int automaticOrderId(int opId, const QString& code);
 
@@ -181,15 +181,17 @@ private:
     void afterSplit();
     void dateChanged();
     // A list of the kind's event, unless it has one (renew: a new one all the same).
-    void setServiceEvent(int kind, bool renew = false);
+    void setServiceEvent(OperationKind kind, bool renew = false);
     void replaceServices(std::unique_ptr<NewOperationService> fresh);
     void servicesChanged();
     int penaltyDaysCur() const;
     void requireTransaction();
 
-    // The writes of the save on the transaction; the receipt flag tells whether one was closed.
-    SaveResult write(bool close, bool& receiptClosed);
-    void undo(const AddServices::Snapshot& services, bool servicesExisted);
+    // Whether the save prints a receipt: a new operation on a register in use whose date the user took.
+    bool receiptDue();
+    // The writes, the receipt and the commit of the save.
+    SaveResult write(bool close, bool receiptDue);
+    void undo(const AddServices::Snapshot& services, bool servicesKept);
 
     fb::Database* database_;
     TPenaltyOperations* operations_;
@@ -207,20 +209,21 @@ private:
     int opId_ = -1;
     int savedOpId_ = -1;
     core::DateTime opDate_;
-    int kind_ = okREPAY;
+    OperationKind kind_ = okREPAY;
     qint64 sum_ = 0;
     QString note_;
     bool includeCurDay_ = true;
-    bool loading_ = false;
-    bool forcedEdit_ = false;
-    bool skipOpSumParam_ = false;
+    EditorMode mode_ = EditorMode::New;
+    EditorPhase phase_ = EditorPhase::Editing;
     bool operationFound_ = false;
-    bool saved_ = false;
+    // A stored operation's sum as loaded: the services keep the prices stored with it.
+    bool skipOpSumParam_ = false;
+    // Within a date change the services are priced once, at its end: the split only notes the need.
     bool deferReprice_ = false;
     bool repricePending_ = false;
     // The day and the days left out the debt was last computed for; the calculation method of a day.
     std::optional<std::pair<int, int>> debtKey_;
-    mutable std::optional<std::pair<int, int>> cashMethod_;
+    mutable std::optional<std::pair<int, CalculationMethod>> cashMethod_;
 };
 
 // Hundredths as the shortest decimal text with "." ("1000", "999.99", "-120").

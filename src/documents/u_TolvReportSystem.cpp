@@ -37,12 +37,8 @@ const kvtr::Text kTexts[] = {
 
 // The translated name of the class's event, with the table's Russian text as the default.
 QString eventName(const char* className) {
-    const QString key =
-        QStringLiteral("u_TolvReportSystem.") + QLatin1String(className) + QStringLiteral(".Name");
-    for (const kvtr::Text& t : kTexts)
-        if (key == QLatin1String(t.key))
-            return KVLibTranslator::instance().translate(key, QString::fromUtf16(t.ru));
-    return key;
+    const QByteArray key = QByteArrayLiteral("u_TolvReportSystem.") + className + QByteArrayLiteral(".Name");
+    return kvtr::textOf(kTexts, "", key.constData());
 }
 
 template <class Group>

@@ -383,7 +383,7 @@ void TAddPenaltyOpForm::chBx_IncldCurDayClick() {
 
 void TAddPenaltyOpForm::cb_OpVidChange() {
     if (updating_) return;
-    runHandler([this] { logic_->setKind(cb_OpVid->currentIndex()); });
+    runHandler([this] { logic_->setKind(TolvLogic::operationKindAt(cb_OpVid->currentIndex())); });
 }
 
 void TAddPenaltyOpForm::SumEditChange() {
@@ -416,7 +416,7 @@ void TAddPenaltyOpForm::showState() {
     updating_ = false;
 }
 
-void TAddPenaltyOpForm::setDocumentEvents(int kind) {
+void TAddPenaltyOpForm::setDocumentEvents(TolvLogic::OperationKind kind) {
     shownDocumentKind_ = kind;
     const OperationPayment::DocumentEvents events = logic_->documentEvents(kind);
     for (const QString& code : events.removed) reportList->removeEvent(code);

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "platform/core/DateTime.h"
 #include "platform/ui/Form.h"
@@ -117,7 +118,7 @@ private:
     void SumEditChange();
     // The controls as the logic stands.
     void showState();
-    void setDocumentEvents(int kind);
+    void setDocumentEvents(TolvLogic::OperationKind kind);
     void onServicesReplaced();
     void onServicesChanged();
     void applyEditRights();
@@ -130,5 +131,5 @@ private:
     std::unique_ptr<ReportSys::ReportEvnt> servicesReceipt_;
     std::unique_ptr<ReportSys::ReportEvnt> servicesExpense_;
     bool updating_ = false;
-    int shownDocumentKind_ = -1;
+    std::optional<TolvLogic::OperationKind> shownDocumentKind_;
 };

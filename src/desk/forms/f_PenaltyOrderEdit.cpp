@@ -640,6 +640,8 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
             throw;
         }
         showState();
+        // Asked once the save has ended: nothing is held open while the user answers.
+        if (result == ContractEditor::SaveResult::NumberTaken) logic_->askRenumber();
         if (result != ContractEditor::SaveResult::Saved) return;
         // The contract is committed: a failing document neither undoes nor hides it.
         try {

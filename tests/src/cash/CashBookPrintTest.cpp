@@ -49,11 +49,26 @@ TEST_F(CashBookPrintTest, RowEventByTheRecordedType) {
         QString expected;
     };
     const Case cases[] = {
-        {negativeReceipt, Variant::null(), 2, true,
-         QStringLiteral("CB_WRECEIPT|%1|-1|-1|0").arg(negativeReceipt)},
-        {expense, Variant::null(), 1, false, QStringLiteral("CB_WEXPENSE|%1|-1|-1|0").arg(expense)},
-        {receiptRegister, Variant(-1), 2, true, QStringLiteral("CB_RRECEIPT|%1").arg(receiptRegister)},
-        {expenseRegister, Variant(-1), 2, true, QStringLiteral("CB_REXPENSE|%1").arg(expenseRegister)},
+        {.id = negativeReceipt,
+         .dir = Variant::null(),
+         .method = 2,
+         .grouping = true,
+         .expected = QStringLiteral("CB_WRECEIPT|%1|-1|-1|0").arg(negativeReceipt)},
+        {.id = expense,
+         .dir = Variant::null(),
+         .method = 1,
+         .grouping = false,
+         .expected = QStringLiteral("CB_WEXPENSE|%1|-1|-1|0").arg(expense)},
+        {.id = receiptRegister,
+         .dir = Variant(-1),
+         .method = 2,
+         .grouping = true,
+         .expected = QStringLiteral("CB_RRECEIPT|%1").arg(receiptRegister)},
+        {.id = expenseRegister,
+         .dir = Variant(-1),
+         .method = 2,
+         .grouping = true,
+         .expected = QStringLiteral("CB_REXPENSE|%1").arg(expenseRegister)},
     };
     for (const Case& c : cases) EXPECT_EQ(text(rowPrintEvent(c.id, c.dir, c.method, c.grouping)), c.expected);
     // A row whose order is gone prints nothing and says why.

@@ -165,12 +165,15 @@ TEST_F(DetailedCashBookTest, GroupedRegistersAndManualOrders) {
         std::vector<QString> expected;
     };
     const Case cases[] = {
-        {true,
-         {QStringLiteral("Орд.пр.4|Сидоренко|50.00||||301"), QStringLiteral("Орд.р.2|Коваль||12.00|||301"),
-          QStringLiteral("Вед.пр.3|Приходные операции: ") + pledgeName + QStringLiteral("|218.50||||")}},
-        {false,
-         {QStringLiteral("Орд.пр.20|Петренко П.П.|218.50||||"),
-          QStringLiteral("Орд.пр.4|Сидоренко|50.00||||301"), QStringLiteral("Орд.р.2|Коваль||12.00|||301")}},
+        {.grouping = true,
+         .expected = {QStringLiteral("Орд.пр.4|Сидоренко|50.00||||301"),
+                      QStringLiteral("Орд.р.2|Коваль||12.00|||301"),
+                      QStringLiteral("Вед.пр.3|Приходные операции: ") + pledgeName +
+                          QStringLiteral("|218.50||||")}},
+        {.grouping = false,
+         .expected = {QStringLiteral("Орд.пр.20|Петренко П.П.|218.50||||"),
+                      QStringLiteral("Орд.пр.4|Сидоренко|50.00||||301"),
+                      QStringLiteral("Орд.р.2|Коваль||12.00|||301")}},
     };
     for (const Case& c : cases) {
         setGrouping(c.grouping);

@@ -300,6 +300,8 @@ inline int registerCount(DateTime date, int branch, const QString& condition = Q
 class CalcSuite : public contracttest::ContractSuite {
 protected:
     void SetUp() override {
+        // A test may set the calculation method: the next one finds the method of before.
+        savedMethod_ = CashSettings::warrantCalculationMethod();
         settings_ = std::make_unique<contracttest::OwnSettingsFile>("[LANG_MASTER]\r\ninterfeyce_lang=1\r\n");
         installWarrantCalculation();
         setServicesFactory(&services_);
@@ -311,9 +313,11 @@ protected:
         cashcalc::setDayLockWait(10000);
         settings_.reset();
         ContractSuite::TearDown();
+        setMethod(savedMethod_);
     }
 
     StoredServicesFactory services_;
+    int savedMethod_ = 1;
     std::unique_ptr<contracttest::OwnSettingsFile> settings_;
 };
 

@@ -5,12 +5,32 @@
 #include <QString>
 #include <optional>
 
+#include "Warrantcalculation.h"
 #include "kv_FbUtil.h"
 #include "tests/src/contracts/ContractRows.h"
 
 namespace cashtest {
 
 using contracttest::lit;
+
+// The cash calculation method set for a scope; the setting in force before comes back at its end,
+// also when an assertion ends the test early.
+class ScopedCalculationMethod {
+public:
+    explicit ScopedCalculationMethod(TolvLogic::CalculationMethod method)
+        : saved_(TolvLogic::CashSettings::warrantCalculationMethod()) {
+        set(method);
+    }
+    ~ScopedCalculationMethod() { TolvLogic::WarrantCalculationManager::setCalculationMethod(saved_); }
+    ScopedCalculationMethod(const ScopedCalculationMethod&) = delete;
+    ScopedCalculationMethod& operator=(const ScopedCalculationMethod&) = delete;
+    void set(TolvLogic::CalculationMethod method) {
+        TolvLogic::WarrantCalculationManager::setCalculationMethod(method);
+    }
+
+private:
+    int saved_;
+};
 
 // A template with a text row for each text given (1 Russian, 2 Ukrainian); none when both are empty.
 inline int newTemplate(int type, const QString& account, const std::optional<QString>& ru,

@@ -389,7 +389,6 @@ TEST_F(WarrantCalculationTest, MethodOfADayAndItsSetting) {
               nullptr);
     setMethod(7);
     EXPECT_EQ(WarrantCalculationManager::scCreate(d24(2, 8), branch, nullptr), nullptr);
-    setMethod(1);
 }
 
 // Each cash key is read in one place with one default.

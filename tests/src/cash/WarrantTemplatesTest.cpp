@@ -92,12 +92,12 @@ TEST_F(TemplatesTest, TextsAreThoseOfTheInterfaceLanguageOrElseOfTheOther) {
         QString subject;
     };
     const Case cases[] = {
-        {1, both, QStringLiteral("Принято от")},
-        {2, both, QStringLiteral("Прийнято від")},
-        {1, ukOnly, QStringLiteral("Тільки українською")},
-        {2, ukOnly, QStringLiteral("Тільки українською")},
-        {1, none, QString()},
-        {2, none, QString()},
+        {.language = 1, .id = both, .subject = QStringLiteral("Принято от")},
+        {.language = 2, .id = both, .subject = QStringLiteral("Прийнято від")},
+        {.language = 1, .id = ukOnly, .subject = QStringLiteral("Тільки українською")},
+        {.language = 2, .id = ukOnly, .subject = QStringLiteral("Тільки українською")},
+        {.language = 1, .id = none, .subject = QString()},
+        {.language = 2, .id = none, .subject = QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

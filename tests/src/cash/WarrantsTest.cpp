@@ -76,21 +76,30 @@ TEST_F(WarrantsTest, SaveOrDropFollowsItsFourCases) {
     const int t = templateId("RECEIPT_PERCENT");
     const int branch = newBranch(41, QStringLiteral("Дарниця"), false, change());
     struct Case {
-        bool stored;
-        int sum;
-        bool result;
-        int rowsAfter;
+        const char* name;
+        bool stored = false;
+        int sum = 0;
+        bool result = false;
+        int rowsAfter = 0;
         QString number;
     };
     const Case cases[] = {
-        {false, 1500, true, 1, QStringLiteral("N-7")},  // a new order is numbered and stored
-        {false, 0, false, 0, QString()},                // an empty new one is neither
-        {true, 0, false, 0, QString()},                 // a stored one that fell to 0 is dropped
-        {true, 2500, false, 1, QStringLiteral("old")},  // a stored one keeps its number
+        {.name = "a new order is numbered and stored",
+         .sum = 1500,
+         .result = true,
+         .rowsAfter = 1,
+         .number = QStringLiteral("N-7")},
+        {.name = "an empty new one is neither"},
+        {.name = "a stored one that fell to 0 is dropped", .stored = true},
+        {.name = "a stored one keeps its number",
+         .stored = true,
+         .sum = 2500,
+         .rowsAfter = 1,
+         .number = QStringLiteral("old")},
     };
     int dayOfMonth = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sum);
+        SCOPED_TRACE(c.name);
         const core::DateTime date = day(dayOfMonth++, 7);
         if (c.stored)
             newOrder({.date = date, .templateId = t, .filialId = branch, .sum = 900, .number = "old"},
@@ -176,7 +185,8 @@ TEST_F(WarrantsTest, ContractLookupsIgnoreOrdersOfOperations) {
         const TolvLogic::TPenaltyOperationInfo* operation;
         int id;
     };
-    for (const Case& c : {Case{nullptr, loanOrderId}, Case{&operation, opOrder}}) {
+    for (const Case& c :
+         {Case{.operation = nullptr, .id = loanOrderId}, Case{.operation = &operation, .id = opOrder}}) {
         WarrantInfo found;
         found.loadOrInit(day(5, 3), t, contract, c.operation, change());
         EXPECT_EQ(found.GetField(WarrantInfo::wID).toInt(), c.id);
@@ -221,8 +231,11 @@ TEST_F(WarrantsTest, ServiceSumIsTheAmountOfOrdersWithoutShares) {
         const char* share;  // set to 0, or nothing
         Variant expected;
     };
-    const Case cases[] = {
-        {nullptr, 700}, {"CREDIT_SUM", 0}, {"PERC_SUM", 0}, {"PENALTY", 0}, {"STORAGE_SUM", 0}};
+    const Case cases[] = {{.share = nullptr, .expected = 700},
+                          {.share = "CREDIT_SUM", .expected = 0},
+                          {.share = "PERC_SUM", .expected = 0},
+                          {.share = "PENALTY", .expected = 0},
+                          {.share = "STORAGE_SUM", .expected = 0}};
     for (const Case& c : cases) {
         WarrantInfo order;
         order.SetField(WarrantInfo::wW_SUM, 700);
@@ -275,7 +288,8 @@ TEST_F(WarrantsTest, RegistersAreNumberedFromTheirBranchCounters) {
         int rType;
         int number;
     };
-    const Case cases[] = {{1, 1}, {1, 2}, {2, 1}, {0, 2}, {2, 3}, {1, 3}};
+    const Case cases[] = {{.rType = 1, .number = 1}, {.rType = 1, .number = 2}, {.rType = 2, .number = 1},
+                          {.rType = 0, .number = 2}, {.rType = 2, .number = 3}, {.rType = 1, .number = 3}};
     int dayOfMonth = 1;
     for (const Case& c : cases) {
         RegisterInfo reg;

@@ -87,15 +87,17 @@ TEST_F(AddServicesTest, SavingKeepsEveryRowNotPricedZero) {
         QString kept;
     };
     const std::vector<Case> cases = {
-        {"all zero", [](NewOperationPayService&) {}, QString()},
-        {"10, 0, 50", [](NewOperationPayService& l) { l.setOpSum(100.0, true); },
-         QStringLiteral("A:1000 C:5000")},
-        {"+10 and -10",
-         [&](NewOperationPayService& l) {
-             price(l, a, 1000);
-             price(l, b, -1000);
-         },
-         QStringLiteral("A:1000 B:-1000")},
+        {.name = "all zero", .fill = [](NewOperationPayService&) {}, .kept = QString()},
+        {.name = "10, 0, 50",
+         .fill = [](NewOperationPayService& l) { l.setOpSum(100.0, true); },
+         .kept = QStringLiteral("A:1000 C:5000")},
+        {.name = "+10 and -10",
+         .fill =
+             [&](NewOperationPayService& l) {
+                 price(l, a, 1000);
+                 price(l, b, -1000);
+             },
+         .kept = QStringLiteral("A:1000 B:-1000")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

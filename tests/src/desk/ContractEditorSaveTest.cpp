@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include "Warrantcalculation.h"
 #include "platform/fb/Database.h"
 #include "platform/os/IniFile.h"
 #include "tests/KVLib/uFiscalRegister/RegisterFixture.h"
+#include "tests/src/cash/CashRows.h"
 #include "tests/src/desk/EditorRows.h"
+#include "tests/src/desk/SaveFaults.h"
 #include "tests/support/ErrorText.h"
 #include "u_filials.h"
 
@@ -21,40 +24,6 @@ using tolvtest::errorText;
 
 const QString kServicesSuffix = QStringLiteral("доп.услуги");
 
-// The transaction's commit fails while the mark is set.
-void markCommitFault(fb::Transaction* t, bool on) {
-    ufb::AutoQuery q(QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'FAULT', %1) as V from "
-                                    "rdb$database")
-                         .arg(on ? QStringLiteral("'commit'") : QStringLiteral("NULL")),
-                     t);
-    q->open();
-}
-
-// Faults of the writes only a contract save makes: the counter's advance, the contract and its items.
-void plantContractFaults() {
-    plantFaults();
-    if (scalar(QStringLiteral("select count(*) as V from RDB$TRIGGERS where RDB$TRIGGER_NAME = "
-                              "'TEST_FAULT_ADVANCE'"))
-            .toInt() > 0) {
-        return;
-    }
-    const struct {
-        const char* name;
-        const char* table;
-        const char* fault;
-    } triggers[] = {{"TEST_FAULT_ADVANCE", "DIR_FILIAL", "advance"},
-                    {"TEST_FAULT_NEWCNTR", "PENALTY_CONTRACTS", "contract"},
-                    {"TEST_FAULT_ITEMS", "SUBJECTS", "items"}};
-    for (const auto& t : triggers) {
-        udb::execSql(
-            QStringLiteral("create trigger %1 for %2 before insert or update position 91 as begin if "
-                           "(rdb$get_context('USER_SESSION', 'FAULT') = '%3') then exception "
-                           "TEST_FAULT; end")
-                .arg(QString::fromLatin1(t.name), QString::fromLatin1(t.table),
-                     QString::fromLatin1(t.fault)));
-    }
-}
-
 class ContractSaveFlowTest : public EditorSuite {
 protected:
     int counter() const {
@@ -63,6 +32,18 @@ protected:
             .toInt();
     }
     static int contracts() { return count(QStringLiteral("PENALTY_CONTRACTS")); }
+    // The save as the dialog's button runs it: a number found taken is asked about once the save ended.
+    ContractEditor::SaveResult saveAsked(ContractEditor& e) {
+        const ContractEditor::SaveResult result = e.save();
+        if (result != ContractEditor::SaveResult::NumberTaken) return result;
+        EXPECT_TRUE(boxes.shown.empty() || boxes.shown.back().text != numberTakenText())
+            << "nothing is asked inside the save";
+        e.askRenumber();
+        return ContractEditor::SaveResult::NotWritten;
+    }
+    static QString numberTakenText() {
+        return QStringLiteral("Заданный номер договора уже существует.\nСгенерировать новый номер договора?");
+    }
 };
 
 struct CheckCase {
@@ -82,51 +63,72 @@ TEST_F(ContractSaveFlowTest, EachCheckRefusesWithItsTextAndField) {
         }
     };
     const std::vector<CheckCase> cases = {
-        {"1 number", [](ContractEditor& e) { e.setNumber(QStringLiteral(" \t ")); }, F::fNumber,
-         QStringLiteral("Не указан номер договора")},
-        {"2 date", [](ContractEditor& e) { e.setDate(DateTime()); }, F::fDate,
-         QStringLiteral("Не указана дата договора")},
-        {"3 client", [](ContractEditor& e) { e.setClient(-1, QStringLiteral("  ")); }, F::fClient,
-         QStringLiteral("Не выбран клиент")},
-        {"4 importing branch", [imported](ContractEditor& e) { e.setFilial(imported); }, F::fFilial,
-         QStringLiteral("Нельзя создавать договора для филиала, из которого разрешён импорт")},
-        {"5 no items", noItems, F::fSubjects, QStringLiteral("Не указан ни один предмет залога")},
-        {"9 no rate",
-         [](ContractEditor& e) {
-             e.setStorage(1, 5, 0, true);
-             e.setPerc(0);
-         },
-         F::fPerc, QStringLiteral("Не указана процентная ставка.")},
-        {"10 no penalty",
-         [](ContractEditor& e) {
-             e.setCalcPercWithPenalty(false);
-             e.setPenaltyPerc(0);
-         },
-         F::fPenaltyPerc,
-         QStringLiteral(
+        {.name = "1 number",
+         .change = [](ContractEditor& e) { e.setNumber(QStringLiteral(" \t ")); },
+         .field = F::fNumber,
+         .text = QStringLiteral("Не указан номер договора")},
+        {.name = "2 date",
+         .change = [](ContractEditor& e) { e.setDate(DateTime()); },
+         .field = F::fDate,
+         .text = QStringLiteral("Не указана дата договора")},
+        {.name = "3 client",
+         .change = [](ContractEditor& e) { e.setClient(-1, QStringLiteral("  ")); },
+         .field = F::fClient,
+         .text = QStringLiteral("Не выбран клиент")},
+        {.name = "4 importing branch",
+         .change = [imported](ContractEditor& e) { e.setFilial(imported); },
+         .field = F::fFilial,
+         .text = QStringLiteral("Нельзя создавать договора для филиала, из которого разрешён импорт")},
+        {.name = "5 no items",
+         .change = noItems,
+         .field = F::fSubjects,
+         .text = QStringLiteral("Не указан ни один предмет залога")},
+        {.name = "9 no rate",
+         .change =
+             [](ContractEditor& e) {
+                 e.setStorage(1, 5, 0, true);
+                 e.setPerc(0);
+             },
+         .field = F::fPerc,
+         .text = QStringLiteral("Не указана процентная ставка.")},
+        {.name = "10 no penalty",
+         .change =
+             [](ContractEditor& e) {
+                 e.setCalcPercWithPenalty(false);
+                 e.setPenaltyPerc(0);
+             },
+         .field = F::fPenaltyPerc,
+         .text = QStringLiteral(
              "При выключенной опции \"Начислять проценты при начислении пени\"\nнеобходимо указать "
              "процентную ставку пени")},
-        {"11 storage without penalty",
-         [](ContractEditor& e) {
-             e.setStorage(1, 5, 0, false);
-             e.setPenaltyPerc(0);
-         },
-         F::fPenaltyPerc,
-         QStringLiteral(
+        {.name = "11 storage without penalty",
+         .change =
+             [](ContractEditor& e) {
+                 e.setStorage(1, 5, 0, false);
+                 e.setPenaltyPerc(0);
+             },
+         .field = F::fPenaltyPerc,
+         .text = QStringLiteral(
              "При выключенной опции хранения \"Учитывать хранение при начислении пени\"\nнеобходимо "
              "указать процентную ставку пени")},
-        {"12 dollar", [](ContractEditor& e) { e.setDollarPrice(0); }, F::fDollarPrice,
-         QStringLiteral("Не указан курс доллара")},
-        {"13 place", [](ContractEditor& e) { e.setPlace(-1); }, F::fPlace,
-         QStringLiteral("Не указано место нахождения залога")},
-        {"15 term",
-         [](ContractEditor& e) {
-             // Storage only: a term of 0 leaves no whole-term rate, which a loan would need first.
-             e.setStorage(1, 5, 0, true);
-             e.setDepositSum(0);
-             e.setTermText(QStringLiteral("0"));
-         },
-         F::fPenaltyDays, QStringLiteral("Не указана длительность договора")},
+        {.name = "12 dollar",
+         .change = [](ContractEditor& e) { e.setDollarPrice(0); },
+         .field = F::fDollarPrice,
+         .text = QStringLiteral("Не указан курс доллара")},
+        {.name = "13 place",
+         .change = [](ContractEditor& e) { e.setPlace(-1); },
+         .field = F::fPlace,
+         .text = QStringLiteral("Не указано место нахождения залога")},
+        {.name = "15 term",
+         .change =
+             [](ContractEditor& e) {
+                 // Storage only: a term of 0 leaves no whole-term rate, which a loan would need first.
+                 e.setStorage(1, 5, 0, true);
+                 e.setDepositSum(0);
+                 e.setTermText(QStringLiteral("0"));
+             },
+         .field = F::fPenaltyDays,
+         .text = QStringLiteral("Не указана длительность договора")},
     };
     const QString before = contractTables();
     for (const CheckCase& c : cases) {
@@ -185,7 +187,8 @@ TEST_F(ContractSaveFlowTest, ATakenNumberAsksAndRenumbersOnYesSavingNothing) {
         const QString before = contractTables();
         const int counterBefore = counter();
         boxes.answers = {yes ? ui::ModalResult::Yes : ui::ModalResult::No};
-        EXPECT_EQ(e->save(), ContractEditor::SaveResult::NotWritten);
+        boxes.shown.clear();
+        EXPECT_EQ(saveAsked(*e), ContractEditor::SaveResult::NotWritten);
         EXPECT_EQ(
             boxes.shown.back().text,
             QStringLiteral("Заданный номер договора уже существует.\nСгенерировать новый номер договора?"));
@@ -210,6 +213,8 @@ TEST_F(ContractSaveFlowTest, ATakenNumberAsksAndRenumbersOnYesSavingNothing) {
 
 TEST_F(ContractSaveFlowTest, YearlyNumberingReusesANumberInAnotherYear) {
     udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("ResetContractNumOn_"), 1);
+    const auto back = qScopeGuard(
+        [] { udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("ResetContractNumOn_"), 0); });
     newContract({.clientId = client,
                  .date = DateTime::encode(2023, 6, 1),
                  .number = QStringLiteral("A-1"),
@@ -217,11 +222,10 @@ TEST_F(ContractSaveFlowTest, YearlyNumberingReusesANumberInAnotherYear) {
     auto e = filled();
     e->setNumber(QStringLiteral("A-1"));
     EXPECT_EQ(e->save(), ContractEditor::SaveResult::Saved);
-    udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("ResetContractNumOn_"), 0);
 }
 
 TEST_F(ContractSaveFlowTest, ANewContractIsStoredWholeInOneCommitAfterTheCounterAdvanced) {
-    WarrantCalculationManager::setCalculationMethod(2);
+    const cashtest::ScopedCalculationMethod method(CalculationMethod::Detail);
     newService(QStringLiteral("Оцінка"), astCONTRACT, QStringLiteral("25"), true, 91);
     // Past every number the other tests of the branch stored.
     udb::execSql(QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = 500 where ID = %1").arg(branch));
@@ -257,75 +261,6 @@ TEST_F(ContractSaveFlowTest, ANewContractIsStoredWholeInOneCommitAfterTheCounter
               30);
     EXPECT_EQ(ini.readInt(QStringLiteral("PenaltyOrderEditForm"), QStringLiteral("defaultIdStorePlace"), 0),
               place);
-    WarrantCalculationManager::setCalculationMethod(1);
-}
-
-struct Fault {
-    const char* name;
-    QString session;  // the session's fault mark
-    RecordingRegister::Fail register_ = RecordingRegister::Fail::None;
-    bool commit = false;
-    bool advances = true;  // the counter moved before the fault
-};
-
-TEST_F(ContractSaveFlowTest, AFailureAtAnyStepLeavesTheDatabaseAndTheDialogAsTheyWere) {
-    WarrantCalculationManager::setCalculationMethod(2);
-    plantContractFaults();
-    newService(QStringLiteral("Оцінка"), astCONTRACT, QStringLiteral("25"), true, 91);
-    using R = RecordingRegister::Fail;
-    const std::vector<Fault> faults = {
-        {"advance", QStringLiteral("advance"), R::None, false, false},
-        {"contract", QStringLiteral("contract")},
-        {"items", QStringLiteral("items")},
-        {"services", QStringLiteral("services")},
-        {"cash orders", QStringLiteral("warrant")},
-        {"refused receipt", QString(), R::Refuse},
-        {"register error", QString(), R::Error},
-        {"commit", QString(), R::None, true},
-    };
-    for (const Fault& f : faults) {
-        SCOPED_TRACE(f.name);
-        RecordingRegister fr;
-        fr.date = kStart;
-        auto e = filled(kStart, &fr);
-        const QString number = e->number();
-        const QString before = contractTables();
-        const int counterBefore = counter();
-        const int contractsBefore = contracts();
-        setFault(f.session, 1);
-        fr.fail = f.register_;
-        if (f.commit) e->beforeCommit = [&] { markCommitFault(e->transaction(), true); };
-
-        QString error;
-        try {
-            if (e->save() == ContractEditor::SaveResult::Saved) ADD_FAILURE() << "saved";
-        } catch (const core::Exception& x) {
-            error = x.message();
-        }
-        if (f.commit) {
-            EXPECT_TRUE(error.startsWith(QStringLiteral("Фискальный чек напечатан, но договор не сохранён")))
-                << error.toStdString();
-        }
-        EXPECT_EQ(contractTables(), before);
-        EXPECT_EQ(counter(), counterBefore + (f.advances ? 1 : 0));
-        EXPECT_TRUE(e->contract()->isNew());
-        EXPECT_EQ(e->number(), number);
-        EXPECT_EQ(e->depositSum(), 80000);
-        EXPECT_EQ(shownServices(*e->services()), QStringLiteral("Оцінка:2500"));
-        EXPECT_TRUE(e->services()->isRecalcEnabled());
-
-        setFault(QString());
-        fr.fail = R::None;
-        if (f.commit) {
-            markCommitFault(e->transaction(), false);
-            e->beforeCommit = [] {};
-        }
-        ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
-        EXPECT_EQ(contracts(), contractsBefore + 1);
-        EXPECT_EQ(count(QStringLiteral("SUBJECTS where ID_CONTRACT = %1").arg(e->savedContractId())), 2);
-        EXPECT_EQ(storedServices(e->savedContractId(), astCONTRACT), QStringLiteral("Оцінка:2500"));
-    }
-    WarrantCalculationManager::setCalculationMethod(1);
 }
 
 // Two workstations with their dialogs open: the proposed number is taken afresh from the counter, and a
@@ -351,7 +286,7 @@ TEST_F(ContractSaveFlowTest, TwoWorkstationsNeverStoreOneNumber) {
     };
     const int contractsBefore = contracts();
     boxes.answers = {ui::ModalResult::No};
-    EXPECT_EQ(c->save(), ContractEditor::SaveResult::NotWritten);
+    EXPECT_EQ(saveAsked(*c), ContractEditor::SaveResult::NotWritten);
     EXPECT_EQ(boxes.shown.back().text,
               QStringLiteral("Заданный номер договора уже существует.\nСгенерировать новый номер договора?"));
     EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = 'T-5'")), 1);
@@ -359,15 +294,69 @@ TEST_F(ContractSaveFlowTest, TwoWorkstationsNeverStoreOneNumber) {
     EXPECT_TRUE(c->contract()->isNew());
 }
 
+// Dialogs that run a step of their own while a box is up, as a second workstation working meanwhile.
+struct BusyElsewhere : ui::ScriptedDialogs {
+    std::function<void()> whileAsked;
+    ui::ModalResult message(const QString& text, ui::MsgType type, ui::Buttons buttons,
+                            const QString& caption) override {
+        if (whileAsked) whileAsked();
+        return ScriptedDialogs::message(text, type, buttons, caption);
+    }
+};
+
+// The number found taken at the write is asked about after the save ended: while the question is up a
+// second workstation takes the next number and stores a contract without waiting on any lock.
+TEST_F(ContractSaveFlowTest, TheNumberTakenQuestionComesAfterTheSaveEnded) {
+    auto c = filled();
+    c->setNumber(QStringLiteral("T-9"));
+    const auto other = [&](const QString& number) {
+        fb::Database second(testDb().path());
+        second.open();
+        auto t = udb::createTransaction(&second);
+        t->setParams({QStringLiteral("write"), QStringLiteral("nowait"), QStringLiteral("read_committed"),
+                      QStringLiteral("rec_version")});
+        t->start();
+        udb::execSql(QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1 where "
+                                    "ID = %1")
+                         .arg(branch),
+                     t.get());
+        newContract({.clientId = client, .number = number, .filialId = branch}, t.get());
+        t->commit();
+    };
+    c->beforeWrite = [&] { other(QStringLiteral("T-9")); };
+    BusyElsewhere busy;
+    ui::ScopedDialogs scope(&busy);
+    bool asked = false;
+    busy.whileAsked = [&] {
+        asked = true;
+        EXPECT_NO_THROW(other(QStringLiteral("T-10"))) << "no lock is held while the user answers";
+    };
+    const int counterBefore = counter();
+    EXPECT_EQ(c->save(), ContractEditor::SaveResult::NumberTaken);
+    EXPECT_FALSE(asked) << "nothing is asked inside the save";
+    EXPECT_TRUE(c->contract()->isNew());
+    EXPECT_EQ(c->number(), QStringLiteral("T-9"));
+    busy.answers = {ui::ModalResult::Yes};
+    EXPECT_TRUE(c->askRenumber());
+    EXPECT_TRUE(asked);
+    ASSERT_FALSE(busy.shown.empty());
+    EXPECT_EQ(busy.shown.back().text, numberTakenText());
+    EXPECT_EQ(counter(), counterBefore + 4) << "the save's, the other's two, and the new number's";
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = 'T-10'")), 1);
+    const QString renumbered = c->number();
+    ASSERT_EQ(c->save(), ContractEditor::SaveResult::Saved);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = %1").arg(lit(renumbered))), 1);
+}
+
 TEST_F(ContractSaveFlowTest, AnUnwritablePerUserFileIsToldAndTheContractStays) {
     // A folder where the file should be: nothing can be written there.
     ASSERT_TRUE(QDir().mkpath(utl::SettingsFile::userIniFileName()));
+    const auto back = qScopeGuard([] { QDir(utl::SettingsFile::userIniFileName()).removeRecursively(); });
     auto e = filled();
     ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_TRUE(boxes.shown.back().text.startsWith(QStringLiteral("Договор сохранён, но настройки")));
     EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_ID = %1").arg(e->savedContractId())), 1);
-    QDir(utl::SettingsFile::userIniFileName()).removeRecursively();
 }
 
 TEST_F(ContractSaveFlowTest, AChangeOfAStoredContractWritesNoDefaultsAndAForcedOneDropsTheCheckpoints) {
@@ -402,8 +391,8 @@ TEST_F(ContractSaveFlowTest, AChangeOfAStoredContractWritesNoDefaultsAndAForcedO
         EXPECT_EQ(contractTables(), before);
         EXPECT_EQ(count(rests), 1) << "nothing is committed";
         EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where NOTE = 'змінено'")), 0);
-        setFault(QString());
     }
+    setFault(QString());
     auto e = forced();
     ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
     EXPECT_EQ(count(rests), 0);
@@ -429,6 +418,7 @@ TEST_F(ContractSaveFlowTest, ANewContractPrintsItsLoanIssueOnTheRegister) {
     frtest::ScriptedForms forms;
     forms.payCash = 0;
     KassRegister::FiscalRegister::setDialogs(&forms);
+    const auto back = qScopeGuard([] { KassRegister::FiscalRegister::setDialogs(nullptr); });
     KassRegister::FRMariya fr;
     frtest::openOnSimulator(fr, sim);
     const DateTime day = DateTime::encode(2026, 3, 15);  // the register's date
@@ -440,7 +430,6 @@ TEST_F(ContractSaveFlowTest, ANewContractPrintsItsLoanIssueOnTheRegister) {
     EXPECT_TRUE(all.contains(QStringLiteral("BFISПОЗИКА      000050000"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("BFISПОЗИКА      000030000"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("FISCДОД.ПОСЛУГИ 000002500"))) << all.toStdString();
-    KassRegister::FiscalRegister::setDialogs(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Warrantcalculation.h"
+#include "tests/src/cash/CashRows.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/support/ErrorText.h"
 #include "u_filials.h"
@@ -128,13 +129,14 @@ TEST_F(ContractEditorTest, APledgeOfPreciousMetalOffersItsOwnContractDocument) {
 
 TEST_F(ContractEditorTest, TheDetailedCashMethodBringsTheCashOrderEntries) {
     newService(QStringLiteral("Оцінка"), astCONTRACT, QStringLiteral("25"), true, 91);
-    for (const int method : {1, 2}) {
-        SCOPED_TRACE(method);
-        WarrantCalculationManager::setCalculationMethod(method);
+    cashtest::ScopedCalculationMethod scoped(CalculationMethod::Summary);
+    for (const CalculationMethod method : {CalculationMethod::Summary, CalculationMethod::Detail}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        scoped.set(method);
         auto e = editor();
         e->setNew(kStart, nullptr);
         e->setDepositSum(100000);
-        const bool detailed = method == 2;
+        const bool detailed = method == CalculationMethod::Detail;
         EXPECT_EQ(e->hasDocument(QStringLiteral("CB_WEXPENSE")), detailed);
         EXPECT_EQ(e->hasDocument(QStringLiteral("CB_WRECEIPT"), QStringLiteral("доп.услуги")), detailed);
         e->setDepositSum(0);

@@ -42,8 +42,10 @@ TEST_F(DirAddServicesTest, NewRowsTakeTheSmallestFreeArticleFrom91) {
         std::vector<int> used;
         int expected;
     };
-    const std::vector<Case> cases = {
-        {{91, 92, 94}, 93}, {{}, 91}, {{91, 92, 93, 94, 95}, 96}, {{5, 17, 91}, 92}};
+    const std::vector<Case> cases = {{.used = {91, 92, 94}, .expected = 93},
+                                     {.used = {}, .expected = 91},
+                                     {.used = {91, 92, 93, 94, 95}, .expected = 96},
+                                     {.used = {5, 17, 91}, .expected = 92}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         clearServices();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <algorithm>
+#include <optional>
 
 #include "PenaltyOperations.h"
 #include "kv_settingsFile.h"
@@ -8,6 +10,7 @@
 #include "platform/os/IniFile.h"
 #include "tests/KVLib/uFiscalRegister/RegisterFixture.h"
 #include "tests/src/desk/PaymentRows.h"
+#include "tests/src/desk/SaveFaults.h"
 #include "tests/support/ErrorText.h"
 
 using namespace desktest;
@@ -21,100 +24,66 @@ using tolvtest::errorText;
 
 class OperationPaymentTest : public PaymentSuite {};
 
-// The dialog's transaction fails its commit while the mark is set.
-void markCommitFault(OperationPayment& p, bool on) {
-    ufb::AutoQuery q(QStringLiteral("select rdb$set_context('USER_TRANSACTION', 'FAULT', %1) as V from "
-                                    "rdb$database")
-                         .arg(on ? QStringLiteral("'commit'") : QStringLiteral("NULL")),
-                     p.transaction());
-    q->open();
-}
-
+// The sum typed and the kind chosen; the four parts it splits into and the kind that follows; the
+// labels that are checked.
 struct SplitCase {
     const char* name;
     double sum;
-    int kind;
+    Kind kind = okREPAY;
     DebtSums parts;  // base, perc, penalty, storage
-    int kindAfter;
-    QString base, penalty, perc, total;  // empty: not checked
+    Kind kindAfter = okREPAY;
+    std::optional<QString> base, penalty, perc, total;
 };
 
 // The debt of the contract is 1000.00 principal, 150.00 interest, 20.00 penalty and 10.00 storage.
 TEST_F(OperationPaymentTest, TheSumSplitsOverTheDebtsInOrder) {
     const int contract = newPaymentContract();
     const std::vector<SplitCase> cases = {
-        {"below the penalty",
-         15.00,
-         okREPAY,
-         {0, 0, 1500, 0},
-         okREPAY,
-         "1000 (-0)",
-         "5 (-15)",
-         "",
-         "1165 (-15)"},
-        {"into the interest",
-         100.00,
-         okREPAY,
-         {0, 8000, 2000, 0},
-         okREPAY,
-         "",
-         "",
-         "70 (-80)",
-         "1080 (-100)"},
-        {"the charges: a re-pledge",
-         180.00,
-         okREPAY,
-         {0, 15000, 2000, 1000},
-         okREPLEDGE,
-         "1000 (-0)",
-         "",
-         "",
-         "1000 (-180)"},
-        {"a hundredth more: a repayment",
-         180.01,
-         okREPLEDGE,
-         {1, 15000, 2000, 1000},
-         okREPAY,
-         "999.99 (-0.01)",
-         "",
-         "",
-         ""},
-        {"the whole debt",
-         1180.00,
-         okREPAY,
-         {100000, 15000, 2000, 1000},
-         okREPAY,
-         "0 (-1000)",
-         "0 (-20)",
-         "0 (-150)",
-         "0 (-1180)"},
-        {"above the debt",
-         1300.00,
-         okREPAY,
-         {112000, 15000, 2000, 1000},
-         okREPAY,
-         "-120 (-1120)",
-         "",
-         "",
-         ""},
-        {"a negative sum is taken positive",
-         -100.00,
-         okREPAY,
-         {0, 8000, 2000, 0},
-         okREPAY,
-         "",
-         "",
-         "70 (-80)",
-         ""},
-        {"an increase",
-         250.00,
-         okINCREASE,
-         {-25000, 0, 0, 0},
-         okINCREASE,
-         "1250 (+250)",
-         "20 (+0)",
-         "",
-         "1430 (+250)"},
+        {.name = "below the penalty",
+         .sum = 15.00,
+         .parts = {0, 0, 1500, 0},
+         .base = "1000 (-0)",
+         .penalty = "5 (-15)",
+         .total = "1165 (-15)"},
+        {.name = "into the interest",
+         .sum = 100.00,
+         .parts = {0, 8000, 2000, 0},
+         .perc = "70 (-80)",
+         .total = "1080 (-100)"},
+        {.name = "the charges: a re-pledge",
+         .sum = 180.00,
+         .parts = {0, 15000, 2000, 1000},
+         .kindAfter = okREPLEDGE,
+         .base = "1000 (-0)",
+         .total = "1000 (-180)"},
+        {.name = "a hundredth more: a repayment",
+         .sum = 180.01,
+         .kind = okREPLEDGE,
+         .parts = {1, 15000, 2000, 1000},
+         .base = "999.99 (-0.01)"},
+        {.name = "the whole debt",
+         .sum = 1180.00,
+         .parts = {100000, 15000, 2000, 1000},
+         .base = "0 (-1000)",
+         .penalty = "0 (-20)",
+         .perc = "0 (-150)",
+         .total = "0 (-1180)"},
+        {.name = "above the debt",
+         .sum = 1300.00,
+         .parts = {112000, 15000, 2000, 1000},
+         .base = "-120 (-1120)"},
+        {.name = "a negative sum is taken positive",
+         .sum = -100.00,
+         .parts = {0, 8000, 2000, 0},
+         .perc = "70 (-80)"},
+        {.name = "an increase",
+         .sum = 250.00,
+         .kind = okINCREASE,
+         .parts = {-25000, 0, 0, 0},
+         .kindAfter = okINCREASE,
+         .base = "1250 (+250)",
+         .penalty = "20 (+0)",
+         .total = "1430 (+250)"},
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,10 +98,10 @@ TEST_F(OperationPaymentTest, TheSumSplitsOverTheDebtsInOrder) {
         EXPECT_EQ(p->opSums().storage, c.parts.storage);
         EXPECT_EQ(p->kind(), c.kindAfter);
         const DebtLabels l = p->labels();
-        if (!c.base.isEmpty()) EXPECT_EQ(l.base, c.base);
-        if (!c.penalty.isEmpty()) EXPECT_EQ(l.penalty, c.penalty);
-        if (!c.perc.isEmpty()) EXPECT_EQ(l.perc, c.perc);
-        if (!c.total.isEmpty()) EXPECT_EQ(l.total, c.total);
+        if (c.base) EXPECT_EQ(l.base, *c.base);
+        if (c.penalty) EXPECT_EQ(l.penalty, *c.penalty);
+        if (c.perc) EXPECT_EQ(l.perc, *c.perc);
+        if (c.total) EXPECT_EQ(l.total, *c.total);
     }
 }
 
@@ -184,7 +153,8 @@ TEST_F(OperationPaymentTest, Kinds) {
         EXPECT_EQ(p->sum(), 118000);
         p->setSum(5.00);
         EXPECT_EQ(p->sum(), 118000) << "the closing sum is the whole debt";
-        EXPECT_EQ(errorText([&] { p->setKind(4); }), QStringLiteral("Неизвестный тип операции"));
+        EXPECT_EQ(errorText([&] { p->setKind(operationKindAt(4)); }),
+                  QStringLiteral("Неизвестный тип операции"));
     }
     os::IniFile(utl::SettingsFile::userIniFileName())
         .writeInt(QStringLiteral("PenaltyOpEditForm"), QStringLiteral("opVid"), okINCREASE);
@@ -221,30 +191,37 @@ TEST_F(OperationPaymentTest, ChecksBeforeSaving) {
     const int last = newOperation(contract, {.date = kStart.addDays(10), .perc = 100});
     const int noClient = newPaymentContract({.clientId = -1});
     const int noNumber = newPaymentContract({.number = QStringLiteral("  ")});
+    using F = OperationFieldError;
     struct Case {
         const char* name;
         int contract;
-        DateTime date;
-        double sum;
-        QString error;  // empty: passes
-        OperationFieldError::Field field = OperationFieldError::fNumber;
+        DateTime date = kDebtDay;
+        double sum = 10;
+        std::optional<QString> error;  // none: passes
+        F::Field field = F::fNumber;
     };
     const std::vector<Case> cases = {
-        {"no number", noNumber, kDebtDay, 10, "Не выбран договор", OperationFieldError::fNumber},
-        {"no client", noClient, kDebtDay, 10, "Не выбран клиент", OperationFieldError::fClient},
-        {"no sum", contract, kDebtDay, 0, "Не указана сумма операции", OperationFieldError::fSum},
-        {"before the last operation", contract, kStart.addDays(9), 10,
-         "Операцию можно сохранить только в том случае, если она \nбудет последней по дате (нельзя добавить "
-         "операцию \nв середину списка операций)",
-         OperationFieldError::fDate},
-        {"on the last operation's day", contract, kStart.addDays(10), 10, ""},
+        {.name = "no number", .contract = noNumber, .error = "Не выбран договор", .field = F::fNumber},
+        {.name = "no client", .contract = noClient, .error = "Не выбран клиент", .field = F::fClient},
+        {.name = "no sum",
+         .contract = contract,
+         .sum = 0,
+         .error = "Не указана сумма операции",
+         .field = F::fSum},
+        {.name = "before the last operation",
+         .contract = contract,
+         .date = kStart.addDays(9),
+         .error = "Операцию можно сохранить только в том случае, если она \nбудет последней по дате (нельзя "
+                  "добавить операцию \nв середину списка операций)",
+         .field = F::fDate},
+        {.name = "on the last operation's day", .contract = contract, .date = kStart.addDays(10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = payment();
         p->open(c.contract, -1, c.date, nullptr);
         p->setSum(c.sum);
-        if (c.error.isEmpty()) {
+        if (!c.error) {
             EXPECT_NO_THROW(p->validate());
             continue;
         }
@@ -252,7 +229,7 @@ TEST_F(OperationPaymentTest, ChecksBeforeSaving) {
             p->validate();
             ADD_FAILURE() << "passed";
         } catch (const OperationFieldError& e) {
-            EXPECT_EQ(e.message(), c.error);
+            EXPECT_EQ(e.message(), *c.error);
             EXPECT_EQ(e.field(), c.field);
         }
     }
@@ -368,11 +345,14 @@ TEST_F(OperationPaymentTest, NoReceiptWithoutTheRegisterForAnEditOrWithItsDateDe
     fr.date = kDebtDay.addDays(1);
     {
         utl::SettingsFile::writeBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"), false);
+        const auto back = qScopeGuard([] {
+            utl::SettingsFile::writeBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"),
+                                         true);
+        });
         auto p = payment();
         p->open(contract, -1, kDebtDay, &fr);
         p->setSum(10);
         EXPECT_EQ(p->save(), OperationPayment::SaveResult::Saved);
-        utl::SettingsFile::writeBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"), true);
     }
     {
         boxes.answers = {ui::ModalResult::No};
@@ -401,9 +381,9 @@ TEST_F(OperationPaymentTest, AForcedEditEmptiesEveryCheckpointInTheSameCommit) {
     ASSERT_TRUE(p->confirmForcedEdit());
     p->setSum(2.00);
     plantFaults();
-    p->beforeReceipt = [&] { markCommitFault(*p, true); };
+    p->beforeReceipt = [&] { markCommitFault(p->transaction(), true); };
     EXPECT_THROW(p->save(), core::Exception);
-    markCommitFault(*p, false);
+    markCommitFault(p->transaction(), false);
     EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_REST_BASE is null")
                         .arg(contract)),
               0)
@@ -425,114 +405,6 @@ TEST_F(OperationPaymentTest, AStoredOperationIsNotChangedByAnAgent) {
     const QString before = tablesPicture();
     EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten);
     EXPECT_EQ(tablesPicture(), before);
-}
-
-// Each step of a payment made to fail: nothing is stored, at most the receipt of the commit case is
-// closed, the dialog's input stays, and the next OK stores one operation with one receipt.
-TEST_F(OperationPaymentTest, EveryFailingStepLeavesNothingBehind) {
-    plantFaults();
-    newService(QStringLiteral("Оцiнка"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true, 91);
-    newService(QStringLiteral("Довiдка"), astOP_PAY, QStringLiteral("5"), true, 92);
-    newService(QStringLiteral("Закриття"), astCLOSE, QStringLiteral("3"), true, 93);
-
-    // How many cash-order writes a closing payment makes.
-    int warrantSteps = 0;
-    {
-        const int contract = newPaymentContract();
-        auto p = payment();
-        p->open(contract, -1, kDebtDay, nullptr);
-        p->setSum(1180.00);
-        boxes.answers = {ui::ModalResult::Yes};
-        setFault(QStringLiteral("count"));
-        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
-        warrantSteps = warrantWrites();
-        setFault(QString());
-    }
-    ASSERT_GT(warrantSteps, 0);
-
-    struct Case {
-        QString name;
-        QString fault;
-        int at = 0;
-        RecordingRegister::Fail register_ = RecordingRegister::Fail::None;
-        bool cancelFails = false;
-        int receiptsClosed = 0;
-    };
-    std::vector<Case> cases = {
-        {"insert", "insert"},
-        {"services", "services"},
-        {"closing", "closing"},
-        {"refused receipt", "", 0, RecordingRegister::Fail::Refuse},
-        {"register error", "", 0, RecordingRegister::Fail::Error},
-        {"no signal, the cancel failing too", "", 0, RecordingRegister::Fail::NoSignal, true},
-        {"commit", "commit", 0, RecordingRegister::Fail::None, false, 1},
-    };
-    for (int i = 1; i <= warrantSteps; ++i)
-        cases.push_back({QStringLiteral("cash order %1").arg(i), "warrant", i});
-
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        const int contract = newPaymentContract();
-        RecordingRegister fr;
-        fr.date = kDebtDay;
-        fr.fail = c.register_;
-        fr.cancelFails = c.cancelFails;
-        auto p = payment();
-        p->open(contract, -1, kDebtDay, &fr);
-        p->setSum(1180.00);
-        const QString shown = shownServices(*p->services());
-        const QString before = tablesPicture();
-
-        boxes.answers = {ui::ModalResult::Yes};
-        if (c.fault == QStringLiteral("commit")) {
-            p->beforeReceipt = [&] { markCommitFault(*p, true); };
-        } else {
-            setFault(c.fault, c.at);
-        }
-        QString error;
-        OperationPayment::SaveResult result = OperationPayment::SaveResult::Saved;
-        try {
-            result = p->save();
-        } catch (const KassRegister::FRNoSignal& e) {
-            error = QStringLiteral("no signal: ") + e.message();
-        } catch (const ReceiptWithoutPayment& e) {
-            error = QStringLiteral("receipt: ") + e.message();
-        } catch (const core::Exception& e) {
-            error = e.message();
-        }
-        setFault(QString());
-        p->beforeReceipt = [] {};
-        if (p->transaction()->inTransaction()) markCommitFault(*p, false);
-
-        if (c.register_ == RecordingRegister::Fail::Refuse) {
-            EXPECT_EQ(result, OperationPayment::SaveResult::NotWritten);
-        } else {
-            EXPECT_FALSE(error.isEmpty());
-        }
-        if (c.register_ == RecordingRegister::Fail::NoSignal) {
-            EXPECT_EQ(error, QStringLiteral("no signal: Нет связи")) << "the first error passes on";
-        }
-        if (c.fault == QStringLiteral("commit")) {
-            EXPECT_TRUE(error.startsWith(
-                QStringLiteral("receipt: Фискальный чек напечатан, но операция не сохранена:\n\n")))
-                << error.toStdString();
-        }
-        EXPECT_EQ(tablesPicture(), before);
-        EXPECT_EQ(fr.receipts, c.receiptsClosed);
-        EXPECT_EQ(p->sum(), 118000);
-        EXPECT_EQ(shownServices(*p->services()), shown) << "the dialog's services stay";
-        EXPECT_FALSE(p->isSaved());
-
-        // The next OK stores one operation and one receipt.
-        fr.fail = RecordingRegister::Fail::None;
-        fr.receipts = 0;
-        boxes.answers = {ui::ModalResult::Yes};
-        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
-        EXPECT_EQ(fr.receipts, 1);
-        EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
-        EXPECT_EQ(storedServices(p->savedOpId()), QStringLiteral("Закриття:300"));
-        EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = -1")), 0);
-    }
 }
 
 // Another workstation holds the day's cash order: the save fails at once, stores nothing, and goes
@@ -587,6 +459,7 @@ TEST_F(OperationPaymentTest, APaymentPrintsItsReceiptOnTheRegister) {
     frtest::ScriptedForms forms;
     forms.payCash = 70000;
     KassRegister::FiscalRegister::setDialogs(&forms);
+    const auto back = qScopeGuard([] { KassRegister::FiscalRegister::setDialogs(nullptr); });
     KassRegister::FRMariya fr;
     frtest::openOnSimulator(fr, sim);
 
@@ -615,7 +488,6 @@ TEST_F(OperationPaymentTest, APaymentPrintsItsReceiptOnTheRegister) {
     EXPECT_TRUE(comp->endsWith(QStringLiteral("0000070000"))) << comp->toStdString();
     EXPECT_EQ(70000 - (forms.paymentLines[0].sum + forms.paymentLines[1].sum + forms.paymentLines[2].sum),
               3000);
-    KassRegister::FiscalRegister::setDialogs(nullptr);
 }
 
 }  // namespace

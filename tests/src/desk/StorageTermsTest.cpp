@@ -42,10 +42,12 @@ TEST_F(StorageTermsTest, WritingDerivesTheDailyFeeFromTheValuationOrTheLoan) {
         int fee;  // hundredths
     };
     const std::vector<Case> cases = {
-        {{1, 7.5, 3, true}, 750},
-        {{2, 0.5, 0, false}, 500},    // 0.5 % of 1000.00
-        {{3, 0.30, 10, false}, 750},  // 0.30 % of 2500.00
-        {{3, 0, 0, false}, 0},
+        {.terms = {.type = 1, .value = 7.5, .minDays = 3, .startWithPenalty = true}, .fee = 750},
+        {.terms = {.type = 2, .value = 0.5, .minDays = 0, .startWithPenalty = false},
+         .fee = 500},  // 0.5 % of 1000.00
+        {.terms = {.type = 3, .value = 0.30, .minDays = 10, .startWithPenalty = false},
+         .fee = 750},  // 0.30 % of 2500.00
+        {.terms = {.type = 3, .value = 0, .minDays = 0, .startWithPenalty = false}, .fee = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terms.type);
@@ -91,15 +93,17 @@ TEST_F(StorageTermsTest, HintSumsUpTheTermsInFourLines) {
         QString expected;
     };
     const std::vector<Case> cases = {
-        {{1, 7.5, 3, true},
-         QStringLiteral("Тип хранения: фиксированная сумма\nСтавка: 7.50 грн\nМин. срок начислений: 3\n"
-                        "Начислять при старте пени: Да")},
-        {{3, 0.30, 0, false},
-         QStringLiteral("Тип хранения: от суммы кредита\nСтавка: 0.30 %\nМин. срок начислений: 0\n"
-                        "Начислять при старте пени: Нет")},
-        {{2, 1234.5, 1, false},
-         QStringLiteral("Тип хранения: от оценки\nСтавка: 1234.50 %\nМин. срок начислений: 1\n"
-                        "Начислять при старте пени: Нет")},
+        {.terms = {.type = 1, .value = 7.5, .minDays = 3, .startWithPenalty = true},
+         .expected =
+             QStringLiteral("Тип хранения: фиксированная сумма\nСтавка: 7.50 грн\nМин. срок начислений: 3\n"
+                            "Начислять при старте пени: Да")},
+        {.terms = {.type = 3, .value = 0.30, .minDays = 0, .startWithPenalty = false},
+         .expected =
+             QStringLiteral("Тип хранения: от суммы кредита\nСтавка: 0.30 %\nМин. срок начислений: 0\n"
+                            "Начислять при старте пени: Нет")},
+        {.terms = {.type = 2, .value = 1234.5, .minDays = 1, .startWithPenalty = false},
+         .expected = QStringLiteral("Тип хранения: от оценки\nСтавка: 1234.50 %\nМин. срок начислений: 1\n"
+                                    "Начислять при старте пени: Нет")},
     };
     for (const Case& c : cases) EXPECT_EQ(TolvLogic::storageHint(c.terms), c.expected);
 
