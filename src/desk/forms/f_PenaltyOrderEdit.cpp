@@ -627,21 +627,25 @@ TolvLogic::StorageTerms TPenaltyOrderEditForm::storageTerms() const {
 
 void TPenaltyOrderEditForm::btn_SaveClick() {
     ui::runGuarded([this] {
-        ContractEditor::SaveResult result = ContractEditor::SaveResult::NotWritten;
-        try {
-            result = logic_->save();
-        } catch (const ContractFieldError& e) {
-            QWidget* fields[] = {NumEdit,          DateEdit,        ClientEdit, combo_Filial,
-                                 rg_Subjs,         SubjPriceEdit,   e_Storage,  PercEdit,
-                                 PenaltyPercEdit,  DollarPriceEdit, PlaceEdit,  ed_deposType,
-                                 combo_penaltyDays};
-            fields[e.field()]->setFocus();
-            showState();
-            throw;
-        }
-        showState();
-        // Asked once the save has ended: nothing is held open while the user answers.
-        if (result == ContractEditor::SaveResult::NumberTaken) logic_->askRenumber();
+        const auto trySave = [this] {
+            try {
+                const ContractEditor::SaveResult result = logic_->save();
+                showState();
+                return result;
+            } catch (const ContractFieldError& e) {
+                QWidget* fields[] = {NumEdit,          DateEdit,        ClientEdit, combo_Filial,
+                                     rg_Subjs,         SubjPriceEdit,   e_Storage,  PercEdit,
+                                     PenaltyPercEdit,  DollarPriceEdit, PlaceEdit,  ed_deposType,
+                                     combo_penaltyDays};
+                fields[e.field()]->setFocus();
+                showState();
+                throw;
+            }
+        };
+        ContractEditor::SaveResult result = trySave();
+        // Asked once the save has ended, so nothing is held open while the user answers; on yes the
+        // contract is saved again under the new number.
+        while (result == ContractEditor::SaveResult::NumberTaken && logic_->askRenumber()) result = trySave();
         if (result != ContractEditor::SaveResult::Saved) return;
         // The contract is committed: a failing document neither undoes nor hides it.
         try {

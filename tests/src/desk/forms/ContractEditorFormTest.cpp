@@ -83,6 +83,41 @@ TEST_F(ContractEditorFormTest, ANewContractIsTypedSavedAndClosesWithOk) {
     EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = 'K-15'")), 1);
 }
 
+// A typed number already stored: the dialog asks once the save has ended and, on yes, saves the
+// contract again under the next number and closes with OK; on no it stays open with the typed number.
+TEST_F(ContractEditorFormTest, ATakenNumberIsAskedAboutAndSavedAgainUnderANewOne) {
+    newContract({.clientId = client, .number = QStringLiteral("T-1"), .filialId = branch});
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        auto f = form();
+        f->NumEdit->clear();
+        QTest::keyClicks(f->NumEdit, QStringLiteral("T-1"));
+        f->logic().setClient(client, QStringLiteral("Коваль Олег"));
+        f->logic().setPlace(place);
+        addItem(f->logic(), QStringLiteral("Ноутбук"), 60000, 50000);
+        f->DayPercEdit->setValue(0.5);
+        f->PenaltyPercEdit->setValue(1);
+        f->DollarPriceEdit->setValue(1);
+        boxes.shown.clear();
+        boxes.answers = {yes ? ui::ModalResult::Yes : ui::ModalResult::No};
+        QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_TRUE(
+            boxes.shown.front().text.startsWith(QStringLiteral("Заданный номер договора уже существует")));
+        EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = 'T-1'")), 1);
+        if (yes) {
+            EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
+            EXPECT_NE(f->NumEdit->text(), QStringLiteral("T-1"));
+            EXPECT_EQ(
+                count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = '%1'").arg(f->NumEdit->text())),
+                1);
+        } else {
+            EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+            EXPECT_EQ(f->NumEdit->text(), QStringLiteral("T-1"));
+        }
+    }
+}
+
 // "..." beside the fee opens the storage dialog over the editor's terms: Cancel keeps them, OK with a
 // rate on the valuation shows that day's fee and its hint.
 TEST_F(ContractEditorFormTest, TheStorageButtonEditsTheTermsInTheDialog) {
