@@ -1,5 +1,6 @@
 #include "platform/data/Dataset.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 
 #include "platform/core/Exception.h"
@@ -122,10 +123,7 @@ void Dataset::open() {
     }
     {
         inOpen_ = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{inOpen_};
+        const auto done = qScopeGuard([this] { inOpen_ = false; });
         try {
             doOpen();
         } catch (...) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 #include "platform/fb/Error.h"
 
@@ -28,6 +29,22 @@ public:
 private:
     Firebird::ThrowStatusWrapper wrapper_;
 };
+
+// Owning handles of the client library's builders: each ends its object however the scope ends.
+struct Disposer {
+    template <typename T>
+    void operator()(T* p) const noexcept {
+        p->dispose();
+    }
+};
+struct Releaser {
+    template <typename T>
+    void operator()(T* p) const noexcept {
+        p->release();
+    }
+};
+using XpbBuilderPtr = std::unique_ptr<Firebird::IXpbBuilder, Disposer>;
+using MetadataBuilderPtr = std::unique_ptr<Firebird::IMetadataBuilder, Releaser>;
 
 // The error a failed client call reported.
 Error toError(const Firebird::FbException& e);

@@ -49,11 +49,7 @@ void Database::connect(bool create, int pageSize) {
     if (name_.isEmpty()) detail::raise(QStringLiteral("Database name is missing"));
     Status st;
     attachment_ = call([&] {
-        IXpbBuilder* dpb = detail::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        struct Release {
-            IXpbBuilder* b;
-            ~Release() { b->dispose(); }
-        } release{dpb};
+        const detail::XpbBuilderPtr dpb(detail::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
         if (!user_.isEmpty()) dpb->insertString(&st, isc_dpb_user_name, detail::utf8(user_).constData());
         if (!password_.isEmpty())
             dpb->insertString(&st, isc_dpb_password, detail::utf8(password_).constData());

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThread>
 #include <functional>
 
@@ -18,11 +19,6 @@ namespace {
 
 // A user action takes milliseconds; a server that has not finished one by then is stuck.
 constexpr qint64 kActionTimeoutMs = 30000;
-
-struct ReleaseBuilder {
-    IXpbBuilder* b;
-    ~ReleaseBuilder() { b->dispose(); }
-};
 
 // The server's codes for a user name that its security database does not hold.
 bool isNoSuchUser(const Error& e) {
@@ -45,8 +41,8 @@ void Service::attach() {
         server_.isEmpty() ? QStringLiteral("service_mgr") : server_ + QStringLiteral(":service_mgr");
     Status st;
     service_ = call([&] {
-        IXpbBuilder* spb = detail::util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
-        ReleaseBuilder release{spb};
+        const detail::XpbBuilderPtr spb(
+            detail::util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0));
         spb->insertString(&st, isc_spb_user_name, detail::utf8(user_).constData());
         spb->insertString(&st, isc_spb_password, detail::utf8(password_).constData());
         // Names and passwords of the actions travel as UTF-8, as the database connection sends them.
@@ -73,9 +69,9 @@ void Service::startAction(const std::function<void(IXpbBuilder*, IStatus*)>& fil
         try {
             Status st;
             call([&] {
-                IXpbBuilder* spb = detail::util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-                ReleaseBuilder release{spb};
-                fill(spb, st.get());
+                const detail::XpbBuilderPtr spb(
+                    detail::util()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0));
+                fill(spb.get(), st.get());
                 service_->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
             });
             break;
@@ -116,10 +112,7 @@ void Service::deleteUser(const QString& userName) {
 void Service::finishAction() {
     // The server runs the action on a thread of its own and reports a failure on a query that
     // follows its end: ask until it is done, then once more.
-    struct Done {
-        bool& pending;
-        ~Done() { pending = false; }
-    } done{actionPending_};
+    const auto done = qScopeGuard([this] { actionPending_ = false; });
     QElapsedTimer waited;
     waited.start();
     while (running() && waited.elapsed() < kActionTimeoutMs) QThread::msleep(5);

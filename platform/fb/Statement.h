@@ -17,7 +17,10 @@ class ITransaction;
 namespace fb {
 namespace detail {
 struct PreparedStatement;
-}
+struct InputValue;
+struct InputMessage;
+class Status;
+}  // namespace detail
 
 class Database;
 class Error;
@@ -124,6 +127,14 @@ private:
     void explainUnwritable(const Error& e);
     // The parameter name of a placeholder, for messages.
     QString placeName(unsigned place) const;
+    // The steps of execute: the parameters as they will travel (too long a text refused by name),
+    // then the run that opens the cursor or executes.
+    std::vector<detail::InputValue> inputValues(detail::Status& st);
+    void run(detail::Status& st, Firebird::ITransaction* tra, detail::InputMessage& in);
+    // The steps of fetch: the next row into the row buffer (false at the end), then its columns into
+    // values.
+    bool nextRow();
+    void decodeRow();
 
     Transaction* transaction_ = nullptr;
     QString sql_;
@@ -132,5 +143,9 @@ private:
     std::vector<core::Variant> row_;
     qint64 rowsAffected_ = -1;
 };
+
+// Blob and cursor handles held open now by the statements of this process: a blob only while one
+// execute or fetch runs, so a failure that left one behind shows here.
+int openClientHandles();
 
 }  // namespace fb

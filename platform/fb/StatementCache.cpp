@@ -12,13 +12,12 @@ void MetaRelease::operator()(IMessageMetadata* m) const {
     if (m) m->release();
 }
 
-PreparedStatement::~PreparedStatement() {
-    if (!stmt) return;
+void StatementFree::operator()(IStatement* s) const noexcept {
     try {
         Status st;
-        stmt->free(&st);
+        s->free(&st);
     } catch (...) {
-        stmt->release();  // a broken connection: the server frees it with the attachment
+        s->release();
     }
 }
 

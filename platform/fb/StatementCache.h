@@ -25,14 +25,16 @@ struct MetaRelease {
 };
 using MetaPtr = std::unique_ptr<Firebird::IMessageMetadata, MetaRelease>;
 
+// Frees the server's statement; a broken connection's is released, the server freeing it with the
+// attachment.
+struct StatementFree {
+    void operator()(Firebird::IStatement* s) const noexcept;
+};
+using StatementPtr = std::unique_ptr<Firebird::IStatement, StatementFree>;
+
 // A statement as the server prepared it, with what was read of it once.
 struct PreparedStatement {
-    PreparedStatement() = default;
-    PreparedStatement(const PreparedStatement&) = delete;
-    PreparedStatement& operator=(const PreparedStatement&) = delete;
-    ~PreparedStatement();  // frees the server's statement
-
-    Firebird::IStatement* stmt = nullptr;
+    StatementPtr stmt;
     unsigned type = 0;
     MetaPtr inMeta;
     MetaPtr outMeta;

@@ -1,7 +1,9 @@
 #include "u_PercCalc.h"
 
+#include <QScopeGuard>
 #include <climits>
 #include <map>
+#include <utility>
 
 #include "PenaltyContracts.h"
 #include "PenaltyOperations.h"
@@ -98,31 +100,6 @@ bool isTransientWriteFailure(const fb::Error& e) {
     return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
            e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(concurrentTransaction);
 }
-
-// Restores the engine's option flags however the run ends.
-class FlagsGuard {
-public:
-    FlagsGuard(bool& skipAhead, bool& startAtCheckpoint)
-        : skipAhead_(skipAhead),
-          start_(startAtCheckpoint),
-          savedSkip_(skipAhead),
-          savedStart_(startAtCheckpoint) {
-        skipAhead_ = true;
-        start_ = true;
-    }
-    ~FlagsGuard() {
-        skipAhead_ = savedSkip_;
-        start_ = savedStart_;
-    }
-    FlagsGuard(const FlagsGuard&) = delete;
-    FlagsGuard& operator=(const FlagsGuard&) = delete;
-
-private:
-    bool& skipAhead_;
-    bool& start_;
-    bool savedSkip_;
-    bool savedStart_;
-};
 
 }  // namespace
 
@@ -418,7 +395,13 @@ DebtSums PercCalc::getDebt(DateTime date, bool ignoreState, bool useCache) {
         if (hit != cache.end()) return hit->second;
     }
     {
-        FlagsGuard flags(skipAhead_, startAtCheckpoint_);
+        // The engine's option flags come back however the run ends.
+        const bool savedSkip = std::exchange(skipAhead_, true);
+        const bool savedStart = std::exchange(startAtCheckpoint_, true);
+        const auto restore = qScopeGuard([&] {
+            skipAhead_ = savedSkip;
+            startAtCheckpoint_ = savedStart;
+        });
         calc(utl::DateUtl::DateInterval(DateTime(0.0), date), false, ignoreState);
     }
     if (date.dayNumber() < terms_.contractDate) return DebtSums();

@@ -38,14 +38,6 @@ TVersionConfig::TVersionConfig(fb::Database* database, bool isManager)
     inActs_ = factory_->createInActs();
 }
 
-TVersionConfig::~TVersionConfig() {
-    // The lists first, in the order they were made, then their factory.
-    contracts_.reset();
-    operations_.reset();
-    sales_.reset();
-    debitors_.reset();
-    inActs_.reset();
-    factory_.reset();
-}
+TVersionConfig::~TVersionConfig() = default;
 
 }  // namespace TolvLogic

@@ -74,12 +74,14 @@ public:
     bool isManager() const { return isManager_; }
 
 private:
+    // Declared in the reverse of the order they end: the lists in the order they were made, then
+    // their factory.
     std::unique_ptr<TVersion> factory_;
-    std::unique_ptr<TPenaltyContracts> contracts_;
-    std::unique_ptr<TPenaltyOperations> operations_;
-    std::unique_ptr<TSales> sales_;
-    std::unique_ptr<TPenaltyDebitors> debitors_;
     std::unique_ptr<TPenaltyInActs> inActs_;
+    std::unique_ptr<TPenaltyDebitors> debitors_;
+    std::unique_ptr<TSales> sales_;
+    std::unique_ptr<TPenaltyOperations> operations_;
+    std::unique_ptr<TPenaltyContracts> contracts_;
     fb::Database* database_;
     bool isManager_;
 };

@@ -1,6 +1,8 @@
 #include "u_contractSubjects.h"
 
+#include <QScopeGuard>
 #include <cmath>
+#include <utility>
 
 #include "PenaltyContracts.h"
 #include "PenaltyDirectories.h"
@@ -329,12 +331,8 @@ SubjectsTotals ContractSubjects::calcTotals(ContractSubjects& list, const Contra
 void ContractSubjects::spreadDepositSum(double sum) {
     data::Dataset* ds = getDataSet();
     if (!ds->active()) return;
-    struct Suspend {
-        bool& flag;
-        bool saved;
-        ~Suspend() { flag = saved; }
-    } suspend{changedSuspended_, changedSuspended_};
-    changedSuspended_ = true;
+    const bool wasSuspended = std::exchange(changedSuspended_, true);
+    const auto resume = qScopeGuard([&] { changedSuspended_ = wasSuspended; });
     RowWalk walk(*ds);
     // Shares are worked out in hundredths as exact fractions of the total valuation; with no valuation
     // to share by, the whole credit goes to the last row.

@@ -24,23 +24,6 @@ qint64 splashRemainder(qint64 elapsedMs, qint64 minimumMs) {
 
 namespace {
 
-// The request to end the program: it may come before the message loop runs (a refused login at the
-// first show), when quitting the loop alone would be lost.
-class TerminateGuard {
-public:
-    TerminateGuard() {
-        previous_ = ui::setTerminateHook([this] {
-            terminated = true;
-            QCoreApplication::quit();
-        });
-    }
-    ~TerminateGuard() { ui::setTerminateHook(std::move(previous_)); }
-    bool terminated = false;
-
-private:
-    ui::TerminateHook previous_;
-};
-
 int run(const StartOptions& options) {
     QElapsedTimer steady;
     steady.start();
@@ -58,7 +41,14 @@ int run(const StartOptions& options) {
     TolvGlobal::initStartupGlobals();
 
     QCoreApplication::setApplicationName(QStringLiteral("Ломбард"));
-    TerminateGuard terminate;
+    // The request to end the program: it may come before the message loop runs (a refused login at
+    // the first show), when quitting the loop alone would be lost.
+    bool terminated = false;
+    ui::TerminateHook previousHook = ui::setTerminateHook([&terminated] {
+        terminated = true;
+        QCoreApplication::quit();
+    });
+    const auto restoreHook = qScopeGuard([&previousHook] { ui::setTerminateHook(std::move(previousHook)); });
     // The document system and its events last until the program's end, after the windows.
     const auto endDocuments = qScopeGuard([] { ReportSys::ReportSystem::releaseInstance(); });
     // Made in this order, destroyed in the reverse one when the loop has ended.
@@ -72,7 +62,7 @@ int run(const StartOptions& options) {
     splash.reset();
 
     mainWindow->show();
-    if (!terminate.terminated && mainWindow->started()) QApplication::exec();
+    if (!terminated && mainWindow->started()) QApplication::exec();
     return 0;
 }
 

@@ -28,8 +28,8 @@ void installDeskWindows() {
     };
     d.createContractInfoFrame = [](QWidget* place, grid::DataSource* contracts) {
         // Made with the global lists, so the dialogs save through the lists of this connection.
-        TAddPenaltyOpForm::setVersionConfig(globalVersionConfig);
-        TPenaltyOrderEditForm::setVersionConfig(globalVersionConfig);
+        TAddPenaltyOpForm::setVersionConfig(globalVersionConfig());
+        TPenaltyOrderEditForm::setVersionConfig(globalVersionConfig());
         TAddPenaltyOpForm::setExceptionHandler([](const std::exception_ptr& error) {
             try {
                 std::rethrow_exception(error);

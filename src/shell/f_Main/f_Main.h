@@ -329,14 +329,14 @@ private:
 extern TFMain* FMain;
 
 // The global lists, made by TFMain::createGlobalLists and freed by TFMain::freeGlobalLists; null
-// before the first and after the last. The gold tariffs are the program-wide holder of the contract
-// layer (getGlobalGoldTarifs).
-extern TolvLogic::TVersionConfig* globalVersionConfig;
-extern TolvLogic::TClients* globalClients;
-extern TolvLogic::TAgents* globalAgents;
-extern TolvLogic::TPlaces* globalPlaces;
-extern TolvLogic::TDepositTypes* globalDepositTypes;
-extern TolvLogic::TPasportData* globalPasportData;
-extern TolvLogic::DirWarrantes* globalDirWarrantes;
+// before the first and after the last. One owner holds them all (f_MainLife.cpp). The gold tariffs
+// are the program-wide holder of the contract layer (getGlobalGoldTarifs).
+TolvLogic::TVersionConfig* globalVersionConfig();
+TolvLogic::TClients* globalClients();
+TolvLogic::TAgents* globalAgents();
+TolvLogic::TPlaces* globalPlaces();
+TolvLogic::TDepositTypes* globalDepositTypes();
+TolvLogic::TPasportData* globalPasportData();
+TolvLogic::DirWarrantes* globalDirWarrantes();
 
 }  // namespace TolvMain

@@ -256,7 +256,7 @@ void TFMain::DeleteOpActExecute() {
     if (!ui::askYesNo(message(QStringLiteral("IDS_3")))) return;
     TolvLogic::TPenaltyOperationInfo operation;
     operation.setValue(TolvLogic::TPenaltyOperationInfo::oOP_ID, opId);
-    globalVersionConfig->getOperations()->deleteOperation(operation, nullptr);
+    globalVersionConfig()->getOperations()->deleteOperation(operation, nullptr);
     // The contract list stays as it is: only what the operation touched is shown again.
     reopenOperations(true);
     recalcDebt();
@@ -307,7 +307,7 @@ void TFMain::DeleteToSaleActExecute() {
     contract.checkAllowedOperation(TolvLogic::caOFFSALE);
     const int result =
         callDialog(contractDialogs().scTakeOffSale, action(QStringLiteral("DeleteToSaleAct"))->text(),
-                   language(), id, globalVersionConfig->getDebitors()->getDebtDate(), fiscalRegister.get());
+                   language(), id, globalVersionConfig()->getDebitors()->getDebtDate(), fiscalRegister.get());
     if (result == mrOk) reloadAtContract(id);
 }
 
@@ -384,10 +384,10 @@ void TFMain::a_ReopenContractManualExecute() {
     contract.checkAllowedOperation(TolvLogic::caREOPEN);
     const int state = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt();
     if (state == kStateClosed) {
-        globalVersionConfig->getContracts()->reopenContract(id, workDate(), nullptr);
+        globalVersionConfig()->getContracts()->reopenContract(id, workDate(), nullptr);
     } else if (state == kStateSold) {
         if (!ui::askYesNo(message(QStringLiteral("IDS_80")))) return;
-        globalVersionConfig->getContracts()->returnToSale(id, nullptr);
+        globalVersionConfig()->getContracts()->returnToSale(id, nullptr);
     }
     reloadAtContract(id);
 }
@@ -398,14 +398,14 @@ void TFMain::a_CloseContractManualExecute() {
     if (id == -1) return;
     if (!ui::askYesNo(message(QStringLiteral("IDS_28")))) return;
     // The state, the close date and the day's cash orders, in a transaction of its own.
-    globalVersionConfig->getContracts()->closeContract(id, workDate(), nullptr, nullptr);
+    globalVersionConfig()->getContracts()->closeContract(id, workDate(), nullptr, nullptr);
     reloadAtContract(id);
 }
 
 // ---- Reload after an action ----
 
 void TFMain::reopenOperations(bool toLast) {
-    TolvLogic::TPenaltyOperations* ops = globalVersionConfig->getOperations();
+    TolvLogic::TPenaltyOperations* ops = globalVersionConfig()->getOperations();
     ops->close();
     ops->setContractId(selectedContractId());
     ops->open();

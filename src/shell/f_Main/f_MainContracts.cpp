@@ -119,7 +119,7 @@ void TFMain::triggerAction(const QString& name) {
 // ---- the lists --------------------------------------------------------------------------------------
 
 TPenaltyContracts* TFMain::shownContractList() const {
-    TolvLogic::TVersionConfig& lists = *globalVersionConfig;
+    TolvLogic::TVersionConfig& lists = *globalVersionConfig();
     data::Dataset* shown = ContractsDS->dataSet();
     for (TPenaltyContracts* list : {static_cast<TPenaltyContracts*>(lists.getDebitors()),
                                     static_cast<TPenaltyContracts*>(lists.getInActs())})
@@ -161,7 +161,7 @@ void TFMain::applyContractFilter(TPenaltyContracts* list) {
 }
 
 void TFMain::selectContractList() {
-    TolvLogic::TVersionConfig& lists = *globalVersionConfig;
+    TolvLogic::TVersionConfig& lists = *globalVersionConfig();
     if (isDebtorsFilter()) {
         lists.getDebitors()->setDebtDate(workDate());
         bindContractList(lists.getDebitors());
@@ -173,7 +173,7 @@ void TFMain::selectContractList() {
 }
 
 void TFMain::bindContractList(TPenaltyContracts* list) {
-    TolvLogic::TVersionConfig& lists = *globalVersionConfig;
+    TolvLogic::TVersionConfig& lists = *globalVersionConfig();
     const bool bound = ContractsDS->dataSet() == list->getDataSet() && list->getGridEh() == gr_Contracts &&
                        !gr_Contracts->columns().empty();
     if (!bound) {
@@ -215,7 +215,7 @@ void TFMain::watchDataSets() {
 
 void TFMain::openContractList() {
     step(QStringLiteral("openContractList"));
-    if (!listsMade_ || !globalVersionConfig) return;
+    if (!listsMade_ || !globalVersionConfig()) return;
     const utl::AutoScreenCursor hourglass;
     selectContractList();
     TPenaltyContracts* list = shownContractList();
@@ -225,9 +225,9 @@ void TFMain::openContractList() {
 }
 
 void TFMain::reloadAtContract(int contractId) {
-    if (!listsMade_ || !globalVersionConfig) return;
+    if (!listsMade_ || !globalVersionConfig()) return;
     if (contractId != -1) {
-        TPenaltyContracts* list = globalVersionConfig->getContracts();
+        TPenaltyContracts* list = globalVersionConfig()->getContracts();
         bindContractList(list);
         list->clearFilter();
         list->filterById(contractId);
@@ -241,7 +241,7 @@ void TFMain::reloadAtContract(int contractId) {
 }
 
 void TFMain::openDetails() {
-    TolvLogic::TVersionConfig& lists = *globalVersionConfig;
+    TolvLogic::TVersionConfig& lists = *globalVersionConfig();
     const int id = currentContractId();
     const core::Variant key = id ? core::Variant(id) : core::Variant::null();
     lists.getOperations()->setContractId(key);
@@ -268,7 +268,7 @@ void TFMain::resetFilterPanel() {
 
 void TFMain::ContractsDSDataChange() {
     // The lists report their closing while they are freed: nothing to follow then.
-    if (!listsMade_ || !globalVersionConfig) return;
+    if (!listsMade_ || !globalVersionConfig()) return;
     timeForCalcPercents->stop();
     timeForCalcPercents->start();
     clearSums();
@@ -279,14 +279,14 @@ void TFMain::ContractsDSDataChange() {
     DBText1->setText(row ? set->fieldByName(QStringLiteral("CLIENT_NAME")).asString() : QString());
     // The details of the contract left behind go at once: nothing may act on them until the selected
     // contract's are shown.
-    globalVersionConfig->getOperations()->close();
-    globalVersionConfig->getSales()->close();
+    globalVersionConfig()->getOperations()->close();
+    globalVersionConfig()->getSales()->close();
 }
 
 void TFMain::timeForCalcPercentsTimer() {
     timeForCalcPercents->stop();
-    if (!listsMade_ || !globalVersionConfig || !getZarvelDb()->connected()) return;
-    globalVersionConfig->getOperations()->close();
+    if (!listsMade_ || !globalVersionConfig() || !getZarvelDb()->connected()) return;
+    globalVersionConfig()->getOperations()->close();
     applyContractActions(currentContractId());
     recalcDebt();
     openDetails();
@@ -346,7 +346,7 @@ void TFMain::applyOperationActions(int opId) {
 }
 
 void TFMain::OpsDSDataChange() {
-    if (!listsMade_ || !globalVersionConfig) return;
+    if (!listsMade_ || !globalVersionConfig()) return;
     // An open and its move to the last row report several changes; the states follow the row once.
     const int opId = intOf(OpsDS->dataSet(), QStringLiteral("OP_ID"), 0);
     const int state = intOf(ContractsDS->dataSet(), QStringLiteral("CONTRACT_STATE"), 255);
@@ -379,7 +379,7 @@ void TFMain::gr_ContractsGetCellParams(int row, const grid::Column& column, grid
 void TFMain::bt_ClientClick() {
     ufb::TBookForm form(this, QStringLiteral("TFMain::bt_ClientClick"));
     const bool byName = clientFilterId == -1;
-    if (!form.showBook(1, globalClients, QString(), true,
+    if (!form.showBook(1, globalClients(), QString(), true,
                        byName ? core::Variant(FIOFilterEdit->text()) : core::Variant(clientFilterId),
                        byName ? QStringLiteral("CLIENT_NAME") : QStringLiteral("CLIENT_ID")))
         return;
@@ -391,7 +391,7 @@ void TFMain::bt_ClientClick() {
 void TFMain::bt_AgentClick() {
     ufb::TBookForm form(this, QStringLiteral("TFMain::bt_AgentClick"));
     const bool byName = agentFilterId == -1;
-    if (!form.showBook(1, globalAgents, QString(), false,
+    if (!form.showBook(1, globalAgents(), QString(), false,
                        byName ? core::Variant(AgentFilterEdit->text()) : core::Variant(agentFilterId),
                        byName ? QStringLiteral("AGENT_NAME") : QStringLiteral("AGENT_ID")))
         return;

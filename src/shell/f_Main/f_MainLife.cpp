@@ -30,15 +30,46 @@
 
 namespace TolvMain {
 
-TolvLogic::TVersionConfig* globalVersionConfig = nullptr;
-TolvLogic::TClients* globalClients = nullptr;
-TolvLogic::TAgents* globalAgents = nullptr;
-TolvLogic::TPlaces* globalPlaces = nullptr;
-TolvLogic::TDepositTypes* globalDepositTypes = nullptr;
-TolvLogic::TPasportData* globalPasportData = nullptr;
-TolvLogic::DirWarrantes* globalDirWarrantes = nullptr;
-
 namespace {
+
+// The gold tariffs, shown to the contract layer as its program-wide list for as long as they live.
+struct InstalledGoldTarifs {
+    InstalledGoldTarifs() = default;
+    InstalledGoldTarifs(const InstalledGoldTarifs&) = delete;
+    InstalledGoldTarifs& operator=(const InstalledGoldTarifs&) = delete;
+    ~InstalledGoldTarifs() {
+        if (tarifs) TolvLogic::setGlobalGoldTarifs(nullptr);
+    }
+    void install(std::unique_ptr<TolvLogic::GoldTarifs> made) {
+        tarifs = std::move(made);
+        TolvLogic::setGlobalGoldTarifs(tarifs.get());
+    }
+    std::unique_ptr<TolvLogic::GoldTarifs> tarifs;
+};
+
+// The lists the program works on from the login to the close. Members end in the reverse of their
+// declaration: the clients first, the gold tariffs last.
+struct GlobalLists {
+    InstalledGoldTarifs goldTarifs;
+    std::unique_ptr<TolvLogic::DirWarrantes> dirWarrantes;
+    std::unique_ptr<TolvLogic::TPasportData> pasportData;
+    std::unique_ptr<TolvLogic::TDepositTypes> depositTypes;
+    std::unique_ptr<TolvLogic::TPlaces> places;
+    std::unique_ptr<TolvLogic::TVersionConfig> versionConfig;
+    std::unique_ptr<TolvLogic::TAgents> agents;
+    std::unique_ptr<TolvLogic::TClients> clients;
+};
+
+std::unique_ptr<GlobalLists>& globalLists() {
+    static std::unique_ptr<GlobalLists> lists;
+    return lists;
+}
+
+template <typename T>
+T* listOf(std::unique_ptr<T> GlobalLists::*member) {
+    const std::unique_ptr<GlobalLists>& lists = globalLists();
+    return lists ? ((*lists).*member).get() : nullptr;
+}
 
 const QString kSection = QStringLiteral("FMain");
 
@@ -47,13 +78,29 @@ TFMain::StepRecorder& stepRecorder() {
     return recorder;
 }
 
-template <typename T>
-void deleteGlobal(T*& global) {
-    delete global;
-    global = nullptr;
-}
-
 }  // namespace
+
+TolvLogic::TVersionConfig* globalVersionConfig() {
+    return listOf(&GlobalLists::versionConfig);
+}
+TolvLogic::TClients* globalClients() {
+    return listOf(&GlobalLists::clients);
+}
+TolvLogic::TAgents* globalAgents() {
+    return listOf(&GlobalLists::agents);
+}
+TolvLogic::TPlaces* globalPlaces() {
+    return listOf(&GlobalLists::places);
+}
+TolvLogic::TDepositTypes* globalDepositTypes() {
+    return listOf(&GlobalLists::depositTypes);
+}
+TolvLogic::TPasportData* globalPasportData() {
+    return listOf(&GlobalLists::pasportData);
+}
+TolvLogic::DirWarrantes* globalDirWarrantes() {
+    return listOf(&GlobalLists::dirWarrantes);
+}
 
 void TFMain::setStepRecorder(StepRecorder recorder) {
     stepRecorder() = std::move(recorder);
@@ -119,21 +166,22 @@ void TFMain::createGlobalLists() {
     fb::Database* db = getZarvelDb();
     // Marked first: lists made before a failure are freed like the rest.
     listsMade_ = true;
-    globalVersionConfig = new TolvLogic::TVersionConfig(db, VuxSecur::isMaster());
-    globalClients = new TolvLogic::TClients(db);
-    globalAgents = new TolvLogic::TAgents(db);
-    globalPlaces = new TolvLogic::TPlaces(db);
-    globalDepositTypes = new TolvLogic::TDepositTypes(db);
-    globalPasportData = new TolvLogic::TPasportData(db);
-    globalDirWarrantes = new TolvLogic::DirWarrantes();
-    TolvLogic::setGlobalGoldTarifs(new TolvLogic::GoldTarifs(db));
+    GlobalLists& lists = *(globalLists() = std::make_unique<GlobalLists>());
+    lists.versionConfig = std::make_unique<TolvLogic::TVersionConfig>(db, VuxSecur::isMaster());
+    lists.clients = std::make_unique<TolvLogic::TClients>(db);
+    lists.agents = std::make_unique<TolvLogic::TAgents>(db);
+    lists.places = std::make_unique<TolvLogic::TPlaces>(db);
+    lists.depositTypes = std::make_unique<TolvLogic::TDepositTypes>(db);
+    lists.pasportData = std::make_unique<TolvLogic::TPasportData>(db);
+    lists.dirWarrantes = std::make_unique<TolvLogic::DirWarrantes>();
+    lists.goldTarifs.install(std::make_unique<TolvLogic::GoldTarifs>(db));
 
     // The list the contract filter chooses.
-    TolvLogic::TPenaltyContracts* shown = globalVersionConfig->getContracts();
+    TolvLogic::TPenaltyContracts* shown = lists.versionConfig->getContracts();
     if (isDebtorsFilter())
-        shown = globalVersionConfig->getDebitors();
+        shown = lists.versionConfig->getDebitors();
     else if (isInActFilter())
-        shown = globalVersionConfig->getInActs();
+        shown = lists.versionConfig->getInActs();
     ContractsDS->setDataSet(shown->getDataSet());
     gr_Contracts->setDataSource(ContractsDS.get());
     createContractInfoFrame();
@@ -170,22 +218,13 @@ void TFMain::freeGlobalLists() {
     ds_FilialFilter.reset();
     branchDir.reset();
     if (N_CurFilial) N_CurFilial->clear();
-    if (globalVersionConfig) {
-        globalVersionConfig->getContracts()->close();
-        globalVersionConfig->getOperations()->close();
-        globalVersionConfig->getDebitors()->close();
-        globalVersionConfig->getInActs()->close();
+    if (TolvLogic::TVersionConfig* config = globalVersionConfig()) {
+        config->getContracts()->close();
+        config->getOperations()->close();
+        config->getDebitors()->close();
+        config->getInActs()->close();
     }
-    deleteGlobal(globalClients);
-    deleteGlobal(globalAgents);
-    deleteGlobal(globalVersionConfig);
-    deleteGlobal(globalPlaces);
-    deleteGlobal(globalDepositTypes);
-    deleteGlobal(globalPasportData);
-    deleteGlobal(globalDirWarrantes);
-    TolvLogic::GoldTarifs* tarifs = TolvLogic::getGlobalGoldTarifs();
-    TolvLogic::setGlobalGoldTarifs(nullptr);
-    delete tarifs;
+    globalLists().reset();
     if (fiscalRegister) fiscalRegister->close();
     // The grids show their design-time columns until the next lists come.
     for (ui::DbGrid* g : {gr_Contracts, gr_Ops, gr_Sales, greh_AddServices}) g->setDataSource(nullptr);
@@ -227,10 +266,11 @@ void TFMain::fillBranchMenu(bool afterClick, int clickedId) {
 
 QString TFMain::contractGridSuffix() const {
     data::Dataset* shown = ContractsDS ? ContractsDS->dataSet() : nullptr;
-    if (!shown || !globalVersionConfig) return QStringLiteral("_unknown");
-    if (shown == globalVersionConfig->getDebitors()->getDataSet()) return QStringLiteral("_debitors");
-    if (shown == globalVersionConfig->getInActs()->getDataSet()) return QStringLiteral("_contractsInAct");
-    if (shown == globalVersionConfig->getContracts()->getDataSet()) return QStringLiteral("_contracts");
+    const TolvLogic::TVersionConfig* config = globalVersionConfig();
+    if (!shown || !config) return QStringLiteral("_unknown");
+    if (shown == config->getDebitors()->getDataSet()) return QStringLiteral("_debitors");
+    if (shown == config->getInActs()->getDataSet()) return QStringLiteral("_contractsInAct");
+    if (shown == config->getContracts()->getDataSet()) return QStringLiteral("_contracts");
     return QStringLiteral("_unknown");
 }
 

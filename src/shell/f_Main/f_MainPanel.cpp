@@ -138,12 +138,13 @@ void TFMain::createPanel() {
         form->addSpacing(4);
     }
     form->addWidget(chBx_showArchive);
+    // Layouts without a parent widget are owned by the layout they are added to, at once.
     auto* buttons = new QHBoxLayout;
+    form->addLayout(buttons);
     buttons->addWidget(bt_Search);
     buttons->addWidget(bt_DefaultFilter);
     buttons->addStretch();
     buttons->addWidget(bt_SetGrid);
-    form->addLayout(buttons);
     sideLayout->addWidget(panel);
     InfoFramePlace = named(new QWidget(side), "InfoFramePlace");
     sideLayout->addWidget(InfoFramePlace, 1);
@@ -158,6 +159,7 @@ void TFMain::createPanel() {
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     auto* captionRow = new QHBoxLayout;
+    detailsLayout->addLayout(captionRow);
     DogNText = named(new QLabel(details), "DogNText");
     DBText1 = named(new QLabel(details), "DBText1");
     captionRow->addWidget(bilingual(new QLabel(details), "Договор №", "Договір №"));
@@ -165,7 +167,6 @@ void TFMain::createPanel() {
     captionRow->addSpacing(16);
     captionRow->addWidget(bilingual(new QLabel(details), "Клиент", "Клієнт"));
     captionRow->addWidget(DBText1, 1);
-    detailsLayout->addLayout(captionRow);
 
     pc_ContrInfo = named(new QTabWidget(details), "pc_ContrInfo");
     gr_Ops = makeGrid("gr_Ops", OpsDS.get(), pc_ContrInfo);

@@ -137,7 +137,7 @@ protected:
     }
     // The whole list again, as the search panel's reopen would show it.
     void showAll() {
-        TolvMain::globalVersionConfig->getContracts()->clearFilter();
+        TolvMain::globalVersionConfig()->getContracts()->clearFilter();
         main->reloadAtContract(-1);
     }
     data::Dataset& rows() { return *main->ContractsDS->dataSet(); }

@@ -217,7 +217,7 @@ TEST_F(ContractListTest, ThePanelReachesTheListOnlyThroughItsFilters) {
         showEverything();
         c.set();
         w.bt_Search->click();
-        EXPECT_EQ(TolvMain::globalVersionConfig->getContracts()->extraFilter(), c.condition);
+        EXPECT_EQ(TolvMain::globalVersionConfig()->getContracts()->extraFilter(), c.condition);
         EXPECT_TRUE(shown().active());
     }
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
@@ -310,7 +310,7 @@ TEST_F(ContractListTest, TheDebtorsShowUnderTheirOwnLayoutAndTheOpenOnesGetTheir
     main->cb_contrFilter->setCurrentIndex(5);
     main->bt_Search->click();
     EXPECT_EQ(main->contractGridSuffix(), QStringLiteral("_debitors"));
-    TolvLogic::TPenaltyDebitors& debtors = *TolvMain::globalVersionConfig->getDebitors();
+    TolvLogic::TPenaltyDebitors& debtors = *TolvMain::globalVersionConfig()->getDebitors();
     EXPECT_EQ(debtors.getDebtDate(), main->workDate());
     EXPECT_TRUE(shownIds().contains(9102));
     EXPECT_FALSE(shownIds().contains(9106));
@@ -358,7 +358,7 @@ TEST_F(ContractListTest, TheResetChangesThePanelOnlyAndThePickersSetTextThenKey)
     TFMain& w = *main;
     w.NumFilterEdit->setText(QStringLiteral("1.2"));
     w.bt_Search->click();
-    const QString condition = TolvMain::globalVersionConfig->getContracts()->extraFilter();
+    const QString condition = TolvMain::globalVersionConfig()->getContracts()->extraFilter();
     QSignalSpy reloads(&shown(), &data::Dataset::layoutReset);
     w.FIOFilterEdit->setText(QStringLiteral("x"));
     w.AgentFilterEdit->setText(QStringLiteral("y"));
@@ -379,7 +379,7 @@ TEST_F(ContractListTest, TheResetChangesThePanelOnlyAndThePickersSetTextThenKey)
     EXPECT_EQ(w.clientFilterId, -1);
     EXPECT_EQ(w.agentFilterId, -1);
     EXPECT_EQ(reloads.count(), 0);
-    EXPECT_EQ(TolvMain::globalVersionConfig->getContracts()->extraFilter(), condition);
+    EXPECT_EQ(TolvMain::globalVersionConfig()->getContracts()->extraFilter(), condition);
 
     // The client picker, positioned on the typed name, then on the picked key.
     const int ivanenko = scalar(
@@ -413,7 +413,7 @@ TEST_F(ContractListTest, TheResetChangesThePanelOnlyAndThePickersSetTextThenKey)
     EXPECT_EQ(w.agentFilterId, cashier);
     w.bt_Search->click();
     EXPECT_EQ(
-        TolvMain::globalVersionConfig->getContracts()->extraFilter(),
+        TolvMain::globalVersionConfig()->getContracts()->extraFilter(),
         QStringLiteral("C.AGENT_ID = %1 and C.CONTRACT_STATE = '0' and C.IS_ARCHIVE = '0'").arg(cashier));
     w.AgentFilterEdit->setText(QStringLiteral("Петренко"));
     EXPECT_EQ(w.agentFilterId, -1);

@@ -51,15 +51,15 @@ using tolvtest::onMainWindow;
 using tolvtest::typeLogin;
 
 bool listsExist() {
-    return TolvMain::globalVersionConfig && TolvMain::globalClients && TolvMain::globalAgents &&
-           TolvMain::globalPlaces && TolvMain::globalDepositTypes && TolvMain::globalPasportData &&
-           TolvMain::globalDirWarrantes && TolvLogic::getGlobalGoldTarifs();
+    return TolvMain::globalVersionConfig() && TolvMain::globalClients() && TolvMain::globalAgents() &&
+           TolvMain::globalPlaces() && TolvMain::globalDepositTypes() && TolvMain::globalPasportData() &&
+           TolvMain::globalDirWarrantes() && TolvLogic::getGlobalGoldTarifs();
 }
 
 bool noListExists() {
-    return !TolvMain::globalVersionConfig && !TolvMain::globalClients && !TolvMain::globalAgents &&
-           !TolvMain::globalPlaces && !TolvMain::globalDepositTypes && !TolvMain::globalPasportData &&
-           !TolvMain::globalDirWarrantes && !TolvLogic::getGlobalGoldTarifs();
+    return !TolvMain::globalVersionConfig() && !TolvMain::globalClients() && !TolvMain::globalAgents() &&
+           !TolvMain::globalPlaces() && !TolvMain::globalDepositTypes() && !TolvMain::globalPasportData() &&
+           !TolvMain::globalDirWarrantes() && !TolvLogic::getGlobalGoldTarifs();
 }
 
 class MainWindowStartTest : public ::testing::Test {
@@ -137,10 +137,10 @@ TEST_F(MainWindowStartTest, TheStartRunsInOrderAndTheCloseKeepsTheFilterAndLayou
         EXPECT_EQ(documents.getLanguageName(QStringLiteral("ru")), QStringLiteral("Русский"));
         EXPECT_EQ(documents.getCurrentLanguage(), QStringLiteral("ru"));
         // A reconnect applies the stored branch again.
-        auto* oldClients = TolvMain::globalClients;
+        auto* oldClients = TolvMain::globalClients();
         w.ReconnectActExecute();
         EXPECT_TRUE(listsExist());
-        EXPECT_NE(TolvMain::globalClients, oldClients);
+        EXPECT_NE(TolvMain::globalClients(), oldClients);
         EXPECT_EQ(w.combo_FilialFilter->keyValue().toInt(), 7);
         steps.clear();
     });
@@ -197,7 +197,7 @@ TEST_F(MainWindowStartTest, TheCloseKeepsTheContractLayoutUnderTheSuffixOfTheLis
             w.ReconnectActExecute();
             EXPECT_EQ(w.contractGridSuffix(), c.suffix);
             // The grid has columns to keep once its list is open.
-            TolvLogic::TVersionConfig& lists = *TolvMain::globalVersionConfig;
+            TolvLogic::TVersionConfig& lists = *TolvMain::globalVersionConfig();
             TolvLogic::TPenaltyContracts* shown = lists.getContracts();
             if (c.filter == 5) {
                 lists.getDebitors()->setDebtDate(core::DateTime::today());

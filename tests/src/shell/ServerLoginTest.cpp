@@ -192,7 +192,7 @@ TEST_F(ServerLoginTest, AReconnectKeepsTheRole) {
         const QString role = main->loginRole();
         main->createGlobalLists();
         main->ReconnectActExecute();
-        EXPECT_TRUE(TolvMain::globalVersionConfig);
+        EXPECT_TRUE(TolvMain::globalVersionConfig());
         EXPECT_EQ(currentRole(), role) << user;
         EXPECT_EQ(main->loginRole(), role) << user;
     }
@@ -213,7 +213,7 @@ TEST_F(ServerLoginTest, TheSecondDatabaseLoginAndCancelEndingTheProgram) {
     EXPECT_EQ(db().databaseName(), theServer->url);
     EXPECT_EQ(marker(), QStringLiteral("1"));
     EXPECT_EQ(currentRole(), QStringLiteral("MASTERROLE"));
-    EXPECT_TRUE(TolvMain::globalVersionConfig);
+    EXPECT_TRUE(TolvMain::globalVersionConfig());
 
     // A second path: the other database.
     writeIni(theServer->url2);

@@ -1,5 +1,7 @@
 #include "kv_DataSetWrapper.h"
 
+#include <QScopeGuard>
+
 #include "kv_DbGridUtl.h"
 #include "kv_FbQueryGod.h"
 #include "kv_GridPickupList.h"
@@ -202,11 +204,8 @@ bool DataSetWrapper::emptyFieldError(data::Field& field) {
 void DataSetWrapper::setFieldValue(const QString& fieldName, const Variant& value) {
     data::Dataset* ds = getDataSet();
     data::Field& field = ds->fieldByName(fieldName);
-    struct Quiet {
-        data::Field& f;
-        data::Field::ChangeHandler saved;
-        ~Quiet() { f.setOnChange(std::move(saved)); }
-    } quiet{field, field.onChange()};
+    data::Field::ChangeHandler saved = field.onChange();
+    const auto restore = qScopeGuard([&] { field.setOnChange(std::move(saved)); });
     field.setOnChange({});
     const bool started = ds->state() == data::DatasetState::Browse;
     if (started) ds->edit();
