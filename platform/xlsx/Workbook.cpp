@@ -85,8 +85,32 @@ QString numberText(double v) {
     return QString::fromLatin1(buf, r.ptr - buf);
 }
 
-void escapeInto(QString& out, const QString& text) {
-    for (QChar c : text) {
+bool isHex(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// "_xHHHH_" from the position on, as readers take it for an escape.
+bool startsEscape(const QString& text, qsizetype i) {
+    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_') return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!isHex(text[k])) return false;
+    return true;
+}
+
+// Markup characters as entities, characters XML cannot carry as _xHHHH_. With the flag, for a cell's
+// text, whose readers take a literal "_xHHHH_" for an escape, the "_" that begins one goes as _x005F_,
+// and a carriage return as _x000D_, since XML reads a bare one as a line feed.
+void escapeInto(QString& out, const QString& text, bool cellText = false) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (cellText && startsEscape(text, i)) {
+            out += QLatin1String("_x005F_");
+            continue;
+        }
+        if (cellText && c == u'\r') {
+            out += QLatin1String("_x000D_");
+            continue;
+        }
         switch (c.unicode()) {
             case '&':
                 out += QLatin1String("&amp;");
@@ -264,6 +288,13 @@ const Cell* Worksheet::cell(int row, int column) const {
     return c == r->second.cells.end() ? nullptr : &c->second;
 }
 
+void Worksheet::requireFinite(double number, int row, int column) const {
+    // Readers refuse the whole file for one "nan" or "inf".
+    if (!std::isfinite(number))
+        throw Error(QStringLiteral("Ячейка %1 листа «%2»: значение %3 не является конечным числом")
+                        .arg(cellName(row, column), name_, QString::number(number)));
+}
+
 Cell& Worksheet::at(int row, int column) {
     return rows_[row].cells[column];
 }
@@ -324,6 +355,9 @@ int Worksheet::style(int row, int column) const {
 }
 
 void Worksheet::setValue(int row, int column, const core::Variant& value) {
+    if (value.type() == core::VarType::Double || value.type() == core::VarType::DateTime)
+        requireFinite(value.type() == core::VarType::Double ? value.toDouble() : value.toDateTime().value(),
+                      row, column);
     Cell& c = at(row, column);
     c.formula.clear();
     c.text.clear();
@@ -732,6 +766,7 @@ QByteArray Workbook::writeSheet(Worksheet& sheet, QHash<QString, int>& strings, 
                     out += "/>";
                     continue;
                 case Cell::Type::Number:
+                    sheet.requireFinite(cell.number, r, c);
                     out += "><" + vTag + '>' + numberText(cell.number).toLatin1();
                     break;
                 case Cell::Type::Bool:
@@ -833,7 +868,7 @@ void Workbook::save(const QString& path) {
                   kMainNs + QStringLiteral(R"(" count="%1" uniqueCount="%1">)").arg(stringList.size());
     for (const QString& s : stringList) {
         sst += QStringLiteral("<si><t xml:space=\"preserve\">");
-        escapeInto(sst, s);
+        escapeInto(sst, s, true);
         sst += QStringLiteral("</t></si>");
     }
     sst += QStringLiteral("</sst>");
@@ -872,6 +907,17 @@ void Workbook::forEachFormula(const std::function<void(QString&, const QString&)
 
 void Workbook::renameSheet(int index, const QString& name) {
     Worksheet& target = sheet(index);
+    // The format's rules for a sheet name; a file breaking them does not open.
+    const auto refuse = [&](const QString& why) {
+        throw Error(QStringLiteral("Имя листа «%1» недопустимо: %2").arg(name, why));
+    };
+    if (name.isEmpty()) refuse(QStringLiteral("оно пустое"));
+    if (name.size() > 31) refuse(QStringLiteral("оно длиннее 31 знака"));
+    for (const QChar c : name)
+        if (QStringLiteral("/\\:*?[]").contains(c)) refuse(QStringLiteral("в нём есть знак «%1»").arg(c));
+    for (const auto& other : sheets_)
+        if (other.get() != &target && other->name_.compare(name, Qt::CaseInsensitive) == 0)
+            refuse(QStringLiteral("такой лист в книге уже есть"));
     const QString old = target.name_;
     forEachFormula([&](QString& formula, const QString&) {
         formula = rewriteReferences(formula, [&](Reference& r) {
