@@ -5,6 +5,8 @@
 
 #include <QDomDocument>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -74,6 +76,7 @@ public:
 
 private:
     friend class Workbook;
+    friend struct SheetXml;
     struct RowInfo {
         std::map<int, Cell> cells;
         double height = 0;
@@ -138,8 +141,12 @@ public:
 private:
     friend class Worksheet;
     void read(Package package);
-    void readSheet(Worksheet& sheet);
-    QByteArray writeSheet(Worksheet& sheet, QHash<QString, int>& strings, QStringList& stringList);
+    // The steps of saving besides the sheets: the workbook part's names, views and calculation; the
+    // calculation chain dropped; the shared strings' part found or added, then written.
+    void updateWorkbookXml();
+    void dropCalcChain();
+    QString sharedStringsPart();
+    void writeSharedStrings(const QString& part, const QStringList& texts);
     void forEachFormula(const std::function<void(QString& formula, const QString& sheetName)>& f);
     int dateStyle(int style);
 
