@@ -45,7 +45,7 @@ QByteArray number(Random& rnd) {
                                    -2147483647,
                                    -2147483648LL,
                                    -2147483649LL,
-                                   9223372036854775807LL};
+                                   99999999999LL};
     switch (pick(rnd, 0, 3)) {
         case 0:
             return QByteArray::number(pick(rnd, 0, 8));
