@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <set>
 
 namespace rtf {
@@ -223,14 +225,14 @@ public:
             int j = i + 1;
             while (j < n && isAsciiLetter(src_[j])) ++j;
             const QByteArray word = src_.mid(i + 1, j - i - 1);
-            int paramStart = j;
-            if (j < n && src_[j] == '-') ++j;
-            while (j < n && src_[j] >= '0' && src_[j] <= '9') ++j;
+            const int paramStart = j;
+            const qint64 wide = readParameter(j);
             const bool hasParam = j > paramStart && !(j == paramStart + 1 && src_[paramStart] == '-');
-            const int param = hasParam ? src_.mid(paramStart, j - paramStart).toInt() : 0;
+            const int param = static_cast<int>(std::clamp<qint64>(wide, INT_MIN, INT_MAX));
             if (j < n && src_[j] == ' ') ++j;
             if (word == "bin" && hasParam) {
-                const int end = std::min(n, j + std::max(0, param));
+                // Binary data longer than the file ends with the file.
+                const int end = static_cast<int>(std::clamp<qint64>(j + std::max<qint64>(0, wide), j, n));
                 add(Kind::Skip, i, end);
                 i = end;
                 groupStart = false;
@@ -302,6 +304,19 @@ public:
 private:
     static bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+    // The number after a control word, from j on, leaving j after its digits. A template may write any
+    // number of digits: the value saturates far beyond the 32 bits of the format.
+    qint64 readParameter(int& j) const {
+        constexpr qint64 kLimit = qint64(1) << 40;
+        const int n = src_.size();
+        const bool negative = j < n && src_[j] == '-';
+        if (negative) ++j;
+        qint64 value = 0;
+        for (; j < n && src_[j] >= '0' && src_[j] <= '9'; ++j)
+            value = std::min(kLimit, value * 10 + (src_[j] - '0'));
+        return negative ? -value : value;
+    }
+
     void enterDestination(GroupState& st, int& nextFlowGroup, bool hidden) {
         st.hidden = st.hidden || hidden;
         st.flowGroup = nextFlowGroup++;
@@ -337,6 +352,9 @@ private:
         return a;
     }();
 };
+
+// Word processors write 0 to 2 fallback bytes after a \uN letter.
+constexpr int kMaxFallback = 2;
 
 enum class TokenKind { Var, Column, Start, End };
 
@@ -594,7 +612,7 @@ private:
                     const qsizetype c = rowTable_->columns.indexOf(tok.column);
                     if (c >= 0 && c < row->size()) value = row->at(c);
                 }
-                out += escapeText(value, lx_.atoms[tok.firstAtom].uc);
+                writeValue(out, value, lx_.atoms[tok.firstAtom].uc);
                 continue;
             }
             if (removed_[k]) continue;
@@ -602,6 +620,19 @@ private:
             // Control words always end in their delimiter, so whatever follows cannot lengthen them.
             if (e.kind == Kind::Word && src_[e.end - 1] != ' ') out += ' ';
         }
+    }
+
+    // A value under the template's fallback count; a count beyond what documents use is not repeated per
+    // letter: the value goes in a group of its own with one fallback byte, so the document stays in
+    // proportion to its template and values.
+    static void writeValue(QByteArray& out, const QString& value, int uc) {
+        if (uc <= kMaxFallback) {
+            out += escapeText(value, uc);
+            return;
+        }
+        out += "{\\uc1 ";
+        out += escapeText(value, 1);
+        out += '}';
     }
 
     const QByteArray& src_;
@@ -696,6 +727,9 @@ QString Engine::varValue(const QString& name) const {
 }
 
 QByteArray Engine::fill(const QByteArray& rtf, const std::vector<Table>& tables) const {
+    // Places in the template are counted in int.
+    if (rtf.size() >= INT_MAX / 2)
+        throw TemplateError(QStringLiteral("Шаблон документа слишком велик: %1 байт").arg(rtf.size()));
     return Filler(rtf, vars_, tables).run();
 }
 

@@ -1,139 +1,27 @@
 #include "platform/xlsx/Workbook.h"
 
-#include <QHash>
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "platform/xlsx/Formula.h"
+#include "platform/xlsx/SheetXml.h"
+#include "platform/xlsx/Styles.h"
+#include "platform/xlsx/Xml.h"
 
 namespace xlsx {
 
+using xml::child;
+using xml::children;
+using xml::folderOf;
+using xml::numberText;
+using xml::relsOf;
+using xml::resolveTarget;
+using xml::tagLike;
+
 namespace {
 
-const QString kRelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-const QString kMainNs = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
-
-QDomDocument parseXml(const QByteArray& data, const QString& part) {
-    QDomDocument doc;
-    if (!doc.setContent(data, false)) throw Error(QStringLiteral("Damaged workbook part %1").arg(part));
-    return doc;
-}
-
-QByteArray toXml(const QDomDocument& doc) {
-    return doc.toByteArray(-1);
-}
-
-// Local name of an element, whatever prefix the producer gave it.
-QString localName(const QDomElement& e) {
-    const QString tag = e.tagName();
-    const qsizetype colon = tag.indexOf(QLatin1Char(':'));
-    return colon < 0 ? tag : tag.mid(colon + 1);
-}
-
-QDomElement child(const QDomElement& parent, const QString& name) {
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (localName(e) == name) return e;
-    return {};
-}
-
-std::vector<QDomElement> children(const QDomElement& parent, const QString& name) {
-    std::vector<QDomElement> out;
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (localName(e) == name) out.push_back(e);
-    return out;
-}
-
-// A tag named like its siblings (same prefix as the document element).
-QString tagLike(const QDomDocument& doc, const QString& name) {
-    const QString root = doc.documentElement().tagName();
-    const qsizetype colon = root.indexOf(QLatin1Char(':'));
-    return colon < 0 ? name : root.left(colon + 1) + name;
-}
-
-// The text of a string item: plain, or the runs of rich text; phonetic hints left out.
-QString itemText(const QDomElement& si) {
-    QString s;
-    for (QDomElement e = si.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString n = localName(e);
-        if (n == QLatin1String("t"))
-            s += e.text();
-        else if (n == QLatin1String("r"))
-            s += child(e, QStringLiteral("t")).text();
-    }
-    // Characters XML cannot carry are stored as _xHHHH_.
-    static const QRegularExpression esc(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
-    if (s.contains(QLatin1String("_x"))) {
-        QString out;
-        qsizetype pos = 0;
-        auto it = esc.globalMatch(s);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            out += s.mid(pos, m.capturedStart() - pos) + QChar(m.captured(1).toUShort(nullptr, 16));
-            pos = m.capturedEnd();
-        }
-        s = out + s.mid(pos);
-    }
-    return s;
-}
-
-QString numberText(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return QString::fromLatin1(buf, r.ptr - buf);
-}
-
-void escapeInto(QString& out, const QString& text) {
-    for (QChar c : text) {
-        switch (c.unicode()) {
-            case '&':
-                out += QLatin1String("&amp;");
-                break;
-            case '<':
-                out += QLatin1String("&lt;");
-                break;
-            case '>':
-                out += QLatin1String("&gt;");
-                break;
-            case '"':
-                out += QLatin1String("&quot;");
-                break;
-            case '\t':
-            case '\n':
-            case '\r':
-                out += c;
-                break;
-            default:
-                if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-                    out += QStringLiteral("_x%1_").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-                else
-                    out += c;
-        }
-    }
-}
-
-QString resolveTarget(const QString& base, const QString& target) {
-    if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
-    QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& p : target.split(QLatin1Char('/'))) {
-        if (p == QLatin1String(".."))
-            parts.removeLast();
-        else if (p != QLatin1String("."))
-            parts << p;
-    }
-    return parts.join(QLatin1Char('/'));
-}
-
-QString folderOf(const QString& part) {
-    return part.left(part.lastIndexOf(QLatin1Char('/')) + 1);
-}
-QString relsOf(const QString& part) {
-    return folderOf(part) + QStringLiteral("_rels/") + part.mid(part.lastIndexOf(QLatin1Char('/')) + 1) +
-           QStringLiteral(".rels");
-}
-
+// The parts of a new workbook with one empty sheet.
 const char* const kEmptyTypes =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
@@ -177,71 +65,6 @@ const char* const kStyles =
 
 }  // namespace
 
-// The cell formats of the workbook: read as they are, extended only by the date formats we add.
-class Styles {
-public:
-    QString part;
-    QDomDocument doc;
-    std::map<int, int> dateOf;  // style -> the same style with the date format
-
-    QDomElement cellXfs() const { return child(doc.documentElement(), QStringLiteral("cellXfs")); }
-
-    mutable std::map<int, bool> dateCache;
-
-    bool isDate(int style) const {
-        if (auto it = dateCache.find(style); it != dateCache.end()) return it->second;
-        return dateCache[style] = findDate(style);
-    }
-
-    bool findDate(int style) const {
-        const auto xfs = children(cellXfs(), QStringLiteral("xf"));
-        if (style < 0 || style >= static_cast<int>(xfs.size())) return false;
-        const int id = xfs[style].attribute(QStringLiteral("numFmtId")).toInt();
-        if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
-        for (const QDomElement& f :
-             children(child(doc.documentElement(), QStringLiteral("numFmts")), QStringLiteral("numFmt"))) {
-            if (f.attribute(QStringLiteral("numFmtId")).toInt() != id) continue;
-            QString code = f.attribute(QStringLiteral("formatCode"));
-            static const QRegularExpression noise(QStringLiteral("\"[^\"]*\"|\\[[^\\]]*\\]|\\\\."));
-            code.remove(noise);
-            return code.contains(QRegularExpression(QStringLiteral("[dDmMyYhHsS]")));
-        }
-        return false;
-    }
-
-    int withDateFormat(int style) {
-        if (auto it = dateOf.find(style); it != dateOf.end()) return it->second;
-        QDomElement root = doc.documentElement();
-        QDomElement fmts = child(root, QStringLiteral("numFmts"));
-        if (fmts.isNull()) {
-            fmts = doc.createElement(tagLike(doc, QStringLiteral("numFmts")));
-            root.insertBefore(fmts, root.firstChildElement());
-        }
-        int id = 164;
-        for (const QDomElement& f : children(fmts, QStringLiteral("numFmt")))
-            id = std::max(id, f.attribute(QStringLiteral("numFmtId")).toInt() + 1);
-        QDomElement f = doc.createElement(tagLike(doc, QStringLiteral("numFmt")));
-        f.setAttribute(QStringLiteral("numFmtId"), id);
-        f.setAttribute(QStringLiteral("formatCode"), QStringLiteral("dd.mm.yyyy"));
-        fmts.appendChild(f);
-        fmts.setAttribute(QStringLiteral("count"),
-                          static_cast<int>(children(fmts, QStringLiteral("numFmt")).size()));
-        QDomElement xfs = cellXfs();
-        const auto list = children(xfs, QStringLiteral("xf"));
-        QDomElement xf = style >= 0 && style < static_cast<int>(list.size())
-                             ? list[style].cloneNode(true).toElement()
-                             : list.front().cloneNode(true).toElement();
-        xf.setAttribute(QStringLiteral("numFmtId"), id);
-        xf.setAttribute(QStringLiteral("applyNumberFormat"), 1);
-        xfs.appendChild(xf);
-        const int index = static_cast<int>(list.size());
-        xfs.setAttribute(QStringLiteral("count"), index + 1);
-        dateOf[style] = index;
-        dateCache[index] = true;
-        return index;
-    }
-};
-
 // ---- Worksheet ----
 
 int Worksheet::lastRow() const {
@@ -262,6 +85,13 @@ const Cell* Worksheet::cell(int row, int column) const {
     if (r == rows_.end()) return nullptr;
     const auto c = r->second.cells.find(column);
     return c == r->second.cells.end() ? nullptr : &c->second;
+}
+
+void Worksheet::requireFinite(double number, int row, int column) const {
+    // Readers refuse the whole file for one "nan" or "inf".
+    if (!std::isfinite(number))
+        throw Error(QStringLiteral("Ячейка %1 листа «%2»: значение %3 не является конечным числом")
+                        .arg(cellName(row, column), name_, QString::number(number)));
 }
 
 Cell& Worksheet::at(int row, int column) {
@@ -324,6 +154,9 @@ int Worksheet::style(int row, int column) const {
 }
 
 void Worksheet::setValue(int row, int column, const core::Variant& value) {
+    if (value.type() == core::VarType::Double || value.type() == core::VarType::DateTime)
+        requireFinite(value.type() == core::VarType::Double ? value.toDouble() : value.toDateTime().value(),
+                      row, column);
     Cell& c = at(row, column);
     c.formula.clear();
     c.text.clear();
@@ -475,16 +308,16 @@ void Workbook::read(Package package) {
     sheets_.clear();
     sharedStrings_.clear();
     typesDoc_ =
-        parseXml(package_.part(QStringLiteral("[Content_Types].xml")), QStringLiteral("content types"));
+        xml::parse(package_.part(QStringLiteral("[Content_Types].xml")), QStringLiteral("content types"));
     const QDomDocument rootRels =
-        parseXml(package_.part(QStringLiteral("_rels/.rels")), QStringLiteral("_rels/.rels"));
+        xml::parse(package_.part(QStringLiteral("_rels/.rels")), QStringLiteral("_rels/.rels"));
     workbookPart_.clear();
     for (const QDomElement& r : children(rootRels.documentElement(), QStringLiteral("Relationship")))
         if (r.attribute(QStringLiteral("Type")).endsWith(QLatin1String("/officeDocument")))
             workbookPart_ = resolveTarget(QString(), r.attribute(QStringLiteral("Target")));
     if (workbookPart_.isEmpty()) throw Error(QStringLiteral("The package holds no workbook"));
-    workbookDoc_ = parseXml(package_.part(workbookPart_), workbookPart_);
-    relsDoc_ = parseXml(package_.part(relsOf(workbookPart_)), relsOf(workbookPart_));
+    workbookDoc_ = xml::parse(package_.part(workbookPart_), workbookPart_);
+    relsDoc_ = xml::parse(package_.part(relsOf(workbookPart_)), relsOf(workbookPart_));
     const QString base = folderOf(workbookPart_);
     std::map<QString, QString> targets;
     styles_ = std::make_unique<Styles>();
@@ -493,12 +326,12 @@ void Workbook::read(Package package) {
         const QString target = resolveTarget(base, r.attribute(QStringLiteral("Target")));
         targets[r.attribute(QStringLiteral("Id"))] = target;
         if (type.endsWith(QLatin1String("/sharedStrings"))) {
-            const QDomDocument sst = parseXml(package_.part(target), target);
+            const QDomDocument sst = xml::parse(package_.part(target), target);
             for (const QDomElement& si : children(sst.documentElement(), QStringLiteral("si")))
-                sharedStrings_.push_back(itemText(si));
+                sharedStrings_.push_back(xml::itemText(si));
         } else if (type.endsWith(QLatin1String("/styles"))) {
             styles_->part = target;
-            styles_->doc = parseXml(package_.part(target), target);
+            styles_->doc = xml::parse(package_.part(target), target);
         }
     }
     if (styles_->part.isEmpty()) throw Error(QStringLiteral("The workbook has no styles"));
@@ -509,7 +342,7 @@ void Workbook::read(Package package) {
         sheet->name_ = s.attribute(QStringLiteral("name"));
         sheet->relId_ = s.attribute(QStringLiteral("r:id"));
         sheet->partName_ = targets[sheet->relId_];
-        readSheet(*sheet);
+        SheetXml::read(*sheet, package_.part(sheet->partName_), sharedStrings_);
         sheets_.push_back(std::move(sheet));
     }
     if (sheets_.empty()) throw Error(QStringLiteral("The workbook has no sheets"));
@@ -519,260 +352,29 @@ void Workbook::read(Package package) {
     if (activeSheet_ < 0 || activeSheet_ >= sheetCount()) activeSheet_ = 0;
 }
 
-void Workbook::readSheet(Worksheet& sheet) {
-    sheet.doc_ = parseXml(package_.part(sheet.partName_), sheet.partName_);
-    QDomElement root = sheet.doc_.documentElement();
-    struct Shared {
-        QString formula;
-        int row, column;
-    };
-    std::map<QString, Shared> shared;
-    QDomElement data = child(root, QStringLiteral("sheetData"));
-    int nextRow = 0;
-    for (const QDomElement& r : children(data, QStringLiteral("row"))) {
-        const int rowIndex =
-            r.hasAttribute(QStringLiteral("r")) ? r.attribute(QStringLiteral("r")).toInt() - 1 : nextRow;
-        nextRow = rowIndex + 1;
-        auto& info = sheet.rows_[rowIndex];
-        const QDomNamedNodeMap attrs = r.attributes();
-        for (int i = 0; i < attrs.count(); ++i) {
-            const QDomAttr a = attrs.item(i).toAttr();
-            const QString n = a.name();
-            if (n == QLatin1String("ht"))
-                info.height = a.value().toDouble();
-            else if (n == QLatin1String("hidden"))
-                info.hidden = a.value() == QLatin1String("1") || a.value() == QLatin1String("true");
-            else if (n != QLatin1String("r") && n != QLatin1String("spans") &&
-                     n != QLatin1String("customHeight"))
-                info.extra += QStringLiteral(" %1=\"%2\"").arg(n, a.value().toHtmlEscaped());
-        }
-        int nextColumn = 0;
-        for (const QDomElement& c : children(r, QStringLiteral("c"))) {
-            int row = rowIndex, column = nextColumn;
-            if (c.hasAttribute(QStringLiteral("r")))
-                parseCellName(c.attribute(QStringLiteral("r")), row, column);
-            nextColumn = column + 1;
-            Cell cell;
-            cell.style = c.hasAttribute(QStringLiteral("s")) ? c.attribute(QStringLiteral("s")).toInt() : -1;
-            const QString t = c.attribute(QStringLiteral("t"), QStringLiteral("n"));
-            const QDomElement v = child(c, QStringLiteral("v"));
-            const QDomElement f = child(c, QStringLiteral("f"));
-            if (!f.isNull()) {
-                const QString si = f.attribute(QStringLiteral("si"));
-                if (f.attribute(QStringLiteral("t")) == QLatin1String("shared") && !si.isEmpty()) {
-                    if (!f.text().isEmpty()) {
-                        shared[si] = {f.text(), row, column};
-                        cell.formula = f.text();
-                    } else if (auto m = shared.find(si); m != shared.end()) {
-                        const int dr = row - m->second.row, dc = column - m->second.column;
-                        cell.formula = rewriteReferences(m->second.formula, [&](Reference& ref) {
-                            if (!ref.absRow) ref.row += dr;
-                            if (!ref.absColumn) ref.column += dc;
-                        });
-                    }
-                } else {
-                    cell.formula = f.text();
-                }
-            }
-            if (t == QLatin1String("s")) {
-                const int i = v.text().toInt();
-                cell.type = Cell::Type::Text;
-                if (i >= 0 && i < static_cast<int>(sharedStrings_.size())) cell.text = sharedStrings_[i];
-            } else if (t == QLatin1String("inlineStr")) {
-                cell.type = Cell::Type::Text;
-                cell.text = itemText(child(c, QStringLiteral("is")));
-            } else if (t == QLatin1String("str")) {
-                cell.type = v.isNull() ? Cell::Type::Blank : Cell::Type::Text;
-                cell.text = v.text();
-            } else if (t == QLatin1String("b")) {
-                cell.type = Cell::Type::Bool;
-                cell.number = v.text().toInt();
-            } else if (t == QLatin1String("e")) {
-                cell.type = Cell::Type::Error;
-                cell.text = v.text();
-            } else if (!v.isNull() && !v.text().isEmpty()) {
-                cell.type = Cell::Type::Number;
-                cell.number = v.text().toDouble();
-            }
-            info.cells[column] = std::move(cell);
-        }
-    }
-    // The cell data now lives in the maps; the element stays as the place to write it back.
-    while (!data.firstChild().isNull()) data.removeChild(data.firstChild());
-    QDomElement cols = child(root, QStringLiteral("cols"));
-    for (const QDomElement& col : children(cols, QStringLiteral("col"))) {
-        Worksheet::ColumnInfo ci;
-        ci.width = col.attribute(QStringLiteral("width")).toDouble();
-        ci.hidden = col.attribute(QStringLiteral("hidden")) == QLatin1String("1") ||
-                    col.attribute(QStringLiteral("hidden")) == QLatin1String("true");
-        ci.style =
-            col.hasAttribute(QStringLiteral("style")) ? col.attribute(QStringLiteral("style")).toInt() : -1;
-        const int first = col.attribute(QStringLiteral("min")).toInt() - 1;
-        // A last span to the sheet's edge sets a default, not 16384 columns of ours.
-        const int last = std::min(col.attribute(QStringLiteral("max")).toInt() - 1, first + 1023);
-        for (int i = first; i <= last; ++i) sheet.columns_[i] = ci;
-    }
-    if (!cols.isNull()) root.removeChild(cols);
-    QDomElement mergeCells = child(root, QStringLiteral("mergeCells"));
-    for (const QDomElement& m : children(mergeCells, QStringLiteral("mergeCell"))) {
-        const QStringList ends = m.attribute(QStringLiteral("ref")).split(QLatin1Char(':'));
-        Range range;
-        if (ends.size() == 2 && parseCellName(ends[0], range.firstRow, range.firstColumn) &&
-            parseCellName(ends[1], range.lastRow, range.lastColumn))
-            sheet.merges_.push_back(range);
-    }
-    if (!mergeCells.isNull()) root.removeChild(mergeCells);
-}
-
-QByteArray Workbook::writeSheet(Worksheet& sheet, QHash<QString, int>& strings, QStringList& stringList) {
-    QDomDocument& doc = sheet.doc_;
-    QDomElement root = doc.documentElement();
-    QDomElement data = child(root, QStringLiteral("sheetData"));
-    // Columns, merged areas and the used area are written from the model each time.
-    if (QDomElement old = child(root, QStringLiteral("cols")); !old.isNull()) root.removeChild(old);
-    if (QDomElement old = child(root, QStringLiteral("mergeCells")); !old.isNull()) root.removeChild(old);
-    if (!sheet.columns_.empty()) {
-        QDomElement cols = doc.createElement(tagLike(doc, QStringLiteral("cols")));
-        for (auto it = sheet.columns_.begin(); it != sheet.columns_.end();) {
-            auto end = it;
-            int last = it->first;
-            while (std::next(end) != sheet.columns_.end() && std::next(end)->first == last + 1 &&
-                   std::next(end)->second.width == it->second.width &&
-                   std::next(end)->second.hidden == it->second.hidden &&
-                   std::next(end)->second.style == it->second.style) {
-                ++end;
-                ++last;
-            }
-            QDomElement col = doc.createElement(tagLike(doc, QStringLiteral("col")));
-            col.setAttribute(QStringLiteral("min"), it->first + 1);
-            col.setAttribute(QStringLiteral("max"), last + 1);
-            col.setAttribute(QStringLiteral("width"),
-                             numberText(it->second.width > 0 ? it->second.width : 8.43));
-            if (it->second.width > 0) col.setAttribute(QStringLiteral("customWidth"), 1);
-            if (it->second.style >= 0) col.setAttribute(QStringLiteral("style"), it->second.style);
-            if (it->second.hidden) col.setAttribute(QStringLiteral("hidden"), 1);
-            cols.appendChild(col);
-            it = std::next(end);
-        }
-        root.insertBefore(cols, data);
-    }
-    if (!sheet.merges_.empty()) {
-        QDomElement merges = doc.createElement(tagLike(doc, QStringLiteral("mergeCells")));
-        merges.setAttribute(QStringLiteral("count"), static_cast<int>(sheet.merges_.size()));
-        for (const Range& m : sheet.merges_) {
-            QDomElement e = doc.createElement(tagLike(doc, QStringLiteral("mergeCell")));
-            e.setAttribute(QStringLiteral("ref"), cellName(m.firstRow, m.firstColumn) + QLatin1Char(':') +
-                                                      cellName(m.lastRow, m.lastColumn));
-            merges.appendChild(e);
-        }
-        // The schema's order: mergeCells follows these when they are there.
-        static const QStringList before = {"sheetData",       "sheetCalcPr",     "sheetProtection",
-                                           "protectedRanges", "scenarios",       "autoFilter",
-                                           "sortState",       "dataConsolidate", "customSheetViews"};
-        QDomElement after = data;
-        for (QDomElement e = data.nextSiblingElement(); !e.isNull() && before.contains(localName(e));
-             e = e.nextSiblingElement())
-            after = e;
-        root.insertAfter(merges, after);
-    }
-    QDomElement dim = child(root, QStringLiteral("dimension"));
-    if (!dim.isNull()) {
-        const int lr = sheet.lastRow(), lc = sheet.lastColumn();
-        dim.setAttribute(QStringLiteral("ref"), lr < 0
-                                                    ? QStringLiteral("A1")
-                                                    : QStringLiteral("A1:") + cellName(lr, std::max(lc, 0)));
-    }
-    // Built as UTF-8 bytes directly: a sheet of a million cells is written in one pass.
-    const QByteArray dataTag = data.tagName().toUtf8();
-    const QByteArray cTag = tagLike(doc, QStringLiteral("c")).toUtf8(),
-                     vTag = tagLike(doc, QStringLiteral("v")).toUtf8();
-    const QByteArray fTag = tagLike(doc, QStringLiteral("f")).toUtf8(),
-                     rowTag = tagLike(doc, QStringLiteral("row")).toUtf8();
-    const QByteArray vClose = "</" + vTag + "></" + cTag + ">";
-    const auto appendInt = [](QByteArray& a, qint64 n) {
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, n);
-        a.append(buf, r.ptr - buf);
-    };
-    const auto appendEscaped = [](QByteArray& a, const QString& text) {
-        QString escaped;
-        escapeInto(escaped, text);
-        a += escaped.toUtf8();
-    };
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(sheet.rows_.size()) * 256);
-    out += '<' + dataTag + '>';
-    for (const auto& [r, info] : sheet.rows_) {
-        if (info.cells.empty() && info.height == 0 && !info.hidden && info.extra.isEmpty()) continue;
-        out += '<' + rowTag + " r=\"";
-        appendInt(out, r + 1);
-        out += '"';
-        if (info.height > 0) out += " ht=\"" + numberText(info.height).toLatin1() + "\" customHeight=\"1\"";
-        if (info.hidden) out += " hidden=\"1\"";
-        out += info.extra.toUtf8() + '>';
-        for (const auto& [c, cell] : info.cells) {
-            if (cell.type == Cell::Type::Blank && cell.formula.isEmpty() && cell.style < 0) continue;
-            out += '<' + cTag + " r=\"" + columnLetters(c).toLatin1();
-            appendInt(out, r + 1);
-            out += '"';
-            if (cell.style >= 0) {
-                out += " s=\"";
-                appendInt(out, cell.style);
-                out += '"';
-            }
-            if (!cell.formula.isEmpty()) {
-                // No cached value: the reader computes it (the workbook asks for a full calculation).
-                out += "><" + fTag + '>';
-                appendEscaped(out, cell.formula);
-                out += "</" + fTag + "></" + cTag + '>';
-                continue;
-            }
-            switch (cell.type) {
-                case Cell::Type::Blank:
-                    out += "/>";
-                    continue;
-                case Cell::Type::Number:
-                    out += "><" + vTag + '>' + numberText(cell.number).toLatin1();
-                    break;
-                case Cell::Type::Bool:
-                    out += " t=\"b\"><" + vTag + '>' + (cell.number != 0 ? '1' : '0');
-                    break;
-                case Cell::Type::Error:
-                    out += " t=\"e\"><" + vTag + '>';
-                    appendEscaped(out, cell.text);
-                    break;
-                case Cell::Type::Text: {
-                    auto it = strings.find(cell.text);
-                    if (it == strings.end()) {
-                        it = strings.insert(cell.text, static_cast<int>(stringList.size()));
-                        stringList << cell.text;
-                    }
-                    out += " t=\"s\"><" + vTag + '>';
-                    appendInt(out, it.value());
-                    break;
-                }
-            }
-            out += vClose;
-        }
-        out += "</" + rowTag + '>';
-    }
-    out += "</" + dataTag + '>';
-    QByteArray xml = toXml(doc);
-    const QByteArray empty = "<" + dataTag + "/>";
-    const qsizetype at = xml.indexOf(empty);
-    if (at < 0) throw Error(QStringLiteral("The sheet %1 has no cell data element").arg(sheet.name_));
-    xml.replace(at, empty.size(), out);
-    return xml;
-}
+// ---- Saving ----
 
 void Workbook::save(const QString& path) {
+    updateWorkbookXml();
+    SharedStrings strings;
+    for (auto& sh : sheets_) package_.setPart(sh->partName_, SheetXml::write(*sh, strings));
+    dropCalcChain();
+    writeSharedStrings(sharedStringsPart(), strings.list);
+    package_.setPart(styles_->part, xml::toBytes(styles_->doc));
+    package_.setPart(workbookPart_, xml::toBytes(workbookDoc_));
+    package_.setPart(relsOf(workbookPart_), xml::toBytes(relsDoc_));
+    package_.setPart(QStringLiteral("[Content_Types].xml"), xml::toBytes(typesDoc_));
+    package_.write(path);
+}
+
+void Workbook::updateWorkbookXml() {
     QDomElement root = workbookDoc_.documentElement();
-    QDomElement sheetsEl = child(root, QStringLiteral("sheets"));
+    const QDomElement sheetsEl = child(root, QStringLiteral("sheets"));
     // Each sheet element takes its sheet's current name.
-    for (const QDomElement& s : children(sheetsEl, QStringLiteral("sheet")))
+    for (QDomElement s : children(sheetsEl, QStringLiteral("sheet")))
         for (const auto& sh : sheets_)
             if (sh->relId_ == s.attribute(QStringLiteral("r:id")))
-                const_cast<QDomElement&>(s).setAttribute(QStringLiteral("name"), sh->name_);
+                s.setAttribute(QStringLiteral("name"), sh->name_);
     QDomElement view = child(child(root, QStringLiteral("bookViews")), QStringLiteral("workbookView"));
     if (!view.isNull()) {
         view.setAttribute(QStringLiteral("activeTab"), activeSheet_);
@@ -783,67 +385,63 @@ void Workbook::save(const QString& path) {
     QDomElement calc = child(root, QStringLiteral("calcPr"));
     if (calc.isNull()) {
         calc = workbookDoc_.createElement(tagLike(workbookDoc_, QStringLiteral("calcPr")));
-        QDomElement names = child(root, QStringLiteral("definedNames"));
+        const QDomElement names = child(root, QStringLiteral("definedNames"));
         root.insertAfter(calc, names.isNull() ? sheetsEl : names);
     }
     calc.setAttribute(QStringLiteral("fullCalcOnLoad"), 1);
+}
 
-    QHash<QString, int> strings;
-    QStringList stringList;
-    for (auto& sh : sheets_) package_.setPart(sh->partName_, writeSheet(*sh, strings, stringList));
-
+void Workbook::dropCalcChain() {
     // A calculation chain names cells that may have moved; readers rebuild it.
     QDomElement types = typesDoc_.documentElement();
-    QString sstPart;
-    for (QDomElement r = relsDoc_.documentElement().firstChildElement(); !r.isNull();) {
-        QDomElement next = r.nextSiblingElement();
-        const QString type = r.attribute(QStringLiteral("Type"));
+    for (const QDomElement& r : children(relsDoc_.documentElement(), QStringLiteral("Relationship"))) {
+        if (!r.attribute(QStringLiteral("Type")).endsWith(QLatin1String("/calcChain"))) continue;
         const QString target = resolveTarget(folderOf(workbookPart_), r.attribute(QStringLiteral("Target")));
-        if (type.endsWith(QLatin1String("/calcChain"))) {
-            package_.removePart(target);
-            relsDoc_.documentElement().removeChild(r);
-            for (const QDomElement& o : children(types, QStringLiteral("Override")))
-                if (o.attribute(QStringLiteral("PartName")) == QLatin1Char('/') + target)
-                    types.removeChild(o);
-        } else if (type.endsWith(QLatin1String("/sharedStrings"))) {
-            sstPart = target;
-        }
-        r = next;
+        package_.removePart(target);
+        relsDoc_.documentElement().removeChild(r);
+        for (const QDomElement& o : children(types, QStringLiteral("Override")))
+            if (o.attribute(QStringLiteral("PartName")) == QLatin1Char('/') + target) types.removeChild(o);
     }
-    if (sstPart.isEmpty()) {
-        sstPart = folderOf(workbookPart_) + QStringLiteral("sharedStrings.xml");
-        int n = 1;
-        QStringList ids;
-        for (const QDomElement& r : children(relsDoc_.documentElement(), QStringLiteral("Relationship")))
-            ids << r.attribute(QStringLiteral("Id"));
-        while (ids.contains(QStringLiteral("rId%1").arg(n))) ++n;
-        QDomElement rel = relsDoc_.createElement(QStringLiteral("Relationship"));
-        rel.setAttribute(QStringLiteral("Id"), QStringLiteral("rId%1").arg(n));
-        rel.setAttribute(QStringLiteral("Type"), kRelNs + QStringLiteral("/sharedStrings"));
-        rel.setAttribute(QStringLiteral("Target"), QStringLiteral("sharedStrings.xml"));
-        relsDoc_.documentElement().appendChild(rel);
-        QDomElement o = typesDoc_.createElement(QStringLiteral("Override"));
-        o.setAttribute(QStringLiteral("PartName"), QLatin1Char('/') + sstPart);
-        o.setAttribute(
-            QStringLiteral("ContentType"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"));
-        types.appendChild(o);
-    }
+}
+
+QString Workbook::sharedStringsPart() {
+    for (const QDomElement& r : children(relsDoc_.documentElement(), QStringLiteral("Relationship")))
+        if (r.attribute(QStringLiteral("Type")).endsWith(QLatin1String("/sharedStrings")))
+            return resolveTarget(folderOf(workbookPart_), r.attribute(QStringLiteral("Target")));
+    // None yet: one beside the workbook, with its relationship and content type.
+    const QString part = folderOf(workbookPart_) + QStringLiteral("sharedStrings.xml");
+    int n = 1;
+    QStringList ids;
+    for (const QDomElement& r : children(relsDoc_.documentElement(), QStringLiteral("Relationship")))
+        ids << r.attribute(QStringLiteral("Id"));
+    while (ids.contains(QStringLiteral("rId%1").arg(n))) ++n;
+    QDomElement rel = relsDoc_.createElement(QStringLiteral("Relationship"));
+    rel.setAttribute(QStringLiteral("Id"), QStringLiteral("rId%1").arg(n));
+    rel.setAttribute(QStringLiteral("Type"), xml::kRelNs + QStringLiteral("/sharedStrings"));
+    rel.setAttribute(QStringLiteral("Target"), QStringLiteral("sharedStrings.xml"));
+    relsDoc_.documentElement().appendChild(rel);
+    QDomElement o = typesDoc_.createElement(QStringLiteral("Override"));
+    o.setAttribute(QStringLiteral("PartName"), QLatin1Char('/') + part);
+    o.setAttribute(
+        QStringLiteral("ContentType"),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"));
+    typesDoc_.documentElement().appendChild(o);
+    return part;
+}
+
+void Workbook::writeSharedStrings(const QString& part, const QStringList& texts) {
     QString sst = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns=")") +
-                  kMainNs + QStringLiteral(R"(" count="%1" uniqueCount="%1">)").arg(stringList.size());
-    for (const QString& s : stringList) {
+                  xml::kMainNs + QStringLiteral(R"(" count="%1" uniqueCount="%1">)").arg(texts.size());
+    for (const QString& s : texts) {
         sst += QStringLiteral("<si><t xml:space=\"preserve\">");
-        escapeInto(sst, s);
+        xml::escapeTextInto(sst, s);
         sst += QStringLiteral("</t></si>");
     }
     sst += QStringLiteral("</sst>");
-    package_.setPart(sstPart, sst.toUtf8());
-    package_.setPart(styles_->part, toXml(styles_->doc));
-    package_.setPart(workbookPart_, toXml(workbookDoc_));
-    package_.setPart(relsOf(workbookPart_), toXml(relsDoc_));
-    package_.setPart(QStringLiteral("[Content_Types].xml"), toXml(typesDoc_));
-    package_.write(path);
+    package_.setPart(part, sst.toUtf8());
 }
+
+// ---- Sheets, names, rows and blocks ----
 
 std::vector<std::pair<QString, QString>> Workbook::definedNames() const {
     std::vector<std::pair<QString, QString>> out;
@@ -872,6 +470,17 @@ void Workbook::forEachFormula(const std::function<void(QString&, const QString&)
 
 void Workbook::renameSheet(int index, const QString& name) {
     Worksheet& target = sheet(index);
+    // The format's rules for a sheet name; a file breaking them does not open.
+    const auto refuse = [&](const QString& why) {
+        throw Error(QStringLiteral("Имя листа «%1» недопустимо: %2").arg(name, why));
+    };
+    if (name.isEmpty()) refuse(QStringLiteral("оно пустое"));
+    if (name.size() > 31) refuse(QStringLiteral("оно длиннее 31 знака"));
+    for (const QChar c : name)
+        if (QStringLiteral("/\\:*?[]").contains(c)) refuse(QStringLiteral("в нём есть знак «%1»").arg(c));
+    for (const auto& other : sheets_)
+        if (other.get() != &target && other->name_.compare(name, Qt::CaseInsensitive) == 0)
+            refuse(QStringLiteral("такой лист в книге уже есть"));
     const QString old = target.name_;
     forEachFormula([&](QString& formula, const QString&) {
         formula = rewriteReferences(formula, [&](Reference& r) {
@@ -897,7 +506,7 @@ void Workbook::deleteSheet(int index) {
     package_.removePart(gone.partName_);
     package_.removePart(relsOf(gone.partName_));
     QDomElement names = child(root, QStringLiteral("definedNames"));
-    for (const QDomElement& d : children(names, QStringLiteral("definedName"))) {
+    for (QDomElement d : children(names, QStringLiteral("definedName"))) {
         bool refers = false;
         rewriteReferences(d.text(), [&](Reference& r) { refers = refers || r.sheet == gone.name_; });
         const bool local = d.hasAttribute(QStringLiteral("localSheetId"));
@@ -905,7 +514,7 @@ void Workbook::deleteSheet(int index) {
         if (refers || (local && id == index))
             names.removeChild(d);
         else if (local && id > index)
-            const_cast<QDomElement&>(d).setAttribute(QStringLiteral("localSheetId"), id - 1);
+            d.setAttribute(QStringLiteral("localSheetId"), id - 1);
     }
     if (!names.isNull() && names.firstChildElement().isNull()) root.removeChild(names);
     sheets_.erase(sheets_.begin() + index);

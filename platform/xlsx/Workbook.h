@@ -5,6 +5,8 @@
 
 #include <QDomDocument>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -49,7 +51,8 @@ public:
     int style(int row, int column) const;
 
     // Text, number, boolean, date (a day serial, dated "dd.mm.yyyy" when the cell has no date format),
-    // or null/unassigned to empty the cell. The cell's style is kept.
+    // or null/unassigned to empty the cell. The cell's style is kept. Raises Error naming the cell for a
+    // number that is not finite.
     void setValue(int row, int column, const core::Variant& value);
     // Without "="; ";" or "," between arguments. Stored without a cached value.
     void setFormula(int row, int column, const QString& formula);
@@ -73,6 +76,7 @@ public:
 
 private:
     friend class Workbook;
+    friend struct SheetXml;
     struct RowInfo {
         std::map<int, Cell> cells;
         double height = 0;
@@ -85,6 +89,7 @@ private:
         int style = -1;
     };
     Cell& at(int row, int column);
+    void requireFinite(double number, int row, int column) const;
 
     Workbook* book_ = nullptr;
     QString name_;
@@ -116,7 +121,9 @@ public:
     // The sheet shown when the file is opened.
     int activeSheet() const { return activeSheet_; }
     void setActiveSheet(int index) { activeSheet_ = index; }
-    // Formulas and defined names follow the new name.
+    // Formulas and defined names follow the new name. Raises Error naming the name when the format
+    // forbids it: empty, over 31 characters, holding / \ : * ? [ ], or another sheet's name in any
+    // letter case.
     void renameSheet(int index, const QString& name);
     // Removes the sheet with its part, relationship, content type and the defined names that belong to it.
     void deleteSheet(int index);
@@ -134,8 +141,12 @@ public:
 private:
     friend class Worksheet;
     void read(Package package);
-    void readSheet(Worksheet& sheet);
-    QByteArray writeSheet(Worksheet& sheet, QHash<QString, int>& strings, QStringList& stringList);
+    // The steps of saving besides the sheets: the workbook part's names, views and calculation; the
+    // calculation chain dropped; the shared strings' part found or added, then written.
+    void updateWorkbookXml();
+    void dropCalcChain();
+    QString sharedStringsPart();
+    void writeSharedStrings(const QString& part, const QStringList& texts);
     void forEachFormula(const std::function<void(QString& formula, const QString& sheetName)>& f);
     int dateStyle(int style);
 

@@ -41,6 +41,38 @@ QStringList keysOf(fb::Database* database, fb::Transaction* transaction, const Q
     return keys;
 }
 
+// " CONTRACT_ID" becomes " C.CONTRACT_ID" in the condition's own words only: a search text quoted in it
+// that names the column stays as the user typed it.
+QString qualifyKey(const QString& condition) {
+    static const QString name = QStringLiteral(" CONTRACT_ID");
+    QString out;
+    out.reserve(condition.size() + 8);
+    QChar quote;  // the quote the current literal opened with; null outside literals
+    for (qsizetype i = 0; i < condition.size(); ++i) {
+        const QChar c = condition[i];
+        if (quote.isNull() && QStringView(condition).sliced(i).startsWith(name)) {
+            out += QStringLiteral(" C.CONTRACT_ID");
+            i += name.size() - 1;
+            continue;
+        }
+        // A doubled quote inside a literal closes it and opens it again.
+        if (quote.isNull() && (c == u'\'' || c == u'"'))
+            quote = c;
+        else if (c == quote)
+            quote = QChar();
+        out += c;
+    }
+    return out;
+}
+
+// A search text with letters the database's code page cannot hold matches no stored text; sent to the
+// server it would only fail there with the engine's transliteration error.
+bool searchable(const QString& text) {
+    return udb::encodesInWin1251(text);
+}
+
+const QString kNothing = QStringLiteral("1 = 0");
+
 }  // namespace
 
 QString sqlDate(DateTime date) {
@@ -73,9 +105,7 @@ bool TPenaltyContracts::selectRecord(const Variant&, ufb::TDBRecord&) {
 }
 
 void TPenaltyContracts::addFilter(const QString& condition) {
-    QString qualified = condition;
-    qualified.replace(QStringLiteral(" CONTRACT_ID"), QStringLiteral(" C.CONTRACT_ID"));
-    QueryWrapper::addFilter(qualified);
+    QueryWrapper::addFilter(qualifyKey(condition));
 }
 
 QString TPenaltyContracts::baseSelect() const {
@@ -278,12 +308,20 @@ void TPenaltyContracts::filterById(int contractId) {
 }
 
 void TPenaltyContracts::filterByNumber(const QString& text) {
+    if (!searchable(text)) {
+        addFilter(kNothing);
+        return;
+    }
     // The engine's upper(): the same letters as UPCASE, and an index on it serves the prefix.
     addFilter(QStringLiteral("upper(C.CONTRACT_NUM) like '") + udb::quoteSql(text.toUpper()) +
               QStringLiteral("%'"));
 }
 
 void TPenaltyContracts::filterByClientName(const QString& text) {
+    if (!searchable(text)) {
+        addFilter(kNothing);
+        return;
+    }
     const QString pattern = QStringLiteral("'%") + udb::quoteSql(text.toUpper()) + QStringLiteral("%'");
     // No index serves a contains search over the join: the few matching clients and imports are found
     // first and their contracts taken by key. Many matches fill a screen at once under the plain
@@ -303,7 +341,7 @@ void TPenaltyContracts::filterByClientName(const QString& text) {
     QStringList parts;
     if (!clients.isEmpty()) parts << QStringLiteral("C.CLIENT_ID in (") + clients.join(u',') + u')';
     if (!imports.isEmpty()) parts << QStringLiteral("C.CONTRACT_ID in (") + imports.join(u',') + u')';
-    addFilter(parts.isEmpty() ? QStringLiteral("1 = 0") : parts.join(QStringLiteral(" or ")));
+    addFilter(parts.isEmpty() ? kNothing : parts.join(QStringLiteral(" or ")));
 }
 
 void TPenaltyContracts::filterByClientId(int clientId) {
@@ -311,6 +349,10 @@ void TPenaltyContracts::filterByClientId(int clientId) {
 }
 
 void TPenaltyContracts::filterByAgentName(const QString& text) {
+    if (!searchable(text)) {
+        addFilter(kNothing);
+        return;
+    }
     const QString quoted = udb::quoteSql(text);
     addFilter(QStringLiteral("(A.AGENT_NAME like '%") + quoted +
               QStringLiteral("%' or I.agent_name like '%") + quoted + QStringLiteral("%')"));

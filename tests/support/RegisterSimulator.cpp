@@ -192,7 +192,13 @@ void RegisterSimulator::handle(const QByteArray& bytes) {
         packets = script.packets;
     else
         packets += script.packets;
-    QByteArray reply = script.before;
+    QByteArray reply;
+    if (script.beforeLeadMs > 0) {
+        writeAll(script.before, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(script.beforeLeadMs));
+    } else {
+        reply = script.before;
+    }
     for (const QString& p : packets) reply += block(p);
     if (!script.noReady) {
         const QByteArray ready = block(QStringLiteral("READY"));

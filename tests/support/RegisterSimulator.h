@@ -22,6 +22,7 @@ struct Script {
     bool noReady = false;     // the blocks but no READY
     bool cut = false;         // the READY block broken off in its middle
     QByteArray before;        // raw bytes before the reply
+    int beforeLeadMs = 0;     // > 0: the bytes before go in a write of their own, this long ahead
     QByteArray after;         // raw bytes after the READY block
     bool byteByByte = false;  // every byte written on its own
 };

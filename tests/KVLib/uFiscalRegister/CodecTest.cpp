@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kv_fiscalRegister.h"
+#include "tests/support/ErrorText.h"
 
 namespace {
 
@@ -39,6 +40,38 @@ TEST(CodecTest, LettersTheCodePageLacksGoAsTheNearestOnesOrAsQuestionMarks) {
     EXPECT_EQ(frcodec::encode(cases[2].text), cases[2].bytes);
     EXPECT_EQ(frcodec::decode(cases[2].bytes), cases[2].text);
     EXPECT_EQ(frcodec::encode(cases[3].text), cases[3].bytes);
+}
+
+// The code page puts two printable signs on the frame's markers: a contract number or an item name
+// holding them cut the command short on the device.
+TEST(CodecTest, AFramesBodyNeverHoldsAMarker) {
+    const struct {
+        const char* name;
+        QString text;
+        QByteArray encoded;
+    } cases[] = {
+        {.name = "the currency sign", .text = QStringLiteral("¤"), .encoded = "?"},
+        {.name = "the black square", .text = QStringLiteral("■"), .encoded = "?"},
+        {.name = "a contract number",
+         .text = QStringLiteral("FINFДог.N ¤17■"),
+         .encoded = QByteArray::fromHex("46494E4684AEA32E4E203F31373F")},
+        {.name = "the longest frame", .text = QString(251, u'Ж'), .encoded = QByteArray(251, char(0x86))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frcodec::encode(c.text), c.encoded);
+        const QByteArray framed = frcodec::frame(c.text);
+        EXPECT_EQ(framed.count(char(0xFD)), 1);
+        EXPECT_EQ(framed.count(char(0xFE)), 1);
+        EXPECT_TRUE(framed.startsWith(char(0xFD)));
+        EXPECT_TRUE(framed.endsWith(char(0xFE)));
+    }
+    // A longer text would need a marker for its length byte.
+    for (const int length : {252, 253, 254, 255, 300}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(tolvtest::errorText([&] { frcodec::frame(QString(length, u'x')); }),
+                  QStringLiteral("Команда регистратора длиннее 251 знака: %1").arg(length));
+    }
 }
 
 TEST(CodecTest, FieldsPadAndNumbersThatDoNotFitAreRefused) {

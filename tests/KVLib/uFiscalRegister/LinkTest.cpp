@@ -159,6 +159,21 @@ TEST_F(RegisterTest, StrayBytesBeforeTheReplyAreDroppedAndShownOnceAfterTheWait)
     }
 }
 
+// An echoed sync character read on its own before the reply used to be taken for an answer and dropped
+// without a word; it is stray like any other byte before a block.
+TEST_F(RegisterTest, ALoneSyncCharacterBeforeTheReplyIsStrayToo) {
+    connect();
+    boxes.shown.clear();
+    sim.script(QStringLiteral("CNAL"), Script{.before = "U", .beforeLeadMs = 40});
+    EXPECT_EQ(fr.getNalogsFromFR().size(), 8u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kNoise);
+    // The next command is answered as its own, with no box.
+    boxes.shown.clear();
+    EXPECT_EQ(fr.getNalogsFromFR().size(), 8u);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 // A byte after the READY block used to keep the reply open until the wait ran out.
 TEST_F(RegisterTest, TheReplyEndsAtReadyAndWhatFollowsIsDropped) {
     connect();

@@ -137,6 +137,73 @@ TEST_F(Registry, ARegisteredFileDeletedOutsideIsLostButKept) {
     EXPECT_TRUE(found);
 }
 
+// A hand-edited settings file may name a template with a path. Such a name is no template of the event:
+// it is shown as lost, never printed from and never removed, whatever lies at the end of the path.
+TEST_F(Registry, AStoredNameWithAPathIsLostNeverReadAndNeverRemoved) {
+    const QString outside = dir_.filePath(QStringLiteral("victim.rtf"));
+    rstest::writeFile(outside, "{\\rtf1 outside\\par}");
+    putTemplate("CNTR_OPEN", "sub/inner.rtf");
+    putTemplate("CNTR_OPEN", "good.rtf");
+    const struct {
+        const char* name;
+        QString fileName;
+    } hostile[] = {
+        {.name = "up and out", .fileName = QStringLiteral("../../victim.rtf")},
+        {.name = "absolute", .fileName = outside},
+        {.name = "a folder inside the event's", .fileName = QStringLiteral("sub/inner.rtf")},
+        {.name = "a backslash", .fileName = QStringLiteral("..\\..\\victim.rtf")},
+        {.name = "a drive", .fileName = QStringLiteral("C:victim.rtf")},
+        {.name = "the parent itself", .fileName = QStringLiteral("..")},
+    };
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\n<system outPath=\"\">"
+        "<event code=\"CNTR_OPEN\">";
+    for (const auto& h : hostile)
+        xml += "<template fileName=\"" + h.fileName.toHtmlEscaped().toUtf8() + "\" active=\"True\">" +
+               h.name + "</template>";
+    xml += "<template fileName=\"good.rtf\" active=\"True\">good</template></event></system>";
+    rstest::writeFile(settingsFile(), xml);
+
+    TestEvent* event = add("CNTR_OPEN", "Открытие договора", {"G"});
+    ASSERT_EQ(event->getTemplatesCount(), static_cast<int>(std::size(hostile)) + 1);
+    EXPECT_EQ(event->getActiveTemplatesCount(), 1);
+    ReportSys::checkForLostedReports(sys());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    for (const auto& h : hostile) {
+        SCOPED_TRACE(h.name);
+        EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("- %1 [").arg(QString::fromUtf8(h.name))))
+            << boxes_.shown[0].text.toStdString();
+    }
+
+    // Printing one reads nothing outside: it is refused with the program's message.
+    event->getParams().clear();
+    event->getParamGroup("G")->addParam("X", QStringLiteral("x"));
+    for (int i = 0; i < event->getTemplatesCount(); ++i) {
+        ReportTemplate* t = event->getTemplate(i);
+        if (t->getFileName() == "good.rtf") continue;
+        SCOPED_TRACE(t->getName().toStdString());
+        EXPECT_FALSE(t->isActive());
+        EXPECT_EQ(errorText([t] { t->showReport(false); }),
+                  QStringLiteral("Шаблон документа \"%1\" должен лежать в папке своего события, а не в "
+                                 "\"%2\".")
+                      .arg(t->getName(), t->getFileName()));
+    }
+    EXPECT_TRUE(QDir(sys().getOutPath()).isEmpty());
+
+    // Removed, with or without the question: the files at the end of the paths stay.
+    boxes_.shown.clear();
+    boxes_.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes, ui::ModalResult::Yes};
+    for (int i = 0; i < event->getTemplatesCount(); ++i)
+        if (event->getTemplate(i)->getFileName() != "good.rtf")
+            event->getTemplate(i)->setEditState(i % 2 ? 1 : 2);
+    event->moveTemplates(1);
+    EXPECT_TRUE(boxes_.shown.empty());
+    ASSERT_EQ(event->getTemplatesCount(), 1);
+    EXPECT_TRUE(QFile::exists(outside));
+    EXPECT_TRUE(QFile::exists(eventFolder("CNTR_OPEN") + QStringLiteral("/sub/inner.rtf")));
+    EXPECT_TRUE(QFile::exists(eventFolder("CNTR_OPEN") + QStringLiteral("/good.rtf")));
+}
+
 TEST_F(Registry, TheSettingsFileKeepsNamesFlagsAndCharactersOutsideTheCodePage) {
     putTemplate("CNTR_OPEN", "[ua]Заява.rtf");
     putTemplate("CNTR_OPEN", "Квитанція.rtf");

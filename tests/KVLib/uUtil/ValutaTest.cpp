@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <limits>
+#include <optional>
 
 #include "kv_Valuta.h"
 #include "platform/core/Exception.h"
+#include "tests/support/ErrorText.h"
 
 // Stand-ins known to the Core-only unit by their class name and properties, as the widgets are.
 class QLabel : public QObject {
@@ -181,6 +183,33 @@ TEST_F(ValutaTest, SplitAmountGivesWholeUnitsAndHundredths) {
         const auto [whole, hundredths] = Valuta::splitAmount(c.amount);
         EXPECT_EQ(whole, c.whole) << c.amount;
         EXPECT_EQ(hundredths, c.hundredths) << c.amount;
+    }
+}
+
+TEST_F(ValutaTest, SplitAmountRefusesWhatThirtyTwoBitsCannotHold) {
+    const struct {
+        const char* name;
+        double amount;
+        std::optional<std::pair<qint32, qint32>> parts;  // none: refused
+    } cases[] = {
+        {.name = "the largest that fits", .amount = 2147483647.25, .parts = std::pair{2147483647, 25}},
+        {.name = "the smallest that fits", .amount = -2147483648.0, .parts = std::pair{-2147483648, 0}},
+        {.name = "rounded up past the largest", .amount = 2147483647.999},
+        {.name = "one past the largest", .amount = 2147483648.0},
+        {.name = "below the smallest", .amount = -2147483648.5},
+        {.name = "far beyond", .amount = 1e300},
+        {.name = "not a number", .amount = std::numeric_limits<double>::quiet_NaN()},
+        {.name = "infinity", .amount = std::numeric_limits<double>::infinity()},
+        {.name = "minus infinity", .amount = -std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.parts) {
+            EXPECT_EQ(Valuta::splitAmount(c.amount), *c.parts);
+        } else {
+            EXPECT_EQ(tolvtest::errorText([&] { Valuta::splitAmount(c.amount); }),
+                      QStringLiteral("Сумма вне допустимого диапазона: ") + QString::number(c.amount));
+        }
     }
 }
 

@@ -259,3 +259,50 @@ TEST(RtfEngine, BlocksRepeatWholeParagraphsAndRows) {
 }
 
 }  // namespace
+
+// Lengths a template writes into its control words are its own to choose: binary data longer than the
+// file, and fallback counts of millions, must neither read outside the template nor blow the document up.
+TEST(RtfEngine, HostileLengthsStayInsideTheTemplateAndTheDocumentStaysSmall) {
+    rtf::Engine engine;
+    engine.createVar(QStringLiteral("A@B"), QStringLiteral("Договір"));
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        QString text;  // as the test reader reads the filled document; null: written as read
+    } cases[] = {
+        {.name = "binary data to the 32-bit limit ends at the file's end",
+         .rtf = "{\\rtf1 \\bin2147483647 [[A@B]]}",
+         .text = QString()},
+        {.name = "binary data past 32 bits ends at the file's end",
+         .rtf = "{\\rtf1 \\bin4294967296 [[A@B]]}",
+         .text = QString()},
+        {.name = "binary data of a length too long for any number",
+         .rtf = "{\\rtf1 \\bin99999999999999999999999 [[A@B]]}",
+         .text = QString()},
+        {.name = "binary data of a few bytes is passed over",
+         .rtf = "{\\rtf1 \\bin3 xyz[[A@B]]\\par}",
+         .text = QStringLiteral("Договір\n")},
+        {.name = "a negative length passes over nothing",
+         .rtf = "{\\rtf1 \\bin-2147483648 [[A@B]]\\par}",
+         .text = QStringLiteral("Договір\n")},
+        {.name = "fifty million fallback bytes",
+         .rtf = "{\\rtf1 {\\uc50000000 [[A@B]]} tail\\par}",
+         .text = QStringLiteral("Договір tail\n")},
+        {.name = "the largest fallback count",
+         .rtf = "{\\rtf1 {\\uc2147483647 [[A@B]]} tail\\par}",
+         .text = QStringLiteral("Договір tail\n")},
+        {.name = "a fallback count past 32 bits",
+         .rtf = "{\\rtf1 {\\uc4294967297 [[A@B]]} tail\\par}",
+         .text = QStringLiteral("Договір tail\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray out;
+        ASSERT_NO_THROW(out = engine.fill(c.rtf, {}));
+        EXPECT_LT(out.size(), c.rtf.size() + 200);
+        if (c.text.isNull())
+            EXPECT_EQ(out, c.rtf);
+        else
+            EXPECT_EQ(rtftest::rtfToText(out), c.text) << out.toStdString();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -106,7 +107,7 @@ QString rtfToText(const QByteArray& rtf) {
             continue;
         }
         if (word == "bin") {
-            i += param;
+            i += std::clamp(param, 0, n - i);
             continue;
         }
         if (st.skip) continue;

@@ -4,8 +4,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "platform/xlsx/Workbook.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/SpreadsheetCheck.h"
 
 using namespace xlsx;
@@ -22,7 +24,8 @@ QJsonObject sheetOf(const QJsonValue& dump, const QString& name) {
 }
 
 QString cellOf(const QJsonObject& sheet, const QString& ref, int item = 0) {
-    return sheet[QStringLiteral("cells")][ref].toArray()[item].toVariant().toString();
+    const QJsonArray cell = sheet[QStringLiteral("cells")][ref].toArray();
+    return item < cell.size() ? cell[item].toVariant().toString() : QStringLiteral("<no cell %1>").arg(ref);
 }
 
 QJsonValue dump(const QString& file) {
@@ -188,4 +191,119 @@ TEST_F(XlsxWorkbook, MissingOldOrDamagedFilesRaise) {
         EXPECT_THROW(Workbook::load(name), Error) << name.toStdString();
     Workbook book;
     EXPECT_THROW(book.save(out("no/such/folder/x.xlsx")), Error);
+}
+
+// Texts that look like the format's own escapes, numbers a reader cannot take and sheet names the format
+// forbids: the texts read back as written, the rest is refused naming the cell or the name, and every
+// file written opens in both independent readers.
+TEST_F(XlsxWorkbook, HostileTextsNumbersAndSheetNamesLeaveFilesThatOpen) {
+    const struct {
+        const char* name;
+        QString text;
+        // openpyxl reads the format's escapes only in part: it drops every "x005F_" of a text, escaped or
+        // not, and leaves the others as they stand.
+        bool openpyxlReadsIt = true;
+    } texts[] = {
+        {.name = "an escaped carriage return", .text = QStringLiteral("_x000D_")},
+        {.name = "an escaped letter inside words", .text = QStringLiteral("до_x0041_после")},
+        {.name = "lower-case hex", .text = QStringLiteral("_x00e9_")},
+        {.name = "two in a row", .text = QStringLiteral("_x0041__x0042_")},
+        {.name = "the escape of the underscore itself",
+         .text = QStringLiteral("a_x005F_b"),
+         .openpyxlReadsIt = false},
+        {.name = "not an escape: three digits", .text = QStringLiteral("_x041_")},
+        {.name = "a real carriage return and a control character",
+         .text = QStringLiteral("a\rb") + QChar(0x01),
+         .openpyxlReadsIt = false},
+        {.name = "plain underscores", .text = QStringLiteral("__init__ _x")},
+    };
+    const struct {
+        const char* name;
+        double number;
+    } numbers[] = {
+        {.name = "the largest", .number = std::numeric_limits<double>::max()},
+        {.name = "the smallest above zero", .number = std::numeric_limits<double>::denorm_min()},
+        {.name = "negative zero", .number = -0.0},
+        {.name = "a sum with a tail", .number = 0.1 + 0.2},
+    };
+    auto book = Workbook::load(kTemplate);
+    Worksheet& ws = book->sheet(1);
+    for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) ws.setValue(20 + i, 0, texts[i].text);
+    for (int i = 0; i < static_cast<int>(std::size(numbers)); ++i) ws.setValue(20 + i, 1, numbers[i].number);
+
+    const struct {
+        const char* name;
+        double number;
+    } notFinite[] = {
+        {.name = "not a number", .number = std::numeric_limits<double>::quiet_NaN()},
+        {.name = "infinity", .number = std::numeric_limits<double>::infinity()},
+        {.name = "minus infinity", .number = -std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& n : notFinite) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(tolvtest::errorText([&] { ws.setValue(20, 1, n.number); }),
+                  QStringLiteral("Ячейка B21 листа «Second»: значение %1 не является конечным числом")
+                      .arg(n.number));
+        EXPECT_EQ(ws.value(20, 1).toDouble(), numbers[0].number);
+    }
+
+    const struct {
+        const char* name;
+        QString sheetName;
+        QString why;
+    } badNames[] = {
+        {.name = "empty", .sheetName = QString(), .why = QStringLiteral("оно пустое")},
+        {.name = "32 letters", .sheetName = QString(32, u'Ж'), .why = QStringLiteral("оно длиннее 31 знака")},
+        {.name = "a slash", .sheetName = QStringLiteral("a/b"), .why = QStringLiteral("в нём есть знак «/»")},
+        {.name = "a backslash",
+         .sheetName = QStringLiteral("a\\b"),
+         .why = QStringLiteral("в нём есть знак «\\»")},
+        {.name = "a colon", .sheetName = QStringLiteral("a:b"), .why = QStringLiteral("в нём есть знак «:»")},
+        {.name = "a star", .sheetName = QStringLiteral("a*b"), .why = QStringLiteral("в нём есть знак «*»")},
+        {.name = "a question mark",
+         .sheetName = QStringLiteral("a?"),
+         .why = QStringLiteral("в нём есть знак «?»")},
+        {.name = "brackets",
+         .sheetName = QStringLiteral("[a]"),
+         .why = QStringLiteral("в нём есть знак «[»")},
+        {.name = "a closing bracket",
+         .sheetName = QStringLiteral("a]"),
+         .why = QStringLiteral("в нём есть знак «]»")},
+        {.name = "another sheet's name in other letter case",
+         .sheetName = QStringLiteral("оТЧЁТ"),
+         .why = QStringLiteral("такой лист в книге уже есть")},
+    };
+    for (const auto& b : badNames) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(tolvtest::errorText([&] { book->renameSheet(1, b.sheetName); }),
+                  QStringLiteral("Имя листа «%1» недопустимо: %2").arg(b.sheetName, b.why));
+        EXPECT_EQ(book->sheet(1).name(), "Second");
+    }
+    // A sheet may take its own name in other letters; 31 letters fit.
+    book->renameSheet(0, QStringLiteral("ОТЧЁТ"));
+    const QString longest = QStringLiteral("Итоги за квартал (копия) '№1' 2");
+    ASSERT_EQ(longest.size(), 31);
+    book->renameSheet(1, longest);
+    book->save(out("hostile.xlsx"));
+
+    auto again = Workbook::load(out("hostile.xlsx"));
+    EXPECT_EQ(again->sheet(0).name(), QStringLiteral("ОТЧЁТ"));
+    const QJsonObject s = sheetOf(dump(out("hostile.xlsx")), longest);
+    const auto csv = tolvtest::libreOfficeCsv({out("hostile.xlsx")});
+    const QString csvKey = QStringLiteral("hostile-") + longest;
+    ASSERT_TRUE(csv.count(csvKey)) << "LibreOffice did not open the file";
+    for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) {
+        SCOPED_TRACE(texts[i].name);
+        const QString ref = QStringLiteral("A%1").arg(21 + i);
+        EXPECT_EQ(again->sheet(1).text(20 + i, 0), texts[i].text);
+        if (texts[i].openpyxlReadsIt) {
+            EXPECT_EQ(cellOf(s, ref), texts[i].text);
+        }
+        EXPECT_EQ(csvCell(csv, csvKey, 21 + i, 0), texts[i].text);
+    }
+    for (int i = 0; i < static_cast<int>(std::size(numbers)); ++i) {
+        SCOPED_TRACE(numbers[i].name);
+        EXPECT_EQ(again->sheet(1).value(20 + i, 1).toDouble(), numbers[i].number);
+        EXPECT_EQ(cellOf(s, QStringLiteral("B%1").arg(21 + i)).toDouble(), numbers[i].number);
+    }
 }

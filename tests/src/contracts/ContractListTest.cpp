@@ -251,6 +251,66 @@ TEST_F(ContractListTest, NameAndNumberSearchesFindEveryLetterAndApostrophe) {
     EXPECT_EQ(rowsOf(byNumber), ids({u"Ґудзь Ярема"}));
 }
 
+// Searches for what users type: a text naming the key column, and letters the database's code page
+// cannot hold. The first finds its contract; the second finds none instead of the server's error, and
+// the list goes on searching.
+TEST_F(ContractListTest, SearchTextsAreNeverRewrittenAndLettersOutsideTheCodePageFindNothing) {
+    const int keyed = newContract({.clientId = newClient(QStringLiteral("Ключевой Клиент")),
+                                   .number = QStringLiteral("Х CONTRACT_ID-9")});
+    importNames(keyed, QStringLiteral("Клиент CONTRACT_ID"), QStringLiteral("Агент CONTRACT_ID"));
+    const int signs = newContract(
+        {.clientId = newClient(QStringLiteral("Ґаврилюк Євген №2")), .number = QStringLiteral("№ 5€ Ґ-ї")});
+    using Filter = void (TPenaltyContracts::*)(const QString&);
+    const struct {
+        const char* name;
+        Filter filter;
+        QString text;
+        Ids expected;
+    } cases[] = {
+        {.name = "number naming the key",
+         .filter = &TPenaltyContracts::filterByNumber,
+         .text = QStringLiteral("х contract_id"),
+         .expected = {keyed}},
+        {.name = "client naming the key",
+         .filter = &TPenaltyContracts::filterByClientName,
+         .text = QStringLiteral("т CONTRACT_ID"),
+         .expected = {keyed}},
+        {.name = "agent naming the key",
+         .filter = &TPenaltyContracts::filterByAgentName,
+         .text = QStringLiteral("т CONTRACT_ID"),
+         .expected = {keyed}},
+        {.name = "number with signs of the code page",
+         .filter = &TPenaltyContracts::filterByNumber,
+         .text = QStringLiteral("№ 5€ ґ-Ї"),
+         .expected = {signs}},
+        {.name = "client with signs of the code page",
+         .filter = &TPenaltyContracts::filterByClientName,
+         .text = QStringLiteral("євген №"),
+         .expected = {signs}},
+        {.name = "number outside the code page",
+         .filter = &TPenaltyContracts::filterByNumber,
+         .text = QStringLiteral("中文 😀"),
+         .expected = {}},
+        {.name = "client outside the code page",
+         .filter = &TPenaltyContracts::filterByClientName,
+         .text = QStringLiteral("中文 😀"),
+         .expected = {}},
+        {.name = "agent outside the code page",
+         .filter = &TPenaltyContracts::filterByAgentName,
+         .text = QStringLiteral("Агент 😀"),
+         .expected = {}},
+    };
+    TPenaltyContracts list(nullptr, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.clearFilter();
+        (list.*c.filter)(c.text);
+        Ids rows;
+        EXPECT_EQ(tolvtest::errorText([&] { rows = sorted(rowsOf(list)); }), "<no error>");
+        EXPECT_EQ(rows, c.expected);
+    }
+}
+
 TEST_F(ContractListTest, ManyMatchingClientsKeepThePlainConditionWithTheSameRows) {
     // More clients than one key list takes; the block's variables are no parameters.
     {

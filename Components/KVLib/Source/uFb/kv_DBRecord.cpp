@@ -1,6 +1,5 @@
 #include "kv_DBRecord.h"
 
-#include <QStringEncoder>
 #include <QStringList>
 #include <algorithm>
 #include <vector>
@@ -232,26 +231,6 @@ const TextColumns& textColumnsOf(fb::Database* db, fb::Transaction* transaction,
     return cache[key] = std::move(columns);
 }
 
-bool encodesInWin1251(const QString& text) {
-    QStringEncoder encoder("windows-1251");
-    const QByteArray bytes = encoder.encode(text);  // encodes only when taken as bytes
-    return !encoder.hasError();
-}
-
-// The characters of the text that WIN1251 lacks, each once, in order of appearance.
-QString charactersOutsideWin1251(const QString& text) {
-    QString found;
-    std::map<char32_t, bool> known;
-    for (const char32_t c : text.toUcs4()) {
-        if (c < 0x80) continue;
-        const QString one = QString::fromUcs4(&c, 1);
-        auto it = known.find(c);
-        if (it == known.end()) it = known.emplace(c, encodesInWin1251(one)).first;
-        if (!it->second && !found.contains(one)) found += one;
-    }
-    return found;
-}
-
 qsizetype characterCount(const QString& text) {
     qsizetype n = 0;
     for (const QChar c : text) {
@@ -276,10 +255,10 @@ void TDBRecord::checkTexts(const std::vector<QString>& names, fb::Transaction* t
         const QString field = tr("kv_DBRecord.TDBRecord.checkTexts.Field", u"\nПоле: ") + name +
                               tr("kv_DBRecord.TDBRecord.checkTexts.Table", u" (таблица ") + tableName_ + u')';
         const QString text = value.toText();
-        if (column->second.win1251 && !encodesInWin1251(text)) {
+        if (column->second.win1251 && !udb::encodesInWin1251(text)) {
             throw core::Exception(tr("kv_DBRecord.TDBRecord.checkTexts.Charset",
                                      u"Значение содержит символы, которых нет в кодировке базы данных: ") +
-                                  charactersOutsideWin1251(text) + field);
+                                  udb::charactersOutsideWin1251(text) + field);
         }
         const int max = column->second.length;
         if (max <= 0) continue;

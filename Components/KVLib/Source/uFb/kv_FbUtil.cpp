@@ -1,6 +1,7 @@
 #include "kv_FbUtil.h"
 
 #include <QDir>
+#include <QStringEncoder>
 #include <map>
 
 #include "kv_Exception.h"
@@ -33,6 +34,26 @@ FieldCache& fieldCache() {
 }
 
 }  // namespace
+
+bool encodesInWin1251(const QString& text) {
+    QStringEncoder encoder("windows-1251");
+    const QByteArray bytes = encoder.encode(text);  // encodes only when taken as bytes
+    return !encoder.hasError();
+}
+
+// The characters of the text that WIN1251 lacks, each once, in order of appearance.
+QString charactersOutsideWin1251(const QString& text) {
+    QString found;
+    std::map<char32_t, bool> known;
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80) continue;
+        const QString one = QString::fromUcs4(&c, 1);
+        auto it = known.find(c);
+        if (it == known.end()) it = known.emplace(c, encodesInWin1251(one)).first;
+        if (!it->second && !found.contains(one)) found += one;
+    }
+    return found;
+}
 
 QString quoteSql(const QString& text) {
     QString out = text;

@@ -18,6 +18,11 @@ class Transaction;
 
 namespace udb {
 
+// Whether the database's code page (WIN1251) holds every character of the text; the characters it lacks,
+// each once, in order of appearance.
+bool encodesInWin1251(const QString& text);
+QString charactersOutsideWin1251(const QString& text);
+
 // The text with every single quote doubled, and back.
 QString quoteSql(const QString& text);
 QString unquoteSql(const QString& text);

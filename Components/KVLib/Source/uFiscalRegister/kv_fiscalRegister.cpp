@@ -121,7 +121,9 @@ const std::map<QChar, char>& cp866Table() {
     static const std::map<QChar, char> table = [] {
         std::map<QChar, char> t;
         QStringDecoder decoder("IBM866");
-        for (int b = 0x80; b <= 0xFF; ++b) {
+        // 0xFD and 0xFE are the frame's markers: the signs the code page puts there (¤ and ■) go as
+        // "?", like any the code page lacks, or they would cut the command short on the device.
+        for (int b = 0x80; b < 0xFD; ++b) {
             const QByteArray byte(1, char(b));
             const QString ch = decoder.decode(byte);
             if (ch.size() == 1) t.emplace(ch[0], char(b));
@@ -163,6 +165,12 @@ QString decode(const QByteArray& bytes) {
 
 QByteArray frame(const QString& text) {
     const QByteArray body = encode(text);
+    // The length byte must stay below the markers too.
+    if (body.size() + 1 >= 0xFD)
+        throw core::Exception(frText(QStringLiteral("kv_fiscalRegister.frame.Exception"),
+                                     QStringLiteral("Команда регистратора длиннее %1 знака: %2"))
+                                  .arg(0xFD - 2)
+                                  .arg(body.size()));
     QByteArray out;
     out += char(0xFD);
     out += body;

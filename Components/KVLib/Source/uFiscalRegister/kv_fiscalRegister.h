@@ -355,10 +355,12 @@ private:
 
 // The register's text coding and fixed-width fields.
 namespace frcodec {
-// cp866 after І→I, і→i, Ґ→Г, ґ→г; any other character it lacks goes as "?".
+// cp866 after І→I, і→i, Ґ→Г, ґ→г; any other character it lacks goes as "?", and so do ¤ and ■, whose
+// bytes are the frame's markers.
 QByteArray encode(const QString& text);
 QString decode(const QByteArray& bytes);
-// FD, the text, its length + 1 in one byte, FE.
+// FD, the text, its length + 1 in one byte, FE. Refuses a text over 251 characters, whose length byte
+// would be a marker.
 QByteArray frame(const QString& text);
 // Blank-padded on the right or cut to the width.
 QString textField(const QString& text, int width);

@@ -25,11 +25,8 @@ void PacketParser::reset() {
 
 void PacketParser::inputBytes(const QByteArray& bytes) {
     // The reply ends at its READY block; anything after it is not part of it.
+    // An echoed sync character is no answer: like any byte before a block start it is stray.
     if (complete_) return;
-    if (buffer_.isEmpty() && packets_.isEmpty() && bytes == settings_.syncText) {
-        if (onAnswer) onAnswer(*this);
-        return;
-    }
     buffer_ += bytes;
     while (!buffer_.isEmpty()) {
         const qsizetype s = buffer_.indexOf(settings_.blockStart);

@@ -85,9 +85,17 @@ QString ReportTemplate::getFolder() const {
 }
 
 QString ReportTemplate::getFullFileName() const {
-    // A new template still names its source file with the full path.
-    if (QFileInfo(fileName_).isAbsolute()) return fileName_;
-    return getFolder() + fileName_;
+    if (isBareFileName(fileName_)) return getFolder() + fileName_;
+    // A new template still names its source file with the full path. Any other path comes from a
+    // hand-edited settings file and must not lead out of the event's folder.
+    return editState_ == 0 ? fileName_ : QString();
+}
+
+bool ReportTemplate::isBareFileName(const QString& fileName) {
+    // Both separators and the drive colon, whatever the system the settings file was written on.
+    return !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..") &&
+           !utl::StrUtl::containsAnyChar(fileName, QStringLiteral("/\\:"), 3) &&
+           QFileInfo(fileName).isRelative();
 }
 
 QString ReportTemplate::getDisplayName() {
@@ -122,6 +130,11 @@ ReportTemplate::Clock ReportTemplate::setClock(Clock c) {
 
 QString ReportTemplate::showReport(bool open) {
     utl::AutoScreenCursor hourglass;
+    if (getFullFileName().isEmpty())
+        throw core::Exception(tr("kv_ReportSystem.ReportTemplate.showReport.NotInFolder",
+                                 u"Шаблон документа \"%1\" должен лежать в папке своего события, а не в "
+                                 u"\"%2\".")
+                                  .arg(name_, fileName_));
     ReportParameters& params = event_->getParams();
     if (!params.hasValues()) {
         ui::showError(tr("kv_ReportSystem.ReportTemplate.showReport.Message",
@@ -297,7 +310,9 @@ void ReportEvnt::load() {
             } else {
                 t->setActive(boolFromText(e.attribute(QStringLiteral("active"))));
             }
-            if (!QFileInfo(t->getFullFileName()).isFile()) {
+            // A name with a path is no template of this event: lost like a missing file, never read.
+            if (!ReportTemplate::isBareFileName(t->getFileName()) ||
+                !QFileInfo(t->getFullFileName()).isFile()) {
                 t->setActive(false);
                 system_->addLostTemplateText(t->getName(), name_);
             }
@@ -373,7 +388,7 @@ void ReportEvnt::saveTemplate(QDomElement& eventNode, ReportTemplate* tmpl) {
 
     // The country changed: the file's prefix follows it.
     const QString fileLanguage = ReportTemplate::languageFromFileName(fileName);
-    if (fileLanguage != language) {
+    if (fileLanguage != language && ReportTemplate::isBareFileName(fileName)) {
         const QString rest = fileLanguage != kNo ? fileName.mid(fileLanguage.size() + 2) : fileName;
         const QString renamed = (language == kNo ? QString() : u'[' + language + u']') + rest;
         QFile file(folder + fileName);
@@ -404,11 +419,13 @@ void ReportEvnt::moveTemplates(int editState) {
             ReportTemplate* t = templates_[i].get();
             const int state = t->getEditState();
             if (state != 2 && state != editState) continue;
+            // Only files inside the event's folder are ours to delete: a template never saved names the
+            // user's own source file, and a name with a path leads elsewhere.
+            const bool inFolder = ReportTemplate::isBareFileName(t->getFileName());
             const QString path = t->getFullFileName();
             if (state == 2) {
-                // Never saved: the name is the user's own source file, which is not ours to delete.
-                if (!QFileInfo(t->getFileName()).isAbsolute()) QFile::remove(path);
-            } else if (state == 1 && QFileInfo(path).isFile()) {
+                if (inFolder) QFile::remove(path);
+            } else if (state == 1 && inFolder && QFileInfo(path).isFile()) {
                 if (ui::askYesNo(tr("kv_ReportSystem.ReportEvnt.moveTemplates.Message",
                                     u"Удалить файл-шаблон документа") +
                                  QStringLiteral(" \"") + t->getName() + QStringLiteral("\" ") + path + u'?'))

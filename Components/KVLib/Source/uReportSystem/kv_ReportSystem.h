@@ -99,8 +99,12 @@ public:
 
     // The event's folder, with a trailing separator.
     QString getFolder() const;
-    // The folder and the file name; a new template's source path as it is.
+    // The folder and the file name; a new template's source path as it is; empty for a stored name that
+    // is no bare file name, which names no file of the event.
     QString getFullFileName() const;
+    // A name without a folder, drive or root, other than "." and "..": the only kind of name the settings
+    // file may give a template.
+    static bool isBareFileName(const QString& fileName);
     // "[ru] Договор", or the bare name for the language "no" or none.
     QString getDisplayName();
 

@@ -189,12 +189,19 @@ QString sumToText(double amount, quint8 /*language*/) {
 }
 
 std::pair<qint32, qint32> splitAmount(double amount) {
+    const auto outOfRange = [amount] {
+        return core::Exception(QStringLiteral("Сумма вне допустимого диапазона: ") + QString::number(amount));
+    };
+    if (!std::isfinite(amount)) throw outOfRange();
     double whole = std::floor(amount);
     double hundredths = std::nearbyint((amount - whole) * 100.0);
     if (hundredths >= 100) {
         whole += 1;
         hundredths -= 100;
     }
+    // Checked after the rounding, which may carry the amount past the largest whole unit.
+    if (whole < std::numeric_limits<qint32>::min() || whole > std::numeric_limits<qint32>::max())
+        throw outOfRange();
     return {static_cast<qint32>(whole), static_cast<qint32>(hundredths)};
 }
 

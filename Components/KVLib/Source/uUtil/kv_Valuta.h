@@ -76,7 +76,8 @@ QString numberToWords(qint64 value, quint8 gender, quint8 language = 0);
 QString sumToText(double amount, quint8 language = 0);
 SValuta sumToParts(double amount);
 
-// Whole units (the floor of the amount) and hundredths 0..99.
+// Whole units (the floor of the amount) and hundredths 0..99. Raises core::Exception "Сумма вне
+// допустимого диапазона" for an amount that is not finite or whose whole units exceed 32 bits.
 std::pair<qint32, qint32> splitAmount(double amount);
 
 // Shows the currency name on a control: a label's text becomes text + ", " + name + "."; a currency

@@ -1,0 +1,44 @@
+#pragma once
+// The XML of a workbook's parts as the workbook code reads and writes it: parsing, element lookup by
+// local name, the format's escapes of texts, and number texts. Internal to the workbook library.
+
+#include <QDomDocument>
+#include <QString>
+#include <vector>
+
+namespace xlsx::xml {
+
+extern const QString kRelNs;
+extern const QString kMainNs;
+
+// Raises Error naming the part when the data is no XML.
+QDomDocument parse(const QByteArray& data, const QString& part);
+QByteArray toBytes(const QDomDocument& doc);
+
+// Local name of an element, whatever prefix the producer gave it.
+QString localName(const QDomElement& e);
+QDomElement child(const QDomElement& parent, const QString& name);
+std::vector<QDomElement> children(const QDomElement& parent, const QString& name);
+// A tag named like its siblings (same prefix as the document element).
+QString tagLike(const QDomDocument& doc, const QString& name);
+
+// The text of a string item: plain, or the runs of rich text; phonetic hints left out; the format's
+// _xHHHH_ escapes read back as their characters.
+QString itemText(const QDomElement& si);
+
+// The shortest text that reads back as the same double.
+QString numberText(double v);
+
+// Markup characters as entities and characters XML cannot carry as _xHHHH_: for formulas.
+void escapeInto(QString& out, const QString& text);
+// The same for a cell's text, whose readers also take a literal "_xHHHH_" for an escape: the "_" that
+// begins one goes as _x005F_, and a carriage return as _x000D_, since XML reads a bare one as a line
+// feed.
+void escapeTextInto(QString& out, const QString& text);
+
+// Part names: a relationship's target against its source's folder, a part's folder, its relationships.
+QString resolveTarget(const QString& base, const QString& target);
+QString folderOf(const QString& part);
+QString relsOf(const QString& part);
+
+}  // namespace xlsx::xml
