@@ -45,6 +45,16 @@ protected:
         return f;
     }
 
+    // Everything a new contract needs besides its number: client, place, one item and the rates.
+    void fillTheRest(TPenaltyOrderEditForm& f) {
+        f.logic().setClient(client, QStringLiteral("Коваль Олег"));
+        f.logic().setPlace(place);
+        addItem(f.logic(), QStringLiteral("Ноутбук"), 60000, 50000);
+        f.DayPercEdit->setValue(0.5);
+        f.PenaltyPercEdit->setValue(1);
+        f.DollarPriceEdit->setValue(1);
+    }
+
     std::unique_ptr<RecordedDocuments> documents;
 };
 
@@ -64,12 +74,7 @@ TEST_F(ContractEditorFormTest, ANewContractIsTypedSavedAndClosesWithOk) {
     EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
 
     QTest::keyClicks(f->NumEdit, QStringLiteral("K-15"));
-    f->logic().setClient(client, QStringLiteral("Коваль Олег"));
-    f->logic().setPlace(place);
-    addItem(f->logic(), QStringLiteral("Ноутбук"), 60000, 50000);
-    f->DayPercEdit->setValue(0.5);
-    f->PenaltyPercEdit->setValue(1);
-    f->DollarPriceEdit->setValue(1);
+    fillTheRest(*f);
     EXPECT_EQ(f->ClientEdit->text(), QStringLiteral("Коваль Олег"));
     EXPECT_EQ(f->DepositSumEdit->hundredths(), 50000);
     EXPECT_EQ(f->SubjPriceEdit->hundredths(), 60000);
@@ -92,12 +97,7 @@ TEST_F(ContractEditorFormTest, ATakenNumberIsAskedAboutAndSavedAgainUnderANewOne
         auto f = form();
         f->NumEdit->clear();
         QTest::keyClicks(f->NumEdit, QStringLiteral("T-1"));
-        f->logic().setClient(client, QStringLiteral("Коваль Олег"));
-        f->logic().setPlace(place);
-        addItem(f->logic(), QStringLiteral("Ноутбук"), 60000, 50000);
-        f->DayPercEdit->setValue(0.5);
-        f->PenaltyPercEdit->setValue(1);
-        f->DollarPriceEdit->setValue(1);
+        fillTheRest(*f);
         boxes.shown.clear();
         boxes.answers = {yes ? ui::ModalResult::Yes : ui::ModalResult::No};
         QTest::mouseClick(f->btn_Save, Qt::LeftButton);
