@@ -70,20 +70,28 @@ void fill(data::MemTable& rows) {
     }
 }
 
-void PrepareAndWritePdf(benchmark::State& state) {
+// The template written to a temporary folder and the report bound to the rows.
+struct Fixture {
+    Fixture() {
+        const QString prt = dir.filePath(QStringLiteral("payments.prt"));
+        QFile f(prt);
+        f.open(QIODevice::WriteOnly);
+        f.write(kTemplate);
+        f.close();
+        fill(rows);
+        report.setName(QStringLiteral("payments"));
+        report.loadTemplate(prt);
+        report.bindDataset(QStringLiteral("rows"), rows);
+    }
     QTemporaryDir dir;
-    const QString prt = dir.filePath(QStringLiteral("payments.prt"));
-    QFile f(prt);
-    f.open(QIODevice::WriteOnly);
-    f.write(kTemplate);
-    f.close();
     data::MemTable rows;
-    fill(rows);
     preport::Report report;
-    report.setName(QStringLiteral("payments"));
-    report.loadTemplate(prt);
-    report.bindDataset(QStringLiteral("rows"), rows);
-    const QString pdf = dir.filePath(QStringLiteral("payments.pdf"));
+};
+
+void PrepareAndWritePdf(benchmark::State& state) {
+    Fixture x;
+    preport::Report& report = x.report;
+    const QString pdf = x.dir.filePath(QStringLiteral("payments.pdf"));
     for (auto _ : state) {
         if (!report.prepare()) state.SkipWithError("not prepared");
         report.savePdf(pdf);
@@ -95,18 +103,8 @@ BENCHMARK(PrepareAndWritePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The layout alone, both passes: the rest of the figure above is the PDF writer's.
 void PrepareOnly(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString prt = dir.filePath(QStringLiteral("payments.prt"));
-    QFile f(prt);
-    f.open(QIODevice::WriteOnly);
-    f.write(kTemplate);
-    f.close();
-    data::MemTable rows;
-    fill(rows);
-    preport::Report report;
-    report.setName(QStringLiteral("payments"));
-    report.loadTemplate(prt);
-    report.bindDataset(QStringLiteral("rows"), rows);
+    Fixture x;
+    preport::Report& report = x.report;
     for (auto _ : state)
         if (!report.prepare()) state.SkipWithError("not prepared");
 }
