@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -40,6 +41,12 @@ OpenHandler setOpenHandler(OpenHandler handler) {
     OpenHandler old = std::move(openHandler());
     openHandler() = handler ? std::move(handler) : OpenHandler(desktopOpen);
     return old;
+}
+
+OpenFailure whyNotOpened(const QString&) {
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
+               ? OpenFailure::NoDesktopOpener
+               : OpenFailure::NoProgramForType;
 }
 
 StartResult startDetached(const QString& commandLine) {

@@ -120,7 +120,9 @@ void TAddPenaltyOpForm::build() {
     de_OpDate = new ui::DateEdit(this);
     de_OpDate->setObjectName(QStringLiteral("de_OpDate"));
     de_OpDate->setDate(core::DateTime::today());
-    head->addWidget(label(this, QStringLiteral("Дата"), QStringLiteral("Дата")), 0, 2);
+    QLabel* dateLabel = label(this, QStringLiteral("Дата"), QStringLiteral("Дата"));
+    dateLabel->setBuddy(de_OpDate);  // names the field in its messages
+    head->addWidget(dateLabel, 0, 2);
     head->addWidget(de_OpDate, 0, 3);
 
     auto clientRow = [this](QLineEdit*& edit, QToolButton*& button, const char* name) {
@@ -162,7 +164,10 @@ void TAddPenaltyOpForm::build() {
     op->addWidget(cb_OpVid, 0, 1, 1, 2);
     SumEdit = new ui::CurrencyEdit(grBx_Op);
     SumEdit->setObjectName(QStringLiteral("SumEdit"));
-    SumEdit->setRange(-1e12, 1e12);
+    // The sum is always positive (the kind says which way the money goes): a typed minus is refused
+    // where the user sees it; the sum fits the money columns.
+    SumEdit->setRange(-ui::CurrencyEdit::kMaxMoney, ui::CurrencyEdit::kMaxMoney);
+    SumEdit->setTypedMinusRefused(true);
     utl::Valuta::applyMoneyFormat(SumEdit, QString());
     op->addWidget(label(grBx_Op, QStringLiteral("Сумма операции"), QStringLiteral("Сума операції")), 1, 0);
     op->addWidget(SumEdit, 1, 1, 1, 2);
@@ -492,6 +497,7 @@ void TAddPenaltyOpForm::bt_ForceEditClick() {
 void TAddPenaltyOpForm::AddBtnClick() {
     runHandler([this] {
         OperationPayment::SaveResult result = OperationPayment::SaveResult::NotWritten;
+        de_OpDate->requireValid();
         try {
             result = logic_->save();
         } catch (const OperationFieldError& e) {

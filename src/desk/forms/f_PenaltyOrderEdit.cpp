@@ -666,6 +666,7 @@ TolvLogic::StorageTerms TPenaltyOrderEditForm::storageTerms() const {
 void TPenaltyOrderEditForm::btn_SaveClick() {
     ui::runGuarded([this] {
         ContractEditor::SaveResult result = ContractEditor::SaveResult::NotWritten;
+        DateEdit->requireValid();
         try {
             result = logic_->save();
         } catch (const ContractFieldError& e) {
