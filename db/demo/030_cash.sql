@@ -117,5 +117,64 @@ begin
 end^
 set term ; ^
 
+-- The user's own order templates of both types, which a manual cash order takes its ground, party and
+-- account from, with their texts in both languages.
+set term ^ ;
+execute block
+as
+  declare procedure USER_TEMPLATE (ACCOUNT varchar(80), W_TYPE integer, FOUNDATION_RU varchar(255),
+                                   SUBJECT_RU varchar(255), FOUNDATION_UK varchar(255), SUBJECT_UK varchar(255))
+  as
+    declare variable ID integer;
+  begin
+    insert into DIR_WARRANTES (ACCOUNT_NUMBER, W_TYPE) values (:ACCOUNT, :W_TYPE) returning ID into :ID;
+    insert into DIR_WARRANTES_LANGS (ID_REC, ID_LANG, FOUNDATION, OPERATION_SUBJECT)
+      values (:ID, 1, :FOUNDATION_RU, :SUBJECT_RU);
+    insert into DIR_WARRANTES_LANGS (ID_REC, ID_LANG, FOUNDATION, OPERATION_SUBJECT)
+      values (:ID, 2, :FOUNDATION_UK, :SUBJECT_UK);
+  end
+begin
+  execute procedure USER_TEMPLATE('333', 0, 'Подкрепление кассы', 'Банк', 'Підкріплення каси', 'Банк');
+  execute procedure USER_TEMPLATE('301', 0, 'Возврат неиспользованных подотчетных сумм', 'Подотчетное лицо',
+                                  'Повернення невикористаних підзвітних сум', 'Підзвітна особа');
+  execute procedure USER_TEMPLATE('333', 1, 'Сдача наличных в банк', 'Банк', 'Здавання готівки до банку', 'Банк');
+  execute procedure USER_TEMPLATE('372', 1, 'Выдача под отчет на хозяйственные расходы', 'Подотчетное лицо',
+                                  'Видача під звіт на господарські витрати', 'Підзвітна особа');
+end^
+
+-- The cash desk holds money on every demo day: the bank reinforced it the day before the first
+-- demo day with what the days' payments out need at most, and a working reserve on top.
+execute block
+as
+  declare variable BRANCH integer;
+  declare variable FIRST_DAY date;
+  declare variable ON_DAY date;
+  declare variable BALANCE bigint = 0;
+  declare variable LOWEST bigint = 0;
+  declare variable NET bigint;
+  declare variable AMOUNT integer;
+  declare variable NUM_GIVEN integer;
+begin
+  select ID from DIR_FILIAL where IS_CURENT = 1 into :BRANCH;
+  select min(W_DATE) from WARRANTES where ID_FILIAL = :BRANCH into :FIRST_DAY;
+  if (FIRST_DAY is null) then FIRST_DAY = current_date;
+  for select W_DATE, sum(iif(W_TYPE = 0, W_SUM, -W_SUM)) from WARRANTES where ID_FILIAL = :BRANCH
+      group by W_DATE order by W_DATE
+      into :ON_DAY, :NET
+  do
+  begin
+    BALANCE = BALANCE + NET;
+    if (BALANCE < LOWEST) then LOWEST = BALANCE;
+  end
+  -- Whole thousands, 50 000.00 above the lowest point.
+  AMOUNT = (ceiling((5000000 - LOWEST) / 100000.0)) * 100000;
+  select WNT_RECEIPT_NUM_AUTOINC from DIR_FILIAL where ID = :BRANCH into :NUM_GIVEN;
+  insert into WARRANTES (ID_FILIAL, NUMBER, W_DATE, W_TYPE, ACCOUNT_NUMBER, W_SUM, OPERATION_SUBJECT, FOUNDATION,
+                         ADDITION, IDENTIFICATION_DATA)
+    values (:BRANCH, :NUM_GIVEN, :FIRST_DAY - 1, 0, '333', :AMOUNT, 'Банк', 'Подкрепление кассы', '', '');
+  update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = WNT_RECEIPT_NUM_AUTOINC + 1 where ID = :BRANCH;
+end^
+set term ; ^
+
 -- Making the demo is no user's change: the change log starts empty.
 delete from LOG;

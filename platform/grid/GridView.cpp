@@ -1,5 +1,7 @@
 #include "platform/grid/GridView.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/core/Exception.h"
@@ -20,6 +22,14 @@ void GridView::setColumns(std::vector<Column> columns) {
         if (columns_[i].marker != SortMarker::None) marked_.push_back(static_cast<int>(i));
     }
     refreshColumns();
+}
+
+void GridView::setDesignColumns(std::vector<Column> columns) {
+    const double scale = designWidthScale();
+    for (Column& c : columns) {
+        if (!c.userWidth) c.width = std::max(1, static_cast<int>(std::lround(c.width * scale)));
+    }
+    setColumns(std::move(columns));
 }
 
 Column& GridView::column(int index) {

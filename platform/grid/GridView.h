@@ -42,7 +42,8 @@ struct Column {
     // With a pick list: the stored value of each name, by position. The cell shows the name of its
     // value (nothing for a value not in the list) and editing stores the value of the name chosen.
     QStringList keyList;
-    QString footer;  // the text of the footer row under the column
+    QString footer;          // the text of the footer row under the column
+    bool userWidth = false;  // the width is one the user made (a saved layout), never scaled
 };
 
 // The name a key-list column shows for a stored value; the value itself without a key list.
@@ -86,6 +87,12 @@ public:
     const std::vector<Column>& columns() const { return columns_; }
     // Replaces the columns (a copy of definitions made apart from any grid).
     void setColumns(std::vector<Column> columns);
+    // Replaces the columns with a list's own definitions, whose widths are pixels of the font they were
+    // drawn for: each width is scaled by designWidthScale. Saved layouts and the column dialog set
+    // the widths the user made, unscaled, through setColumns and restoreLayout.
+    void setDesignColumns(std::vector<Column> columns);
+    // This grid's font against the one the lists' widths were drawn for (1 without a font).
+    virtual double designWidthScale() const { return 1.0; }
     Column& column(int index);
     // Call after changing columns in place.
     void columnsChanged() { refreshColumns(); }

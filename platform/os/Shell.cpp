@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -60,6 +61,12 @@ OpenHandler setOpenHandler(OpenHandler handler) {
 StartHandler& startHandler() {
     static StartHandler handler = systemStart;
     return handler;
+}
+
+OpenFailure whyNotOpened(const QString&) {
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
+               ? OpenFailure::NoDesktopOpener
+               : OpenFailure::NoProgramForType;
 }
 
 StartResult startDetached(const QString& commandLine) {

@@ -17,6 +17,11 @@ bool openDocument(const QString& path);
 // Installs the handler openDocument calls (an empty one restores the desktop's) and returns the old one.
 OpenHandler setOpenHandler(OpenHandler handler);
 
+// Why the desktop could not open a file: its opener (xdg-open) is not installed, or no program is
+// known for the file's type.
+enum class OpenFailure { NoDesktopOpener, NoProgramForType };
+OpenFailure whyNotOpened(const QString& path);
+
 struct StartResult {
     bool started = false;
     qint64 processId = 0;

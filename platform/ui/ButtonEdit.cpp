@@ -33,17 +33,17 @@ ButtonEdit::ButtonEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 void ButtonEdit::clickButton() {
-    if (!isEnabled() || isReadOnly()) return;
+    if (!isEnabled()) return;
     emit buttonClicked();
 }
 
 void ButtonEdit::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::ReadOnlyChange) refreshButton();
+    if (event->type() == QEvent::EnabledChange) refreshButton();
 }
 
 void ButtonEdit::refreshButton() {
-    button_->setEnabled(isEnabled() && !isReadOnly());
+    button_->setEnabled(isEnabled());
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 // A one-line edit with a button at its right end (the platform's edit with an ellipsis button): the
-// button raises buttonClicked and does nothing else; a disabled or read-only edit keeps it inactive.
+// button raises buttonClicked and does nothing else. A read-only edit is one filled by its button only
+// (a pick from a list), so its button stays active; only a disabled edit makes it inactive.
 
 #include <QLineEdit>
 
@@ -13,7 +14,7 @@ class ButtonEdit : public QLineEdit {
 public:
     explicit ButtonEdit(QWidget* parent = nullptr);
     QAction* button() const { return button_; }
-    // Clicks the button as the user would (nothing happens while the edit is disabled or read-only).
+    // Clicks the button as the user would (nothing happens while the edit is disabled).
     void clickButton();
 
 signals:

@@ -14,6 +14,9 @@ class CurrencyEdit : public NumberEdit {
     Q_OBJECT
     Q_PROPERTY(QString displayFormat READ displayFormat WRITE setDisplayFormat)
 public:
+    // The largest amount the money columns hold: 32-bit hundredths.
+    static constexpr double kMaxMoney = 21474836.47;
+
     // Two decimals for money; 0 for whole numbers.
     explicit CurrencyEdit(QWidget* parent = nullptr, int decimals = 2);
 

@@ -1,10 +1,17 @@
 #include "platform/ui/DateEdit.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "platform/core/Exception.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/ui/Translations.h"
 
 namespace ui {
 
@@ -53,6 +60,7 @@ core::DateTime DateEdit::date() const {
 }
 
 void DateEdit::setDate(core::DateTime date) {
+    if (date.datePart() == this->date().datePart() && (!date.isZero() || holdsImpossibleDate())) return;
     if (date.isZero())
         line_->setText(QString());
     else
@@ -65,6 +73,45 @@ void DateEdit::clear() {
 
 bool DateEdit::isEmpty() const {
     return line_->displayText().trimmed() == emptyText();
+}
+
+bool DateEdit::holdsImpossibleDate() const {
+    return !isEmpty() && date().isZero();
+}
+
+QString DateEdit::fieldName() const {
+    if (!fieldName_.isEmpty()) return fieldName_;
+    if (QWidget* top = window()) {
+        for (const QLabel* label : top->findChildren<QLabel*>()) {
+            if (label->buddy() == this || label->buddy() == line_) {
+                QString text = label->text();
+                return text.remove(u'&').trimmed();
+            }
+        }
+    }
+    if (!toolTip().isEmpty()) return toolTip();
+    return objectName();
+}
+
+QString DateEdit::impossibleDateMessage() const {
+    const QString typed = line_->displayText().trimmed();
+    return Translations::language() == kLanguageUkrainian
+               ? QStringLiteral("%1: «%2» не є датою. Виправте дату.").arg(fieldName(), typed)
+               : QStringLiteral("%1: «%2» не является датой. Исправьте дату.").arg(fieldName(), typed);
+}
+
+void DateEdit::requireValid() {
+    if (!holdsImpossibleDate()) return;
+    line_->setFocus();
+    throw core::Exception(impossibleDateMessage());
+}
+
+void DateEdit::checkOnLeave() {
+    // Once per leaving; the box itself takes the focus, which must not ask again.
+    if (checking_ || !holdsImpossibleDate()) return;
+    checking_ = true;
+    ui::showError(impossibleDateMessage());
+    checking_ = false;
 }
 
 QString DateEdit::text() const {
@@ -99,6 +146,13 @@ void DateEdit::step(int days) {
 }
 
 bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == line_ && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Leaving for another field or window says so after the move; a menu or a box opening over the
+        // field is no leaving.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !checking_)
+            QTimer::singleShot(0, this, [this] { checkOnLeave(); });
+    }
     if (watched == line_ && event->type() == QEvent::KeyPress && spinButtons_) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {

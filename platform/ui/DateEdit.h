@@ -1,7 +1,9 @@
 #pragma once
 // The date edit of the forms: a masked line "dd.mm.yyyy" whose empty state shows ".  ." between
 // blanks and answers the date value 0, with optional spin buttons that step the date by a day and
-// one signal for every change of the text.
+// one signal for every change of the text. A text that is no date (31.02.2026, a half-typed one) stays
+// as typed until the user mends it: leaving the field says so in a message that names the field, and
+// setting the date the field already answers (0) leaves the text alone.
 
 #include <QWidget>
 
@@ -21,10 +23,22 @@ public:
 
     // The date shown; 0 when the field is empty or holds no valid date.
     core::DateTime date() const;
-    // 0 empties the field; the time of day is dropped.
+    // 0 empties the field; the time of day is dropped. The date the field already answers leaves its
+    // text as it is, so a text that is no date is not wiped by a form showing its state again.
     void setDate(core::DateTime date);
     void clear();
     bool isEmpty() const;
+    // Neither empty nor a date.
+    bool holdsImpossibleDate() const;
+    // The field's name in messages: the one set, else the text of the label that names it as its
+    // buddy, else its hint, else the object's name.
+    QString fieldName() const;
+    void setFieldName(const QString& name) { fieldName_ = name; }
+    // The message of a text that is no date, naming the field, in the interface language.
+    QString impossibleDateMessage() const;
+    // A check before a save: a text that is no date takes the focus and raises core::Exception with
+    // the message above.
+    void requireValid();
 
     // What the field shows, blanks included ("  .  .    " when empty).
     QString text() const;
@@ -49,11 +63,14 @@ protected:
 
 private:
     void step(int days);
+    void checkOnLeave();
 
     QLineEdit* line_;
     QToolButton* up_;
     QToolButton* down_;
     bool spinButtons_ = false;
+    bool checking_ = false;
+    QString fieldName_;
 };
 
 }  // namespace ui

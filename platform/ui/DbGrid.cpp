@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -117,6 +118,8 @@ DbGrid::DbGrid(grid::GridKind kind, QWidget* parent) : QTableView(parent), grid:
                     QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(true);
+    // A long title wraps inside its column instead of being cut.
+    horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     horizontalHeader()->setHighlightSections(false);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const int g = model_->gridColumn(section);
@@ -128,7 +131,10 @@ DbGrid::DbGrid(grid::GridKind kind, QWidget* parent) : QTableView(parent), grid:
     connect(horizontalHeader(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
     // A width the user drags is the column's width from then on (saved layouts and column widths).
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (!applyingWidths_) columnResizedInView(model_->gridColumn(section), size);
+        if (!applyingWidths_) {
+            columnResizedInView(model_->gridColumn(section), size);
+            fitHeaderHeight();
+        }
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DbGrid::viewRowChanged);
@@ -136,6 +142,13 @@ DbGrid::DbGrid(grid::GridKind kind, QWidget* parent) : QTableView(parent), grid:
 }
 
 DbGrid::~DbGrid() = default;
+
+double DbGrid::designWidthScale() const {
+    const QFontMetricsF metrics(font());
+    // The average of the letters, as dialog units measure a font.
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    return metrics.horizontalAdvance(letters) / letters.size() / kDesignCharWidth;
+}
 
 QString DbGrid::formName() const {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
@@ -231,6 +244,21 @@ void DbGrid::applyWidths() {
     applyingWidths_ = true;
     for (int c = 0; c < model_->columnCount(); ++c) setColumnWidth(c, columns()[model_->gridColumn(c)].width);
     applyingWidths_ = false;
+    fitHeaderHeight();
+}
+
+void DbGrid::fitHeaderHeight() {
+    // The header's own size hint counts one line per title row; a wrapped title needs its lines.
+    QHeaderView* header = horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    int lines = 0;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int width = std::max(1, header->sectionSize(c) - 8);
+        lines = std::max(lines,
+                         metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, title).height());
+    }
+    header->setMinimumHeight(lines > 0 ? lines + 8 : 0);
 }
 
 void DbGrid::dataSourceChanged() {

@@ -27,6 +27,10 @@ public:
     void setMultiSelect(bool on);
     QString selectedField() const override;
     void setSelectedField(const QString& fieldName) override;
+    // The lists' widths are pixels of the platform's small dialog font (an average character of
+    // kDesignCharWidth pixels); this grid's font is wider, so they grow by the ratio.
+    static constexpr double kDesignCharWidth = 5.5;
+    double designWidthScale() const override;
 
 protected:
     void refreshColumns() override;
@@ -44,6 +48,7 @@ private:
     void datasetRowChanged(int row);
     void selectionChangedInView(const QItemSelection& selected, const QItemSelection& deselected);
     void applyWidths();
+    void fitHeaderHeight();
 
     int columnAtPoint(const QPoint& viewportPos) const;
 

@@ -1,9 +1,12 @@
 #include "platform/ui/NumberEdit.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QToolTip>
 #include <algorithm>
 
 #include "platform/core/Formats.h"
+#include "platform/ui/Translations.h"
 
 namespace ui {
 
@@ -43,22 +46,54 @@ bool NumberEdit::parse(const QString& text, double& value) {
     return core::tryStrToFloat(t, value);
 }
 
-double NumberEdit::valueFromText(const QString& text) const {
-    double v = 0.0;
-    return parse(text, v) ? v : value();
+QString NumberEdit::numberPart(const QString& text) const {
+    const QString zero = textFromValue(0.0);
+    qsizetype end = zero.size();
+    while (end > 0 && !zero[end - 1].isDigit()) --end;
+    const QString suffix = zero.mid(end);
+    return !suffix.isEmpty() && text.endsWith(suffix) ? text.chopped(suffix.size()) : text;
 }
 
-QValidator::State NumberEdit::validate(QString& input, int&) const {
+double NumberEdit::valueFromText(const QString& text) const {
+    double v = 0.0;
+    return parse(numberPart(text), v) ? v : value();
+}
+
+QValidator::State NumberEdit::validate(QString& text, int&) const {
+    // The pattern's text after the number (a currency name) is the field's own, not typed.
+    const QString input = numberPart(text);
     // No more decimals than the edit keeps (none at all for whole numbers), as the platform's edit.
     const qsizetype point = std::max(input.lastIndexOf(u'.'), input.lastIndexOf(u','));
     if (point >= 0 && (decimals() == 0 || input.size() - point - 1 > decimals())) return QValidator::Invalid;
+    const bool russian = Translations::language() != kLanguageUkrainian;
+    if ((minimum() >= 0 || typedMinusRefused_) && input.contains(u'-')) {
+        refuse(russian ? QStringLiteral("Отрицательное значение здесь недопустимо")
+                       : QStringLiteral("Від'ємне значення тут неприпустиме"));
+        return QValidator::Invalid;
+    }
     double v = 0.0;
-    if (parse(input, v)) return v < minimum() || v > maximum() ? QValidator::Invalid : QValidator::Acceptable;
+    if (parse(input, v)) {
+        if (v >= minimum() && v <= maximum()) return QValidator::Acceptable;
+        const QString low = textFromValue(minimum());
+        const QString high = textFromValue(maximum());
+        refuse(russian ? QStringLiteral("Значение должно быть от %1 до %2").arg(low, high)
+                       : QStringLiteral("Значення має бути від %1 до %2").arg(low, high));
+        return QValidator::Invalid;
+    }
     // A sign or a point typed first is on its way to a number.
     const QString t = input.trimmed();
     if (t == u"-" || t == u"+" || t == u"." || t == u"," || t == u"-." || t == u"-,")
         return QValidator::Intermediate;
     return QValidator::Invalid;
+}
+
+void NumberEdit::refuse(const QString& message) const {
+    // Texts the program sets are within the range, so only typed keys come here.
+    refusal_ = message;
+    QApplication::beep();
+    auto* self = const_cast<NumberEdit*>(this);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), message, self);
+    emit self->refused(message);
 }
 
 }  // namespace ui

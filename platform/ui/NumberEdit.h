@@ -3,6 +3,9 @@
 // without spin arrows that shows its value in a number pattern of the process formats (thousands
 // grouped, a fixed count of decimals) and reads what the user types with "," or "." as the decimal
 // point and blanks between the thousands. An emptied field reads as 0.
+// A key that would take the text outside the range (a minus where no negative value is allowed, a digit
+// past the largest value) is refused visibly: the field says why beside itself and raises refused; the
+// keys after it are taken as usual, so the field never shows another number than the keys it took.
 
 #include <QDoubleSpinBox>
 
@@ -26,8 +29,26 @@ public:
     // The number a text stands for; false when it stands for none. Empty text stands for 0.
     static bool parse(const QString& text, double& value);
 
+    // Keys that would make the value negative are refused (the program may still set one): for fields
+    // whose sign the form decides itself.
+    void setTypedMinusRefused(bool on) { typedMinusRefused_ = on; }
+
+    // Why the last refused key was refused (empty when none was); cleared by clearRefusal.
+    QString lastRefusal() const { return refusal_; }
+    void clearRefusal() { refusal_.clear(); }
+
+signals:
+    // A key was refused for the value's range; the text says why, in the interface language.
+    void refused(const QString& message);
+
 private:
+    void refuse(const QString& message) const;
+    // The text without the pattern's own text after the number (" грн." of a money pattern).
+    QString numberPart(const QString& text) const;
+
     QString pattern_;
+    mutable QString refusal_;
+    bool typedMinusRefused_ = false;
 };
 
 }  // namespace ui

@@ -1,7 +1,11 @@
 #include "platform/ui/Translations.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QObject>
+#include <QTranslator>
 #include <QVariant>
+#include <memory>
 #include <set>
 
 namespace ui {
@@ -40,6 +44,22 @@ int Translations::language() {
 void Translations::setLanguage(int language) {
     activeLanguage() = language == kLanguageUkrainian ? kLanguageUkrainian : kLanguageRussian;
     for (Translations* t : liveTables()) t->applyLanguage();
+}
+
+bool Translations::installQtTranslations(int language) {
+    // Owned here for the life of the process; the application only refers to it.
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    auto translator = std::make_unique<QTranslator>();
+    const QString name =
+        language == kLanguageUkrainian ? QStringLiteral("qtbase_uk") : QStringLiteral("qtbase_ru");
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return false;
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+    return true;
 }
 
 QString Translations::decodeEscapes(const QString& text) {

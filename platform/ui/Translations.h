@@ -31,6 +31,11 @@ public:
     static int language();
     static void setLanguage(int language);
 
+    // Qt's own texts (the standard buttons of the boxes, the edits' menus) in the language, from the
+    // translations installed with Qt (qtbase_ru, qtbase_uk); the ones of another language go first.
+    // False when the language's file is missing: Qt then speaks English.
+    static bool installQtTranslations(int language);
+
     // "\n" (a backslash and an n) becomes a line break; nothing else changes.
     static QString decodeEscapes(const QString& text);
 

@@ -63,7 +63,51 @@ Variant amount(qint64 hundredths) {
     return QString::number(static_cast<double>(hundredths) / 100.0, 'f', 2);
 }
 
+const kvtr::Text kCashTexts[] = {
+    {"PenaltyContracts.CashBook.DOC_NUM", u"Номер документа", u"Номер документа"},
+    {"PenaltyContracts.CashBook.DOC_TYPE", u"Тип документа", u"Тип документа"},
+    {"field.DATE", u"Дата", u"Дата"},
+    {"PenaltyContracts.CashBook.DOC_SUBJ", u"От кого получено или кому выдано",
+     u"Від кого отримано чи кому видано"},
+    {"PenaltyContracts.CashBook.ACCOUNT_NUMBER", u"Номер кор.сч.", u"Номер кор.рах."},
+    {"PenaltyContracts.CashBook.REC_SUM", u"Приход", u"Прибуток"},
+    {"PenaltyContracts.CashBook.EXP_SUM", u"Расход", u"Видаток"},
+    {"PenaltyContracts.CashBook.OnCalcFields.REG_NUMre", u"Вед.пр.", u"Від.пр."},
+    {"PenaltyContracts.CashBook.OnCalcFields.REG_NUMex", u"Вед.р.", u"Від.вид."},
+    {"PenaltyContracts.CashBook.OnCalcFields.DOC_SUBJre", u"Приходные операции: ", u"Прибуткові операції: "},
+    {"PenaltyContracts.CashBook.OnCalcFields.DOC_SUBJex", u"Расходные операции: ", u"Видаткові операції: "},
+    {"PenaltyContracts.CashBook.OnCalcFields.ORD_NUMre", u"Орд.пр.", u"Орд.пр."},
+    {"PenaltyContracts.CashBook.OnCalcFields.ORD_NUMex", u"Орд.р.", u"Орд.вид."},
+    {"field.REGISTER", u"Ведомость", u"Відомість"},
+    {"PenaltyContracts.DirWarrantes.FOUNDATION", u"Основание", u"Підстава"},
+    {"PenaltyContracts.DirWarrantes.OPERATION_SUBJECT", u"Принято от (выдано)", u"Прийнято від (видано)"},
+    {"PenaltyContracts.DirWarrantes.ACCOUNT_NUMBER", u"Корреспондирующий счет, субсчет",
+     u"Кореспондуючий рахунок, субрахунок"},
+    {"PenaltyContracts.DirWarrantes.CODE_STR", u"Автоматический ордер", u"Автоматичний ордер"},
+    {"field.W_TYPE", u"Тип ордера", u"Тип ордеру"},
+    {"PenaltyContracts.DirWarrantes.OnCalcFields.RECEIPT_DEPOSIT", u"Авт - возврат займов",
+     u"Авт - повернення позик"},
+    {"PenaltyContracts.DirWarrantes.OnCalcFields.RECEIPT_PERCENT", u"Авт - оплата процентов",
+     u"Авт - оплата відсотків"},
+    {"PenaltyContracts.DirWarrantes.OnCalcFields.RECEIPT_PENALTY", u"Авт - оплата пени",
+     u"Авт - оплата пені"},
+    {"PenaltyContracts.DirWarrantes.OnCalcFields.RECEIPT_SALE", u"Авт - реализация залога",
+     u"Авт - реалізація застави"},
+    {"PenaltyContracts.DirWarrantes.OnCalcFields.RECEIPT_SERVICE", u"Авт - оплата доп. услуг",
+     u"Авт - оплата дод. послуг"},
+    {"PenaltyContracts.DirWarrantes.OnCalcFields.EXPENSE_SERVICE", u"Авт - возврат по доп. услугам",
+     u"Авт - повернення за дод. послугами"},
+    {"PenaltyContracts.DirWarrantes.OnCalcFields.RECEIPT_STORAGE", u"Авт - оплата хранения предметов залога",
+     u"Авт - оплата зберігання предметів застави"},
+    {"PenaltyContracts.DirWarrantes.OnCalcFields.EXPENSE_DEPOSIT", u"Авт - выдача займов",
+     u"Авт - видача позик"},
+};
+
 }  // namespace
+
+std::vector<std::pair<QString, QString>> cashTexts(int language) {
+    return kvtr::textsIn(kCashTexts, language);
+}
 
 CashBook::CashBook(fb::Transaction* transaction) : QueryWrapper(transaction) {
     grouping_ = CashSettings::groupAutoOrdersInRegister();

@@ -4,6 +4,8 @@
 // in the receipt or the expense column. It computes no balances: the day sums do.
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 #include "kv_QueryWrapper.h"
 #include "platform/core/DateTime.h"
@@ -72,5 +74,10 @@ private:
     int layout_ = List;
     QString dateColumn_ = QStringLiteral("W_DATE");
 };
+
+// The cash units' texts (the cash book's and the order templates' column titles and row texts, the
+// automatic orders' captions) in the language (1 Russian, 2 Ukrainian) as {key, text}, for the shell to
+// copy into the translator, so that the lists speak the interface language.
+std::vector<std::pair<QString, QString>> cashTexts(int language);
 
 }  // namespace TolvLogic

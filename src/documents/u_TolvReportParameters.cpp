@@ -1,6 +1,8 @@
 #include "u_TolvReportParameters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "PenaltyContracts.h"
 #include "PenaltyDirectories.h"
@@ -11,6 +13,7 @@
 #include "U_LoggedUser.h"
 #include "U_Zayavlenie.h"
 #include "kv_FbDbIni.h"
+#include "kv_FbUtil.h"
 #include "kv_Money100.h"
 #include "kv_StrUtl.h"
 #include "platform/core/Formats.h"
@@ -433,7 +436,22 @@ void ReportParamOperation::fill(int operationId) {
     const DateTime opDate = operation.getValue(TPenaltyOperationInfo::oOP_DATE).toDateTime();
     const DateTime planClose = opDate.datePart().addDays(contract.getDaysToPlanClose(operation));
     addParam(QStringLiteral("CONTRACT_CLOSE_PLAN_AFTER_OP"), planClose);
-    PercCalc calc(&contract, &operation);
+    // What is owed after this operation: the calculation stops before the operation that follows it
+    // (none: every operation counts), so that this one is applied.
+    const Variant nextId = udb::getField(
+        nullptr,
+        QStringLiteral("select first 1 OP_ID from PENALTY_OPERATIONS where DEPOSIT_ID = %1 and (OP_DATE > %2 "
+                       "or (OP_DATE = %2 and OP_ID > %3)) order by OP_DATE, OP_ID")
+            .arg(operation.getValue(TPenaltyOperationInfo::oDEPOSIT_ID).toInt())
+            .arg(udb::var2DbVar(Variant(opDate.datePart())))
+            .arg(operationId),
+        QStringLiteral("OP_ID"), Variant(), QString());
+    std::unique_ptr<TPenaltyOperationInfo> next;
+    if (!nextId.isEmpty()) {
+        next = std::make_unique<TPenaltyOperationInfo>(nextId.toInt(), false);
+        next->Select();
+    }
+    PercCalc calc(&contract, next.get());
     const DebtSums debt = calc.getDebt(planClose, false, false);
     addMoneyParam(QStringLiteral("DEBT_SUM"), debt.base / 100.0);
     addMoneyParam(QStringLiteral("DEBT_PERCENT"), debt.perc / 100.0);
@@ -443,6 +461,11 @@ void ReportParamOperation::fill(int operationId) {
     addParam(QStringLiteral("INFO"), operation.getValue(TPenaltyOperationInfo::oOP_INFO));
     addParam(QStringLiteral("REGISTER_DATE"), operation.getValue(TPenaltyOperationInfo::oOP_DATE));
     addMoneyParam(QStringLiteral("SUM"), std::abs(column(TPenaltyOperationInfo::oOP_SUM)));
+    // The money the cash desk took in: the principal repaid (none for a loan increase) and the charges.
+    addMoneyParam(QStringLiteral("TOTAL_SUM"), round2(std::max(0.0, column(TPenaltyOperationInfo::oOP_SUM)) +
+                                                      column(TPenaltyOperationInfo::oOP_PERC_SUM) +
+                                                      column(TPenaltyOperationInfo::oOP_PENALTY_SUM) +
+                                                      column(TPenaltyOperationInfo::oOP_STORAGE_SUM)));
 
     const int filialId = filialOf(contract);
     const auto usd = [filialId](DateTime date) {

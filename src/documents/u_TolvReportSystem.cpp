@@ -12,6 +12,13 @@ using core::DateTime;
 namespace {
 
 const kvtr::Text kTexts[] = {
+    {"kv_RtfUtil.notOpened", u"Документ записан в файл\n%1\nи не открыт: %2.",
+     u"Документ записано у файл\n%1\nі не відкрито: %2."},
+    {"kv_RtfUtil.noDesktopOpener",
+     u"на компьютере нет программы xdg-open, которой рабочий стол открывает документы",
+     u"на комп'ютері немає програми xdg-open, якою робочий стіл відкриває документи"},
+    {"kv_RtfUtil.noProgramForType", u"на компьютере нет программы, которая открывает документы RTF",
+     u"на комп'ютері немає програми, яка відкриває документи RTF"},
     {"u_TolvReportSystem.ReportEvntContract.Name", u"Договор - Заключение договора",
      u"Договір - Укладання договору"},
     {"u_TolvReportSystem.ReportEvntCntrGold.Name", u"Договор - Заключение договора (д.м.)",

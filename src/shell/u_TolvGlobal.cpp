@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "CashBook.h"
+#include "TClients.h"
+#include "U_Zayavlenie.h"
 #include "kv_FbDbIni.h"
 #include "kv_Translator.h"
 #include "kv_Valuta.h"
@@ -10,6 +13,8 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Translations.h"
+#include "u_ContractEditor.h"
+#include "u_OperationPayment.h"
 
 namespace TolvGlobal {
 
@@ -43,6 +48,20 @@ void setCurrencyNaming() {
 void blockCurrEditMinus(QObject* sender) {
     auto* edit = qobject_cast<ui::CurrencyEdit*>(sender);
     if (edit && edit->value() < 0) edit->setValue(std::fabs(edit->value()));
+}
+
+void applyInterfaceLanguage(int language) {
+    ui::Translations::setLanguage(language);
+    // Without the translation files Qt keeps its English texts; nothing else depends on them.
+    if (!ui::Translations::installQtTranslations(language))
+        qWarning("Qt's translations of the interface language are not installed");
+    KVLibTranslator& translator = KVLibTranslator::instance();
+    for (const auto& texts :
+         {TolvLogic::cashTexts(language), TolvLogic::clientsTexts(language),
+          TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
+          TolvLogic::OperationPayment::scTexts(language)}) {
+        for (const auto& [key, text] : texts) translator.set(key, text);
+    }
 }
 
 void copyTextToTranslator(const ui::Translations& translations, const QString& key) {

@@ -30,6 +30,10 @@ void setCurrencyNaming();
 // The change handler of a currency edit (ui::CurrencyEdit) that must not go below zero: a negative
 // value becomes its absolute value. Any other sender is left alone.
 void blockCurrEditMinus(QObject* sender);
+// The interface language (1 Russian, 2 Ukrainian) everywhere below the windows' own tables: Qt's
+// standard texts (the boxes' buttons) and the units' texts that the translator gives the lists (column
+// titles of the cash book, the order templates, the clients, the contract and payment dialogs).
+void applyInterfaceLanguage(int language);
 // The text of the key in the active language of the window's translations, stored in the translator.
 void copyTextToTranslator(const ui::Translations& translations, const QString& key);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -33,6 +35,13 @@
 using core::Variant;
 
 namespace {
+
+// The lists' widths as a grid shows them: grown by its font against the lists' own.
+int designWidths(const ui::DbGrid& grid, std::initializer_list<int> widths) {
+    int sum = 0;
+    for (const int w : widths) sum += static_cast<int>(std::lround(w * grid.designWidthScale()));
+    return sum;
+}
 
 using tolvtest::onModal;
 using ufb::TBookForm;
@@ -147,7 +156,7 @@ TEST_F(BookTest, ADoubleClickPicksTheRow) {
         EXPECT_EQ(f.DBGrid1->selectionBehavior(), QAbstractItemView::SelectRows);
         EXPECT_TRUE(f.DBGrid1->datasetModel()->readOnly());
         EXPECT_TRUE(f.pnl_BtnSetGrid->isVisible());
-        EXPECT_EQ(f.width(), 130 + 60 + 250 + 150);
+        EXPECT_EQ(f.width(), 130 + designWidths(*f.DBGrid1, {60, 250, 150}));
         EXPECT_EQ(f.Label2->text(), QStringLiteral("Удалить: Ctrl+Del"));
         ASSERT_TRUE(f.gridHandler);
         EXPECT_TRUE(f.gridHandler->hooked());
@@ -464,7 +473,7 @@ TEST_F(BookTest, PlacementUnderTheStorageKey) {
         BookTable w;
         TBookForm form(nullptr, key);
         onModal<TBookForm>([](TBookForm& f) {
-            EXPECT_EQ(f.width(), 130 + 60 + 250 + 150);
+            EXPECT_EQ(f.width(), 130 + designWidths(*f.DBGrid1, {60, 250, 150}));
             EXPECT_EQ(f.height(), 400);
             f.bt_Cancel->click();
         });

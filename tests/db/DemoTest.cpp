@@ -106,4 +106,30 @@ TEST_F(DemoTest, EveryDayHasItsMarkerAndItsLoansPaidOut) {
     EXPECT_EQ(sql.count(QStringLiteral("select count(*) from LOG")), 0);
 }
 
+// A manual cash order finds the user's templates of both types, and the cash desk opens every demo
+// day, and the day after the last, with money in it.
+TEST_F(DemoTest, ManualOrdersHaveTemplatesAndTheCashDeskNeverStartsADayEmpty) {
+    Sql sql(*db_);
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        EXPECT_GE(
+            sql.count(QStringLiteral("select count(*) from DIR_WARRANTES W where W.CODE is null and "
+                                     "W.W_TYPE = %1 and exists (select 1 from DIR_WARRANTES_LANGS L where "
+                                     "L.ID_REC = W.ID and L.ID_LANG = 1) and exists (select 1 from "
+                                     "DIR_WARRANTES_LANGS L where L.ID_REC = W.ID and L.ID_LANG = 2)")
+                          .arg(type)),
+            2);
+    }
+    const auto days = sql.rows(QStringLiteral(
+        "select D, (select coalesce(sum(iif(W.W_TYPE = 0, W.W_SUM, -W.W_SUM)), 0) from WARRANTES W "
+        "where W.W_DATE < D) from (select W_DATE as D from WARRANTES union select W_DATE + 1 from WARRANTES) "
+        "order by 1"));
+    ASSERT_GE(days.size(), 6u);
+    for (const tolvtest::Row& day : days) {
+        const std::string date = day[0].toDateTime().date().toString(Qt::ISODate).toStdString();
+        if (day[0].toDateTime() == days.front()[0].toDateTime()) continue;  // the reinforcement's own day
+        EXPECT_GT(day[1].toInt64(), 0) << date;
+    }
+}
+
 }  // namespace

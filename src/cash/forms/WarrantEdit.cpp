@@ -57,8 +57,12 @@ void TFWarrantEdit::buildLayout() {
     cb_Type = build.make<QComboBox>("cb_Type");
     ce_Sum = build.make<ui::CurrencyEdit>("ce_Sum");
     auto* top = new QGridLayout;
+    // W_SUM holds 32-bit hundredths: a larger sum is refused at the field, not by the database.
+    ce_Sum->setRange(-ui::CurrencyEdit::kMaxMoney, ui::CurrencyEdit::kMaxMoney);
     top->addWidget(build.label(QStringLiteral("Номер документа"), QStringLiteral("Номер документу")), 0, 0);
-    top->addWidget(build.label(QStringLiteral("Дата составления"), QStringLiteral("Дата складання")), 0, 1);
+    QLabel* dateLabel = build.label(QStringLiteral("Дата составления"), QStringLiteral("Дата складання"));
+    dateLabel->setBuddy(de_Date);  // names the field in its messages
+    top->addWidget(dateLabel, 0, 1);
     top->addWidget(ed_Number, 1, 0);
     top->addWidget(de_Date, 1, 1);
     top->addWidget(build.label(QStringLiteral("Тип ордера"), QStringLiteral("Тип ордеру")), 2, 0);
@@ -255,6 +259,7 @@ void TFWarrantEdit::fail(QWidget* control, const char* ids) {
 
 void TFWarrantEdit::validate() {
     if (ed_Number->text().trimmed().isEmpty()) fail(ed_Number, "IDS_5");
+    de_Date->requireValid();
     if (de_Date->isEmpty() || de_Date->date().isZero()) fail(de_Date, "IDS_6");
     if (ce_Sum->hundredths() == 0) fail(ce_Sum, "IDS_7");
     if (ed_OperationSubject->text().trimmed().isEmpty()) fail(ed_OperationSubject, "IDS_9");

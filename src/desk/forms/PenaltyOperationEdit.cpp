@@ -163,7 +163,9 @@ QGridLayout* TAddPenaltyOpForm::buildHeader(const ui::FormBuilder& build) {
     head->addWidget(NumEdit, 0, 1);
     de_OpDate = build.make<ui::DateEdit>("de_OpDate");
     de_OpDate->setDate(core::DateTime::today());
-    head->addWidget(build.label(QStringLiteral("Дата"), QStringLiteral("Дата")), 0, 2);
+    QLabel* dateLabel = build.label(QStringLiteral("Дата"), QStringLiteral("Дата"));
+    dateLabel->setBuddy(de_OpDate);  // names the field in its messages
+    head->addWidget(dateLabel, 0, 2);
     head->addWidget(de_OpDate, 0, 3);
 
     const auto client = [&build](QLineEdit*& edit, QToolButton*& button, const char* name) {
@@ -198,7 +200,10 @@ QGroupBox* TAddPenaltyOpForm::buildOperation(const ui::FormBuilder& build) {
     op->addWidget(inOp.label(QStringLiteral("Вид операции"), QStringLiteral("Вид операції")), 0, 0);
     op->addWidget(cb_OpVid, 0, 1, 1, 2);
     SumEdit = inOp.make<ui::CurrencyEdit>("SumEdit");
-    SumEdit->setRange(-1e12, 1e12);
+    // The sum is always positive (the kind says which way the money goes): a typed minus is refused
+    // where the user sees it; the sum fits the money columns.
+    SumEdit->setRange(-ui::CurrencyEdit::kMaxMoney, ui::CurrencyEdit::kMaxMoney);
+    SumEdit->setTypedMinusRefused(true);
     utl::Valuta::applyMoneyFormat(SumEdit, QString());
     op->addWidget(inOp.label(QStringLiteral("Сумма операции"), QStringLiteral("Сума операції")), 1, 0);
     op->addWidget(SumEdit, 1, 1, 1, 2);
@@ -471,6 +476,7 @@ void TAddPenaltyOpForm::bt_ForceEditClick() {
 void TAddPenaltyOpForm::AddBtnClick() {
     runHandler([this] {
         OperationPayment::SaveResult result = OperationPayment::SaveResult::NotWritten;
+        de_OpDate->requireValid();
         try {
             result = logic_->save();
         } catch (const OperationFieldError& e) {

@@ -642,6 +642,7 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
                 throw;
             }
         };
+        DateEdit->requireValid();
         ContractEditor::SaveResult result = trySave();
         // Asked once the save has ended, so nothing is held open while the user answers; on yes the
         // contract is saved again under the new number.

@@ -106,6 +106,7 @@ bool TFMain::FormShow() {
     } else {
         ui::Translations::setLanguage(language);
     }
+    TolvGlobal::applyInterfaceLanguage(language);
 
     if (!loginDialog.execute()) {
         ui::requestTerminate();

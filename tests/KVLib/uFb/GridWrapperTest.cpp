@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,7 +176,8 @@ TEST_F(WrapperTest, ReopenChecksAndQuietValues) {
     DirWrapper other;
     other.loadColumnWidths(ini, QStringLiteral("Widths"));
     EXPECT_EQ(other.columnsEh()[0].width, 77);
-    EXPECT_EQ(other.columns()[0].width, 150);  // NAME shares one key across the grids
+    // NAME shares one key across the grids: the width the grid showed (the list's 150 grown to its font).
+    EXPECT_EQ(other.columns()[0].width, static_cast<int>(std::lround(150 * grid.designWidthScale())));
     w.getTransaction()->rollback();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "kv_DBRecord.h"
@@ -9,6 +11,7 @@
 #include "kv_Valuta.h"
 #include "platform/core/DateTime.h"
 #include "platform/data/MemTable.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/os/Shell.h"
 #include "platform/rtf/RtfEngine.h"
 
@@ -134,6 +137,43 @@ TEST(ReportParameters, DatasetsFillTheTablesOfATemplate) {
     EXPECT_TRUE(text.contains("\\u1050\\'ca\\u1110\\'b3\\u1083\\'eb\\u1100\\'fc\\u1094\\'f6\\u1077\\'e5=2.5"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("=10")) << text.toStdString();
+}
+
+// A document the desktop cannot open is still written: the user is told where, and why it was not
+// opened, in a box rather than only on the standard error.
+TEST(ReportParameters, ADocumentThatCannotBeOpenedSaysWhereItWasWritten) {
+    QTemporaryDir dir;
+    QFile tpl(dir.filePath(QStringLiteral("t.rtf")));
+    ASSERT_TRUE(tpl.open(QIODevice::WriteOnly));
+    tpl.write("{\\rtf1 [[CONTRACT@NUM]]\\par}");
+    tpl.close();
+    rtf::Engine engine;
+    engine.setInputFile(tpl.fileName());
+    const QString written = dir.filePath(QStringLiteral("out/d.rtf"));
+    engine.setOutputFile(written);
+    ReportSys::addRtfVar(engine, QStringLiteral("CONTRACT@NUM"), QStringLiteral("К-1"));
+    ui::ScriptedDialogs boxes;
+    const ui::ScopedDialogs scoped(&boxes);
+    bool opens = false;
+    const auto old = os::setOpenHandler([&opens](const QString&) { return opens; });
+    EXPECT_EQ(ReportSys::executeRtf(engine, {}, true), written);
+    EXPECT_TRUE(QFile::exists(written));
+    const QString why = QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
+                            ? QStringLiteral(
+                                  "на компьютере нет программы xdg-open, которой рабочий стол "
+                                  "открывает документы")
+                            : QStringLiteral("на компьютере нет программы, которая открывает документы RTF");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Warning);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Документ записан в файл\n%1\nи не открыт: %2.")
+                                       .arg(QDir::toNativeSeparators(written), why));
+
+    // Opened: nothing to say.
+    boxes.shown.clear();
+    opens = true;
+    EXPECT_EQ(ReportSys::executeRtf(engine, {}, true), written);
+    EXPECT_TRUE(boxes.shown.empty());
+    os::setOpenHandler(old);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 
 namespace {
 
-// The button answers only while the edit takes input.
-TEST(ButtonEditTest, ButtonRaisesItsEventOnlyWhileTheEditTakesInput) {
+// The button answers while the edit is enabled; a read-only edit is filled by its button alone (a
+// pick), so it keeps the button; only a disabled edit loses it.
+TEST(ButtonEditTest, ButtonRaisesItsEventWhileTheEditIsEnabledReadOnlyOrNot) {
     ui::ButtonEdit edit;
     QSignalSpy clicks(&edit, &ui::ButtonEdit::buttonClicked);
     edit.button()->trigger();
@@ -18,18 +19,24 @@ TEST(ButtonEditTest, ButtonRaisesItsEventOnlyWhileTheEditTakesInput) {
     EXPECT_EQ(edit.text(), QStringLiteral("Підстава"));  // the button leaves the text alone
 
     struct Case {
-        bool enabled, readOnly;
+        const char* name;
+        bool enabled, readOnly, answers;
     };
-    for (const Case c : {Case{false, false}, Case{true, true}}) {
+    for (const Case c :
+         {Case{.name = "disabled", .enabled = false, .readOnly = false, .answers = false},
+          Case{.name = "disabled read-only", .enabled = false, .readOnly = true, .answers = false},
+          Case{.name = "read-only pick", .enabled = true, .readOnly = true, .answers = true},
+          Case{.name = "typed", .enabled = true, .readOnly = false, .answers = true}}) {
+        SCOPED_TRACE(c.name);
         edit.setEnabled(c.enabled);
         edit.setReadOnly(c.readOnly);
-        EXPECT_FALSE(edit.button()->isEnabled());
+        EXPECT_EQ(edit.button()->isEnabled(), c.answers);
+        const qsizetype before = clicks.count();
         edit.clickButton();
-        EXPECT_EQ(clicks.count(), 2);
+        edit.button()->trigger();
+        EXPECT_EQ(clicks.count(), before + (c.answers ? 2 : 0));
+        EXPECT_EQ(edit.text(), QStringLiteral("Підстава"));
     }
-    edit.setEnabled(true);
-    edit.setReadOnly(false);
-    EXPECT_TRUE(edit.button()->isEnabled());
 }
 
 }  // namespace

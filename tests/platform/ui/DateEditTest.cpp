@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include "platform/core/Exception.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/Translations.h"
 
 namespace {
 
@@ -75,6 +81,73 @@ TEST(DateEditTest, SpinButtonsStepByADayOnlyWhenOn) {
     edit.clear();
     QTest::keyClick(edit.lineEdit(), Qt::Key_Down);
     EXPECT_EQ(edit.date(), core::DateTime::today());
+}
+
+// A typed text that is no date is kept as typed: leaving the field says so, naming the field by its
+// label; the form showing the zero date again leaves it; a save's check refuses it with the same text;
+// a mended date passes quietly.
+TEST(DateEditTest, AnImpossibleDateIsNamedOnLeavingAndKeptUntilMended) {
+    ui::Translations::setLanguage(ui::kLanguageRussian);
+    ui::ScriptedDialogs boxes;
+    const ui::ScopedDialogs scoped(&boxes);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("&Дата договора"), &window);
+    auto* edit = new ui::DateEdit(&window);
+    auto* next = new QLineEdit(&window);
+    label->setBuddy(edit);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(next);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    struct Case {
+        const char* name;
+        QString typed;
+        QString shown;  // the message on leaving; empty: none
+    };
+    const Case cases[] = {
+        {.name = "no such day",
+         .typed = "31022026",
+         .shown = "Дата договора: «31.02.2026» не является датой. Исправьте дату."},
+        {.name = "half typed",
+         .typed = "1203",
+         .shown = "Дата договора: «12.03.» не является датой. Исправьте дату."},
+        {.name = "mended", .typed = "28022026", .shown = ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        edit->lineEdit()->setFocus();
+        edit->lineEdit()->selectAll();
+        QTest::keyClicks(edit->lineEdit(), c.typed);
+        const QString typed = edit->text();
+        next->setFocus();
+        QApplication::processEvents();
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+            EXPECT_NO_THROW(edit->requireValid());
+            EXPECT_EQ(edit->date(), core::DateTime::encode(2026, 2, 28));
+            continue;
+        }
+        ASSERT_EQ(boxes.texts(), QStringList{c.shown});
+        EXPECT_EQ(edit->text(), typed);
+        edit->setDate(core::DateTime());  // a form showing its (zero) date again
+        EXPECT_EQ(edit->text(), typed);
+        try {
+            edit->requireValid();
+            ADD_FAILURE() << "no refusal";
+        } catch (const core::Exception& e) {
+            EXPECT_EQ(e.message(), c.shown);
+        }
+        EXPECT_TRUE(edit->lineEdit()->hasFocus());
+    }
+    ui::Translations::setLanguage(ui::kLanguageUkrainian);
+    edit->setText(QStringLiteral("31.02.2026"));
+    EXPECT_EQ(edit->impossibleDateMessage(),
+              QStringLiteral("Дата договора: «31.02.2026» не є датою. Виправте дату."));
+    ui::Translations::setLanguage(ui::kLanguageRussian);
 }
 
 }  // namespace

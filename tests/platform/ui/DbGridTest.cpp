@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTemporaryDir>
@@ -196,6 +198,48 @@ TEST(DbGridTest, AWidthTheUserDragsIsTheColumnsWidth) {
     EXPECT_EQ(f.grid->columns()[0].width, 40);
     EXPECT_EQ(f.grid->columns()[1].width, 233);
     EXPECT_EQ(f.grid->columnWidth(0), 233);  // NUM is the first shown column now
+}
+
+// A list's widths were drawn for a smaller font: they grow by the ratio of this grid's font to it, so a
+// date or a number drawn to fit still fits; a width the user saved is taken as it is; a long title
+// wraps inside its column instead of being cut.
+TEST(DbGridTest, AListsWidthsGrowWithTheFontAndTitlesWrap) {
+    GridForm f;
+    const double scale = f.grid->designWidthScale();
+    const QFontMetrics metrics(f.grid->font());
+    const double average =
+        metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) /
+        52.0;
+    EXPECT_NEAR(scale, average / ui::DbGrid::kDesignCharWidth, 0.01);
+    ASSERT_GT(scale, 1.0) << "the grid's font is no wider than the lists' own";
+
+    const QString title = QStringLiteral("Дата договора займа");
+    struct Case {
+        const char* name;
+        bool userWidth;
+        int shown;
+    };
+    for (const Case& c : {Case{.name = "a list's width",
+                         .userWidth = false,
+                         .shown = static_cast<int>(std::lround(70 * scale))},
+                          Case{.name = "a saved width", .userWidth = true, .shown = 70}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<grid::Column> columns{
+            {.fieldName = QStringLiteral("NUM"), .width = 70, .title = title, .userWidth = c.userWidth},
+            {.fieldName = QStringLiteral("ID"), .width = 40, .title = QStringLiteral("Код")}};
+        f.grid->setDesignColumns(columns);
+        EXPECT_EQ(f.grid->columnWidth(0), c.shown);
+        EXPECT_EQ(f.grid->columns()[0].width, c.shown);
+    }
+    f.grid->setDesignColumns({{.fieldName = QStringLiteral("NUM"), .width = 70, .title = title}});
+    EXPECT_GE(f.grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("09.12.2025")));
+    QHeaderView* header = f.grid->horizontalHeader();
+    EXPECT_TRUE(header->defaultAlignment() & Qt::TextWordWrap);
+    // The title is wider than its column, so the header grows to two lines or more.
+    ASSERT_GT(metrics.horizontalAdvance(title), f.grid->columnWidth(0));
+    EXPECT_GE(header->minimumHeight(), 2 * metrics.lineSpacing());
+    f.grid->setDesignColumns({{.fieldName = QStringLiteral("NUM"), .width = 300, .title = title}});
+    EXPECT_LT(header->minimumHeight(), 2 * metrics.lineSpacing());
 }
 
 // Rows made on demand, counting how many were asked for.

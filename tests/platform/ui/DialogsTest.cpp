@@ -8,6 +8,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/ui/QtDialogs.h"
+#include "platform/ui/Translations.h"
 
 namespace {
 
@@ -69,6 +70,35 @@ TEST(DialogsTest, QtBoxIsARealMessageBox) {
         }
     });
     EXPECT_FALSE(ui::askYesNo(QStringLiteral("Закрыть договор?")));
+}
+
+// With Qt's translations of the interface language installed, the standard buttons of a real box
+// read in that language, not in English.
+TEST(DialogsTest, TheBoxesButtonsSpeakTheInterfaceLanguage) {
+    ui::installQtDialogs();
+    struct Case {
+        const char* name;
+        int language;
+        QString yes, no;
+    };
+    for (const Case& c :
+         {Case{.name = "Russian", .language = ui::kLanguageRussian, .yes = "Да", .no = "Нет"},
+          Case{.name = "Ukrainian", .language = ui::kLanguageUkrainian, .yes = "Так", .no = "Ні"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ui::Translations::installQtTranslations(c.language));
+        QStringList texts;
+        QTimer::singleShot(0, [&texts] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No})
+                        texts << box->button(b)->text().remove(u'&');
+                    box->button(QMessageBox::Yes)->click();
+                }
+            }
+        });
+        EXPECT_TRUE(ui::askYesNo(QStringLiteral("Закрыть договор?")));
+        EXPECT_EQ(texts, (QStringList{c.yes, c.no}));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "platform/ui/NumberEdit.h"
@@ -52,6 +53,78 @@ TEST(NumberEditTest, ReadsWhatTheUserTypes) {
     EXPECT_FALSE(ui::NumberEdit::parse(QStringLiteral("abc"), v));
     EXPECT_TRUE(ui::NumberEdit::parse(QStringLiteral("  "), v));
     EXPECT_EQ(v, 0.0);
+}
+
+// Typed over the selected text as a user would: a key the range refuses is refused aloud and leaves
+// the keys after it alone, so the value is the keys the field took and never another number.
+TEST(NumberEditTest, AKeyOutsideTheRangeIsRefusedVisiblyAndTheNextKeysAreKept) {
+    struct Case {
+        const char* name;
+        double minimum, maximum;
+        QString typed;
+        QString text;
+        double value;
+        bool refused;
+        bool minusRefused = false;
+        QString pattern = ",0.00";
+    };
+    const Case cases[] = {
+        {.name = "minus refused in a money field showing its currency",
+         .minimum = -1e9,
+         .maximum = 1e9,
+         .typed = "-500",
+         .text = "500",
+         .value = 500,
+         .refused = true,
+         .minusRefused = true,
+         .pattern = ",0.00 грн'.';-,0.00 грн'.'"},
+        {.name = "minus where no negative is allowed",
+         .minimum = 0,
+         .maximum = 1e9,
+         .typed = "-500",
+         .text = "500",
+         .value = 500,
+         .refused = true},
+        {.name = "minus where negatives are allowed",
+         .minimum = -1e9,
+         .maximum = 1e9,
+         .typed = "-500",
+         .text = "-500",
+         .value = -500,
+         .refused = false},
+        {.name = "digits past the largest value",
+         .minimum = -21474836.47,
+         .maximum = 21474836.47,
+         .typed = "123456789012",
+         .text = "12345678",
+         .value = 12345678,
+         .refused = true},
+        {.name = "a letter among digits",
+         .minimum = 0,
+         .maximum = 1e9,
+         .typed = "12a34",
+         .text = "1234",
+         .value = 1234,
+         .refused = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::NumberEdit edit(2);
+        edit.setRange(c.minimum, c.maximum);
+        edit.setDisplayFormat(c.pattern);
+        edit.setTypedMinusRefused(c.minusRefused);
+        edit.setValue(0);
+        edit.show();
+        QSignalSpy refusals(&edit, &ui::NumberEdit::refused);
+        edit.selectAll();
+        QTest::keyClicks(&edit, c.typed);
+        EXPECT_EQ(edit.text(), c.text);
+        edit.interpretText();
+        EXPECT_DOUBLE_EQ(edit.value(), c.value);
+        EXPECT_EQ(refusals.count() > 0, c.refused);
+        EXPECT_EQ(!edit.lastRefusal().isEmpty(), c.refused);
+        if (c.refused) EXPECT_EQ(refusals.back().front().toString(), edit.lastRefusal());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The template parameter groups read over a real database: the values the templates print.
 
 #include "tests/src/documents/DocumentsFixture.h"
+#include "u_PercCalc.h"
 
 using namespace doctest;
 
@@ -186,6 +187,28 @@ TEST_F(Groups, ALoanIncreaseHasANegativeBaseAndAPositiveSum) {
     expectValues(group, {{"BASE_SUM", "-200"}, {"SUM", "200"}, {"SUM_F", "200.00"}});
     group.fill(op + 100000);
     EXPECT_FALSE(group.hasValues());
+}
+
+// A payment's document: the debt "after" is the one the contract owes once the payment is applied (what
+// the program shows after the save), also when later payments follow; the amount taken in is the whole
+// payment, in words with the currency's feminine gender.
+TEST_F(Groups, APaymentPrintsWhatIsOwedAfterItAndTheWholeAmountTaken) {
+    const int id = contract(200000, 1000, 30);
+    const int first = newOperation(id, {.date = day(15, 1, 2024), .sum = 4250, .perc = 195750});
+    ReportParamOperation group;
+    group.fill(first);
+    expectValues(group, {{"SUM_F", "42.50"},
+                         {"TOTAL_SUM_F", "2000.00"},
+                         {"TOTAL_SUM_T", "две тысячи грн 00 коп"},
+                         {"SUM_T", "сорок две грн 50 коп"},
+                         {"DEBT_SUM_F", "1957.50"}});
+    // The debt of the contract as the program computes it with every operation, after the payment.
+    EXPECT_EQ(TolvLogic::PercCalc(id, nullptr).getDebt(day(16, 1, 2024), false, false).base, 195750);
+
+    // A later payment leaves the first one's "after" where it was.
+    newOperation(id, {.date = day(20, 1, 2024), .sum = 50000});
+    group.fill(first);
+    expectValues(group, {{"DEBT_SUM_F", "1957.50"}});
 }
 
 TEST_F(Groups, WarrantPrintsTheOrderSums) {

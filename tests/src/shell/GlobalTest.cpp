@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
 #include <QTest>
 #include <clocale>
 
+#include "PenaltyWarrantTemplates.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbUtil.h"
 #include "kv_Translator.h"
@@ -16,6 +18,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/Translations.h"
+#include "tests/support/OwnSettingsFile.h"
 #include "tests/support/TestDatabase.h"
 #include "u_TolvGlobal.h"
 
@@ -97,6 +100,44 @@ TEST(TolvGlobalTest, CopyTextToTranslatorTakesTheActiveLanguage) {
     TolvGlobal::copyTextToTranslator(texts, QStringLiteral("IDS_77"));
     EXPECT_EQ(KVLibTranslator::instance().translate(QStringLiteral("IDS_77"), QString()),
               QStringLiteral("Да\nнет"));
+}
+
+// The interface language reaches what the windows do not translate themselves: the column titles the
+// lists take from the translator and the standard buttons of Qt's boxes.
+TEST(TolvGlobalTest, TheInterfaceLanguageReachesTheListsAndQtsButtons) {
+    tolvtest::TestDatabase db;
+    const tolvtest::OwnSettingsFile settings("[LANG_MASTER]\r\ninterfeyce_lang=1\r\n");
+    struct Case {
+        const char* name;
+        int language;
+        QStringList titles;
+        QString yes;
+    };
+    const Case cases[] = {
+        {.name = "Russian",
+         .language = ui::kLanguageRussian,
+         .titles = {"Основание", "Принято от (выдано)", "Корреспондирующий счет, субсчет",
+                    "Автоматический ордер", "Тип ордера"},
+         .yes = "Да"},
+        {.name = "Ukrainian",
+         .language = ui::kLanguageUkrainian,
+         .titles = {"Підстава", "Прийнято від (видано)", "Кореспондуючий рахунок, субрахунок",
+                    "Автоматичний ордер", "Тип ордеру"},
+         .yes = "Так"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TolvGlobal::applyInterfaceLanguage(c.language);
+        EXPECT_EQ(ui::Translations::language(), c.language);
+        TolvLogic::DirWarrantes templates(nullptr);
+        QStringList titles;
+        for (const grid::Column& column : templates.columnsEh()) titles << column.title;
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(kvtr::tr("PenaltyContracts.CashBook.REC_SUM", u"Прибуток"),
+                  c.language == ui::kLanguageRussian ? QStringLiteral("Приход") : QStringLiteral("Прибуток"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").remove(u'&'), c.yes);
+    }
+    TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ void DataSetWrapper::bind(grid::GridView* grid, const std::deque<grid::Column>& 
     if (!grid->dataSource()) throw core::Exception(QStringLiteral("grid->DataSource not assigned!"));
     grid->dataSource()->setDataSet(getDataSet());
     grid->setDataSource(grid->dataSource());  // the grid follows its source's new dataset
-    grid->setColumns(std::vector<grid::Column>(columns.begin(), columns.end()));
+    grid->setDesignColumns(std::vector<grid::Column>(columns.begin(), columns.end()));
 }
 
 void DataSetWrapper::bindGrid(grid::GridView* grid) {
@@ -121,13 +121,18 @@ void DataSetWrapper::saveColumnWidths(const QString& iniFile, const QString& sec
 void DataSetWrapper::loadColumnWidths(const QString& iniFile, const QString& section) {
     const os::IniFile ini(iniFile);
     for (auto* defs : {&columns_, &columnsEh_}) {
-        for (grid::Column& c : *defs) c.width = ini.readInt(section, c.fieldName, c.width);
+        for (grid::Column& c : *defs) {
+            if (!ini.valueExists(section, c.fieldName)) continue;
+            c.width = ini.readInt(section, c.fieldName, c.width);
+            c.userWidth = true;
+        }
     }
     const std::pair<grid::GridView*, std::deque<grid::Column>*> bound[] = {{grid_, &columns_},
                                                                            {gridEh_, &columnsEh_}};
     for (const auto& [g, defs] : bound) {
         if (!g) continue;
         for (const grid::Column& def : *defs) {
+            if (!def.userWidth) continue;
             if (grid::Column* c = utl::DbGridUtl::findColumn(*g, def.fieldName)) c->width = def.width;
         }
         g->columnsChanged();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,43 @@ TEST_F(WarrantEditTest, NumbersComeFromTheCountersUnlessEdited) {
     QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
     EXPECT_EQ(stored().last(), QStringLiteral("9|1|3000|Паспорт ВК 123456"));
     EXPECT_EQ(counters(branch), QStringLiteral("24 / 10"));
+}
+
+// A sum typed past what the order's column holds is refused at the field, in the program's words,
+// before anything reaches the database; the number is the column's text, letters included.
+TEST_F(WarrantEditTest, ASumPastTheColumnIsRefusedAtTheField) {
+    auto d = newDialog();
+    d->show();
+    fill(*d, 0);
+    QLineEdit* sum = d->ce_Sum->findChild<QLineEdit*>();
+    sum->selectAll();
+    QTest::keyClicks(sum, QStringLiteral("123456789012"));
+    EXPECT_EQ(d->ce_Sum->lastRefusal(),
+              QStringLiteral("Значение должно быть от %1 до %2")
+                  .arg(d->ce_Sum->textFromValue(-21474836.47), d->ce_Sum->textFromValue(21474836.47)));
+    EXPECT_TRUE(d->ce_Sum->lastRefusal().contains(QStringLiteral("474")));
+    d->ed_Number->setText(QStringLiteral("abc"));
+    QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(d->result(), 1);
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("abc|0|1234567800|")});
+}
+
+// An impossible date is named as such, not as a missing one, and stays as typed.
+TEST_F(WarrantEditTest, AnImpossibleDateIsRefusedAsSuch) {
+    allowDate();
+    auto d = newDialog();
+    d->show();
+    fill(*d, 10000);
+    d->de_Date->setText(QStringLiteral("31.02.2024"));
+    QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().text,
+              QStringLiteral("Дата составления: «31.02.2024» не является датой. Исправьте дату."));
+    EXPECT_EQ(d->de_Date->text(), QStringLiteral("31.02.2024"));
+    EXPECT_EQ(d->result(), 0);
+    EXPECT_TRUE(stored().isEmpty());
 }
 
 TEST_F(WarrantEditTest, ChecksInOrderEachFocusingItsControl) {

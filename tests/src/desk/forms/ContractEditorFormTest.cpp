@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
+#include "Book.h"
 #include "f_PenaltyOrderEdit.h"
 #include "kvF_DynPropsEdit.h"
 #include "kv_DbGridUtl.h"
@@ -17,6 +20,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/ui/ButtonEdit.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
@@ -116,6 +120,99 @@ TEST_F(ContractEditorFormTest, ATakenNumberIsAskedAboutAndSavedAgainUnderANewOne
             EXPECT_EQ(f->NumEdit->text(), QStringLiteral("T-1"));
         }
     }
+}
+
+// A new contract made with the mouse and keys: the "..." of the client, the pledge kind and the place
+// (edits a user cannot type into) open their directories, the picks fill the fields, and Save stores the
+// contract of the picked client.
+TEST_F(ContractEditorFormTest, TheReadOnlyPickersOpenTheirDirectoriesAndTheContractIsSaved) {
+    auto f = form();
+    const int otherClient = newClient(QStringLiteral("Шевченко Марія"));
+    const int kind = scalar(QStringLiteral("select max(ID) as V from DEPOSIT_TYPES")).toInt();
+    const QString kindName =
+        scalar(QStringLiteral("select NAME as V from DEPOSIT_TYPES_LANGS where ID_LANG = 1 "
+                              "and ID_REC = (select max(ID) from DEPOSIT_TYPES)"))
+            .toText();
+    struct Pick {
+        const char* name;
+        ui::ButtonEdit* edit;
+        const char* keyField;
+        int key;
+        QString shown;
+    };
+    const Pick picks[] = {
+        {.name = "client",
+         .edit = f->ClientEdit,
+         .keyField = "CLIENT_ID",
+         .key = otherClient,
+         .shown = QStringLiteral("Шевченко Марія")},
+        {.name = "pledge kind", .edit = f->ed_deposType, .keyField = "ID", .key = kind, .shown = kindName},
+        {.name = "place",
+         .edit = f->PlaceEdit,
+         .keyField = "PLACE_ID",
+         .key = place,
+         .shown = QStringLiteral("Сейф №1")},
+    };
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.name);
+        EXPECT_TRUE(p.edit->isReadOnly());
+        bool opened = false;
+        tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& book) {
+            opened = true;
+            EXPECT_TRUE(
+                book.DataSource1.dataSet()->locate(QString::fromLatin1(p.keyField), core::Variant(p.key)));
+            QTest::mouseClick(book.btn_OK, Qt::LeftButton);
+        });
+        const QList<QToolButton*> buttons = p.edit->findChildren<QToolButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        ASSERT_TRUE(buttons.front()->isEnabled());
+        QTest::mouseClick(buttons.front(), Qt::LeftButton);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(p.edit->text(), p.shown);
+    }
+
+    f->NumEdit->selectAll();
+    QTest::keyClicks(f->NumEdit, QStringLiteral("K-16"));
+    addItem(f->logic(), QStringLiteral("Ноутбук"), 60000, 50000);
+    for (ui::NumberEdit* e : {f->DayPercEdit, f->PenaltyPercEdit, f->DollarPriceEdit}) {
+        e->selectAll();
+        QTest::keyClicks(e, e == f->DayPercEdit ? QStringLiteral("0.5") : QStringLiteral("1"));
+    }
+    QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = 'K-16' and CLIENT_ID = %1")
+                        .arg(otherClient)),
+              1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select D.DEPOSIT_PLACE as V from PENALTY_DEPOSITS D join PENALTY_CONTRACTS C "
+                              "on C.CONTRACT_ID = D.CONTRACT_ID where C.CONTRACT_NUM = 'K-16'"))
+            .toInt(),
+        place);
+}
+
+// 31.02 in the contract date: leaving the field says so by the field's name and keeps the text; Save
+// refuses it the same way and writes nothing.
+TEST_F(ContractEditorFormTest, AnImpossibleContractDateIsKeptAndNamed) {
+    auto f = form();
+    QApplication::setActiveWindow(f.get());
+    QLineEdit* date = f->DateEdit->lineEdit();
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("31022026"));
+    boxes.shown.clear();
+    f->NumEdit->setFocus();
+    QApplication::processEvents();
+    const QString message =
+        QStringLiteral("Дата заключения договора: «31.02.2026» не является датой. Исправьте дату.");
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().text, message);
+    EXPECT_EQ(f->DateEdit->text(), QStringLiteral("31.02.2026"));
+    boxes.shown.clear();
+    QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().text, message);
+    EXPECT_EQ(f->DateEdit->text(), QStringLiteral("31.02.2026"));
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
 }
 
 // "..." beside the fee opens the storage dialog over the editor's terms: Cancel keeps them, OK with a

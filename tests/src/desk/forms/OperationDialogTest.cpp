@@ -100,6 +100,29 @@ TEST_F(OperationDialogTest, TypingASumShowsWhatEachDebtBecomes) {
     EXPECT_EQ(f->l_AllSumVal->text(), QStringLiteral("250.00"));
 }
 
+// A minus typed over the selected sum is refused where the user sees it, and the digits after it make
+// the sum: the dialog never shows another number than the one the field took.
+TEST_F(OperationDialogTest, AMinusIsRefusedAndTheDigitsAfterItAreTheSum) {
+    const int contract = newPaymentContract();
+    auto f = dialog(contract);
+    struct Case {
+        const char* name;
+        QString typed;
+        qint64 sum;
+        bool refused;
+    };
+    for (const Case& c : {Case{.name = "minus first", .typed = "-500", .sum = 50000, .refused = true},
+                          Case{.name = "plain", .typed = "42.5", .sum = 4250, .refused = false}}) {
+        SCOPED_TRACE(c.name);
+        f->SumEdit->clearRefusal();
+        typeSum(*f, c.typed);
+        EXPECT_EQ(f->SumEdit->hundredths(), c.sum);
+        EXPECT_EQ(f->logic().sum(), c.sum);
+        EXPECT_EQ(f->SumEdit->lastRefusal().isEmpty(), !c.refused);
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
 TEST_F(OperationDialogTest, WhatTheUserMayDo) {
     const int indexed =
         newPaymentContract({.set = QStringLiteral("IS_USD_EXCHANGE = 1, DOLLAR_PRICE = 10000")});
