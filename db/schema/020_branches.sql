@@ -2,7 +2,10 @@
 
 -- Branches. The branch list draws the key from the generator itself and sends it, so there is no
 -- key trigger here; a branch with ID 0 may exist and is never listed by the reports.
--- Counters hold the next number to give.
+-- Counters hold the next number to give. ORDER_NUM_DATE is the contract date the last contract number
+-- was taken for: the yearly, monthly or daily restart of ORDER_NUM_AUTOINC is decided against it in the
+-- one statement that takes a number, so two workstations never both restart. NULL until a number is
+-- taken; then the date of the branch's last contract stands for it.
 create generator GEN_DIR_FILIAL_ID;
 
 create table DIR_FILIAL (
@@ -18,6 +21,7 @@ create table DIR_FILIAL (
   REG_EXPENSE_NUM_AUTOINC integer default 1 not null,
   GUID                    varchar(38),
   ACT_AUTOINC             integer default 1 not null,
+  ORDER_NUM_DATE          date,
   constraint PK_DIR_FILIAL primary key (ID),
   constraint UNQ_DIRFILIAL_NUM unique (NUMBER)
 );

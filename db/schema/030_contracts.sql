@@ -140,7 +140,9 @@ create index AUTO_PERC_DAYS_DAYS on AUTO_PERC_DAYS (DAYS);
 
 -- The contract head. The program takes new keys from GEN_CONTRACTS_ID itself. CLIENT_ID has no
 -- key: -1 means "no client", and contracts of other branches keep their client as text in
--- CONTRACT_IMPORT. Contract numbers are checked for uniqueness by the program, per branch.
+-- CONTRACT_IMPORT. Contract numbers are checked for uniqueness by the program, per branch; the
+-- database holds them unique per branch and year as the last guard (the yearly restart gives a number
+-- again in another year; an empty number counts as none).
 -- MODIFY_DATE is kept by the database; the branch export selects by it. ID_NATIVE is the key the
 -- row has in the branch database it was imported from. A branch with contracts cannot be deleted.
 create generator GEN_CONTRACTS_ID;
@@ -163,6 +165,8 @@ create table PENALTY_CONTRACTS (
 );
 
 create index IDX_PENALTY_CONTRACTS_NUM on PENALTY_CONTRACTS (FILIAL_ID, CONTRACT_NUM);
+create unique index UNQ_PENALTY_CONTRACTS_NUM on PENALTY_CONTRACTS computed by (
+  FILIAL_ID || '/' || extract(year from CONTRACT_DATE) || '/' || nullif(CONTRACT_NUM, ''));
 create descending index IDX_PENALTY_CONTRACTS_DATE on PENALTY_CONTRACTS (CONTRACT_DATE, CONTRACT_ID);
 create index IDX_PENALTY_CONTRACTS_CLIENT on PENALTY_CONTRACTS (CLIENT_ID, CONTRACT_STATE);
 create index IDX_PENALTY_CONTRACTS_AGENT on PENALTY_CONTRACTS (AGENT_ID);

@@ -27,10 +27,11 @@ const QString kDate = QStringLiteral("W_DATE");
 const QString kAccount = QStringLiteral("ACCOUNT_NUMBER");
 
 // The party is read as a text blob: a plain text of the connection's character set holds fewer
-// characters than the column.
+// characters than the column. The ground is read as far as its field holds, for the same reason.
 const QString kSummarySql = QStringLiteral(
     " select WR.ID, WR.NUMBER, WR.W_DATE, WR.ID_DIR_WARRANTES, WR.W_TYPE, WR.ACCOUNT_NUMBER, WR.W_SUM, "
-    "cast(WR.OPERATION_SUBJECT as blob sub_type text) as OPERATION_SUBJECT, WR.FOUNDATION, DW.CODE "
+    "cast(WR.OPERATION_SUBJECT as blob sub_type text) as OPERATION_SUBJECT, substring(WR.FOUNDATION from 1 "
+    "for 255) as FOUNDATION, DW.CODE "
     "from WARRANTES WR left join DIR_WARRANTES DW on DW.ID = WR.ID_DIR_WARRANTES ");
 
 // The list statements by [by modification date][grouping].

@@ -20,7 +20,7 @@ namespace {
 
 const QString kDefaults = QStringLiteral("DEFAULTS");
 
-// Whether the counter starts again at 1 between the branch's last contract and a new one.
+// Whether the counter starts again at 1 between the number taken last and a new one.
 bool restartsBetween(int rule, DateTime last, DateTime next) {
     const QDate a = last.date();
     const QDate b = next.date();
@@ -65,12 +65,12 @@ QString TPenaltyContracts::buildOrderNum(int filialId, DateTime contractDate, in
 
 int TPenaltyContracts::autoincOrderNum(int filialId, DateTime contractDate, bool advance, fb::Transaction*) {
     const FilialInfo filial(filialId);
-    const bool restart =
-        restartsBetween(getResetContractNumOn(), FilialInfo::scGetLastContractDate(filial), contractDate);
-    // The advance is one statement on that column alone, committed at once: two workstations never
-    // take one number, and the other counters of the row are left as they are.
-    if (advance)
-        return FilialInfo::scTakeNumber(filialId, FilialInfo::fORDER_NUM_AUTOINC, restart, getDatabase());
+    const int rule = getResetContractNumOn();
+    const bool restart = restartsBetween(rule, FilialInfo::scGetLastNumberDate(filial), contractDate);
+    // The advance is one statement on that column alone, committed at once, which also decides the
+    // restart against the number taken last: two workstations never take one number, not even the first
+    // of a new period, and the other counters of the row are left as they are.
+    if (advance) return FilialInfo::scTakeContractNumber(filialId, rule, contractDate, getDatabase());
     if (restart) return 1;
     const Variant counter = filial.getField(FilialInfo::fORDER_NUM_AUTOINC);
     return counter.isEmpty() ? 0 : counter.toInt();

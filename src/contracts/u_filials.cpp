@@ -1,6 +1,7 @@
 #include "u_filials.h"
 
 #include <QThread>
+#include <functional>
 #include <optional>
 
 #include "kv_FbQueryGod.h"
@@ -70,31 +71,28 @@ QString FilialInfo::getNumberName() const {
     return getField(fNUMBER).toText() + QStringLiteral(" - ") + getField(fNAME).toText();
 }
 
-int FilialInfo::scTakeNumber(int filialId, int counterIndex, bool restart, fb::Database* database) {
-    if (counterIndex <= fIS_CURENT || counterIndex > fREG_EXPENSE_NUM_AUTOINC) {
-        throw core::Exception(QStringLiteral("FilialInfo::scTakeNumber() - not a counter: ") +
-                              QString::number(counterIndex));
-    }
-    const QString counter = column(counterIndex);
-    fb::Database* db = database ? database : TolvMain::getZarvelDb();
-    // The row lock of the update orders the workstations: one that meets another's uncommitted
-    // advance waits a moment and tries again, on the counter as it is then.
+namespace {
+
+// Runs a statement that advances one counter of the branch's row and returns the number it gives, in a
+// short transaction of its own that commits at once. The row lock of the update orders the
+// workstations: one that meets another's uncommitted advance waits a moment and tries again, on the
+// counter as it is then.
+int advanceCounter(fb::Database* db, int filialId, const QString& sql,
+                   const std::function<void(fb::Statement&)>& bind) {
     constexpr int kAttempts = 400;
     for (int attempt = 1;; ++attempt) {
         std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(db);
         try {
             fb::Statement st(transaction.get());
-            st.setSql(QStringLiteral("update DIR_FILIAL set %1 = iif(:RESTART = 1, 2, %1 + 1) "
-                                     "where ID = :ID returning old.%1")
-                          .arg(counter));
-            st.setParam(QStringLiteral("RESTART"), restart ? 1 : 0);
+            st.setSql(sql);
+            bind(st);
             st.setParam(QStringLiteral("ID"), filialId);
             st.execute();
             const bool found = st.rowsAffected() > 0 && st.fetch();
             const Variant taken = found ? st.value(0) : Variant();
             transaction->commit();
             if (!found) throw core::Exception(missingBranch(filialId));
-            return restart ? 1 : taken.toInt();
+            return taken.toInt();
         } catch (const fb::Error& e) {
             if (transaction->inTransaction()) transaction->rollback();
             const bool busy = e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
@@ -106,6 +104,70 @@ int FilialInfo::scTakeNumber(int filialId, int counterIndex, bool restart, fb::D
             throw;
         }
     }
+}
+
+// The period of a date under a restart rule, as an SQL expression over the date given.
+QString periodOf(int restartRule, const QString& date) {
+    switch (restartRule) {
+        case 1:
+            return QStringLiteral("extract(year from %1)").arg(date);
+        case 2:
+            return QStringLiteral("extract(year from %1) * 12 + extract(month from %1)").arg(date);
+        case 3:
+            return date;
+        default:
+            throw core::Exception(
+                QStringLiteral("FilialInfo::scTakeContractNumber() - unknown restart rule: ") +
+                QString::number(restartRule));
+    }
+}
+
+// The date of the branch's last contract, as a subquery of a statement on the branch's row.
+const QString kLastContractDate = QStringLiteral(
+    "(select CONTRACT_DATE from PENALTY_CONTRACTS where CONTRACT_ID = (select max(CONTRACT_ID) from "
+    "PENALTY_CONTRACTS where FILIAL_ID = DIR_FILIAL.ID))");
+
+}  // namespace
+
+int FilialInfo::scTakeNumber(int filialId, int counterIndex, bool restart, fb::Database* database) {
+    if (counterIndex <= fIS_CURENT || counterIndex > fREG_EXPENSE_NUM_AUTOINC) {
+        throw core::Exception(QStringLiteral("FilialInfo::scTakeNumber() - not a counter: ") +
+                              QString::number(counterIndex));
+    }
+    const QString counter = column(counterIndex);
+    // The counter afterwards less one is the number given, 1 after a restart.
+    return advanceCounter(
+        database ? database : TolvMain::getZarvelDb(), filialId,
+        QStringLiteral("update DIR_FILIAL set %1 = iif(:RESTART = 1, 2, %1 + 1) "
+                       "where ID = :ID returning new.%1 - 1")
+            .arg(counter),
+        [restart](fb::Statement& st) { st.setParam(QStringLiteral("RESTART"), restart ? 1 : 0); });
+}
+
+int FilialInfo::scTakeContractNumber(int filialId, int restartRule, core::DateTime date,
+                                     fb::Database* database) {
+    // The period is compared with that of the number taken last, as the row holds it under the lock of
+    // this very update: a number taken meanwhile by another workstation counts, committed contract or
+    // not.
+    const QString restart =
+        restartRule == 0
+            ? QStringLiteral("1 = 0")
+            : periodOf(restartRule, QStringLiteral("coalesce(ORDER_NUM_DATE, %1)").arg(kLastContractDate)) +
+                  QStringLiteral(" is distinct from ") +
+                  periodOf(restartRule, QStringLiteral("cast(:DAY as date)"));
+    return advanceCounter(
+        database ? database : TolvMain::getZarvelDb(), filialId,
+        QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = iif(%1, 2, ORDER_NUM_AUTOINC + "
+                       "1), ORDER_NUM_DATE = cast(:DAY as date) where ID = :ID returning "
+                       "new.ORDER_NUM_AUTOINC - 1")
+            .arg(restart),
+        [&date](fb::Statement& st) { st.setParam(QStringLiteral("DAY"), date.datePart()); });
+}
+
+core::DateTime FilialInfo::scGetLastNumberDate(const FilialInfo& filial) {
+    const Variant taken = filial.GetField(QStringLiteral("ORDER_NUM_DATE"), false);
+    if (!taken.isEmpty()) return taken.toDateTime();
+    return scGetLastContractDate(filial);
 }
 
 core::DateTime FilialInfo::scGetLastContractDate(const FilialInfo& filial) {

@@ -53,6 +53,17 @@ public:
     static int scTakeNumber(int filialId, int counterIndex, bool restart = false,
                             fb::Database* database = nullptr);
 
+    // Takes a contract number of the branch for a contract of the date, as scTakeNumber takes one from
+    // ORDER_NUM_AUTOINC, with the restart decided in the same statement: under the rule (0 never, 1 a new
+    // year, 2 a new month, 3 a new day) the number given is 1 when the date falls in another period than
+    // the number taken last (scGetLastNumberDate), and the date is kept as the last. Of workstations
+    // taking the first numbers of a new period at once, only one restarts. Another rule raises.
+    static int scTakeContractNumber(int filialId, int restartRule, core::DateTime date,
+                                    fb::Database* database = nullptr);
+    // The contract date the branch's last contract number was taken for (ORDER_NUM_DATE); before any
+    // was, the date of its last contract (scGetLastContractDate); the zero date when neither is known.
+    static core::DateTime scGetLastNumberDate(const FilialInfo& filial);
+
     // CONTRACT_DATE of the branch's contract with the highest CONTRACT_ID, read in the record's
     // transaction; the zero date when the branch has none.
     static core::DateTime scGetLastContractDate(const FilialInfo& filial);

@@ -2,6 +2,9 @@
 // into the contract, then under a savepoint the writes of a new or a stored contract, the loan-issue
 // receipt and the commit, undone back to where the save found it when any step fails.
 
+#include <cstdlib>
+#include <limits>
+
 #include "PenaltyContracts.h"
 #include "U_LoggedUser.h"
 #include "kv_FbQueryGod.h"
@@ -93,6 +96,9 @@ bool ContractEditor::checkFields() {
     const bool storageOnly = perc_ == 0 && storageSum() != 0;
     if (!(storageOnly ? items->checkRequired() : items->checkAllAndRegister())) return false;
     if (subjPrice_ == 0) fieldError(F::fSubjPrice, "IDS_37");
+    // The valuation is stored in 32-bit hundredths: a larger total would be stored wrapped round.
+    if (std::llabs(subjPrice_) > std::numeric_limits<qint32>::max())
+        fieldError(F::fSubjPrice, "subjPriceRange");
     if (depositSum_ == 0 && storageSum() == 0) fieldError(F::fStorage, "IDS_29");
     if (depositSum_ != 0 && perc_ == 0) fieldError(F::fPerc, "IDS_49");
     if (!calcPercWithPenalty_ && penaltyPerc_ == 0)

@@ -3,6 +3,7 @@
 #include <QScopedValueRollback>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "PenaltyContracts.h"
 #include "PenaltyDirectories.h"
@@ -58,6 +59,11 @@ const kvtr::Text kTexts[] = {
      u"следующим операциям будут пересчитаны.\n\nПродолжить?",
      u"Ви збираєтеся змінити дані операції, після якої є ще операції.\nДані наступних операцій буде "
      u"перераховано.\n\nПродовжити?"},
+    {"PenaltyOperationEdit.beforeContract", u"Дата операции не может быть раньше даты договора",
+     u"Дата операції не може бути раніше дати договору"},
+    {"PenaltyOperationEdit.increaseRange",
+     u"Долг по договору после увеличения превысит допустимую сумму 21474836.47",
+     u"Борг за договором після збільшення перевищить допустиму суму 21474836.47"},
     {"PenaltyOperationEdit.receiptWithoutPayment", u"Фискальный чек напечатан, но операция не сохранена:\n\n",
      u"Фіскальний чек надруковано, але операцію не збережено:\n\n"},
     {"PenaltyOperationEdit.opVid0", u"Погашение кредита", u"Погашення кредиту"},
@@ -81,6 +87,14 @@ double units(qint64 hundredths) {
 QString label(int debt, int part, QChar sign) {
     return hundredthsText(qint64(debt) - part) + QStringLiteral(" (") + sign +
            hundredthsText(std::abs(part)) + u')';
+}
+
+// An increase of the principal by the hundredths would take the principal owed, or the debt as a whole,
+// past the 32-bit hundredths every debt is kept in.
+bool increasePastRange(const DebtSums& debt, qint64 increase) {
+    constexpr qint64 kMax = std::numeric_limits<qint32>::max();
+    const qint64 total = qint64(debt.base) + debt.perc + debt.penalty + debt.storage;
+    return qint64(debt.base) + increase > kMax || total + increase > kMax;
 }
 
 }  // namespace
@@ -252,6 +266,11 @@ void OperationPayment::setSum(double value) {
         sum_ = 0;
         splitSum();
         throw;
+    }
+    if (!isPayment() && increasePastRange(debt_, sum_)) {
+        sum_ = 0;
+        splitSum();
+        throw OperationFieldError(OperationFieldError::fSum, text("increaseRange"));
     }
     splitSum();
     afterSplit();
@@ -532,6 +551,10 @@ void OperationPayment::validate() const {
     const Variant client = contract_->getContractValue(Contract::cCLIENT_ID);
     if (client.isEmpty() || client.toInt() == -1) throw F(F::fClient, text("IDS_4"));
     if (sum_ == 0) throw F(F::fSum, text("IDS_5"));
+    if (!isPayment() && increasePastRange(debt_, sum_)) throw F(F::fSum, text("increaseRange"));
+    const DateTime contractDate = contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime();
+    if (contractDate.dayNumber() != 0 && opDate_ < contractDate.datePart())
+        throw F(F::fDate, text("beforeContract"));
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     const DateTime last = PercCalcOperations(contractId, opId_).getLastOpDate();
     if (!forcedEdit() && last.dayNumber() != 0 && opDate_ < last.datePart()) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "tests/db/SchemaDb.h"
@@ -319,6 +321,68 @@ TEST_F(CascadeTest, RatesRepeatAndBranchNumbersDoNot) {
                     params, &text),
         fb::gds::UniqueKey);
     EXPECT_TRUE(text.contains(QLatin1String("UNQ_DIRFILIAL_NUM"))) << text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// "attempt to store duplicate value ... in unique index".
+constexpr long kDuplicateInIndex = 335544349;
+
+struct NumberCase {
+    const char* what;
+    const char* key;
+    const char* branch;
+    const char* date;
+    const char* number;  // nullptr: none
+    bool refused;
+};
+
+// The last guard of contract numbering: one number once per branch and year; another year may give it
+// again (the yearly restart), another branch has numbers of its own, and an empty number is none.
+TEST_F(CascadeTest, ContractNumbersAreUniquePerBranchAndYear) {
+    Sql sql(testDb().db());
+    const tolvtest::Params params = caseParams(sql);
+    sql.exec(
+        QStringLiteral("insert into DIR_FILIAL (ID, NUMBER, NAME) values (:K0, :K0, 'Філія на Оболоні')"),
+        params);
+    const auto insert = [&](const char* key, const char* branch, const char* date, const char* number,
+                            QString* text) {
+        const QString num =
+            number ? QStringLiteral("'%1'").arg(QString::fromUtf8(number)) : QStringLiteral("null");
+        return sql.refusal(
+            QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, "
+                           "CONTRACT_NUM, FILIAL_ID) values (:%1, -1, '%2', %3, :%4)")
+                .arg(QString::fromLatin1(key), QString::fromLatin1(date), num, QString::fromLatin1(branch)),
+            params, text);
+    };
+    ASSERT_EQ(insert("K1", "F", "2025-01-03", "1.25.1", nullptr), 0);
+    ASSERT_EQ(insert("K2", "F", "2025-01-04", "", nullptr), 0);
+    ASSERT_EQ(insert("K3", "F", "2025-01-04", nullptr, nullptr), 0);
+    const std::vector<NumberCase> cases = {
+        {"the number again in its year", "K4", "F", "2025-12-31", "1.25.1", true},
+        {"the number a year later", "K5", "F", "2026-01-02", "1.25.1", false},
+        {"the number in another branch", "K6", "K0", "2025-01-03", "1.25.1", false},
+        {"an empty number again", "K7", "F", "2025-05-05", "", false},
+        {"no number again", "K8", "F", "2025-05-05", nullptr, false},
+        {"another number", "K9", "F", "2025-01-03", "1.25.2", false},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString text;
+        const long refusal = insert(c.key, c.branch, c.date, c.number, &text);
+        EXPECT_EQ(refusal, c.refused ? kDuplicateInIndex : 0) << text.toStdString();
+        if (c.refused)
+            EXPECT_TRUE(text.contains(QLatin1String("UNQ_PENALTY_CONTRACTS_NUM"))) << text.toStdString();
+    }
+    // A number changed onto one its year holds is refused as well.
+    QString text;
+    EXPECT_EQ(sql.refusal(QStringLiteral(
+                              "update PENALTY_CONTRACTS set CONTRACT_NUM = '1.25.1' where CONTRACT_ID = :K9"),
+                          params, &text),
+              kDuplicateInIndex)
+        << text.toStdString();
 }
 
 }  // namespace

@@ -86,6 +86,25 @@ TEST_F(DemoTest, NamesWithApostrophesReadBackUnchanged) {
 
 // Every day with money moved has its one day marker, and the day's expense orders pay out exactly
 // the loans of the contracts made that day.
+// Contract numbers are unique per branch and year, which the database's unique index holds; the demo's
+// rows keep it and its branch counter knows the date of the number taken last.
+TEST_F(DemoTest, ContractNumbersAreUniquePerBranchAndYear) {
+    Sql sql(*db_);
+    EXPECT_TRUE(sql.rows(QStringLiteral("select FILIAL_ID, extract(year from CONTRACT_DATE), CONTRACT_NUM "
+                                        "from PENALTY_CONTRACTS where CONTRACT_NUM <> '' group by 1, 2, 3 "
+                                        "having count(*) > 1"))
+                    .empty());
+    EXPECT_EQ(sql.count(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = "
+                                       "'UNQ_PENALTY_CONTRACTS_NUM' and RDB$UNIQUE_FLAG = 1 and "
+                                       "coalesce(RDB$INDEX_INACTIVE, 0) = 0")),
+              1);
+    EXPECT_EQ(sql.count(QStringLiteral(
+                  "select count(*) from DIR_FILIAL F where F.IS_CURENT = 1 and F.ORDER_NUM_DATE = (select "
+                  "CONTRACT_DATE from PENALTY_CONTRACTS where CONTRACT_ID = (select max(CONTRACT_ID) from "
+                  "PENALTY_CONTRACTS where FILIAL_ID = F.ID))")),
+              1);
+}
+
 TEST_F(DemoTest, EveryDayHasItsMarkerAndItsLoansPaidOut) {
     Sql sql(*db_);
     const auto days = sql.rows(QStringLiteral(

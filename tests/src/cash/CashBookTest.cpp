@@ -336,3 +336,19 @@ TEST_F(CashBookTest, LayoutOfTheEndDateLongTextsAndVanishedRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A manual order whose ground is longer than a plain text value of the UTF8 connection carries still
+// reads in the summary day's book.
+TEST_F(CashBookTest, ASummaryDayReadsAGroundPastAPlainValue) {
+    setMethod(1);
+    const int branch = newBranch(84, QStringLiteral("Довга підстава"), false);
+    const QString ground = QStringLiteral("Внесок до каси відділення ").repeated(400).left(9000);
+    manualOrder(branch, d24(16, 4), 0, 4200, QStringLiteral("9"), QStringLiteral("Мар'яна"), ground);
+    CashBook book(d24(16, 4), d24(16, 4), branch, false);
+    ASSERT_EQ(book.layout(), CashBook::Summary);
+    EXPECT_EQ(rows(book), std::vector<QString>{QStringLiteral("пр. 9|Мар'яна|42.00||")});
+}
+
+}  // namespace

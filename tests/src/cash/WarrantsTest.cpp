@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "CashRows.h"
 #include "PenaltyContracts.h"
 #include "PenaltyOperations.h"
 #include "PenaltyWarrantTemplates.h"
 #include "PenaltyWarrants.h"
+#include "kv_FbQueryGod.h"
+#include "kv_MainDb.h"
+#include "platform/fb/Transaction.h"
 #include "tests/support/ErrorText.h"
 
 using core::Variant;
@@ -70,6 +74,67 @@ TEST_F(WarrantsTest, LongTextsKeepTheirFirstTenThousandCharactersTheGroundIsNeve
     EXPECT_EQ(back.GetField(WarrantInfo::wOPERATION_SUBJECT).toText(), party.left(10000));
     EXPECT_EQ(back.GetField(WarrantInfo::wADDITION).toText(), party.left(10000));
     EXPECT_EQ(back.GetField(WarrantInfo::wFOUNDATION).toText(), ground);
+}
+
+struct TextCase {
+    const char* name;
+    int index;
+    QString text;
+};
+
+// Texts past what one text value of the UTF8 connection carries (8191 characters) store and read back
+// whole up to the column's 10000, in the order's own transaction as the cash order window saves it, when
+// the order is new and when it is changed; a longer ground is refused by the column's name.
+TEST_F(WarrantsTest, TextsPastAPlainValueStoreWholeUpToTheColumn) {
+    const QString text = QStringLiteral("Сплата за договором № 5.24.1, Мар'яна ").repeated(300);
+    const std::vector<TextCase> cases = {
+        {"party", WarrantInfo::wOPERATION_SUBJECT, text.left(8192)},
+        {"ground", WarrantInfo::wFOUNDATION, text.left(10000)},
+        {"addition", WarrantInfo::wADDITION, text.left(9000)},
+    };
+    const int branch = TolvLogic::FilialsDir::scGetCurentFilialId();
+    int n = 0;
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QStringLiteral("text-%1").arg(++n);
+        WarrantInfo order;
+        order.SetField(WarrantInfo::wW_DATE, day(12, 6));
+        order.SetField(WarrantInfo::wID_FILIAL, branch);
+        order.SetField(WarrantInfo::wW_SUM, 700);
+        order.SetField(WarrantInfo::wNUMBER, number);
+        order.SetField(WarrantInfo::wOPERATION_SUBJECT, QStringLiteral("Петренко"));
+        order.SetField(WarrantInfo::wFOUNDATION, QStringLiteral("Підстава"));
+        order.SetField(c.index, c.text);
+        const auto saveOwn = [&] {
+            const std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
+            t->start();
+            order.save(t.get());
+            t->commit();
+        };
+        saveOwn();
+        const int id =
+            scalar(QStringLiteral("select ID as V from WARRANTES where NUMBER = '%1'").arg(number)).toInt();
+        EXPECT_EQ(WarrantInfo(id, nullptr).GetField(c.index).toText(), c.text);
+
+        WarrantInfo changed(id, nullptr);
+        changed.SetField(c.index, c.text.left(c.text.size() - 1) + u'ї');
+        const std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
+        t->start();
+        changed.save(t.get());
+        t->commit();
+        EXPECT_EQ(WarrantInfo(id, nullptr).GetField(c.index).toText(), c.text.left(c.text.size() - 1) + u'ї');
+    }
+    WarrantInfo tooLong;
+    tooLong.SetField(WarrantInfo::wW_DATE, day(12, 6));
+    tooLong.SetField(WarrantInfo::wNUMBER, QStringLiteral("text-long"));
+    tooLong.SetField(WarrantInfo::wFOUNDATION, text.left(10000) + u'ї');
+    const std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
+    t->start();
+    const QString refused = errorText([&] { tooLong.save(t.get()); });
+    EXPECT_TRUE(refused.contains(QStringLiteral("FOUNDATION"))) << refused.toStdString();
+    t->rollback();
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) as V from WARRANTES where NUMBER = 'text-long'")).toInt(), 0);
 }
 
 TEST_F(WarrantsTest, SaveOrDropFollowsItsFourCases) {

@@ -71,12 +71,25 @@ struct Contract {
 inline int newContract(const Contract& c, fb::Transaction* transaction = nullptr) {
     const int id = c.id ? c.id : udb::genId(QStringLiteral("GEN_CONTRACTS_ID"));
     const int filial = c.filialId ? c.filialId : TolvLogic::FilialsDir::scGetCurentFilialId();
+    // The database holds numbers unique per branch and year: a number the year already has (a test's
+    // default, mostly) gets the contract's key appended.
+    QString number = c.number;
+    const QString taken =
+        QStringLiteral(
+            "select count(*) as V from PENALTY_CONTRACTS where FILIAL_ID = %1 and CONTRACT_NUM = %2 "
+            "and extract(year from CONTRACT_DATE) = %3")
+            .arg(filial)
+            .arg(lit(number))
+            .arg(c.date.date().year());
+    if (!number.isEmpty() &&
+        udb::getField(transaction, taken, QStringLiteral("V"), core::Variant(0), QString()).toInt() > 0)
+        number += QStringLiteral("/%1").arg(id);
     udb::execSql(
         QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
                        "CONTRACT_STATE, CONTRACT_NUM, FILIAL_ID) values (%1, %2, 1, %3, %4, %5, %6)")
             .arg(id)
             .arg(c.clientId)
-            .arg(lit(c.date), QString::number(c.state), lit(c.number), QString::number(filial)),
+            .arg(lit(c.date), QString::number(c.state), lit(number), QString::number(filial)),
         transaction);
     if (c.withTerms) {
         udb::execSql(

@@ -60,13 +60,14 @@ protected:
     QString calc(DateTime date) const { return QStringLiteral("calc %1 branch=%2").arg(d(date)).arg(branch); }
     std::vector<QString>& log() { return hooks.recorder.log; }
 
-    // A new contract as the editor fills it, with two items.
+    // A new contract as the editor fills it, with two items; numbered in turn, as numbers are unique
+    // per branch and year.
     void fillNew(Info& info, DateTime date) {
         info.setContractValue(Info::cCLIENT_ID, client);
         info.setContractValue(Info::cAGENT_ID, 1);
         info.setContractValue(Info::cCONTRACT_DATE, date);
         info.setContractValue(Info::cCONTRACT_STATE, csOPENED);
-        info.setContractValue(Info::cCONTRACT_NUM, QStringLiteral("1.09.1"));
+        info.setContractValue(Info::cCONTRACT_NUM, QStringLiteral("1.09.%1").arg(++numbered));
         info.setContractValue(Info::cFILIAL_ID, branch);
         info.setContractValue(Info::cNOTE, QStringLiteral("з'їздив"));
         info.setDepositValue(Info::dDEPOSIT_SUM, 80000);
@@ -97,6 +98,7 @@ protected:
     }
 
     RecordingHooks hooks;
+    int numbered = 0;
     int branch = 0;
     int tech = 0;
     int client = 0;

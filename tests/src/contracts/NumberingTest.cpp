@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "ContractRows.h"
 #include "HooksRecording.h"
 #include "PenaltyContracts.h"
 #include "kv_FbDbIni.h"
+#include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "platform/core/Exception.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/ProcessFormats.h"
 #include "u_VersionConfig.h"
+#include "u_filials.h"
 
 using core::DateTime;
 using core::Variant;
@@ -101,6 +107,47 @@ TEST_F(NumberingTest, YearlyRestartGivesOneAndSavingStoresTwo) {
     EXPECT_EQ(list.buildOrderNum(branch, day(2, 1, 2009)), QStringLiteral("5.09.1"));
     EXPECT_EQ(list.autoincOrderNum(branch, day(2, 1, 2009), true, nullptr), 1);
     EXPECT_EQ(counterOf(branch), 2);
+}
+
+// Two workstations take the first numbers of a new year before either stores its contract: the restart
+// is decided where the number is taken, so only the first restarts and the other goes on from it.
+TEST_F(NumberingTest, OnlyOneWorkstationRestartsTheCounterOfANewYear) {
+    const int branch = branchWithCounter(8, 40);
+    newContract({.date = day(31, 12, 2008), .number = QStringLiteral("8.08.39"), .filialId = branch});
+    Numbering numbering(QStringLiteral("[POINT_NO].[YY].[AUTOINC]"), 1);
+    fb::Database second(testDb().path());
+    second.open();
+    const std::unique_ptr<fb::Transaction> there = udb::createTransaction(&second);
+    TPenaltyContracts here(nullptr, false);
+    TPenaltyContracts other(there.get(), false);
+    const DateTime newYear = day(2, 1, 2009);
+
+    EXPECT_EQ(here.buildOrderNum(branch, newYear), QStringLiteral("8.09.1"));
+    EXPECT_EQ(other.buildOrderNum(branch, newYear), QStringLiteral("8.09.1"));
+    EXPECT_EQ(here.autoincOrderNum(branch, newYear, true, nullptr), 1);
+    // The first contract of the year is not stored yet: the other workstation goes on from it all the same.
+    EXPECT_EQ(other.buildOrderNum(branch, newYear), QStringLiteral("8.09.2"));
+    EXPECT_EQ(other.autoincOrderNum(branch, newYear, true, nullptr), 2);
+    EXPECT_EQ(here.autoincOrderNum(branch, day(3, 1, 2009), true, nullptr), 3);
+    EXPECT_EQ(counterOf(branch), 4);
+
+    // At once, from both connections, on the first day of the next year: one restart, no number twice.
+    constexpr int kEach = 20;
+    const DateTime nextYear = day(4, 1, 2010);
+    std::vector<int> fromHere, fromOther;
+    std::thread worker([&] {
+        for (int i = 0; i < kEach; ++i)
+            fromOther.push_back(FilialInfo::scTakeContractNumber(branch, 1, nextYear, &second));
+    });
+    for (int i = 0; i < kEach; ++i)
+        fromHere.push_back(FilialInfo::scTakeContractNumber(branch, 1, nextYear, TolvMain::getZarvelDb()));
+    worker.join();
+    std::set<int> all(fromHere.begin(), fromHere.end());
+    all.insert(fromOther.begin(), fromOther.end());
+    EXPECT_EQ(all.size(), 2u * kEach);
+    EXPECT_EQ(*all.begin(), 1);
+    EXPECT_EQ(*all.rbegin(), 2 * kEach);
+    EXPECT_EQ(counterOf(branch), 2 * kEach + 1);
 }
 
 TEST_F(NumberingTest, AdvanceTakesDistinctNumbersAndAnUnknownRuleRaises) {
