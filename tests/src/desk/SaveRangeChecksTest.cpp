@@ -113,7 +113,7 @@ TEST_F(SaveRangeChecksTest, AnIncreasePastThePrincipalsRangeIsRefusedAtTheSum) {
 
 struct EarlyCase {
     const char* name;
-    int kind;
+    OperationKind kind;
     int daysFromContract;
     bool saved;
 };
@@ -121,9 +121,9 @@ struct EarlyCase {
 // A payment or an increase dated before the contract's own date is refused at the date field.
 TEST_F(SaveRangeChecksTest, AnOperationBeforeItsContractIsRefusedAtTheDate) {
     const std::vector<EarlyCase> cases = {
-        {"a repayment the day before", okREPAY, -1, false},
-        {"an increase a year before", okINCREASE, -365, false},
-        {"a repayment on the contract's day", okREPAY, 0, true},
+        {.name = "a repayment the day before", .kind = okREPAY, .daysFromContract = -1, .saved = false},
+        {.name = "an increase a year before", .kind = okINCREASE, .daysFromContract = -365, .saved = false},
+        {.name = "a repayment on the contract's day", .kind = okREPAY, .daysFromContract = 0, .saved = true},
     };
     for (const EarlyCase& c : cases) {
         SCOPED_TRACE(c.name);
