@@ -41,12 +41,11 @@ const kvtr::Text kTexts[] = {
 
 // The frame's own texts; it is no dialog, so it keeps them in a table of its own.
 ui::Translations& texts() {
-    static ui::Translations* table = [] {
-        auto* t = new ui::Translations;
-        t->addMessages(kTexts);
-        return t;
-    }();
-    return *table;
+    // Made after the tables' registry it joins, so it leaves that registry before the registry ends.
+    static ui::Translations table;
+    static const bool filled = (table.addMessages(kTexts), true);
+    (void)filled;
+    return table;
 }
 
 QString message(const char* key) {
