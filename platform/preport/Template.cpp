@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace preport {
 
@@ -32,6 +33,8 @@ private:
                               .arg(text));
     }
     double number(const QDomElement& e, const QString& attr, double fallback) const;
+    // A whole number of the attribute within [low, high], refused otherwise before it is cast.
+    int whole(const QDomElement& e, const QString& attr, int fallback, int low, int high) const;
     bool flag(const QDomElement& e, const QString& attr, bool fallback) const;
     std::vector<double> numbers(const QDomElement& e, const QString& text) const;
     Style style(const QDomElement& e, Style base) const;
@@ -76,8 +79,21 @@ double Parser::number(const QDomElement& e, const QString& attr, double fallback
     if (!e.hasAttribute(attr)) return fallback;
     bool ok = false;
     const double v = e.attribute(attr).trimmed().toDouble(&ok);
-    if (!ok) fail(e, QStringLiteral("attribute %1 is not a number: \"%2\"").arg(attr, e.attribute(attr)));
+    // "nan" and "inf" parse as numbers, but no size or position may be one.
+    if (!ok || !std::isfinite(v))
+        fail(e, QStringLiteral("attribute %1 is not a number: \"%2\"").arg(attr, e.attribute(attr)));
     return v;
+}
+
+int Parser::whole(const QDomElement& e, const QString& attr, int fallback, int low, int high) const {
+    const double v = number(e, attr, fallback);
+    if (v < low || v > high || v != std::floor(v))
+        fail(e, QStringLiteral("attribute %1 must be a whole number from %2 to %3: \"%4\"")
+                    .arg(attr)
+                    .arg(low)
+                    .arg(high)
+                    .arg(e.attribute(attr)));
+    return static_cast<int>(v);
 }
 
 bool Parser::flag(const QDomElement& e, const QString& attr, bool fallback) const {
@@ -94,7 +110,8 @@ std::vector<double> Parser::numbers(const QDomElement& e, const QString& text) c
          text.split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts)) {
         bool ok = false;
         out.push_back(part.toDouble(&ok));
-        if (!ok || out.back() < 0) fail(e, QStringLiteral("not a size in mm: \"%1\"").arg(part));
+        if (!ok || !std::isfinite(out.back()) || out.back() < 0)
+            fail(e, QStringLiteral("not a size in mm: \"%1\"").arg(part));
     }
     return out;
 }
@@ -230,11 +247,12 @@ Cell Parser::cell(const QDomElement& e, const Style& base, int& nextColumn) {
         c.width = number(e, QStringLiteral("width"), 0);
         if (c.width <= 0) fail(e, QStringLiteral("a cell placed by x needs a width above 0"));
     } else {
-        const int col = static_cast<int>(number(e, QStringLiteral("col"), nextColumn));
-        const int span = static_cast<int>(number(e, QStringLiteral("span"), 1));
         const int columns = static_cast<int>(s.grid.size());
         if (columns == 0) fail(e, QStringLiteral("a cell without x and width needs a grid of columns"));
-        if (col < 1 || span < 1 || col + span - 1 > columns)
+        // Bounded before any sum, so that col + span cannot overflow past the grid's check.
+        const int col = whole(e, QStringLiteral("col"), nextColumn, 1, columns + 1);
+        const int span = whole(e, QStringLiteral("span"), 1, 1, columns + 1);
+        if (col + span - 1 > columns)
             fail(e, QStringLiteral("columns %1 to %2 are outside the grid of %3 columns")
                         .arg(col)
                         .arg(col + span - 1)
@@ -296,8 +314,7 @@ Detail Parser::detail(const QDomElement& e, const Style& base) {
         fail(e, QStringLiteral("the detail needs a dataset name"));
     d.datasetKey = d.dataset.toUpper();
     t_.datasetsUsed.insert(d.datasetKey, d.dataset);
-    d.columns = static_cast<int>(number(e, QStringLiteral("columns"), 1));
-    if (d.columns < 1 || d.columns > 10) fail(e, QStringLiteral("columns must be 1 to 10"));
+    d.columns = whole(e, QStringLiteral("columns"), 1, 1, 10);
     d.columnGap = number(e, QStringLiteral("gap"), d.columnGap);
     bool rowSeen = false;
     for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) {
