@@ -450,6 +450,9 @@ void ReportParamOperation::fill(int operationId) {
     if (!nextId.isEmpty()) {
         next = std::make_unique<TPenaltyOperationInfo>(nextId.toInt(), false);
         next->Select();
+        // The next operation only ends the run: its own uncharged days belong to its date, not to the
+        // plan date of this one. The copy is never stored.
+        next->setValue(TPenaltyOperationInfo::oNON_CALC_DAYS, 0);
     }
     PercCalc calc(&contract, next.get());
     const DebtSums debt = calc.getDebt(planClose, false, false);

@@ -205,10 +205,21 @@ TEST_F(Groups, APaymentPrintsWhatIsOwedAfterItAndTheWholeAmountTaken) {
     // The debt of the contract as the program computes it with every operation, after the payment.
     EXPECT_EQ(TolvLogic::PercCalc(id, nullptr).getDebt(day(16, 1, 2024), false, false).base, 195750);
 
-    // A later payment leaves the first one's "after" where it was.
-    newOperation(id, {.date = day(20, 1, 2024), .sum = 50000});
+    // A later payment leaves the first one's "after" where it was, whatever days of its own it leaves
+    // uncharged: those belong to its date, not to the first one's plan date.
+    const int later = newOperation(id, {.date = day(20, 1, 2024), .sum = 50000});
     group.fill(first);
     expectValues(group, {{"DEBT_SUM_F", "1957.50"}});
+    const auto value = [&](const char* name) {
+        return group.getValue(group.getCode() + u'@' + QLatin1String(name));
+    };
+    const QString percentAfter = value("DEBT_PERCENT_F");
+    const QString allAfter = value("DEBT_ALL_F");
+    udb::execSql(
+        QStringLiteral("update PENALTY_OPERATIONS set NON_CALC_DAYS = 3 where OP_ID = %1").arg(later));
+    group.fill(first);
+    expectValues(group,
+                 {{"DEBT_SUM_F", "1957.50"}, {"DEBT_PERCENT_F", percentAfter}, {"DEBT_ALL_F", allAfter}});
 }
 
 TEST_F(Groups, WarrantPrintsTheOrderSums) {
