@@ -147,9 +147,13 @@ void TPenaltyOrderEditForm::buildLayout() {
     resize(922, 540);
 }
 
-ui::CurrencyEdit* TPenaltyOrderEditForm::moneyEdit(const ui::FormBuilder& build, const char* name) {
+ui::CurrencyEdit* TPenaltyOrderEditForm::moneyEdit(const ui::FormBuilder& build, const char* name,
+                                                   MoneyInput input) {
     auto* e = build.make<ui::CurrencyEdit>(name);
-    e->setRange(-1e10, 1e10);
+    // A typed sum is stored in 32-bit hundredths: a larger one is refused at the field. Shown sums
+    // keep a wide range so that a total past it is shown as it is and refused by the save.
+    const double limit = input == MoneyInput::Typed ? ui::CurrencyEdit::kMaxMoney : 1e10;
+    e->setRange(-limit, limit);
     utl::Valuta::applyMoneyFormat(e, QString());
     return e;
 }
@@ -251,14 +255,14 @@ QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
 // The storage fee, the valuation, the loan and the total; the items; the note.
 QVBoxLayout* TPenaltyOrderEditForm::buildSums(const ui::FormBuilder& build) {
     l_Storage = build.make<QLabel>("l_Storage");
-    e_Storage = moneyEdit(build, "e_Storage");
+    e_Storage = moneyEdit(build, "e_Storage", MoneyInput::Typed);
     b_Storage = build.make<QToolButton>("b_Storage");
     b_Storage->setText(QStringLiteral("..."));
     SubjPriceEdit = moneyEdit(build, "SubjPriceEdit");
     SubjPriceEdit->setReadOnly(true);
     build.hint(SubjPriceEdit, QStringLiteral("Оценочная стоимость залога"),
                QStringLiteral("Оціночна вартість застави"));
-    DepositSumEdit = moneyEdit(build, "DepositSumEdit");
+    DepositSumEdit = moneyEdit(build, "DepositSumEdit", MoneyInput::Typed);
     QFont bold = DepositSumEdit->font();
     bold.setBold(true);
     DepositSumEdit->setFont(bold);

@@ -136,7 +136,10 @@ private:
     QVBoxLayout* buildSums(const ui::FormBuilder& build);
     QGridLayout* buildFlags(const ui::FormBuilder& build);
     QHBoxLayout* buildServicesAndPrint(const ui::FormBuilder& build);
-    static ui::CurrencyEdit* moneyEdit(const ui::FormBuilder& build, const char* name);
+    // Typed: the user enters the sum; Shown: the dialog computes it.
+    enum class MoneyInput { Typed, Shown };
+    static ui::CurrencyEdit* moneyEdit(const ui::FormBuilder& build, const char* name,
+                                       MoneyInput input = MoneyInput::Shown);
     static ui::NumberEdit* numberEdit(const ui::FormBuilder& build, const char* name, int decimals);
     void applyTexts();
     void wire();

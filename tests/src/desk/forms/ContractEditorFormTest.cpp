@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <limits>
 
 #include "Book.h"
 #include "f_PenaltyOrderEdit.h"
@@ -213,6 +214,22 @@ TEST_F(ContractEditorFormTest, AnImpossibleContractDateIsKeptAndNamed) {
     EXPECT_EQ(boxes.shown.back().text, message);
     EXPECT_EQ(f->DateEdit->text(), QStringLiteral("31.02.2026"));
     EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+}
+
+// The loan sum and the storage fee are typed: a sum past what their columns hold is refused at the
+// field, where the user sees it, and the logic never gets it.
+TEST_F(ContractEditorFormTest, TypedSumsPastTheColumnsAreRefusedAtTheField) {
+    auto f = form();
+    for (ui::CurrencyEdit* edit : {f->DepositSumEdit, f->e_Storage}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        QLineEdit* line = edit->findChild<QLineEdit*>();
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("123456789012"));
+        EXPECT_TRUE(edit->lastRefusal().startsWith(QStringLiteral("Значение должно быть от")))
+            << edit->lastRefusal().toStdString();
+        EXPECT_LE(edit->value(), ui::CurrencyEdit::kMaxMoney);
+    }
+    EXPECT_LE(f->logic().depositSum(), std::numeric_limits<qint32>::max()) << "hundredths";
 }
 
 // "..." beside the fee opens the storage dialog over the editor's terms: Cancel keeps them, OK with a
