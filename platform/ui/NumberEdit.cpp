@@ -66,7 +66,9 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
     const qsizetype point = std::max(input.lastIndexOf(u'.'), input.lastIndexOf(u','));
     if (point >= 0 && (decimals() == 0 || input.size() - point - 1 > decimals())) return QValidator::Invalid;
     const bool russian = Translations::language() != kLanguageUkrainian;
-    if ((minimum() >= 0 || typedMinusRefused_) && input.contains(u'-')) {
+    // A refused minus is a rule for typed keys: the text of a value the program set stands.
+    const bool ownText = typedMinusRefused_ && input == numberPart(textFromValue(value()));
+    if ((minimum() >= 0 || typedMinusRefused_) && !ownText && input.contains(u'-')) {
         refuse(russian ? QStringLiteral("Отрицательное значение здесь недопустимо")
                        : QStringLiteral("Від'ємне значення тут неприпустиме"));
         return QValidator::Invalid;
@@ -88,7 +90,7 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
 }
 
 void NumberEdit::refuse(const QString& message) const {
-    // Texts the program sets are within the range, so only typed keys come here.
+    // Texts the program sets are within the range and keep their sign, so only typed keys come here.
     refusal_ = message;
     QApplication::beep();
     auto* self = const_cast<NumberEdit*>(this);

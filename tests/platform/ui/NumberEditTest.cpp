@@ -127,4 +127,19 @@ TEST(NumberEditTest, AKeyOutsideTheRangeIsRefusedVisiblyAndTheNextKeysAreKept) {
     }
 }
 
+// A refused minus is a rule for the keys: a negative value the program sets is shown and read back
+// as set, without a refusal.
+TEST(NumberEdit, ANegativeValueSetByTheProgramIsNoRefusedMinus) {
+    ui::NumberEdit edit(2);
+    edit.setRange(-21474836.47, 21474836.47);
+    edit.setTypedMinusRefused(true);
+    edit.show();
+    QSignalSpy refusals(&edit, &ui::NumberEdit::refused);
+    edit.setValue(-12.5);
+    edit.interpretText();
+    EXPECT_DOUBLE_EQ(edit.value(), -12.5);
+    EXPECT_EQ(refusals.count(), 0);
+    EXPECT_TRUE(edit.lastRefusal().isEmpty());
+}
+
 }  // namespace
