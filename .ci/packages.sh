@@ -1,7 +1,7 @@
 # The Debian packages the build, the tests and the program need: the one list that .ci/run and ./run
 # both install from. Sourced, not run.
 
-packages=(cmake ninja-build g++ ccache pkg-config clang-format
+packages=(git cmake ninja-build g++ ccache pkg-config clang-format
           qt6-base-dev qt6-serialport-dev
           firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
           libzip-dev libgtest-dev libbenchmark-dev xvfb xauth libreoffice-writer-nogui
