@@ -131,6 +131,15 @@ int TPenaltyContractInfo::load(data::Dataset& head, data::Dataset& terms, data::
     return found;
 }
 
+bool TPenaltyContractInfo::storedAsLoaded(fb::Transaction* transaction) const {
+    return contract_.storedAsRead(transaction) && deposit_.storedAsRead(transaction);
+}
+
+void TPenaltyContractInfo::rememberStored() {
+    contract_.rememberAsRead();
+    deposit_.rememberAsRead();
+}
+
 Variant TPenaltyContractInfo::getContractValue(int index) const {
     return contract_.GetField(name(penaltyContractsFields, index), true);
 }

@@ -120,6 +120,11 @@ public:
     // The same from the three rows already selected by the contract's key (each selection at its
     // first row, or empty), for readers that keep those selections prepared.
     int load(data::Dataset& head, data::Dataset& terms, data::Dataset& import);
+    // Whether the stored head and terms rows still hold what was loaded (read in the transaction,
+    // which should hold the row's lock); a contract never loaded: true.
+    bool storedAsLoaded(fb::Transaction* transaction) const;
+    // After a committed save: the values held are what is stored now.
+    void rememberStored();
 
     // Columns by position; a column the record does not hold raises the record's missing-field error.
     core::Variant getContractValue(int index) const;

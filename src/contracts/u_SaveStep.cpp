@@ -4,6 +4,9 @@
 
 #include "kv_FbUtil.h"
 #include "kv_fiscalRegister.h"
+#include "platform/core/Variant.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
 
 namespace TolvLogic {
@@ -11,6 +14,16 @@ namespace TolvLogic {
 namespace {
 // One dialog saves at a time in its transaction: one name serves every save.
 const QString kName = QStringLiteral("DIALOG_SAVE");
+
+// Hundredths with two decimals and a point, as a receipt prints them.
+QString moneyText(qint64 hundredths) {
+    const qint64 whole = hundredths / 100;
+    const qint64 cents = hundredths % 100;
+    return QStringLiteral("%1%2.%3")
+        .arg(hundredths < 0 ? QStringLiteral("-") : QString())
+        .arg(whole < 0 ? -whole : whole)
+        .arg(cents < 0 ? -cents : cents, 2, 10, QLatin1Char('0'));
+}
 }  // namespace
 
 Savepoint::Savepoint(fb::Transaction* transaction) : transaction_(transaction) {
@@ -39,8 +52,17 @@ bool Savepoint::rollback() {
     }
 }
 
+OpenReceipt::OpenReceipt(KassRegister::FiscalRegister& fiscalRegister) : register_(fiscalRegister) {
+    register_.forgetReceiptStage();
+}
+
+bool OpenReceipt::printed() const {
+    return closed_ || register_.receiptMayBeClosed();
+}
+
 OpenReceipt::~OpenReceipt() {
-    if (closed_) return;
+    // A receipt that may have closed is never cancelled: the cancel could hit the next one or fail.
+    if (printed()) return;
     try {
         register_.cancelCheck();
     } catch (const std::exception& e) {
@@ -54,6 +76,28 @@ void commitAfterReceipt(fb::Transaction& transaction, bool receiptClosed, const 
     } catch (const core::Exception& e) {
         if (!receiptClosed) throw;
         throw ReceiptWithoutSave(receiptWithoutSave + e.message());
+    }
+}
+
+void tellReceiptWithoutSave(const PrintedReceipt& receipt, const QString& text) {
+    const QString told = text.arg(moneyText(receipt.sum), receipt.number);
+    qWarning("%s", qUtf8Printable(told));
+    ui::showWarning(told);
+}
+
+void lockContractRow(fb::Transaction& transaction, int contractId, const QString& changedText) {
+    try {
+        const core::Variant locked = udb::getField(
+            &transaction,
+            QStringLiteral("select CONTRACT_ID as V from PENALTY_CONTRACTS where CONTRACT_ID = %1 with lock")
+                .arg(contractId),
+            QStringLiteral("V"), core::Variant(), QString());
+        if (locked.isEmpty()) throw ContractChanged(changedText);
+    } catch (const fb::Error& e) {
+        if (e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
+            e.hasGdsCode(fb::gds::Deadlock))
+            throw ContractChanged(changedText);
+        throw;
     }
 }
 

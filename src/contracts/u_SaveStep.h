@@ -5,6 +5,7 @@
 // that does not end in its commit goes back to the savepoint and leaves the dialog as it was.
 
 #include <QString>
+#include <QtGlobal>
 
 #include "platform/core/Exception.h"
 
@@ -51,11 +52,12 @@ private:
     bool done_ = false;
 };
 
-// A receipt opened on the register: cancelled at the end of the scope unless it was closed. A cancel
-// that fails is logged, never thrown: it must not hide the error that left the receipt open.
+// A receipt opened on the register: cancelled at the end of the scope unless it was, or may have
+// been, closed (the reply to its close command lost). A cancel that fails is logged, never thrown: it
+// must not hide the error that left the receipt open.
 class OpenReceipt {
 public:
-    explicit OpenReceipt(KassRegister::FiscalRegister& fiscalRegister) : register_(fiscalRegister) {}
+    explicit OpenReceipt(KassRegister::FiscalRegister& fiscalRegister);
     ~OpenReceipt();
     OpenReceipt(const OpenReceipt&) = delete;
     OpenReceipt& operator=(const OpenReceipt&) = delete;
@@ -63,11 +65,36 @@ public:
     // The register printed and closed it.
     void close() { closed_ = true; }
     bool closed() const { return closed_; }
+    // Closed, or the close command went out and its reply was lost: it counts as printed.
+    bool printed() const;
 
 private:
     KassRegister::FiscalRegister& register_;
     bool closed_ = false;
 };
+
+// A receipt printed (or maybe printed) for a save that has not committed. The dialog keeps it: the
+// money and the number it names stay fixed, and OK then commits again without printing, so one
+// stored payment or loan never gets two receipts.
+struct PrintedReceipt {
+    qint64 sum = 0;  // hundredths
+    QString number;  // the contract number it names
+};
+
+// The cashier leaves a dialog whose receipt stands without a save: told with the receipt's sum and
+// number (the text takes them as %1 and %2), and the program log keeps it.
+void tellReceiptWithoutSave(const PrintedReceipt& receipt, const QString& text);
+
+// Another workstation holds or has changed the contract the save stands on.
+class ContractChanged : public core::Exception {
+public:
+    using core::Exception::Exception;
+};
+
+// Locks the contract's row in the save's transaction first thing, so that two saves of one contract
+// follow one another: a row another transaction holds or changed meanwhile raises ContractChanged
+// with the text. Gone back with the savepoint, the lock goes with it.
+void lockContractRow(fb::Transaction& transaction, int contractId, const QString& changedText);
 
 // Commits the save. When the commit fails after a closed receipt, raises ReceiptWithoutSave with the
 // text before the database's message; otherwise the commit's own error passes on.

@@ -104,6 +104,14 @@ const kvtr::Text kTexts[] = {
      u"Договір збережено, але налаштування за замовчуванням не записано:\n\n"},
     {"PenaltyOrderEdit.subjPriceRange", u"Оценочная стоимость залога превышает допустимую сумму 21474836.47",
      u"Оціночна вартість застави перевищує допустиму суму 21474836.47"},
+    {"PenaltyOrderEdit.contractChanged",
+     u"Договор изменён на другом рабочем месте после того, как был открыт. Изменения не сохранены: "
+     u"закройте окно и откройте договор заново.",
+     u"Договір змінено на іншому робочому місці після того, як його було відкрито. Зміни не збережено: "
+     u"закрийте вікно і відкрийте договір знову."},
+    {"PenaltyOrderEdit.receiptStands",
+     u"Фискальный чек на сумму %1 по договору %2 напечатан, но договор не сохранён.",
+     u"Фіскальний чек на суму %1 за договором %2 надруковано, але договір не збережено."},
     {"PenaltyOrderEdit.receiptWithoutSave", u"Фискальный чек напечатан, но договор не сохранён:\n\n",
      u"Фіскальний чек надруковано, але договір не збережено:\n\n"},
 };
@@ -272,6 +280,7 @@ void ContractEditor::genContractNum() {
 }
 
 void ContractEditor::setFilial(int filialId) {
+    if (receiptFixed()) return;
     if (editMode()) return;
     filialId_ = filialId;
     dateOrFilialChanged();
@@ -279,6 +288,7 @@ void ContractEditor::setFilial(int filialId) {
 }
 
 void ContractEditor::setDate(DateTime date) {
+    if (receiptFixed()) return;
     date_ = date.datePart();
     dateOrFilialChanged();
     onChanged();
@@ -445,6 +455,7 @@ QString ContractEditor::penaltyPercHint() const {
 // ---- loan sum, valuation and items ----------------------------------------------------------------
 
 void ContractEditor::setDepositSum(qint64 hundredths) {
+    if (receiptFixed()) return;
     if (std::llabs(hundredths) > std::numeric_limits<qint32>::max()) {
         depositSum_ = 0;
         onChanged();
@@ -516,6 +527,7 @@ void ContractEditor::setStorage(int type, double value, int minDays, bool startW
 }
 
 void ContractEditor::setStorageSum(double units) {
+    if (receiptFixed()) return;
     checkRange(units);
     setStorage(1, std::fabs(units), storageMinDays_, storageStartWithPenalty_);
 }

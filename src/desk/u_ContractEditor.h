@@ -126,7 +126,9 @@ public:
     // ---- the user's changes, each as the window's change handler does it ----
     void setFilial(int filialId);
     void setDate(core::DateTime date);
-    void setNumber(const QString& number) { number_ = number; }
+    void setNumber(const QString& number) {
+        if (!receiptFixed()) number_ = number;
+    }
     void setClient(int clientId, const QString& name);
     void setPlace(int placeId);
     // The pledge type; false when the user declined dropping the items listed.
@@ -169,6 +171,11 @@ public:
     // After NumberTaken: asks whether to generate a new number, and on yes takes the next one from the
     // counter. True on yes.
     bool askRenumber();
+    // The dialog is left: a loan receipt that stands without a stored contract is told and logged.
+    void leave();
+    // A loan receipt was printed (or may have been) and the contract is not stored yet: its number and
+    // loan stay as printed, and OK commits again without printing.
+    bool receiptFixed() const { return printed_.has_value() && !isSaved(); }
 
     // ---- state ----
     EditorMode mode() const { return mode_; }
@@ -299,6 +306,7 @@ private:
     // Set while the items' totals are written into the loan sum: not spread back over the items.
     bool subjectsSync_ = false;
     int savedId_ = -1;
+    std::optional<PrintedReceipt> printed_;
     core::DateTime workDate_;
     QString caption_;
     int filialId_ = 0;

@@ -17,6 +17,8 @@
 #include "platform/os/IniFile.h"
 #include "u_AddServices.h"
 #include "u_ContractEditor.h"
+
+#include <QScopeGuard>
 #include "u_PercCalc.h"
 #include "u_SaveStep.h"
 #include "u_contractSubjects.h"
@@ -113,6 +115,8 @@ bool ContractEditor::checkFields() {
 }
 
 bool ContractEditor::askRenumber() {
+    // A printed receipt names its number: no other is taken for it.
+    if (receiptFixed()) return false;
     if (!ui::askYesNo(text("IDS_51"), QString(), ui::MsgType::Warning)) return false;
     const int counter = contracts_->autoincOrderNum(filialId_, workDate_, true, nullptr);
     number_ = contracts_->buildOrderNum(filialId_, workDate_, counter);
@@ -159,7 +163,8 @@ ContractEditor::SaveResult ContractEditor::save() {
     // A stored contract changes only by a manager's hand.
     if (editMode() && !TolvMain::VuxSecur::isMaster()) return SaveResult::NotWritten;
     // The register's date may be asked about: before anything is written.
-    const bool receiptDue = !editMode() && fiscalRegister_ && contract_->creditReceiptDue(*fiscalRegister_);
+    const bool receiptDue =
+        !editMode() && !printed_ && fiscalRegister_ && contract_->creditReceiptDue(*fiscalRegister_);
 
     requireTransaction();
     const AddServices::Snapshot servicesBefore = services_->snapshot();
@@ -174,8 +179,8 @@ ContractEditor::SaveResult ContractEditor::save() {
         undo(toThePoint);
         if (toThePoint) services_->restore(servicesBefore);
         items->setDeletedKeys(deletedBefore);
-        number_ = numberBefore;
-        proposedNumber_ = proposedBefore;
+        number_ = printed_ ? printed_->number : numberBefore;
+        proposedNumber_ = printed_ ? QString() : proposedBefore;
         contract_->setContractValue(Contract::cCONTRACT_NUM, number_);
     };
     SaveResult result = SaveResult::NotWritten;
@@ -197,6 +202,7 @@ ContractEditor::SaveResult ContractEditor::save() {
     }
     point.keep();
     repricing.keep();
+    contract_->rememberStored();
     phase_ = EditorPhase::Saved;
     savedId_ = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     PercCalc::scClearCache(savedId_);
@@ -215,11 +221,17 @@ ContractEditor::SaveResult ContractEditor::writeNew(bool receiptDue) {
     // The counter is advanced in an access of its own that commits at once: a failure later leaves a
     // gap in the numbers, never one number on two contracts.
     beforeWrite();
-    const int counter = contracts_->autoincOrderNum(filialId_, workDate_, true, nullptr);
-    if (number_ == proposedNumber_) {
-        number_ = contracts_->buildOrderNum(filialId_, workDate_, counter);
-        proposedNumber_ = number_;
+    if (printed_) {
+        // The receipt names its number: the retry stores the contract under it and takes no other.
+        number_ = printed_->number;
         contract_->setContractValue(Contract::cCONTRACT_NUM, number_);
+    } else {
+        const int counter = contracts_->autoincOrderNum(filialId_, workDate_, true, nullptr);
+        if (number_ == proposedNumber_) {
+            number_ = contracts_->buildOrderNum(filialId_, workDate_, counter);
+            proposedNumber_ = number_;
+            contract_->setContractValue(Contract::cCONTRACT_NUM, number_);
+        }
     }
     // A typed number stored meanwhile by another workstation refuses the save before anything is
     // written; the question comes once the save has ended.
@@ -234,16 +246,25 @@ ContractEditor::SaveResult ContractEditor::writeNew(bool receiptDue) {
         services_->close();
         services_->open();
         receipt.emplace(*fiscalRegister_);
+        // From the moment the receipt may be closed the dialog keeps it, whatever fails after.
+        const auto keep = qScopeGuard([&] {
+            if (receipt->printed()) printed_ = PrintedReceipt{.sum = depositSum_, .number = number_};
+        });
         if (!contract_->issueCreditReceipt(*fiscalRegister_, services_->rows()))
             return SaveResult::NotWritten;
         receipt->close();
     }
     beforeCommit();
-    commitAfterReceipt(*trn_, receipt && receipt->closed(), text("receiptWithoutSave"));
+    commitAfterReceipt(*trn_, printed_.has_value(), text("receiptWithoutSave"));
     return SaveResult::Saved;
 }
 
 void ContractEditor::writeExisting() {
+    // Two managers on one contract: the later save refuses when the first changed it meanwhile, so no
+    // change is overwritten without a word.
+    lockContractRow(*trn_, contract_->getContractValue(Contract::cCONTRACT_ID).toInt(),
+                    text("contractChanged"));
+    if (!contract_->storedAsLoaded(trn_.get())) throw ContractChanged(text("contractChanged"));
     contract_->save(trn_.get(), true, services_.get());
     // The operations' debts follow the changed terms: their checkpoints go in the same commit.
     if (forcedEdit()) {
@@ -268,6 +289,10 @@ void ContractEditor::undo(bool toThePoint) {
         initServices(date_);
         servicesChanged();
     }
+}
+
+void ContractEditor::leave() {
+    if (receiptFixed()) tellReceiptWithoutSave(*printed_, text("receiptStands"));
 }
 
 void ContractEditor::saveUserDefaults() {

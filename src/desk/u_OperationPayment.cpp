@@ -1,5 +1,7 @@
 #include "u_OperationPayment.h"
 
+#include <QScopeGuard>
+
 #include <QScopedValueRollback>
 #include <cmath>
 #include <cstdlib>
@@ -66,6 +68,12 @@ const kvtr::Text kTexts[] = {
      u"Борг за договором після збільшення перевищить допустиму суму 21474836.47"},
     {"PenaltyOperationEdit.receiptWithoutPayment", u"Фискальный чек напечатан, но операция не сохранена:\n\n",
      u"Фіскальний чек надруковано, але операцію не збережено:\n\n"},
+    {"PenaltyOperationEdit.contractChanged",
+     u"Договор изменён на другом рабочем месте. Операция не сохранена: проверьте долг и повторите.",
+     u"Договір змінено на іншому робочому місці. Операцію не збережено: перевірте борг і повторіть."},
+    {"PenaltyOperationEdit.receiptStands",
+     u"Фискальный чек на сумму %1 по договору %2 напечатан, но операция не сохранена.",
+     u"Фіскальний чек на суму %1 за договором %2 надруковано, але операцію не збережено."},
     {"PenaltyOperationEdit.opVid0", u"Погашение кредита", u"Погашення кредиту"},
     {"PenaltyOperationEdit.opVid1", u"Перезалог", u"Перезастава"},
     {"PenaltyOperationEdit.opVid2", u"Закрытие договора", u"Закриття договору"},
@@ -244,6 +252,7 @@ bool OperationPayment::isClosedOnOperationDate() const {
 }
 
 void OperationPayment::setKind(OperationKind kind) {
+    if (moneyFixed()) return;
     kind_ = kind;
     recalcDebt();
     note_.clear();
@@ -260,6 +269,7 @@ void OperationPayment::setKind(OperationKind kind) {
 }
 
 void OperationPayment::setSum(double value) {
+    if (moneyFixed()) return;
     try {
         sum_ = std::llabs(Money100::toHundredths(std::fabs(value)));
     } catch (...) {
@@ -341,11 +351,13 @@ QString OperationPayment::operationTotalValue() const {
 // ---- date -----------------------------------------------------------------------------------------
 
 void OperationPayment::setDate(DateTime date) {
+    if (moneyFixed()) return;
     opDate_ = date.dayNumber() != 0 ? date.datePart() : DateTime();
     dateChanged();
 }
 
 void OperationPayment::setIncludeCurDay(bool on) {
+    if (moneyFixed()) return;
     includeCurDay_ = on;
     dateChanged();
 }
@@ -571,8 +583,9 @@ OperationPayment::SaveResult OperationPayment::save() {
     if (close && !ui::askYesNo(text("IDS_10"))) return SaveResult::NotWritten;
     // A stored operation changes only by a manager's hand.
     if (!isNew() && !TolvMain::VuxSecur::isMaster()) return SaveResult::NotWritten;
-    // The register's date may be asked about: before anything is written.
-    const bool fiscal = receiptDue();
+    // The register's date may be asked about: before anything is written. A receipt already printed
+    // is never printed again.
+    const bool fiscal = !printed_ && receiptDue();
 
     requireTransaction();
     const bool servicesExisted = services_ != nullptr;
@@ -587,6 +600,11 @@ OperationPayment::SaveResult OperationPayment::save() {
     SaveResult result = SaveResult::NotWritten;
     try {
         result = write(close, fiscal);
+    } catch (const ContractChanged& e) {
+        back();
+        reloadContract();
+        ui::showWarning(e.message());
+        return SaveResult::NotWritten;
     } catch (...) {
         back();
         throw;
@@ -609,8 +627,38 @@ bool OperationPayment::receiptDue() {
            fiscalRegister_->examCheckDate(opDate_);
 }
 
+void OperationPayment::leave() {
+    if (moneyFixed()) tellReceiptWithoutSave(*printed_, text("receiptStands"));
+}
+
+void OperationPayment::checkContractUnchanged() {
+    const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
+    lockContractRow(*trn_, contractId, text("contractChanged"));
+    const Contract stored(contractId, trn_.get());
+    PercCalc::scClearCache(contractId);
+    const DebtSums now = PercCalc(&stored, operation_.get()).getDebt(opDate_, false, false);
+    const auto same = [&](int column) {
+        const Variant a = stored.getContractValue(column);
+        const Variant b = contract_->getContractValue(column);
+        return a.isEmpty() == b.isEmpty() && (a.isEmpty() || a == b);
+    };
+    if (now.base != debt_.base || now.storage != debt_.storage || now.perc != debt_.perc ||
+        now.penalty != debt_.penalty || !same(Contract::cCONTRACT_STATE) || !same(Contract::cCONTRACT_CLOSE))
+        throw ContractChanged(text("contractChanged"));
+}
+
+void OperationPayment::reloadContract() {
+    const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
+    calc_.reset();
+    loadContract(contractId);
+    PercCalc::scClearCache(contractId);
+    debtKey_.reset();
+    dateChanged();
+}
+
 OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue) {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
+    checkContractUnchanged();
     operation_->setValue(Op::oDEPOSIT_ID, contractId);
     operation_->setValue(Op::oOP_SUM, opSums_.base);
     operation_->setValue(Op::oOP_STORAGE_SUM, opSums_.storage);
@@ -642,6 +690,10 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
         const KassRegister::FiscalRegister::ServiceLines lines = serviceReceiptLines(services_->rows());
         const QString number = contractNumber().trimmed();
         receipt.emplace(*fiscalRegister_);
+        // From the moment the receipt may be closed the dialog keeps it, whatever fails after.
+        const auto keep = qScopeGuard([&] {
+            if (receipt->printed()) printed_ = PrintedReceipt{.sum = operationTotal(), .number = number};
+        });
         const bool printed =
             isPayment() ? fiscalRegister_->printPaymentCheck(number, opSums_.base, opSums_.storage,
                                                              opSums_.perc, opSums_.penalty, lines)
@@ -649,7 +701,7 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
         if (!printed) return SaveResult::NotWritten;
         receipt->close();
     }
-    commitAfterReceipt(*trn_, receipt && receipt->closed(), text("receiptWithoutPayment"));
+    commitAfterReceipt(*trn_, printed_.has_value(), text("receiptWithoutPayment"));
     PercCalc::scClearCache(contractId);
     return SaveResult::Saved;
 }

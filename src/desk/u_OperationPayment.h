@@ -93,8 +93,13 @@ public:
     bool confirmForcedEdit();
 
     // The save behind OK. NotWritten leaves the dialog open with its input; exceptions leave nothing
-    // written either. A second call after Saved saves nothing more.
+    // written either. A second call after Saved saves nothing more. The contract's row is locked first
+    // and its debt computed again: when another workstation changed it since the split, nothing is
+    // written, the dialog takes the fresh debt and the user is told. After a receipt that stands
+    // without a commit, OK commits again without printing.
     SaveResult save();
+    // The dialog is left: a receipt that stands without a stored payment is told and logged.
+    void leave();
 
     // State.
     bool isNew() const { return opId_ == -1; }
@@ -119,6 +124,10 @@ public:
     NewOperationService* services() const { return services_.get(); }
     ServicesCashType* servicesCash() const { return servicesCash_.get(); }
     bool operationFound() const { return operationFound_; }
+    // A receipt was printed (or may have been) and the payment is not stored yet: the money fields
+    // stay as the receipt printed them.
+    bool moneyFixed() const { return printed_.has_value() && !isSaved(); }
+    const std::optional<PrintedReceipt>& printedReceipt() const { return printed_; }
 
     bool paysChargesOnly() const;
     bool isClosedOnOperationDate() const;
@@ -191,6 +200,11 @@ private:
     bool receiptDue();
     // The writes, the receipt and the commit of the save.
     SaveResult write(bool close, bool receiptDue);
+    // Locks the contract's row and raises ContractChanged when its debt or state is no longer the one
+    // the split was made on.
+    void checkContractUnchanged();
+    // The contract and its debt as stored now, after a save refused for a change elsewhere.
+    void reloadContract();
     void undo(const AddServices::Snapshot& services, bool servicesKept);
 
     fb::Database* database_;
@@ -215,6 +229,7 @@ private:
     bool includeCurDay_ = true;
     EditorMode mode_ = EditorMode::New;
     EditorPhase phase_ = EditorPhase::Editing;
+    std::optional<PrintedReceipt> printed_;
     bool operationFound_ = false;
     // A stored operation's sum as loaded: the services keep the prices stored with it.
     bool skipOpSumParam_ = false;

@@ -322,6 +322,8 @@ void TAddPenaltyOpForm::formShow() {
 }
 
 void TAddPenaltyOpForm::formClose() {
+    // A receipt printed for a payment that was never stored must not pass unnoticed.
+    ui::runGuarded([this] { logic_->leave(); });
     utl::DbGridUtl::saveFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
     if (exchangeInfo) {
         const os::IniFile ini(utl::SettingsFile::userIniFileName());
@@ -404,7 +406,14 @@ void TAddPenaltyOpForm::showState() {
     const double sum = static_cast<double>(l.sum()) / 100.0;
     if (SumEdit->hundredths() != l.sum()) SumEdit->setValue(sum);
     const bool editable = l.isNew() ? !l.isImport() : AddBtn->isEnabled();
-    SumEdit->setEnabled(l.sumEnabled() && editable);
+    SumEdit->setEnabled(l.sumEnabled() && editable && !l.moneyFixed());
+    if (l.moneyFixed()) {
+        // The receipt is printed: OK only stores what it printed.
+        de_OpDate->setReadOnly(true);
+        cb_OpVid->setEnabled(false);
+        chBx_IncldCurDay->setEnabled(false);
+        grbox_AddServices->setEnabled(false);
+    }
     if (de_OpDate->date().datePart() != l.opDate()) de_OpDate->setDate(l.opDate());
     chBx_IncldCurDay->setChecked(l.includeCurDay());
     chBx_IncldCurDay->setVisible(l.kind() != TolvLogic::okINCREASE);

@@ -536,6 +536,16 @@ void TPenaltyOrderEditForm::applyAccess(const TolvLogic::ContractAccess& a) {
     setLook(ce_Total, true);
     setLook(SubjPriceEdit, true);
     bt_EditForce->setVisible(a.forceOffered);
+    if (logic_->receiptFixed()) {
+        // The loan receipt is printed: OK only stores what it printed, under its number.
+        for (QWidget* w : std::initializer_list<QWidget*>{NumEdit, DepositSumEdit, DayPercEdit, PercEdit,
+                                                          PenaltyPercEdit, e_Storage})
+            setLook(w, true);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{DateEdit, combo_Filial, ed_deposType, rg_Subjs,
+                                             combo_penaltyDays, b_Storage, grbox_AddServices, bt_Round})
+            w->setEnabled(false);
+    }
 }
 
 void TPenaltyOrderEditForm::placeServices() {
@@ -644,6 +654,10 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
                 fields[e.field()]->setFocus();
                 showState();
                 throw;
+            } catch (...) {
+                // A receipt that stands without the contract fixes the fields at once.
+                showState();
+                throw;
             }
         };
         DateEdit->requireValid();
@@ -693,6 +707,8 @@ void TPenaltyOrderEditForm::printDocuments(int contractId) {
 }
 
 void TPenaltyOrderEditForm::formClose() {
+    // A loan receipt printed for a contract that was never stored must not pass unnoticed.
+    ui::runGuarded([this] { logic_->leave(); });
     const QString ini = utl::SettingsFile::userIniFileName();
     utl::DbGridUtl::saveFormGridsLayout(this, QString(), ini);
     if (auto* items = logic_->contract()->getSubjects(); items && !subjSection_.isEmpty())

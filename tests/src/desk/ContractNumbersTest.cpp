@@ -15,18 +15,6 @@ using namespace TolvLogic;
 
 namespace {
 
-// The other workstation: its own connection, its own contract list and a contract editor on them.
-struct Workstation {
-    explicit Workstation(const QString& path) : db(path) {
-        db.open();
-        listTransaction = udb::createTransaction(&db);
-        contracts = std::make_unique<TPenaltyContracts>(listTransaction.get(), false);
-    }
-    fb::Database db;
-    std::unique_ptr<fb::Transaction> listTransaction;
-    std::unique_ptr<TPenaltyContracts> contracts;
-};
-
 class ContractNumbersTest : public EditorSuite {
 protected:
     void SetUp() override {
@@ -68,7 +56,8 @@ TEST_F(ContractNumbersTest, TwoFirstContractsOfANewYearNeverShareANumber) {
     const DateTime newYear = DateTime::encode(2025, 1, 3);
     Workstation other(testDb().path());
     auto a = filled(newYear);
-    ContractEditor b(&other.db, other.contracts.get());
+    const auto editorB = other.editor();
+    ContractEditor& b = *editorB;
     fill(b, newYear.addDays(1));
     ASSERT_EQ(a->number(), QStringLiteral("1.25.1"));
     ASSERT_EQ(b.number(), QStringLiteral("1.25.1"));
@@ -99,7 +88,8 @@ TEST_F(ContractNumbersTest, TheDatabaseRefusesATypedNumberTwiceInAYear) {
     Workstation other(testDb().path());
     auto a = filled(day);
     a->setNumber(QStringLiteral("Т-9"));
-    ContractEditor b(&other.db, other.contracts.get());
+    const auto editorB = other.editor();
+    ContractEditor& b = *editorB;
     fill(b, day.addDays(1));
     b.setNumber(QStringLiteral("Т-9"));
 

@@ -7,6 +7,7 @@
 
 #include "PenaltyDirectories.h"
 #include "kv_FbDbIni.h"
+#include "platform/fb/Database.h"
 #include "tests/src/desk/PaymentRows.h"
 #include "u_ContractEditor.h"
 #include "u_contractSubjects.h"
@@ -41,6 +42,23 @@ inline QString contractTables() {
            rows(QStringLiteral("select ID, W_SUM, W_DATE from WARRANTES order by 1")) + u'|' +
            rows(QStringLiteral("select OP_ID, OP_REST_BASE from PENALTY_OPERATIONS order by 1"));
 }
+
+// Another workstation: its own connection to the database and the program's lists on it.
+struct Workstation {
+    explicit Workstation(const QString& path) : db(path) {
+        db.open();
+        config = std::make_unique<TolvLogic::TVersionConfig>(&db, true);
+    }
+    std::unique_ptr<TolvLogic::ContractEditor> editor() {
+        return std::make_unique<TolvLogic::ContractEditor>(&db, config->getContracts());
+    }
+    std::unique_ptr<TolvLogic::OperationPayment> payment() {
+        return std::make_unique<TolvLogic::OperationPayment>(&db, config->getOperations(),
+                                                             config->getContracts());
+    }
+    fb::Database db;
+    std::unique_ptr<TolvLogic::TVersionConfig> config;
+};
 
 class EditorSuite : public PaymentSuite {
 protected:

@@ -52,7 +52,7 @@ inline int newPaymentContract(const Terms& t = {}) {
 // A register that prints nothing: it records the receipts asked for, and answers, refuses or fails as
 // told.
 struct RecordingRegister : KassRegister::FRMariya {
-    enum class Fail { None, Refuse, Error, NoSignal };
+    enum class Fail { None, Refuse, Error, NoSignal, LostReply };
     DateTime date;
     Fail fail = Fail::None;
     bool cancelFails = false;
@@ -70,6 +70,11 @@ struct RecordingRegister : KassRegister::FRMariya {
             case Fail::Error:
                 throw KassRegister::FRException({QStringLiteral("E1")}, {}, this);
             case Fail::NoSignal:
+                throw KassRegister::FRNoSignal(QStringLiteral("Нет связи"), this);
+            case Fail::LostReply:
+                // The close command went out and the receipt printed; its reply never came.
+                ++receipts;
+                receiptStage_ = ReceiptStage::Closing;
                 throw KassRegister::FRNoSignal(QStringLiteral("Нет связи"), this);
             case Fail::None:
                 break;

@@ -51,6 +51,13 @@ public:
     QString lostReceipt() override {
         return QStringLiteral("Фискальный чек напечатан, но договор не сохранён");
     }
+    void leave() override { editor_->leave(); }
+    QString receiptNumber() override { return number_; }
+    QString storedNumber() override {
+        return scalar(QStringLiteral("select CONTRACT_NUM as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                          .arg(editor_->savedContractId()))
+            .toText();
+    }
     void expectAsBefore(const SaveFault& f) override {
         EXPECT_EQ(counter(), counter_ + (f.beforeCounter ? 0 : 1));
         EXPECT_TRUE(editor_->contract()->isNew());
@@ -123,6 +130,9 @@ public:
     QString lostReceipt() override {
         return QStringLiteral("Фискальный чек напечатан, но операция не сохранена:\n\n");
     }
+    void leave() override { payment_->leave(); }
+    QString receiptNumber() override { return payment_->contractNumber().trimmed(); }
+    QString storedNumber() override { return payment_->contractNumber().trimmed(); }
     void expectAsBefore(const SaveFault&) override {
         EXPECT_EQ(payment_->sum(), 118000);
         EXPECT_EQ(shownServices(*payment_->services()), shown_) << "the dialog's services stay";

@@ -66,6 +66,7 @@ inline std::vector<SaveFault> receiptFaults() {
         {.name = "refused receipt", .register_ = R::Refuse},
         {.name = "register error", .register_ = R::Error},
         {.name = "no signal, the cancel failing too", .register_ = R::NoSignal, .cancelFails = true},
+        {.name = "reply lost after the close", .register_ = R::LostReply},
         {.name = "commit", .commit = true},
     };
 }
@@ -84,6 +85,11 @@ public:
     virtual QString tables() = 0;
     // The start of the error of a receipt closed without a save.
     virtual QString lostReceipt() = 0;
+    // The dialog is left; the number its receipt names.
+    virtual void leave() = 0;
+    virtual QString receiptNumber() = 0;
+    // The contract number the stored save holds.
+    virtual QString storedNumber() = 0;
     // After a failed save: the dialog's input and lists as before it.
     virtual void expectAsBefore(const SaveFault& fault) = 0;
     // After the save that went through: what it stored, once.
@@ -147,8 +153,11 @@ inline void runFaultMatrix(SaveDialog& dialog, const std::vector<SaveFault>& fau
         } else {
             EXPECT_FALSE(error.isEmpty());
         }
-        if (f.register_ == RecordingRegister::Fail::NoSignal) {
+        if (f.register_ == RecordingRegister::Fail::NoSignal ||
+            f.register_ == RecordingRegister::Fail::LostReply) {
             EXPECT_EQ(error, QStringLiteral("no signal: Нет связи")) << "the first error passes on";
+        }
+        if (f.cancelFails) {
             EXPECT_TRUE(warnings.lines().join(u'|').contains(QStringLiteral("Отмена не прошла")))
                 << "the failed cancel is logged";
         }
@@ -157,15 +166,27 @@ inline void runFaultMatrix(SaveDialog& dialog, const std::vector<SaveFault>& fau
                 << error.toStdString();
         }
         EXPECT_EQ(dialog.tables(), before);
-        EXPECT_EQ(fr.receipts, f.commit ? 1 : 0);
+        const bool printed = f.commit || f.register_ == RecordingRegister::Fail::LostReply;
+        EXPECT_EQ(fr.receipts, printed ? 1 : 0);
+        if (f.register_ == RecordingRegister::Fail::LostReply)
+            EXPECT_EQ(fr.cancels, 0) << "a receipt that may have closed is not cancelled";
         dialog.expectAsBefore(f);
+        if (printed) {
+            // Left now, the cashier would be told of the receipt that stands without a save.
+            dialog.leave();
+            const QString told = warnings.lines().join(u'|');
+            EXPECT_TRUE(told.contains(QStringLiteral("напечатан")) && told.contains(dialog.receiptNumber()))
+                << told.toStdString();
+        }
 
-        // The next OK stores everything once, with one receipt.
+        // The next OK stores everything once, with one receipt in all: one printed is not printed again.
         fr.fail = RecordingRegister::Fail::None;
         fr.receipts = 0;
         ASSERT_TRUE(dialog.save());
-        EXPECT_EQ(fr.receipts, 1);
+        EXPECT_EQ(fr.receipts, printed ? 0 : 1);
         dialog.expectStoredOnce();
+        if (printed)
+            EXPECT_EQ(dialog.storedNumber(), dialog.receiptNumber()) << "stored under the receipt's number";
     }
 }
 

@@ -275,6 +275,18 @@ void TDBRecord::checkTexts(const std::vector<QString>& names, fb::Transaction* t
     }
 }
 
+bool TDBRecord::storedAsRead(fb::Transaction* transaction) const {
+    if (!read_) return true;
+    TDBRecord stored(*this);
+    if (stored.Select(transaction) != 1) return false;
+    for (const auto& [name, value] : *read_) {
+        const auto it = stored.read_->find(name);
+        if (it == stored.read_->end() || it->second.type() != value.type() || !(it->second == value))
+            return false;
+    }
+    return true;
+}
+
 std::vector<QString> TDBRecord::changedNames() const {
     std::vector<QString> names;
     for (const auto& [name, value] : values_) {

@@ -82,6 +82,13 @@ public:
     // counts the key's rows. Refuses a record whose key gives no condition (it would rewrite the
     // whole table). With checkOne an update that touched other than one row fails.
     virtual void Update(fb::Transaction* transaction = nullptr, bool checkOne = false);
+    // Whether the stored row still holds every value as last read (a record never read: true); a row
+    // gone is not. Read in the given transaction, so that under a lock of the row the answer holds.
+    bool storedAsRead(fb::Transaction* transaction) const;
+    // The values held become the row as read: called once an update is committed, so that a later
+    // save rewrites only what changed since. (Not at the update itself: a save that then goes back
+    // would leave the record believing its change stored.)
+    void rememberAsRead() { read_ = values_; }
     // Does nothing when the key gives no condition.
     virtual void Delete(fb::Transaction* transaction = nullptr);
     // The value under the upper-cased name, created unassigned when missing.

@@ -196,10 +196,24 @@ public:
     // The link is open and synchronised.
     virtual bool isConnected() const = 0;
 
+    // How far the last receipt went. The command set cannot tell afterwards whether a receipt closed,
+    // so a close command whose reply was lost leaves the receipt Closing: it may have been printed.
+    enum class ReceiptStage { None, Open, Closing, Closed };
+    ReceiptStage receiptStage() const { return receiptStage_; }
+    // The receipt was (or may have been) closed: it must be neither cancelled nor printed again.
+    bool receiptMayBeClosed() const {
+        return receiptStage_ == ReceiptStage::Closing || receiptStage_ == ReceiptStage::Closed;
+    }
+    // A new receipt operation starts: what the last one did no longer counts.
+    void forgetReceiptStage() { receiptStage_ = ReceiptStage::None; }
+
     // True when the date is the register's own; otherwise asks whether to print with the register's
     // date, and true only for Yes. A connected register's date is read afresh first, so that a
     // receipt after midnight compares with the new day.
     bool examCheckDate(core::DateTime date);
+
+protected:
+    ReceiptStage receiptStage_ = ReceiptStage::None;
 };
 
 // Cuts the received bytes into the packets of one reply. Bytes outside a block are noted as noise and

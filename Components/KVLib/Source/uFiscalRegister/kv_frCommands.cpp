@@ -125,6 +125,7 @@ void FRMariya::beginCheck(const QString& kind) {
     returnMode_ = false;
     salesTotal_ = returnsTotal_ = salesTax_ = returnsTax_ = 0;
     transact(QStringLiteral("PREP") + textField(kind, 2));
+    receiptStage_ = ReceiptStage::Open;
 }
 
 void FRMariya::beginReturnCheck(const QString& kind) {
@@ -138,6 +139,7 @@ void FRMariya::printInfoLine(const QString& text) {
 
 void FRMariya::cancelCheck() {
     if (connected_) transact(QStringLiteral("CANC"));
+    receiptStage_ = ReceiptStage::None;
 }
 
 void FRMariya::progrValyta(int decimals, const QString& name) {
@@ -353,7 +355,9 @@ qint64 FRMariya::closeCheckPayments(qint64 a, qint64 b, qint64 c, qint64 d) {
     const QString command = QStringLiteral("COMP") + numberField(salesTotal_, 10) +
                             numberField(returnsTotal_, 10) + numberField(d, 10) + numberField(b, 10) +
                             numberField(c, 10) + numberField(a, 10);
+    receiptStage_ = ReceiptStage::Closing;
     transact(command);
+    receiptStage_ = ReceiptStage::Closed;
     execKASS();
     return (salesTotal_ + salesTax_) - (returnsTotal_ + returnsTax_);
 }
@@ -361,7 +365,9 @@ qint64 FRMariya::closeCheckPayments(qint64 a, qint64 b, qint64 c, qint64 d) {
 qint64 FRMariya::closeCheckCash() {
     const QString command = QStringLiteral("COMP") + numberField(salesTotal_, 10) +
                             numberField(returnsTotal_, 10) + QString(40, QLatin1Char('0'));
+    receiptStage_ = ReceiptStage::Closing;
     transact(command);
+    receiptStage_ = ReceiptStage::Closed;
     execKASS();
     return (salesTotal_ + salesTax_) - (returnsTotal_ + returnsTax_);
 }

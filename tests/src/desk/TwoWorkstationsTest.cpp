@@ -1,0 +1,229 @@
+// Two workstations (two connections to one database) working one contract: every payment counted
+// once, no contract closed while it owes, no change lost without a word.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <functional>
+
+#include "kv_FbQueryGod.h"
+#include "platform/fb/Transaction.h"
+#include "tests/src/desk/EditorRows.h"
+#include "tests/support/ErrorText.h"
+
+using namespace desktest;
+using namespace TolvLogic;
+
+namespace {
+
+const QString kChanged = QStringLiteral("Договор изменён на другом рабочем месте");
+
+class TwoWorkstationsTest : public EditorSuite {
+public:
+    // For the cases' steps.
+    using EditorSuite::editor;
+    using PaymentSuite::boxes;
+    using PaymentSuite::payment;
+
+protected:
+    // The day's money as the database holds it: the operations of the contract and the cash orders
+    // of the day.
+    static QString money(int contract) {
+        return tableRows(QStringLiteral("select OP_SUM, OP_PERC_SUM, OP_PENALTY_SUM, OP_STORAGE_SUM from "
+                                        "PENALTY_OPERATIONS where DEPOSIT_ID = %1 order by OP_ID")
+                             .arg(contract)) +
+               u'|' +
+               tableRows(QStringLiteral("select W_SUM from WARRANTES where W_DATE = '%1' order by W_SUM")
+                             .arg(kDebtDay.date().toString(Qt::ISODate)));
+    }
+    // The warnings shown since the last call.
+    QString warnings() {
+        QStringList texts;
+        for (const auto& s : boxes.shown) texts << s.text;
+        boxes.shown.clear();
+        return texts.join(u'|');
+    }
+    // A contract saved by the editor on the first day, with its items.
+    int savedContract() {
+        auto e = filled(kStart);
+        EXPECT_EQ(e->save(), ContractEditor::SaveResult::Saved);
+        return e->savedContractId();
+    }
+    int state(int contract) {
+        return scalar(
+                   QStringLiteral("select CONTRACT_STATE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                       .arg(contract))
+            .toInt();
+    }
+};
+
+// What the first workstation saves while a payment dialog on the second stands open on the debt of
+// before.
+struct FirstSave {
+    const char* name;
+    std::function<void(TwoWorkstationsTest&, int contract)> save;
+    qint64 secondSum;        // what the second dialog was about to pay; -1: the whole debt
+    int debtAfter;           // the contract's debt once the first is stored, as the second then shows it
+    bool withItems = false;  // a contract saved by the editor, with its items
+};
+
+TEST_F(TwoWorkstationsTest, ASecondPaymentOnTheDebtOfBeforeIsRefusedAndShowsTheFreshDebt) {
+    const auto pay = [](double sum) {
+        return [sum](TwoWorkstationsTest& t, int contract) {
+            auto p = t.payment();
+            p->open(contract, -1, kDebtDay, nullptr);
+            p->setSum(sum);
+            t.boxes.answers = {ui::ModalResult::Yes};
+            ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+        };
+    };
+    const FirstSave cases[] = {
+        {.name = "the whole debt twice", .save = pay(1180.00), .secondSum = 118000, .debtAfter = 0},
+        {.name = "the charges twice", .save = pay(180.00), .secondSum = 18000, .debtAfter = 100000},
+        {.name = "an increase, then the whole debt of before",
+         .save =
+             [](TwoWorkstationsTest& t, int contract) {
+                 auto p = t.payment();
+                 p->open(contract, -1, kDebtDay, nullptr);
+                 p->setKind(okINCREASE);
+                 p->setSum(250.00);
+                 ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+             },
+         .secondSum = 118000,
+         .debtAfter = 143000},
+        {.name = "a raise of the loan in the editor, then the whole debt of before",
+         .save =
+             [](TwoWorkstationsTest& t, int contract) {
+                 auto e = t.editor();
+                 e->loadContract(contract, kDebtDay);
+                 e->setDepositSum(125000);
+                 ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
+             },
+         .secondSum = -1,
+         .debtAfter = -1,
+         .withItems = true},
+    };
+    Workstation other(testDb().path());
+    int n = 0;
+    for (const FirstSave& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int contract = c.withItems ? savedContract()
+                                         : newPaymentContract({.number = QStringLiteral("5.24.%1").arg(++n)});
+        auto second = other.payment();
+        second->open(contract, -1, kDebtDay, nullptr);
+        const qint64 secondSum = c.secondSum >= 0 ? c.secondSum : second->debt().getTotal();
+        const int debtBefore = second->debt().getTotal();
+        second->setSum(static_cast<double>(secondSum) / 100.0);
+        if (!c.withItems) ASSERT_EQ(debtBefore, 118000);
+
+        c.save(*this, contract);
+        const QString stored = money(contract);
+        const int storedState = state(contract);
+        warnings();
+        boxes.answers = {ui::ModalResult::Yes};
+        EXPECT_EQ(second->save(), OperationPayment::SaveResult::NotWritten);
+        EXPECT_TRUE(warnings().contains(kChanged));
+        EXPECT_EQ(money(contract), stored) << "nothing of the second is written";
+        EXPECT_EQ(state(contract), storedState);
+        EXPECT_FALSE(second->isSaved());
+        if (c.debtAfter >= 0) EXPECT_EQ(second->debt().getTotal(), c.debtAfter) << "the fresh debt is shown";
+        EXPECT_NE(second->debt().getTotal(), debtBefore);
+
+        // Saved again on the fresh debt, a payment that no longer covers it leaves the contract open.
+        if (second->sum() > 0 && second->debt().getTotal() > second->sum()) {
+            boxes.answers = {ui::ModalResult::Yes};
+            ASSERT_EQ(second->save(), OperationPayment::SaveResult::Saved);
+            EXPECT_EQ(state(contract), storedState) << "not closed while it owes";
+        }
+    }
+}
+
+// The second save comes while the first holds the contract: it fails at once with the message, writes
+// nothing, and once the first has committed it still refuses the debt of before.
+TEST_F(TwoWorkstationsTest, ASaveWhileTheOtherHoldsTheContractFailsAndWritesNothing) {
+    const int contract = newPaymentContract();
+    Workstation other(testDb().path());
+    auto first = payment();
+    first->open(contract, -1, kDebtDay, nullptr);
+    first->setSum(1180.00);
+    auto second = other.payment();
+    second->open(contract, -1, kDebtDay, nullptr);
+    second->setSum(1180.00);
+
+    QString during;
+    bool secondSaved = true;
+    first->beforeReceipt = [&] {
+        const QString before = money(contract);
+        warnings();
+        boxes.answers = {ui::ModalResult::Yes};
+        secondSaved = second->save() == OperationPayment::SaveResult::Saved;
+        during = warnings();
+        EXPECT_EQ(money(contract), before);
+    };
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(first->save(), OperationPayment::SaveResult::Saved);
+    EXPECT_FALSE(secondSaved);
+    EXPECT_TRUE(during.contains(kChanged)) << during.toStdString();
+    EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
+
+    boxes.answers = {ui::ModalResult::Yes};
+    EXPECT_EQ(second->save(), OperationPayment::SaveResult::NotWritten);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
+    EXPECT_EQ(second->debt().getTotal(), 0);
+
+    // A refused save holds nothing: the first workstation changes the contract again at once.
+    auto third = payment();
+    third->open(contract, -1, kDebtDay, nullptr);
+    EXPECT_NO_THROW(udb::execSql(
+        QStringLiteral("update PENALTY_CONTRACTS set NOTE = 'x' where CONTRACT_ID = %1").arg(contract)));
+}
+
+// Two managers edit one stored contract: the later save refuses, keeps its input and writes nothing;
+// a payment that closed the contract meanwhile refuses an edit just the same.
+TEST_F(TwoWorkstationsTest, TheLaterOfTwoEditsIsRefusedWithItsInputKept) {
+    const int contract = savedContract();
+    Workstation other(testDb().path());
+    auto a = editor();
+    a->loadContract(contract, kDebtDay);
+    auto b = other.editor();
+    b->loadContract(contract, kDebtDay);
+
+    a->setNote(QStringLiteral("первый"));
+    ASSERT_EQ(a->save(), ContractEditor::SaveResult::Saved);
+    b->setNote(QStringLiteral("второй"));
+    b->setDepositSum(90000);
+    const QString before = contractTables();
+    const QString refused = tolvtest::errorText([&] { b->save(); });
+    EXPECT_TRUE(refused.startsWith(kChanged)) << refused.toStdString();
+    EXPECT_EQ(contractTables(), before);
+    EXPECT_EQ(b->note(), QStringLiteral("второй")) << "the input stays";
+    EXPECT_EQ(
+        scalar(QStringLiteral("select NOTE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1").arg(contract))
+            .toText(),
+        QStringLiteral("первый"));
+
+    // Held by the other's open save, the row refuses at once too.
+    auto c = other.editor();
+    c->loadContract(contract, kDebtDay);
+    c->setNote(QStringLiteral("третий"));
+    QString whileHeld;
+    auto d = editor();
+    d->loadContract(contract, kDebtDay);
+    d->setNote(QStringLiteral("четвёртый"));
+    c->beforeCommit = [&] { whileHeld = tolvtest::errorText([&] { d->save(); }); };
+    ASSERT_EQ(c->save(), ContractEditor::SaveResult::Saved);
+    EXPECT_TRUE(whileHeld.startsWith(kChanged)) << whileHeld.toStdString();
+
+    // Closed by a payment meanwhile.
+    auto e = editor();
+    e->loadContract(contract, kDebtDay);
+    auto p = other.payment();
+    p->open(contract, -1, kDebtDay, nullptr);
+    p->setSum(static_cast<double>(p->debt().getTotal()) / 100.0);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+    e->setNote(QStringLiteral("после закрытия"));
+    EXPECT_TRUE(tolvtest::errorText([&] { e->save(); }).startsWith(kChanged));
+}
+
+}  // namespace
