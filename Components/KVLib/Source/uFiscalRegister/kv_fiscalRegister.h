@@ -348,6 +348,7 @@ public:
     std::function<void(const QString&)> onPacket;
 
 private:
+    void closeReceipt(const QString& command);
     void pause(int ms);
     void fillErrors();
 

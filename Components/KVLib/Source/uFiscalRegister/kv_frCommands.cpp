@@ -351,13 +351,26 @@ void FRMariya::fiscalLine(const QString& name, qint32 quantity, qint64 price, bo
     transact(command);
 }
 
+// Sends the close command. Only a lost reply leaves the receipt maybe printed; an answer refusing the
+// command leaves it open.
+void FRMariya::closeReceipt(const QString& command) {
+    receiptStage_ = ReceiptStage::Closing;
+    try {
+        transact(command);
+    } catch (const FRNoSignal&) {
+        throw;
+    } catch (...) {
+        receiptStage_ = ReceiptStage::Open;
+        throw;
+    }
+    receiptStage_ = ReceiptStage::Closed;
+}
+
 qint64 FRMariya::closeCheckPayments(qint64 a, qint64 b, qint64 c, qint64 d) {
     const QString command = QStringLiteral("COMP") + numberField(salesTotal_, 10) +
                             numberField(returnsTotal_, 10) + numberField(d, 10) + numberField(b, 10) +
                             numberField(c, 10) + numberField(a, 10);
-    receiptStage_ = ReceiptStage::Closing;
-    transact(command);
-    receiptStage_ = ReceiptStage::Closed;
+    closeReceipt(command);
     execKASS();
     return (salesTotal_ + salesTax_) - (returnsTotal_ + returnsTax_);
 }
@@ -365,9 +378,7 @@ qint64 FRMariya::closeCheckPayments(qint64 a, qint64 b, qint64 c, qint64 d) {
 qint64 FRMariya::closeCheckCash() {
     const QString command = QStringLiteral("COMP") + numberField(salesTotal_, 10) +
                             numberField(returnsTotal_, 10) + QString(40, QLatin1Char('0'));
-    receiptStage_ = ReceiptStage::Closing;
-    transact(command);
-    receiptStage_ = ReceiptStage::Closed;
+    closeReceipt(command);
     execKASS();
     return (salesTotal_ + salesTax_) - (returnsTotal_ + returnsTax_);
 }

@@ -116,11 +116,14 @@ bool FRMariya::printCreditCheck(const QString& contractNum, Lines pledgeLines, c
         }
         return showPayment(list);
     } catch (...) {
-        // The receipt is dropped on the device before the failure goes on. When the register cannot
-        // even cancel, the first failure is the one to report; the next receipt cancels in any case.
-        try {
-            cancelCheck();
-        } catch (const core::Exception&) {
+        // The receipt is dropped on the device before the failure goes on, unless its close command
+        // went out: then it may stand printed and is not to be touched. When the register cannot even
+        // cancel, the first failure is the one to report; the next receipt cancels in any case.
+        if (!receiptMayBeClosed()) {
+            try {
+                cancelCheck();
+            } catch (const core::Exception&) {
+            }
         }
         throw;
     }
