@@ -146,6 +146,21 @@ TEST_F(FormsTest, ARegisterFailingUnderOkLeavesTheDialogOpenAndItsResultUnchange
         QTest::mouseClick(d.bt_Cnacel, Qt::LeftButton);
     });
     EXPECT_FALSE(fr.showPayment({FRLine{QStringLiteral("a"), 100}}));
+    // The close went out without a reply: the receipt may stand printed, so it is not cancelled.
+    EXPECT_TRUE(sim.log().last().startsWith(QStringLiteral("COMP"))) << sim.log().join(u'|').toStdString();
+    EXPECT_TRUE(fr.receiptMayBeClosed());
+}
+
+// A close the register answers with an error leaves the receipt open, to be cancelled.
+TEST_F(FormsTest, ACloseTheRegisterRefusesLeavesTheReceiptOpen) {
+    sim.script(QStringLiteral("COMP"), Script{.packets = {"SOFTDIFART"}});
+    onModal<TFROplata>([](TFROplata& d) {
+        type(d.ced_Cash, QStringLiteral("1"));
+        QTest::mouseClick(d.bt_OK, Qt::LeftButton);
+        QTest::mouseClick(d.bt_Cnacel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(fr.showPayment({FRLine{QStringLiteral("a"), 100}}));
+    EXPECT_FALSE(fr.receiptMayBeClosed());
     EXPECT_EQ(sim.log().last(), QStringLiteral("CANC"));
 }
 

@@ -236,7 +236,9 @@ void TFROplata::okClicked() {
 
 void TFROplata::cancelClicked() {
     ui::runGuarded([this] {
-        fr_.cancelCheck();
+        // After a lost reply to the close the receipt may stand printed: it is left alone and counts as
+        // printed with the caller.
+        if (!fr_.receiptMayBeClosed()) fr_.cancelCheck();
         result_ = false;
         setModalResult(ui::ModalResult::Cancel);
     });
