@@ -293,4 +293,15 @@ TEST_F(ZvitPrint, MissingRowsStopBeforeTheViewer) {
     }
 }
 
+#ifdef TOLV_PROGRAM_DIR
+// The program finds the template in "reports" beside itself, as the build placed it.
+TEST(ZvitPrintTemplate, PlacedBesideTheProgram) {
+    QFile placed(QStringLiteral(TOLV_PROGRAM_DIR "/reports/zvit.prt"));
+    QFile source(tolvtest::TestDatabase::sourceDir() + QStringLiteral("/resources/reports/zvit.prt"));
+    ASSERT_TRUE(placed.open(QIODevice::ReadOnly)) << placed.fileName().toStdString();
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(placed.readAll(), source.readAll());
+}
+#endif
+
 }  // namespace
