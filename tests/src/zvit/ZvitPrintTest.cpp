@@ -15,6 +15,7 @@
 #include "tests/platform/preport/PdfText.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/OwnSettingsFile.h"
+#include "tests/support/ProcessFormats.h"
 #include "tests/support/TestDatabase.h"
 
 using core::DateTime;
@@ -234,9 +235,14 @@ TEST_F(ZvitPrint, TablesVariablesAndTheViewer) {
     }
     EXPECT_TRUE(boxes.shown.empty());
 
-    // A second print gives the same tables, and the same module serves it.
+    // A second print gives the same tables, and the same module serves it, whatever formats the process
+    // holds meanwhile.
     report->setLodgDate(day(15, 10, 2010));
-    TDMZvitPrint::scPrintReport(*report);
+    {
+        const core::ScopedDecimalSeparator comma(u',');
+        const tolvtest::ScopedDateFormat slashes(QStringLiteral("dd/mm/yy"), u'/');
+        TDMZvitPrint::scPrintReport(*report);
+    }
     EXPECT_EQ(TDMZvitPrint::instance(), dm);
     EXPECT_EQ(rowsOf(dm->q_Info()), info);
     EXPECT_EQ(rowsOf(dm->q_Balance()), balance);
