@@ -1,0 +1,79 @@
+#pragma once
+// The results statement of a report period computed from the database: loans issued by pledge type,
+// what came back from payments and sales, service fees, counts, the accruals of the period and the
+// weighted mean annual rate. Reads the whole database (every branch); figures are 64-bit hundredths.
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "kv_DateUtl.h"
+#include "platform/core/DateTime.h"
+#include "u_zvit.h"
+
+namespace fb {
+class Query;
+}
+
+namespace TolvZvit {
+
+// The interest and penalty accrued within the period (hundredths) over every contract of the branch
+// (0: all branches). The operational reports install theirs at start-up: they sit above this layer.
+using AccrualTotals =
+    std::function<std::pair<qint64, qint64>(const utl::DateUtl::DateInterval&, int branchId)>;
+
+class ResultsCalulator {
+public:
+    // The sum kinds shared by the operations and sales aggregates.
+    enum SumKind { skIncrease = 0, skBase = 1, skPerc = 2, skPenalty = 3, skMoneyBack = 4, skStorage = 5 };
+
+    // The 32 keys in the order calc sets them.
+    static const char* const kKeys[32];
+
+    ResultsCalulator();
+    virtual ~ResultsCalulator();
+    ResultsCalulator(const ResultsCalulator&) = delete;
+    ResultsCalulator& operator=(const ResultsCalulator&) = delete;
+
+    // Stores the period (both days included) and sets every key. Database errors pass on; the keys set
+    // before the failing one keep their new values.
+    void calc(core::DateTime begin, core::DateTime end);
+    ZvitResultsValues getResults() const;
+    // The weighted mean annual rate of the period in percent (two decimals, truncated); the stored
+    // period and the keys stay as they were.
+    double calcMeanRate(core::DateTime begin, core::DateTime end);
+
+    // The key's value; 0 for a key calc has not set.
+    qint64 result(const QString& key) const;
+    const std::map<QString, qint64>& results() const { return results_; }
+
+    static void setAccrualTotals(AccrualTotals source);
+
+    // The aggregates over the stored period. An empty code means all pledge types.
+    qint64 getContractsSum(const QString& code, bool count);
+    qint64 getOperationsSum(const QString& code, SumKind kind);
+    qint64 getSalesSum(SumKind kind);
+    qint64 getServicesSum(const QString& code);
+    qint64 getSubjectPriceSum();
+    qint64 getSalesTotal();
+    qint64 getSalesCount();
+    // Hundredths of a percent; 0 for a period with nothing lent (no weight).
+    double getMeanRate();
+    std::pair<qint64, qint64> getAccruals();
+
+private:
+    void setPeriodParams(fb::Query& q) const;
+    // Sums the column over every row of the member query, after it was opened.
+    static qint64 sumRows(fb::Query& q, const QString& column);
+
+    std::map<QString, qint64> results_;
+    core::DateTime begin_;
+    core::DateTime end_;
+    std::unique_ptr<fb::Query> contracts_;
+    std::unique_ptr<fb::Query> operations_;
+    std::unique_ptr<fb::Query> sales_;
+};
+
+}  // namespace TolvZvit

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "Resultscalculatorunit.h"
+#include "ZvitRows.h"
+#include "tests/support/ErrorText.h"
+#include "tests/support/TestDatabase.h"
+
+using core::DateTime;
+using namespace TolvZvit;
+using namespace zvittest;
+using tolvtest::errorText;
+
+namespace {
+
+struct Contract {
+    DateTime date;
+    std::optional<QString> type;  // the pledge type code; none: no type
+    qint64 deposit = 0;
+    qint64 subjectPrice = 0;
+    int depositPerc = 100;
+    int penaltyDays = 30;
+    std::optional<DateTime> closed;
+};
+
+int newContract(const Contract& c) {
+    const int id = udb::genId(QStringLiteral("GEN_CONTRACTS_ID"));
+    udb::execSql(
+        QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CONTRACT_DATE, CONTRACT_CLOSE) "
+                       "values (%1, %2, %3)")
+            .arg(id)
+            .arg(udb::var2DbVar(c.date), c.closed ? udb::var2DbVar(*c.closed) : QStringLiteral("NULL")));
+    const QString type =
+        c.type ? QStringLiteral("(select ID from DEPOSIT_TYPES where CODE = %1)").arg(udb::var2DbVar(*c.type))
+               : QStringLiteral("NULL");
+    udb::execSql(
+        QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_PERC, "
+                       "SUBJECT_PRICE, DEPOSIT_TYPE) values (%1, %2, %3, %4, %5, %6)")
+            .arg(id)
+            .arg(c.deposit)
+            .arg(c.penaltyDays)
+            .arg(c.depositPerc)
+            .arg(c.subjectPrice)
+            .arg(type));
+    return id;
+}
+
+struct Operation {
+    DateTime date;
+    qint64 sum = 0;  // negative: a loan increase
+    qint64 perc = 0;
+    qint64 penalty = 0;
+    qint64 storage = 0;
+};
+
+void newOperation(int contract, const Operation& o) {
+    udb::execSql(
+        QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, "
+                       "OP_PENALTY_SUM, OP_STORAGE_SUM, OP_DATE) values (gen_id(GEN_OPERATIONS_ID, 1), "
+                       "%1, %2, %3, %4, %5, %6)")
+            .arg(contract)
+            .arg(o.sum)
+            .arg(o.perc)
+            .arg(o.penalty)
+            .arg(o.storage)
+            .arg(udb::var2DbVar(o.date)));
+}
+
+struct Sale {
+    qint64 sale = 0;
+    qint64 base = 0;
+    qint64 perc = 0;
+    qint64 penalty = 0;
+    qint64 storage = 0;
+    qint64 moneyBack = 0;
+};
+
+void newSale(int contract, const Sale& s) {
+    udb::execSql(QStringLiteral("insert into SALES (CONTRACT_ID, SALE_SUM, BASE_SUM, PERC_SUM, PENALTY_SUM, "
+                                "STORAGE_SUM, MONEY_BACK_SUM) values (%1, %2, %3, %4, %5, %6, %7)")
+                     .arg(contract)
+                     .arg(s.sale)
+                     .arg(s.base)
+                     .arg(s.perc)
+                     .arg(s.penalty)
+                     .arg(s.storage)
+                     .arg(s.moneyBack));
+}
+
+void newService(const QString& code, DateTime date, qint64 price) {
+    const int service =
+        scalar(QStringLiteral("select ID from DIR_ADD_SERVICES where CODE = %1").arg(udb::var2DbVar(code)))
+            .toInt();
+    udb::execSql(
+        QStringLiteral("insert into ADD_SERVICES (ID_SERVICE, ID_OBJ, DATA, PRICE) values (%1, -1, %2, %3)")
+            .arg(service)
+            .arg(udb::var2DbVar(date))
+            .arg(price));
+}
+
+// What the accrual totals were asked, and what they answer.
+struct AccrualsAsked {
+    std::vector<std::pair<utl::DateUtl::DateInterval, int>> calls;
+    qint64 perc = 4321;
+    qint64 penalty = 765;
+};
+
+// One database for the suite; each test works in years of its own, since the calculator reads it all.
+class ResultsCalculatorTest : public tolvtest::DbSuite {
+protected:
+    static void SetUpTestSuite() {
+        DbSuite::SetUpTestSuite();
+        udb::execSql(QStringLiteral(
+            "insert into DIR_ADD_SERVICES (NAME, ID_EVENT, CODE) values ('Оцінка', 0, 'VALUATION')"));
+        udb::execSql(QStringLiteral(
+            "insert into DIR_ADD_SERVICES (NAME, ID_EVENT, CODE) values ('Страхування', 0, 'INSURE')"));
+        first2010Quarter();
+    }
+    void SetUp() override {
+        ResultsCalulator::setAccrualTotals([this](const utl::DateUtl::DateInterval& period, int branch) {
+            asked.calls.emplace_back(period, branch);
+            return std::pair<qint64, qint64>(asked.perc, asked.penalty);
+        });
+    }
+    void TearDown() override { ResultsCalulator::setAccrualTotals({}); }
+
+    // The first quarter of 2010: two contracts of the quarter, one after it, one sold in it, services.
+    static void first2010Quarter() {
+        const int c1 = newContract({.date = day(1, 1, 2010),
+                                    .type = QStringLiteral("GOLD"),
+                                    .deposit = 100000,
+                                    .subjectPrice = 150000,
+                                    .depositPerc = 100,
+                                    .penaltyDays = 30});
+        newOperation(c1, {.date = day(15, 2, 2010), .sum = -20000});
+        newOperation(c1,
+                     {.date = day(10, 3, 2010), .sum = 30000, .perc = 1500, .penalty = 200, .storage = 300});
+        newContract({.date = day(31, 3, 2010),
+                     .type = QStringLiteral("TECH"),
+                     .deposit = 50000,
+                     .subjectPrice = 60000,
+                     .depositPerc = 200,
+                     .penaltyDays = 7});
+        newContract({.date = day(1, 4, 2010),
+                     .type = QStringLiteral("GOLD"),
+                     .deposit = 70000,
+                     .subjectPrice = 80000});
+        const int c4 = newContract({.date = day(1, 12, 2009),
+                                    .type = QStringLiteral("AUTO"),
+                                    .deposit = 50000,
+                                    .subjectPrice = 90000,
+                                    .closed = day(20, 3, 2010)});
+        newSale(c4, {.sale = 80000,
+                     .base = 50000,
+                     .perc = 5000,
+                     .penalty = 1000,
+                     .storage = 2000,
+                     .moneyBack = 22000});
+        newService(QStringLiteral("VALUATION"), day(1, 1, 2010), 1000);
+        newService(QStringLiteral("INSURE"), day(1, 4, 2010), 700);
+    }
+
+    AccrualsAsked asked;
+};
+
+TEST_F(ResultsCalculatorTest, FirstQuarterOf2010) {
+    ResultsCalulator calc;
+    calc.calc(day(1, 1, 2010), day(31, 3, 2010));
+    struct Key {
+        const char* key;
+        qint64 value;
+    };
+    const Key expected[] = {
+        {"TOTAL_SUM", 170000},
+        {"GOLD_SUM", 120000},
+        {"TECH_SUM", 50000},
+        {"AUTO_SUM", 0},
+        {"HOUS_SUM", 0},
+        {"PAPE_SUM", 0},
+        {"RIGH_SUM", 0},
+        {"ELSE_SUM", 0},
+        {"SUBJECT_PRICE_SUM", 210000},
+        {"INCOME_BASE_SUM", 80000},
+        {"INCOME_SALE_BASE_SUM", 50000},
+        {"CALCULATED_PERC_SUM", 4321},
+        {"INCOME_PERC_SUM", 6500},
+        {"INCOME_SALE_PERC_SUM", 5000},
+        {"INCOME_PENALTY_SUM", 1200},
+        {"INCOME_SALE_PENALTY_SUM", 1000},
+        {"MONEY_BACK_SUM", 22000},
+        {"CALCULATED_PENALTY_SUM", 765},
+        {"SALES_PROFIT", 80000},
+        {"STORAGE_PROFIT", 2300},
+        {"VALUATION_PROFIT", 1000},
+        {"INSURE_PROFIT", 0},
+        {"TOTAL_NUM", 2},
+        {"GOLD_NUM", 1},
+        {"TECH_NUM", 1},
+        {"AUTO_NUM", 0},
+        {"HOUS_NUM", 0},
+        {"PAPE_NUM", 0},
+        {"RIGH_NUM", 0},
+        {"ELSE_NUM", 0},
+        {"SALED_NUM", 1},
+        {"PERC_RATE_MEAN", 3925},
+    };
+    ASSERT_EQ(std::size(expected), std::size(ResultsCalulator::kKeys));
+    ASSERT_EQ(calc.results().size(), std::size(expected)) << "every key set, no other";
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].key);
+        EXPECT_STREQ(ResultsCalulator::kKeys[i], expected[i].key) << "the keys in the order calc sets them";
+        EXPECT_EQ(calc.result(QLatin1String(expected[i].key)), expected[i].value);
+    }
+    // The accruals are asked once, for the period and all branches.
+    ASSERT_EQ(asked.calls.size(), 1u);
+    EXPECT_EQ(asked.calls[0].first.begin, day(1, 1, 2010));
+    EXPECT_EQ(asked.calls[0].first.end, day(31, 3, 2010));
+    EXPECT_EQ(asked.calls[0].second, 0);
+
+    // Mean rate (1216 * 1000.0 + 10428 * 500.0 + 1216 * 200.0) / 1700 = 3925.41: truncated, as the
+    // server's integer division of the rate gives it (exactly it would be 39.26).
+    EXPECT_NEAR(calc.getMeanRate(), 3925.41, 0.01);
+
+    const ZvitResultsValues v = calc.getResults();
+    struct Line {
+        const char* line;
+        qint64 value;
+    };
+    const Line lines[] = {
+        {"BP010", 170000}, {"BP011", 120000}, {"BP012", 50000}, {"BP013", 0},     {"BP017", 0},
+        {"BP020", 210000}, {"BP030", 80000},  {"BP031", 50000}, {"BP040", 4321},  {"BP050", 6500},
+        {"BP051", 5000},   {"BP060", 1200},   {"BP061", 1000},  {"BP070", 22000}, {"BP081", 4321},
+        {"BP082", 765},    {"BP083", 80000},  {"BP084", 2300},  {"BP085", 1000},  {"BP086", 0},
+        {"BP100", 2},      {"BP101", 1},      {"BP102", 1},     {"BP103", 0},     {"BP110", 1},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.line);
+        EXPECT_EQ(v.line(QLatin1String(l.line)), l.value);
+    }
+    for (const char* none : {"BP080", "BP087", "BP088", "BP090", "BP091", "BP092", "BP093", "BP094", "BP095",
+                             "BP096", "BP097", "BP098", "BP099"}) {
+        SCOPED_TRACE(none);
+        EXPECT_EQ(v.line(QLatin1String(none)), 0);
+    }
+    EXPECT_EQ(v.bp120_03, 39.25f);
+    EXPECT_EQ(v.bp120_04, 0.0f);
+}
+
+TEST_F(ResultsCalculatorTest, MeanRateOfAnotherPeriodLeavesTheCalculation) {
+    ResultsCalulator calc;
+    calc.calc(day(1, 1, 2010), day(31, 3, 2010));
+    const std::map<QString, qint64> before = calc.results();
+    // Since 1 January to the end of the first quarter: the same figure; the second quarter alone lends
+    // 70000 at the first contract's rate 1216.
+    EXPECT_DOUBLE_EQ(calc.calcMeanRate(day(1, 1, 2010), day(31, 3, 2010)), 39.25);
+    EXPECT_DOUBLE_EQ(calc.calcMeanRate(day(1, 4, 2010), day(30, 6, 2010)), 12.16);
+    EXPECT_DOUBLE_EQ(calc.calcMeanRate(day(1, 1, 1991), day(31, 12, 1991)), 0.0) << "nothing lent: no weight";
+    EXPECT_EQ(calc.results(), before);
+    EXPECT_EQ(calc.getSubjectPriceSum(), 210000) << "the stored period is back";
+}
+
+TEST_F(ResultsCalculatorTest, EmptyPeriodGivesZeros) {
+    ResultsCalulator calc;
+    asked.perc = 0;
+    asked.penalty = 0;
+    calc.calc(day(1, 1, 1990), day(31, 12, 1990));
+    ASSERT_EQ(calc.results().size(), 32u);
+    for (const auto& [key, value] : calc.results()) EXPECT_EQ(value, 0) << key.toStdString();
+    EXPECT_EQ(calc.getResults(), ZvitResultsValues());
+    EXPECT_EQ(calc.result(QStringLiteral("NO_SUCH_KEY")), 0);
+}
+
+TEST_F(ResultsCalculatorTest, EdgesOfThePeriodAndOfTheTypes) {
+    // Q3 2012: a contract without pledge type on the first day, one of type ELSE on the last, a payment
+    // with OP_SUM 0 on the last day, a sale closed on the first day; each neighbour day outside.
+    const int noType = newContract({.date = day(1, 7, 2012), .deposit = 10000, .subjectPrice = 11000});
+    newContract(
+        {.date = day(30, 9, 2012), .type = QStringLiteral("ELSE"), .deposit = 5000, .subjectPrice = 6000});
+    newContract({.date = day(1, 10, 2012), .type = QStringLiteral("ELSE"), .deposit = 9000});
+    newContract({.date = day(30, 6, 2012), .type = QStringLiteral("ELSE"), .deposit = 9000});
+    newOperation(noType, {.date = day(30, 9, 2012), .sum = 0, .perc = 700, .penalty = 50, .storage = 20});
+    newOperation(noType, {.date = day(1, 10, 2012), .sum = 100, .perc = 1});
+    const int sold = newContract(
+        {.date = day(1, 2, 2012), .type = QStringLiteral("PAPE"), .deposit = 800, .closed = day(1, 7, 2012)});
+    newSale(sold, {.sale = 900, .base = 800, .perc = 100});
+    const int soldAfter = newContract({.date = day(2, 2, 2012),
+                                       .type = QStringLiteral("PAPE"),
+                                       .deposit = 800,
+                                       .closed = day(1, 10, 2012)});
+    newSale(soldAfter, {.sale = 5555});
+
+    ResultsCalulator calc;
+    calc.calc(day(1, 7, 2012), day(30, 9, 2012));
+    struct Key {
+        const char* key;
+        qint64 value;
+    };
+    const Key expected[] = {
+        {"TOTAL_SUM", 15000},     {"ELSE_SUM", 5000},       {"GOLD_SUM", 0},
+        {"PAPE_SUM", 0},          {"TOTAL_NUM", 2},         {"ELSE_NUM", 1},
+        {"GOLD_NUM", 0},          {"PAPE_NUM", 0},          {"SUBJECT_PRICE_SUM", 17000},
+        {"INCOME_BASE_SUM", 800}, {"INCOME_PERC_SUM", 800}, {"INCOME_PENALTY_SUM", 50},
+        {"STORAGE_PROFIT", 20},   {"SALES_PROFIT", 900},    {"SALED_NUM", 1},
+        {"PERC_RATE_MEAN", 1216},
+    };
+    for (const Key& k : expected) {
+        SCOPED_TRACE(k.key);
+        EXPECT_EQ(calc.result(QLatin1String(k.key)), k.value);
+    }
+}
+
+// A head office's year passes the 32-bit range of hundredths: the figures, the stored lines and the
+// sums since 1 January stay whole.
+TEST_F(ResultsCalculatorTest, BillionsStayWhole) {
+    for (int quarterNo : {1, 2})
+        for (int i = 0; i < 3; ++i)
+            newContract({.date = day(10 + i, 3 * quarterNo - 2, 2011),
+                         .type = QStringLiteral("HOUS"),
+                         .deposit = 1'000'000'000,
+                         .subjectPrice = 1'500'000'000});
+    for (int quarterNo : {1, 2}) {
+        SCOPED_TRACE(quarterNo);
+        auto report = quarter(2011, quarterNo);
+        ResultsCalulator calc;
+        calc.calc(report->getBeginDate(), report->getEndDate());
+        EXPECT_EQ(calc.result(QStringLiteral("TOTAL_SUM")), 3'000'000'000LL);
+        EXPECT_EQ(calc.result(QStringLiteral("HOUS_SUM")), 3'000'000'000LL);
+        EXPECT_EQ(calc.result(QStringLiteral("SUBJECT_PRICE_SUM")), 4'500'000'000LL);
+        const ZvitResultsValues v = calc.getResults();
+        ASSERT_EQ(report->firstSave(), 0);
+        storeWithLines(*quarter(2011, quarterNo + 2), {});  // neighbours that must not count
+        QString set;
+        for (int i = 0; i < ZvitResultsValues::kLineCount; ++i)
+            set += QStringLiteral("%1%2_03 = %3")
+                       .arg(i ? QStringLiteral(", ") : QString(),
+                            QLatin1String(ZvitResultsValues::lineCodes[static_cast<size_t>(i)]))
+                       .arg(v.lines[static_cast<size_t>(i)]);
+        udb::execSql(
+            QStringLiteral("update ZVIT_RESULTS set %1 where ID_REPORT = %2").arg(set).arg(report->getId()));
+        const ZvitResultsValues stored = ZvitReportBase::scLoadZvitReport(report->getId())->loadThisResults();
+        EXPECT_EQ(stored.line(QStringLiteral("BP010")), 3'000'000'000LL);
+        EXPECT_EQ(stored.line(QStringLiteral("BP014")), 3'000'000'000LL);
+        EXPECT_EQ(stored.line(QStringLiteral("BP020")), 4'500'000'000LL);
+        EXPECT_EQ(stored.line(QStringLiteral("BP100")), 3);
+    }
+    const ZvitResultsValues prev = quarter(2011, 3)->loadPrevResults();
+    EXPECT_EQ(prev.line(QStringLiteral("BP010")), 6'000'000'000LL);
+    EXPECT_EQ(prev.line(QStringLiteral("BP020")), 9'000'000'000LL);
+    EXPECT_EQ(prev.line(QStringLiteral("BP104")), 6);
+}
+
+TEST_F(ResultsCalculatorTest, WithoutAccrualTotalsCalcRaises) {
+    ResultsCalulator::setAccrualTotals({});
+    ResultsCalulator calc;
+    EXPECT_TRUE(errorText([&] {
+                    calc.calc(day(1, 1, 2010), day(31, 3, 2010));
+                }).contains(QStringLiteral("accrual totals")));
+}
+
+}  // namespace
