@@ -418,6 +418,10 @@ TEST_F(DbfFieldsTest, AnUnmarkedTableReadsItsTextsAsStored) {
         t.Open();
         EXPECT_EQ(t.CodePage(), TCodePage::NONE);
         EXPECT_EQ(t.GetFieldData(1), QStringLiteral("Іванов"));
+        t.Close();
+        const QJsonObject read = tolvtest::dbfRead(path(), QStringLiteral("cp1251"));
+        EXPECT_EQ(read[QStringLiteral("language_driver")].toInt(), int(quint8(driver)));
+        EXPECT_EQ(read[QStringLiteral("records")].toArray(), QJsonArray{QJsonArray{"Іванов"}});
     }
 }
 

@@ -109,6 +109,8 @@ TEST_F(DbfTableTest, AppendWritesABlankRecordTheEndByteAndTheCount) {
     EXPECT_EQ(b.mid(4, 4), QByteArray::fromHex("02000000"));
     EXPECT_EQ(b.mid(65, 12), QByteArray("     7      "));
     EXPECT_EQ(b.back(), '\x1A');
+    t->Close();
+    EXPECT_EQ(readBack(), std::make_pair(QJsonArray{"7", QJsonValue()}, 0));
 }
 
 TEST_F(DbfTableTest, InsertPutsABlankCurrentRecordInFrontOfTheCurrentOne) {
@@ -121,6 +123,8 @@ TEST_F(DbfTableTest, InsertPutsABlankCurrentRecordInFrontOfTheCurrentOne) {
     EXPECT_EQ(record(2), QByteArray(6, ' '));
     EXPECT_EQ(column(*t), (std::vector<QString>{"1", "", "2", "3"}));
     EXPECT_EQ(bytes().size(), 65 + 4 * 6 + 1);
+    t->Close();
+    EXPECT_EQ(readBack(), std::make_pair(QJsonArray{"1", QJsonValue(), "2", "3"}, 0));
 
     auto empty = create({{"N", TFLDType::bfNumber, 5}}, TCodePage::NONE, QStringLiteral("E.DBF"));
     empty->Insert();
@@ -171,6 +175,8 @@ TEST_F(DbfTableTest, EmptyTableLeavesTheHeaderAndTheEndByte) {
     EXPECT_EQ(t->RecordCount(), 0);
     EXPECT_EQ(bytes().size(), 66);
     EXPECT_EQ(bytes().right(2), QByteArray("\x0D\x1A"));
+    t->Close();
+    EXPECT_EQ(readBack(), std::make_pair(QJsonArray{}, 0));
 }
 
 TEST_F(DbfTableTest, ARewriteThatCannotReplaceTheTableLeavesItAsItWas) {
@@ -202,6 +208,8 @@ TEST_F(DbfTableTest, ARewriteThatCannotReplaceTheTableLeavesItAsItWas) {
     EXPECT_EQ(otherFiles({"T.DBF"}), QStringList());
     EXPECT_EQ(t.RecordCount(), 3);
     EXPECT_EQ(column(t), (std::vector<QString>{"1", "2", "3"}));
+    t.Close();
+    EXPECT_EQ(readBack(), std::make_pair(QJsonArray{"1", "2", "3"}, 0));
 }
 
 TEST_F(DbfTableTest, AnExclusiveOpenDeniesEveryOtherOpener) {

@@ -49,6 +49,16 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The records of a DOS-page file as dbfread reads them.
+QJsonArray oemRecords(const QString& path) {
+    const QJsonObject read = tolvtest::dbfRead(path, QStringLiteral("cp866"));
+    EXPECT_FALSE(read.contains(QStringLiteral("error")))
+        << read[QStringLiteral("error")].toString().toStdString();
+    return read[QStringLiteral("records")].toArray();
+}
+
+const QJsonArray kDebtRecords{QJsonArray{"3", "1234", "2010-03-31", "1500.0", "12.35", "0.0", "0.0"}};
+
 class ExportTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -105,8 +115,7 @@ TEST_F(ExportTest, TheDebtFileIsByteForByteTheOneTheAccountingPackageReads) {
         << read[QStringLiteral("error")].toString().toStdString();
     EXPECT_EQ(read[QStringLiteral("language_driver")].toInt(), 0x26);
     EXPECT_EQ(read[QStringLiteral("numrecords")].toInt(), 1);
-    EXPECT_EQ(read[QStringLiteral("records")].toArray(),
-              (QJsonArray{QJsonArray{"3", "1234", "2010-03-31", "1500.0", "12.35", "0.0", "0.0"}}));
+    EXPECT_EQ(read[QStringLiteral("records")].toArray(), kDebtRecords);
 }
 
 TEST_F(ExportTest, EachFileHasItsLayout) {
@@ -288,6 +297,7 @@ TEST_F(ExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_TRUE(dialogs.shown[1].text.endsWith(QStringLiteral("'Debt'. \nЗамінити її?")));
     EXPECT_EQ(fileBytes(path).size(), 357);
+    EXPECT_EQ(oemRecords(path), kDebtRecords);
 }
 
 TEST_F(ExportTest, AFolderIsMadeOneLevelDeepOrRefusedWithABox) {
@@ -297,7 +307,7 @@ TEST_F(ExportTest, AFolderIsMadeOneLevelDeepOrRefusedWithABox) {
         ExportDebts2DBF e(made, QStringLiteral("DEBT"), TCodePage::OEM, rows.get());
         EXPECT_TRUE(run(e));
     }
-    EXPECT_TRUE(QFile::exists(made + QStringLiteral("/DEBT.DBF")));
+    EXPECT_EQ(oemRecords(made + QStringLiteral("/DEBT.DBF")), kDebtRecords);
 
     const QString deep = file(QStringLiteral("a/b"));
     ExportDebts2DBF e(deep, QStringLiteral("DEBT"), TCodePage::OEM, rows.get());
@@ -337,6 +347,7 @@ TEST_F(ExportTest, AFailedExportLeavesNoFileUnderTheFinalNameAndAnOlderOneAsItWa
         EXPECT_EQ(errorText([&] { run(e); }), message);
     }
     EXPECT_EQ(fileBytes(file(QStringLiteral("DEBT.DBF"))), written);
+    EXPECT_EQ(oemRecords(file(QStringLiteral("DEBT.DBF"))), kDebtRecords);
     // The unfinished description may stay; no partial table does.
     EXPECT_EQ(files(), (QStringList{QStringLiteral("DEBT.DBF"), QStringLiteral("DEBT.txt")}));
 }
