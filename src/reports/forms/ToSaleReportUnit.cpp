@@ -6,11 +6,15 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <cmath>
+#include <map>
 
+#include "PenaltyDirectories.h"
 #include "dm_Reps.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_FormHelpers.h"
+#include "kv_MainDb.h"
 #include "kv_settingsFile.h"
 #include "platform/os/Program.h"
 #include "platform/preport/Report.h"
@@ -34,7 +38,8 @@ TToSaleReportForm::TToSaleReportForm(QWidget* owner, core::DateTime date)
     : ui::Form(QStringLiteral("ToSaleReportForm"), owner,
                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint) {
-    defineList();
+    defineList(DebitorsQuery);
+    source_.setDataSet(&DebitorsQuery);
     buildLayout();
     addTexts();
 
@@ -56,18 +61,17 @@ TToSaleReportForm::~TToSaleReportForm() {
     FormDestroy();
 }
 
-void TToSaleReportForm::defineList() {
-    DebitorsQuery.setObjectName(kListName);
-    DebitorsQuery.addField(QStringLiteral("CONTRACT_ID"), data::DataType::Integer);
-    DebitorsQuery.addField(QStringLiteral("CONTRACT_NUM"), data::DataType::String, 80);
-    DebitorsQuery.addField(QStringLiteral("DEPOSIT_SUBJ"), data::DataType::String, kSubjectsLength);
-    DebitorsQuery.addField(QStringLiteral("TOSALE_SUM"), data::DataType::Float)
+void TToSaleReportForm::defineList(data::MemTable& list) {
+    list.setObjectName(kListName);
+    list.addField(QStringLiteral("CONTRACT_ID"), data::DataType::Integer);
+    list.addField(QStringLiteral("CONTRACT_NUM"), data::DataType::String, 80);
+    list.addField(QStringLiteral("DEPOSIT_SUBJ"), data::DataType::String, kSubjectsLength);
+    list.addField(QStringLiteral("TOSALE_SUM"), data::DataType::Float)
         ->setDisplayFormat(QStringLiteral("0.00"));
-    DebitorsQuery.addField(QStringLiteral("TOSALE_INFO"), data::DataType::String, 255);
-    DebitorsQuery.addField(QStringLiteral("FILIAL_NUM"), data::DataType::Integer);
-    DebitorsQuery.addField(QStringLiteral("FILIAL_NAME"), data::DataType::String, 255);
-    DebitorsQuery.open();
-    source_.setDataSet(&DebitorsQuery);
+    list.addField(QStringLiteral("TOSALE_INFO"), data::DataType::String, 255);
+    list.addField(QStringLiteral("FILIAL_NUM"), data::DataType::Integer);
+    list.addField(QStringLiteral("FILIAL_NAME"), data::DataType::String, 255);
+    list.open();
 }
 
 void TToSaleReportForm::buildLayout() {
@@ -176,34 +180,95 @@ void TToSaleReportForm::fillList() {
         DebitorsQuery.first();
         grid->setDataSource(&source_);
     });
+    readList(DebitorsQuery, listDate(), filialId());
+}
 
-    const QString date = udb::var2DbVar(listDate());
-    const QString branch = udb::var2DbVar(filialId());
-    ufb::AutoQuery q;
-    q->setSql(QStringLiteral("select F.NUMBER as FILIAL_NUM, F.NAME as FILIAL_NAME, C.CONTRACT_ID, "
-                             "C.CONTRACT_NUM, T.TOSALE_SUM / 100.00 as TOSALE_SUM, T.TOSALE_INFO "
-                             "from TOSALE T "
-                             "left join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID "
-                             "left join DIR_FILIAL F on F.ID = C.FILIAL_ID "
-                             "where (C.FILIAL_ID = %1 or %1 = 0) and T.TOSALE_DATE <= %2 "
-                             "and (C.CONTRACT_CLOSE is null or C.CONTRACT_CLOSE > %2) "
-                             "order by F.NUMBER, C.CONTRACT_NUM, T.TOSALE_INFO")
-                  .arg(branch, date));
+namespace {
+
+// The conditions of the list: on sale by the date and not closed by it, in the branch or in all.
+QString onSaleWhere(core::DateTime date, int filialId) {
+    return QStringLiteral(
+               " where (C.FILIAL_ID = %1 or %1 = 0) and T.TOSALE_DATE <= %2 "
+               "and (C.CONTRACT_CLOSE is null or C.CONTRACT_CLOSE > %2) ")
+        .arg(udb::var2DbVar(filialId), udb::var2DbVar(date));
+}
+
+qint64 centigrams(const data::Field& weight) {
+    return std::llround(weight.asFloat() * 100.0);
+}
+
+// The items of every contract on the list, described as the contract's own item list describes them
+// (ContractSubjects::getDescription): names joined by "; ", precious metal with its assay and net
+// weight. Items come in the order a contract's own read gives them, the order of their records.
+std::map<int, QString> describeItems(fb::Transaction* transaction, const QString& where) {
+    ufb::AutoQuery q(
+        QStringLiteral("select SB.ID_CONTRACT, SB.NAME, D.DEPOSIT_TYPE, SBG.PROB_NAME, SBG.WEIGHT, "
+                       "SBG.WEIGHT_GEM from TOSALE T "
+                       "join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID "
+                       "join SUBJECTS SB on SB.ID_CONTRACT = C.CONTRACT_ID "
+                       "left join PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID "
+                       "left join SUBJECTS_GOLD SBG on SBG.ID = SB.ID") +
+            where + QStringLiteral("order by SB.ID_CONTRACT, SB.RDB$DB_KEY"),
+        transaction);
     q->open();
-    DebitorsQuery.emptyTable();
+    const data::Field& contract = q->fieldByName(QStringLiteral("ID_CONTRACT"));
+    const data::Field& name = q->fieldByName(QStringLiteral("NAME"));
+    const data::Field& type = q->fieldByName(QStringLiteral("DEPOSIT_TYPE"));
+    const data::Field& assay = q->fieldByName(QStringLiteral("PROB_NAME"));
+    const data::Field& weight = q->fieldByName(QStringLiteral("WEIGHT"));
+    const data::Field& gem = q->fieldByName(QStringLiteral("WEIGHT_GEM"));
+    std::map<int, QString> out;
+    for (; !q->eof(); q->next()) {
+        QString item = name.asString();
+        if (TolvLogic::TDepositTypes::scIsGold(type.isNull() ? 0 : type.asInteger())) {
+            const qint64 net = centigrams(weight) - centigrams(gem);
+            item += u'(' + assay.asString() + u';' +
+                    QString::number(static_cast<double>(net) / 100.0, 'f', 2) + QStringLiteral("г)");
+        }
+        QString& text = out[contract.asInteger()];
+        if (!text.isEmpty()) text += QStringLiteral("; ");
+        text += item;
+    }
+    return out;
+}
+
+}  // namespace
+
+void TToSaleReportForm::readList(data::MemTable& list, core::DateTime date, int filialId, SubjectsRoad road) {
+    const QString where = onSaleWhere(date, filialId);
+    ufb::AutoTransaction transaction(TolvMain::getZarvelDb());
+    ufb::AutoQuery q(QStringLiteral("select F.NUMBER as FILIAL_NUM, F.NAME as FILIAL_NAME, C.CONTRACT_ID, "
+                                    "C.CONTRACT_NUM, T.TOSALE_SUM / 100.00 as TOSALE_SUM, T.TOSALE_INFO "
+                                    "from TOSALE T "
+                                    "left join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID "
+                                    "left join DIR_FILIAL F on F.ID = C.FILIAL_ID") +
+                         where + QStringLiteral("order by F.NUMBER, C.CONTRACT_NUM, T.TOSALE_INFO"),
+                     transaction.get());
+    q->open();
+    const std::map<int, QString> items = road == SubjectsRoad::OneStatement
+                                             ? describeItems(transaction.get(), where)
+                                             : std::map<int, QString>();
+    list.emptyTable();
     for (; !q->eof(); q->next()) {
         const Variant contractId = q->fieldByName(QStringLiteral("CONTRACT_ID")).value();
         QString subjects;
-        if (!contractId.isEmpty())
-            subjects = TolvLogic::ContractSubjects::scCreate(contractId.toInt(), nullptr)->getDescription();
-        DebitorsQuery.append();
+        if (!contractId.isEmpty()) {
+            if (road == SubjectsRoad::OneStatement) {
+                const auto it = items.find(contractId.toInt());
+                if (it != items.end()) subjects = it->second;
+            } else {
+                subjects =
+                    TolvLogic::ContractSubjects::scCreate(contractId.toInt(), nullptr)->getDescription();
+            }
+        }
+        list.append();
         for (const char* name :
              {"CONTRACT_ID", "CONTRACT_NUM", "TOSALE_SUM", "TOSALE_INFO", "FILIAL_NUM", "FILIAL_NAME"}) {
             const QString field = QString::fromLatin1(name);
-            DebitorsQuery.fieldByName(field).setValue(q->fieldByName(field).value());
+            list.fieldByName(field).setValue(q->fieldByName(field).value());
         }
-        DebitorsQuery.fieldByName(QStringLiteral("DEPOSIT_SUBJ")).setValue(subjects.left(kSubjectsLength));
-        DebitorsQuery.post();
+        list.fieldByName(QStringLiteral("DEPOSIT_SUBJ")).setValue(subjects.left(kSubjectsLength));
+        list.post();
     }
 }
 

@@ -38,8 +38,18 @@ public:
     TToSaleReportForm(QWidget* owner, core::DateTime date);
     ~TToSaleReportForm() override;
 
+    // How the pledged items of the listed contracts are read: in one statement for all, or contract by
+    // contract through each contract's own item list (the slow road, kept to compare with).
+    enum class SubjectsRoad { OneStatement, ContractByContract };
+
     // Reads the rows again for the date and the branch chosen.
     void fillList();
+    // Defines the list's fields and opens it empty.
+    static void defineList(data::MemTable& list);
+    // Fills the list with the pledges on sale at the date in the branch (0: all), on a transaction of
+    // its own.
+    static void readList(data::MemTable& list, core::DateTime date, int filialId,
+                         SubjectsRoad road = SubjectsRoad::OneStatement);
     // The chosen branch; 0 for all branches, also when nothing is chosen.
     int filialId() const;
     core::DateTime listDate() const;
@@ -65,7 +75,6 @@ public:
 private:
     void buildLayout();
     void addTexts();
-    void defineList();
     void attachHandlers(bool on);
 
     data::MemTable DebitorsQuery;

@@ -33,6 +33,7 @@ struct OnSale {
     int sum;  // hundredths
     const char* info;
     QStringList items;
+    bool gold = false;
 };
 
 QString longName(QChar letter) {
@@ -44,6 +45,7 @@ const std::vector<OnSale>& fixture() {
         {"2-001", 2, day(15, 2, 2010), {}, 150050, "витрина", {"Кольцо", "Цепочка"}},
         {"2-002", 2, kListDate, {}, 2000, "в день списка", {"Телефон"}},
         {"2-003", 2, day(2, 3, 2010), {}, 3000, "после даты", {"Часы"}},
+        {"2-004", 2, day(20, 2, 2010), {}, 8000, "золото", {"Кольцо", "Цепь", "Брошь"}, true},
         {"3-001", 3, day(10, 2, 2010), kListDate, 4000, "продан в день", {"Серьги"}},
         {"3-002", 3, day(10, 2, 2010), day(5, 3, 2010), 5000, "продан позже", {"Ноутбук"}},
         {"3-003", 3, {}, {}, 6000, "снят", {"Планшет"}},
@@ -65,14 +67,19 @@ protected:
         const int branches[] = {0, 0, contracttest::newBranch(2, QStringLiteral("Второй"), false),
                                 contracttest::newBranch(3, QStringLiteral("Третий"), false)};
         const int client = contracttest::newClient(QStringLiteral("Покупатель"));
+        const int goldType =
+            contracttest::scalar(QStringLiteral("select ID as V from DEPOSIT_TYPES where CODE = 'GOLD'"))
+                .toInt();
         for (const OnSale& r : fixture()) {
-            const int id = contracttest::newContract({.clientId = client,
-                                                      .date = day(5, 1, 2010),
-                                                      .state = r.closed   ? 2
-                                                               : r.toSale ? 3
-                                                                          : 0,
-                                                      .number = QString::fromUtf8(r.number),
-                                                      .filialId = branches[r.branch]});
+            const int id = contracttest::newContract(
+                {.clientId = client,
+                 .date = day(5, 1, 2010),
+                 .state = r.closed   ? 2
+                          : r.toSale ? 3
+                                     : 0,
+                 .number = QString::fromUtf8(r.number),
+                 .filialId = branches[r.branch],
+                 .depositType = r.gold ? std::optional<int>(goldType) : std::nullopt});
             if (r.closed)
                 udb::execSql(
                     QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_CLOSE = %1 where CONTRACT_ID = %2")
@@ -85,12 +92,27 @@ protected:
                         .arg(id)
                         .arg(r.sum)
                         .arg(lit(QString::fromUtf8(r.info)), lit(*r.toSale)));
-            for (const QString& item : r.items)
+            // Keys falling as the items are written: a contract reads its items in the order they were
+            // written.
+            const int firstKey =
+                udb::genId(QStringLiteral("GEN_SUBJECTS_ID")) + 1000 + 10 * int(r.items.size());
+            for (int i = 0; i < r.items.size(); ++i) {
+                const int key = firstKey - 10 * i;
                 udb::execSql(
                     QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE) values "
-                                   "(gen_id(GEN_SUBJECTS_ID, 1), %1, %2, 1, 100)")
+                                   "(%1, %2, %3, 1, 100)")
+                        .arg(key)
                         .arg(id)
-                        .arg(lit(item)));
+                        .arg(lit(r.items[i])));
+                // The last gold item has no metal row: it reads with an empty assay and no weight.
+                if (r.gold && i + 1 < r.items.size())
+                    udb::execSql(
+                        QStringLiteral("insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT, WEIGHT_GEM) values "
+                                       "(%1, '585', %2, %3)")
+                            .arg(key)
+                            .arg(lit(5.255 + i))
+                            .arg(lit(0.5)));
+            }
             ids()[QString::fromUtf8(r.number)] = id;
         }
     }
@@ -116,7 +138,7 @@ protected:
 TEST_F(ToSaleReport, ListsThePledgesOnSaleAtTheDateInBranchAndNumberOrder) {
     TToSaleReportForm form(nullptr, kListDate);
     data::MemTable& list = form.list();
-    EXPECT_EQ(numbers(list), (QStringList{"2-001", "2-002", "3-002", "3-004"}));
+    EXPECT_EQ(numbers(list), (QStringList{"2-001", "2-002", "2-004", "3-002", "3-004"}));
     EXPECT_EQ(form.filialId(), 0);
     EXPECT_EQ(form.combo_Filial->currentText(), QStringLiteral("<все филиалы>"));
 
@@ -127,6 +149,9 @@ TEST_F(ToSaleReport, ListsThePledgesOnSaleAtTheDateInBranchAndNumberOrder) {
     EXPECT_DOUBLE_EQ(list.fieldByName(QStringLiteral("TOSALE_SUM")).asFloat(), 1500.5);
     EXPECT_EQ(list.fieldByName(QStringLiteral("TOSALE_INFO")).asString(), QStringLiteral("витрина"));
     EXPECT_EQ(list.fieldByName(QStringLiteral("DEPOSIT_SUBJ")).asString(), QStringLiteral("Кольцо; Цепочка"));
+    ASSERT_TRUE(list.locate(QStringLiteral("CONTRACT_NUM"), QStringLiteral("2-004")));
+    EXPECT_EQ(list.fieldByName(QStringLiteral("DEPOSIT_SUBJ")).asString(),
+              QStringLiteral("Кольцо(585;4.76г); Цепь(585;5.76г); Брошь(;0.00г)"));
 
     // Every row's items are the contract's own description; the long one cut to 1000 characters.
     for (list.first(); !list.eof(); list.next()) {
@@ -142,6 +167,25 @@ TEST_F(ToSaleReport, ListsThePledgesOnSaleAtTheDateInBranchAndNumberOrder) {
     }
 }
 
+// The items read for all contracts in one statement are the texts each contract's own list gives.
+TEST_F(ToSaleReport, ItemsReadAtOnceEqualThoseReadContractByContract) {
+    for (const DateTime date : {kListDate, day(5, 3, 2010)}) {
+        SCOPED_TRACE(date.date().toString().toStdString());
+        data::MemTable atOnce, oneByOne;
+        TToSaleReportForm::defineList(atOnce);
+        TToSaleReportForm::defineList(oneByOne);
+        TToSaleReportForm::readList(atOnce, date, 0);
+        TToSaleReportForm::readList(oneByOne, date, 0, TToSaleReportForm::SubjectsRoad::ContractByContract);
+        ASSERT_EQ(atOnce.recordCount(), oneByOne.recordCount());
+        ASSERT_GT(atOnce.recordCount(), 0);
+        for (int row = 0; row < atOnce.recordCount(); ++row)
+            for (int f = 0; f < atOnce.fieldCount(); ++f) {
+                SCOPED_TRACE(atOnce.field(f)->fieldName().toStdString());
+                EXPECT_EQ(atOnce.valueAt(row, f), oneByOne.valueAt(row, f));
+            }
+    }
+}
+
 TEST_F(ToSaleReport, AChangeOfDateOrBranchFillsTheListAgain) {
     TToSaleReportForm form(nullptr, kListDate);
     const struct {
@@ -151,11 +195,11 @@ TEST_F(ToSaleReport, AChangeOfDateOrBranchFillsTheListAgain) {
         QStringList listed;
     } cases[] = {
         {"branch 3", kListDate, 3, {"3-002", "3-004"}},
-        {"branch 2", kListDate, 2, {"2-001", "2-002"}},
-        {"the day after, branch 2", day(2, 3, 2010), 2, {"2-001", "2-002", "2-003"}},
-        {"the day the sold one closed", day(5, 3, 2010), 0, {"2-001", "2-002", "2-003", "3-004"}},
+        {"branch 2", kListDate, 2, {"2-001", "2-002", "2-004"}},
+        {"the day after, branch 2", day(2, 3, 2010), 2, {"2-001", "2-002", "2-003", "2-004"}},
+        {"the day the sold one closed", day(5, 3, 2010), 0, {"2-001", "2-002", "2-003", "2-004", "3-004"}},
         {"before any", day(31, 12, 2009), 0, {}},
-        {"back to the list's day", kListDate, 0, {"2-001", "2-002", "3-002", "3-004"}},
+        {"back to the list's day", kListDate, 0, {"2-001", "2-002", "2-004", "3-002", "3-004"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
