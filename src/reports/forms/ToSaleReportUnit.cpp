@@ -120,7 +120,7 @@ void TToSaleReportForm::buildLayout() {
     layout->addLayout(buttons);
 
     setMinimumSize(350, 220);
-    resize(460, 360);
+    resize(640, 400);
     setCancelButton(btn_Close);
     connect(btn_Close, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     connect(ToSaleReportBtn, &QPushButton::clicked, this,
