@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "ToSaleReportUnit.h"
 #include "f_CashBook.h"
 #include "f_Main.h"
 
@@ -178,6 +179,13 @@ void TFMain::createActions() {
     // The cash book of the working date.
     connect(action(QStringLiteral("A_CashBook")), &QAction::triggered, this,
             [this] { guarded([this] { TFCashBook::scShowCashBook(workDate()); }); });
+    // The pledges on sale at the working date.
+    connect(action(QStringLiteral("ShowDebitorsRep")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            TolvReports::TToSaleReportForm form(this, workDate());
+            form.showModal();
+        });
+    });
 }
 
 QAction* TFMain::action(const QString& name) const {

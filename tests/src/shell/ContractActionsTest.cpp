@@ -11,6 +11,7 @@
 #include "PenaltyContracts.h"
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
+#include "ToSaleReportUnit.h"
 #include "U_LoggedUser.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
@@ -590,6 +591,23 @@ TEST_F(ContractActionsTest, AnActWithoutASourceOrADestinationWarehouseMovedTheGo
         EXPECT_EQ(TolvLogic::Act::scGetWareFrom(id), c.imported) << id;
         EXPECT_EQ(TolvLogic::Act::scGetWareTo(id), c.toCentral) << id;
     }
+}
+
+// "Залоги к реализации" opens the list of pledges on sale at the working date, modally over the window.
+TEST_F(ContractActionsTest, ThePledgesOnSaleOpenAtTheWorkingDate) {
+    login();
+    const core::DateTime workDate = main->workDate();
+    bool shown = false;
+    tolvtest::onModal<TolvReports::TToSaleReportForm>([&](TolvReports::TToSaleReportForm& form) {
+        shown = true;
+        EXPECT_EQ(form.listDate(), workDate);
+        EXPECT_EQ(form.parentWidget(), main.get());
+        EXPECT_GT(form.list().recordCount(), 0);
+        form.btn_Close->click();
+    });
+    trigger("ShowDebitorsRep");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "kv_fiscalRegister.h"
 
 #include <QCoreApplication>
-#include <QStringDecoder>
 #include <QThread>
 #include <algorithm>
 #include <array>
@@ -11,6 +10,7 @@
 #include "kv_Translator.h"
 #include "kv_frCommon.h"
 #include "kv_settingsFile.h"
+#include "platform/core/CodePage.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/serial/SerialPort.h"
 
@@ -116,51 +116,18 @@ bool FiscalRegister::examCheckDate(core::DateTime date) {
 
 namespace frcodec {
 
-namespace {
-const std::map<QChar, char>& cp866Table() {
-    static const std::map<QChar, char> table = [] {
-        std::map<QChar, char> t;
-        QStringDecoder decoder("IBM866");
-        // 0xFD and 0xFE are the frame's markers: the signs the code page puts there (¤ and ■) go as
-        // "?", like any the code page lacks, or they would cut the command short on the device.
-        for (int b = 0x80; b < 0xFD; ++b) {
-            const QByteArray byte(1, char(b));
-            const QString ch = decoder.decode(byte);
-            if (ch.size() == 1) t.emplace(ch[0], char(b));
-        }
-        return t;
-    }();
-    return table;
-}
-}  // namespace
-
 QByteArray encode(const QString& text) {
-    const auto& table = cp866Table();
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
-        // The code page lacks the Ukrainian І and Ґ; the device prints them as the nearest letters.
-        if (ch == QChar(0x0406))
-            ch = QLatin1Char('I');
-        else if (ch == QChar(0x0456))
-            ch = QLatin1Char('i');
-        else if (ch == QChar(0x0490))
-            ch = QChar(0x0413);
-        else if (ch == QChar(0x0491))
-            ch = QChar(0x0433);
-        if (ch.unicode() < 0x80) {
-            out += char(ch.unicode());
-            continue;
-        }
-        const auto it = table.find(ch);
-        out += it != table.end() ? it->second : '?';
+    QByteArray out = core::toOem(text);
+    // 0xFD and 0xFE are the frame's markers: the signs the code page puts there (¤ and ■) go as "?",
+    // like any the code page lacks, or they would cut the command short on the device.
+    for (char& b : out) {
+        if (b == char(0xFD) || b == char(0xFE)) b = '?';
     }
     return out;
 }
 
 QString decode(const QByteArray& bytes) {
-    QStringDecoder decoder("IBM866");
-    return decoder.decode(bytes);
+    return core::fromOem(bytes);
 }
 
 QByteArray frame(const QString& text) {

@@ -1,0 +1,267 @@
+#include "ExportDS2dBaseTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "kv_Translator.h"
+#include "platform/core/CodePage.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/os/FileStream.h"
+#include "platform/os/Program.h"
+
+namespace TolvDataDump {
+
+namespace {
+
+const kvtr::Text kTexts[] = {
+    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message", u"Невозможно создать папку\n",
+     u"Неможливо створити папку \n"},
+    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message2", u"В заданной папке уже существует таблица экспорта",
+     u"В зазначеній папці вже існує таблиця експорту"},
+    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message3", u"Заменить её?", u"Замінити її?"},
+};
+
+QString text(const char* id) {
+    return kvtr::textOf(kTexts, "u_zvit2dBase.Zvit2dBase.prepareFolder.", id);
+}
+
+const QString kRule = QStringLiteral("---------------------------------------");
+
+bool endsWithSeparator(const QString& folder) {
+    return folder.endsWith(QDir::separator()) || folder.endsWith(u'/');
+}
+
+// The description is a text file of the ANSI code page with CR LF line ends.
+void writeText(QFile& file, const QString& text) {
+    QString crlf = text;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const QByteArray bytes = core::toAnsi(crlf);
+    if (file.write(bytes) != bytes.size())
+        throw core::Exception(QStringLiteral("Ошибка записи в файл ") + file.fileName());
+}
+
+}  // namespace
+
+ExportDS2dBaseTable::ExportDS2dBaseTable(const QString& folder, const QString& tableName,
+                                         Dbf::TCodePage codePage, data::Dataset* dataSet)
+    : folder_(folder), tableName_(tableName), codePage_(codePage), dataSet_(dataSet) {
+    if (!dataSet_) throw core::Exception(QStringLiteral("Не передан набор данных."));
+    if (!folder_.isEmpty() && !endsWithSeparator(folder_)) folder_ += QDir::separator();
+    table_ = std::make_unique<Dbf::TDbf>();
+    table_->SetTableName(getFileName());
+}
+
+ExportDS2dBaseTable::~ExportDS2dBaseTable() = default;  // the table closes itself
+
+std::vector<std::pair<QString, QString>> ExportDS2dBaseTable::texts(int language) {
+    return kvtr::textsIn(kTexts, language);
+}
+
+QString ExportDS2dBaseTable::getFolder() const {
+    return folder_.isEmpty() ? os::programDir() + QDir::separator() : folder_;
+}
+
+QString ExportDS2dBaseTable::getFileName() const {
+    return getFolder() + tableName_.toUpper() + QStringLiteral(".DBF");
+}
+
+bool ExportDS2dBaseTable::prepareFolder() {
+    const QString folder = getFolder();
+    if (QFileInfo(folder).isDir()) return true;
+    if (QDir().mkdir(folder)) return true;
+    ui::showError(text("Message") + folder);
+    return false;
+}
+
+bool ExportDS2dBaseTable::confirmReplace() {
+    if (!QFileInfo::exists(getFileName())) return true;
+    const QString question =
+        text("Message2") + QStringLiteral(" '") + tableName_ + QStringLiteral("'. \n") + text("Message3");
+    return ui::dialogs().message(question, ui::MsgType::Warning, ui::Button::Yes | ui::Button::No,
+                                 QString()) == ui::ModalResult::Yes;
+}
+
+bool ExportDS2dBaseTable::exportTable() {
+    if (!prepareFolder()) return false;
+    if (!confirmReplace()) return false;
+    defineFields();
+
+    // The rows go into a file of their own beside the final one, which takes its place only when
+    // complete: a file the accounting package finds under the final name is always whole, and a failed
+    // export leaves an older file of that name as it was.
+    const QString fileName = getFileName();
+    QTemporaryFile partial(getFolder() + QStringLiteral(".") + tableName_.toUpper() +
+                           QStringLiteral(".XXXXXX.DBF"));
+    if (!partial.open())
+        throw core::Exception(QStringLiteral("Невозможно создать файл в папке ") + getFolder());
+    partial.close();
+    try {
+        table_->SetTableName(partial.fileName());
+        table_->CreateTable();
+        table_->SetCodePage(codePage_);
+        std::unique_ptr<QFile> description;
+        if (writeDescription_) description = writeDescriptionHeader(*table_);
+        copyRows();
+        if (description) {
+            writeDescriptionData(description.get(), table_.get());
+            description->close();
+        }
+        table_->Close();
+        if (!os::renameOver(partial.fileName(), fileName))
+            throw core::Exception(QStringLiteral("Невозможно переименовать файл ") + partial.fileName() +
+                                  QStringLiteral(" в ") + fileName);
+    } catch (...) {
+        // The partial file goes with `partial`.
+        if (table_->Active()) table_->Close();
+        table_->SetTableName(fileName);
+        throw;
+    }
+    partial.setAutoRemove(false);
+    table_->SetTableName(fileName);
+    table_->Open();
+    return true;
+}
+
+void ExportDS2dBaseTable::copyRows() {
+    dataSet_->first();
+    while (!dataSet_->eof()) {
+        table_->Append();
+        for (int c = 0; c < dataSet_->fieldCount(); ++c) {
+            const data::Field* field = dataSet_->field(c);
+            const core::Variant value = field->value();
+            if (value.isEmpty() || (value.type() == core::VarType::Text && value.toText().isEmpty()))
+                continue;
+            table_->SetFieldDataSmart(field->fieldName(), value);
+        }
+        table_->Post();
+        dataSet_->next();
+    }
+}
+
+QString ExportDS2dBaseTable::fieldTypeName(Dbf::TFLDType type) {
+    switch (type) {
+        case Dbf::TFLDType::bfBoolean:
+            return QStringLiteral("Boolean");
+        case Dbf::TFLDType::bfDate:
+            return QStringLiteral("bfDate");
+        case Dbf::TFLDType::bfFloat:
+            return QStringLiteral("bfFloat");
+        case Dbf::TFLDType::bfNumber:
+            return QStringLiteral("bfNumber");
+        case Dbf::TFLDType::bfString:
+            return QStringLiteral("bfString");
+        case Dbf::TFLDType::bfUnkown:
+            return QStringLiteral("bfUnknown");
+    }
+    throw core::Exception(QStringLiteral("DB field type not found."));
+}
+
+QString ExportDS2dBaseTable::descriptionFileName() const {
+    return getFolder() + tableName_ + QStringLiteral(".txt");
+}
+
+std::unique_ptr<QFile> ExportDS2dBaseTable::writeDescriptionHeader(Dbf::TDbf& table) {
+    auto file = std::make_unique<QFile>(descriptionFileName());
+    // Without its description the export is still whole.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+    QString out = QStringLiteral("TABLE: '%1'").arg(tableName_) + QStringLiteral("\n") + kRule +
+                  QStringLiteral("\nFIELDS:\n") + kRule + QStringLiteral("\n");
+    for (int i = 1; i <= table.FieldCount(); ++i) {
+        out += QStringLiteral("NAME:\t%1\n").arg(table.GetFieldName(i));
+        out += QStringLiteral("TYPE:\t%1\n").arg(fieldTypeName(table.GetFieldType(i)));
+        out += QStringLiteral("SIZE:\t%1\n").arg(table.GetFieldSize(i));
+        out += QStringLiteral("PREC:\t%1\n").arg(table.GetFieldPrecision(i));
+        out += kRule + QStringLiteral("\n");
+    }
+    writeText(*file, out);
+    return file;
+}
+
+void ExportDS2dBaseTable::writeDescriptionData(QFile* file, Dbf::TDbf* table) {
+    if (!file || !table) return;
+    QString out = QStringLiteral("\nDATA:\n") + kRule;
+    for (int k = 1; k <= table->RecordCount(); ++k) {
+        table->GoToRecord(k);
+        out += QStringLiteral("\n%1:\t").arg(k);
+        for (int i = 1; i <= table->FieldCount(); ++i) out += table->GetFieldData(i).trimmed() + u'\t';
+    }
+    out += QStringLiteral("\n") + kRule;
+    writeText(*file, out);
+    if (table->RecordCount() > 0) table->First();
+}
+
+void ExportDS2dBaseTable::addIdField(const QString& name) {
+    table_->AddFieldDefs(name, Dbf::TFLDType::bfNumber, 15, 0);
+}
+
+void ExportDS2dBaseTable::addStringField(const QString& name, int size) {
+    table_->AddFieldDefs(name, Dbf::TFLDType::bfString, static_cast<quint8>(size), 0);
+}
+
+void ExportDS2dBaseTable::addMoneyField(const QString& name) {
+    table_->AddFieldDefs(name, Dbf::TFLDType::bfNumber, 15, 2);
+}
+
+void ExportDS2dBaseTable::addDateField(const QString& name) {
+    table_->AddFieldDefs(name, Dbf::TFLDType::bfDate, 8, 0);
+}
+
+// ---- the six files
+
+void ExportContracts2DBF::defineFields() {
+    addIdField(QStringLiteral("FILIAL_N"));
+    addIdField(QStringLiteral("ID_CONTR"));
+    addStringField(QStringLiteral("CONTR_N"), 80);
+    addDateField(QStringLiteral("CONTR_DATE"));
+    addMoneyField(QStringLiteral("CONTR_SUM"));
+}
+
+void ExportOperations2DBF::defineFields() {
+    addIdField(QStringLiteral("FILIAL_N"));
+    addIdField(QStringLiteral("ID_OP"));
+    addIdField(QStringLiteral("ID_CONTR"));
+    addDateField(QStringLiteral("OP_DATE"));
+    for (const char* name :
+         {"PAY_SUM", "PAY_PRC", "PAY_STRG", "PAY_PEN", "DBT_SUM", "DBT_PRC", "DBT_STRG", "DBT_PEN"})
+        addMoneyField(QLatin1String(name));
+}
+
+void ExportServices2DBF::defineFields() {
+    for (const char* name : {"FILIAL_N", "ID_SERV", "ID_CONTR", "ID_OP", "ID_EVENT", "ID_SERVICE"})
+        addIdField(QLatin1String(name));
+    addDateField(QStringLiteral("SERV_DATE"));
+    addStringField(QStringLiteral("SERV_NAME"), 254);
+    addMoneyField(QStringLiteral("SERV_SUM"));
+}
+
+void ExportSales2DBF::defineFields() {
+    addIdField(QStringLiteral("FILIAL_N"));
+    addIdField(QStringLiteral("ID_CONTR"));
+    addDateField(QStringLiteral("SALE_DATE"));
+    for (const char* name : {"SALE_SUM", "BACK_SUM", "DBT_SUM", "DBT_PRC", "DBT_STRG", "DBT_PEN", "BASE_SUM",
+                             "PERC_SUM", "STRG_SUM", "PEN_SUM"})
+        addMoneyField(QLatin1String(name));
+}
+
+void ExportDebts2DBF::defineFields() {
+    addIdField(QStringLiteral("FILIAL_N"));
+    addIdField(QStringLiteral("ID_CONTR"));
+    addDateField(QStringLiteral("DUMP_DATE"));
+    for (const char* name : {"DBT_SUM", "DBT_PRC", "DBT_STRG", "DBT_PEN"}) addMoneyField(QLatin1String(name));
+}
+
+void ExportClients2DBF::defineFields() {
+    addIdField(QStringLiteral("FILIAL_N"));
+    addIdField(QStringLiteral("ID_CONTR"));
+    addStringField(QStringLiteral("CONTR_N"), 80);
+    addDateField(QStringLiteral("CONTR_DATE"));
+    addMoneyField(QStringLiteral("CONTR_SUM"));
+    addStringField(QStringLiteral("CONTR_NOTE"), 254);
+    addIdField(QStringLiteral("ID_CLIENT"));
+    for (const char* name : {"CL_NAME", "CL_ADR", "CL_PHN", "CL_INF", "CL_INN", "CL_PSP_SN", "CL_PSP_NUM",
+                             "CL_PSP_INF", "CL_PSP_DAT"})
+        addStringField(QLatin1String(name), 254);
+}
+
+}  // namespace TolvDataDump
