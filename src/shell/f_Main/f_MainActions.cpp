@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "f_CashBook.h"
+#include "f_DirFilial.h"
 #include "f_Main.h"
 
 namespace TolvMain {
@@ -166,10 +167,9 @@ void TFMain::createActions() {
 
     // What escapes a handler goes to the application's exception handler.
     const std::pair<const char*, void (TFMain::*)()> handlers[] = {
-        {"ReconnectAct", &TFMain::ReconnectActExecute},
-        {"Relogin2Act", &TFMain::Relogin2ActExecute},
-        {"ReloginAct", &TFMain::ReloginActExecute},
-        {"LockAppAct", &TFMain::LockAppActExecute},
+        {"ReconnectAct", &TFMain::ReconnectActExecute}, {"Relogin2Act", &TFMain::Relogin2ActExecute},
+        {"ReloginAct", &TFMain::ReloginActExecute},     {"LockAppAct", &TFMain::LockAppActExecute},
+        {"a_DirFilial", &TFMain::a_DirFilialExecute},
     };
     for (const auto& [name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
@@ -178,6 +178,14 @@ void TFMain::createActions() {
     // The cash book of the working date.
     connect(action(QStringLiteral("A_CashBook")), &QAction::triggered, this,
             [this] { guarded([this] { TFCashBook::scShowCashBook(workDate()); }); });
+}
+
+void TFMain::a_DirFilialExecute() {
+    {
+        TolvMain::TFDirFilial dialog(this);
+        dialog.showModal();
+    }
+    refreshBranchFilter(-1);
 }
 
 QAction* TFMain::action(const QString& name) const {
