@@ -37,6 +37,12 @@ const QString kHistoryQuestion = QStringLiteral(
     "В случае удаления филиала будет удалена \nвся история экспорта/импорта по этому филиалу. \n\nУдалить "
     "филиал?");
 
+// With TOLV_GRAB naming a folder, the windows are saved there as pictures to be looked at.
+void grab(QWidget& window, const QString& file) {
+    if (qEnvironmentVariableIsSet("TOLV_GRAB"))
+        window.grab().save(qEnvironmentVariable("TOLV_GRAB") + u'/' + file);
+}
+
 class DirFilialTest : public ::testing::Test {
 protected:
     void SetUp() override { ui::Form::setLanguage(ui::kLanguageRussian); }
@@ -201,7 +207,34 @@ TEST_F(DirFilialTest, LaidOutWithItsTitlesInBothLanguages) {
                   Qt::Checked);
         EXPECT_EQ(w.DBGridEh1->model()->index(0, column(w.DBGridEh1, "IS_CURENT")).data(Qt::CheckStateRole),
                   Qt::Checked);
+        w.show();
+        grab(w, QStringLiteral("dirFilial-%1.png").arg(c.language));
     }
+}
+
+// A title click sorts the list by the marked columns and keeps the row the user stood on.
+TEST_F(DirFilialTest, TitleClicksSortByTheMarkersAndKeepTheRow) {
+    const int zhytomyr = newBranch(2, QStringLiteral("Житомир"), false);
+    newBranch(3, QStringLiteral("Біла Церква"), false);
+    auto names = [](ui::DbGrid* grid) {
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->index(r, column(grid, "NAME")).data().toString();
+        return out;
+    };
+    EXPECT_TRUE(inDirectory([&](TFDirFilial& w) {
+        ui::DbGrid* grid = w.DBGridEh1;
+        EXPECT_EQ(names(grid), QStringList({"Центральное отделение", "Житомир", "Біла Церква"}));
+        clickBranch(grid, zhytomyr, "NAME");
+        QHeaderView* header = grid->horizontalHeader();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column(grid, "NAME")) + 5, header->height() / 2));
+        EXPECT_EQ(grid->sortMarkedColumns(), std::vector<int>{column(grid, "NAME")});
+        EXPECT_EQ(names(grid), QStringList({"Біла Церква", "Житомир", "Центральное отделение"}));
+        EXPECT_EQ(grid->dataSet()->fieldByName(QStringLiteral("ID")).asInteger(), zhytomyr);
+        EXPECT_EQ(grid->currentIndex().row(), 1);
+    }));
 }
 
 TEST_F(DirFilialTest, ADuplicateNumberKeepsTheDialogOpenAndCommitsNothingUntilRenumbered) {
@@ -412,6 +445,7 @@ protected:
         tolvtest::onModal<TFFilialSelect>([&](TFFilialSelect& w) {
             for (int i = 0; i < w.combo_Filial->count(); ++i) seen.listed << w.combo_Filial->itemText(i);
             seen.shown = w.combo_Filial->currentText();
+            grab(w, QStringLiteral("filialSelect-%1-%2.png").arg(filter).arg(ui::Form::language()));
             QTest::mouseClick(ok ? w.btOK : w.btCancel, Qt::LeftButton);
         });
         seen.returned = TFFilialSelect::scSelectFilial(filter);
@@ -475,7 +509,7 @@ TEST_F(FilialSelectTest, LaidOutInBothLanguagesAndOkOnNothingReturnsZero) {
         EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
         EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     }
-    // No imported branch at all: OK returns 0, as Cancel does.
+    // No imported branch at all: OK returns 0, as Cancel does; the box in the interface language.
     const Seen seen = choose(2, true);
     EXPECT_TRUE(seen.listed.isEmpty());
     EXPECT_EQ(seen.returned, 0);
