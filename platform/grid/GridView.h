@@ -134,6 +134,10 @@ public:
     unsigned editActions() const { return editActions_; }
     void setEditActions(unsigned actions);
     bool allows(EditAction action) const { return (editActions_ & action) != 0; }
+    // Whether the grid asks before its own delete key removes a row; lists that ask their own
+    // questions turn it off.
+    bool confirmDelete() const { return confirmDelete_; }
+    void setConfirmDelete(bool on) { confirmDelete_ = on; }
 
     // The grid's hint: shown while the mouse rests over the cells when the mouse-move handler is set
     // (which sets the hint for the column under the mouse: its index, -1 over none); an empty hint
@@ -196,6 +200,7 @@ private:
     int footerRows_ = 0;
     bool enabled_ = true;
     unsigned editActions_ = AllActions;
+    bool confirmDelete_ = true;
     QString hint_;
 };
 

@@ -147,7 +147,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         if (dataSet_->recNo() != index.row() + 1) dataSet_->setRecNo(index.row() + 1);
         dataSet_->edit();
         if (role == Qt::CheckStateRole) {
-            field->setValue(value.toInt() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
+            // As typed text, so that a field's own set-text handler may refuse or redirect the tick.
+            field->setText(value.toInt() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
         } else {
             field->setText(value.toString());
         }

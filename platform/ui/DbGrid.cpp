@@ -356,7 +356,9 @@ void DbGrid::keyPressEvent(QKeyEvent* event) {
                     break;
                 case Qt::Key_Delete:
                     if (ctrl && !readOnly() && allows(Delete)) {
-                        if (!ds->isEmpty() && askYesNo(QStringLiteral("Удалить запись?"))) ds->remove();
+                        if (!ds->isEmpty() &&
+                            (!confirmDelete() || askYesNo(QStringLiteral("Удалить запись?"))))
+                            ds->remove();
                         return;
                     }
                     break;

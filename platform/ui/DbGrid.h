@@ -2,8 +2,9 @@
 // The data grid of the forms: a table view over a dataset that shows the grid columns of its
 // GridView, with title clicks and sort markers, multi-selection in selection order, pick lists, check
 // boxes, edit buttons, per-cell colours and the grid's own editing keys (Down on the last row appends, Ins
-// inserts, Ctrl+Del deletes after a question, Enter or F2 edits, Esc cancels, each as the grid's edit actions
-// allow), a footer row under the columns, and a hint that follows the column under the mouse.
+// inserts, Ctrl+Del deletes, after a question unless turned off, Enter or F2 edits, Esc cancels, each as the
+// grid's edit actions allow), a footer row under the columns, and a hint that follows the column under the
+// mouse.
 
 #include <QTableView>
 

@@ -9,7 +9,9 @@
 #include "kv_MainDb.h"
 #include "kv_Translator.h"
 #include "platform/core/Exception.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
@@ -31,11 +33,36 @@ const char* const dirFilialFields[11] = {"ID",
 
 namespace {
 
-using kvtr::tr;
+const kvtr::Text kTexts[] = {
+    {"u_filials.FilialInfo.FilialInfo.Exception", u"информация о филиале не считана",
+     u"інформацію про філію не зчитано"},
+    {"u_filials.FilialInfo.IS_IMPORT_ENABLED_SetText.Exception",
+     u"Нелья именить признак \"импорт разрешён\"\nтак как уже существуют договора этого филиала",
+     u"Неможна змінити ознаку \"імпорт дозволено\",\n тому що вже існують договори цієї філії"},
+    {"u_filials.FilialsDir.scGetCurentFilialId.Exception", u"Текущий филиал не задан",
+     u"Поточної філії не зазначено"},
+    {"u_filials.FilialsDir.BeforeDelete.Message", u"Удалить выбранный филиал?", u"Вилучити вибрану філію?"},
+    {"u_filials.FilialsDir.BeforeDelete.Exception", u"Филиал не удален.", u"Філію не вилучено."},
+    {"u_filials.FilialsDir.BeforeDelete.Exception2", u"Невозможно удалить филиал, у него есть договоры.",
+     u"Неможливо вилучити філію, вона має договори"},
+    {"u_filials.FilialsDir.BeforeDelete.msg",
+     u"В случае удаления филиала будет удалена \nвся история экспорта/импорта по этому филиалу. \n\nУдалить "
+     u"филиал?",
+     u"У випадку видалення філії буде вилучена \nвся історія експорту/імпорту за цією філією. \n\nВилучити "
+     u"філію?"},
+    // %1 the number of cash orders, %2 of registers.
+    {"u_filials.FilialsDir.BeforeDelete.msg2",
+     u"Вместе с филиалом будут удалены его кассовые ордера (%1) и ведомости (%2).",
+     u"Разом із філією будуть вилучені її касові ордери (%1) та відомості (%2)."},
+    {"u_filials.FilialsDir.BeforeDelete.Exception3", u"Филиал не удален.", u"Філію не вилучено."},
+};
+
+QString text(const char* id) {
+    return kvtr::textOf(kTexts, "u_filials.", id);
+}
 
 QString missingBranch(int id) {
-    return QStringLiteral("FilialInfo::FilialInfo() - ") +
-           tr("u_filials.FilialInfo.FilialInfo.Exception", u"информация о филиале не считана") +
+    return QStringLiteral("FilialInfo::FilialInfo() - ") + text("FilialInfo.FilialInfo.Exception") +
            QStringLiteral(" id = ") + QString::number(id);
 }
 
@@ -181,18 +208,23 @@ core::DateTime FilialInfo::scGetLastContractDate(const FilialInfo& filial) {
 
 namespace {
 
-void buildList(FilialsDir& dir) {
-    dir.setSql(QStringLiteral("select f.*, number||' - '||name as filial from DIR_FILIAL f "));
-    dir.setOrderBy(QStringLiteral("number"));
-    dir.addIntegerField(QStringLiteral("ID"))->setVisible(false);
-    dir.addIntegerField(QStringLiteral("NUMBER"));
-    dir.addStringField(QStringLiteral("NAME"), 80);
-    dir.addStringField(QStringLiteral("FILIAL"), 255);
-    for (const char* name :
-         {"IS_IMPORT", "IS_CURENT", "ORDER_NUM_AUTOINC", "WNT_RECEIPT_NUM_AUTOINC", "WNT_EXPENSE_NUM_AUTOINC",
-          "REG_RECEIPT_NUM_AUTOINC", "REG_EXPENSE_NUM_AUTOINC", "ACT_AUTOINC"})
-        dir.addIntegerField(QString::fromLatin1(name));
-    dir.addStringField(QStringLiteral("GUID"), 38);
+const char* const kCounters[] = {"ORDER_NUM_AUTOINC",       "WNT_RECEIPT_NUM_AUTOINC",
+                                 "WNT_EXPENSE_NUM_AUTOINC", "REG_RECEIPT_NUM_AUTOINC",
+                                 "REG_EXPENSE_NUM_AUTOINC", "ACT_AUTOINC"};
+
+// A flag typed or ticked in the list: empty is 0; any other text must be a whole number.
+int flagOf(const QString& text) {
+    if (text.isEmpty()) return 0;
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok) throw core::Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+int countOf(const QString& sql, fb::Transaction* transaction) {
+    ufb::AutoQuery q(sql, transaction);
+    q->open();
+    return q->isEmpty() ? 0 : q->field(0)->value().toInt();
 }
 
 int currentId(data::Dataset* ds) {
@@ -204,11 +236,130 @@ int currentId(data::Dataset* ds) {
 
 FilialsDir::FilialsDir(fb::Database* database)
     : UpdQueryWrapper(database ? database : TolvMain::getZarvelDb()) {
-    buildList(*this);
+    build();
 }
 
 FilialsDir::FilialsDir(fb::Transaction* transaction) : UpdQueryWrapper(transaction) {
-    buildList(*this);
+    build();
+}
+
+void FilialsDir::build() {
+    fb::Query* q = getQuery();
+    q->setCachedUpdates(true);
+    setSql(QStringLiteral("select f.*, number||' - '||name as filial from DIR_FILIAL f "));
+    setOrderBy(QStringLiteral("number"));
+    addIntegerField(QStringLiteral("ID"))->setVisible(false);
+    addIntegerField(QStringLiteral("NUMBER"));
+    addStringField(QStringLiteral("NAME"), 80);
+    addStringField(QStringLiteral("FILIAL"), 255);
+    addIntegerField(QStringLiteral("IS_IMPORT"))->setOnSetText([this](data::Field& f, const QString& t) {
+        setImportText(f, t);
+    });
+    addIntegerField(QStringLiteral("IS_CURENT"))->setOnSetText([this](data::Field& f, const QString& t) {
+        setCurrentText(f, t);
+    });
+    for (const char* name : kCounters) addIntegerField(QString::fromLatin1(name));
+    addStringField(QStringLiteral("GUID"), 38);
+
+    setGenerator(QStringLiteral("GEN_DIR_FILIAL_ID"), QStringLiteral("ID"), 1);
+    // GUID and FILIAL are never written: the one is not the list's to set, the other is computed.
+    setUpdateSql(
+        QStringLiteral("delete from DIR_FILIAL where ID = :OLD_ID"),
+        QStringLiteral("insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT, IS_CURENT, ORDER_NUM_AUTOINC, "
+                       "WNT_RECEIPT_NUM_AUTOINC, WNT_EXPENSE_NUM_AUTOINC, REG_RECEIPT_NUM_AUTOINC, "
+                       "REG_EXPENSE_NUM_AUTOINC, ACT_AUTOINC) values (:ID, :NUMBER, :NAME, :IS_IMPORT, "
+                       ":IS_CURENT, :ORDER_NUM_AUTOINC, :WNT_RECEIPT_NUM_AUTOINC, :WNT_EXPENSE_NUM_AUTOINC, "
+                       ":REG_RECEIPT_NUM_AUTOINC, :REG_EXPENSE_NUM_AUTOINC, :ACT_AUTOINC)"),
+        QStringLiteral(
+            "update DIR_FILIAL set ID = :ID, NUMBER = :NUMBER, NAME = :NAME, IS_IMPORT = :IS_IMPORT, "
+            "IS_CURENT = :IS_CURENT, ORDER_NUM_AUTOINC = :ORDER_NUM_AUTOINC, "
+            "WNT_RECEIPT_NUM_AUTOINC = :WNT_RECEIPT_NUM_AUTOINC, WNT_EXPENSE_NUM_AUTOINC = "
+            ":WNT_EXPENSE_NUM_AUTOINC, REG_RECEIPT_NUM_AUTOINC = :REG_RECEIPT_NUM_AUTOINC, "
+            "REG_EXPENSE_NUM_AUTOINC = :REG_EXPENSE_NUM_AUTOINC, ACT_AUTOINC = :ACT_AUTOINC "
+            "where ID = :OLD_ID"),
+        QString());
+
+    q->onNewRecord = [this](data::Dataset&) { setDefaults(); };
+    q->afterScroll = [this](data::Dataset& ds) {
+        importFlag_ = ds.fieldByName(QStringLiteral("IS_IMPORT")).asInteger() != 0;
+    };
+    q->beforeDelete = [this](data::Dataset&) { beforeDelete(); };
+}
+
+void FilialsDir::setDefaults() {
+    data::Dataset* ds = getDataSet();
+    ds->fieldByName(QStringLiteral("NUMBER")).setValue(1);
+    ds->fieldByName(QStringLiteral("IS_IMPORT")).setValue(0);
+    ds->fieldByName(QStringLiteral("IS_CURENT")).setValue(0);
+    for (const char* name : kCounters) ds->fieldByName(QString::fromLatin1(name)).setValue(1);
+}
+
+void FilialsDir::assignGridEvents() {
+    UpdQueryWrapper::assignGridEvents();
+    if (grid_) grid_->setConfirmDelete(false);
+}
+
+void FilialsDir::setImportText(data::Field& field, const QString& typed) {
+    const int value = flagOf(typed);
+    data::Dataset* ds = getDataSet();
+    if (value == (importFlag_ ? 1 : 0) || ds->state() == data::DatasetState::Insert) {
+        field.setValue(value);
+        return;
+    }
+    // Read committed, apart from the list's own work: contracts are never made in the list.
+    const int contracts = countOf(QStringLiteral("select count(*) from penalty_contracts where filial_id=") +
+                                      ds->fieldByName(QStringLiteral("id")).asString(),
+                                  nullptr);
+    if (contracts > 0) {
+        field.setValue(importFlag_ ? 1 : 0);
+        throw core::Exception(text("FilialInfo.IS_IMPORT_ENABLED_SetText.Exception"));
+    }
+    field.setValue(value);
+}
+
+void FilialsDir::setCurrentText(data::Field& field, const QString& typed) {
+    if (field.fieldName().toUpper() != QStringLiteral("IS_CURENT")) return;
+    // Unticking is ignored: a branch stops being current only when another one becomes current.
+    if (flagOf(typed) == 0) return;
+    data::Dataset* ds = getDataSet();
+    const int id = ds->fieldByName(QStringLiteral("id")).asInteger();
+    if (ds->state() == data::DatasetState::Edit || ds->state() == data::DatasetState::Insert) ds->post();
+    // A new row must exist in the database before it can be marked.
+    if (getQuery()->cachedUpdates()) getQuery()->applyUpdates();
+    const QString key = QString::number(id);
+    udb::execSql(QStringLiteral("update dir_filial set IS_CURENT=0 where id<>") + key, getTransaction());
+    udb::execSql(QStringLiteral("update dir_filial set IS_CURENT=1 where id=") + key, getTransaction());
+    udb::refreshLocateId(*ds, id);
+}
+
+void FilialsDir::beforeDelete() {
+    data::Dataset* ds = getDataSet();
+    const QString id = ds->fieldByName(QStringLiteral("ID")).asString();
+    if (!ui::askYesNo(text("FilialsDir.BeforeDelete.Message"), QString(), ui::MsgType::Warning))
+        throw core::Exception(text("FilialsDir.BeforeDelete.Exception"));
+    fb::Transaction* t = getTransaction();
+    if (countOf(
+            QStringLiteral("select count(CONTRACT_ID) as cnt from PENALTY_CONTRACTS where FILIAL_ID = ") + id,
+            t) != 0)
+        throw core::Exception(text("FilialsDir.BeforeDelete.Exception2"));
+    // The cash orders and registers go with the branch, and with them the cash book's balances: the
+    // question names them. Day markers of the summary method (R_TYPE 0) are not registers to the user.
+    const int orders = countOf(QStringLiteral("select count(*) from WARRANTES where ID_FILIAL = ") + id, t);
+    const int registers = countOf(
+        QStringLiteral("select count(*) from REGISTERS where R_TYPE is distinct from 0 and ID_FILIAL = ") +
+            id,
+        t);
+    QString question = text("FilialsDir.BeforeDelete.msg");
+    if (orders > 0 || registers > 0) {
+        question = text("FilialsDir.BeforeDelete.msg2").arg(orders).arg(registers) + QStringLiteral("\n\n") +
+                   question;
+    }
+    if (!ui::askYesNo(question, QString(), ui::MsgType::Warning))
+        throw core::Exception(text("FilialsDir.BeforeDelete.Exception3"));
+    for (const char* table : {"WARRANTES", "REGISTERS", "EXPORT_HISTORY", "IMPORT_HISTORY"}) {
+        udb::execSql(
+            QStringLiteral(" delete from %1     where ID_FILIAL = ").arg(QString::fromLatin1(table)) + id, t);
+    }
 }
 
 void FilialsDir::setImportFilter(int filter) {
@@ -269,8 +420,7 @@ int FilialsDir::scGetCurentFilialId(bool mustExist) {
     q->fetchAll();
     if (q->recordCount() == 1) return q->fieldByName(QStringLiteral("id")).asInteger();
     if (mustExist) {
-        throw core::Exception(
-            tr("u_filials.FilialsDir.scGetCurentFilialId.Exception", u"Текущий филиал не задан"));
+        throw core::Exception(text("FilialsDir.scGetCurentFilialId.Exception"));
     }
     return 0;
 }
@@ -292,6 +442,10 @@ bool FilialsDir::scIsFilialImported(int filialId, fb::Transaction* transaction) 
         lookUp(QStringLiteral("select is_import from DIR_FILIAL where id=") + QString::number(filialId),
                transaction);
     return !flag || flag->toInt() != 0;
+}
+
+std::vector<std::pair<QString, QString>> filialsTexts(int language) {
+    return kvtr::textsIn(kTexts, language);
 }
 
 }  // namespace TolvLogic

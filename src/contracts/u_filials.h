@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 #include "kv_DBRecord.h"
@@ -69,9 +70,11 @@ public:
     static core::DateTime scGetLastContractDate(const FilialInfo& filial);
 };
 
-// The branch directory: the list of branches by number with the import filter, the entries of the
-// main window's "Текущий филиал" menu and the choice of the current branch from it, and the lookups by
-// branch id, each on the given transaction or, without one, in a transaction of its own.
+// The branch directory: the editable list of branches by number with the import filter, the entries of
+// the main window's "Текущий филиал" menu and the choice of the current branch from it, and the lookups
+// by branch id, each on the given transaction or, without one, in a transaction of its own.
+// Edits are cached and written by applying them on the list's transaction; making a branch current
+// and deleting one write on that transaction at once. Whoever owns the transaction commits them all.
 class FilialsDir : public ufb::UpdQueryWrapper {
 public:
     // One item of the branch menu: number " - " name, the branch id, checked for the current branch.
@@ -90,6 +93,9 @@ public:
     int importFilter() const { return importFilter_; }
     // Applies the filter, opens and fetches every row; with filter 1 stands on the current branch.
     bool open() override;
+    // The base's grid hooks; a bound plain grid asks no delete question of its own, the list asks its
+    // own before a delete.
+    void assignGridEvents() override;
 
     // The entries of the branch menu in the list's order; opens the list when it is closed and leaves
     // its current row where it was.
@@ -109,7 +115,22 @@ public:
     static bool scIsFilialImported(int filialId, fb::Transaction* transaction = nullptr);
 
 private:
+    void build();
+    // New rows: number 1, both flags 0, every counter 1 (the key comes from the generator).
+    void setDefaults();
+    // The import flag of a branch may change only while it has no contract.
+    void setImportText(data::Field& field, const QString& text);
+    // Ticking the current branch writes the row and clears the flag of every other branch.
+    void setCurrentText(data::Field& field, const QString& text);
+    // The questions and refusals before a delete, then the branch's cash documents and exchange history.
+    void beforeDelete();
+
     int importFilter_ = 0;
+    // IS_IMPORT of the row the list last moved to: the value a refused change returns to.
+    bool importFlag_ = false;
 };
+
+// The texts of the branch list's messages in the language (1 Russian, 2 Ukrainian), for the translator.
+std::vector<std::pair<QString, QString>> filialsTexts(int language);
 
 }  // namespace TolvLogic

@@ -15,6 +15,7 @@
 #include "platform/ui/Translations.h"
 #include "u_ContractEditor.h"
 #include "u_OperationPayment.h"
+#include "u_filials.h"
 #include "u_zvit.h"
 
 namespace TolvGlobal {
@@ -60,7 +61,8 @@ void applyInterfaceLanguage(int language) {
     for (const auto& texts :
          {TolvLogic::cashTexts(language), TolvLogic::clientsTexts(language),
           TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
-          TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language)}) {
+          TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language),
+          TolvLogic::filialsTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

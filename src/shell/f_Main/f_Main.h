@@ -116,6 +116,8 @@ public:
     void ReloginActExecute();
     // The login window in lock mode: only the last password opens.
     void LockAppActExecute();
+    // The branch directory, modally; then the branch list, its menu and the filter read what it left.
+    void a_DirFilialExecute();
 
     void createGlobalLists();
     void freeGlobalLists();

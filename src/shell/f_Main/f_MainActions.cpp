@@ -10,6 +10,7 @@
 
 #include "ToSaleReportUnit.h"
 #include "f_CashBook.h"
+#include "f_DirFilial.h"
 #include "f_Main.h"
 
 namespace TolvMain {
@@ -167,10 +168,9 @@ void TFMain::createActions() {
 
     // What escapes a handler goes to the application's exception handler.
     const std::pair<const char*, void (TFMain::*)()> handlers[] = {
-        {"ReconnectAct", &TFMain::ReconnectActExecute},
-        {"Relogin2Act", &TFMain::Relogin2ActExecute},
-        {"ReloginAct", &TFMain::ReloginActExecute},
-        {"LockAppAct", &TFMain::LockAppActExecute},
+        {"ReconnectAct", &TFMain::ReconnectActExecute}, {"Relogin2Act", &TFMain::Relogin2ActExecute},
+        {"ReloginAct", &TFMain::ReloginActExecute},     {"LockAppAct", &TFMain::LockAppActExecute},
+        {"a_DirFilial", &TFMain::a_DirFilialExecute},
     };
     for (const auto& [name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
@@ -186,6 +186,14 @@ void TFMain::createActions() {
             form.showModal();
         });
     });
+}
+
+void TFMain::a_DirFilialExecute() {
+    {
+        TolvMain::TFDirFilial dialog(this);
+        dialog.showModal();
+    }
+    refreshBranchFilter(-1);
 }
 
 QAction* TFMain::action(const QString& name) const {

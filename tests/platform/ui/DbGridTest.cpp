@@ -161,6 +161,57 @@ TEST(DbGridTest, EditingKeys) {
     EXPECT_EQ(f.grid->model()->rowCount(), 1);
 }
 
+// A list that asks its own questions turns the grid's off; a tick in a check box column is typed text,
+// so the field's set-text handler may refuse it.
+TEST(DbGridTest, DeleteWithoutTheGridsQuestionAndTicksThroughTheSetTextHandler) {
+    GridForm f(0);
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(&dialogs);
+    f.table.close();
+    f.table.addField(QStringLiteral("FLAG"), data::DataType::Integer);
+    f.table.open();
+    std::vector<grid::Column> columns = f.grid->columns();
+    columns.push_back({.fieldName = QStringLiteral("FLAG"),
+                       .width = 40,
+                       .title = QStringLiteral("Флаг"),
+                       .checkBox = true});
+    f.grid->setColumns(columns);
+    for (int i = 1; i <= 2; ++i) {
+        f.table.append();
+        f.table[QStringLiteral("ID")].setValue(i);
+        f.table[QStringLiteral("FLAG")].setValue(0);
+        f.table.post();
+    }
+    QStringList typed;
+    f.table[QStringLiteral("FLAG")].setOnSetText([&typed](data::Field& field, const QString& text) {
+        typed << text;
+        if (text == QStringLiteral("1") &&
+            field.dataset()->fieldByName(QStringLiteral("ID")).asInteger() == 2)
+            throw core::Exception(QStringLiteral("Нельзя"));
+        field.setValue(text);
+    });
+    const QModelIndex first = f.grid->model()->index(0, 3);
+    EXPECT_TRUE(f.grid->model()->setData(first, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(f.table[QStringLiteral("FLAG")].asInteger(), 1);
+    EXPECT_FALSE(f.grid->model()->setData(f.grid->model()->index(1, 3), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(f.grid->model()->data(f.grid->model()->index(1, 3), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(typed, QStringList({"1", "1"}));
+    EXPECT_EQ(dialogs.texts(), QStringList{"Нельзя"});
+    f.table.cancel();
+
+    dialogs.shown.clear();
+    f.grid->setConfirmDelete(false);
+    f.grid->setFocus();
+    QTest::keyClick(f.grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(f.table.recordCount(), 1);
+    EXPECT_TRUE(dialogs.shown.empty());
+    f.grid->setConfirmDelete(true);
+    dialogs.answers = {ui::ModalResult::No};
+    QTest::keyClick(f.grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(f.table.recordCount(), 1);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Удалить запись?"});
+}
+
 TEST(DbGridTest, LayoutRoundTripAndBadValues) {
     QTemporaryDir dir;
     os::IniFile ini(dir.filePath(QStringLiteral("sTolvanix.ini")));

@@ -21,6 +21,7 @@
 #include "PenaltyDirectories.h"
 #include "U_LoggedUser.h"
 #include "WinMain.h"
+#include "f_DirFilial.h"
 #include "f_Main.h"
 #include "kvF_Login.h"
 #include "kv_FbDbIni.h"
@@ -518,6 +519,47 @@ TEST_F(MainWindowTest, TheBranchMenuListsByNumberAndMakesTheChosenOneCurrent) {
     EXPECT_EQ(dir.fillMenu().size(), 2u);
     dir.setImportFilter(2);
     EXPECT_TRUE(dir.fillMenu().empty());
+}
+
+// "Филиалы" opens the branch directory; what its OK commits reaches the branch menu and the filter keeps
+// its choice.
+TEST_F(MainWindowTest, TheBranchDirectoryActionCommitsAndTheBranchMenuFollows) {
+    tolvtest::runAsAdministrator(
+        folder.filePath(QStringLiteral("tolvanix.fdb")),
+        {QStringLiteral("insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT, IS_CURENT) "
+                        "values (7, 7, 'Подол', 0, 0)")});
+    login(QStringLiteral("MANAGER"));
+    main->createGlobalLists();
+    const int office = TolvLogic::FilialsDir::scGetCurentFilialId();
+    main->combo_FilialFilter->setKeyValue(office);
+    auto checked = [&] {
+        QStringList out;
+        for (QAction* a : main->N_CurFilial->actions())
+            if (a->isChecked()) out << a->text();
+        return out;
+    };
+    EXPECT_EQ(checked().size(), 1);
+    EXPECT_FALSE(checked().value(0).startsWith(QStringLiteral("7 - ")));
+    bool shown = false;
+    onModal<TolvMain::TFDirFilial>([&](TolvMain::TFDirFilial& w) {
+        shown = true;
+        EXPECT_EQ(w.parentWidget(), main.get());
+        ui::DbGrid* grid = w.DBGridEh1;
+        ASSERT_TRUE(grid->dataSet()->locate(QStringLiteral("ID"), 7));
+        int flag = 0;
+        for (size_t i = 0; i < grid->columns().size(); ++i)
+            if (grid->columns()[i].fieldName == QLatin1String("IS_CURENT")) flag = static_cast<int>(i);
+        grid->setCurrentIndex(grid->model()->index(grid->dataSet()->recNo() - 1, flag));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Space);
+        QTest::mouseClick(w.b_Ok, Qt::LeftButton);
+    });
+    main->action(QStringLiteral("a_DirFilial"))->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(TolvLogic::FilialsDir::scGetCurentFilialId(), 7);
+    EXPECT_EQ(checked(), QStringList{QStringLiteral("7 - Подол")});
+    EXPECT_EQ(main->combo_FilialFilter->keyValue(), core::Variant(office));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 }  // namespace
