@@ -170,6 +170,7 @@ void TFMain::createActions() {
         {"Relogin2Act", &TFMain::Relogin2ActExecute},
         {"ReloginAct", &TFMain::ReloginActExecute},
         {"LockAppAct", &TFMain::LockAppActExecute},
+        {"A_ReportSettings", &TFMain::A_ReportSettingsExecute},
     };
     for (const auto& [name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
