@@ -211,11 +211,14 @@ void TFKVReportSysSettings::formShow() {
     const auto [section, key] = heightKey();
     const int height = std::max(kEventsMinHeight, os::IniFile(file).readInt(section, key, kEventsMinHeight));
     // The window grows when the stored height leaves the documents less than their minimum.
-    const int grow = height + kReportsMinHeight + Splitter1->handleWidth() - Splitter1->height();
-    if (grow > 0) resize(width(), this->height() + grow);
     layout()->activate();
+    const int room = Splitter1->height() - Splitter1->handleWidth();
+    if (height + kReportsMinHeight > room) {
+        resize(width(), this->height() + height + kReportsMinHeight - room);
+        layout()->activate();
+    }
     Splitter1->setSizes(
-        {height, std::max(kReportsMinHeight, Splitter1->height() - height - Splitter1->handleWidth())});
+        {height, std::max(kReportsMinHeight, Splitter1->height() - Splitter1->handleWidth() - height)});
 }
 
 void TFKVReportSysSettings::formClose() {
