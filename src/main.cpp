@@ -6,6 +6,8 @@
 #include "Book.h"
 #include "Warrantcalculation.h"
 #include "WinMain.h"
+#include "kvF_ReportSysSettings.h"
+#include "kv_ReportSystem.h"
 #include "kv_frForms.h"
 #include "kv_progressBar.h"
 #include "platform/fb/LockFolder.h"
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     TolvMain::installDeskWindows();
     // The cash book window prints its cash orders through the document events.
     TolvReports::installCashBookPrinting();
+    // "Настройка документов" of the main window opens the document settings dialog.
+    ReportSys::ReportSystem::setSettingsDialogHook(&ReportSys::TFKVReportSysSettings::showDialog);
 
     return TolvMain::WinMain();
 }

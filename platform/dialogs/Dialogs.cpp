@@ -14,6 +14,12 @@ public:
     bool loginPrompt(const QString& caption, QString&, bool, QString&) override {
         throw core::Exception(QStringLiteral("No dialogs installed to show: ") + caption);
     }
+    std::optional<QString> chooseOpenFile(const QString& caption, const QString&, bool) override {
+        throw core::Exception(QStringLiteral("No dialogs installed to show: ") + caption);
+    }
+    std::optional<QString> chooseFolder(const QString& title, const QString&, bool) override {
+        throw core::Exception(QStringLiteral("No dialogs installed to show: ") + title);
+    }
 };
 
 Dialogs*& current() {
@@ -104,6 +110,38 @@ bool askYesNo(const QString& text, const QString& caption, MsgType type) {
 
 bool askOkCancel(const QString& text, const QString& caption, MsgType type) {
     return dialogs().message(text, type, Button::Ok | Button::Cancel, caption) == ModalResult::Ok;
+}
+
+std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter, bool mustExist) {
+    return dialogs().chooseOpenFile(caption, filter, mustExist);
+}
+
+std::optional<QString> chooseFolder(const QString& title, const QString& startFolder, bool allowNewFolders) {
+    return dialogs().chooseFolder(title, startFolder, allowNewFolders);
+}
+
+namespace {
+
+std::optional<QString> nextAnswer(std::deque<std::optional<QString>>& answers) {
+    if (answers.empty()) return std::nullopt;
+    const bool chosen = answers.front().has_value();
+    const QString path = chosen ? *answers.front() : QString();
+    answers.pop_front();
+    return chosen ? std::optional<QString>(path) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> ScriptedDialogs::chooseOpenFile(const QString& caption, const QString& filter,
+                                                       bool mustExist) {
+    choosers.push_back({Chooser::Kind::OpenFile, caption, filter, mustExist});
+    return nextAnswer(chosenFiles);
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const QString& startFolder,
+                                                     bool allowNewFolders) {
+    choosers.push_back({Chooser::Kind::Folder, title, startFolder, allowNewFolders});
+    return nextAnswer(chosenFolders);
 }
 
 ModalResult ScriptedDialogs::message(const QString& text, MsgType type, Buttons buttons,

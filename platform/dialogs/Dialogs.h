@@ -34,6 +34,14 @@ public:
                                 const QString& caption) = 0;
     // A login-style prompt: the user name (editable or not) and a password. False when cancelled.
     virtual bool loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) = 0;
+    // A file to open: the window's caption, the filter ("description (*.ext)", entries separated by
+    // ";;") and whether only an existing file may be chosen. The chosen path; none when cancelled.
+    virtual std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter,
+                                                  bool mustExist) = 0;
+    // A folder: the window's title, the folder it starts in, and whether the user may make new folders
+    // there. The chosen folder; none when cancelled.
+    virtual std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
+                                                bool allowNewFolders) = 0;
 };
 
 // The dialogs in force. Until some are installed every box raises core::Exception with its text, so a
@@ -59,6 +67,10 @@ void showWarning(const QString& text, const QString& caption = {});
 void showInfo(const QString& text, const QString& caption = {});
 bool askYesNo(const QString& text, const QString& caption = {}, MsgType type = MsgType::Confirmation);
 bool askOkCancel(const QString& text, const QString& caption = {}, MsgType type = MsgType::Confirmation);
+// The choosers of the dialogs in force.
+std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter, bool mustExist = true);
+std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
+                                    bool allowNewFolders = true);
 
 // Runs the handler of a user action; what it raises goes to the application's exception handler, and
 // the action ends there.
@@ -74,7 +86,7 @@ void handleException(const std::exception& e);
 void showException(const std::exception& e);
 
 // Records every box and answers from a script; with the script used up it answers the first button
-// offered (messages) or cancels (prompts).
+// offered (messages) or cancels (prompts and choosers).
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
@@ -88,9 +100,25 @@ public:
     // Password answers for prompts; an empty optional cancels.
     std::deque<std::optional<QString>> passwords;
     int prompts = 0;
+    // Every chooser asked, in order: for a file chooser the filter and "must exist", for a folder
+    // chooser the start folder and "new folders allowed".
+    struct Chooser {
+        enum class Kind { OpenFile, Folder } kind;
+        QString caption;
+        QString filterOrStart;
+        bool flag;
+    };
+    std::vector<Chooser> choosers;
+    // Answers of the file and folder choosers; an empty optional cancels.
+    std::deque<std::optional<QString>> chosenFiles;
+    std::deque<std::optional<QString>> chosenFolders;
 
     ModalResult message(const QString& text, MsgType type, Buttons buttons, const QString& caption) override;
     bool loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) override;
+    std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter,
+                                          bool mustExist) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
+                                        bool allowNewFolders) override;
     QStringList texts() const;
 };
 

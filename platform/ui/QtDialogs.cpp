@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace ui {
 
@@ -72,6 +74,48 @@ bool QtDialogs::loginPrompt(const QString& caption, QString& user, bool userRead
     user = userEdit->text();
     password = passwordEdit->text();
     return true;
+}
+
+namespace {
+
+// The extension of the filter's first pattern ("rtf" of "Файл формата *.rtf (*.rtf)"), so that a name
+// typed without one finds the file; empty for "*" or no pattern.
+QString firstSuffix(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral(R"(\(\*\.([^ ;)*?]+))"));
+    const QRegularExpressionMatch m = pattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+std::optional<QString> firstChosen(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+    return chosen.first();
+}
+
+}  // namespace
+
+std::optional<QString> QtDialogs::chooseOpenFile(const QString& caption, const QString& filter,
+                                                 bool mustExist) {
+    QFileDialog dialog(QApplication::activeWindow(), caption, QString(), filter);
+    dialog.setObjectName(QStringLiteral("OpenFileChooser"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(firstSuffix(filter));
+    dialog.setSizeGripEnabled(true);
+    return firstChosen(dialog);
+}
+
+std::optional<QString> QtDialogs::chooseFolder(const QString& title, const QString& startFolder,
+                                               bool allowNewFolders) {
+    QFileDialog dialog(QApplication::activeWindow(), title, startFolder);
+    dialog.setObjectName(QStringLiteral("FolderChooser"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // Qt's read-only mode is the one that takes away the "new folder" button.
+    dialog.setOption(QFileDialog::ReadOnly, !allowNewFolders);
+    return firstChosen(dialog);
 }
 
 namespace {

@@ -9,6 +9,11 @@ class QtDialogs : public Dialogs {
 public:
     ModalResult message(const QString& text, MsgType type, Buttons buttons, const QString& caption) override;
     bool loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) override;
+    // Qt's file dialogs, named "OpenFileChooser" and "FolderChooser" so a test can find and answer them.
+    std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter,
+                                          bool mustExist) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
+                                        bool allowNewFolders) override;
 };
 
 // Makes the Qt boxes the program's dialogs, and the hourglass the application's override cursor.

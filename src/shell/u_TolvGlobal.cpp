@@ -5,6 +5,7 @@
 #include "CashBook.h"
 #include "TClients.h"
 #include "U_Zayavlenie.h"
+#include "kvF_ReportSysSettings.h"
 #include "kv_FbDbIni.h"
 #include "kv_Translator.h"
 #include "kv_Valuta.h"
@@ -62,7 +63,7 @@ void applyInterfaceLanguage(int language) {
          {TolvLogic::cashTexts(language), TolvLogic::clientsTexts(language),
           TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
           TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language),
-          TolvLogic::filialsTexts(language)}) {
+          TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

@@ -2,12 +2,16 @@
 // submenu per event (built with addToMenu), and a "Печать" button that offers the templates of two
 // events in a popup under itself (showReportsMenu). The events and their templates are the demo's own,
 // in a program folder of its own; produced documents are written there and their paths printed.
-//   tolvanix-reportdemo [--lang 1|2] [--show menu|popup] [--hold MS]
-// --show opens the menu (with its first submenu) or the popup at start; with --hold the window closes by
+// "Настройка документов" opens the document settings dialog; the demo's folder then holds a template
+// whose file is gone and one just dropped into its folder, so the dialog shows every colour of line.
+//   tolvanix-reportdemo [--lang 1|2] [--show menu|popup|settings|template] [--hold MS]
+// --show opens the menu (with its first submenu), the popup, the settings dialog with a template marked
+// for removal, or the template dialog of a new template at start; with --hold the window closes by
 // itself after that many milliseconds (for pictures of the screen).
 
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -16,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "kvF_ReportSysSettings.h"
+#include "kvF_ReportTemplate.h"
 #include "kv_ReportMenus.h"
 #include "kv_ReportSystem.h"
 #include "kv_Translator.h"
@@ -54,8 +60,9 @@ int main(int argc, char** argv) {
         return at > 0 && at + 1 < args.size() ? args[at + 1] : QString();
     };
     const int language = option("--lang").isEmpty() ? 1 : option("--lang").toInt();
-    for (const auto& [key, text] : ReportSys::reportSystemTexts(language))
-        KVLibTranslator::instance().set(key, text);
+    for (const auto& texts :
+         {ReportSys::reportSystemTexts(language), ReportSys::reportSettingsTexts(language)})
+        for (const auto& [key, text] : texts) KVLibTranslator::instance().set(key, text);
 
     QTemporaryDir folder;
     os::setProgramFile(folder.filePath(QStringLiteral("tolvanix-reportdemo")));
@@ -87,6 +94,11 @@ int main(int argc, char** argv) {
                          t->getLanguage() == sys.getCurrentLanguage());
         }
     sys.save();
+    // A stored template whose file is gone, and one dropped into the folder since: red and blue lines.
+    QFile::remove(root + QStringLiteral("CNTR_OPEN/Залоговый билет.rtf"));
+    putTemplate(root + QStringLiteral("CNTR_OPEN"), QStringLiteral("[ru]Расписка.rtf"));
+    sys.getEvent(0)->load();
+    ReportSys::ReportSystem::setSettingsDialogHook(&ReportSys::TFKVReportSysSettings::showDialog);
 
     const ReportSys::InitParamsCallback fill = [](ReportSys::ReportTemplate* t) {
         t->getEvent()->getParams().clear();
@@ -99,9 +111,18 @@ int main(int argc, char** argv) {
     window.setWindowTitle(QStringLiteral("Документы"));
     QMenu* documents = window.menuBar()->addMenu(QStringLiteral("Документы"));
     documents->addSeparator();
-    documents->addAction(QStringLiteral("Настройка документов"));
+    QAction* settings = documents->addAction(QStringLiteral("Настройка документов"));
     // Each submenu goes on top: built in reverse, the events read in registration order.
-    for (int e = sys.getEventsCount() - 1; e >= 0; --e) sys.getEvent(e)->addToMenu(documents, fill, 0);
+    const auto rebuild = [&] {
+        for (int e = sys.getEventsCount() - 1; e >= 0; --e) sys.getEvent(e)->addToMenu(documents, fill, 0);
+    };
+    rebuild();
+    QObject::connect(settings, &QAction::triggered, &window, [&] {
+        ui::runGuarded([&] {
+            sys.showSettingsDialog();
+            rebuild();
+        });
+    });
 
     auto* central = new QWidget(&window);
     auto* layout = new QVBoxLayout(central);
@@ -128,6 +149,22 @@ int main(int argc, char** argv) {
         });
     } else if (show == QLatin1String("popup")) {
         QTimer::singleShot(300, &window, offer);
+    } else if (show == QLatin1String("settings") || show == QLatin1String("template")) {
+        // Once the dialog shows: the stored Russian template marked for removal, the missing one
+        // selected; or Add pressed on the event without templates for a new one.
+        QTimer::singleShot(600, &window, [&] {
+            auto* d = qobject_cast<ReportSys::TFKVReportSysSettings*>(QApplication::activeModalWidget());
+            if (!d) return;
+            if (show == QLatin1String("template")) {
+                d->lbox_Events->setCurrentRow(2);
+                d->bt_TemplateAdd->click();
+                return;
+            }
+            d->clbox_Reports->setCurrentRow(0);
+            d->bt_TemplateDel->click();
+            d->clbox_Reports->setCurrentRow(2);
+        });
+        QTimer::singleShot(300, &window, [&] { settings->trigger(); });
     }
     const QString hold = option("--hold");
     if (!hold.isEmpty()) QTimer::singleShot(hold.toInt(), &app, &QApplication::quit);

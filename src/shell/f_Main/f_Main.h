@@ -148,6 +148,11 @@ public:
     // The document system's template languages ("no", "ru", "ua", named in the interface language)
     // and the current one, by the country of the settings file.
     void setDocumentLanguages();
+    // "Настройка документов": the document settings dialog, then the document entries rebuilt, as
+    // templates may have been switched on or off.
+    void A_ReportSettingsExecute();
+    // Rebuilds the document entries of the menu "Отчеты" for the selected contract.
+    void rebuildDocumentMenu();
 
     // Members that later units fill; empty here. Each reports its call to the step recorder.
     void runLangWizard();

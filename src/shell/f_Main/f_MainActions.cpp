@@ -168,9 +168,12 @@ void TFMain::createActions() {
 
     // What escapes a handler goes to the application's exception handler.
     const std::pair<const char*, void (TFMain::*)()> handlers[] = {
-        {"ReconnectAct", &TFMain::ReconnectActExecute}, {"Relogin2Act", &TFMain::Relogin2ActExecute},
-        {"ReloginAct", &TFMain::ReloginActExecute},     {"LockAppAct", &TFMain::LockAppActExecute},
+        {"ReconnectAct", &TFMain::ReconnectActExecute},
+        {"Relogin2Act", &TFMain::Relogin2ActExecute},
+        {"ReloginAct", &TFMain::ReloginActExecute},
+        {"LockAppAct", &TFMain::LockAppActExecute},
         {"a_DirFilial", &TFMain::a_DirFilialExecute},
+        {"A_ReportSettings", &TFMain::A_ReportSettingsExecute},
     };
     for (const auto& [name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this,

@@ -38,4 +38,13 @@ void TFMain::setDocumentLanguages() {
     if (code != codes.end()) documents.setCurrentLanguage(code->second);
 }
 
+void TFMain::A_ReportSettingsExecute() {
+    ReportSys::ReportSystem::instance().showSettingsDialog();
+    rebuildDocumentMenu();
+}
+
+void TFMain::rebuildDocumentMenu() {
+    step(QStringLiteral("rebuildDocumentMenu"));
+}
+
 }  // namespace TolvMain

@@ -387,8 +387,9 @@ TEST_F(Saving, ANewTemplateIsCopiedUnderAFreeNameWithItsCounter) {
     } cases[] = {
         {"Договор_3.rtf", "no", {"Договор.rtf", "Договор_3.rtf"}, "Договор_4.rtf"},
         {"Договор_3.rtf", "no", {}, "Договор.rtf"},
-        {"Акт.rtf", "no", {"Акт.rtf", "Акт_1.rtf"}, "Акт_2.rtf"},
-        {"Акт_x.rtf", "ua", {"[ua]Акт_x.rtf"}, "[ua]Акт_x_1.rtf"},
+        {"Акт.rtf", "no", {"Акт.rtf", "Акт_0.rtf"}, "Акт_1.rtf"},
+        {"Акт.rtf", "no", {"Акт.rtf", "Акт_1.rtf"}, "Акт_0.rtf"},
+        {"Акт_x.rtf", "ua", {"[ua]Акт_x.rtf"}, "[ua]Акт_x_0.rtf"},
         {"Акт.rtf", "ru", {}, "[ru]Акт.rtf"},
     };
     int n = 0;

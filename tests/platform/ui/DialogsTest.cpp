@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/ui/QtDialogs.h"
@@ -28,6 +34,110 @@ TEST(DialogsTest, ScriptedDialogsRecordAndAnswer) {
     EXPECT_TRUE(ui::dialogs().loginPrompt(QStringLiteral("Пароль"), user, true, password));
     EXPECT_EQ(password, QStringLiteral("secret"));
     EXPECT_FALSE(ui::dialogs().loginPrompt(QStringLiteral("Пароль"), user, true, password));
+}
+
+TEST(DialogsTest, ScriptedChoosersRecordTheQuestionAndAnswerInOrder) {
+    ui::ScriptedDialogs scripted;
+    ui::ScopedDialogs scope(&scripted);
+    scripted.chosenFiles = {QStringLiteral("/data/Акт.rtf"), std::nullopt};
+    scripted.chosenFolders = {QStringLiteral("/data/out")};
+    EXPECT_EQ(
+        ui::chooseOpenFile(QStringLiteral("Выбрать шаблон"), QStringLiteral("Файл формата *.rtf (*.rtf)")),
+        QStringLiteral("/data/Акт.rtf"));
+    EXPECT_EQ(ui::chooseOpenFile(QStringLiteral("Ещё"), QString(), false), std::nullopt);
+    EXPECT_EQ(ui::chooseFolder(QStringLiteral("Папка"), QStringLiteral("/data"), false),
+              QStringLiteral("/data/out"));
+    // The script used up: cancelled.
+    EXPECT_EQ(ui::chooseFolder(QStringLiteral("Папка"), QString()), std::nullopt);
+    EXPECT_EQ(ui::chooseOpenFile(QStringLiteral("Выбрать шаблон"), QString()), std::nullopt);
+
+    using Kind = ui::ScriptedDialogs::Chooser::Kind;
+    ASSERT_EQ(scripted.choosers.size(), 5u);
+    EXPECT_EQ(scripted.choosers[0].kind, Kind::OpenFile);
+    EXPECT_EQ(scripted.choosers[0].caption, QStringLiteral("Выбрать шаблон"));
+    EXPECT_EQ(scripted.choosers[0].filterOrStart, QStringLiteral("Файл формата *.rtf (*.rtf)"));
+    EXPECT_TRUE(scripted.choosers[0].flag);
+    EXPECT_FALSE(scripted.choosers[1].flag);
+    EXPECT_EQ(scripted.choosers[2].kind, Kind::Folder);
+    EXPECT_EQ(scripted.choosers[2].filterOrStart, QStringLiteral("/data"));
+    EXPECT_FALSE(scripted.choosers[2].flag);
+    EXPECT_TRUE(scripted.choosers[3].flag);
+    EXPECT_TRUE(scripted.shown.empty());
+}
+
+TEST(DialogsTest, ChoosersWithoutDialogsInstalledRaiseTheirCaption) {
+    for (const auto& ask : std::vector<std::function<void()>>{
+             [] { ui::chooseOpenFile(QStringLiteral("Выбрать шаблон"), QString()); },
+             [] { ui::chooseFolder(QStringLiteral("Выбрать шаблон"), QString()); }}) {
+        try {
+            ask();
+            ADD_FAILURE() << "no exception";
+        } catch (const core::Exception& e) {
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("Выбрать шаблон")));
+        }
+    }
+}
+
+// The real Qt choosers, answered as a user would: the file or folder typed into the dialog and accepted,
+// or the dialog rejected.
+TEST(DialogsTest, QtChoosersAnswerTheChosenPathOrNone) {
+    ui::QtDialogs qt;
+    ui::ScopedDialogs scope(&qt);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Акт.rtf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+
+    struct Seen {
+        QString title;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        bool readOnly = false;
+        QString directory;
+    };
+    const auto answer = [](const char* name, const QString& path, bool accept, Seen& seen) {
+        QTimer::singleShot(0, [=, &seen] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || d->objectName() != QLatin1String(name)) {
+                ADD_FAILURE() << "no " << name;
+                if (QWidget* w = QApplication::activeModalWidget()) w->close();
+                return;
+            }
+            seen = {d->windowTitle(), d->fileMode(), d->testOption(QFileDialog::ReadOnly),
+                    d->directory().absolutePath()};
+            if (!accept) {
+                d->reject();
+                return;
+            }
+            d->selectFile(path);
+            static_cast<QDialog*>(d)->accept();
+        });
+    };
+
+    Seen seen;
+    answer("OpenFileChooser", file, true, seen);
+    EXPECT_EQ(
+        ui::chooseOpenFile(QStringLiteral("Выбрать шаблон"), QStringLiteral("Файл формата *.rtf (*.rtf)")),
+        file);
+    EXPECT_EQ(seen.title, QStringLiteral("Выбрать шаблон"));
+    EXPECT_EQ(seen.mode, QFileDialog::ExistingFile);
+
+    answer("OpenFileChooser", file, false, seen);
+    EXPECT_EQ(ui::chooseOpenFile(QStringLiteral("Выбрать шаблон"), QString()), std::nullopt);
+
+    answer("FolderChooser", dir.filePath(QStringLiteral("out")), true, seen);
+    EXPECT_EQ(ui::chooseFolder(QStringLiteral("Папка"), dir.path(), true),
+              dir.filePath(QStringLiteral("out")));
+    EXPECT_EQ(seen.mode, QFileDialog::Directory);
+    EXPECT_FALSE(seen.readOnly);
+    EXPECT_EQ(seen.directory, QDir(dir.path()).absolutePath());
+
+    answer("FolderChooser", QString(), false, seen);
+    EXPECT_EQ(ui::chooseFolder(QStringLiteral("Папка"), dir.path(), false), std::nullopt);
+    EXPECT_TRUE(seen.readOnly);
 }
 
 TEST(DialogsTest, AGuardedActionGoesToTheInstalledExceptionHandler) {

@@ -429,6 +429,28 @@ TEST_F(MainWindowTest, AManagerSeesEveryManagerActionWhateverThePermissionKeys) 
         EXPECT_TRUE(main->action(QString::fromLatin1(name))->isVisible()) << name;
 }
 
+TEST_F(MainWindowTest, DocumentSettingsShowTheDialogThenRebuildTheDocumentEntries) {
+    login(QStringLiteral("MANAGER"));
+    QStringList steps;
+    TFMain::setStepRecorder([&](const QString& s) { steps << s; });
+    auto previous =
+        ReportSys::ReportSystem::setSettingsDialogHook([&] { steps << QStringLiteral("dialog"); });
+    main->action(QStringLiteral("A_ReportSettings"))->trigger();
+    EXPECT_EQ(steps, (QStringList{"dialog", "rebuildDocumentMenu"}));
+
+    // Without the dialog installed the action ends in an error box and rebuilds nothing.
+    steps.clear();
+    ReportSys::ReportSystem::setSettingsDialogHook({});
+    const size_t shown = boxes.shown.size();
+    main->action(QStringLiteral("A_ReportSettings"))->trigger();
+    EXPECT_TRUE(steps.isEmpty());
+    ASSERT_EQ(boxes.shown.size(), shown + 1);
+    EXPECT_EQ(boxes.shown.back().text,
+              QStringLiteral("Окно настройки документов не подключено к программе."));
+    ReportSys::ReportSystem::setSettingsDialogHook(std::move(previous));
+    TFMain::setStepRecorder({});
+}
+
 TEST_F(MainWindowTest, AReconnectMakesNewListsAndClearsTheWholeDebtCache) {
     login(QStringLiteral("MANAGER"));
     main->createGlobalLists();

@@ -40,7 +40,7 @@ bool boolFromText(const QString& text) {
     return number && n != 0;
 }
 
-// A new template's file name before its last ".": the counter a name ends with ("Договор_3.rtf"),
+// A new template's file name before its last ".": the counter a name ends with ("Договор_3.rtf", else 0),
 // counted on from there until the folder holds no file of that name.
 QString freeFileName(const QString& folder, const QString& bareName) {
     QString name = bareName;
@@ -56,9 +56,9 @@ QString freeFileName(const QString& folder, const QString& bareName) {
             name.remove(underscore, dot - underscore);
         }
     }
+    // The counter read from the name is the first one tried: a second "Акт.rtf" becomes "Акт_0.rtf".
     QString candidate = name;
-    while (QFileInfo::exists(folder + candidate)) {
-        ++n;
+    for (; QFileInfo::exists(folder + candidate); ++n) {
         const qsizetype dot = name.lastIndexOf(u'.');
         const QString suffix = u'_' + QString::number(n);
         candidate = dot < 0 ? name + suffix : name.left(dot) + suffix + name.mid(dot);

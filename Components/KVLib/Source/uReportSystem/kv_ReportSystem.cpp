@@ -257,6 +257,25 @@ void ReportSystem::save() {
     writeDocument();
 }
 
+namespace {
+ReportSystem::SettingsDialogHook& settingsDialogHook() {
+    static ReportSystem::SettingsDialogHook hook;
+    return hook;
+}
+}  // namespace
+
+void ReportSystem::showSettingsDialog() {
+    if (!settingsDialogHook())
+        throw core::Exception(tr("kv_ReportSystem.ReportSystem.showSettingsDialog.Exception",
+                                 u"Окно настройки документов не подключено к программе."));
+    settingsDialogHook()();
+}
+
+ReportSystem::SettingsDialogHook ReportSystem::setSettingsDialogHook(SettingsDialogHook hook) {
+    std::swap(settingsDialogHook(), hook);
+    return hook;
+}
+
 void ReportSystem::requireNewEventCode(const QString& code) const {
     for (const auto& e : events_)
         if (e->getCode() == code)
@@ -367,6 +386,9 @@ std::vector<std::pair<QString, QString>> reportSystemTexts(int language) {
          u"не міститься в системі."},
         {"kv_ReportSystem.ReportSystem.addReportEvent.Exception",
          u"Событие-документ с таким кодом уже существует:", u"Подія-документ з таким кодом вже існує:"},
+        {"kv_ReportSystem.ReportSystem.showSettingsDialog.Exception",
+         u"Окно настройки документов не подключено к программе.",
+         u"Вікно налаштування документів не підключено до програми."},
         {"kv_ReportSystem.ReportEvnt.findMyNode.Exception", u"Не найден узел события-документа в XML файле",
          u"Не знайдено вузол події-документа в XML файлі"},
         {"kv_ReportSystem.checkForNewReports.Message_1", u"В системе документов обнаружены новые шаблоны:\n",

@@ -260,6 +260,13 @@ public:
     // Writes the settings document to the settings file.
     void writeDocument();
 
+    // The document settings dialog, shown through the hook the program installs (the dialog lives with
+    // the widgets); without one it raises an error.
+    void showSettingsDialog();
+    using SettingsDialogHook = std::function<void()>;
+    // Installs the hook (an empty one removes it) and returns the one installed before.
+    static SettingsDialogHook setSettingsDialogHook(SettingsDialogHook hook);
+
     // Prints the only active template of the events at once, or offers all of them in the popup at
     // the control's lower-left corner (widgets-side unit).
     void showReportsMenu(const QStringList& codes, const InitParamsCallback& callback, QMenu* popup,
