@@ -15,6 +15,7 @@
 #include "platform/ui/Translations.h"
 #include "u_ContractEditor.h"
 #include "u_OperationPayment.h"
+#include "u_ToSale.h"
 
 namespace TolvGlobal {
 
@@ -59,7 +60,7 @@ void applyInterfaceLanguage(int language) {
     for (const auto& texts :
          {TolvLogic::cashTexts(language), TolvLogic::clientsTexts(language),
           TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
-          TolvLogic::OperationPayment::scTexts(language)}) {
+          TolvLogic::OperationPayment::scTexts(language), TolvLogic::ToSale::scTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

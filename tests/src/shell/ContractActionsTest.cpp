@@ -11,6 +11,7 @@
 #include "PenaltyContracts.h"
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
+#include "ToSaleUnit.h"
 #include "U_LoggedUser.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
@@ -19,6 +20,7 @@
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
 #include "platform/grid/GridView.h"
+#include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Translations.h"
@@ -566,6 +568,46 @@ TEST_F(ContractActionsTest, TheInstalledOperationDialogOpensFromTheActionAndTheF
         EXPECT_TRUE(boxes.shown.empty()) << act << boxes.texts().join(u'|').toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
+}
+
+// The installed put-on-sale dialog behind its action: Cancel keeps the contract open with its deferral;
+// OK puts it on sale, drops the deferral the user agreed to drop, and shows the list at the contract.
+TEST_F(ContractActionsTest, TheInstalledToSaleDialogPutsThePledgeOnSaleFromTheAction) {
+    TolvMain::installDeskWindows();
+    login();
+    main->createDocumentEvents(false);
+    const int id = contractOf(QStringLiteral("Іваненко"));
+    ASSERT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), 1);
+    struct Case {
+        const char* name;
+        bool ok;
+        int state;
+        int applications;
+    };
+    for (const Case& c : {Case{"cancelled", false, 0, 1}, Case{"stored", true, 3, 0}}) {
+        SCOPED_TRACE(c.name);
+        main->reloadAtContract(id);
+        boxes.shown.clear();
+        boxes.answers = {ModalResult::Yes};
+        bool shown = false;
+        tolvtest::onModal<TToSaleForm>([&](TToSaleForm& form) {
+            shown = true;
+            EXPECT_EQ(form.NumEdit->text(), TolvLogic::TPenaltyContracts::NumberById(id));
+            if (!c.ok) {
+                form.CancelBtn->click();
+                return;
+            }
+            form.SumEdit->setValue(1200);
+            form.AddBtn->click();
+        });
+        trigger("AddToSaleAct");
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), c.applications);
+        EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(id)), c.ok ? 1 : 0);
+        EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), id);
+        EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_STATE")).asInteger(), c.state);
+    }
 }
 
 TEST_F(ContractActionsTest, AnActWithoutASourceOrADestinationWarehouseMovedTheGoods) {
