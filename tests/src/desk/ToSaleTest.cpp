@@ -368,6 +368,16 @@ TEST_F(ToSaleTest, ASecondWorkstationOnTheSameContractStoresNothing) {
     }
     EXPECT_EQ(stateOf(contract), csOPENED);
     EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 0);
+
+    // And when the other workstation closed the contract meanwhile: the state's own refusal.
+    const int closed = newPaymentContract();
+    auto late = sale(closed);
+    udb::execSql(
+        QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 1 where CONTRACT_ID = %1").arg(closed));
+    late->setPrice(1200);
+    EXPECT_THROW(late->save(), core::Exception);
+    EXPECT_EQ(stateOf(closed), csCLOSED);
+    EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(closed)), 0);
 }
 
 }  // namespace
