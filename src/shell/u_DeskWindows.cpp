@@ -8,6 +8,7 @@
 #include "ToSaleUnit.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
+#include "f_Zayavleniya.h"
 #include "platform/ui/DateEdit.h"
 #include "u_ContractDialogs.h"
 
@@ -29,6 +30,9 @@ void installDeskWindows() {
     };
     d.TToSaleForm = [](QWidget* owner, core::DateTime date, int contractId) {
         return TToSaleForm::scExecute(owner, date, contractId);
+    };
+    d.scShowZayavlenie = [](int contractId, core::DateTime date) {
+        return TFZayavleniya::scShowZayavlenie(contractId, date) ? mrOk : mrCancel;
     };
     d.createContractInfoFrame = [](QWidget* place, grid::DataSource* contracts) {
         // Made with the global lists, so the dialogs save through the lists of this connection.

@@ -14,6 +14,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Translations.h"
 #include "u_ContractEditor.h"
+#include "u_DeferralApplication.h"
 #include "u_OperationPayment.h"
 #include "u_ToSale.h"
 
@@ -60,7 +61,8 @@ void applyInterfaceLanguage(int language) {
     for (const auto& texts :
          {TolvLogic::cashTexts(language), TolvLogic::clientsTexts(language),
           TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
-          TolvLogic::OperationPayment::scTexts(language), TolvLogic::ToSale::scTexts(language)}) {
+          TolvLogic::OperationPayment::scTexts(language), TolvLogic::ToSale::scTexts(language),
+          TolvLogic::DeferralApplication::scTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

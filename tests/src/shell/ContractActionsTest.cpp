@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "PenaltyContracts.h"
 #include "PenaltyInfoFrameUnit.h"
@@ -15,7 +17,9 @@
 #include "U_LoggedUser.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
+#include "f_Zayavleniya.h"
 #include "kv_FbUtil.h"
+#include "kv_ReportSystem.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
@@ -575,6 +579,8 @@ TEST_F(ContractActionsTest, TheInstalledOperationDialogOpensFromTheActionAndTheF
 TEST_F(ContractActionsTest, TheInstalledToSaleDialogPutsThePledgeOnSaleFromTheAction) {
     TolvMain::installDeskWindows();
     login();
+    // The document system is the process's: the events another test registered go first.
+    ReportSys::ReportSystem::releaseInstance();
     main->createDocumentEvents(false);
     const int id = contractOf(QStringLiteral("Іваненко"));
     ASSERT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), 1);
@@ -607,6 +613,33 @@ TEST_F(ContractActionsTest, TheInstalledToSaleDialogPutsThePledgeOnSaleFromTheAc
         EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(id)), c.ok ? 1 : 0);
         EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), id);
         EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_STATE")).asInteger(), c.state);
+    }
+}
+
+// The installed deferral dialog behind its action: Cancel stores nothing, "Составить" stores the
+// application of the selected contract.
+TEST_F(ContractActionsTest, TheInstalledDeferralDialogOpensFromTheAction) {
+    TolvMain::installDeskWindows();
+    login();
+    // The document system is the process's: the events another test registered go first.
+    ReportSys::ReportSystem::releaseInstance();
+    main->createDocumentEvents(false);
+    const int id = contractOf(QStringLiteral("Дем'яненко"));
+    ASSERT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), 0);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "stored" : "cancelled");
+        main->reloadAtContract(id);
+        boxes.shown.clear();
+        bool shown = false;
+        tolvtest::onModal<TolvMain::TFZayavleniya>([&](TolvMain::TFZayavleniya& form) {
+            shown = true;
+            EXPECT_EQ(form.ed_Number->text(), TolvLogic::TPenaltyContracts::NumberById(id));
+            (ok ? form.bt_Ok : form.bt_Cancel)->click();
+        });
+        trigger("ZayavlAct");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), ok ? 1 : 0);
     }
 }
 
