@@ -51,6 +51,9 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent), line_(new QLineEdit(this)
     layout->addWidget(line_);
     layout->addLayout(buttons);
 
+    connect(line_, &QLineEdit::textChanged, this, [this] {
+        if (const core::DateTime shown = date(); !shown.isZero()) lastValid_ = shown;
+    });
     connect(line_, &QLineEdit::textChanged, this, &DateEdit::changed);
 }
 
@@ -101,9 +104,21 @@ QString DateEdit::impossibleDateMessage() const {
 }
 
 void DateEdit::requireValid() {
-    if (!holdsImpossibleDate()) return;
+    if (!holdsImpossibleDate()) {
+        if (neverEmpty_) takeBackLastDate();
+        return;
+    }
+    // The message names the text as typed, before the last date takes its place.
+    const QString message = impossibleDateMessage();
+    if (neverEmpty_) takeBackLastDate();
     line_->setFocus();
-    throw core::Exception(impossibleDateMessage());
+    throw core::Exception(message);
+}
+
+bool DateEdit::takeBackLastDate() {
+    if (lastValid_.isZero() || !date().isZero()) return false;
+    line_->setText(lastValid_.date().toString(kFormat));
+    return true;
 }
 
 void DateEdit::checkOnLeave() {
@@ -150,8 +165,10 @@ bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // Leaving for another field or window says so after the move; a menu or a box opening over the
         // field is no leaving.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !checking_)
-            QTimer::singleShot(0, this, [this] { checkOnLeave(); });
+        const bool leaving = reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+        // The date comes back at once, so a button clicked to leave already reads it.
+        if (leaving && neverEmpty_) takeBackLastDate();
+        if (leaving && !neverEmpty_ && !checking_) QTimer::singleShot(0, this, [this] { checkOnLeave(); });
     }
     if (watched == line_ && event->type() == QEvent::KeyPress && spinButtons_) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -4,6 +4,8 @@
 // one signal for every change of the text. A text that is no date (31.02.2026, a half-typed one) stays
 // as typed until the user mends it: leaving the field says so in a message that names the field, and
 // setting the date the field already answers (0) leaves the text alone.
+// Under the never-empty option a field that must always hold a date (a dialog's working date) takes
+// back its last valid date instead: an emptied or half-typed text gives way when the field is left.
 
 #include <QWidget>
 
@@ -37,8 +39,16 @@ public:
     // The message of a text that is no date, naming the field, in the interface language.
     QString impossibleDateMessage() const;
     // A check before a save: a text that is no date takes the focus and raises core::Exception with
-    // the message above.
+    // the message above. Under the never-empty option the last valid date comes back first: an empty
+    // text passes with it, a text that is no date still raises, naming what was typed.
     void requireValid();
+
+    // The field never stays empty: leaving it with an empty text or one that is no date shows the last
+    // valid date again, without a message. Off by default.
+    bool neverEmpty() const { return neverEmpty_; }
+    void setNeverEmpty(bool on) { neverEmpty_ = on; }
+    // The last valid date the field held (0 when it never held one).
+    core::DateTime lastValidDate() const { return lastValid_; }
 
     // What the field shows, blanks included ("  .  .    " when empty).
     QString text() const;
@@ -64,12 +74,16 @@ protected:
 private:
     void step(int days);
     void checkOnLeave();
+    // Shows the last valid date again when the text is empty or no date; true when it did.
+    bool takeBackLastDate();
 
     QLineEdit* line_;
     QToolButton* up_;
     QToolButton* down_;
     bool spinButtons_ = false;
     bool checking_ = false;
+    bool neverEmpty_ = false;
+    core::DateTime lastValid_;
     QString fieldName_;
 };
 

@@ -213,6 +213,14 @@ void TPenaltyContractInfo::setStorage(int kind, int value) {
     }
 }
 
+DateTime TPenaltyContractInfo::planCloseDate() const {
+    const Variant days = getDepositValue(dPENALTY_DAYS);
+    return getContractValue(cCONTRACT_DATE)
+        .toDateTime()
+        .datePart()
+        .addDays((days.isEmpty() ? 0 : days.toInt()) - 1);
+}
+
 DateTime TPenaltyContractInfo::getLastOpDate(bool onlyPayments) const {
     const QString id = udb::quoteSql(getContractValue(cCONTRACT_ID).toText());
     QString sql =

@@ -156,6 +156,9 @@ public:
     QString getFilialName() const;
     // Storage-fee kind and value, and the daily fee derived from them.
     void setStorage(int kind, int value);
+    // The last day of the loan term as the debt engine counts it: CONTRACT_DATE + PENALTY_DAYS - 1. The
+    // documents and the deferral dialog show this one end date.
+    core::DateTime planCloseDate() const;
     // The last operation's date (loan increases left out with onlyPayments), else CONTRACT_DATE.
     core::DateTime getLastOpDate(bool onlyPayments) const;
     // The nearest operation date on or after the date (after) or before it; the zero date when none.

@@ -255,7 +255,7 @@ void ReportParamContract::fill(int contractId) {
     const double dayPerc = n == 0 ? 0.0 : p / n;
 
     addParam(QStringLiteral("CONTRACT_NOTE"), contract.getContractValue(TPenaltyContractInfo::cNOTE));
-    addParam(QStringLiteral("CONTRACT_CLOSE_PLAN"), dateText(contractDate.addDays(n - 1)));
+    addParam(QStringLiteral("CONTRACT_CLOSE_PLAN"), dateText(contract.planCloseDate()));
 
     ContractSubjects* subjects = contract.getSubjects();
     addParam(QStringLiteral("ITEMS_COUNT"), subjects->getItemsCount());

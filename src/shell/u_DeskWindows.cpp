@@ -5,8 +5,10 @@
 
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
+#include "ToSaleUnit.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
+#include "f_Zayavleniya.h"
 #include "platform/ui/DateEdit.h"
 #include "u_ContractDialogs.h"
 
@@ -26,10 +28,17 @@ void installDeskWindows() {
     d.scEditOperation = [](int contractId, int opId) {
         return static_cast<int>(TAddPenaltyOpForm::scEditOperation(contractId, opId));
     };
+    d.TToSaleForm = [](QWidget* owner, core::DateTime date, int contractId) {
+        return TToSaleForm::scExecute(owner, date, contractId);
+    };
+    d.scShowZayavlenie = [](int contractId, core::DateTime date) {
+        return TFZayavleniya::scShowZayavlenie(contractId, date) ? mrOk : mrCancel;
+    };
     d.createContractInfoFrame = [](QWidget* place, grid::DataSource* contracts) {
         // Made with the global lists, so the dialogs save through the lists of this connection.
         TAddPenaltyOpForm::setVersionConfig(globalVersionConfig());
         TPenaltyOrderEditForm::setVersionConfig(globalVersionConfig());
+        TToSaleForm::setVersionConfig(globalVersionConfig());
         TAddPenaltyOpForm::setExceptionHandler([](const std::exception_ptr& error) {
             try {
                 std::rethrow_exception(error);

@@ -15,7 +15,9 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Translations.h"
 #include "u_ContractEditor.h"
+#include "u_DeferralApplication.h"
 #include "u_OperationPayment.h"
+#include "u_ToSale.h"
 #include "u_filials.h"
 #include "u_zvit.h"
 
@@ -63,7 +65,8 @@ void applyInterfaceLanguage(int language) {
          {TolvLogic::cashTexts(language), TolvLogic::clientsTexts(language),
           TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
           TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language),
-          TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language)}) {
+          TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language),
+          TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

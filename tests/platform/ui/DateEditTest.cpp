@@ -150,4 +150,73 @@ TEST(DateEditTest, AnImpossibleDateIsNamedOnLeavingAndKeptUntilMended) {
     ui::Translations::setLanguage(ui::kLanguageRussian);
 }
 
+// Under the never-empty option an emptied or half-typed field shows its last valid date again when the
+// user leaves it, without a message; a mended date becomes the one kept; a save's check takes the last
+// date back too and refuses only a text that is no date, naming what was typed.
+TEST(DateEditTest, ANeverEmptyFieldTakesBackItsLastDateOnLeaving) {
+    ui::Translations::setLanguage(ui::kLanguageRussian);
+    ui::ScriptedDialogs boxes;
+    const ui::ScopedDialogs scoped(&boxes);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("Дата"), &window);
+    auto* edit = new ui::DateEdit(&window);
+    auto* next = new QLineEdit(&window);
+    label->setBuddy(edit);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(next);
+    edit->setNeverEmpty(true);
+    edit->setDate(core::DateTime::encode(2026, 3, 7));
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    struct Case {
+        const char* name;
+        QString typed;
+        QString shown;  // the text after leaving
+    };
+    const Case cases[] = {
+        {.name = "emptied", .typed = "", .shown = "07.03.2026"},
+        {.name = "half typed", .typed = "1203", .shown = "07.03.2026"},
+        {.name = "no such day", .typed = "31022026", .shown = "07.03.2026"},
+        {.name = "mended", .typed = "28022026", .shown = "28.02.2026"},
+        {.name = "emptied after the mend", .typed = "", .shown = "28.02.2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->lineEdit()->setFocus();
+        edit->lineEdit()->selectAll();
+        QTest::keyClick(edit->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(edit->lineEdit(), c.typed);
+        next->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(edit->text(), c.shown);
+        EXPECT_FALSE(edit->date().isZero());
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(edit->lastValidDate(), core::DateTime::encode(2026, 2, 28));
+
+    // A save with the focus still in the field.
+    edit->clear();
+    EXPECT_NO_THROW(edit->requireValid());
+    EXPECT_EQ(edit->text(), "28.02.2026");
+    edit->setText(QStringLiteral("31.02.2026"));
+    try {
+        edit->requireValid();
+        ADD_FAILURE() << "no refusal";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Дата: «31.02.2026» не является датой. Исправьте дату."));
+    }
+    EXPECT_EQ(edit->text(), "28.02.2026");
+
+    // Without the option the field keeps what was typed.
+    edit->setNeverEmpty(false);
+    edit->lineEdit()->setFocus();
+    edit->clear();
+    next->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(edit->isEmpty());
+}
+
 }  // namespace

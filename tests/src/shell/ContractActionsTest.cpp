@@ -7,19 +7,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "PenaltyContracts.h"
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
 #include "ToSaleReportUnit.h"
+#include "ToSaleUnit.h"
 #include "U_LoggedUser.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
+#include "f_Zayavleniya.h"
 #include "kv_FbUtil.h"
+#include "kv_ReportSystem.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
 #include "platform/grid/GridView.h"
+#include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Translations.h"
@@ -567,6 +573,75 @@ TEST_F(ContractActionsTest, TheInstalledOperationDialogOpensFromTheActionAndTheF
         EXPECT_TRUE(boxes.shown.empty()) << act << boxes.texts().join(u'|').toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
+}
+
+// The installed put-on-sale dialog behind its action: Cancel keeps the contract open with its deferral;
+// OK puts it on sale, drops the deferral the user agreed to drop, and shows the list at the contract.
+TEST_F(ContractActionsTest, TheInstalledToSaleDialogPutsThePledgeOnSaleFromTheAction) {
+    TolvMain::installDeskWindows();
+    login();
+    // The document system is the process's: the events another test registered go first.
+    ReportSys::ReportSystem::releaseInstance();
+    main->createDocumentEvents(false);
+    const int id = contractOf(QStringLiteral("Іваненко"));
+    ASSERT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), 1);
+    struct Case {
+        const char* name;
+        bool ok;
+        int state;
+        int applications;
+    };
+    for (const Case& c : {Case{"cancelled", false, 0, 1}, Case{"stored", true, 3, 0}}) {
+        SCOPED_TRACE(c.name);
+        main->reloadAtContract(id);
+        boxes.shown.clear();
+        boxes.answers = {ModalResult::Yes};
+        bool shown = false;
+        tolvtest::onModal<TToSaleForm>([&](TToSaleForm& form) {
+            shown = true;
+            EXPECT_EQ(form.NumEdit->text(), TolvLogic::TPenaltyContracts::NumberById(id));
+            if (!c.ok) {
+                form.CancelBtn->click();
+                return;
+            }
+            form.SumEdit->setValue(1200);
+            form.AddBtn->click();
+        });
+        trigger("AddToSaleAct");
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), c.applications);
+        EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(id)), c.ok ? 1 : 0);
+        EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), id);
+        EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_STATE")).asInteger(), c.state);
+    }
+}
+
+// The installed deferral dialog behind its action: Cancel stores nothing, "Составить" stores the
+// application of the selected contract.
+TEST_F(ContractActionsTest, TheInstalledDeferralDialogOpensFromTheAction) {
+    TolvMain::installDeskWindows();
+    login();
+    // The document system is the process's: the events another test registered go first.
+    ReportSys::ReportSystem::releaseInstance();
+    main->createDocumentEvents(false);
+    const int id = contractOf(QStringLiteral("Дем'яненко"));
+    ASSERT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), 0);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "stored" : "cancelled");
+        main->reloadAtContract(id);
+        boxes.shown.clear();
+        bool shown = false;
+        tolvtest::onModal<TolvMain::TFZayavleniya>([&](TolvMain::TFZayavleniya& form) {
+            shown = true;
+            EXPECT_EQ(form.ed_Number->text(), TolvLogic::TPenaltyContracts::NumberById(id));
+            (ok ? form.bt_Ok : form.bt_Cancel)->click();
+        });
+        trigger("ZayavlAct");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), ok ? 1 : 0);
+    }
 }
 
 TEST_F(ContractActionsTest, AnActWithoutASourceOrADestinationWarehouseMovedTheGoods) {
