@@ -13,6 +13,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Translations.h"
+#include "u_Act.h"
 #include "u_ContractEditor.h"
 #include "u_OperationPayment.h"
 
@@ -59,7 +60,7 @@ void applyInterfaceLanguage(int language) {
     for (const auto& texts :
          {TolvLogic::cashTexts(language), TolvLogic::clientsTexts(language),
           TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
-          TolvLogic::OperationPayment::scTexts(language)}) {
+          TolvLogic::OperationPayment::scTexts(language), TolvLogic::actsTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }
