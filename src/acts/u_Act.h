@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "kv_DBRecord.h"
+#include "kv_QueryWrapper.h"
 #include "kv_RxMemWrapper.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -26,13 +28,87 @@ namespace TolvLogic {
 
 class AccrualsCacher;
 
-class Act {
+class ActSubjs;
+class Commission;
+
+// One act (a row of ACT) with the item list and the signing commission it owns. Its columns go by
+// the positions of actFields; a new act holds ID -1 until its first save.
+class Act : public ufb::TDBRecord {
 public:
+    enum Column {
+        aID = 0,
+        aNUM,
+        aACT_DATE,
+        aID_SUBJTYPE,
+        aID_WARE_FROM,
+        aID_WARE_TO,
+        aIS_BLOCKED,
+        aIS_ARHIVE,
+        aID_FILIAL,
+        aID_PARCEL
+    };
+
+    // The cache (not owned, may be null) goes on to the item list; every step runs in the transaction,
+    // or in one of its own when it is null.
+    Act(AccrualsCacher* cache, fb::Transaction* transaction);
+    ~Act() override;
+
+    // Reads the act (-1: a new one, which is not found) and builds its parts; false when there is no row.
+    bool load(int actId);
+    // The item list and the commission for the record's branch, id, pledge type and date.
+    void createParts();
+    // A column the record does not hold reads as an unassigned value.
+    core::Variant getValue(int index) const;
+    // ID becomes the key too.
+    void setValue(int index, const core::Variant& value);
+    ActSubjs* getSubjs() const { return subjs_.get(); }
+    Commission* getCommission() const { return commission_.get(); }
+
+    // Stores the row, the commission and the items in the act's transaction, committing when asked.
+    // With commit, an incomplete commission member (its message shown) stops the save before the items
+    // and gives false, with nothing committed; without, the act is saved without the commission's
+    // changes. ActSubjs::RevertFailed passes to the caller, nothing committed.
+    bool save(bool commit);
+    // A new number from the template with the branch's act counter, which is taken for good at once,
+    // as the branch's other counters are.
+    QString makeNumber();
+    // True when no other act carries the number.
+    bool isNumberUnique(const QString& number);
+    // The act came from another branch (no source warehouse).
+    bool isImported() const;
+    // ACT_IMPORT.WARE_FROM of the act; null when it has no such row.
+    core::Variant getImportWareFrom();
+
+    // Deletes the act in a transaction of its own: an act of this office gives its contracts back to
+    // open first; the items, the import row and the commission go with the act.
+    static void scDelete(int actId);
+    // Archives or restores the act, and with withContracts its contracts; id -1 does nothing. On the
+    // transaction, or on one of its own committed after the last step.
+    static void scSetArchive(int actId, bool withContracts, bool archive, fb::Transaction* transaction);
     // True when the act has no source warehouse (it came from another branch). Reads committed data
     // only, outside any open transaction.
     static bool scGetWareFrom(int actId);
     // True when the act has no destination warehouse (it goes to the central office).
     static bool scGetWareTo(int actId);
+    static QString scGetNum(int actId, fb::Transaction* transaction);
+    // CODE of the act's pledge type.
+    static QString scGetSubjTypeCode(int actId, fb::Transaction* transaction);
+    // The valuations of the contract's items in acts, hundredths.
+    static int scGetContractToSaleSum(int contractId, fb::Transaction* transaction);
+    // The sale date of the contract's first act item; the zero date when it has none.
+    static core::DateTime scGetContractToSaleDate(int contractId, fb::Transaction* transaction);
+    // The calculated-fields handler of the sale documents: NUM is the row's number.
+    static void calcRowNumber(data::Dataset& dataSet);
+
+private:
+    static void revertContracts(int actId, fb::Transaction* transaction);
+    static void scSetContractsArchive(int actId, int archive, fb::Transaction* transaction);
+
+    AccrualsCacher* cache_;
+    fb::Transaction* transaction_;
+    // Declared first: the items go before the commission.
+    std::unique_ptr<Commission> commission_;
+    std::unique_ptr<ActSubjs> subjs_;
 };
 
 // The value in hundredths of a net weight in grams at a price per gram in hundredths: the weight
@@ -180,6 +256,75 @@ protected:
 
 private:
     void setValuation();
+};
+
+// The acts shown in grids: each with its branch number, pledge type, warehouses and parcel number;
+// archived acts hidden unless asked for; archived, blocked and imported acts marked by colour.
+class Acts : public ufb::QueryWrapper {
+public:
+    // Open: archive hidden, fields, statement, opened. Not open: every act passes, nothing opened.
+    Acts(fb::Transaction* transaction, bool open);
+    ~Acts() override;
+
+    void assignGridEvents() override;
+    // Fields and columns, statement, open; once per list.
+    virtual void reload();
+    virtual void calcFields(data::Dataset& dataSet);
+    virtual void initFields();
+    virtual bool filterRecord(data::Dataset& dataSet);
+    virtual void getCellParams(int row, const grid::Column& column, grid::CellStyle& style);
+
+    // The statement, its condition and order, prepared and closed.
+    void buildSql();
+    // The caller reopens.
+    void setShowArchive(bool on) { showArchive_ = on; }
+    bool showArchive() const { return showArchive_; }
+    // 0 when the list has no rows.
+    int getCurrentId();
+    std::set<int> getSelectedIds();
+    // Clears the current act's block in the list's transaction, which its owner commits, and reopens
+    // at the act.
+    void unblockCurrent();
+    // The acts a parcel may take (free) or holds: precious metal with a destination warehouse.
+    void setParcelFilter(int parcelId, bool free);
+    static bool scHasSubjs(int actId);
+
+protected:
+    bool showArchive_ = true;
+};
+
+// The acts of a branch changed in an export period, for the branch exchange: a list of acts handed to
+// warehouses, or of acts handed to the central office, where the user may take acts out of the choice
+// by a double click.
+class Acts4export : public Acts {
+public:
+    explicit Acts4export(fb::Transaction* transaction);
+    ~Acts4export() override;
+
+    static std::unique_ptr<Acts4export> scCreateWareActs(fb::Transaction* transaction);
+    static std::unique_ptr<Acts4export> scCreateCentralOfficeActs(fb::Transaction* transaction);
+
+    void assignGridEvents() override;
+    void calcFields(data::Dataset& dataSet) override;
+    void initFields() override;
+    void getCellParams(int row, const grid::Column& column, grid::CellStyle& style) override;
+
+    void setCentralOffice(bool on) { centralOffice_ = on; }
+    bool centralOffice() const { return centralOffice_; }
+    void filterWarehouses();
+    void filterCentralOffice();
+    // Every act listed now is chosen.
+    void chooseAll();
+    // The acts of the branch changed from the first day to the last (whole days), neither imported nor
+    // blocked; earlier conditions stay. The choice keeps only the acts still listed, in their order.
+    void setPeriodFilter(int branchId, core::DateTime first, core::DateTime last);
+    // Takes the current central-office act out of the choice or puts it back at its end.
+    void gridDblClick();
+    const std::vector<int>& chosenIds() const { return chosenIds_; }
+
+private:
+    std::vector<int> chosenIds_;
+    bool centralOffice_ = false;
 };
 
 // The texts of the act units in the interface language (1 Russian, 2 Ukrainian), for the translator.

@@ -237,6 +237,14 @@ inline void plantFaults() {
              "if (rdb$get_context('USER_SESSION', 'FAULT') = 'sales') then exception ACT_FAULT; end",
              "create trigger ACT_FAULT_CONTRACTS for PENALTY_CONTRACTS before update position 90 as begin "
              "if (rdb$get_context('USER_SESSION', 'FAULT') = 'contracts') then exception ACT_FAULT; end",
+             "create trigger ACT_FAULT_HEADER for COMMISSION_HEADER before delete position 90 as begin "
+             "if (rdb$get_context('USER_SESSION', 'FAULT') = 'header') then exception ACT_FAULT; end",
+             "create trigger ACT_FAULT_ACT for ACT before update position 90 as begin "
+             "if (rdb$get_context('USER_SESSION', 'FAULT') = 'act') then exception ACT_FAULT; end",
+             // Counts contracts given back from sale to open.
+             "create trigger ACT_COUNT_REVERTS for PENALTY_CONTRACTS after update position 90 as begin "
+             "if (old.CONTRACT_STATE = 3 and new.CONTRACT_STATE = 0) then rdb$set_context('USER_SESSION', "
+             "'REVERTS', coalesce(cast(rdb$get_context('USER_SESSION', 'REVERTS') as integer), 0) + 1); end",
          }) {
         udb::execSql(QString::fromUtf8(ddl));
     }
@@ -245,6 +253,49 @@ inline void plantFaults() {
 inline void setFault(const QString& name, const QString& value) {
     udb::execSql(QStringLiteral("execute block as begin rdb$set_context('USER_SESSION', %1, %2); end")
                      .arg(lit(name), value.isEmpty() ? QStringLiteral("NULL") : lit(value)));
+}
+
+// An ACT row as the act dialog, the branch exchange and the export leave it.
+struct ActRow {
+    int type = 0;
+    std::optional<int> wareFrom;  // none: received from another branch
+    std::optional<int> wareTo;    // none: to the central office
+    int branch = 0;
+    bool archived = false;
+    bool blocked = false;
+    std::optional<int> parcel;
+    core::DateTime date = day(1, 4);
+    std::optional<QString> modified;                      // a moment "yyyy-mm-dd hh:mm:ss"
+    std::optional<std::pair<QString, QString>> imported;  // the sending branch's warehouse names
+};
+
+inline QString orNull(const std::optional<int>& v) {
+    return v ? QString::number(*v) : QStringLiteral("NULL");
+}
+
+inline int newAct(const ActRow& r) {
+    const int id = udb::genId(QStringLiteral("GEN_ACT_ID"));
+    udb::execSql(QStringLiteral(
+                     "insert into ACT (ID, NUM, ACT_DATE, ID_SUBJTYPE, ID_WARE_FROM, ID_WARE_TO, IS_BLOCKED, "
+                     "IS_ARHIVE, ID_FILIAL, ID_PARCEL) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
+                     .arg(id)
+                     .arg(lit(QStringLiteral("N%1").arg(id)), lit(r.date))
+                     .arg(r.type)
+                     .arg(orNull(r.wareFrom), orNull(r.wareTo))
+                     .arg(r.blocked ? 1 : 0)
+                     .arg(r.archived ? 1 : 0)
+                     .arg(r.branch)
+                     .arg(orNull(r.parcel)));
+    if (r.imported) {
+        udb::execSql(QStringLiteral("insert into ACT_IMPORT (ID, WARE_FROM, WARE_TO) values (%1, %2, %3)")
+                         .arg(id)
+                         .arg(lit(r.imported->first), lit(r.imported->second)));
+    }
+    if (r.modified) {
+        udb::execSql(
+            QStringLiteral("update ACT set MODIFY_DATE = %1 where ID = %2").arg(lit(*r.modified)).arg(id));
+    }
+    return id;
 }
 
 // A suite on one database with the world made once; each test works on a transaction of its own.
