@@ -191,6 +191,10 @@ void GridView::editButtonClicked() {
     if (onEditButtonClick) onEditButtonClick();
 }
 
+void GridView::rowDoubleClicked() {
+    if (onDblClick) onDblClick();
+}
+
 void GridView::keyPressed(QChar key) {
     if (onKeyPress) onKeyPress(key);
 }

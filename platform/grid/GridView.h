@@ -158,9 +158,12 @@ public:
     // acts on it.
     void editButtonClicked();
     void keyPressed(QChar key);
+    // A row's cell was double-clicked, after the grid moved to that row.
+    void rowDoubleClicked();
 
     std::function<void()> onEditButtonClick;
     std::function<void(QChar key)> onKeyPress;
+    std::function<void()> onDblClick;
     std::function<void(int column)> onTitleClick;
     std::function<void()> onSortMarkingChanged;
     // Colours and font of a cell: (view row, column, style to fill). Lists set it to shade their rows.

@@ -137,6 +137,8 @@ DbGrid::DbGrid(grid::GridKind kind, QWidget* parent) : QTableView(parent), grid:
         }
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex&) { rowDoubleClicked(); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DbGrid::viewRowChanged);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &DbGrid::selectionChangedInView);
 }

@@ -80,6 +80,11 @@ public:
     static std::vector<DebtCacheData> scSplitDebt(const DebtCacheData& debt, const std::vector<int>& credits);
 
     std::size_t size() const { return cache_.size(); }
+    // Takes the debt as the contract's at the date: later asks get it without computing (figures
+    // known beforehand, as an act's stored shares).
+    void put(int contractId, core::DateTime date, const DebtCacheData& debt) {
+        cache_[{contractId, date}] = debt;
+    }
 
 private:
     std::map<DebtCacheIdent, DebtCacheData> cache_;

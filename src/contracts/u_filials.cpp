@@ -19,7 +19,7 @@ namespace TolvLogic {
 
 using core::Variant;
 
-const char* const dirFilialFields[11] = {"ID",
+const char* const dirFilialFields[12] = {"ID",
                                          "NUMBER",
                                          "NAME",
                                          "IS_IMPORT",
@@ -29,7 +29,8 @@ const char* const dirFilialFields[11] = {"ID",
                                          "WNT_EXPENSE_NUM_AUTOINC",
                                          "REG_RECEIPT_NUM_AUTOINC",
                                          "REG_EXPENSE_NUM_AUTOINC",
-                                         "GUID"};
+                                         "GUID",
+                                         "ACT_AUTOINC"};
 
 namespace {
 
@@ -157,7 +158,8 @@ const QString kLastContractDate = QStringLiteral(
 }  // namespace
 
 int FilialInfo::scTakeNumber(int filialId, int counterIndex, bool restart, fb::Database* database) {
-    if (counterIndex <= fIS_CURENT || counterIndex > fREG_EXPENSE_NUM_AUTOINC) {
+    if ((counterIndex <= fIS_CURENT || counterIndex > fREG_EXPENSE_NUM_AUTOINC) &&
+        counterIndex != fACT_AUTOINC) {
         throw core::Exception(QStringLiteral("FilialInfo::scTakeNumber() - not a counter: ") +
                               QString::number(counterIndex));
     }

@@ -14,7 +14,7 @@
 namespace TolvLogic {
 
 // Positions of the branch record's columns (getField, setField).
-extern const char* const dirFilialFields[11];
+extern const char* const dirFilialFields[12];
 
 // One DIR_FILIAL row, read when it is made. Without a transaction each statement runs in a
 // transaction of its own on the program database.
@@ -31,7 +31,8 @@ public:
         fWNT_EXPENSE_NUM_AUTOINC,
         fREG_RECEIPT_NUM_AUTOINC,
         fREG_EXPENSE_NUM_AUTOINC,
-        fGUID
+        fGUID,
+        fACT_AUTOINC
     };
 
     // Raises "FilialInfo::FilialInfo() - <text> id = <id>" when the branch has no row.

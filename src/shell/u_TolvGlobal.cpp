@@ -14,6 +14,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Translations.h"
+#include "u_Act.h"
 #include "u_ContractEditor.h"
 #include "u_DeferralApplication.h"
 #include "u_OperationPayment.h"
@@ -66,7 +67,8 @@ void applyInterfaceLanguage(int language) {
           TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
           TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language),
           TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language),
-          TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language)}) {
+          TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language),
+          TolvLogic::actsTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

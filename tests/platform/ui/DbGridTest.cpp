@@ -125,6 +125,24 @@ TEST(DbGridTest, SelectionKeepsTheOrderOfClicks) {
     EXPECT_EQ(f.grid->selectedBookmarks().size(), 2u);
 }
 
+TEST(DbGridTest, ADoubleClickReachesTheListOnTheRowClicked) {
+    GridForm f;
+    int clicks = 0;
+    int row = 0;
+    f.grid->onDblClick = [&] {
+        ++clicks;
+        row = f.table.recNo();
+    };
+    const QPoint cell = f.grid->visualRect(f.grid->model()->index(2, 0)).center();
+    // As a user does it: the first click of the two, then the double click.
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(f.grid->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(row, 3);
+    f.clickRow(1);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(DbGridTest, EditingKeys) {
     GridForm f(2);
     ui::ScriptedDialogs dialogs;

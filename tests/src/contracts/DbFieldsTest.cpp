@@ -24,7 +24,8 @@ struct ListCase {
 
 TEST(DbFieldsTest, ListsKeepTheirLengthsAndPositions) {
     const ListCase cases[] = {
-        {LIST(dirFilialFields), 11, 6, "WNT_RECEIPT_NUM_AUTOINC"},
+        {LIST(dirFilialFields), 12, 6, "WNT_RECEIPT_NUM_AUTOINC"},
+        {LIST(dirFilialFields), 12, 11, "ACT_AUTOINC"},
         {LIST(zvitCompanyFields), 19, 18, "SUB_DEP_CNT"},
         {LIST(penaltyContractsFields), 10, 9, "IS_ARCHIVE"},
         {LIST(penaltyDepositsFields), 20, 10, "IS_PRIV_IN_EXCEED"},

@@ -1,0 +1,323 @@
+#include "u_Act.h"
+
+#include <set>
+
+#include "PenaltyContracts.h"
+#include "PenaltyDirectories.h"
+#include "kv_FbDbIni.h"
+#include "kv_FbQueryGod.h"
+#include "kv_FbUtil.h"
+#include "kv_MainDb.h"
+#include "kv_Translator.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "u_Commission.h"
+#include "u_DbFields.h"
+#include "u_filials.h"
+
+namespace TolvLogic {
+
+namespace {
+
+// Captions and messages of the act units in both interface languages; shared field keys carry the
+// same texts wherever they are used.
+const kvtr::Text kActTexts[] = {
+    {"u_Act.ActSubjs.loadFromDB", u"Загрузка предметов залога", u"Завантаження предметів застави"},
+    {"u_Act.ActSubjs.addSubjFromContrs.fProgress", u"Добавление предметов залога",
+     u"Додавання предметів застави"},
+    {"u_Act.ActSubjs.saveSubjs", u"Сохранение акта", u"Зберігання акту"},
+    {"u_Act.ActSubjs.saveOneRecord", u"добавлен в акт", u"додано до акту"},
+    {"u_Act.ActSubjs.delCurSubjFromList.Message",
+     u"Из акта будут удалены все предметы залога, входящие с удаляемым предметом в один договор.\n Удалить "
+     u"предметы залога?",
+     u"З акту будуть вилучені всі предмети застави, що входять з вилученим предметом в один договір.\n "
+     u"Вилучити предмет застави?"},
+    {"field.CONTRACT_NUM", u"№ дог", u"№ дог"},
+    {"field.DATE", u"Дата", u"Дата"},
+    {"field.CLIENT_NAME", u"ФИО клиента", u"ПІБ клієнту"},
+    {"field.NAME", u"Предмет залога", u"Предмет застави"},
+    {"u_Act.ActSubjs.initFields.PRICE", u"Оценка (по договору)", u"Оцінка (за договором)"},
+    {"field.TO_SALE_DATE", u"на реализ.", u"на реаліз."},
+    {"field.PRICE", u"Оценка", u"Оцінка"},
+    {"u_Act.ActSubjs.initFields.DEB_SUM", u"Задолженность|Ссуда", u"Заборгованість|Позика"},
+    {"u_Act.ActSubjs.initFields.PROC_PENALTY", u"Задолженность|Итого начисления",
+     u"Заборгованість|Разом нарахування"},
+    {"u_Act.ActSubjsGold.initFields.QUANTITY", u"Акт|Кол-во", u"Акт|Кіл-ть"},
+    {"u_Act.ActSubjsGold.initFields.PROBE_NAME", u"Акт|Проба", u"Акт|Проба"},
+    {"u_Act.ActSubjsGold.initFields.PRICE_PER_GRAM", u"Акт|Цена за 1 г", u"Акт|Ціна за 1г"},
+    {"u_Act.ActSubjsGold.initFields.WEIGHT_ALL", u"Акт|Общий вес", u"Акт|Загальна вага"},
+    {"u_Act.ActSubjsGold.initFields.WEIGHT_GEM", u"Акт|вес б/ц", u"Акт|вага б/ц"},
+    {"u_Act.ActSubjsGold.initFields.WEIGHT", u"Акт|лигатурн. вес", u"Акт|лігатурн.вага"},
+    {"u_Act.ActSubjsGold.initFields.TO_SALE_SUM", u"Акт|Оценка", u"Акт|Оцінка"},
+    {"u_Act.ActSubjsGold.initFields.QUANTITY_CONTR", u"По договору|Кол-во", u"За договором|Кіл-ть"},
+    {"u_Act.ActSubjsGold.initFields.PROB_NAME_CONTR", u"По договору|Проба", u"За договором|Проба"},
+    {"u_Act.ActSubjsGold.initFields.PRICE_PER_GRAM_CONTR", u"По договору|Цена за 1 г",
+     u"За договором|Ціна за 1г"},
+    {"u_Act.ActSubjsGold.initFields.WEIGHT_ALL_CONTR", u"По договору|Общий вес",
+     u"За договором|Загальна вага"},
+    {"u_Act.ActSubjsGold.initFields.WEIGHT_GEM_CONTR", u"По договору|вес б/ц", u"За договором|вага б/ц"},
+    {"u_Act.ActSubjsGold.initFields.WEIGHT_CONTR", u"По договору|лигатурн. вес",
+     u"За договором|лігатурн.вага"},
+    {"u_Act.ActSubjsGold.initFields.PRICE", u"По договору|Оценка", u"За договором|Оцінка"},
+    {"u_Act.ActSubjsGold.initFields.DEB_SUM", u"Задолженность|Ссуда", u"Заборгованість|Позика"},
+    {"u_Act.ActSubjsGold.initFields.PROC", u"Задолженность|%", u"Заборгованість|%"},
+    {"u_Act.ActSubjsGold.initFields.STOR", u"Задолженность|Хранение", u"Заборгованість|Зберігання"},
+    {"u_Act.ActSubjsGold.initFields.PENALTY", u"Задолженность|Пеня", u"Заборгованість|Пеня"},
+    {"u_Act.ActSubjsGold.initFields.PROC_PENALTY", u"Задолженность|Итого начисления",
+     u"Заборгованість|Разом нарахування"},
+    {"field.DIR_PRICE_MET", u"Справочник цен на драг. металлы", u"Довідник цін на дорог.метали"},
+    {"u_Act.ActSubjsGold.initFields.ehGridEditButtonClick.Exception",
+     u"Невозможно загрузить данные по записи из справочника цен на драг.металлы id=",
+     u"Неможливо завантажити дані за записом з довідника цін на дорог.метали id="},
+    {"field.FILIAL", u"Филиал", u"Філія"},
+    {"field.NUM", u"Номер", u"Номер"},
+    {"u_Act.Acts.initFields.NUM_PARCEL", u"Посылка", u"Посилка"},
+    {"field.SUBJTYPE", u"Тип залога", u"Тип застави"},
+    {"u_Parcel.ParcelSubjGold.initFields.WARE_FROM", u"Склад хранения", u"Склад зберігання"},
+    {"u_Parcel.ParcelSubjGold.initFields.WARE_TO", u"Склад назначения", u"Склад призначення"},
+    {"field.cen_office", u"Центральный офис", u"Центральний офіс"},
+    {"u_ExportImport.Exporter.exportToFile.fProgress", u"Экспорт", u"Експорт"},
+    {"u_Act.Acts4export.checkGivenActs.str",
+     u"После экспорта данных об актах, передаваемых в ЦО, редактирование этих актов будет запрещено.\nАкты, "
+     u"передаваемые в ЦО:\n ",
+     u"Після експорту даних про акти, що передаються в ЦО, редагування цих актів буде заборонено.\nАкти, що "
+     u"передаються в ЦО:\n"},
+    {"u_Act.Acts4export.checkGivenActs.str2", u"Подтвердите экспорт информации.",
+     u"Підтвердіть експорт інформації."},
+    {"u_Commission.Commission.initFields.NAME", u"Должность", u"Посада"},
+    {"common.FSN", u"ФИО", u"ПІБ"},
+    {"u_Commission.Commission.saveMinCommission.POST1", u"директор", u"директор"},
+    {"u_Commission.Commission.saveMinCommission.POST2", u"гл.бухгалтер", u"гол.бухгалтер"},
+};
+
+}  // namespace
+
+using core::DateTime;
+using core::Variant;
+
+namespace {
+
+QString actColumn(int index) {
+    return QString::fromLatin1(actFields[index]);
+}
+
+// The first row's value of a one-column select with one parameter :ID, on the transaction (one of
+// its own when it is null); null when there is no row.
+Variant selectValue(const QString& sql, const Variant& id, fb::Transaction* transaction) {
+    ufb::AutoQuery q(sql, transaction);
+    q->setParam(QStringLiteral("ID"), id);
+    q->open();
+    return q->eof() ? Variant::null() : q->field(0)->value();
+}
+
+void exec(const QString& sql, const std::vector<std::pair<QString, Variant>>& params,
+          fb::Transaction* transaction) {
+    ufb::AutoQuery q(sql, transaction);
+    for (const auto& [name, value] : params) q->setParam(name, value);
+    q->execSql();
+}
+
+}  // namespace
+
+// ---- the record -----------------------------------------------------------------------------------
+
+Act::Act(AccrualsCacher* cache, fb::Transaction* transaction)
+    : ufb::TDBRecord(QString::fromLatin1(actTableName), transaction),
+      cache_(cache),
+      transaction_(transaction) {
+    SetKey(actColumn(aID), -1);
+}
+
+Act::~Act() {
+    subjs_.reset();
+    commission_.reset();
+}
+
+Variant Act::getValue(int index) const {
+    return GetField(actColumn(index), false);
+}
+
+void Act::setValue(int index, const Variant& value) {
+    if (index == aID) {
+        SetKey(actColumn(aID), value);
+    } else {
+        SetField(actColumn(index), value);
+    }
+}
+
+bool Act::load(int actId) {
+    setValue(aID, actId);
+    if (Select(transaction_) == 0) return false;
+    createParts();
+    return true;
+}
+
+void Act::createParts() {
+    const int id = getValue(aID).isEmpty() ? -1 : getValue(aID).toInt();
+    const int type = getValue(aID_SUBJTYPE).isEmpty() ? 0 : getValue(aID_SUBJTYPE).toInt();
+    subjs_.reset();
+    commission_.reset();
+    subjs_ = ActSubjs::scCreate(id, type, getValue(aACT_DATE).toDateTime(), cache_, transaction_);
+    subjs_->loadFromDB();
+    subjs_->open();
+    const int branch = getValue(aID_FILIAL).isEmpty() ? -1 : getValue(aID_FILIAL).toInt();
+    commission_ = std::make_unique<Commission>(branch, id, QString::fromLatin1(actTableName),
+                                               TDepositTypes::scGetCode(type), transaction_);
+}
+
+bool Act::save(bool commit) {
+    if (getValue(aID).isEmpty() || getValue(aID).toInt() == -1) {
+        setValue(aID, genId(transaction_));
+        Insert(transaction_);
+        if (commission_) commission_->setDocId(getValue(aID).toInt());
+    } else {
+        Update(transaction_, false);
+    }
+    // A member without name or post: the message is shown; a save that would commit stops here.
+    if (commission_ && !commission_->save() && commit) return false;
+    if (subjs_) subjs_->saveSubjs(getValue(aID).toInt());
+    if (commit && transaction_) transaction_->commit();
+    return true;
+}
+
+QString Act::makeNumber() {
+    const int branch = getValue(aID_FILIAL).toInt();
+    // The branch is read first: a branch without its row gives no number.
+    const FilialInfo filial(branch, transaction_);
+    const int counter = FilialInfo::scTakeNumber(branch, FilialInfo::fACT_AUTOINC, false,
+                                                 transaction_ ? transaction_->defaultDatabase() : nullptr);
+    QString number = udb::dbIniReadString(QStringLiteral("DEFAULTS"), QStringLiteral("actNumTemplate"),
+                                          QString(), transaction_);
+    if (number.isEmpty()) number = QStringLiteral("[AUTOINC]");
+    number.replace(QStringLiteral("[POINT_NO]"), filial.getField(FilialInfo::fNUMBER).toText());
+    number.replace(QStringLiteral("[AUTOINC]"), QString::number(counter));
+    return number;
+}
+
+bool Act::isNumberUnique(const QString& number) {
+    ufb::AutoQuery q(QStringLiteral(" select first 1 ID from ACT where NUM = :NUM"), transaction_);
+    q->setParam(QStringLiteral("NUM"), number);
+    q->open();
+    return q->eof() || q->field(0)->asInteger() == getValue(aID).toInt();
+}
+
+bool Act::isImported() const {
+    return getValue(aID_WARE_FROM).isEmpty();
+}
+
+Variant Act::getImportWareFrom() {
+    return selectValue(QStringLiteral(" select WARE_FROM from ACT_IMPORT where ID = :ID"), getValue(aID),
+                       transaction_);
+}
+
+void Act::revertContracts(int actId, fb::Transaction* transaction) {
+    std::vector<int> contracts;
+    {
+        ufb::AutoQuery q(
+            QStringLiteral(" select distinct s.ID_CONTRACT from ACT_SUBJ s join PENALTY_CONTRACTS pc on "
+                           "pc.CONTRACT_ID = s.ID_CONTRACT where s.ID_ACT = :ID"),
+            transaction);
+        q->setParam(QStringLiteral("ID"), actId);
+        q->open();
+        for (; !q->eof(); q->next()) contracts.push_back(q->field(0)->asInteger());
+    }
+    for (const int id : contracts) {
+        TPenaltyContractInfo contract(id, transaction);
+        contract.setContractValue(TPenaltyContractInfo::cCONTRACT_STATE, 0);
+        contract.save(transaction, false, nullptr);
+        TToSaleInfo toSale(transaction);
+        toSale.setValue(TToSaleInfo::tCONTRACT_ID, id);
+        if (toSale.Select(transaction) > 0) toSale.Delete(transaction);
+    }
+}
+
+void Act::scDelete(int actId) {
+    const std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(TolvMain::getZarvelDb());
+    transaction->start();
+    try {
+        Act act(nullptr, transaction.get());
+        act.setValue(aID, actId);
+        int branch = -1;
+        if (act.Select(transaction.get()) > 0) {
+            if (!act.getValue(aID_FILIAL).isEmpty()) branch = act.getValue(aID_FILIAL).toInt();
+            if (!act.isImported()) revertContracts(actId, transaction.get());
+            act.Delete(transaction.get());
+        }
+        Commission::scDelete(branch, actId, QString::fromLatin1(actTableName), transaction.get());
+        transaction->commit();
+    } catch (...) {
+        if (transaction->inTransaction()) transaction->rollback();
+        throw;
+    }
+}
+
+void Act::scSetContractsArchive(int actId, int archive, fb::Transaction* transaction) {
+    exec(QStringLiteral(
+             " update PENALTY_CONTRACTS set IS_ARCHIVE = :V where CONTRACT_ID in (select ID_CONTRACT "
+             "from ACT_SUBJ where ID_ACT = :ID) and IS_ARCHIVE is distinct from :V"),
+         {{QStringLiteral("V"), archive}, {QStringLiteral("ID"), actId}}, transaction);
+}
+
+void Act::scSetArchive(int actId, bool withContracts, bool archive, fb::Transaction* transaction) {
+    if (actId == -1) return;
+    std::unique_ptr<fb::Transaction> own;
+    if (!transaction) {
+        own = udb::createTransaction(TolvMain::getZarvelDb());
+        own->start();
+        transaction = own.get();
+    }
+    try {
+        const int v = archive ? 1 : 0;
+        exec(QStringLiteral(" update ACT set IS_ARHIVE = :V where ID = :ID and IS_ARHIVE <> :V"),
+             {{QStringLiteral("V"), v}, {QStringLiteral("ID"), actId}}, transaction);
+        if (withContracts) scSetContractsArchive(actId, v, transaction);
+        if (own) own->commit();
+    } catch (...) {
+        if (own && own->inTransaction()) own->rollback();
+        throw;
+    }
+}
+
+QString Act::scGetNum(int actId, fb::Transaction* transaction) {
+    return selectValue(QStringLiteral(" select NUM from ACT where ID = :ID"), actId, transaction).toText();
+}
+
+QString Act::scGetSubjTypeCode(int actId, fb::Transaction* transaction) {
+    const Variant type =
+        selectValue(QStringLiteral(" select ID_SUBJTYPE from ACT where ID = :ID"), actId, transaction);
+    return TDepositTypes::scGetCode(type.isEmpty() ? 0 : type.toInt());
+}
+
+int Act::scGetContractToSaleSum(int contractId, fb::Transaction* transaction) {
+    const Variant sum =
+        selectValue(QStringLiteral(" select sum(TO_SALE_SUM) from ACT_SUBJ where ID_CONTRACT = :ID"),
+                    contractId, transaction);
+    return sum.isEmpty() ? 0 : sum.toInt();
+}
+
+DateTime Act::scGetContractToSaleDate(int contractId, fb::Transaction* transaction) {
+    const Variant date = selectValue(
+        QStringLiteral(" select first 1 TO_SALE_DATE from ACT_SUBJ where ID_CONTRACT = :ID order by ID"),
+        contractId, transaction);
+    return date.isEmpty() ? DateTime() : date.toDateTime();
+}
+
+void Act::calcRowNumber(data::Dataset& dataSet) {
+    dataSet.fieldByName(QStringLiteral("NUM")).setValue(dataSet.recNo());
+}
+
+bool Act::scGetWareFrom(int actId) {
+    return udb::getField(QStringLiteral("ACT"), QStringLiteral("ID_WARE_FROM"), actId, QStringLiteral("ID"))
+        .isNull();
+}
+
+bool Act::scGetWareTo(int actId) {
+    return udb::getField(QStringLiteral("ACT"), QStringLiteral("ID_WARE_TO"), actId, QStringLiteral("ID"))
+        .isNull();
+}
+
+std::vector<std::pair<QString, QString>> actsTexts(int language) {
+    return kvtr::textsIn(kActTexts, language);
+}
+
+}  // namespace TolvLogic

@@ -1,0 +1,109 @@
+// The items of a precious-metal act in a real grid: two-row titles, the rows of the contracts just
+// added in white against the act's others in grey, and an assay typed by hand in bold red.
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "ActRows.h"
+#include "platform/ui/DbGrid.h"
+#include "u_Act.h"
+#include "u_accruals.h"
+
+using namespace acttest;
+using namespace TolvLogic;
+
+namespace {
+
+// With TOLV_GRAB naming a folder, the window is saved there as a picture to be looked at.
+void grab(QWidget& window, const char* file) {
+    if (qEnvironmentVariableIsSet("TOLV_GRAB"))
+        window.grab().save(qEnvironmentVariable("TOLV_GRAB") + u'/' + QString::fromLatin1(file));
+}
+
+class ActItemsGridTest : public ActSuite {};
+
+TEST_F(ActItemsGridTest, AddedContractsStandOutAndATypedAssayIsRedAndBold) {
+    const auto ring = [&](double weight, double gems) {
+        return Item{.name = QStringLiteral("Каблучка"),
+                    .depositSum = 90000,
+                    .weight = weight,
+                    .weightGem = gems,
+                    .tariff = world().tariff585,
+                    .probName = QStringLiteral("585"),
+                    .pricePerGram = 15000};
+    };
+    const PledgeIds stored =
+        newPledge(world(), {.type = world().gold, .items = {ring(4.0, 0), ring(6.2, 1.1)}});
+    const PledgeIds added = newPledge(world(), {.type = world().gold, .items = {ring(10.0, 2.0)}});
+    const int act = newActRow(world(), world().gold, day(1, 4));
+    AccrualsCacher cache;
+    {
+        auto first = ActSubjs::scCreate(-1, world().gold, day(1, 4), &cache, transaction.get());
+        first->open();
+        first->addSubjFromContrs({stored.contract});
+        first->saveSubjs(act);
+        commit();
+    }
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("TFActForm"));
+    grid::DataSource source;
+    auto* grid = new ui::DbGrid(grid::GridKind::Eh, &window);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setDataSource(&source);
+    new QVBoxLayout(&window);
+    window.layout()->addWidget(grid);
+    window.resize(1400, 260);
+    auto list = ActSubjs::scCreate(act, world().gold, day(1, 4), &cache, transaction.get());
+    list->loadFromDB();
+    list->open();
+    list->bindGridEh(grid);
+    list->addSubjFromContrs({added.contract});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto columnOf = [&](const char* field) {
+        for (int c = 0; c < static_cast<int>(grid->columns().size()); ++c)
+            if (grid->columns()[c].fieldName == QLatin1String(field)) return c;
+        return -1;
+    };
+    const int assay = columnOf("PROBE_NAME");
+    ASSERT_GE(assay, 0);
+    EXPECT_EQ(grid->model()->columnCount(), 24);
+    EXPECT_TRUE(
+        grid->model()->headerData(assay, Qt::Horizontal).toString().contains(QStringLiteral("Проба")));
+
+    const auto background = [&](int row) {
+        return grid->model()->index(row, columnOf("NAME")).data(Qt::BackgroundRole).value<QColor>();
+    };
+    EXPECT_EQ(background(0), QColor(0xE3, 0xE3, 0xE3));
+    EXPECT_EQ(background(1), QColor(0xE3, 0xE3, 0xE3));
+    EXPECT_EQ(background(2), QColor(Qt::white));
+
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(2, assay));
+    EXPECT_EQ(grid->selectedField(), QStringLiteral("PROBE_NAME"));
+    QTest::keyClick(grid, Qt::Key_9);
+    auto* editor = qobject_cast<QLineEdit*>(grid->focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("9"));
+    // Leaving the cell takes what was typed.
+    grid->setCurrentIndex(grid->model()->index(2, columnOf("NAME")));
+    list->getDataSet()->checkBrowseMode();
+    EXPECT_EQ(list->getDataSet()->fieldByName(QStringLiteral("PROBE_NAME")).asString(), QStringLiteral("9"));
+    EXPECT_TRUE(list->getDataSet()->fieldByName(QStringLiteral("ID_PROBE")).isNull());
+    const QModelIndex typed = grid->model()->index(2, assay);
+    EXPECT_EQ(typed.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_TRUE(typed.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(grid->model()->index(0, assay).data(Qt::FontRole).value<QFont>().bold());
+    grid->setCurrentIndex(grid->model()->index(0, columnOf("CONTRACT_NUM")));
+    QTest::qWait(50);
+    grab(window, "act-items.png");
+}
+
+}  // namespace
