@@ -8,8 +8,12 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "dm_Reps.h"
+#include "dm_RepsActions.h"
 #include "f_CashBook.h"
 #include "f_Main.h"
+#include "kv_FormHelpers.h"
+#include "u_VersionConfig.h"
 
 namespace TolvMain {
 
@@ -178,6 +182,22 @@ void TFMain::createActions() {
     // The cash book of the working date.
     connect(action(QStringLiteral("A_CashBook")), &QAction::triggered, this,
             [this] { guarded([this] { TFCashBook::scShowCashBook(workDate()); }); });
+    // The period reports of the working date, and the pledged items of the contracts the list shows.
+    const std::pair<const char*, std::function<void()>> reports[] = {
+        {"A_repBookOps", [this] { TolvReports::showBookOpsReport(workDate(), this); }},
+        {"A_repAccruals", [this] { TolvReports::showAccrualsReport(false, workDate(), this); }},
+        {"A_repAccrualsPerc", [this] { TolvReports::showAccrualsReport(true, workDate(), this); }},
+        {"A_genRep", [this] { TolvReports::showGeneralReport(workDate(), this); }},
+        {"a_Export2ExcelSubjs",
+         [] {
+             TolvLogic::TPenaltyContracts* shown = globalVersionConfig()->getContracts();
+             if (!shown) return;  // no list before the login
+             utl::AutoScreenCursor hourglass;
+             TolvReports::TDMReps::instance().exportDepositList(shown->getFilterText());
+         }},
+    };
+    for (const auto& [name, run] : reports)
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [run] { guarded(run); });
 }
 
 QAction* TFMain::action(const QString& name) const {
