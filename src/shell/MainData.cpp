@@ -19,12 +19,14 @@ TMainDataMod::TMainDataMod() : SelectTransact(&ZarvelDb), ChangeTransact(&Zarvel
     ZarvelDb.setDefaultTransaction(&ChangeTransact);
     setZarvelDb(&ZarvelDb);
     setChangeTransact(&ChangeTransact);
+    setSelectTransact(&SelectTransact);
     MainDataMod = this;
 }
 
 TMainDataMod::~TMainDataMod() {
     if (MainDataMod == this) MainDataMod = nullptr;
     setChangeTransact(nullptr);
+    setSelectTransact(nullptr);
     setZarvelDb(nullptr);
     try {
         ZarvelDb.close();

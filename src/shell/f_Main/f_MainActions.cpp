@@ -9,9 +9,13 @@
 #include <QToolBar>
 
 #include "ToSaleReportUnit.h"
+#include "dm_Reps.h"
+#include "dm_RepsActions.h"
 #include "f_CashBook.h"
 #include "f_DirFilial.h"
 #include "f_Main.h"
+#include "kv_FormHelpers.h"
+#include "u_VersionConfig.h"
 
 namespace TolvMain {
 
@@ -189,6 +193,22 @@ void TFMain::createActions() {
             form.showModal();
         });
     });
+    // The period reports of the working date, and the pledged items of the contracts the list shows.
+    const std::pair<const char*, std::function<void()>> reports[] = {
+        {"A_repBookOps", [this] { TolvReports::showBookOpsReport(workDate(), this); }},
+        {"A_repAccruals", [this] { TolvReports::showAccrualsReport(false, workDate(), this); }},
+        {"A_repAccrualsPerc", [this] { TolvReports::showAccrualsReport(true, workDate(), this); }},
+        {"A_genRep", [this] { TolvReports::showGeneralReport(workDate(), this); }},
+        {"a_Export2ExcelSubjs",
+         [] {
+             TolvLogic::TPenaltyContracts* shown = globalVersionConfig()->getContracts();
+             if (!shown) return;  // no list before the login
+             utl::AutoScreenCursor hourglass;
+             TolvReports::TDMReps::instance().exportDepositList(shown->getFilterText());
+         }},
+    };
+    for (const auto& [name, run] : reports)
+        connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [run] { guarded(run); });
 }
 
 void TFMain::a_DirFilialExecute() {

@@ -7,6 +7,7 @@ namespace TolvMain {
 namespace {
 fb::Database* zarvelDb = nullptr;
 fb::Transaction* changeTransact = nullptr;
+fb::Transaction* selectTransact = nullptr;
 }  // namespace
 
 fb::Database* getZarvelDb() {
@@ -19,12 +20,21 @@ fb::Transaction* getChangeTransact() {
     return changeTransact;
 }
 
+fb::Transaction* getSelectTransact() {
+    if (!selectTransact) throw core::Exception(QStringLiteral("The program database is not connected"));
+    return selectTransact;
+}
+
 void setZarvelDb(fb::Database* database) {
     zarvelDb = database;
 }
 
 void setChangeTransact(fb::Transaction* transaction) {
     changeTransact = transaction;
+}
+
+void setSelectTransact(fb::Transaction* transaction) {
+    selectTransact = transaction;
 }
 
 }  // namespace TolvMain

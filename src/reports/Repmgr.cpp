@@ -1,0 +1,506 @@
+#include "Repmgr.h"
+
+#include <QDir>
+#include <QStringList>
+#include <cmath>
+
+#include "PenaltyDirectories.h"
+#include "kv_FbQueryGod.h"
+#include "kv_MainDb.h"
+#include "kv_settingsFile.h"
+#include "platform/data/MemTable.h"
+#include "platform/fb/Query.h"
+#include "platform/os/Program.h"
+#include "platform/preport/Report.h"
+#include "u_accruals.h"
+
+namespace TolvReports {
+
+using core::DateTime;
+using core::Variant;
+using TolvLogic::TPenaltyContractInfo;
+
+namespace {
+
+// A query with a transaction of its own on the program database; it commits when released.
+std::unique_ptr<fb::Query> ownQuery(const QString& sql) {
+    std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
+    q->setSql(sql);
+    return q;
+}
+
+double units(const Variant& hundredths) {
+    return hundredths.isEmpty() ? 0.0 : static_cast<double>(hundredths.toInt64()) / 100.0;
+}
+
+int intOf(const Variant& value) {
+    return value.isEmpty() ? 0 : value.toInt();
+}
+
+double floatOf(const data::Field& field) {
+    return field.isNull() ? 0.0 : field.asFloat();
+}
+
+QString dayText(DateTime date) {
+    return date.date().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+void loadWithPeriod(preport::Report& report, const QString& file, DateTime begin, DateTime end) {
+    report.loadTemplate(reportTemplatePath(file));
+    report.setVariable(QStringLiteral("startDate"), dayText(begin));
+    report.setVariable(QStringLiteral("endDate"), dayText(end));
+}
+
+void setField(data::Dataset& table, const char* name, const Variant& value) {
+    table.fieldByName(QString::fromLatin1(name)).setValue(value);
+}
+
+}  // namespace
+
+QString reportTemplatePath(const QString& fileName) {
+    return QDir(os::programDir()).filePath(QStringLiteral("reports/") + fileName);
+}
+
+int interfaceLanguage() {
+    return utl::SettingsFile::readInt(QStringLiteral("LANG_MASTER"), QStringLiteral("interfeyce_lang"), 1);
+}
+
+// ---- book of operations ---------------------------------------------------------------------------
+
+void RepBookOps::defineFields(data::MemTable& contracts, data::MemTable& lines) {
+    using data::DataType;
+    contracts.addField(QStringLiteral("id"), DataType::Integer);
+    contracts.addField(QStringLiteral("c_date"), DataType::DateTime);
+    contracts.addField(QStringLiteral("c_num"), DataType::String, 80);
+    contracts.addField(QStringLiteral("fio"), DataType::String, 80);
+    contracts.addField(QStringLiteral("subjs"), DataType::String, 1000);
+    contracts.addField(QStringLiteral("items_count"), DataType::Integer);
+    contracts.addField(QStringLiteral("price"), DataType::Float);
+    contracts.addField(QStringLiteral("deposit"), DataType::Float);
+    contracts.addField(QStringLiteral("filial_number"), DataType::Integer);
+    contracts.addField(QStringLiteral("filial_name"), DataType::String, 255);
+    lines.addField(QStringLiteral("opDate"), DataType::DateTime);
+    lines.addField(QStringLiteral("opName"), DataType::String, 100);
+    lines.addField(QStringLiteral("opSum"), DataType::Float);
+}
+
+void RepBookOps::prepare(preport::Report* report, data::MemTable& contracts, data::MemTable& lines,
+                         DateTime begin, DateTime end, int filialId) {
+    if (report) loadWithPeriod(*report, QStringLiteral("bookOps.prt"), begin, end);
+    contracts.afterScroll = nullptr;
+    contracts.close();
+    contracts.open();
+    std::unique_ptr<fb::Query> q = ownQuery(QStringLiteral(
+        "select pc.CONTRACT_ID,f.name,f.number from PENALTY_CONTRACTS pc left join dir_filial f on "
+        "pc.filial_id=f.id where (pc.CONTRACT_DATE between :dBeg and :dEnd)  and   (pc.filial_id=:f or "
+        "0=:f) order by f.number,CONTRACT_DATE"));
+    q->setParam(QStringLiteral("dBeg"), begin.datePart());
+    q->setParam(QStringLiteral("dEnd"), end.datePart());
+    q->setParam(QStringLiteral("f"), filialId);
+    q->open();
+    std::unique_ptr<fb::Query> items = ownQuery(
+        QStringLiteral("select NAME, ITEMS_COUNT from SUBJECTS where ID_CONTRACT = :id order by ID"));
+    for (; !q->eof(); q->next()) {
+        const int id = q->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+        const TPenaltyContractInfo contract(id, nullptr);
+        items->close();
+        items->setParam(QStringLiteral("id"), id);
+        items->open();
+        QStringList names;
+        int count = 0;
+        for (; !items->eof(); items->next()) {
+            names << items->fieldByName(QStringLiteral("NAME")).asString();
+            count += intOf(items->fieldByName(QStringLiteral("ITEMS_COUNT")).value());
+        }
+        contracts.append();
+        setField(contracts, "id", id);
+        setField(contracts, "c_date", contract.getContractValue(TPenaltyContractInfo::cCONTRACT_DATE));
+        setField(contracts, "c_num", contract.getContractValue(TPenaltyContractInfo::cCONTRACT_NUM));
+        setField(contracts, "fio", contract.getClientName());
+        setField(contracts, "subjs", names.join(QStringLiteral("; ")));
+        setField(contracts, "items_count", count);
+        setField(contracts, "price", units(contract.getDepositValue(TPenaltyContractInfo::dSUBJECT_PRICE)));
+        setField(contracts, "deposit", units(contract.getDepositValue(TPenaltyContractInfo::dDEPOSIT_SUM)));
+        setField(contracts, "filial_number", q->fieldByName(QStringLiteral("number")).value());
+        setField(contracts, "filial_name", q->fieldByName(QStringLiteral("name")).value());
+        contracts.post();
+    }
+    contracts.afterScroll = [&lines](data::Dataset& table) { fillLines(table, lines); };
+}
+
+void RepBookOps::fillLines(data::Dataset& contracts, data::MemTable& lines) {
+    lines.close();
+    lines.open();
+    if (contracts.eof() && contracts.bof()) return;  // an empty table has no current contract
+    const data::Field& idField = contracts.fieldByName(QStringLiteral("ID"));
+    if (idField.isNull()) return;
+    const int id = idField.asInteger();
+    auto add = [&lines](const Variant& date, const QString& name, double sum) {
+        lines.append();
+        setField(lines, "opDate", date);
+        setField(lines, "opName", name);
+        setField(lines, "opSum", sum);
+        lines.post();
+    };
+    std::unique_ptr<fb::Query> q = ownQuery(QStringLiteral(
+        "select po.*, c.CONTRACT_CLOSE as C_CLOSE from PENALTY_OPERATIONS PO left join penalty_contracts c "
+        "on po.deposit_id=c.contract_id left join dir_filial F on c.filial_id=F.id where PO.DEPOSIT_ID = "
+        ":id order by f.number,po.OP_DATE,po.OP_ID"));
+    q->setParam(QStringLiteral("id"), id);
+    q->open();
+    for (; !q->eof(); q->next()) {
+        const Variant date = q->fieldByName(QStringLiteral("OP_DATE")).value();
+        const int penalty = intOf(q->fieldByName(QStringLiteral("OP_PENALTY_SUM")).value());
+        const int perc = intOf(q->fieldByName(QStringLiteral("OP_PERC_SUM")).value());
+        const int sum = intOf(q->fieldByName(QStringLiteral("OP_SUM")).value());
+        const data::Field& close = q->fieldByName(QStringLiteral("C_CLOSE"));
+        if (penalty != 0) add(date, QStringLiteral("Оплата пени"), penalty / 100.0);
+        if (perc != 0) add(date, QStringLiteral("Оплата процентов"), perc / 100.0);
+        if (sum < 0) {
+            add(date, QStringLiteral("Увеличение основной суммы"), -sum / 100.0);
+        } else if (sum > 0) {
+            const bool redeemed =
+                !close.isNull() && close.asDateTime().datePart() == date.toDateTime().datePart();
+            add(date, redeemed ? QStringLiteral("Выкуп") : QStringLiteral("Погашение основной суммы"),
+                sum / 100.0);
+        }
+    }
+    TolvLogic::TSaleInfo sale(nullptr);
+    sale.setValue(TolvLogic::TSaleInfo::sCONTRACT_ID, id);
+    if (sale.Select() > 0) {
+        ufb::AutoQuery contract(
+            QStringLiteral("select CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = :id"), nullptr);
+        contract->setParam(QStringLiteral("id"), id);
+        contract->open();
+        const Variant closeDate = contract.getFields(QStringLiteral("CONTRACT_CLOSE"));
+        add(closeDate, QStringLiteral("Реализация"), units(sale.getValue(TolvLogic::TSaleInfo::sSALE_SUM)));
+    }
+    lines.first();
+}
+
+// ---- accruals ---------------------------------------------------------------------------------------
+
+double RepAccruals::percRate(int depositPerc, int penaltyDays) {
+    return penaltyDays == 0 ? 0.0 : (depositPerc / penaltyDays) / 100.0;
+}
+
+void RepAccruals::initFields(data::MemTable& table) {
+    using data::DataType;
+    table.close();
+    table.removeFields();
+    const struct {
+        const char* name;
+        DataType type;
+        int size;
+    } fields[] = {
+        {"idContract", DataType::Integer, 0},
+        {"indx", DataType::Integer, 0},
+        {"number", DataType::String, 80},
+        {"contractDate", DataType::Date, 0},
+        {"fio", DataType::String, 80},
+        {"depositSum", DataType::Float, 0},
+        {"storType", DataType::Integer, 0},
+        {"storDes", DataType::String, 150},
+        {"storRate", DataType::Float, 0},
+        {"percRate", DataType::Float, 0},
+        {"penaltyRate", DataType::Float, 0},
+        {"accrualDaysStor", DataType::Integer, 0},
+        {"accrualDaysPerc", DataType::Integer, 0},
+        {"accrualDaysPenalty", DataType::Integer, 0},
+        {"accrualStorSum", DataType::Float, 0},
+        {"accrualPercSum", DataType::Float, 0},
+        {"accrualPenaltySum", DataType::Float, 0},
+        {"accrualStorSumNoSaled", DataType::Float, 0},
+        {"accrualPercSumNoSaled", DataType::Float, 0},
+        {"accrualPenaltySumNoSaled", DataType::Float, 0},
+        {"accrualSum", DataType::Float, 0},
+        {"payDate", DataType::String, 20},
+        {"accrualDate", DataType::String, 20},
+        {"isSaled", DataType::Boolean, 0},
+        {"filial_name", DataType::String, 80},
+        {"filial_number", DataType::Integer, 0},
+    };
+    for (const auto& f : fields) table.addField(QString::fromLatin1(f.name), f.type, f.size);
+}
+
+RepAccruals::ContractSet RepAccruals::getContracts(DateTime begin, DateTime end, int filialId) {
+    const QString head =
+        QStringLiteral("select distinct f.number as filial_number, %1, PC.CONTRACT_DATE from ");
+    const QString branch =
+        QStringLiteral(" left join dir_filial F on pc.filial_id=f.id where (pc.filial_id=:f or 0=:f) and ");
+    const QString statements[] = {
+        head.arg(QStringLiteral("PC.CONTRACT_ID")) + QStringLiteral("PENALTY_CONTRACTS PC") + branch +
+            QStringLiteral("(PC.CONTRACT_DATE between :d1 and :d2)"),
+        head.arg(QStringLiteral("PC.CONTRACT_ID")) +
+            QStringLiteral(
+                "PENALTY_CONTRACTS PC join PENALTY_DEPOSITS PD on PD.CONTRACT_ID = PC.CONTRACT_ID") +
+            branch +
+            QStringLiteral("((PC.CONTRACT_DATE + PD.PENALTY_DAYS + PD.EXCEED_DAYS) >= :d1)    and "
+                           "(PC.CONTRACT_DATE <= :d2)"),
+        head.arg(QStringLiteral("PC.CONTRACT_ID")) + QStringLiteral("PENALTY_CONTRACTS PC") + branch +
+            QStringLiteral("(PC.CONTRACT_CLOSE >= :d1) and (PC.CONTRACT_CLOSE  <= :d2)"),
+        head.arg(QStringLiteral("PC.CONTRACT_ID")) +
+            QStringLiteral(
+                "PENALTY_OPERATIONS PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID "
+                "join PENALTY_DEPOSITS PD on PD.CONTRACT_ID = PO.DEPOSIT_ID") +
+            branch +
+            QStringLiteral("((PO.OP_DATE + PD.PENALTY_DAYS + PD.EXCEED_DAYS) >= :d1)            and "
+                           "(PC.CONTRACT_DATE <= :d2)"),
+        head.arg(QStringLiteral("PO.DEPOSIT_ID as CONTRACT_ID")) +
+            QStringLiteral(
+                "PENALTY_OPERATIONS PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID") +
+            branch + QStringLiteral("(PO.OP_DATE >= :d1) and (PO.OP_DATE <= :d2)"),
+        head.arg(QStringLiteral("PC.CONTRACT_ID")) +
+            QStringLiteral("SALES SL join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = SL.CONTRACT_ID") + branch +
+            QStringLiteral("(PC.CONTRACT_CLOSE between :d1 and :d2)"),
+    };
+    ContractSet set;
+    for (const QString& sql : statements) {
+        std::unique_ptr<fb::Query> q = ownQuery(sql);
+        q->setParam(QStringLiteral("d1"), begin.datePart());
+        q->setParam(QStringLiteral("d2"), end.datePart());
+        q->setParam(QStringLiteral("f"), filialId);
+        q->open();
+        for (; !q->eof(); q->next())
+            set.insert({intOf(q->fieldByName(QStringLiteral("filial_number")).value()),
+                        q->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(),
+                        q->fieldByName(QStringLiteral("CONTRACT_DATE")).asDateTime().dayNumber()});
+    }
+    return set;
+}
+
+void RepAccruals::build(preport::Report* report, data::MemTable& table, DateTime begin, DateTime end,
+                        int filialId, bool interestOnly) {
+    if (report)
+        loadWithPeriod(*report,
+                       interestOnly ? QStringLiteral("accrualsPerc.prt") : QStringLiteral("accruals.prt"),
+                       begin, end);
+    initFields(table);
+    table.open();
+    const utl::DateUtl::DateInterval period(begin, end);
+    int n = 1;
+    for (const ContractIdDate& entry : getContracts(begin, end, filialId))
+        appendContractRow(table, entry, n++, period);
+    table.first();
+}
+
+void RepAccruals::appendContractRow(data::MemTable& table, const ContractIdDate& entry, int indx,
+                                    const utl::DateUtl::DateInterval& period) {
+    const TPenaltyContractInfo contract(entry.contractId, nullptr);
+    const TolvLogic::AccrualsCalcer::Accruals a =
+        TolvLogic::AccrualsCalcer::calcAccruals(contract, period, false);
+    if (a.accrualSum == 0 && !a.isSaled) return;
+    auto dateText = [](DateTime date) { return date.dayNumber() == 0 ? QString() : dayText(date); };
+    auto deposit = [&contract](int column) { return intOf(contract.getDepositValue(column)); };
+    const int storType = a.isSaled ? 0 : deposit(TPenaltyContractInfo::dSTORAGE_TYPE);
+    table.append();
+    setField(table, "idContract", entry.contractId);
+    setField(table, "indx", indx);
+    setField(table, "number", contract.getContractValue(TPenaltyContractInfo::cCONTRACT_NUM));
+    setField(table, "contractDate", contract.getContractValue(TPenaltyContractInfo::cCONTRACT_DATE));
+    setField(table, "fio", contract.getClientName());
+    setField(table, "depositSum", a.depositSum / 100.0);
+    setField(table, "storType", storType);
+    setField(table, "storDes", storType == 0 ? QString() : TolvLogic::StorageTypes::scGetName(storType));
+    setField(table, "storRate", deposit(TPenaltyContractInfo::dSTORAGE_VAL) / 100.0);
+    setField(
+        table, "percRate",
+        percRate(deposit(TPenaltyContractInfo::dDEPOSIT_PERC), deposit(TPenaltyContractInfo::dPENALTY_DAYS)));
+    setField(table, "penaltyRate", deposit(TPenaltyContractInfo::dPENALTY_PERC) / 100.0);
+    setField(table, "accrualDaysStor", a.accrualDaysStor);
+    setField(table, "accrualDaysPerc", a.accrualDaysPerc);
+    setField(table, "accrualDaysPenalty", a.accrualDaysPenalty);
+    setField(table, "accrualStorSum", a.accrualStorSum / 100.0);
+    setField(table, "accrualPercSum", a.accrualPercSum / 100.0);
+    setField(table, "accrualPenaltySum", a.accrualPenaltySum / 100.0);
+    const double kept = a.isSaled ? 0.0 : 1.0;  // a sold contract's accruals went into its sale
+    setField(table, "accrualStorSumNoSaled", kept * a.accrualStorSum / 100.0);
+    setField(table, "accrualPercSumNoSaled", kept * a.accrualPercSum / 100.0);
+    setField(table, "accrualPenaltySumNoSaled", kept * a.accrualPenaltySum / 100.0);
+    setField(table, "accrualSum", a.accrualSum / 100.0);
+    setField(table, "payDate", dateText(a.payDate));
+    setField(table, "accrualDate", dateText(a.accrualDate));
+    setField(table, "isSaled", a.isSaled);
+    setField(table, "filial_name", contract.getFilialName());
+    setField(table, "filial_number", entry.filialNumber);
+    table.post();
+}
+
+std::pair<qint64, qint64> RepAccruals::calcTotals(utl::DateUtl::DateInterval period, int filialId) {
+    qint64 perc = 0;
+    qint64 penalty = 0;
+    for (const ContractIdDate& entry : getContracts(period.begin, period.end, filialId)) {
+        const TPenaltyContractInfo contract(entry.contractId, nullptr);
+        const TolvLogic::AccrualsCalcer::Accruals a =
+            TolvLogic::AccrualsCalcer::calcAccruals(contract, period, false);
+        perc += a.accrualPercSum;
+        penalty += a.accrualPenaltySum;
+    }
+    return {perc, penalty};
+}
+
+// ---- general report ---------------------------------------------------------------------------------
+
+RepGeneral::RepGeneral(DateTime begin, DateTime end, int filialId, data::Dataset& rows,
+                       preport::Report& report)
+    : begin_(begin.datePart()), end_(end.datePart()), filialId_(filialId), rows_(rows), report_(report) {
+    report_.onUnknownVariable = [this](const QString& name, Variant& value) {
+        return reportUnknownVariable(name, value);
+    };
+}
+
+RepGeneral::~RepGeneral() {
+    report_.onUnknownVariable = nullptr;
+}
+
+int RepGeneral::contractId() const {
+    return rows_.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+}
+
+bool RepGeneral::reportUnknownVariable(const QString& name, Variant& value) {
+    auto column = [this](const char* field) {
+        return floatOf(rows_.fieldByName(QString::fromLatin1(field)));
+    };
+    if (name == QStringLiteral("StartDate"))
+        value = begin_;
+    else if (name == QStringLiteral("EndDate"))
+        value = end_;
+    else if (name == QStringLiteral("START_PERIOD_SUM"))
+        value = startPeriodSum();
+    else if (name == QStringLiteral("END_PERIOD_SUM"))
+        value = endPeriodSum();
+    else if (name == QStringLiteral("CREDIT_EXP"))
+        value = creditExp();
+    else if (name == QStringLiteral("BASE_SUM_RETURN"))
+        value = column("TOTAL_BASE_SUM");
+    else if (name == QStringLiteral("STOR_SUM_RETURN"))
+        value = column("TOTAL_STOR_SUM");
+    else if (name == QStringLiteral("PERC_SUM_RETURN"))
+        value = column("TOTAL_PERC_SUM");
+    else if (name == QStringLiteral("PENALTY_SUM_RETURN"))
+        value = column("TOTAL_PENALTY_SUM");
+    else if (name == QStringLiteral("ADDSERVICE_SUM_RETURN"))
+        value = column("TOTAL_ADDSERVICE_SUM");
+    else if (name == QStringLiteral("SALE_SUM"))
+        value = saleSum();
+    else
+        return false;
+    return true;
+}
+
+double RepGeneral::principalAt(int contractId, DateTime date) {
+    TPenaltyContractInfo& contract = contracts_.getContract(contractId);
+    const DateTime concluded =
+        contract.getContractValue(TPenaltyContractInfo::cCONTRACT_DATE).toDateTime().datePart();
+    if (date.datePart() < concluded) return 0.0;
+    TolvLogic::PercCalc calc(&contract, nullptr);
+    return calc.getDebt(date, false, true).base * 0.01;
+}
+
+double RepGeneral::startPeriodSum() {
+    const data::Field& date = rows_.fieldByName(QStringLiteral("CONTRACT_DATE"));
+    const double s = !date.isNull() && date.asDateTime().datePart() == begin_
+                         ? floatOf(rows_.fieldByName(QStringLiteral("DEPOSIT_SUM")))
+                         : 0.0;
+    return std::fabs(s - principalAt(contractId(), begin_.addDays(-1)));
+}
+
+double RepGeneral::endPeriodSum() {
+    const int id = contractId();
+    const int state = periodEndState(id);
+    return state == 2 || state == 3 ? 0.0 : principalAt(id, end_);
+}
+
+double RepGeneral::creditExp() {
+    const data::Field& date = rows_.fieldByName(QStringLiteral("CONTRACT_DATE"));
+    const DateTime day = date.isNull() ? DateTime() : date.asDateTime().datePart();
+    double s = begin_ <= day && day <= end_ ? floatOf(rows_.fieldByName(QStringLiteral("DEPOSIT_SUM"))) : 0.0;
+    ufb::AutoQuery q(
+        QStringLiteral(
+            " select sum(po.op_sum)/100.00 as exp_sum from penalty_operations po     left join "
+            "penalty_contracts pc on pc.contract_id = po.deposit_id   where      (po.OP_DATE between "
+            ":START_DATE and :END_DATE)      and po.op_sum < 0     and pc.contract_id = :ID"),
+        nullptr);
+    q->setParam(QStringLiteral("START_DATE"), begin_);
+    q->setParam(QStringLiteral("END_DATE"), end_);
+    q->setParam(QStringLiteral("ID"), contractId());
+    q->open();
+    const Variant increases = q.getFields(QStringLiteral("exp_sum"));
+    return s - (increases.isEmpty() ? 0.0 : increases.toDouble());
+}
+
+double RepGeneral::saleSum() {
+    const int id = contractId();
+    if (intOf(rows_.fieldByName(QStringLiteral("CONTRACT_STATE")).value()) != 2) return 0.0;
+    const Variant close = contracts_.getContract(id).getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
+    if (close.isEmpty() || close.toDateTime().datePart() > end_) return 0.0;
+    return TolvLogic::TSales::getSaleSumById(id) * 0.01;
+}
+
+int RepGeneral::periodEndState(int contractId) {
+    ufb::AutoQuery q(
+        QStringLiteral("select * from TOSALE where (TOSALE_DATE between :START_DATE and :END_DATE) "
+                       "and CONTRACT_ID = :ID"),
+        nullptr);
+    q->setParam(QStringLiteral("START_DATE"), begin_);
+    q->setParam(QStringLiteral("END_DATE"), end_);
+    q->setParam(QStringLiteral("ID"), contractId);
+    q->open();
+    if (!q->eof()) return 3;
+    const TPenaltyContractInfo& contract = contracts_.getContract(contractId);
+    const Variant close = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
+    if (close.isEmpty()) return 0;
+    const DateTime day = close.toDateTime().datePart();
+    const bool sold = intOf(contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE)) == 2;
+    return begin_ <= day && day <= end_ && sold ? 2 : 0;
+}
+
+// ---- period interest detail ---------------------------------------------------------------------------
+
+void RepPeriodPercDet::build(std::vector<Row>& rows, int depositTypeId, DateTime begin, DateTime end,
+                             int filialId) {
+    rows.clear();
+    std::unique_ptr<fb::Query> branches =
+        ownQuery(QStringLiteral("select * from dir_filial where id<>0  and (id=:f or 0=:f)"));
+    branches->setParam(QStringLiteral("f"), filialId);
+    branches->open();
+    std::unique_ptr<fb::Query> q = ownQuery(
+        QStringLiteral(" select * from  R_PERIOD_PERC_DET(:startDate, :endDate, :idFilial, :ID_LANG) where "
+                       "DEPOSIT_TYPE_ID = :idDepositType or 0=:idDepositType order by OP_DATE"));
+    const DateTime first = begin.datePart();
+    const DateTime last = end.datePart();
+    const char* sums[][2] = {{"O_BASE_SUM", "BASE_SUM"},
+                             {"O_SUM", "OP_SUM"},
+                             {"O_PENALTY_SUM", "OP_PENALTY_SUM"},
+                             {"O_STORAGE_SUM", "OP_STORAGE_SUM"},
+                             {"A_SERV_SUM", "SERVICE_SUM"}};
+    for (; !branches->eof(); branches->next()) {
+        q->close();
+        q->setParam(QStringLiteral("startDate"), first);
+        q->setParam(QStringLiteral("endDate"), last);
+        q->setParam(QStringLiteral("idFilial"), branches->fieldByName(QStringLiteral("ID")).asInteger());
+        q->setParam(QStringLiteral("ID_LANG"), interfaceLanguage());
+        q->setParam(QStringLiteral("idDepositType"), depositTypeId);
+        q->open();
+        for (DateTime d = first; d <= last; d = d.addDays(1)) {
+            Row row;
+            row[QStringLiteral("OP_DATE")] = d;
+            row[QStringLiteral("FILIAL_NAME")] = branches->fieldByName(QStringLiteral("NAME")).value();
+            row[QStringLiteral("FILIAL_NUMBER")] = branches->fieldByName(QStringLiteral("NUMBER")).value();
+            for (const auto& s : sums) row[QString::fromLatin1(s[0])] = 0;
+            bool any = false;
+            double totals[5] = {};
+            while (!q->eof() && q->fieldByName(QStringLiteral("OP_DATE")).asDateTime().datePart() == d) {
+                any = true;
+                for (int i = 0; i < 5; ++i)
+                    totals[i] += floatOf(q->fieldByName(QString::fromLatin1(sums[i][1])));
+                q->next();
+            }
+            if (any)
+                for (int i = 0; i < 5; ++i) row[QString::fromLatin1(sums[i][0])] = totals[i];
+            rows.push_back(std::move(row));
+        }
+    }
+}
+
+}  // namespace TolvReports

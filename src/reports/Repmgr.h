@@ -1,0 +1,129 @@
+#pragma once
+// The builders of the period reports that have no window of their own: the book of operations and the
+// accrual reports fill in-memory tables, the general report answers its template's computed
+// variables row by row, and the period interest detail gives one row per branch and day. They only
+// read the database; money is read in hundredths and given in currency units.
+
+#include <QString>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "kv_DateUtl.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
+#include "u_VersionConfig.h"
+
+namespace data {
+class Dataset;
+class MemTable;
+}  // namespace data
+namespace preport {
+class Report;
+}
+
+namespace TolvReports {
+
+// The folder of the report templates: "reports" under the program folder.
+QString reportTemplatePath(const QString& fileName);
+// The interface language of the settings file (1 Russian, 2 Ukrainian).
+int interfaceLanguage();
+
+// Every contract opened in the period with one line per money movement of it.
+class RepBookOps {
+public:
+    // Loads "bookOps.prt" into the report (when given) with startDate and endDate, refills the
+    // contract table and hooks the line filling to its after-scroll, which stays until the table goes.
+    static void prepare(preport::Report* report, data::MemTable& contracts, data::MemTable& lines,
+                        core::DateTime begin, core::DateTime end, int filialId);
+    // The lines of the contract table's current contract: penalty, interest and principal parts of
+    // each operation in date order, then the sale.
+    static void fillLines(data::Dataset& contracts, data::MemTable& lines);
+    // The fields of the two tables, in their order (the tables must be closed).
+    static void defineFields(data::MemTable& contracts, data::MemTable& lines);
+};
+
+// What every contract touched by the period accrued in it, and the totals of interest and penalty.
+class RepAccruals {
+public:
+    struct ContractIdDate {
+        int filialNumber = 0;
+        int contractId = 0;
+        int contractDate = 0;  // whole day number
+        // Branch number, then contract date, then contract id.
+        friend bool operator<(const ContractIdDate& a, const ContractIdDate& b) {
+            if (a.filialNumber != b.filialNumber) return a.filialNumber < b.filialNumber;
+            if (a.contractDate != b.contractDate) return a.contractDate < b.contractDate;
+            return a.contractId < b.contractId;
+        }
+        friend bool operator==(const ContractIdDate&, const ContractIdDate&) = default;
+    };
+    using ContractSet = std::set<ContractIdDate>;
+
+    // Loads "accruals.prt" or, interest only, "accrualsPerc.prt" into the report (when given) with
+    // startDate and endDate, recreates the table's fields and fills it.
+    static void build(preport::Report* report, data::MemTable& table, core::DateTime begin,
+                      core::DateTime end, int filialId, bool interestOnly);
+    // Interest and penalty accrued in the period over the contract set, in hundredths.
+    static std::pair<qint64, qint64> calcTotals(utl::DateUtl::DateInterval period, int filialId);
+    // The contracts that may have accrued something in the period: opened in it, within their term
+    // and grace days then (from the contract date or from an operation), closed, paid or sold in it.
+    static ContractSet getContracts(core::DateTime begin, core::DateTime end, int filialId);
+    // Replaces every field of the (closed) table by the report's fields.
+    static void initFields(data::MemTable& table);
+    // The daily interest rate in percent: DEPOSIT_PERC over the term in whole hundredths; 0 for a
+    // term of 0 days, which has no daily rate.
+    static double percRate(int depositPerc, int penaltyDays);
+
+private:
+    static void appendContractRow(data::MemTable& table, const ContractIdDate& entry, int indx,
+                                  const utl::DateUtl::DateInterval& period);
+};
+
+// The general report: principal owed at the start and the end of the period, credit given, what came
+// back and the sales, per contract of R_GENERAL_REPORT; the figures are computed for the current row
+// when the template asks for them.
+class RepGeneral {
+public:
+    // Serves the report's unknown variables until destroyed; rows is the query over the procedure.
+    RepGeneral(core::DateTime begin, core::DateTime end, int filialId, data::Dataset& rows,
+               preport::Report& report);
+    ~RepGeneral();
+    RepGeneral(const RepGeneral&) = delete;
+    RepGeneral& operator=(const RepGeneral&) = delete;
+
+    // True and the value for the names the report's computed figures have (case counts).
+    bool reportUnknownVariable(const QString& name, core::Variant& value);
+
+    // The contract's state at the period's end: 3 put on sale in it, 2 sold in it, else 0.
+    int periodEndState(int contractId);
+    // The principal owed on the date, in currency units; 0 before the contract date.
+    double principalAt(int contractId, core::DateTime date);
+
+private:
+    double startPeriodSum();
+    double endPeriodSum();
+    double creditExp();
+    double saleSum();
+    int contractId() const;
+
+    core::DateTime begin_;
+    core::DateTime end_;
+    int filialId_;
+    data::Dataset& rows_;
+    preport::Report& report_;
+    TolvLogic::TPenaltyContractInfoCache contracts_;
+};
+
+// The day rows of the payments received: for each branch and each day of the period the day's sums.
+class RepPeriodPercDet {
+public:
+    using Row = std::map<QString, core::Variant>;
+    // Empties and refills rows: branch after branch (id 0 never listed), one row per day, the sums
+    // integer 0 on a day without payments. Deposit type 0 takes every type.
+    static void build(std::vector<Row>& rows, int depositTypeId, core::DateTime begin, core::DateTime end,
+                      int filialId);
+};
+
+}  // namespace TolvReports
