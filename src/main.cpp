@@ -4,6 +4,8 @@
 #include <QApplication>
 
 #include "Book.h"
+#include "Repmgr.h"
+#include "Resultscalculatorunit.h"
 #include "Warrantcalculation.h"
 #include "WinMain.h"
 #include "kvF_ReportSysSettings.h"
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
     TolvReports::installCashBookPrinting();
     // "Настройка документов" of the main window opens the document settings dialog.
     ReportSys::ReportSystem::setSettingsDialogHook(&ReportSys::TFKVReportSysSettings::showDialog);
+    // The regulatory report's results take the period's accruals from the accrual report.
+    TolvZvit::ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);
 
     return TolvMain::WinMain();
 }
