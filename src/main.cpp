@@ -6,6 +6,8 @@
 #include "Book.h"
 #include "Warrantcalculation.h"
 #include "WinMain.h"
+#include "f_CashBook.h"
+#include "f_RegisterStructure.h"
 #include "kv_frForms.h"
 #include "kv_progressBar.h"
 #include "platform/fb/LockFolder.h"
@@ -30,8 +32,10 @@ int main(int argc, char** argv) {
     TolvLogic::installServicesFactory();
     // The desk's windows behind the main window's contract and operation actions.
     TolvMain::installDeskWindows();
-    // The cash book window prints its cash orders through the document events.
+    // The cash book window prints its cash orders through the document events, and opens a register's
+    // composition in the register window.
     TolvReports::installCashBookPrinting();
+    TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
 
     return TolvMain::WinMain();
 }
