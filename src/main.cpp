@@ -8,6 +8,8 @@
 #include "Resultscalculatorunit.h"
 #include "Warrantcalculation.h"
 #include "WinMain.h"
+#include "f_CashBook.h"
+#include "f_RegisterStructure.h"
 #include "kvF_ReportSysSettings.h"
 #include "kv_ReportSystem.h"
 #include "kv_frForms.h"
@@ -34,12 +36,15 @@ int main(int argc, char** argv) {
     TolvLogic::installServicesFactory();
     // The desk's windows behind the main window's contract and operation actions.
     TolvMain::installDeskWindows();
-    // The cash book window prints its cash orders through the document events.
+    // The cash book window prints its cash orders through the document events, and opens a register's
+    // composition in the register window.
     TolvReports::installCashBookPrinting();
     // "Настройка документов" of the main window opens the document settings dialog.
     ReportSys::ReportSystem::setSettingsDialogHook(&ReportSys::TFKVReportSysSettings::showDialog);
     // The regulatory report's results take the period's accruals from the accrual report.
     TolvZvit::ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);
+    // The cash book opens a register's composition in its own window.
+    TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
 
     return TolvMain::WinMain();
 }

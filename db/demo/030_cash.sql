@@ -1,6 +1,7 @@
 -- Cash orders of the demo contracts under the summary method: for every day with a money
 -- movement the hidden day marker and one order per category with an amount, numbered from the
--- branch counters, as the program's own regeneration of those days would leave them.
+-- branch counters, as the program's own regeneration of those days would leave them. The day of the
+-- newest contract is kept by the detailed method instead (below).
 
 set term ^ ;
 execute block
@@ -21,6 +22,7 @@ as
   declare variable PERC_CLOSED varchar(1000);
   declare variable STORAGE_CLOSED varchar(1000);
   declare variable PENALTY_CLOSED varchar(1000);
+  declare variable DETAILED date;
 
   -- One order of the day for the automatic template CODE, with the Russian template texts.
   declare procedure PUT_ORDER (BRANCH integer, ON_DAY date, MARKER integer, CODE varchar(80), AMOUNT integer,
@@ -54,6 +56,7 @@ as
   end
 begin
   select ID from DIR_FILIAL where IS_CURENT = 1 into :BRANCH;
+  select max(CONTRACT_DATE) from PENALTY_CONTRACTS where FILIAL_ID = :BRANCH into :DETAILED;
   for select ON_DAY from (
         select CONTRACT_DATE as ON_DAY from PENALTY_CONTRACTS where FILIAL_ID = :BRANCH
         union
@@ -67,6 +70,7 @@ begin
       into :ON_DAY
   do
   begin
+    if (ON_DAY = DETAILED) then continue;
     MARKER = gen_id(GEN_REGISTERS_ID, 1);
     insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:MARKER, :BRANCH, 0, -1, :ON_DAY);
 
@@ -113,6 +117,99 @@ begin
       from RDB$DATABASE
       into :AMOUNT, :NUMS;
     execute procedure PUT_ORDER(:BRANCH, :ON_DAY, :MARKER, 'EXPENSE_DEPOSIT', :AMOUNT, :NUMS, null);
+  end
+end^
+set term ; ^
+
+-- The day of the newest contract under the detailed method: its loan was paid out with the valuation
+-- service charged, so the day holds an expense register with the loan's order and a receipt register
+-- with the service's order, numbered from the branch counters in the order the program makes them.
+set term ^ ;
+execute block
+as
+  declare variable BRANCH integer;
+  declare variable ON_DAY date;
+  declare variable CONTRACT integer;
+  declare variable PLEDGE integer;
+  declare variable LOAN integer;
+  declare variable CLIENT varchar(80);
+  declare variable PASSPORT varchar(1000);
+  declare variable GROUND varchar(255);
+  declare variable SERVICE integer;
+  declare variable SERVICE_NAME varchar(255);
+  declare variable PRICE integer;
+  declare variable REG integer;
+  declare variable NUM_GIVEN integer;
+  declare variable TEMPLATE integer;
+  declare variable ACCOUNT varchar(80);
+  declare variable FOUNDATION varchar(255);
+begin
+  select ID from DIR_FILIAL where IS_CURENT = 1 into :BRANCH;
+  select max(CONTRACT_DATE) from PENALTY_CONTRACTS where FILIAL_ID = :BRANCH into :ON_DAY;
+  for select PC.CONTRACT_ID, PD.DEPOSIT_TYPE, PD.DEPOSIT_SUM, C.CLIENT_NAME,
+             'Паспорт ' || coalesce(C.CLIENT_PASSPORT_SN, '') || ' ' || coalesce(C.CLIENT_PASSPORT_NUM, '') ||
+             ' Виданий ' || coalesce(C.CLIENT_PASSPORT_INFO, '') || ' ' || coalesce(C.CLIENT_PASSPORT_DATE, ''),
+             'Договiр № ' || PC.CONTRACT_NUM || ' от ' ||
+             lpad(extract(day from PC.CONTRACT_DATE), 2, '0') || '.' || lpad(extract(month from PC.CONTRACT_DATE), 2, '0') ||
+             '.' || extract(year from PC.CONTRACT_DATE) || ' р.'
+        from PENALTY_CONTRACTS PC
+        join PENALTY_DEPOSITS PD on PD.CONTRACT_ID = PC.CONTRACT_ID
+        join CLIENTS C on C.CLIENT_ID = PC.CLIENT_ID
+       where PC.FILIAL_ID = :BRANCH and PC.CONTRACT_DATE = :ON_DAY
+       order by PC.CONTRACT_ID
+        into :CONTRACT, :PLEDGE, :LOAN, :CLIENT, :PASSPORT, :GROUND
+  do
+  begin
+    -- The loan, in the day's expense register of the pledge type.
+    REG = null;
+    select ID from REGISTERS where ID_FILIAL = :BRANCH and R_DATE = :ON_DAY and R_TYPE = 2 and R_SUBJ_TYPE = :PLEDGE
+      into :REG;
+    if (REG is null) then
+    begin
+      select REG_EXPENSE_NUM_AUTOINC from DIR_FILIAL where ID = :BRANCH into :NUM_GIVEN;
+      update DIR_FILIAL set REG_EXPENSE_NUM_AUTOINC = REG_EXPENSE_NUM_AUTOINC + 1 where ID = :BRANCH;
+      REG = gen_id(GEN_REGISTERS_ID, 1);
+      insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE)
+        values (:REG, :BRANCH, 2, :NUM_GIVEN, :ON_DAY, :PLEDGE);
+    end
+    select W.ID, W.ACCOUNT_NUMBER, L.FOUNDATION
+      from DIR_WARRANTES W join DIR_WARRANTES_LANGS L on L.ID_REC = W.ID and L.ID_LANG = 1
+     where W.CODE = 'EXPENSE_DEPOSIT'
+      into :TEMPLATE, :ACCOUNT, :FOUNDATION;
+    select WNT_EXPENSE_NUM_AUTOINC from DIR_FILIAL where ID = :BRANCH into :NUM_GIVEN;
+    update DIR_FILIAL set WNT_EXPENSE_NUM_AUTOINC = WNT_EXPENSE_NUM_AUTOINC + 1 where ID = :BRANCH;
+    insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, NUMBER, W_DATE, W_TYPE, ACCOUNT_NUMBER, W_SUM,
+                           OPERATION_SUBJECT, FOUNDATION, ADDITION, IDENTIFICATION_DATA, ID_CONTRACT, ID_REGISTER)
+      values (:TEMPLATE, :BRANCH, :NUM_GIVEN, :ON_DAY, 1, :ACCOUNT, :LOAN, :CLIENT, :FOUNDATION || '. ' || :GROUND,
+              ' ', :PASSPORT, :CONTRACT, :REG);
+
+    -- The valuation of the pledge, charged when the contract was made, in the receipt register.
+    select ID, NAME from DIR_ADD_SERVICES where CODE = 'VALUATION' into :SERVICE, :SERVICE_NAME;
+    PRICE = 2000;
+    insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE)
+      values (gen_id(GEN_ADD_SERVICES_ID, 1), :SERVICE, :SERVICE_NAME, :CONTRACT, :ON_DAY, :PRICE);
+    REG = null;
+    select ID from REGISTERS where ID_FILIAL = :BRANCH and R_DATE = :ON_DAY and R_TYPE = 1 and R_SUBJ_TYPE = :PLEDGE
+      into :REG;
+    if (REG is null) then
+    begin
+      select REG_RECEIPT_NUM_AUTOINC from DIR_FILIAL where ID = :BRANCH into :NUM_GIVEN;
+      update DIR_FILIAL set REG_RECEIPT_NUM_AUTOINC = REG_RECEIPT_NUM_AUTOINC + 1 where ID = :BRANCH;
+      REG = gen_id(GEN_REGISTERS_ID, 1);
+      insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE)
+        values (:REG, :BRANCH, 1, :NUM_GIVEN, :ON_DAY, :PLEDGE);
+    end
+    select W.ID, W.ACCOUNT_NUMBER, L.FOUNDATION
+      from DIR_WARRANTES W join DIR_WARRANTES_LANGS L on L.ID_REC = W.ID and L.ID_LANG = 1
+     where W.CODE = 'RECEIPT_SERVICE'
+      into :TEMPLATE, :ACCOUNT, :FOUNDATION;
+    select WNT_RECEIPT_NUM_AUTOINC from DIR_FILIAL where ID = :BRANCH into :NUM_GIVEN;
+    update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = WNT_RECEIPT_NUM_AUTOINC + 1 where ID = :BRANCH;
+    insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, NUMBER, W_DATE, W_TYPE, ACCOUNT_NUMBER, W_SUM,
+                           OPERATION_SUBJECT, FOUNDATION, ADDITION, IDENTIFICATION_DATA, ID_CONTRACT, ID_REGISTER,
+                           ID_SERVICE_EVENT)
+      values (:TEMPLATE, :BRANCH, :NUM_GIVEN, :ON_DAY, 0, :ACCOUNT, :PRICE, :CLIENT,
+              :FOUNDATION || ': ' || lower(:SERVICE_NAME || '. ' || :GROUND), :PASSPORT, '', :CONTRACT, :REG, 0);
   end
 end^
 set term ; ^
@@ -175,6 +272,10 @@ begin
   update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = WNT_RECEIPT_NUM_AUTOINC + 1 where ID = :BRANCH;
 end^
 set term ; ^
+
+-- The cash book lists the detailed day's orders as their registers, so the statements print from it.
+update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'groupAutoOrdersInRegister', '1')
+  matching (SECTION, NAME);
 
 -- Making the demo is no user's change: the change log starts empty.
 delete from LOG;

@@ -4,19 +4,24 @@
 #include <cmath>
 #include <memory>
 
+#include "CashBook.h"
 #include "PenaltyContracts.h"
 #include "PenaltyDirectories.h"
 #include "PenaltyOperations.h"
 #include "PenaltySales.h"
 #include "PenaltyWarrants.h"
+#include "RegisterStructure.h"
 #include "TClients.h"
 #include "U_LoggedUser.h"
 #include "U_Zayavlenie.h"
+#include "Warrantcalculation.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbUtil.h"
 #include "kv_Money100.h"
 #include "kv_StrUtl.h"
+#include "kv_Valuta.h"
 #include "platform/core/Formats.h"
+#include "platform/data/Dataset.h"
 #include "u_AddServices.h"
 #include "u_Exchange.h"
 #include "u_PercCalc.h"
@@ -512,4 +517,142 @@ void ReportParamWarrant::fill(int warrantId, int contractId, int operationId, co
     addMoneyParam(QStringLiteral("STORAGE_SUM"), units(order.GetField(WarrantInfo::wSTORAGE_SUM)));
     addMoneyParam(QStringLiteral("PERC_SUM"), units(order.GetField(WarrantInfo::wPERC_SUM)));
     addMoneyParam(QStringLiteral("PEN_SUM"), units(order.GetField(WarrantInfo::wPENALTY)));
+}
+
+// ---- CASHBOOK -------------------------------------------------------------------------------------
+
+ReportParamCashBook::ReportParamCashBook()
+    : ReportParameters(QStringLiteral("CASHBOOK")), book_(std::make_unique<CashBook>(nullptr)) {}
+
+ReportParamCashBook::~ReportParamCashBook() = default;
+
+void ReportParamCashBook::fill(DateTime day, int branchId, quint8 sheetNumber) {
+    clear();
+    const DateTime d = day.datePart();
+    book_->load(d, d, branchId, false);
+    data::Dataset& rows = *book_->getDataSet();
+    int receipts = 0;
+    int expenses = 0;
+    if (rows.active()) {
+        const auto counts = [&rows](const char* name) {
+            const data::Field& f = rows.fieldByName(QLatin1String(name));
+            return !f.isNull() && f.asFloat() != 0.0;
+        };
+        // Walking them fetches every row, all of which a template prints.
+        for (rows.first(); !rows.eof(); rows.next()) {
+            if (counts("REC_SUM")) ++receipts;
+            if (counts("EXP_SUM")) ++expenses;
+        }
+        rows.first();
+    }
+    rows.setObjectName(QStringLiteral("mCashBook"));
+    addDataSet(&rows);
+
+    const qint64 begin = WarrantCalculationManager::getBalanceBefore(d, branchId);
+    const qint64 end = WarrantCalculationManager::getBalanceBefore(d.addDays(1), branchId);
+    qint64 dayReceipts = 0;
+    qint64 dayExpenses = 0;
+    WarrantCalculationManager::getDayTotals(d, branchId, dayReceipts, dayExpenses);
+    addParam(QStringLiteral("DATE"), Variant(d));
+    addMoneyParam(QStringLiteral("REMINDER_BEGIN"), begin / 100.0);
+    addMoneyParam(QStringLiteral("REMINDER_END"), end / 100.0);
+    addMoneyParam(QStringLiteral("TOTAL_SUM"), (end - begin) / 100.0);
+    addMoneyParam(QStringLiteral("CARRYING_RECEIPT"), dayReceipts / 100.0);
+    addMoneyParam(QStringLiteral("CARRYING_EXPENSE"), dayExpenses / 100.0);
+    // Counts of documents are masculine in both languages of amounts in words.
+    constexpr quint8 masculine = 1;
+    addParam(QStringLiteral("RECEIPT_NUM"), utl::Valuta::numberToWords(receipts, masculine));
+    addParam(QStringLiteral("EXPENSE_NUM"), utl::Valuta::numberToWords(expenses, masculine));
+    addParam(QStringLiteral("NUMSHEET"), sheetNumber != 0 ? QString::number(sheetNumber) : QString());
+}
+
+// ---- REGBOOK --------------------------------------------------------------------------------------
+
+ReportParamRegBook::ReportParamRegBook()
+    : ReportParameters(QStringLiteral("REGBOOK")),
+      receipts_(std::make_unique<RegBook>(nullptr)),
+      expenses_(std::make_unique<RegBook>(nullptr)) {
+    table_.setObjectName(QStringLiteral("mRegBook"));
+}
+
+ReportParamRegBook::~ReportParamRegBook() = default;
+
+void ReportParamRegBook::fill(DateTime firstDay, DateTime lastDay, int branchId) {
+    clear();
+    receipts_->load(firstDay.datePart(), lastDay.datePart(), branchId, 0);
+    expenses_->load(firstDay.datePart(), lastDay.datePart(), branchId, 1);
+    data::Dataset& r = *receipts_->getDataSet();
+    data::Dataset& e = *expenses_->getDataSet();
+
+    // Each side's columns under its letter, of the type and size the list gives them.
+    table_.redefine();
+    const auto define = [this](const data::Dataset& side, const QString& prefix) {
+        for (int i = 0; i < side.fieldCount(); ++i) {
+            const data::Field* f = side.field(i);
+            table_.addField(prefix + f->fieldName(), f->dataType(), f->size());
+        }
+    };
+    define(r, QStringLiteral("R"));
+    define(e, QStringLiteral("E"));
+    table_.open();
+
+    const auto copy = [this](data::Dataset& side, const QString& prefix) {
+        const bool has = !side.eof();
+        for (int i = 0; i < side.fieldCount(); ++i) {
+            const data::Field* f = side.field(i);
+            data::Field& target = table_.fieldByName(prefix + f->fieldName());
+            if (has && !f->isNull())
+                target.setValue(f->value());
+            else
+                target.clear();
+        }
+    };
+    r.first();
+    e.first();
+    while (!r.eof() || !e.eof()) {
+        table_.append();
+        copy(r, QStringLiteral("R"));
+        copy(e, QStringLiteral("E"));
+        table_.post();
+        if (!r.eof()) r.next();
+        if (!e.eof()) e.next();
+    }
+    table_.first();
+    addDataSet(&table_);
+}
+
+// ---- REGISTER -------------------------------------------------------------------------------------
+
+ReportParamRegister::ReportParamRegister()
+    : ReportParameters(QStringLiteral("REGISTER")), list_(std::make_unique<RegisterStructure>(nullptr)) {}
+
+ReportParamRegister::~ReportParamRegister() = default;
+
+void ReportParamRegister::fill(int registerId, bool withClosedPrice) {
+    clear();
+    list_->setWithClosedPrice(withClosedPrice);
+    list_->setRegister(registerId);
+    const RegisterStructure& l = *list_;
+    addMoneyParam(QStringLiteral("SUM"), l.getSum());
+    addMoneyParam(QStringLiteral("CREDIT"), l.getCreditSum());
+    addMoneyParam(QStringLiteral("PENALTY"), l.getPenaltySum());
+    addMoneyParam(QStringLiteral("STORAGE"), l.getStorageSum());
+    addMoneyParam(QStringLiteral("SERVICES"), l.getServicesSum());
+    addMoneyParam(QStringLiteral("PERCENT"), l.getPercSum());
+    addMoneyParam(QStringLiteral("SALE"), l.getRealSum());
+    addMoneyParam(QStringLiteral("SUB_PRICE"), l.getSubPriceSum());
+    if (withClosedPrice) addMoneyParam(QStringLiteral("SUB_PRICE_CLOSED"), l.getSubPriceClosedSum());
+    addParam(QStringLiteral("DESCRIPTION"), l.getDescription());
+    addParam(QStringLiteral("TYPE"), l.getType());
+    addParam(QStringLiteral("NUMBER"), l.getNumber());
+    addParam(QStringLiteral("SUBJ_TYPE"), l.getSubjTypeName());
+    if (!l.getDate().isZero()) addParam(QStringLiteral("DATE"), Variant(l.getDate()));
+    data::Dataset& rows = *list_->getDataSet();
+    rows.setObjectName(QStringLiteral("mRegister"));
+    // A template prints the rows fetched so far: all of them are.
+    if (rows.active()) {
+        rows.fetchAll();
+        rows.first();
+    }
+    addDataSet(&rows);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The template parameter groups of the program's documents: the moment of printing, the company, the
 // agent, the client, the deferral application, the additional services, the contract with its items,
-// putting up for sale, the sale, one operation and one cash order. Each fill empties the group first
+// putting up for sale, the sale, one operation, one cash order, the cash book sheet, the register book
+// and one register. Each fill empties the group first
 // and reads committed rows only.
 
 #include <QString>
@@ -13,8 +14,11 @@
 #include "platform/data/MemTable.h"
 
 namespace TolvLogic {
+class CashBook;
+class RegBook;
+class RegisterStructure;
 class Zayavlenie;
-}
+}  // namespace TolvLogic
 
 // A template table whose columns a fill defines anew each time.
 class ReportTable : public data::MemTable {
@@ -114,4 +118,41 @@ class ReportParamWarrant : public ReportSys::ReportParameters {
 public:
     ReportParamWarrant();
     void fill(int warrantId, int contractId, int operationId, const QString& code);
+};
+
+// CASHBOOK: the cash book sheet of a branch and a day, its balances and the table "mCashBook".
+class ReportParamCashBook : public ReportSys::ReportParameters {
+public:
+    ReportParamCashBook();
+    ~ReportParamCashBook() override;
+    // A sheet number 0 prints no number.
+    void fill(core::DateTime day, int branchId, quint8 sheetNumber);
+
+private:
+    std::unique_ptr<TolvLogic::CashBook> book_;
+};
+
+// REGBOOK: the receipt and expense orders of a branch in a period side by side, the table "mRegBook".
+class ReportParamRegBook : public ReportSys::ReportParameters {
+public:
+    ReportParamRegBook();
+    ~ReportParamRegBook() override;
+    void fill(core::DateTime firstDay, core::DateTime lastDay, int branchId);
+
+private:
+    std::unique_ptr<TolvLogic::RegBook> receipts_;
+    std::unique_ptr<TolvLogic::RegBook> expenses_;
+    ReportTable table_;
+};
+
+// REGISTER: one register's totals and heading with its orders as the table "mRegister".
+class ReportParamRegister : public ReportSys::ReportParameters {
+public:
+    ReportParamRegister();
+    ~ReportParamRegister() override;
+    // With the flag also SUB_PRICE_CLOSED, the valuation of the closed contracts.
+    void fill(int registerId, bool withClosedPrice);
+
+private:
+    std::unique_ptr<TolvLogic::RegisterStructure> list_;
 };

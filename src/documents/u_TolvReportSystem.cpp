@@ -36,8 +36,15 @@ const kvtr::Text kTexts[] = {
      u"Операція - Погашення кредиту"},
     {"u_TolvReportSystem.ReportEvntOpInc.Name", u"Операция - Увеличение займа",
      u"Операція - Збільшення займу"},
+    {"u_TolvReportSystem.ReportEvntCbCashBook.Name", u"Касса - Кассовая книга", u"Каса - Касова книга"},
+    {"u_TolvReportSystem.ReportEvntCbRegBook.Name", u"Касса - Журнал регистрации",
+     u"Каса - Журнал реєстрації"},
     {"u_TolvReportSystem.ReportEvntCbWReceipt.Name", u"Касса - Приходный ордер", u"Каса - Прибутковий ордер"},
     {"u_TolvReportSystem.ReportEvntCbWExpense.Name", u"Касса - Расходный ордер", u"Каса - Видатковий ордер"},
+    {"u_TolvReportSystem.ReportEvntCbRReceipt.Name", u"Касса - Ведомость приходная",
+     u"Каса - Відомість прибуткова"},
+    {"u_TolvReportSystem.ReportEvntCbRExpense.Name", u"Касса - Ведомость расходная",
+     u"Каса - Відомість видаткова"},
     {"u_TolvReportSystem.CashBookPrinting.Unsupported", u"Печать этого кассового документа не подключена: ",
      u"Друк цього касового документа не підключено: "},
 };
@@ -154,8 +161,12 @@ TOLV_EVENT_CONSTRUCTOR(ReportEvntCntrCloseGold, "CNTR_CLOSE_GOLD")
 TOLV_EVENT_CONSTRUCTOR(ReportEvntProlong, "CNTR_PROLONG")
 TOLV_EVENT_CONSTRUCTOR(ReportEvntOpPay, "OP_PAY")
 TOLV_EVENT_CONSTRUCTOR(ReportEvntOpInc, "OP_INC")
+TOLV_EVENT_CONSTRUCTOR(ReportEvntCbCashBook, "CB_CASHBOOK")
+TOLV_EVENT_CONSTRUCTOR(ReportEvntCbRegBook, "CB_REGBOOK")
 TOLV_EVENT_CONSTRUCTOR(ReportEvntCbWReceipt, "CB_WRECEIPT")
 TOLV_EVENT_CONSTRUCTOR(ReportEvntCbWExpense, "CB_WEXPENSE")
+TOLV_EVENT_CONSTRUCTOR(ReportEvntCbRReceipt, "CB_RRECEIPT")
+TOLV_EVENT_CONSTRUCTOR(ReportEvntCbRExpense, "CB_REXPENSE")
 #undef TOLV_EVENT_CONSTRUCTOR
 
 void ReportEvntContract::initParameters() {
@@ -242,6 +253,40 @@ void ReportEvntOpInc::fillParams(int operationId, int contractId) {
     fillOperation(*this, operationId, contractId, 2);
 }
 
+void ReportEvntCbCashBook::initParameters() {
+    addParameter(std::make_unique<ReportParamCashBook>());
+}
+void ReportEvntCbCashBook::fillParams(DateTime day, int branchId, quint8 sheetNumber) {
+    getParams().clear();
+    group<ReportParamCashBook>(*this, "CASHBOOK").fill(day, branchId, sheetNumber);
+}
+
+void ReportEvntCbRegBook::initParameters() {
+    addParameter(std::make_unique<ReportParamCompany>());
+    addParameter(std::make_unique<ReportParamRegBook>());
+}
+void ReportEvntCbRegBook::fillParams(DateTime firstDay, DateTime lastDay, int branchId) {
+    getParams().clear();
+    group<ReportParamCompany>(*this, "COMPANY").fill();
+    group<ReportParamRegBook>(*this, "REGBOOK").fill(firstDay, lastDay, branchId);
+}
+
+void ReportEvntCbRReceipt::initParameters() {
+    addParameter(std::make_unique<ReportParamRegister>());
+}
+void ReportEvntCbRReceipt::fillParams(int registerId) {
+    getParams().clear();
+    group<ReportParamRegister>(*this, "REGISTER").fill(registerId, true);
+}
+
+void ReportEvntCbRExpense::initParameters() {
+    addParameter(std::make_unique<ReportParamRegister>());
+}
+void ReportEvntCbRExpense::fillParams(int registerId) {
+    getParams().clear();
+    group<ReportParamRegister>(*this, "REGISTER").fill(registerId, false);
+}
+
 void ReportEvntCbWReceipt::initParameters() {
     initWarrantGroups(*this);
 }
@@ -277,6 +322,14 @@ bool fillEventParams(ReportSys::ReportEvnt* event, const DocumentIds& ids) {
         e->fillParams(ids.operationId, ids.contractId);
     else if (auto* e = dynamic_cast<ReportEvntOpInc*>(event))
         e->fillParams(ids.operationId, ids.contractId);
+    else if (auto* e = dynamic_cast<ReportEvntCbCashBook*>(event))
+        e->fillParams(ids.firstDay, ids.branchId, ids.sheetNumber);
+    else if (auto* e = dynamic_cast<ReportEvntCbRegBook*>(event))
+        e->fillParams(ids.firstDay, ids.lastDay, ids.branchId);
+    else if (auto* e = dynamic_cast<ReportEvntCbRReceipt*>(event))
+        e->fillParams(ids.registerId);
+    else if (auto* e = dynamic_cast<ReportEvntCbRExpense*>(event))
+        e->fillParams(ids.registerId);
     else if (auto* e = dynamic_cast<ReportEvntCbWReceipt*>(event))
         e->fillParams(ids.warrantId, ids.contractId, ids.operationId, ids.warrantCode);
     else if (auto* e = dynamic_cast<ReportEvntCbWExpense*>(event))
@@ -292,8 +345,7 @@ ReportSys::InitParamsCallback initParamsCallback(std::function<DocumentIds()> se
     };
 }
 
-void createDocumentEvents(bool afterLanguageChange,
-                          const std::function<void(ReportSys::ReportSystem&)>& cashBookEvents) {
+void createDocumentEvents(bool afterLanguageChange) {
     ReportSys::ReportSystem& system = ReportSys::ReportSystem::instance();
     if (afterLanguageChange) {
         system.setResetActive(true);
@@ -308,9 +360,12 @@ void createDocumentEvents(bool afterLanguageChange,
     system.addReportEvent(std::make_unique<ReportEvntProlong>());
     system.addReportEvent(std::make_unique<ReportEvntOpPay>());
     system.addReportEvent(std::make_unique<ReportEvntOpInc>());
-    if (cashBookEvents) cashBookEvents(system);
+    system.addReportEvent(std::make_unique<ReportEvntCbCashBook>());
+    system.addReportEvent(std::make_unique<ReportEvntCbRegBook>());
     system.addReportEvent(std::make_unique<ReportEvntCbWReceipt>());
     system.addReportEvent(std::make_unique<ReportEvntCbWExpense>());
+    system.addReportEvent(std::make_unique<ReportEvntCbRReceipt>());
+    system.addReportEvent(std::make_unique<ReportEvntCbRExpense>());
     ReportSys::checkForNewReports(system);
     ReportSys::checkForLostedReports(system);
 }

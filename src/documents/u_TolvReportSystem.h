@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kv_ReportSystem.h"
+#include "platform/core/DateTime.h"
 
 class ReportEvntContract : public ReportSys::ReportEvnt {
 public:
@@ -73,6 +74,20 @@ public:
     void fillParams(int operationId, int contractId);
 };
 
+class ReportEvntCbCashBook : public ReportSys::ReportEvnt {
+public:
+    ReportEvntCbCashBook();
+    void initParameters() override;
+    void fillParams(core::DateTime day, int branchId, quint8 sheetNumber);
+};
+
+class ReportEvntCbRegBook : public ReportSys::ReportEvnt {
+public:
+    ReportEvntCbRegBook();
+    void initParameters() override;
+    void fillParams(core::DateTime firstDay, core::DateTime lastDay, int branchId);
+};
+
 class ReportEvntCbWReceipt : public ReportSys::ReportEvnt {
 public:
     ReportEvntCbWReceipt();
@@ -87,6 +102,21 @@ public:
     void fillParams(int warrantId, int contractId, int operationId, const QString& code);
 };
 
+// The statements of a register: the receipt one also prints the valuation of the closed contracts.
+class ReportEvntCbRReceipt : public ReportSys::ReportEvnt {
+public:
+    ReportEvntCbRReceipt();
+    void initParameters() override;
+    void fillParams(int registerId);
+};
+
+class ReportEvntCbRExpense : public ReportSys::ReportEvnt {
+public:
+    ReportEvntCbRExpense();
+    void initParameters() override;
+    void fillParams(int registerId);
+};
+
 namespace TolvReports {
 
 // What a window has selected when it prints from a menu: each event takes the identifiers it needs.
@@ -95,6 +125,12 @@ struct DocumentIds {
     int operationId = -1;
     int warrantId = -1;
     QString warrantCode = QStringLiteral("0");
+    // The cash book sheet and the register book: the days, the branch, the sheet number (0: none).
+    core::DateTime firstDay;
+    core::DateTime lastDay;
+    int branchId = -1;
+    quint8 sheetNumber = 0;
+    int registerId = -1;
 };
 
 // Calls the fillParams of the event's own class with the identifiers; false for an event of another
@@ -104,12 +140,10 @@ bool fillEventParams(ReportSys::ReportEvnt* event, const DocumentIds& ids);
 // at the moment of the click.
 ReportSys::InitParamsCallback initParamsCallback(std::function<DocumentIds()> selected);
 
-// Creates and registers the events in the program's order and reports the templates found new or
-// missing. After a change of language the active marks are set anew from the templates' language and
-// every registered event is built again. cashBookEvents, when given, registers the cash book events,
-// which come between the operation events and the cash order events.
-void createDocumentEvents(bool afterLanguageChange,
-                          const std::function<void(ReportSys::ReportSystem&)>& cashBookEvents = {});
+// Creates and registers the fifteen events in the program's order and reports the templates found new
+// or missing. After a change of language the active marks are set anew from the templates' language
+// and every registered event is built again.
+void createDocumentEvents(bool afterLanguageChange);
 
 // The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian) as {key, text}.
 std::vector<std::pair<QString, QString>> tolvReportSystemTexts(int language);

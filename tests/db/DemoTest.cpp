@@ -112,13 +112,23 @@ TEST_F(DemoTest, EveryDayHasItsMarkerAndItsLoansPaidOut) {
         "(select count(*) from REGISTERS R where R.R_DATE = D and R.R_TYPE = 0 and R.R_NUMBER = -1), "
         "(select coalesce(sum(W.W_SUM), 0) from WARRANTES W where W.W_DATE = D and W.W_TYPE = 1), "
         "(select coalesce(sum(PD.DEPOSIT_SUM), 0) from PENALTY_DEPOSITS PD join PENALTY_CONTRACTS PC "
-        "on PC.CONTRACT_ID = PD.CONTRACT_ID where PC.CONTRACT_DATE = D) "
+        "on PC.CONTRACT_ID = PD.CONTRACT_ID where PC.CONTRACT_DATE = D), "
+        "(select list(R.R_TYPE, '') from (select R_TYPE from REGISTERS where R_DATE = D and R_TYPE <> 0 "
+        "order by R_TYPE) R), "
+        "(select count(*) from WARRANTES W where W.W_DATE = D and W.ID_DIR_WARRANTES is not null and not "
+        "exists (select 1 from REGISTERS R where R.ID = W.ID_REGISTER and R.R_TYPE = iif(W.W_TYPE = 0, 1, 2) "
+        "and R.R_DATE = D)) "
         "from (select CONTRACT_DATE as D from PENALTY_CONTRACTS union select OP_DATE from "
-        "PENALTY_OPERATIONS)"));
+        "PENALTY_OPERATIONS) order by D"));
     ASSERT_GE(days.size(), 6u);
     for (const tolvtest::Row& day : days) {
         const std::string date = day[0].toDateTime().date().toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(day[1].toInt(), 1) << date;
+        // The newest contract's day is kept by the detailed method: a receipt and an expense register,
+        // every automatic order in the register of its type, no marker.
+        const bool detailed = day[0].toDateTime() == days.back()[0].toDateTime();
+        EXPECT_EQ(day[1].toInt(), detailed ? 0 : 1) << date;
+        EXPECT_EQ(day[4].toText(), detailed ? QStringLiteral("12") : QString()) << date;
+        if (detailed) EXPECT_EQ(day[5].toInt(), 0) << date;
         EXPECT_EQ(day[2].toInt64(), day[3].toInt64()) << date;
     }
     EXPECT_GT(sql.count(QStringLiteral("select count(*) from WARRANTES where W_TYPE = 1 and W_SUM > 0")), 0);

@@ -43,7 +43,7 @@ TFCashBook::RegisterOpener& registerOpener() {
     return opener;
 }
 
-CashPrinting*& cashPrinting() {
+CashPrinting*& installedPrinting() {
     static CashPrinting* printing = nullptr;
     return printing;
 }
@@ -293,7 +293,11 @@ TFCashBook::RegisterOpener TFCashBook::setRegisterOpener(RegisterOpener opener) 
 }
 
 CashPrinting* TFCashBook::setCashPrinting(CashPrinting* printing) {
-    return std::exchange(cashPrinting(), printing);
+    return std::exchange(installedPrinting(), printing);
+}
+
+CashPrinting* TFCashBook::cashPrinting() {
+    return installedPrinting();
 }
 
 void TFCashBook::setDateEnabled(bool enabled) {
@@ -437,7 +441,8 @@ void TFCashBook::btn_EditClick() {
     } else {
         const RegisterOpener& opener = registerOpener();
         if (!opener) throw core::Exception(message(QStringLiteral("NoRegisterWindow")));
-        opener(id);
+        // Only a changed register or order is worth reading the day again.
+        if (!opener(id)) return;
     }
     reloadCashBook();
     sheet_->getDataSet()->locate(QStringLiteral("ID"), id);

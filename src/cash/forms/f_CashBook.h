@@ -53,8 +53,9 @@ public:
 class TFCashBook : public ui::Form {
     Q_OBJECT
 public:
-    // Shows the composition of a register (the register window's TFRegisterStructure::scShowRegister).
-    using RegisterOpener = std::function<void(int registerId)>;
+    // Shows the composition of a register (the register window's TFRegisterStructure::scShowRegister);
+    // true when the register or one of its orders changed.
+    using RegisterOpener = std::function<bool(int registerId)>;
 
     explicit TFCashBook(QWidget* owner = nullptr);
     ~TFCashBook() override;
@@ -66,6 +67,8 @@ public:
     // action raise a clear error. Both return what was installed before.
     static RegisterOpener setRegisterOpener(RegisterOpener opener);
     static CashPrinting* setCashPrinting(CashPrinting* printing);
+    // The printing installed, none before the document layer's start.
+    static CashPrinting* cashPrinting();
 
     // Whether the date (edit and spin button) may be changed.
     void setDateEnabled(bool enabled);

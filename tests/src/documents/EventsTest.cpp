@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "kv_Translator.h"
+#include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Script.h"
 #include "platform/os/Program.h"
@@ -22,7 +23,7 @@ namespace {
 
 class Events : public ShippedEvents {};
 
-TEST_F(Events, TheElevenEventsRegisterWithTheirCodesNamesAndActiveSamples) {
+TEST_F(Events, TheFifteenEventsRegisterWithTheirCodesNamesAndActiveSamples) {
     const struct {
         const char* code;
         const char* ru;
@@ -37,23 +38,29 @@ TEST_F(Events, TheElevenEventsRegisterWithTheirCodesNamesAndActiveSamples) {
         {"CNTR_PROLONG", "Договор - Заявление об отсрочке", "Договір - Заява на прострочення"},
         {"OP_PAY", "Операция - Погашение кредита", "Операція - Погашення кредиту"},
         {"OP_INC", "Операция - Увеличение займа", "Операція - Збільшення займу"},
+        {"CB_CASHBOOK", "Касса - Кассовая книга", "Каса - Касова книга"},
+        {"CB_REGBOOK", "Касса - Журнал регистрации", "Каса - Журнал реєстрації"},
         {"CB_WRECEIPT", "Касса - Приходный ордер", "Каса - Прибутковий ордер"},
-        {"CB_WEXPENSE", "Касса - Расходный ордер", "Каса - Видатковий ордер"}};
+        {"CB_WEXPENSE", "Касса - Расходный ордер", "Каса - Видатковий ордер"},
+        {"CB_RRECEIPT", "Касса - Ведомость приходная", "Каса - Відомість прибуткова"},
+        {"CB_REXPENSE", "Касса - Ведомость расходная", "Каса - Відомість видаткова"}};
     TolvReports::createDocumentEvents(false);
-    ASSERT_EQ(sys().getEventsCount(), 11);
-    for (int i = 0; i < 11; ++i) {
+    ASSERT_EQ(sys().getEventsCount(), 15);
+    for (int i = 0; i < 15; ++i) {
         ReportSys::ReportEvnt* e = sys().getEvent(i);
         EXPECT_EQ(e->getCode(), QLatin1String(cases[i].code));
         EXPECT_EQ(e->getName(), QString::fromUtf8(cases[i].ru));
         EXPECT_EQ(e->getActiveTemplatesCount(), 1) << cases[i].code;
     }
     EXPECT_TRUE(sys().getLostTemplatesText().isEmpty()) << sys().getLostTemplatesText().toStdString();
+    // Without the wizard's flag the events are registered once only.
+    EXPECT_THROW(TolvReports::createDocumentEvents(false), core::Exception);
 
     for (const auto& [key, text] : TolvReports::tolvReportSystemTexts(2))
         KVLibTranslator::instance().set(key, text);
     TolvReports::createDocumentEvents(true);
-    ASSERT_EQ(sys().getEventsCount(), 11);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(sys().getEvent(i)->getName(), QString::fromUtf8(cases[i].uk));
+    ASSERT_EQ(sys().getEventsCount(), 15);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(sys().getEvent(i)->getName(), QString::fromUtf8(cases[i].uk));
 }
 
 TEST_F(Events, PaymentTakesTheOperationFirstAndClosingTheContract) {
@@ -108,8 +115,8 @@ TEST_F(Events, EveryEventHoldsAndFillsTheGroupsOfItsKind) {
     udb::execSql(QStringLiteral("insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO, NOTE) values "
                                 "(%1, '2024-02-01', '2024-02-15', 'хвороба')")
                      .arg(id));
-    const QStringList all{"COMMON",   "COMPANY", "AGENT", "CLIENT",    "PROLONG", "SERVICE",
-                          "CONTRACT", "FORSALE", "SALE",  "OPERATION", "WARRANT"};
+    const QStringList all{"COMMON",  "COMPANY", "AGENT",     "CLIENT",  "PROLONG",  "SERVICE", "CONTRACT",
+                          "FORSALE", "SALE",    "OPERATION", "WARRANT", "CASHBOOK", "REGBOOK", "REGISTER"};
     const std::pair<const char*, QStringList> cases[] = {
         {"CNTR_OPEN", {"COMMON", "COMPANY", "AGENT", "CLIENT", "CONTRACT", "SERVICE"}},
         {"CNTR_OPEN_GOLD", {"COMMON", "COMPANY", "AGENT", "CLIENT", "CONTRACT", "SERVICE"}},
@@ -120,8 +127,12 @@ TEST_F(Events, EveryEventHoldsAndFillsTheGroupsOfItsKind) {
         {"CNTR_PROLONG", {"PROLONG", "CLIENT", "CONTRACT", "COMPANY"}},
         {"OP_PAY", {"COMMON", "COMPANY", "CONTRACT", "CLIENT", "AGENT", "OPERATION", "SERVICE"}},
         {"OP_INC", {"COMMON", "COMPANY", "CONTRACT", "CLIENT", "AGENT", "OPERATION", "SERVICE"}},
+        {"CB_CASHBOOK", {"CASHBOOK"}},
+        {"CB_REGBOOK", {"COMPANY", "REGBOOK"}},
         {"CB_WRECEIPT", {"COMMON", "COMPANY", "WARRANT"}},
         {"CB_WEXPENSE", {"COMMON", "COMPANY", "WARRANT"}},
+        {"CB_RRECEIPT", {"REGISTER"}},
+        {"CB_REXPENSE", {"REGISTER"}},
     };
     // Every text a sample prints is filled, so none of its marks comes out empty for want of a row.
     udb::execSql(
@@ -141,7 +152,27 @@ TEST_F(Events, EveryEventHoldsAndFillsTheGroupsOfItsKind) {
     const QRegularExpression mark(QStringLiteral("\\[\\[([A-Z]+@[A-Z_0-9]+)\\]\\]"));
     const QRegularExpression table(QStringLiteral("\\[\\[#(\\w+)\\]\\]"));
 
-    const TolvReports::DocumentIds ids{.contractId = id, .operationId = op, .warrantId = order};
+    // The order grouped in a register of its day, for the statements.
+    const int reg = udb::genId(QStringLiteral("GEN_REGISTERS_ID"));
+    udb::execSql(
+        QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) "
+                       "select %1, ID_FILIAL, 1, 4, W_DATE, %2 from WARRANTES where ID = %3")
+            .arg(reg)
+            .arg(TolvLogic::TDepositTypes::scGetIdByCode(QStringLiteral("TECH")))
+            .arg(order));
+    udb::execSql(QStringLiteral("update WARRANTES set ID_REGISTER = %1 where ID = %2").arg(reg).arg(order));
+    const core::DateTime orderDay =
+        scalar(QStringLiteral("select W_DATE as V from WARRANTES where ID = %1").arg(order)).toDateTime();
+    const int branch =
+        scalar(QStringLiteral("select ID_FILIAL as V from WARRANTES where ID = %1").arg(order)).toInt();
+    const TolvReports::DocumentIds ids{.contractId = id,
+                                       .operationId = op,
+                                       .warrantId = order,
+                                       .firstDay = orderDay,
+                                       .lastDay = orderDay,
+                                       .branchId = branch,
+                                       .sheetNumber = 1,
+                                       .registerId = reg};
     for (const auto& [code, groups] : cases) {
         SCOPED_TRACE(code);
         ReportSys::ReportEvnt* e = sys().getEventByCode(QLatin1String(code));

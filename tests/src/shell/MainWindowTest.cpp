@@ -129,10 +129,12 @@ TEST_F(MainWindowStartTest, TheStartRunsInOrderAndTheCloseKeepsTheFilterAndLayou
         }
         // The document events, registered in the program's order with their Russian names.
         ReportSys::ReportSystem& documents = ReportSys::ReportSystem::instance();
-        ASSERT_EQ(documents.getEventsCount(), 11);
+        ASSERT_EQ(documents.getEventsCount(), 15);
         EXPECT_EQ(documents.getEvent(0)->getCode(), QStringLiteral("CNTR_OPEN"));
         EXPECT_EQ(documents.getEvent(0)->getName(), QStringLiteral("Договор - Заключение договора"));
-        EXPECT_EQ(documents.getEvent(10)->getCode(), QStringLiteral("CB_WEXPENSE"));
+        EXPECT_EQ(documents.getEvent(9)->getCode(), QStringLiteral("CB_CASHBOOK"));
+        EXPECT_EQ(documents.getEvent(12)->getCode(), QStringLiteral("CB_WEXPENSE"));
+        EXPECT_EQ(documents.getEvent(14)->getCode(), QStringLiteral("CB_REXPENSE"));
         // Its template languages, the country's current.
         EXPECT_EQ(documents.getLanguageCodes(), QStringList({"no", "ru", "ua"}));
         EXPECT_EQ(documents.getLanguageName(QStringLiteral("ru")), QStringLiteral("Русский"));

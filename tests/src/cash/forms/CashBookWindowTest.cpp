@@ -66,7 +66,10 @@ protected:
         CalcSuite::SetUp();
         ui::Form::setLanguage(ui::kLanguageRussian);
         previousPrinting_ = TFCashBook::setCashPrinting(&printing);
-        previousOpener_ = TFCashBook::setRegisterOpener([this](int id) { opened.push_back(id); });
+        previousOpener_ = TFCashBook::setRegisterOpener([this](int id) {
+            opened.push_back(id);
+            return true;
+        });
     }
     void TearDown() override {
         TFCashBook::setCashPrinting(previousPrinting_);
