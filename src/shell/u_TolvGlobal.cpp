@@ -8,6 +8,7 @@
 #include "kv_FbDbIni.h"
 #include "kv_Translator.h"
 #include "kv_Valuta.h"
+#include "kv_frProgramming.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/CurrencyEdit.h"
@@ -60,7 +61,8 @@ void applyInterfaceLanguage(int language) {
     for (const auto& texts :
          {TolvLogic::cashTexts(language), TolvLogic::clientsTexts(language),
           TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
-          TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language)}) {
+          TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language),
+          KassRegister::frDialogTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }
