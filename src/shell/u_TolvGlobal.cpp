@@ -9,6 +9,7 @@
 #include "kv_FbDbIni.h"
 #include "kv_Translator.h"
 #include "kv_Valuta.h"
+#include "kv_frProgramming.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/CurrencyEdit.h"
@@ -68,7 +69,7 @@ void applyInterfaceLanguage(int language) {
           TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language),
           TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language),
           TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language),
-          TolvLogic::actsTexts(language)}) {
+          TolvLogic::actsTexts(language), KassRegister::frDialogTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

@@ -4,7 +4,11 @@
 #include <QMenu>
 
 #include "U_LoggedUser.h"
+#include "f_FRSettings.h"
+#include "f_FRZOtchet.h"
+#include "kv_frForms.h"
 #include "tests/KVLib/uFiscalRegister/RegisterFixture.h"
+#include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/support/TestDatabase.h"
 #include "u_FiscalRegisterStart.h"
 
@@ -109,6 +113,53 @@ TEST_F(FiscalStartTest, TheActionsCallTheRegister) {
     a.a_registerSettings->trigger();
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.shown.back().text.left(33), QStringLiteral("Нет сигнала от Фиск. регистратора"));
+}
+
+// With the program's own forms installed, the menu and a direct call open the same windows.
+TEST_F(FiscalStartTest, TheMenuAndADirectCallOpenTheSameDialogs) {
+    tolvtest::OwnSettingsFile settings(ini());
+    KassRegister::installFiscalRegisterForms();
+    TolvMain::FiscalActions a;
+    std::vector<std::unique_ptr<QAction>> owned;
+    a.mFR = &menu;
+    for (QAction** slot :
+         {&a.a_SlyzhIz, &a.a_SlyzhVnes, &a.a_printNullCheck, &a.a_printXOtchet, &a.a_printZOtchet,
+          &a.a_printZOtchetZaPeriod, &a.a_registerSettings, &a.a_registerPoSettings, &a.a_printVozvrCheck}) {
+        owned.push_back(std::make_unique<QAction>());
+        *slot = owned.back().get();
+    }
+    TolvMain::bindFiscalActions(a, fr, false, ui::runGuarded, [&] {
+        return TolvMain::startFiscalRegister(fr, &menu, QStringLiteral("started"));
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        bool settings;
+    };
+    const Case cases[] = {
+        {.name = "menu settings", .open = [&] { a.a_registerSettings->trigger(); }, .settings = true},
+        {.name = "direct settings", .open = [&] { fr.showSettings(); }, .settings = true},
+        {.name = "menu report", .open = [&] { a.a_printZOtchetZaPeriod->trigger(); }, .settings = false},
+        {.name = "direct report", .open = [&] { fr.showZReportPeriod(); }, .settings = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shown;
+        if (c.settings)
+            tolvtest::onModal<KassRegister::TFRSettingsForm>([&](KassRegister::TFRSettingsForm& d) {
+                shown = d.metaObject()->className();
+                d.btn_Close->click();
+            });
+        else
+            tolvtest::onModal<KassRegister::TFRZOtchet>([&](KassRegister::TFRZOtchet& d) {
+                shown = d.metaObject()->className();
+                d.btn_Cancel->click();
+            });
+        c.open();
+        EXPECT_EQ(shown, c.settings ? QStringLiteral("KassRegister::TFRSettingsForm")
+                                    : QStringLiteral("KassRegister::TFRZOtchet"));
+    }
+    FiscalRegister::setDialogs(&forms);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "kv_frForms.h"
 
 #include "f_FROplata.h"
+#include "f_FRSettings.h"
 #include "f_FRSumSlyzh.h"
+#include "f_FRZOtchet.h"
 #include "kv_frCommon.h"
 
 namespace KassRegister {
@@ -17,9 +19,12 @@ namespace {
 class RegisterForms : public FRDialogs {
 public:
     void showSluzh(FiscalRegister& fr, int mode) override { TFRSumSlyzh::scShowSlysh(fr, mode); }
-    // The periodic report and the programming dialogs are not part of this program yet.
-    void showZReportPeriod(FiscalRegister&) override { notInstalled(QStringLiteral("showZReportPeriod")); }
-    void showSettings(FiscalRegister&) override { notInstalled(QStringLiteral("showSettings")); }
+    void showZReportPeriod(FiscalRegister& fr) override { TFRZOtchet::scShow(fr); }
+    void showSettings(FiscalRegister& fr) override {
+        auto* model = dynamic_cast<FRMariya*>(&fr);
+        if (!model) notInstalled(QStringLiteral("showSettings"));
+        TFRSettingsForm::scShow(*model);
+    }
     std::optional<QString> askPassword(FiscalRegister& fr) override { return TFRSumSlyzh::askPassword(fr); }
     bool showPayment(FiscalRegister& fr, const std::vector<FRLine>& lines) override {
         auto* model = dynamic_cast<FRMariya*>(&fr);
