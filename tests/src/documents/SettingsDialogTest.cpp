@@ -38,7 +38,7 @@ protected:
 TEST_F(SettingsDialog, ListsTheProgramsEventsInOrderWithTheirSamples) {
     TFKVReportSysSettings d;
     ASSERT_EQ(d.lbox_Events->count(), sys().getEventsCount());
-    EXPECT_EQ(d.lbox_Events->count(), 11);
+    EXPECT_EQ(d.lbox_Events->count(), 15);
     for (int i = 0; i < sys().getEventsCount(); ++i)
         EXPECT_EQ(d.lbox_Events->item(i)->text(), sys().getEvent(i)->getName()) << i;
     EXPECT_EQ(sys().getEvent(0)->getCode(), QStringLiteral("CNTR_OPEN"));
