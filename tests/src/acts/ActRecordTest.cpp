@@ -30,8 +30,9 @@ protected:
     }
     // The world's branch number 3, or a new branch of the number.
     static int branchWithCounter(int number, int counter) {
-        const int branch = number == 3 ? world().otherBranch
-                                       : contracttest::newBranch(number, QStringLiteral("Філія %1").arg(number), false);
+        const int branch =
+            number == 3 ? world().otherBranch
+                        : contracttest::newBranch(number, QStringLiteral("Філія %1").arg(number), false);
         udb::execSql(
             QStringLiteral("update DIR_FILIAL set ACT_AUTOINC = %1 where ID = %2").arg(counter).arg(branch));
         return branch;
@@ -182,10 +183,10 @@ TEST_F(ActRecordTest, ANewActStoresItsColumnsItsCommissionAndItsItems) {
     ASSERT_TRUE(act->save(false));
     const int id = act->getValue(Act::aID).toInt();
     ASSERT_GT(id, 0);
-    EXPECT_EQ(rowsOf(QStringLiteral(
-                         "select NUM, ID_WARE_TO, IS_BLOCKED, IS_ARHIVE, iif(MODIFY_DATE is null, 0, 1), "
-                         "ID_FILIAL, ID_SUBJTYPE, ID_WARE_FROM from ACT where ID = %1")
-                         .arg(id)),
+    EXPECT_EQ(tableRows(QStringLiteral(
+                            "select NUM, ID_WARE_TO, IS_BLOCKED, IS_ARHIVE, iif(MODIFY_DATE is null, 0, 1), "
+                            "ID_FILIAL, ID_SUBJTYPE, ID_WARE_FROM from ACT where ID = %1")
+                            .arg(id)),
               QString());  // nothing committed yet
     EXPECT_EQ(
         scalar(QStringLiteral(
@@ -200,10 +201,10 @@ TEST_F(ActRecordTest, ANewActStoresItsColumnsItsCommissionAndItsItems) {
     ASSERT_TRUE(act->save(true));
     EXPECT_FALSE(transaction->inTransaction());
     transaction->start();
-    EXPECT_EQ(rowsOf(QStringLiteral(
-                         "select NUM, ID_WARE_TO, IS_BLOCKED, IS_ARHIVE, iif(MODIFY_DATE is null, 0, 1), "
-                         "ID_FILIAL, ID_SUBJTYPE, ID_WARE_FROM from ACT where ID = %1")
-                         .arg(id)),
+    EXPECT_EQ(tableRows(QStringLiteral(
+                            "select NUM, ID_WARE_TO, IS_BLOCKED, IS_ARHIVE, iif(MODIFY_DATE is null, 0, 1), "
+                            "ID_FILIAL, ID_SUBJTYPE, ID_WARE_FROM from ACT where ID = %1")
+                            .arg(id)),
               QStringLiteral("7/1,%1,0,0,1,%2,%3,%4")
                   .arg(world().wareOther)
                   .arg(world().branch)
@@ -326,7 +327,7 @@ TEST_F(ActRecordTest, DeletingAnActOfThisOfficeGivesItsContractsBackOnce) {
     act.reset();
     transaction->rollback();
     const QString items =
-        rowsOf(QStringLiteral("select ID from ACT_SUBJ where ID_ACT = %1").arg(id)).replace(u';', u',');
+        tableRows(QStringLiteral("select ID from ACT_SUBJ where ID_ACT = %1").arg(id)).replace(u';', u',');
     ASSERT_EQ(
         scalar(QStringLiteral("select count(*) as V from ACT_SUBJ_GOLD where ID in (%1)").arg(items)).toInt(),
         2);
@@ -389,11 +390,11 @@ TEST_F(ActRecordTest, DeletingAnImportedActChangesNoContract) {
     }
     transaction->rollback();
     const QString before =
-        rowsOf(QStringLiteral("select CONTRACT_STATE from PENALTY_CONTRACTS where CONTRACT_ID = %1")
-                   .arg(p.contract));
+        tableRows(QStringLiteral("select CONTRACT_STATE from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                      .arg(p.contract));
     Act::scDelete(id);
-    EXPECT_EQ(rowsOf(QStringLiteral("select CONTRACT_STATE from PENALTY_CONTRACTS where CONTRACT_ID = %1")
-                         .arg(p.contract)),
+    EXPECT_EQ(tableRows(QStringLiteral("select CONTRACT_STATE from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                            .arg(p.contract)),
               before);
     EXPECT_EQ(
         scalar(QStringLiteral("select count(*) as V from TOSALE where CONTRACT_ID = %1").arg(p.contract))
@@ -411,7 +412,7 @@ TEST_F(ActRecordTest, TheArchiveSwitchTakesTheContractsAlongWhenAsked) {
     transaction->start();
     const int id = act->getValue(Act::aID).toInt();
     const auto picture = [&] {
-        return rowsOf(
+        return tableRows(
             QStringLiteral("select a.IS_ARHIVE, c.IS_ARCHIVE from ACT a, PENALTY_CONTRACTS c where a.ID = %1 "
                            "and c.CONTRACT_ID = %2")
                 .arg(id)

@@ -171,35 +171,27 @@ inline PledgeIds newPledge(const World& w, const Pledge& p) {
 }
 
 // What a statement reads, as text: cells joined by ",", rows by ";".
-inline QString rowsOf(const QString& sql) {
-    ufb::AutoQuery q(sql, nullptr);
-    q->open();
-    QStringList out;
-    for (; !q->eof(); q->next()) {
-        QStringList cells;
-        for (int i = 0; i < q->fieldCount(); ++i) cells << q->field(i)->asString();
-        out << cells.join(u',');
-    }
-    return out.join(u';');
-}
+using contracttest::tableRows;
 
 // A contract's rows the act items write: its state and close date, its TOSALE and SALES rows, and the
 // act rows of its items.
 inline QString contractPicture(int contractId) {
     const QString id = QString::number(contractId);
-    return rowsOf(QStringLiteral(
-                      "select CONTRACT_STATE, CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = ") +
-                  id) +
+    return tableRows(
+               QStringLiteral(
+                   "select CONTRACT_STATE, CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = ") +
+               id) +
            u'|' +
-           rowsOf(QStringLiteral(
-                      "select AGENT_ID, TOSALE_SUM, TOSALE_INFO, TOSALE_DATE, NON_CALC_DAYS from TOSALE "
-                      "where CONTRACT_ID = ") +
-                  id) +
-           u'|' + rowsOf(QStringLiteral("select SALE_SUM from SALES where CONTRACT_ID = ") + id) + u'|' +
-           rowsOf(QStringLiteral("select a.ID, g.ID as GOLD_ID from ACT_SUBJ a left join ACT_SUBJ_GOLD g on "
-                                 "g.ID = a.ID where "
-                                 "a.ID_CONTRACT = ") +
-                  id + QStringLiteral(" order by a.ID"));
+           tableRows(QStringLiteral(
+                         "select AGENT_ID, TOSALE_SUM, TOSALE_INFO, TOSALE_DATE, NON_CALC_DAYS from TOSALE "
+                         "where CONTRACT_ID = ") +
+                     id) +
+           u'|' + tableRows(QStringLiteral("select SALE_SUM from SALES where CONTRACT_ID = ") + id) + u'|' +
+           tableRows(
+               QStringLiteral("select a.ID, g.ID as GOLD_ID from ACT_SUBJ a left join ACT_SUBJ_GOLD g on "
+                              "g.ID = a.ID where "
+                              "a.ID_CONTRACT = ") +
+               id + QStringLiteral(" order by a.ID"));
 }
 
 // An ACT row for the items to belong to.

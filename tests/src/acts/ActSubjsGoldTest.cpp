@@ -198,7 +198,7 @@ TEST_F(GoldItemsTest, SavedItemsKeepTheNetWeightAndReloadTheirTotalWeight) {
         commit();
     }
     EXPECT_EQ(
-        rowsOf(
+        tableRows(
             QStringLiteral("select g.ID_PROBE, g.PROBE_NAME, g.PRICE_PER_GRAM, g.QUANTITY, g.WEIGHT, "
                            "g.WEIGHT_GEM, a.TO_SALE_SUM from ACT_SUBJ a join ACT_SUBJ_GOLD g on g.ID = a.ID "
                            "where a.ID_ACT = %1 order by a.ID")
@@ -348,10 +348,10 @@ TEST_F(GoldItemsTest, AKeyInTheAssayCellMakesItTypedAndPaintsItRedAndBold) {
     list->saveSubjs(act);
     commit();
     EXPECT_EQ(
-        rowsOf(QStringLiteral(
-                   "select g.ID_PROBE, g.PROBE_NAME from ACT_SUBJ a join ACT_SUBJ_GOLD g on g.ID = a.ID "
-                   "where a.ID_CONTRACT = %1")
-                   .arg(added.contract)),
+        tableRows(QStringLiteral(
+                      "select g.ID_PROBE, g.PROBE_NAME from ACT_SUBJ a join ACT_SUBJ_GOLD g on g.ID = a.ID "
+                      "where a.ID_CONTRACT = %1")
+                      .arg(added.contract)),
         QStringLiteral(",585"));
 }
 

@@ -137,21 +137,22 @@ TEST_F(ActItemsTest, EachItemTakesItsShareOfTheContractDebtOnItsSaleDay) {
                 QStringLiteral("select TOSALE_SUM as V from TOSALE where CONTRACT_ID = %1").arg(p.contract))
                 .toInt(),
             113351);
-        EXPECT_EQ(rowsOf(QStringLiteral(
-                             "select DEB_SUM, PROC_SUM, STOR_SUM, PEN_SUM, TO_SALE_SUM from ACT_SUBJ where "
-                             "ID_ACT = %1 order by ID")
-                             .arg(act)),
-                  QStringLiteral("%1,%2,%3,%4,%5;%6,%7,%8,%9,%10")
-                      .arg(c.expected[0].deb)
-                      .arg(c.expected[0].proc)
-                      .arg(c.expected[0].stor)
-                      .arg(c.expected[0].penalty)
-                      .arg(c.expected[0].toSale)
-                      .arg(c.expected[1].deb)
-                      .arg(c.expected[1].proc)
-                      .arg(c.expected[1].stor)
-                      .arg(c.expected[1].penalty)
-                      .arg(c.expected[1].toSale));
+        EXPECT_EQ(
+            tableRows(
+                QStringLiteral("select DEB_SUM, PROC_SUM, STOR_SUM, PEN_SUM, TO_SALE_SUM from ACT_SUBJ where "
+                               "ID_ACT = %1 order by ID")
+                    .arg(act)),
+            QStringLiteral("%1,%2,%3,%4,%5;%6,%7,%8,%9,%10")
+                .arg(c.expected[0].deb)
+                .arg(c.expected[0].proc)
+                .arg(c.expected[0].stor)
+                .arg(c.expected[0].penalty)
+                .arg(c.expected[0].toSale)
+                .arg(c.expected[1].deb)
+                .arg(c.expected[1].proc)
+                .arg(c.expected[1].stor)
+                .arg(c.expected[1].penalty)
+                .arg(c.expected[1].toSale));
     }
 }
 
@@ -261,7 +262,7 @@ TEST_F(ActItemsTest, AddedItemsGoOnSaleOnTheActDateOrOnTheirContractsSaleDay) {
     list->saveSubjs(act);
     commit();
     const auto toSaleOf = [](int contract) {
-        return rowsOf(
+        return tableRows(
             QStringLiteral("select c.CONTRACT_STATE, t.AGENT_ID, t.TOSALE_INFO, t.TOSALE_DATE, "
                            "t.NON_CALC_DAYS, t.TOSALE_SUM from PENALTY_CONTRACTS c left join TOSALE t on "
                            "t.CONTRACT_ID = c.CONTRACT_ID where c.CONTRACT_ID = %1")
@@ -488,9 +489,10 @@ TEST_F(ActItemsTest, AnUnchangedOrEmptyListWritesNothingIntoTheContracts) {
         EXPECT_NO_THROW(list->saveSubjs(act));
         commit();
         // The TOSALE row is set again for the working user.
-        EXPECT_EQ(rowsOf(QStringLiteral("select AGENT_ID, NON_CALC_DAYS from TOSALE where CONTRACT_ID = %1")
-                             .arg(p.contract)),
-                  QStringLiteral("%1,0").arg(world().kassirAgent));
+        EXPECT_EQ(
+            tableRows(QStringLiteral("select AGENT_ID, NON_CALC_DAYS from TOSALE where CONTRACT_ID = %1")
+                          .arg(p.contract)),
+            QStringLiteral("%1,0").arg(world().kassirAgent));
     }
     {
         SCOPED_TRACE("a new contract does write, and the planted fault stops it");
@@ -537,7 +539,7 @@ TEST_F(ActItemsTest, AFailedRevertIsShownRolledBackAndStopsTheSave) {
                      .arg(p.contract));
     const QString before = contractPicture(p.contract);
     const QString actBefore =
-        rowsOf(QStringLiteral("select ID, TO_SALE_SUM from ACT_SUBJ where ID_ACT = %1").arg(act));
+        tableRows(QStringLiteral("select ID, TO_SALE_SUM from ACT_SUBJ where ID_ACT = %1").arg(act));
 
     auto list = loadList(act, &cache);
     ui::ScriptedDialogs dialogs;
@@ -554,7 +556,7 @@ TEST_F(ActItemsTest, AFailedRevertIsShownRolledBackAndStopsTheSave) {
     EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("injected fault")))
         << dialogs.shown[1].text.toStdString();
     EXPECT_EQ(contractPicture(p.contract), before);
-    EXPECT_EQ(rowsOf(QStringLiteral("select ID, TO_SALE_SUM from ACT_SUBJ where ID_ACT = %1").arg(act)),
+    EXPECT_EQ(tableRows(QStringLiteral("select ID, TO_SALE_SUM from ACT_SUBJ where ID_ACT = %1").arg(act)),
               actBefore);
     // The removed row was not deleted afterwards in any other transaction either.
     EXPECT_EQ(list->getDeletedKeys().size(), 1u);

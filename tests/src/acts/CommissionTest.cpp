@@ -54,7 +54,7 @@ protected:
         return out.join(u';');
     }
     static QString storedMembers(int headerId) {
-        return rowsOf(
+        return tableRows(
             QStringLiteral("select POST, NAME, SORT_ORDER from COMMISSION where ID_HEADER = %1 order by "
                            "SORT_ORDER")
                 .arg(headerId));
@@ -94,9 +94,9 @@ TEST_F(CommissionTest, ANewActStartsFromTheNewestCommissionOfItsBranchAndType) {
     const QString firstStored = storedMembers(first.headerId());
     EXPECT_EQ(firstStored,
               QStringLiteral("директор,Бондар В. В.,0;гл.бухгалтер,Мельник О.С.,1;оцінювач,Ткач Г. М.,2"));
-    EXPECT_EQ(rowsOf(QStringLiteral(
-                         "select TABLE_DOC, ID_FILIAL, ID_DOC, CODE from COMMISSION_HEADER where ID = %1")
-                         .arg(first.headerId())),
+    EXPECT_EQ(tableRows(QStringLiteral(
+                            "select TABLE_DOC, ID_FILIAL, ID_DOC, CODE from COMMISSION_HEADER where ID = %1")
+                            .arg(first.headerId())),
               QStringLiteral("ACT,%1,501,GOLD").arg(branch));
 
     struct Case {
@@ -146,9 +146,9 @@ TEST_F(CommissionTest, AParcelsCommissionIsFoundByItsTableAndId) {
     edit(parcel, 2, "POST", QStringLiteral("касир"));
     ASSERT_TRUE(parcel.save());
     commit();
-    EXPECT_EQ(rowsOf(QStringLiteral(
-                         "select TABLE_DOC, ID_FILIAL, ID_DOC, CODE from COMMISSION_HEADER where ID = %1")
-                         .arg(parcel.headerId())),
+    EXPECT_EQ(tableRows(QStringLiteral(
+                            "select TABLE_DOC, ID_FILIAL, ID_DOC, CODE from COMMISSION_HEADER where ID = %1")
+                            .arg(parcel.headerId())),
               QStringLiteral("PARCEL,,9001,"));
     Commission reopened(9001, QStringLiteral("PARCEL"), transaction.get());
     EXPECT_EQ(reopened.headerId(), parcel.headerId());

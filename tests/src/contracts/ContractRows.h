@@ -5,10 +5,12 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
 #include <ostream>
 
+#include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "kv_settingsFile.h"
@@ -167,6 +169,19 @@ protected:
 // One value of a one-row select, read on the transaction or on a transaction of its own.
 inline core::Variant scalar(const QString& sql, fb::Transaction* transaction = nullptr) {
     return udb::getField(transaction, sql, QStringLiteral("V"), core::Variant(), QString());
+}
+
+// The rows a statement reads, as text: cells joined by ",", rows by ";".
+inline QString tableRows(const QString& sql) {
+    ufb::AutoQuery q(sql, nullptr);
+    q->open();
+    QStringList out;
+    for (; !q->eof(); q->next()) {
+        QStringList cells;
+        for (int i = 0; i < q->fieldCount(); ++i) cells << q->field(i)->asString();
+        out << cells.join(u',');
+    }
+    return out.join(u';');
 }
 
 using tolvtest::OwnSettingsFile;

@@ -17,25 +17,13 @@
 #include "platform/preport/Report.h"
 #include "tests/platform/preport/PdfText.h"
 #include "tests/support/OwnSettingsFile.h"
+#include "tests/support/StartRecorder.h"
 
 namespace {
 
 using preporttest::pdfText;
 
-// Records the command lines the program starts, instead of starting them.
-class StartRecorder {
-public:
-    StartRecorder()
-        : previous_(os::setStartHandler([this](const QString& line) {
-              lines.append(line);
-              return os::StartResult{true, 77, {}};
-          })) {}
-    ~StartRecorder() { os::setStartHandler(previous_); }
-    QStringList lines;
-
-private:
-    os::StartHandler previous_;
-};
+using tolvtest::StartRecorder;
 
 // A settings file of the test's own, a report over a one-line template, and the boxes answered.
 class ViewerLaunch : public ::testing::Test {

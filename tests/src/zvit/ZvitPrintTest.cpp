@@ -16,6 +16,7 @@
 #include "tests/support/ErrorText.h"
 #include "tests/support/OwnSettingsFile.h"
 #include "tests/support/ProcessFormats.h"
+#include "tests/support/StartRecorder.h"
 #include "tests/support/TestDatabase.h"
 
 using core::DateTime;
@@ -25,20 +26,7 @@ using tolvtest::errorText;
 
 namespace {
 
-// Records the command lines the program starts, instead of starting them.
-class StartRecorder {
-public:
-    StartRecorder()
-        : previous_(os::setStartHandler([this](const QString& line) {
-              lines.append(line);
-              return os::StartResult{true, 77, {}};
-          })) {}
-    ~StartRecorder() { os::setStartHandler(previous_); }
-    QStringList lines;
-
-private:
-    os::StartHandler previous_;
-};
+using tolvtest::StartRecorder;
 
 using Row = std::vector<QString>;  // category, name, code, value1, value2
 
