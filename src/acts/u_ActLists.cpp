@@ -283,13 +283,11 @@ void Acts4export::setPeriodFilter(int branchId, core::DateTime first, core::Date
             .arg(sqlDate(first).remove(u'\''), sqlDate(last).remove(u'\'')));
     QueryWrapper::open();
     // The choice holds only what is listed now: an act filtered away is no longer chosen unseen, and
-    // one that comes back starts unchosen.
+    // one that comes back starts unchosen. Only unlisted ids go, so the listed rows' check column
+    // stays as the open worked it out.
     const std::vector<int> listed = udb::columnToVector(*getDataSet(), kID);
     std::erase_if(chosenIds_,
                   [&listed](int id) { return std::find(listed.begin(), listed.end(), id) == listed.end(); });
-    // The check column is worked out again from the choice.
-    close();
-    QueryWrapper::open();
 }
 
 void Acts4export::gridDblClick() {
