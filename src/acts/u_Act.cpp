@@ -166,7 +166,8 @@ void Act::createParts() {
 }
 
 bool Act::save(bool commit) {
-    if (getValue(aID).isEmpty() || getValue(aID).toInt() == -1) {
+    const bool isNew = getValue(aID).isEmpty() || getValue(aID).toInt() == -1;
+    if (isNew) {
         setValue(aID, genId(transaction_));
         Insert(transaction_);
         if (commission_) commission_->setDocId(getValue(aID).toInt());
@@ -175,7 +176,16 @@ bool Act::save(bool commit) {
     }
     // A member without name or post: the message is shown; a save that would commit stops here.
     if (commission_ && !commission_->save() && commit) return false;
-    if (subjs_) subjs_->saveSubjs(getValue(aID).toInt());
+    if (subjs_) {
+        try {
+            subjs_->saveSubjs(getValue(aID).toInt());
+        } catch (const ActSubjs::RevertFailed&) {
+            // Everything this save inserted was rolled back with the items: a retry inserts it again.
+            if (commission_) commission_->forgetLastSave();
+            if (isNew) setValue(aID, -1);
+            throw;
+        }
+    }
     if (commit && transaction_) transaction_->commit();
     return true;
 }

@@ -67,7 +67,8 @@ public:
     // Stores the row, the commission and the items in the act's transaction, committing when asked.
     // With commit, an incomplete commission member (its message shown) stops the save before the items
     // and gives false, with nothing committed; without, the act is saved without the commission's
-    // changes. ActSubjs::RevertFailed passes to the caller, nothing committed.
+    // changes. ActSubjs::RevertFailed passes to the caller, nothing committed, and what the save
+    // inserted (the row, the commission, the items) counts as new again.
     bool save(bool commit);
     // A new number from the template with the branch's act counter, which is taken for good at once,
     // as the branch's other counters are.
@@ -118,8 +119,9 @@ qint64 goldValuation(qint64 pricePerGram, double weight);
 
 class ActSubjs : public ufb::RxMemWrapper {
 public:
-    // Raised by saveSubjs after the contracts of removed items could not be given back: the user has
-    // seen the message and the act's transaction is rolled back.
+    // Raised by saveSubjs after the contracts of removed items could not be given back: the act's
+    // transaction is rolled back, the user has seen the message, and the rows this save inserted
+    // count as new again.
     class RevertFailed : public core::Exception {
     public:
         using core::Exception::Exception;
@@ -179,6 +181,8 @@ public:
     void recalcAccrualSums();
     void updateToSaleSums();
     void revertRemovedContracts();
+    // Makes the rows with these ids unstored again (their inserts were rolled back).
+    void forgetIds(const std::set<int>& ids);
 
     // The change handler of the editable fields.
     virtual void onFieldChange(data::Field& field);

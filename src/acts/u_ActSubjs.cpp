@@ -419,15 +419,24 @@ void ActSubjs::saveSubjs(int actId) {
         progress->init(tr("u_Act.ActSubjs.saveSubjs", u"Сохранение акта"), ds->recordCount(), true);
         agentId_.reset();
         countCalcDays_.reset();
+        std::set<int> inserted;
         {
             bulk_ = true;
             const auto done = qScopeGuard([this] { bulk_ = false; });
             for (ds->first(); !ds->eof(); ds->next()) {
+                const bool isNew = field(kID).isNull();
                 saveOneRecord();
+                if (isNew) inserted.insert(field(kID).asInteger());
                 progress->step();
             }
         }
-        revertRemovedContracts();
+        try {
+            revertRemovedContracts();
+        } catch (const RevertFailed&) {
+            // The inserts went with the rollback: the rows are new again, so that a retry inserts them.
+            forgetIds(inserted);
+            throw;
+        }
         deleteMarkedRows(QStringLiteral("ACT_SUBJ"), transaction_);
         updateToSaleSums();
     }
@@ -537,9 +546,23 @@ void ActSubjs::revertRemovedContracts() {
             q->execSql();
         }
     } catch (const core::Exception& e) {
-        ui::showError(e.message());
+        // Rolled back before the message, so that nothing stays locked while the user reads it.
         if (transaction_ && transaction_->inTransaction()) transaction_->rollback();
+        ui::showError(e.message());
         throw RevertFailed(e.message());
+    }
+}
+
+void ActSubjs::forgetIds(const std::set<int>& ids) {
+    if (ids.empty()) return;
+    data::Dataset* ds = getDataSet();
+    bulk_ = true;
+    const auto done = qScopeGuard([this] { bulk_ = false; });
+    for (ds->first(); !ds->eof(); ds->next()) {
+        if (field(kID).isNull() || ids.count(field(kID).asInteger()) == 0) continue;
+        ds->edit();
+        field(kID).clear();
+        ds->post();
     }
 }
 

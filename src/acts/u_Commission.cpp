@@ -152,6 +152,10 @@ bool Commission::checkRows() {
 }
 
 bool Commission::save() {
+    // A save that stops here inserts nothing: an earlier save's rows are stored for good.
+    insertedHeader_ = false;
+    insertedMembers_.clear();
+    deletedByLastSave_.clear();
     if (!checkRows()) return false;
     saveRows(docId_);
     return true;
@@ -171,6 +175,7 @@ void Commission::saveRows(int docId) {
         header.SetKey(kID, id);
         header.Insert(transaction_);
         headerId_ = id;
+        insertedHeader_ = true;
     } else {
         header.SetKey(kID, headerId_);
         header.Update(transaction_, false);
@@ -195,14 +200,44 @@ void Commission::saveRows(int docId) {
             member.SetField(QStringLiteral("SORT_ORDER"), position);
             if (isNew) {
                 member.Insert(transaction_);
+                insertedMembers_.insert(ds->fieldByName(kID).asInteger());
             } else {
                 member.Update(transaction_, false);
             }
         }
         // On the document's transaction: a member stored earlier in it is seen, and cancelling the
         // document brings the removed ones back.
+        deletedByLastSave_ = getDeletedKeys();
         deleteMarkedRows(QStringLiteral("COMMISSION"), transaction_);
     }
+    ds->first();
+}
+
+void Commission::forgetLastSave() {
+    if (insertedHeader_) headerId_ = -1;
+    insertedHeader_ = false;
+    // The members it deleted are back in the table: the next save deletes them again.
+    if (!deletedByLastSave_.empty()) {
+        std::vector<int> keys = getDeletedKeys();
+        keys.insert(keys.end(), deletedByLastSave_.begin(), deletedByLastSave_.end());
+        setDeletedKeys(keys);
+        deletedByLastSave_.clear();
+    }
+    data::Dataset* ds = getDataSet();
+    if (insertedMembers_.empty() || !ds->active()) return;
+    {
+        data::ControlsDisabled off(*ds);
+        for (ds->first(); !ds->eof(); ds->next()) {
+            if (ds->fieldByName(kID).isNull() ||
+                insertedMembers_.count(ds->fieldByName(kID).asInteger()) == 0)
+                continue;
+            ds->edit();
+            ds->fieldByName(kID).clear();
+            ds->fieldByName(kID_HEADER).clear();
+            ds->post();
+        }
+    }
+    insertedMembers_.clear();
     ds->first();
 }
 

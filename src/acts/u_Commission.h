@@ -5,6 +5,8 @@
 // chief accountant. And the commissioner to whom an act's items are handed for sale.
 
 #include <QString>
+#include <set>
+#include <vector>
 
 #include "kv_RxMemWrapper.h"
 
@@ -32,6 +34,10 @@ public:
     // False, with the message shown and nothing written, when a member is incomplete; otherwise the
     // members are stored in the document's transaction.
     bool save();
+    // After the document's transaction was rolled back: the header and members the last save
+    // inserted count as new again, and those it deleted as removed, so that the next save writes
+    // them again.
+    void forgetLastSave();
     // Every member has a name and a post; the first that lacks one becomes current.
     bool checkRows();
     // Deletes the document's headers (whatever their code; the members go with them); true when
@@ -64,6 +70,10 @@ private:
     QString tableDoc_;
     QString code_;
     fb::Transaction* transaction_ = nullptr;
+    // What the last save inserted and deleted.
+    bool insertedHeader_ = false;
+    std::set<int> insertedMembers_;
+    std::vector<int> deletedByLastSave_;
 };
 
 // The commission agent who takes an act's items for sale, as entered in the commissioner dialog.

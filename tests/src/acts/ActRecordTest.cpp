@@ -307,6 +307,112 @@ TEST_F(ActRecordTest, AFailedRevertPassesAndCommitsNothing) {
     EXPECT_EQ(contractPicture(p.contract), before);
 }
 
+TEST_F(ActRecordTest, ASaveAfterAFailedRevertStoresWhatTheFailedOneWrote) {
+    const Item ring{.depositSum = 30000,
+                    .weight = 3.0,
+                    .tariff = world().tariff585,
+                    .probName = QStringLiteral("585"),
+                    .pricePerGram = 15000};
+    struct Case {
+        const char* name;
+        bool withoutCommission;  // stored without one: the failed save inserted the header and members
+        bool memberReplaced;     // the failed save deleted a stored member and inserted another
+    };
+    for (const Case c :
+         {Case{"stored without a commission", true, false}, Case{"a member replaced", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const PledgeIds taken = newPledge(world(), {.type = world().gold, .items = {ring}});
+        const PledgeIds added = newPledge(world(), {.type = world().gold, .items = {ring, ring}});
+        auto act = newRecord(world().branch, world().gold);
+        act->getSubjs()->addSubjFromContrs({taken.contract});
+        ASSERT_TRUE(act->save(true));
+        transaction->start();
+        const int id = act->getValue(Act::aID).toInt();
+        act.reset();
+        if (c.withoutCommission) {
+            udb::execSql(
+                QStringLiteral("delete from COMMISSION_HEADER where TABLE_DOC = 'ACT' and ID_DOC = %1")
+                    .arg(id));
+        }
+        // A sale since then, whose delete the planted fault stops.
+        udb::execSql(
+            QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM) values (%1, %2, 100)")
+                .arg(world().managerAgent)
+                .arg(taken.contract));
+
+        Act stored(&cache, transaction.get());
+        ASSERT_TRUE(stored.load(id));
+        ASSERT_EQ(stored.getCommission()->headerId() == -1, c.withoutCommission);
+        ui::ScriptedDialogs dialogs;
+        ui::ScopedDialogs scope(&dialogs);
+        dialogs.answers = {ui::ModalResult::Yes};
+        ASSERT_EQ(stored.getSubjs()->delCurSubjFromList(), taken.contract);
+        stored.getSubjs()->addSubjFromContrs({added.contract});
+        data::Dataset& members = *stored.getCommission()->getDataSet();
+        if (c.memberReplaced) {
+            members.first();
+            members.remove();
+            members.append();
+            members.fieldByName(QStringLiteral("POST")).setValue(QStringLiteral("касир"));
+            members.fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("Іваненко О."));
+            members.post();
+        }
+        setFault(QStringLiteral("FAULT"), QStringLiteral("sales"));
+        EXPECT_THROW(stored.save(true), ActSubjs::RevertFailed);
+        setFault(QStringLiteral("FAULT"), QString());
+
+        transaction->start();
+        ASSERT_TRUE(stored.save(true));
+        transaction->start();
+        EXPECT_EQ(tableRows(QStringLiteral("select a.ID_CONTRACT, count(g.ID) from ACT_SUBJ a left join "
+                                           "ACT_SUBJ_GOLD g on g.ID = a.ID where a.ID_ACT = %1 group by 1")
+                                .arg(id)),
+                  QStringLiteral("%1,2").arg(added.contract));
+        EXPECT_EQ(
+            tableRows(QStringLiteral("select CONTRACT_STATE from PENALTY_CONTRACTS where CONTRACT_ID in "
+                                     "(%1, %2) order by CONTRACT_ID")
+                          .arg(taken.contract)
+                          .arg(added.contract)),
+            QStringLiteral("0;3"));
+        // The stored commission is the one in the dialog, member for member.
+        QStringList shown;
+        for (members.first(); !members.eof(); members.next())
+            shown << members.fieldByName(QStringLiteral("POST")).asString() + u',' +
+                         members.fieldByName(QStringLiteral("NAME")).asString();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(
+            tableRows(QStringLiteral("select m.POST, m.NAME from COMMISSION m join COMMISSION_HEADER h "
+                                     "on h.ID = m.ID_HEADER where h.TABLE_DOC = 'ACT' and h.ID_DOC = %1 "
+                                     "order by m.SORT_ORDER")
+                          .arg(id)),
+            shown.join(u';'));
+    }
+}
+
+TEST_F(ActRecordTest, AFailingArchiveSwitchRollsBackItsOwnTransaction) {
+    const PledgeIds p = pledge({30000});
+    auto act = newRecord(world().branch, world().tech);
+    act->getSubjs()->addSubjFromContrs({p.contract});
+    ASSERT_TRUE(act->save(true));
+    transaction->start();
+    const int id = act->getValue(Act::aID).toInt();
+    const auto picture = [&] {
+        return tableRows(
+            QStringLiteral("select a.IS_ARHIVE, c.IS_ARCHIVE from ACT a, PENALTY_CONTRACTS c where a.ID = %1 "
+                           "and c.CONTRACT_ID = %2")
+                .arg(id)
+                .arg(p.contract));
+    };
+    ASSERT_EQ(picture(), QStringLiteral("0,0"));
+    // The act's row is written before the contracts fail: it must not outlive the failure.
+    setFault(QStringLiteral("FAULT"), QStringLiteral("contracts"));
+    EXPECT_THROW(Act::scSetArchive(id, true, true, nullptr), core::Exception);
+    setFault(QStringLiteral("FAULT"), QString());
+    EXPECT_EQ(picture(), QStringLiteral("0,0"));
+    Act::scSetArchive(id, true, true, nullptr);
+    EXPECT_EQ(picture(), QStringLiteral("1,1"));
+}
+
 TEST_F(ActRecordTest, DeletingAnActOfThisOfficeGivesItsContractsBackOnce) {
     const PledgeIds p = newPledge(
         world(), {.type = world().gold,

@@ -12,7 +12,9 @@
 #include "U_LoggedUser.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "kv_Translator.h"
 #include "tests/src/contracts/ContractRows.h"
+#include "u_Act.h"
 #include "u_filials.h"
 
 namespace acttest {
@@ -241,6 +243,22 @@ inline void plantFaults() {
         udb::execSql(QString::fromUtf8(ddl));
     }
 }
+
+// The act units' texts in Ukrainian in the translator, as the shell sets them for that interface
+// language; Russian again when the scope ends.
+class UkrainianActTexts {
+public:
+    UkrainianActTexts() { install(2); }
+    ~UkrainianActTexts() { install(1); }
+    UkrainianActTexts(const UkrainianActTexts&) = delete;
+    UkrainianActTexts& operator=(const UkrainianActTexts&) = delete;
+
+private:
+    static void install(int language) {
+        for (const auto& [key, text] : TolvLogic::actsTexts(language))
+            KVLibTranslator::instance().set(key, text);
+    }
+};
 
 inline void setFault(const QString& name, const QString& value) {
     udb::execSql(QStringLiteral("execute block as begin rdb$set_context('USER_SESSION', %1, %2); end")

@@ -281,6 +281,74 @@ TEST_F(ActItemsTest, AddedItemsGoOnSaleOnTheActDateOrOnTheirContractsSaleDay) {
     EXPECT_EQ(toSaleOf(onSaleWithoutRow.contract), QStringLiteral("3,,,,,"));
 }
 
+TEST_F(ActItemsTest, AnEditedSaleDateOverwritesTheDateOfAContractAlreadyOnSale) {
+    struct Case {
+        const char* name;
+        bool stored;  // the item was saved in the act before the edit
+    };
+    for (const Case c : {Case{"added to the act", false}, Case{"stored in the act", true}}) {
+        SCOPED_TRACE(c.name);
+        const PledgeIds onSale = pledge({40000}, 3, day(15, 3));
+        AccrualsCacher cache;
+        const int act = newActRow(world(), world().tech, kActDate);
+        auto list = newList(&cache);
+        list->addSubjFromContrs({onSale.contract});
+        if (c.stored) {
+            list->saveSubjs(act);
+            commit();
+            list = loadList(act, &cache);
+        }
+        data::Dataset& ds = *list->getDataSet();
+        ds.first();
+        ASSERT_EQ(f(*list, "TO_SALE_DATE").asDateTime(), day(15, 3));
+        ds.edit();
+        f(*list, "TO_SALE_DATE").setValue(day(20, 3));
+        ds.post();
+        list->saveSubjs(act);
+        commit();
+        const QString sum =
+            scalar(QStringLiteral("select sum(TO_SALE_SUM) as V from ACT_SUBJ where ID_CONTRACT = %1")
+                       .arg(onSale.contract))
+                .toText();
+        EXPECT_EQ(sum.toInt(), expectedShare(day(20, 3), onSale.contract, onSale.items[0]).toSale);
+        EXPECT_EQ(
+            tableRows(QStringLiteral("select c.CONTRACT_STATE, t.AGENT_ID, t.TOSALE_INFO, t.TOSALE_DATE, "
+                                     "t.TOSALE_SUM from PENALTY_CONTRACTS c join TOSALE t on "
+                                     "t.CONTRACT_ID = c.CONTRACT_ID where c.CONTRACT_ID = %1")
+                          .arg(onSale.contract)),
+            QStringLiteral("3,%1,вручну,20.03.2009,%2").arg(world().kassirAgent).arg(sum));
+    }
+}
+
+TEST_F(ActItemsTest, UnderTheUkrainianInterfaceTheItemsSpeakUkrainian) {
+    const PledgeIds p = pledge({30000});
+    const PledgeIds taken = pledge({20000});
+    const UkrainianActTexts texts;
+    AccrualsCacher cache;
+    auto list = newList(&cache);
+    QStringList titles;
+    for (const grid::Column& c : list->columnsEh()) titles << c.title;
+    EXPECT_EQ(titles.join(u'/'),
+              QStringLiteral("№ дог/Дата/ПІБ клієнту/Предмет застави/Оцінка (за договором)/на реаліз./"
+                             "Оцінка/Заборгованість|Позика/Заборгованість|%/Заборгованість|Зберігання/"
+                             "Заборгованість|Пеня/Заборгованість|Разом нарахування"));
+    list->addSubjFromContrs({p.contract, taken.contract});
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(&dialogs);
+    dialogs.answers = {ui::ModalResult::Yes};
+    list->getDataSet()->last();
+    ASSERT_EQ(list->delCurSubjFromList(), taken.contract);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral(
+                                   "З акту будуть вилучені всі предмети застави, що входять з вилученим "
+                                   "предметом в один договір.\n Вилучити предмет застави?")});
+    list->saveSubjs(newActRow(world(), world().tech, kActDate));
+    commit();
+    EXPECT_EQ(
+        scalar(QStringLiteral("select TOSALE_INFO as V from TOSALE where CONTRACT_ID = %1").arg(p.contract))
+            .toText(),
+        QStringLiteral("додано до акту"));
+}
+
 TEST_F(ActItemsTest, OneItemsNewSaleDateMovesEveryItemOfItsContract) {
     const PledgeIds three = pledge({50000, 30000, 20000});
     const PledgeIds other = pledge({10000});
@@ -542,7 +610,17 @@ TEST_F(ActItemsTest, AFailedRevertIsShownRolledBackAndStopsTheSave) {
         tableRows(QStringLiteral("select ID, TO_SALE_SUM from ACT_SUBJ where ID_ACT = %1").arg(act));
 
     auto list = loadList(act, &cache);
-    ui::ScriptedDialogs dialogs;
+    // Whether the act's transaction was still open at each message.
+    struct Watching : ui::ScriptedDialogs {
+        fb::Transaction* transaction = nullptr;
+        std::vector<bool> openAtMessage;
+        ui::ModalResult message(const QString& text, ui::MsgType type, ui::Buttons buttons,
+                                const QString& caption) override {
+            openAtMessage.push_back(transaction->inTransaction());
+            return ScriptedDialogs::message(text, type, buttons, caption);
+        }
+    } dialogs;
+    dialogs.transaction = transaction.get();
     ui::ScopedDialogs scope(&dialogs);
     dialogs.answers = {ui::ModalResult::Yes};
     list->getDataSet()->first();
@@ -552,6 +630,8 @@ TEST_F(ActItemsTest, AFailedRevertIsShownRolledBackAndStopsTheSave) {
     setFault(QStringLiteral("FAULT"), QString());
     EXPECT_FALSE(transaction->inTransaction());
     ASSERT_EQ(dialogs.shown.size(), 2u);
+    // Nothing stays locked while the user reads the error.
+    EXPECT_EQ(dialogs.openAtMessage, (std::vector<bool>{true, false}));
     EXPECT_EQ(dialogs.shown[1].type, ui::MsgType::Error);
     EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("injected fault")))
         << dialogs.shown[1].text.toStdString();
