@@ -136,6 +136,26 @@ TEST_F(ActListsTest, EachActShowsItsWarehousesAndColours) {
                              "WARE_TO:110:Склад назначения"));
 }
 
+TEST_F(ActListsTest, UnderTheUkrainianInterfaceTheListsSpeakUkrainian) {
+    const World& w = world();
+    const int toOffice = newAct({.type = w.gold, .wareFrom = w.wareMain, .branch = w.branch});
+    const UkrainianActTexts texts;
+    const tolvtest::OwnSettingsFile ukrainian{"[LANG_MASTER]\r\ninterfeyce_lang=2\r\n"};
+    Acts list(transaction.get(), true);
+    EXPECT_EQ(field(list, toOffice, "WARE_TO"), QStringLiteral("Центральний офіс"));
+    EXPECT_EQ(
+        field(list, toOffice, "SUBJTYPE"),
+        scalar(QStringLiteral("select NAME as V from DEPOSIT_TYPES_LANGS where ID_REC = %1 and ID_LANG = 2")
+                   .arg(w.gold))
+            .toText());
+    QStringList titles;
+    for (const grid::Column& c : list.columnsEh()) titles << c.title;
+    EXPECT_EQ(titles.join(u'/'), QStringLiteral("Філія/Номер/Посилка/Дата/Тип застави/Склад зберігання/"
+                                                "Склад призначення"));
+    auto office = Acts4export::scCreateCentralOfficeActs(transaction.get());
+    EXPECT_EQ(office->columnsEh().back().title, QStringLiteral("Експорт"));
+}
+
 TEST_F(ActListsTest, ArchivedActsAndTypesWithoutANameStayHidden) {
     const World& w = world();
     const int type = scalar(QStringLiteral("select max(ID) + 1 as V from DEPOSIT_TYPES")).toInt();

@@ -224,7 +224,13 @@ TEST_F(GoldItemsTest, SavedItemsKeepTheNetWeightAndReloadTheirTotalWeight) {
     ds.next();
     EXPECT_DOUBLE_EQ(f(*reloaded, "WEIGHT_ALL").asFloat(), 3.0);
 
-    // Taken out and saved: the items' rows go, the extra rows with them.
+    // Taken out and saved: the items' rows go, the extra rows with them. The extra rows are counted
+    // by the items' ids, not through the items, which no longer lead to them.
+    const QString ids =
+        tableRows(QStringLiteral("select ID from ACT_SUBJ where ID_ACT = %1").arg(act)).replace(u';', u',');
+    const QString goldRows =
+        QStringLiteral("select count(*) as V from ACT_SUBJ_GOLD where ID in (%1)").arg(ids);
+    ASSERT_EQ(scalar(goldRows).toInt(), 2);
     ui::ScriptedDialogs dialogs;
     ui::ScopedDialogs scope(&dialogs);
     dialogs.answers = {ui::ModalResult::Yes};
@@ -233,6 +239,7 @@ TEST_F(GoldItemsTest, SavedItemsKeepTheNetWeightAndReloadTheirTotalWeight) {
     reloaded->saveSubjs(act);
     commit();
     EXPECT_EQ(contractPicture(p.contract), QStringLiteral("0,|||"));
+    EXPECT_EQ(scalar(goldRows).toInt(), 0);
 }
 
 TEST_F(GoldItemsTest, TheAssayButtonPicksFromThePriceListOnlyInTheAssayCellOfAnEditableGrid) {
@@ -286,7 +293,7 @@ TEST_F(GoldItemsTest, TheAssayButtonPicksFromThePriceListOnlyInTheAssayCellOfAnE
     EXPECT_EQ(f(*list, "PRICE_PER_GRAM").asInteger(), 123456);
     EXPECT_EQ(f(*list, "TO_SALE_SUM").asInteger(), 925920);  // 7.50 g at 1234.56
 
-    // A tariff deleted meanwhile: the Part's text with the id, and the row as it was.
+    // A tariff deleted meanwhile: the directory's error with the id, and the row as it was.
     answer = 987654;
     ufb::setBookPicker([&](const ufb::BookPick&) -> ufb::PickedRow {
         return std::map<QString, Variant>{{QStringLiteral("ID"), answer}};
