@@ -301,7 +301,9 @@ void RepAccruals::appendContractRow(data::MemTable& table, const ContractIdDate&
     setField(table, "fio", contract.getClientName());
     setField(table, "depositSum", a.depositSum / 100.0);
     setField(table, "storType", storType);
-    setField(table, "storDes", storType == 0 ? QString() : TolvLogic::StorageTypes::scGetName(storType));
+    // The caption names the unit of the rate beside it: the currency, or a percent of its base.
+    setField(table, "storDes",
+             storType == 0 ? QString() : TolvLogic::StorageTypes::scGetCaption(storType, 0));
     setField(table, "storRate", deposit(TPenaltyContractInfo::dSTORAGE_VAL) / 100.0);
     setField(
         table, "percRate",

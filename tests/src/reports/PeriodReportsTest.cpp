@@ -234,6 +234,43 @@ TEST_F(Accruals, LeavesAGapForNothingAccruedAndKeepsSoldRowsWithoutStorage) {
     }
 }
 
+TEST_F(Accruals, DescribesEachRowsStorageTypeAsItsCaption) {
+    const int branch = contracttest::newBranch(55, QStringLiteral("Пятый"), false);
+    const struct {
+        const char* name;
+        int type;
+        const char16_t* description;
+    } cases[] = {
+        {.name = "a sum per day", .type = 1, .description = u"Сут. плата, грн"},
+        {.name = "percent of the valuation", .type = 2, .description = u"Сут. ставка, От оценки, %"},
+        {.name = "percent of the loan", .type = 3, .description = u"Сут. ставка, От суммы кредита, %"},
+    };
+    std::map<int, int> types;
+    int dayOfMonth = 1;
+    for (const auto& c : cases) {
+        const int id = deal(
+            {.branch = branch, .date = day(dayOfMonth++, 7, 2025), .number = QString::fromLatin1(c.name)});
+        sql(QStringLiteral(
+                "update PENALTY_DEPOSITS set STORAGE_TYPE = %1, STORAGE_VAL = 50 where CONTRACT_ID = %2")
+                .arg(c.type)
+                .arg(id));
+        types[id] = c.type;
+    }
+
+    TolvReports::TDMReps module;
+    RepAccruals::build(nullptr, module.mAcc, day(1, 7, 2025), day(31, 7, 2025), branch, false);
+    data::MemTable& rows = module.mAcc;
+    ASSERT_EQ(rows.recordCount(), 3);
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const int type = types.at(rows.fieldByName(QStringLiteral("idContract")).asInteger());
+        const auto& c = cases[type - 1];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("storType")).asInteger(), type);
+        EXPECT_EQ(rows.fieldByName(QStringLiteral("storDes")).asString(), QString::fromUtf16(c.description));
+        EXPECT_DOUBLE_EQ(rows.fieldByName(QStringLiteral("storRate")).asFloat(), 0.5);
+    }
+}
+
 TEST_F(Accruals, BothTemplatesPrintTheSameRowsWithTitlesAndFooters) {
     const int branch = contracttest::newBranch(54, QStringLiteral("Четвёртый"), false);
     deal({.branch = branch, .date = day(2, 6, 2026), .number = QStringLiteral("T-1"), .loan = 300000});
@@ -361,14 +398,15 @@ TEST_F(GeneralReport, ComputesEachFigureOfTheRow) {
         {.name = "closed", .id = closed, .start = 400, .end = 0, .credit = 0, .base = 400, .perc = 8},
         {.name = "put on sale", .id = onSale, .start = 600, .end = 0, .credit = 0},
         {.name = "sold in the period", .id = soldIn, .start = 300, .end = 0, .credit = 0, .sale = 450},
-        {.name = "sold after the period", .id = soldAfter, .start = 200, .credit = 0, .sale = 0},
+        // Still owed at the end: the sale falls after it.
+        {.name = "sold after the period", .id = soldAfter, .start = 200, .end = 200, .credit = 0, .sale = 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(got.count(c.id), 1u);
         const Figures& f = got.at(c.id);
         EXPECT_DOUBLE_EQ(f.start, c.start);
-        if (c.id != soldAfter) EXPECT_DOUBLE_EQ(f.end, c.end);
+        EXPECT_DOUBLE_EQ(f.end, c.end);
         EXPECT_DOUBLE_EQ(f.credit, c.credit);
         EXPECT_DOUBLE_EQ(f.sale, c.sale);
         EXPECT_DOUBLE_EQ(f.base, c.base);

@@ -6,9 +6,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTest>
 
 #include "PenaltyContracts.h"
 #include "PenaltyInfoFrameUnit.h"
@@ -18,6 +26,7 @@
 #include "U_LoggedUser.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
+#include "f_Period.h"
 #include "f_Zayavleniya.h"
 #include "kv_FbUtil.h"
 #include "kv_ReportSystem.h"
@@ -25,12 +34,16 @@
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
 #include "platform/grid/GridView.h"
+#include "platform/os/Shell.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Translations.h"
+#include "tests/platform/preport/PdfText.h"
 #include "tests/src/contracts/HooksRecording.h"
 #include "tests/src/shell/ShellFixture.h"
+#include "tests/support/SpreadsheetCheck.h"
+#include "tests/support/StartRecorder.h"
 #include "u_Act.h"
 #include "u_ContractDialogs.h"
 #include "u_DeskWindows.h"
@@ -683,6 +696,97 @@ TEST_F(ContractActionsTest, ThePledgesOnSaleOpenAtTheWorkingDate) {
     trigger("ShowDebitorsRep");
     EXPECT_TRUE(shown);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// The period reports of "Отчеты": each asks for the period in the period dialog, writes its PDF and
+// starts the viewer on it; the pledged-items workbook of the contracts the list shows is opened by the
+// desktop. A cancelled period dialog starts nothing.
+TEST_F(ContractActionsTest, ThePeriodReportsReachTheViewerAndThePledgedItemsTheDesktop) {
+    // A viewer that starts, a documents folder, and the templates in "reports" beside the program.
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    folder.writeIni(
+        "[DB]\nPATH=tolvanix.fdb\n[Reports]\nVIEWER=/bin/true\n[WordReports]\nPATH=" + out.toUtf8() + "\n");
+    const QDir shipped(QStringLiteral(TOLV_REPORT_TEMPLATES));
+    QDir().mkpath(folder.filePath(QStringLiteral("reports")));
+    for (const QString& name : shipped.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), folder.filePath(QStringLiteral("reports/") + name)));
+    login();
+    tolvtest::StartRecorder starts;
+    QStringList opened;
+    const os::OpenHandler previousOpen = os::setOpenHandler([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    const auto restoreOpen = qScopeGuard([&previousOpen] { os::setOpenHandler(previousOpen); });
+
+    // The demo contracts go back 120 days from the day the database was made.
+    const core::DateTime end = core::DateTime::today();
+    const core::DateTime begin = end.addDays(-150);
+    const QString period =
+        QStringLiteral("за период с %1 по %2").arg(core::dateToStr(begin), core::dateToStr(end));
+    const auto answerPeriod = [](core::DateTime from, core::DateTime to, bool ok) {
+        tolvtest::onModal<Common::TFPeriod>([from, to, ok](Common::TFPeriod& d) {
+            for (auto [edit, date] : {std::pair{d.deBeg, from}, std::pair{d.deEnd, to}}) {
+                QLineEdit* line = edit->lineEdit();
+                line->setFocus();
+                line->selectAll();
+                QTest::keyClick(line, Qt::Key_Delete);
+                QTest::keyClick(line, Qt::Key_Home);
+                QTest::keyClicks(line, date.date().toString(QStringLiteral("ddMMyyyy")));
+            }
+            (ok ? d.btn_OK : d.btn_Cancel)->click();
+        });
+    };
+    answerPeriod(begin, end, false);
+    trigger("A_repBookOps");
+    EXPECT_TRUE(starts.lines.isEmpty()) << starts.lines.join(u'|').toStdString();
+
+    const struct {
+        const char* action;
+        const char16_t* title;
+    } reports[] = {
+        {"A_repBookOps", u"Книга операций"},
+        {"A_repAccruals", u"Начисления за пользование займом"},
+        {"A_repAccrualsPerc", u"Налоговые начисления процентов"},
+        {"A_genRep", u"Общий отчет"},
+    };
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.action);
+        const qsizetype before = starts.lines.size();
+        answerPeriod(begin, end, true);
+        trigger(r.action);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        ASSERT_EQ(starts.lines.size(), before + 1);
+        const auto m = QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$"))
+                           .match(starts.lines.last());
+        ASSERT_TRUE(m.hasMatch()) << starts.lines.last().toStdString();
+        const QString text = preporttest::pdfText(m.captured(1));
+        EXPECT_TRUE(text.contains(QString::fromUtf16(r.title))) << text.toStdString();
+        EXPECT_TRUE(text.contains(period)) << text.toStdString();
+    }
+
+    // The workbook lists the pledged items of exactly the contracts the list shows.
+    QSet<QString> listed;
+    for (rows().first(); !rows().eof(); rows().next())
+        listed << rows().fieldByName(QStringLiteral("CONTRACT_NUM")).asString();
+    ASSERT_FALSE(listed.isEmpty());
+    trigger("a_Export2ExcelSubjs");
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).absolutePath(), QFileInfo(out).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(QStringLiteral("depositList")));
+    QString error;
+    const QJsonValue numbers = tolvtest::openpyxl(QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps(sorted({str(r[1]) for r in ws.iter_rows(min_row=3, max_col=2, values_only=True) if r[1]})))
+)"),
+                                                  {opened[0]}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    QSet<QString> exported;
+    for (const QJsonValue& n : numbers.toArray()) exported << n.toString();
+    EXPECT_EQ(exported, listed);
 }
 
 }  // namespace

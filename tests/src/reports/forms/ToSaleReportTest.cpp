@@ -2,7 +2,11 @@
 // two branches, and its printout read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +17,8 @@
 #include "platform/ui/LookupCombo.h"
 #include "tests/platform/preport/PdfText.h"
 #include "tests/src/contracts/ContractRows.h"
+#include "tests/support/OwnSettingsFile.h"
+#include "tests/support/StartRecorder.h"
 #include "u_contractSubjects.h"
 
 namespace {
@@ -258,6 +264,41 @@ TEST_F(ToSaleReport, ThePrintoutIsTitledWithTheListsDateAndGroupedByBranch) {
     const QString last = preporttest::pdfText(pdf, 3);
     EXPECT_TRUE(last.contains(QStringLiteral("МОЛ ________________")));
     EXPECT_TRUE(last.contains(QStringLiteral("Бухгалтер ____________")));
+}
+
+// "Печать" after the user chose another day: the viewer gets a list titled with that day, not with the
+// day the window opened on nor the day it is printed on.
+TEST_F(ToSaleReport, ThePrintButtonTitlesThePrintoutWithTheDateChosenInTheWindow) {
+    const DateTime chosen = day(20, 2, 2010);
+    ASSERT_NE(chosen, DateTime::today());
+    // A viewer that starts, and the printout's template in the folder the settings file stands in.
+    const QString shipped = TToSaleReportForm::templatePath();
+    tolvtest::OwnSettingsFile settings("[Reports]\nVIEWER=/bin/true\n");
+    QDir().mkpath(QFileInfo(TToSaleReportForm::templatePath()).path());
+    ASSERT_TRUE(QFile::copy(shipped, TToSaleReportForm::templatePath()));
+    tolvtest::StartRecorder starts;
+
+    TToSaleReportForm form(nullptr, kListDate);
+    QLineEdit* line = form.de_Date->lineEdit();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClick(line, Qt::Key_Home);
+    QTest::keyClicks(line, QStringLiteral("20022010"));
+    ASSERT_EQ(form.listDate(), chosen);
+    QTest::mouseClick(form.ToSaleReportBtn, Qt::LeftButton);
+
+    ASSERT_EQ(starts.lines.size(), 1);
+    const auto m =
+        QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$")).match(starts.lines[0]);
+    ASSERT_TRUE(m.hasMatch()) << starts.lines[0].toStdString();
+    const QString text = preporttest::pdfText(m.captured(1));
+    EXPECT_TRUE(text.contains(QStringLiteral("Залоги к реализации на 20.02.2010"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("01.03.2010")));
+    EXPECT_FALSE(text.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    // The rows are the chosen day's: one put on sale on 01.03 is not yet there.
+    EXPECT_TRUE(text.contains(QStringLiteral("витрина")));
+    EXPECT_FALSE(text.contains(QStringLiteral("в день списка")));
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
 TEST_F(ToSaleReport, TheWindowSpeaksTheInterfaceLanguage) {
