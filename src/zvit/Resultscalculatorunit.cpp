@@ -198,40 +198,39 @@ qint64 ResultsCalulator::getServicesSum(const QString& code) {
     return q->eof() ? 0 : readInt(q->fieldByName(QStringLiteral("V_SUM")).value());
 }
 
-qint64 ResultsCalulator::getSubjectPriceSum() {
+qint64 ResultsCalulator::periodValue(const QString& sql, const QString& column) const {
     std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
-    q->setSql(
+    q->setSql(sql);
+    setPeriodParams(*q);
+    q->open();
+    return q->eof() ? 0 : readInt(q->fieldByName(column).value());
+}
+
+qint64 ResultsCalulator::getSubjectPriceSum() {
+    return periodValue(
         QStringLiteral("select SUM(pd.subject_price) AS SUBJ_SUM "
                        "from penalty_contracts pc "
                        "left join penalty_deposits pd on pd.contract_id = pc.contract_id "
-                       "where pc.contract_date >= :beginDate and pc.contract_date <= :endDate"));
-    setPeriodParams(*q);
-    q->open();
-    return q->eof() ? 0 : readInt(q->fieldByName(QStringLiteral("SUBJ_SUM")).value());
+                       "where pc.contract_date >= :beginDate and pc.contract_date <= :endDate"),
+        QStringLiteral("SUBJ_SUM"));
 }
 
 qint64 ResultsCalulator::getSalesTotal() {
-    std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
-    q->setSql(
+    return periodValue(
         QStringLiteral("select SUM(s.sale_sum) "
                        "from SALES s "
                        "left join PENALTY_CONTRACTS pc on pc.contract_id = s.contract_id "
-                       "where pc.contract_close >= :beginDate and pc.contract_close <= :endDate"));
-    setPeriodParams(*q);
-    q->open();
-    return q->eof() ? 0 : readInt(q->fieldByName(QStringLiteral("SUM")).value());
+                       "where pc.contract_close >= :beginDate and pc.contract_close <= :endDate"),
+        QStringLiteral("SUM"));
 }
 
 qint64 ResultsCalulator::getSalesCount() {
-    std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
-    q->setSql(
+    return periodValue(
         QStringLiteral("select COUNT(s.CONTRACT_ID) AS SALES_COUNT "
                        "from SALES s "
                        "left join PENALTY_CONTRACTS pc on pc.contract_id = s.contract_id "
-                       "where pc.contract_close >= :beginDate and pc.contract_close <= :endDate"));
-    setPeriodParams(*q);
-    q->open();
-    return q->eof() ? 0 : readInt(q->fieldByName(QStringLiteral("SALES_COUNT")).value());
+                       "where pc.contract_close >= :beginDate and pc.contract_close <= :endDate"),
+        QStringLiteral("SALES_COUNT"));
 }
 
 double ResultsCalulator::getMeanRate() {

@@ -65,6 +65,8 @@ public:
 
 private:
     void setPeriodParams(fb::Query& q) const;
+    // One value of a statement over the period; 0 when it gives no row.
+    qint64 periodValue(const QString& sql, const QString& column) const;
     // Sums the column over every row of the member query, after it was opened.
     static qint64 sumRows(fb::Query& q, const QString& column);
 
