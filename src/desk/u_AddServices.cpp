@@ -78,10 +78,11 @@ AddServices::AddServices(quint8 event, int objectId, DateTime date, fb::Transact
     grid::Column& name = addColumnEh(QStringLiteral("NAME"), 150,
                                      tr("u_AddServices.AddServicesInfo.load.NAME", u"Услуга"), noSortMarker);
     name.footer = tr("u_AddServices.AddServicesInfo.load.itogo", u"Итого:");
-    addColumnEh(
-        kPrice, 70,
-        tr("u_AddServices.AddServicesInfo.load.PRICE_F", u"Цена,") + u' ' + utl::Valuta::getValutaName(),
-        noSortMarker);
+    // The key is shared with the contract's services list, whose text ends in a blank of its own.
+    addColumnEh(kPrice, 70,
+                tr("u_AddServices.AddServicesInfo.load.PRICE_F", u"Цена,").trimmed() + u' ' +
+                    utl::Valuta::getValutaName(),
+                noSortMarker);
     setGenerator(QStringLiteral("GEN_ADD_SERVICES_ID"), QStringLiteral("ID"));
     // The insert sends the key the row drew, so that the list knows its own rows; the refresh reads
     // the row by that key.

@@ -2,7 +2,8 @@
 // Additional services: the services list of one object and one event (AddServices and its per-event
 // classes), which dialogs show in the services frame and store with their contract or operation; the
 // split of a list by sign into the receipt and expense lists of the cash orders (ServicesCashType);
-// the editable directory of services (DirAddServices); the tax letters of each service kept in the
+// the editable directory of services (DirAddServices); the services of one contract as the main window
+// lists them (AddServicesInfo); the tax letters of each service kept in the
 // settings file (DirAddServicesTax); and the factory the contract layer makes its lists with.
 //
 // Rows under object -1 (the object is not stored yet) belong to the list that made them: a list
@@ -240,6 +241,35 @@ public:
 
 private:
     const QStringList* names_;
+};
+
+// Every additional service charged on one contract, read only, as the main window lists it under the
+// contract list: the contract's own (events 0 and 3) and those of its operations (events 1, 2 and 4), in
+// date order. A service charged when the pledge was taken off sale is the one kind it deletes.
+class AddServicesInfo : public ufb::QueryWrapper {
+public:
+    // On the transaction (null: the program database with a transaction of the list's own); with a
+    // grid, every load binds the list to it.
+    AddServicesInfo(fb::Transaction* transaction, grid::GridView* grid);
+    ~AddServicesInfo() override;
+
+    // The contract's services afresh: statement, fields and columns. An id of 0 or less leaves the
+    // list closed and gives false; otherwise whether it has rows.
+    bool load(int contractId);
+    int contractId() const { return contractId_; }
+    // The current row is a service of the take-off-sale event.
+    bool canDeleteCurrent();
+    // The current take-off-sale service deleted after the user's OK, and the service receipt orders
+    // of its day computed again, both in one commit; the list is loaded again. A failure rolls both
+    // back and passes on. Any other row does nothing.
+    void deleteSaleDownService();
+
+    // The texts of the list's translator keys in the language (1 Russian, 2 Ukrainian).
+    static std::vector<std::pair<QString, QString>> scTexts(int language);
+
+private:
+    int contractId_ = 0;
+    grid::GridView* grid_;
 };
 
 // The services lists and article numbers the contract layer asks for.

@@ -6,15 +6,20 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "platform/core/DateTime.h"
 
+class QObject;
 class QWidget;
 namespace KassRegister {
 class FiscalRegister;
 }
 namespace grid {
 class DataSource;
+}
+namespace ui {
+class DbGrid;
 }
 
 namespace TolvMain {
@@ -57,6 +62,9 @@ struct ContractDialogs {
 
     // Makes the debt frame in the place over the contract list's source.
     std::function<ContractInfoFrame(QWidget* place, grid::DataSource* contracts)> createContractInfoFrame;
+    // Makes the list of the selected contract's services on the grid, with the grid's popup menu, and
+    // installs loadAddServices as its load. The window owns what it returns and frees it when it goes.
+    std::function<std::unique_ptr<QObject>(ui::DbGrid* grid)> createAddServices;
     // Reloads the services grid with the contract's services; whether it has any.
     std::function<bool(int contractId)> loadAddServices;
 };

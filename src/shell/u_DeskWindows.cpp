@@ -1,8 +1,10 @@
 #include "u_DeskWindows.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "AddServicesPopup.h"
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
 #include "ToSaleUnit.h"
@@ -33,6 +35,13 @@ void installDeskWindows() {
     };
     d.scShowZayavlenie = [](int contractId, core::DateTime date) {
         return TFZayavleniya::scShowZayavlenie(contractId, date) ? mrOk : mrCancel;
+    };
+    d.createAddServices = [](ui::DbGrid* grid) -> std::unique_ptr<QObject> {
+        auto services = std::make_unique<AddServicesPopup>(grid);
+        // The list goes with its window; a load after that finds nothing to load.
+        contractDialogs().loadAddServices = [list = QPointer<AddServicesPopup>(services.get())](
+                                                int contractId) { return list && list->load(contractId); };
+        return services;
     };
     d.createContractInfoFrame = [](QWidget* place, grid::DataSource* contracts) {
         // Made with the global lists, so the dialogs save through the lists of this connection.

@@ -16,6 +16,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Translations.h"
 #include "u_Act.h"
+#include "u_AddServices.h"
 #include "u_ContractEditor.h"
 #include "u_DeferralApplication.h"
 #include "u_OperationPayment.h"
@@ -69,7 +70,8 @@ void applyInterfaceLanguage(int language) {
           TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language),
           TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language),
           TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language),
-          TolvLogic::actsTexts(language), KassRegister::frDialogTexts(language)}) {
+          TolvLogic::actsTexts(language), KassRegister::frDialogTexts(language),
+          TolvLogic::AddServicesInfo::scTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

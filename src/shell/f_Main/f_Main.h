@@ -191,6 +191,8 @@ public:
     // The debt frame's sums and the selected contract's services (the contract list calls them).
     void clearSums();
     void loadAddServices(int contractId);
+    // The services list with its popup menu, as the desk made it (null before createAddServices).
+    QObject* addServicesList() const { return addServices_.get(); }
     // ---- end of the actions on contracts and operations ----
 
     utl::KVLoginDialog loginDialog;
@@ -329,6 +331,8 @@ private:
     int selectedField(const QString& name) const;
     void reopenOperations(bool toLast);
     ContractInfoFrame infoFrame_;
+    // The selected contract's services under the list, with their popup menu (made by the desk).
+    std::unique_ptr<QObject> addServices_;
     // ---- end ----
 };
 

@@ -119,6 +119,9 @@ void TFMain::registerTextKeys() {
 }
 void TFMain::createAddServices() {
     step(QStringLiteral("createAddServices"));
+    addServices_.reset();
+    if (contractDialogs().createAddServices)
+        addServices_ = contractDialogs().createAddServices(greh_AddServices);
 }
 void TFMain::recalcDebt() {
     step(QStringLiteral("recalcDebt"));
@@ -310,6 +313,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
 void TFMain::FormDestroy() {
     // A termination skips the close: free what the start made all the same, keeping nothing.
     if (listsMade_) freeGlobalLists();
+    addServices_.reset();
     fiscalRegister.reset();
 }
 

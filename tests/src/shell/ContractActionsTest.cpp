@@ -6,18 +6,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
+#include "AddServicesPopup.h"
 #include "PenaltyContracts.h"
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
@@ -47,6 +50,7 @@
 #include "u_Act.h"
 #include "u_ContractDialogs.h"
 #include "u_DeskWindows.h"
+#include "u_TolvGlobal.h"
 #include "u_VersionConfig.h"
 
 namespace {
@@ -655,6 +659,123 @@ TEST_F(ContractActionsTest, TheInstalledDeferralDialogOpensFromTheAction) {
         EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
         EXPECT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), ok ? 1 : 0);
     }
+}
+
+// A stored service of a directory service of the event, made for the test.
+void addService(int event, const QString& name, int objectId, core::DateTime date, int price) {
+    const int service = udb::genId(QStringLiteral("GEN_DIR_ADD_SERVICES_ID"));
+    udb::execSql(QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (%1, %2, %3)")
+                     .arg(service)
+                     .arg(contracttest::lit(name))
+                     .arg(event));
+    udb::execSql(QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
+                                "(gen_id(GEN_ADD_SERVICES_ID, 1), %1, %2, %3, %4, %5)")
+                     .arg(service)
+                     .arg(contracttest::lit(name))
+                     .arg(objectId)
+                     .arg(contracttest::lit(date))
+                     .arg(price));
+}
+
+// The services page under the contract list follows the selected contract, before and after a
+// reconnect and an operation's deletion; its popup deletes only a take-off-sale service, after OK.
+TEST_F(ContractActionsTest, TheServicesPageFollowsTheSelectedContractAndItsPopupDeletesATakeOffSaleService) {
+    TolvMain::installDeskWindows();
+    TolvGlobal::applyInterfaceLanguage(1);
+    login();
+    main->createAddServices();
+    auto* services = qobject_cast<TolvMain::AddServicesPopup*>(main->addServicesList());
+    ASSERT_NE(services, nullptr);
+    ui::DbGrid& grid = *main->greh_AddServices;
+
+    udb::execSql(QStringLiteral("delete from ADD_SERVICES"));
+    const int first = contractOf(QStringLiteral("Дем'яненко"));
+    const int second = contractOf(QStringLiteral("Іваненко"));
+    const core::DateTime today = core::DateTime::today();
+    addService(0, QStringLiteral("Оцінка"), first, today.addDays(-20), 2000);
+    const int payment = udb::genId(QStringLiteral("GEN_OPERATIONS_ID"));
+    udb::execSql(
+        QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, OP_DATE) "
+                       "values (%1, %2, 100000, 0, %3)")
+            .arg(payment)
+            .arg(second)
+            .arg(contracttest::lit(today.addDays(-5))));
+    addService(3, QStringLiteral("Зберігання"), second, today.addDays(-2), 30000);
+    addService(1, QStringLiteral("Погашення"), payment, today.addDays(-5), 1500);
+
+    // The names the grid shows, in its order.
+    const auto shown = [&] {
+        data::Dataset* ds = grid.dataSet();
+        if (!ds || !ds->active()) return QStringLiteral("closed");
+        QStringList names;
+        const int recNo = ds->recNo();
+        for (ds->first(); !ds->eof(); ds->next()) names << ds->fieldByName(QStringLiteral("NAME")).asString();
+        if (recNo > 0) ds->setRecNo(recNo);
+        return names.join(u',');
+    };
+    // The pause after a move in the list ends.
+    const auto follow = [&](int id) {
+        select(id);
+        ASSERT_TRUE(QMetaObject::invokeMethod(main->timeForCalcPercents, "timeout"));
+    };
+    // The popup over the grid; whether its item may be chosen.
+    const auto deletable = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                grid.viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(grid.viewport(), &event);
+        EXPECT_TRUE(services->menu()->isVisible());
+        const bool enabled = services->mi_Del->isEnabled();
+        services->menu()->hide();
+        return enabled;
+    };
+
+    for (const auto& [id, names] : {std::pair{first, QStringLiteral("Оцінка")},
+                                    std::pair{second, QStringLiteral("Погашення,Зберігання")},
+                                    std::pair{first, QStringLiteral("Оцінка")},
+                                    std::pair{second, QStringLiteral("Погашення,Зберігання")}}) {
+        follow(id);
+        EXPECT_EQ(shown(), names) << id;
+    }
+    ASSERT_EQ(grid.columns().size(), 3u);
+    EXPECT_EQ(grid.columns()[1].title, QStringLiteral("Цена, грн"));
+    EXPECT_EQ(services->mi_Del->text(), QStringLiteral("Удалить"));
+
+    grid.dataSet()->first();
+    EXPECT_FALSE(deletable()) << "a repayment service";
+    grid.dataSet()->last();
+    EXPECT_TRUE(deletable()) << "a take-off-sale service";
+
+    const QString question = QStringLiteral("Удалить \"Зберігання\"  по договору №") +
+                             TolvLogic::TPenaltyContracts::NumberById(second) + u'?';
+    for (const ModalResult answer : {ModalResult::Cancel, ModalResult::Ok}) {
+        boxes.shown.clear();
+        boxes.answers = {answer};
+        services->mi_Del->trigger();
+        EXPECT_EQ(boxes.texts(), QStringList{question});
+    }
+    EXPECT_EQ(shown(), QStringLiteral("Погашення"));
+    EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(second)), 0);
+
+    // After a reconnect the page still follows the list.
+    boxes.shown.clear();
+    main->ReconnectActExecute();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    follow(first);
+    EXPECT_EQ(shown(), QStringLiteral("Оцінка"));
+    follow(second);
+    EXPECT_EQ(shown(), QStringLiteral("Погашення"));
+
+    // The operation deleted takes its service with it.
+    main->OpsDS->dataSet()->last();
+    ASSERT_EQ(main->OpsDS->dataSet()->fieldByName(QStringLiteral("OP_ID")).asInteger(), payment);
+    boxes.answers = {ModalResult::Yes};
+    trigger("DeleteOpAct");
+    EXPECT_EQ(shown(), QString());
+
+    // The window frees the list; a load after that finds nothing.
+    main->freeGlobalLists();
+    main.reset();
+    EXPECT_FALSE(TolvMain::contractDialogs().loadAddServices(second));
 }
 
 TEST_F(ContractActionsTest, AnActWithoutASourceOrADestinationWarehouseMovedTheGoods) {
