@@ -248,7 +248,9 @@ ContractEditor::SaveResult ContractEditor::writeNew(bool receiptDue) {
         receipt.emplace(*fiscalRegister_);
         // From the moment the receipt may be closed the dialog keeps it, whatever fails after.
         const auto keep = qScopeGuard([&] {
-            if (receipt->printed()) printed_ = PrintedReceipt{.sum = depositSum_, .number = number_};
+            if (receipt->printed())
+                printed_ =
+                    PrintedReceipt{.sum = contract_->creditReceiptSum(services_->rows()), .number = number_};
         });
         if (!contract_->issueCreditReceipt(*fiscalRegister_, services_->rows()))
             return SaveResult::NotWritten;

@@ -17,6 +17,9 @@ using namespace TolvLogic;
 namespace {
 
 const QString kChanged = QStringLiteral("Договор изменён на другом рабочем месте");
+const QString kBusy = QStringLiteral(
+    "Договор сейчас сохраняется на другом рабочем месте. Ничего не записано: повторите через несколько "
+    "секунд.");
 
 class TwoWorkstationsTest : public EditorSuite {
 public:
@@ -138,8 +141,8 @@ TEST_F(TwoWorkstationsTest, ASecondPaymentOnTheDebtOfBeforeIsRefusedAndShowsTheF
     }
 }
 
-// The second save comes while the first holds the contract: it fails at once with the message, writes
-// nothing, and once the first has committed it still refuses the debt of before.
+// The second save comes while the first holds the contract: it fails at once, says the contract is busy
+// and keeps its input, writes nothing, and once the first has committed it refuses the debt of before.
 TEST_F(TwoWorkstationsTest, ASaveWhileTheOtherHoldsTheContractFailsAndWritesNothing) {
     const int contract = newPaymentContract();
     Workstation other(testDb().path());
@@ -159,11 +162,13 @@ TEST_F(TwoWorkstationsTest, ASaveWhileTheOtherHoldsTheContractFailsAndWritesNoth
         secondSaved = second->save() == OperationPayment::SaveResult::Saved;
         during = warnings();
         EXPECT_EQ(money(contract), before);
+        EXPECT_EQ(second->sum(), 118000) << "the input stays";
+        EXPECT_EQ(second->debt().getTotal(), 118000);
     };
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(first->save(), OperationPayment::SaveResult::Saved);
     EXPECT_FALSE(secondSaved);
-    EXPECT_TRUE(during.contains(kChanged)) << during.toStdString();
+    EXPECT_TRUE(during.contains(kBusy)) << during.toStdString();
     EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
 
     boxes.answers = {ui::ModalResult::Yes};
@@ -202,7 +207,7 @@ TEST_F(TwoWorkstationsTest, TheLaterOfTwoEditsIsRefusedWithItsInputKept) {
             .toText(),
         QStringLiteral("первый"));
 
-    // Held by the other's open save, the row refuses at once too.
+    // Held by the other's open save, the row is busy: refused at once, the input kept.
     auto c = other.editor();
     c->loadContract(contract, kDebtDay);
     c->setNote(QStringLiteral("третий"));
@@ -212,7 +217,8 @@ TEST_F(TwoWorkstationsTest, TheLaterOfTwoEditsIsRefusedWithItsInputKept) {
     d->setNote(QStringLiteral("четвёртый"));
     c->beforeCommit = [&] { whileHeld = tolvtest::errorText([&] { d->save(); }); };
     ASSERT_EQ(c->save(), ContractEditor::SaveResult::Saved);
-    EXPECT_TRUE(whileHeld.startsWith(kChanged)) << whileHeld.toStdString();
+    EXPECT_EQ(whileHeld, kBusy);
+    EXPECT_EQ(d->note(), QStringLiteral("четвёртый"));
 
     // Closed by a payment meanwhile.
     auto e = editor();
