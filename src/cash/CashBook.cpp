@@ -102,6 +102,9 @@ const kvtr::Text kCashTexts[] = {
      u"Авт - оплата зберігання предметів застави"},
     {"PenaltyContracts.DirWarrantes.OnCalcFields.EXPENSE_DEPOSIT", u"Авт - выдача займов",
      u"Авт - видача позик"},
+    {"Warrantcalculation.orderPastRange",
+     u"Сумма кассового ордера за %1 превысит допустимую сумму 21474836.47. Изменение не сохранено.",
+     u"Сума касового ордера за %1 перевищить допустиму суму 21474836.47. Зміну не збережено."},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Warrantcalculation.h"
 
 #include <QThread>
+#include <limits>
 
 #include "PenaltyWarrantTemplates.h"
 #include "PenaltyWarrants.h"
@@ -152,6 +153,15 @@ std::set<int> DayOrders::serviceEvents() {
 }
 
 void storeOrder(WarrantInfo& order, int branchId, fb::Transaction* transaction) {
+    // A day's summed order is kept in 32-bit hundredths: a day that would pass it refuses the change
+    // that brought it there, in the program's words rather than the database's.
+    const qint64 amount = order.GetField(WarrantInfo::wW_SUM).toInt64();
+    if (amount > std::numeric_limits<qint32>::max() || amount < std::numeric_limits<qint32>::min()) {
+        throw core::Exception(kvtr::tr("Warrantcalculation.orderPastRange",
+                                       u"Сумма кассового ордера за %1 превысит допустимую сумму 21474836.47. "
+                                       u"Изменение не сохранено.")
+                                  .arg(core::dateToStr(order.GetField(WarrantInfo::wW_DATE).toDateTime())));
+    }
     const int counter = order.GetField(WarrantInfo::wW_TYPE).toInt() == 0
                             ? FilialInfo::fWNT_RECEIPT_NUM_AUTOINC
                             : FilialInfo::fWNT_EXPENSE_NUM_AUTOINC;

@@ -211,6 +211,8 @@ public:
     bool creditReceiptDue(KassRegister::FiscalRegister& fr) const;
     // The receipt of the new loan, without asking; false when the register refused it.
     bool issueCreditReceipt(KassRegister::FiscalRegister& fr, data::Dataset& services);
+    // What that receipt comes to, its items paid out and its services lines, as the register totals it.
+    qint64 creditReceiptSum(data::Dataset& services);
 
     // True when the contract's state allows the action; otherwise raises with the refusal text.
     bool checkAllowedOperation(int action);

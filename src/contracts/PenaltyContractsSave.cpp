@@ -15,6 +15,7 @@
 #include "platform/fb/Transaction.h"
 #include "u_ContractHooks.h"
 #include "u_PercCalc.h"
+#include "u_SaveStep.h"
 #include "u_ServiceReceipt.h"
 #include "u_contractSubjects.h"
 
@@ -226,10 +227,11 @@ bool TPenaltyContractInfo::creditReceiptDue(KassRegister::FiscalRegister& fr) co
     return fr.examCheckDate(getContractValue(cCONTRACT_DATE).toDateTime());
 }
 
-bool TPenaltyContractInfo::issueCreditReceipt(KassRegister::FiscalRegister& fr, data::Dataset& services) {
+namespace {
+// The items of the loan receipt: each item's name and the sum lent on it.
+KassRegister::FiscalRegister::Lines pledgeLines(ContractSubjects* items) {
     using Line = KassRegister::FiscalRegister::LineInfo;
     KassRegister::FiscalRegister::Lines pledge;
-    ContractSubjects* items = getSubjects();
     data::Dataset* rows = items->getDataSet();
     if (rows->active()) {
         data::ControlsDisabled off(*rows);
@@ -240,9 +242,19 @@ bool TPenaltyContractInfo::issueCreditReceipt(KassRegister::FiscalRegister& fr, 
         }
         if (rows->bookmarkValid(mark)) rows->gotoBookmark(mark);
     }
+    return pledge;
+}
+}  // namespace
 
-    return fr.printCreditCheck(getContractValue(cCONTRACT_NUM).toText(), std::move(pledge),
+bool TPenaltyContractInfo::issueCreditReceipt(KassRegister::FiscalRegister& fr, data::Dataset& services) {
+    return fr.printCreditCheck(getContractValue(cCONTRACT_NUM).toText(), pledgeLines(getSubjects()),
                                serviceReceiptLines(services));
+}
+
+qint64 TPenaltyContractInfo::creditReceiptSum(data::Dataset& services) {
+    qint64 lent = 0;
+    for (const auto& item : pledgeLines(getSubjects())) lent += item.sum;
+    return receiptSum(-lent, serviceReceiptLines(services));
 }
 
 KassRegister::FiscalRegister::ServiceLines serviceReceiptLines(data::Dataset& services) {

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include "kv_FbUtil.h"
+#include "kv_Translator.h"
 #include "kv_fiscalRegister.h"
 #include "platform/core/Variant.h"
 #include "platform/dialogs/Dialogs.h"
@@ -14,6 +15,14 @@ namespace TolvLogic {
 namespace {
 // One dialog saves at a time in its transaction: one name serves every save.
 const QString kName = QStringLiteral("DIALOG_SAVE");
+
+const kvtr::Text kTexts[] = {
+    {"SaveStep.contractBusy",
+     u"Договор сейчас сохраняется на другом рабочем месте. Ничего не записано: повторите через несколько "
+     u"секунд.",
+     u"Договір зараз зберігається на іншому робочому місці. Нічого не записано: повторіть за кілька "
+     u"секунд."},
+};
 
 // Hundredths with two decimals and a point, as a receipt prints them.
 QString moneyText(qint64 hundredths) {
@@ -70,6 +79,16 @@ OpenReceipt::~OpenReceipt() {
     }
 }
 
+std::vector<std::pair<QString, QString>> saveStepTexts(int language) {
+    return kvtr::textsIn(kTexts, language);
+}
+
+qint64 receiptSum(qint64 goods, const KassRegister::FiscalRegister::ServiceLines& services) {
+    qint64 total = goods;
+    for (const auto& [key, line] : services) total += line.sum;
+    return total < 0 ? -total : total;
+}
+
 void commitAfterReceipt(fb::Transaction& transaction, bool receiptClosed, const QString& receiptWithoutSave) {
     try {
         transaction.commit();
@@ -94,9 +113,11 @@ void lockContractRow(fb::Transaction& transaction, int contractId, const QString
             QStringLiteral("V"), core::Variant(), QString());
         if (locked.isEmpty()) throw ContractChanged(changedText);
     } catch (const fb::Error& e) {
+        // Read committed, the lock meets only a save still open elsewhere: what it will store is not
+        // known yet.
         if (e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
             e.hasGdsCode(fb::gds::Deadlock))
-            throw ContractChanged(changedText);
+            throw ContractBusy(kvtr::textOf(kTexts, "SaveStep.", "contractBusy"));
         throw;
     }
 }

@@ -6,14 +6,14 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <utility>
+#include <vector>
 
+#include "kv_fiscalRegister.h"
 #include "platform/core/Exception.h"
 
 namespace fb {
 class Transaction;
-}
-namespace KassRegister {
-class FiscalRegister;
 }
 
 namespace TolvLogic {
@@ -81,19 +81,33 @@ struct PrintedReceipt {
     QString number;  // the contract number it names
 };
 
+// What a receipt comes to, as the register's payment window totals it: its goods (above 0 paid by the
+// client, below 0 paid out) with its services lines, told as a sum without sign.
+qint64 receiptSum(qint64 goods, const KassRegister::FiscalRegister::ServiceLines& services);
+
 // The cashier leaves a dialog whose receipt stands without a save: told with the receipt's sum and
 // number (the text takes them as %1 and %2), and the program log keeps it.
 void tellReceiptWithoutSave(const PrintedReceipt& receipt, const QString& text);
 
-// Another workstation holds or has changed the contract the save stands on.
+// Another workstation has changed (or deleted) the contract the save stands on.
 class ContractChanged : public core::Exception {
 public:
     using core::Exception::Exception;
 };
 
+// Another workstation's save holds the contract at this moment: nothing is known changed, and the
+// same input may be saved again once it is done.
+class ContractBusy : public core::Exception {
+public:
+    using core::Exception::Exception;
+};
+
+// The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian).
+std::vector<std::pair<QString, QString>> saveStepTexts(int language);
+
 // Locks the contract's row in the save's transaction first thing, so that two saves of one contract
-// follow one another: a row another transaction holds or changed meanwhile raises ContractChanged
-// with the text. Gone back with the savepoint, the lock goes with it.
+// follow one another: a row another transaction holds raises ContractBusy, a row gone raises
+// ContractChanged with the text. Gone back with the savepoint, the lock goes with it.
 void lockContractRow(fb::Transaction& transaction, int contractId, const QString& changedText);
 
 // Commits the save. When the commit fails after a closed receipt, raises ReceiptWithoutSave with the

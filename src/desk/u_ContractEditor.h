@@ -107,8 +107,8 @@ private:
 
 class ContractEditor {
 public:
-    // NumberTaken: the number was stored meanwhile; nothing is written and the save has ended, so the
-    // dialog may ask askRenumber() with no write open.
+    // NumberTaken: the number was stored meanwhile (or is held by a save not committed yet); nothing is
+    // written and the save has ended, so the dialog may ask askRenumber() with no write open.
     enum class SaveResult { Saved, NotWritten, NumberTaken };
 
     // Starts the dialog's transaction and opens the own branches; none raises IDS_0.
@@ -284,7 +284,7 @@ private:
     QString hintMoney(double units) const;
     bool numberTaken(const QString& number, fb::Transaction* transaction) const;
     SaveResult writeNew(bool receiptDue);
-    void writeExisting();
+    SaveResult writeExisting();
     void undo(bool toThePoint);
     void saveUserDefaults();
 

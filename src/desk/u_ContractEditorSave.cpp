@@ -13,6 +13,7 @@
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
 #include "platform/os/IniFile.h"
 #include "u_AddServices.h"
@@ -42,6 +43,12 @@ QString trimmedNumber(const QString& text) {
     while (first < last && (text[first].isSpace() || text[first].unicode() < 0x20)) ++first;
     while (last > first && (text[last - 1].isSpace() || text[last - 1].unicode() < 0x20)) --last;
     return text.mid(first, last - first);
+}
+
+// The database's last guard on numbers refused the contract: another workstation stored the number, or
+// holds it in a save not committed yet.
+bool numberIndexRefused(const fb::Error& e) {
+    return e.message().contains(QStringLiteral("UNQ_PENALTY_CONTRACTS_NUM"));
 }
 
 int hundredths(double units) {
@@ -186,8 +193,7 @@ ContractEditor::SaveResult ContractEditor::save() {
     SaveResult result = SaveResult::NotWritten;
     try {
         if (editMode()) {
-            writeExisting();
-            result = SaveResult::Saved;
+            result = writeExisting();
         } else {
             result = writeNew(receiptDue);
         }
@@ -237,7 +243,12 @@ ContractEditor::SaveResult ContractEditor::writeNew(bool receiptDue) {
     // written; the question comes once the save has ended.
     if (numberTaken(number_, trn_.get())) return SaveResult::NumberTaken;
     contract_->setContractValue(Contract::cCONTRACT_ID, -1);
-    contract_->save(trn_.get(), true, services_.get());
+    try {
+        contract_->save(trn_.get(), true, services_.get());
+    } catch (const fb::Error& e) {
+        if (numberIndexRefused(e)) return SaveResult::NumberTaken;
+        throw;
+    }
 
     beforeReceipt();
     std::optional<OpenReceipt> receipt;
@@ -248,7 +259,9 @@ ContractEditor::SaveResult ContractEditor::writeNew(bool receiptDue) {
         receipt.emplace(*fiscalRegister_);
         // From the moment the receipt may be closed the dialog keeps it, whatever fails after.
         const auto keep = qScopeGuard([&] {
-            if (receipt->printed()) printed_ = PrintedReceipt{.sum = depositSum_, .number = number_};
+            if (receipt->printed())
+                printed_ =
+                    PrintedReceipt{.sum = contract_->creditReceiptSum(services_->rows()), .number = number_};
         });
         if (!contract_->issueCreditReceipt(*fiscalRegister_, services_->rows()))
             return SaveResult::NotWritten;
@@ -259,13 +272,18 @@ ContractEditor::SaveResult ContractEditor::writeNew(bool receiptDue) {
     return SaveResult::Saved;
 }
 
-void ContractEditor::writeExisting() {
+ContractEditor::SaveResult ContractEditor::writeExisting() {
     // Two managers on one contract: the later save refuses when the first changed it meanwhile, so no
     // change is overwritten without a word.
     lockContractRow(*trn_, contract_->getContractValue(Contract::cCONTRACT_ID).toInt(),
                     text("contractChanged"));
     if (!contract_->storedAsLoaded(trn_.get())) throw ContractChanged(text("contractChanged"));
-    contract_->save(trn_.get(), true, services_.get());
+    try {
+        contract_->save(trn_.get(), true, services_.get());
+    } catch (const fb::Error& e) {
+        if (numberIndexRefused(e)) return SaveResult::NumberTaken;
+        throw;
+    }
     // The operations' debts follow the changed terms: their checkpoints go in the same commit.
     if (forcedEdit()) {
         PercCalcOperations::scClearOperationDebts(contract_->getContractValue(Contract::cCONTRACT_ID).toInt(),
@@ -273,6 +291,7 @@ void ContractEditor::writeExisting() {
     }
     beforeCommit();
     commitAfterReceipt(*trn_, false, {});
+    return SaveResult::Saved;
 }
 
 // The records in memory after the save went back: a new contract stays new. When the transaction went

@@ -71,6 +71,11 @@ const kvtr::Text kTexts[] = {
     {"PenaltyOperationEdit.contractChanged",
      u"Договор изменён на другом рабочем месте. Операция не сохранена: проверьте долг и повторите.",
      u"Договір змінено на іншому робочому місці. Операцію не збережено: перевірте борг і повторіть."},
+    {"PenaltyOperationEdit.receiptContractChanged",
+     u"Договор изменён на другом рабочем месте после печати фискального чека. Операцию по этому чеку "
+     u"сохранить нельзя: суммы чека уже не соответствуют долгу.",
+     u"Договір змінено на іншому робочому місці після друку фіскального чека. Операцію за цим чеком "
+     u"зберегти не можна: суми чека вже не відповідають боргу."},
     {"PenaltyOperationEdit.receiptStands",
      u"Фискальный чек на сумму %1 по договору %2 напечатан, но операция не сохранена.",
      u"Фіскальний чек на суму %1 за договором %2 надруковано, але операцію не збережено."},
@@ -602,7 +607,18 @@ OperationPayment::SaveResult OperationPayment::save() {
         result = write(close, fiscal);
     } catch (const ContractChanged& e) {
         back();
+        // A printed receipt fixed the split with its sums: the fresh debt would split them otherwise,
+        // so the payment it names cannot be stored at all.
+        if (printed_) {
+            ui::showWarning(text("receiptContractChanged"));
+            return SaveResult::NotWritten;
+        }
         reloadContract();
+        ui::showWarning(e.message());
+        return SaveResult::NotWritten;
+    } catch (const ContractBusy& e) {
+        // Nothing is known changed yet: the input stays for the next OK.
+        back();
         ui::showWarning(e.message());
         return SaveResult::NotWritten;
     } catch (...) {
@@ -692,7 +708,9 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
         receipt.emplace(*fiscalRegister_);
         // From the moment the receipt may be closed the dialog keeps it, whatever fails after.
         const auto keep = qScopeGuard([&] {
-            if (receipt->printed()) printed_ = PrintedReceipt{.sum = operationTotal(), .number = number};
+            if (receipt->printed())
+                printed_ = PrintedReceipt{.sum = receiptSum(isPayment() ? opSums_.getTotal() : -sum_, lines),
+                                          .number = number};
         });
         const bool printed =
             isPayment() ? fiscalRegister_->printPaymentCheck(number, opSums_.base, opSums_.storage,

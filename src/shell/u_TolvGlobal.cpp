@@ -20,6 +20,7 @@
 #include "u_ContractEditor.h"
 #include "u_DeferralApplication.h"
 #include "u_OperationPayment.h"
+#include "u_SaveStep.h"
 #include "u_ToSale.h"
 #include "u_filials.h"
 #include "u_zvit.h"
@@ -71,7 +72,7 @@ void applyInterfaceLanguage(int language) {
           TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language),
           TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language),
           TolvLogic::actsTexts(language), KassRegister::frDialogTexts(language),
-          TolvLogic::AddServicesInfo::scTexts(language)}) {
+          TolvLogic::AddServicesInfo::scTexts(language), TolvLogic::saveStepTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

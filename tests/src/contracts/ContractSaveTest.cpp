@@ -60,8 +60,8 @@ protected:
     QString calc(DateTime date) const { return QStringLiteral("calc %1 branch=%2").arg(d(date)).arg(branch); }
     std::vector<QString>& log() { return hooks.recorder.log; }
 
-    // A new contract as the editor fills it, with two items; numbered in turn, as numbers are unique
-    // per branch and year.
+    // A new contract as the editor fills it, with two items; numbered in turn across the suite, whose
+    // tests share one database where numbers are unique per branch and year.
     void fillNew(Info& info, DateTime date) {
         info.setContractValue(Info::cCLIENT_ID, client);
         info.setContractValue(Info::cAGENT_ID, 1);
@@ -98,7 +98,7 @@ protected:
     }
 
     RecordingHooks hooks;
-    int numbered = 0;
+    inline static int numbered = 0;
     int branch = 0;
     int tech = 0;
     int client = 0;

@@ -294,6 +294,38 @@ TEST_F(ContractSaveFlowTest, TwoWorkstationsNeverStoreOneNumber) {
     EXPECT_TRUE(c->contract()->isNew());
 }
 
+// Another workstation's save holds the typed number, not committed yet, when this one writes: the
+// database's unique index refuses the contract, and the save leads into the question of a taken
+// number instead of showing the database's text.
+TEST_F(ContractSaveFlowTest, ANumberTheUniqueIndexRefusesIsATakenNumber) {
+    auto c = filled();
+    c->setNumber(QStringLiteral("T-20"));
+    fb::Database second(testDb().path());
+    second.open();
+    auto t = udb::createTransaction(&second);
+    t->start();
+    c->beforeWrite = [&] {
+        newContract(
+            {.clientId = client, .date = kStart, .number = QStringLiteral("T-20"), .filialId = branch},
+            t.get());
+    };
+    const QString before = contractTables();
+    EXPECT_EQ(c->save(), ContractEditor::SaveResult::NumberTaken);
+    c->beforeWrite = [] {};
+    t->commit();
+    EXPECT_TRUE(c->contract()->isNew());
+    EXPECT_EQ(c->number(), QStringLiteral("T-20"));
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = 'T-20'")), 1)
+        << "the other workstation's alone";
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_TRUE(c->askRenumber());
+    EXPECT_EQ(boxes.shown.back().text, numberTakenText());
+    const QString renumbered = c->number();
+    ASSERT_EQ(c->save(), ContractEditor::SaveResult::Saved);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = %1").arg(lit(renumbered))), 1);
+    EXPECT_NE(contractTables(), before);
+}
+
 // Dialogs that run a step of their own while a box is up, as a second workstation working meanwhile.
 struct BusyElsewhere : ui::ScriptedDialogs {
     std::function<void()> whileAsked;

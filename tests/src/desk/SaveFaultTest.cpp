@@ -53,6 +53,9 @@ public:
     }
     void leave() override { editor_->leave(); }
     QString receiptNumber() override { return number_; }
+    // 800.00 lent less the service's 25.00.
+    QString receiptSum() override { return QStringLiteral("775.00"); }
+    ui::ScriptedDialogs& boxes() override { return suite_.boxes; }
     QString storedNumber() override {
         return scalar(QStringLiteral("select CONTRACT_NUM as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
                           .arg(editor_->savedContractId()))
@@ -132,6 +135,9 @@ public:
     }
     void leave() override { payment_->leave(); }
     QString receiptNumber() override { return payment_->contractNumber().trimmed(); }
+    // The whole debt and the closing's service of 3.00.
+    QString receiptSum() override { return QStringLiteral("1183.00"); }
+    ui::ScriptedDialogs& boxes() override { return suite_.boxes; }
     QString storedNumber() override { return payment_->contractNumber().trimmed(); }
     void expectAsBefore(const SaveFault&) override {
         EXPECT_EQ(payment_->sum(), 118000);

@@ -85,9 +85,12 @@ public:
     virtual QString tables() = 0;
     // The start of the error of a receipt closed without a save.
     virtual QString lostReceipt() = 0;
-    // The dialog is left; the number its receipt names.
+    // The dialog is left; the number its receipt names and the sum it came to.
     virtual void leave() = 0;
     virtual QString receiptNumber() = 0;
+    virtual QString receiptSum() = 0;
+    // The boxes the dialog shows.
+    virtual ui::ScriptedDialogs& boxes() = 0;
     // The contract number the stored save holds.
     virtual QString storedNumber() = 0;
     // After a failed save: the dialog's input and lists as before it.
@@ -172,11 +175,16 @@ inline void runFaultMatrix(SaveDialog& dialog, const std::vector<SaveFault>& fau
             EXPECT_EQ(fr.cancels, 0) << "a receipt that may have closed is not cancelled";
         dialog.expectAsBefore(f);
         if (printed) {
-            // Left now, the cashier would be told of the receipt that stands without a save.
+            // Left now, the cashier is told of the receipt that stands without a save, and the log keeps it.
+            dialog.boxes().shown.clear();
             dialog.leave();
-            const QString told = warnings.lines().join(u'|');
-            EXPECT_TRUE(told.contains(QStringLiteral("напечатан")) && told.contains(dialog.receiptNumber()))
-                << told.toStdString();
+            const QString stands = QStringLiteral("Фискальный чек на сумму %1 по договору %2 напечатан")
+                                       .arg(dialog.receiptSum(), dialog.receiptNumber());
+            ASSERT_EQ(dialog.boxes().shown.size(), 1u);
+            EXPECT_TRUE(dialog.boxes().shown[0].text.startsWith(stands))
+                << dialog.boxes().shown[0].text.toStdString();
+            EXPECT_TRUE(warnings.lines().join(u'|').contains(stands))
+                << warnings.lines().join(u'|').toStdString();
         }
 
         // The next OK stores everything once, with one receipt in all: one printed is not printed again.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/core/Formats.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/support/ErrorText.h"
 
@@ -13,7 +14,28 @@ using namespace TolvLogic;
 
 namespace {
 
-class SaveRangeChecksTest : public EditorSuite {};
+class SaveRangeChecksTest : public EditorSuite {
+protected:
+    // A new loan of one item lent in full, on the day.
+    std::unique_ptr<ContractEditor> loan(DateTime day, int credit) {
+        auto e = editor();
+        e->setNew(day, nullptr);
+        e->setClient(client, QStringLiteral("Коваль Олег"));
+        e->setPlace(place);
+        e->setTermText(QStringLiteral("30"));
+        addItem(*e, QStringLiteral("Злиток"), credit, credit);
+        e->setDayPerc(0.5);
+        e->setPenaltyPerc(1);
+        e->setDollarPrice(1);
+        return e;
+    }
+};
+
+// The tests share one database and the day's cash orders sum every contract of a day: each test keeps
+// to days of its own, so that the large sums one leaves never reach another's day.
+const DateTime kIncreaseStart = DateTime::encode(2024, 4, 1);
+const DateTime kLoansDay = DateTime::encode(2024, 6, 3);
+const DateTime kIncreaseDay = DateTime::encode(2024, 6, 4);
 
 struct PledgeCase {
     const char* name;
@@ -83,16 +105,17 @@ TEST_F(SaveRangeChecksTest, AnIncreasePastThePrincipalsRangeIsRefusedAtTheSum) {
         const int contract = newPaymentContract({.set = QStringLiteral("DEPOSIT_PERC = 0, PENALTY_PERC = 0, "
                                                                        "STORAGE_TYPE = 1, STORAGE_VAL = 0, "
                                                                        "STORAGE_SUM = 0"),
+                                                 .start = kIncreaseStart,
                                                  .depositSum = c.principal});
         auto p = payment();
-        p->open(contract, -1, kStart.addDays(5), nullptr);
+        p->open(contract, -1, kIncreaseStart.addDays(5), nullptr);
         p->setKind(okINCREASE);
         const QString before = tablesPicture();
         if (c.accepted) {
             p->setSum(c.increase);
             ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
             auto next = payment();
-            next->open(contract, -1, kStart.addDays(6), nullptr);
+            next->open(contract, -1, kIncreaseStart.addDays(6), nullptr);
             EXPECT_EQ(next->debt().base, 2147483647);
             continue;
         }
@@ -145,6 +168,74 @@ TEST_F(SaveRangeChecksTest, AnOperationBeforeItsContractIsRefusedAtTheDate) {
             EXPECT_EQ(error.message(), QStringLiteral("Дата операции не может быть раньше даты договора"));
         }
         EXPECT_EQ(tablesPicture(), before);
+    }
+}
+
+struct DayCase {
+    const char* name;
+    DateTime day;
+    bool increase;  // an increase of another contract of the day; else a second loan
+    int sum;        // hundredths
+    bool saved;
+};
+
+// A day's cash order of loans paid out sums every loan and increase of the day: a change that would take
+// it past 21,474,836.47 is refused in the program's words, and nothing of it is written.
+TEST_F(SaveRangeChecksTest, AChangeTakingTheDaysCashOrderPastTheColumnIsRefused) {
+    const std::vector<DayCase> cases = {
+        {.name = "a second loan to the column's largest sum",
+         .day = kLoansDay,
+         .increase = false,
+         .sum = 647483647,
+         .saved = true},
+        {.name = "a third loan of a hundredth",
+         .day = kLoansDay,
+         .increase = false,
+         .sum = 1,
+         .saved = false},
+        {.name = "an increase past it",
+         .day = kIncreaseDay,
+         .increase = true,
+         .sum = 700000000,
+         .saved = false},
+    };
+    for (const DayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_DATE = %1").arg(lit(c.day))) == 0) {
+            ASSERT_EQ(loan(c.day, 1500000000)->save(), ContractEditor::SaveResult::Saved);
+        }
+        // The increased contract was made the day before: only the increase falls on the day.
+        const int contract = c.increase ? newPaymentContract({.start = c.day.addDays(-1)}) : 0;
+        const auto orders = [&] {
+            return tableRows(QStringLiteral("select W_SUM from WARRANTES where W_DATE = %1 and W_TYPE = 1")
+                                 .arg(lit(c.day)));
+        };
+        const QString before = tablesPicture() + contractTables();
+        QString error;
+        bool saved = false;
+        try {
+            if (c.increase) {
+                auto p = payment();
+                p->open(contract, -1, c.day, nullptr);
+                p->setKind(okINCREASE);
+                p->setSum(c.sum / 100.0);
+                saved = p->save() == OperationPayment::SaveResult::Saved;
+            } else {
+                saved = loan(c.day, c.sum)->save() == ContractEditor::SaveResult::Saved;
+            }
+        } catch (const core::Exception& e) {
+            error = e.message();
+        }
+        if (c.saved) {
+            EXPECT_TRUE(saved) << error.toStdString();
+            EXPECT_EQ(orders(), QStringLiteral("2147483647"));
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, QStringLiteral("Сумма кассового ордера за %1 превысит допустимую сумму 21474836.47. "
+                                        "Изменение не сохранено.")
+                             .arg(core::dateToStr(c.day)));
+        EXPECT_EQ(tablesPicture() + contractTables(), before) << "the day's orders as they were too";
     }
 }
 

@@ -1,6 +1,6 @@
 // Two workstations in two processes through a Firebird server: a payment on a contract another
-// process holds is refused at once, and once that process's change is committed the payment sees it
-// and still refuses the debt of before; then it stores on the fresh debt, once.
+// process holds is refused at once as busy, keeping its input, and once that process's change is committed
+// the payment sees it and still refuses the debt of before; then it stores on the fresh debt, once.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +86,7 @@ protected:
 
 TEST_F(ServerLocksTest, APaymentOnAContractAnotherProcessHoldsIsRefusedAndThenSeesItsChange) {
     const QString changed = QStringLiteral("Договор изменён на другом рабочем месте");
+    const QString busy = QStringLiteral("Договор сейчас сохраняется на другом рабочем месте");
     const int contract = newPaymentContract();
     auto p = std::make_unique<OperationPayment>(db.get(), config->getOperations(), config->getContracts());
     p->open(contract, -1, kDebtDay, nullptr);
@@ -102,7 +103,8 @@ TEST_F(ServerLocksTest, APaymentOnAContractAnotherProcessHoldsIsRefusedAndThenSe
 
     boxes.answers = {ui::ModalResult::Yes};
     EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten);
-    EXPECT_TRUE(shown().contains(changed));
+    EXPECT_TRUE(shown().contains(busy));
+    EXPECT_EQ(p->sum(), 118000) << "the input stays";
     EXPECT_EQ(operations(contract), 0);
 
     holder.write("go\n");

@@ -17,6 +17,9 @@ using namespace TolvLogic;
 namespace {
 
 const QString kChanged = QStringLiteral("Договор изменён на другом рабочем месте");
+const QString kBusy = QStringLiteral(
+    "Договор сейчас сохраняется на другом рабочем месте. Ничего не записано: повторите через несколько "
+    "секунд.");
 
 class TwoWorkstationsTest : public EditorSuite {
 public:
@@ -35,6 +38,43 @@ protected:
                u'|' +
                tableRows(QStringLiteral("select W_SUM from WARRANTES where W_DATE = '%1' order by W_SUM")
                              .arg(kDebtDay.date().toString(Qt::ISODate)));
+    }
+    // A day's cash orders, received and paid out, as "receipts,expenses" in hundredths.
+    static QString orders(DateTime day) {
+        return tableRows(
+            QStringLiteral("select coalesce(sum(iif(W_TYPE = 0, W_SUM, 0)), 0) as R, "
+                           "coalesce(sum(iif(W_TYPE = 1, W_SUM, 0)), 0) as E from WARRANTES where "
+                           "W_DATE = %1")
+                .arg(lit(day)));
+    }
+    // The money the day's stored rows moved, counted from the rows themselves: what the operations and
+    // services took in, and what the operations, the services and the day's new loans paid out.
+    static QString moved(DateTime day) {
+        const QString d = lit(day);
+        const auto sum = [](const QString& sql) { return scalar(sql).toInt64(); };
+        const qint64 in =
+            sum(QStringLiteral("select coalesce(sum(iif(OP_SUM > 0, OP_SUM, 0) + OP_PERC_SUM + "
+                               "OP_STORAGE_SUM + OP_PENALTY_SUM), 0) as V from PENALTY_OPERATIONS where "
+                               "OP_DATE = %1")
+                    .arg(d)) +
+            sum(QStringLiteral("select coalesce(sum(PRICE), 0) as V from ADD_SERVICES where DATA = %1 and "
+                               "PRICE > 0")
+                    .arg(d));
+        const qint64 out =
+            sum(QStringLiteral("select coalesce(sum(-OP_SUM), 0) as V from PENALTY_OPERATIONS where "
+                               "OP_DATE = %1 and OP_SUM < 0")
+                    .arg(d)) +
+            sum(QStringLiteral("select coalesce(sum(D.DEPOSIT_SUM), 0) as V from PENALTY_CONTRACTS C join "
+                               "PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID where C.CONTRACT_DATE = "
+                               "%1")
+                    .arg(d)) -
+            sum(QStringLiteral("select coalesce(sum(PRICE), 0) as V from ADD_SERVICES where DATA = %1 and "
+                               "PRICE < 0")
+                    .arg(d));
+        return QStringLiteral("%1,%2").arg(in).arg(out);
+    }
+    static int payments(int contract) {
+        return count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract));
     }
     // The warnings shown since the last call.
     QString warnings() {
@@ -129,17 +169,26 @@ TEST_F(TwoWorkstationsTest, ASecondPaymentOnTheDebtOfBeforeIsRefusedAndShowsTheF
         if (c.debtAfter >= 0) EXPECT_EQ(second->debt().getTotal(), c.debtAfter) << "the fresh debt is shown";
         EXPECT_NE(second->debt().getTotal(), debtBefore);
 
+        const int firstPayments = c.withItems ? 0 : 1;
+        EXPECT_EQ(payments(contract), firstPayments) << "the first counted once, the second not at all";
+        EXPECT_EQ(orders(kDebtDay), moved(kDebtDay)) << "the day's cash orders are the money moved";
+        EXPECT_NE(orders(kDebtDay), QStringLiteral("0,0"));
+
         // Saved again on the fresh debt, a payment that no longer covers it leaves the contract open.
         if (second->sum() > 0 && second->debt().getTotal() > second->sum()) {
             boxes.answers = {ui::ModalResult::Yes};
             ASSERT_EQ(second->save(), OperationPayment::SaveResult::Saved);
             EXPECT_EQ(state(contract), storedState) << "not closed while it owes";
+            EXPECT_EQ(payments(contract), firstPayments + 1) << "the re-save is counted once";
         }
+        EXPECT_EQ(orders(kDebtDay), moved(kDebtDay));
+        // The editor's raise moved the loan's own day.
+        if (c.withItems) EXPECT_EQ(orders(kStart), moved(kStart));
     }
 }
 
-// The second save comes while the first holds the contract: it fails at once with the message, writes
-// nothing, and once the first has committed it still refuses the debt of before.
+// The second save comes while the first holds the contract: it fails at once, says the contract is busy
+// and keeps its input, writes nothing, and once the first has committed it refuses the debt of before.
 TEST_F(TwoWorkstationsTest, ASaveWhileTheOtherHoldsTheContractFailsAndWritesNothing) {
     const int contract = newPaymentContract();
     Workstation other(testDb().path());
@@ -159,17 +208,20 @@ TEST_F(TwoWorkstationsTest, ASaveWhileTheOtherHoldsTheContractFailsAndWritesNoth
         secondSaved = second->save() == OperationPayment::SaveResult::Saved;
         during = warnings();
         EXPECT_EQ(money(contract), before);
+        EXPECT_EQ(second->sum(), 118000) << "the input stays";
+        EXPECT_EQ(second->debt().getTotal(), 118000);
     };
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(first->save(), OperationPayment::SaveResult::Saved);
     EXPECT_FALSE(secondSaved);
-    EXPECT_TRUE(during.contains(kChanged)) << during.toStdString();
+    EXPECT_TRUE(during.contains(kBusy)) << during.toStdString();
     EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
 
     boxes.answers = {ui::ModalResult::Yes};
     EXPECT_EQ(second->save(), OperationPayment::SaveResult::NotWritten);
-    EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
+    EXPECT_EQ(payments(contract), 1);
     EXPECT_EQ(second->debt().getTotal(), 0);
+    EXPECT_EQ(orders(kDebtDay), moved(kDebtDay));
 
     // A refused save holds nothing: the first workstation changes the contract again at once.
     auto third = payment();
@@ -202,7 +254,7 @@ TEST_F(TwoWorkstationsTest, TheLaterOfTwoEditsIsRefusedWithItsInputKept) {
             .toText(),
         QStringLiteral("первый"));
 
-    // Held by the other's open save, the row refuses at once too.
+    // Held by the other's open save, the row is busy: refused at once, the input kept.
     auto c = other.editor();
     c->loadContract(contract, kDebtDay);
     c->setNote(QStringLiteral("третий"));
@@ -212,7 +264,8 @@ TEST_F(TwoWorkstationsTest, TheLaterOfTwoEditsIsRefusedWithItsInputKept) {
     d->setNote(QStringLiteral("четвёртый"));
     c->beforeCommit = [&] { whileHeld = tolvtest::errorText([&] { d->save(); }); };
     ASSERT_EQ(c->save(), ContractEditor::SaveResult::Saved);
-    EXPECT_TRUE(whileHeld.startsWith(kChanged)) << whileHeld.toStdString();
+    EXPECT_EQ(whileHeld, kBusy);
+    EXPECT_EQ(d->note(), QStringLiteral("четвёртый"));
 
     // Closed by a payment meanwhile.
     auto e = editor();
@@ -224,6 +277,9 @@ TEST_F(TwoWorkstationsTest, TheLaterOfTwoEditsIsRefusedWithItsInputKept) {
     ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
     e->setNote(QStringLiteral("после закрытия"));
     EXPECT_TRUE(tolvtest::errorText([&] { e->save(); }).startsWith(kChanged));
+    EXPECT_EQ(payments(contract), 1);
+    EXPECT_EQ(orders(kStart), moved(kStart)) << "the loan's day after the edits";
+    EXPECT_EQ(orders(kDebtDay), moved(kDebtDay));
 }
 
 }  // namespace

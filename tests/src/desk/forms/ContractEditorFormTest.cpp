@@ -126,6 +126,38 @@ TEST_F(ContractEditorFormTest, ATakenNumberIsAskedAboutAndSavedAgainUnderANewOne
 // A new contract made with the mouse and keys: the "..." of the client, the pledge kind and the place
 // (edits a user cannot type into) open their directories, the picks fill the fields, and Save stores the
 // contract of the picked client.
+// The loan receipt printed and its reply was lost: the number and the money take no more input (read
+// only, so they can still be copied), and OK stores the contract under the number the receipt names,
+// with no second receipt.
+TEST_F(ContractEditorFormTest, AfterAPrintedReceiptTheNumberAndMoneyAreFixed) {
+    RecordingRegister fr;
+    fr.date = kStart;
+    fr.fail = RecordingRegister::Fail::LostReply;
+    auto f = std::make_unique<TPenaltyOrderEditForm>(nullptr, *config);
+    f->setNew(kStart, &fr);
+    f->show();
+    fillTheRest(*f);
+    const QString number = f->logic().number();
+    QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+    ASSERT_TRUE(f->logic().receiptFixed());
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+    for (QWidget* w : std::initializer_list<QWidget*>{f->NumEdit, f->DepositSumEdit, f->DayPercEdit}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(!w->isEnabled() || w->property("readOnly").toBool());
+    }
+    EXPECT_FALSE(f->DateEdit->isEnabled());
+    QTest::keyClicks(f->NumEdit, QStringLiteral("9"));
+    EXPECT_EQ(f->logic().number(), number);
+    EXPECT_EQ(f->logic().depositSum(), 50000);
+
+    boxes.shown.clear();
+    fr.fail = RecordingRegister::Fail::None;
+    QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
+    EXPECT_EQ(fr.receipts, 1);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = %1").arg(lit(number))), 1);
+}
+
 TEST_F(ContractEditorFormTest, TheReadOnlyPickersOpenTheirDirectoriesAndTheContractIsSaved) {
     auto f = form();
     const int otherClient = newClient(QStringLiteral("Шевченко Марія"));

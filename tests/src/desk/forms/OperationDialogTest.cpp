@@ -197,6 +197,37 @@ TEST_F(OperationDialogTest, OkClosesTheDialogOnlyAfterASave) {
     EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
 }
 
+// The receipt printed and its reply was lost: the money fields and the kind and date no longer take
+// input, and OK stores the payment as printed without a second receipt.
+TEST_F(OperationDialogTest, AfterAPrintedReceiptTheMoneyFieldsAreFixed) {
+    const int contract = newPaymentContract();
+    RecordingRegister fr;
+    fr.date = kDebtDay;
+    fr.fail = RecordingRegister::Fail::LostReply;
+    auto f = dialog(contract, -1, kDebtDay, &fr);
+    typeSum(*f, QStringLiteral("670"));
+    f->AddBtn->click();
+    ASSERT_TRUE(f->logic().moneyFixed());
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+    EXPECT_FALSE(f->SumEdit->isEnabled());
+    EXPECT_FALSE(f->cb_OpVid->isEnabled());
+    EXPECT_TRUE(f->de_OpDate->isReadOnly());
+    EXPECT_FALSE(f->chBx_IncldCurDay->isEnabled());
+    f->SumEdit->setValue(100);
+    EXPECT_EQ(f->logic().sum(), 67000) << "the field's value goes nowhere";
+    EXPECT_EQ(f->SumEdit->hundredths(), 67000);
+
+    fr.fail = RecordingRegister::Fail::None;
+    f->AddBtn->click();
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
+    EXPECT_EQ(fr.receipts, 1);
+    EXPECT_EQ(scalar(QStringLiteral("select sum(OP_SUM + OP_PERC_SUM + OP_STORAGE_SUM + OP_PENALTY_SUM) as V "
+                                    "from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
+                         .arg(contract))
+                  .toInt(),
+              67000);
+}
+
 TEST_F(OperationDialogTest, ValidationFocusesTheField) {
     const int contract = newPaymentContract();
     auto f = dialog(contract);
