@@ -24,11 +24,13 @@
 #include "ToSaleReportUnit.h"
 #include "ToSaleUnit.h"
 #include "U_LoggedUser.h"
+#include "f_FRNalogs.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
 #include "f_Period.h"
 #include "f_Zayavleniya.h"
 #include "kv_FbUtil.h"
+#include "kv_fiscalRegister.h"
 #include "kv_ReportSystem.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
@@ -47,6 +49,7 @@
 #include "u_Act.h"
 #include "u_ContractDialogs.h"
 #include "u_DeskWindows.h"
+#include "u_FiscalRegisterStart.h"
 #include "u_VersionConfig.h"
 
 namespace {
@@ -655,6 +658,50 @@ TEST_F(ContractActionsTest, TheInstalledDeferralDialogOpensFromTheAction) {
         EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
         EXPECT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), ok ? 1 : 0);
     }
+}
+
+// "Настройки ПО" of the menu "Регистратор" says the window is not connected until the desk's windows
+// are installed; then the menu and a direct call open the same dialog, over the directory's services.
+TEST_F(ContractActionsTest, TheReceiptTextsDialogOpensFromTheMenuOnceInstalledAndDirectly) {
+    TolvMain::setRegisterPoSettingsWindow({});
+    const auto uninstall = qScopeGuard([] { TolvMain::setRegisterPoSettingsWindow({}); });
+    login();
+    KassRegister::FRMariya fr;
+    TolvMain::FiscalActions a;
+    a.a_registerPoSettings = main->action(QStringLiteral("a_registerPoSettings"));
+    ASSERT_NE(a.a_registerPoSettings, nullptr);
+    TolvMain::bindFiscalActions(a, fr, true, ui::runGuarded, [] { return false; });
+
+    boxes.shown.clear();
+    a.a_registerPoSettings->trigger();
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("Окна фискального регистратора не подключены: TFRNalogs")});
+
+    TolvMain::installDeskWindows();
+    const int services = count(QStringLiteral("DIR_ADD_SERVICES"));
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } ways[] = {
+        {"menu", [&] { a.a_registerPoSettings->trigger(); }},
+        {"direct", [] { KassRegister::TFRNalogs::scShowNalogs(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        boxes.shown.clear();
+        QString shown;
+        int rows = -1;
+        tolvtest::onModal<KassRegister::TFRNalogs>([&](KassRegister::TFRNalogs& d) {
+            shown = d.metaObject()->className();
+            rows = d.gridEh_AddServices->dataSet()->recordCount();
+            d.btn_Cancel->click();
+        });
+        way.open();
+        EXPECT_EQ(shown, QStringLiteral("KassRegister::TFRNalogs"));
+        EXPECT_EQ(rows, services);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    }
+    EXPECT_GT(services, 0);
 }
 
 TEST_F(ContractActionsTest, AnActWithoutASourceOrADestinationWarehouseMovedTheGoods) {
