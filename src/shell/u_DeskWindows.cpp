@@ -8,15 +8,18 @@
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
 #include "ToSaleUnit.h"
+#include "f_FRNalogs.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
 #include "f_Zayavleniya.h"
 #include "platform/ui/DateEdit.h"
 #include "u_ContractDialogs.h"
+#include "u_FiscalRegisterStart.h"
 
 namespace TolvMain {
 
 void installDeskWindows() {
+    setRegisterPoSettingsWindow([] { KassRegister::TFRNalogs::scShowNalogs(); });
     ContractDialogs& d = contractDialogs();
     d.scNewContract = [](core::DateTime date, KassRegister::FiscalRegister* fr) {
         return TPenaltyOrderEditForm::scNewContract(date, fr);

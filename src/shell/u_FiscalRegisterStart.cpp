@@ -12,6 +12,29 @@
 
 namespace TolvMain {
 
+namespace {
+
+std::function<void()>& registerPoSettingsWindow() {
+    static std::function<void()> show;
+    return show;
+}
+
+}  // namespace
+
+void setRegisterPoSettingsWindow(std::function<void()> show) {
+    registerPoSettingsWindow() = std::move(show);
+}
+
+void showRegisterPoSettings() {
+    const std::function<void()>& show = registerPoSettingsWindow();
+    if (!show) {
+        throw core::Exception(kvtr::tr("kv_fiscalRegister.FiscalRegister.dialogs.Exception",
+                                       u"Окна фискального регистратора не подключены: ") +
+                              QStringLiteral("TFRNalogs"));
+    }
+    show();
+}
+
 bool startFiscalRegister(KassRegister::FRMariya& fr, QMenu* mFR, const QString& startedMessage) {
     fr.openFromSettings();
     const QString cashier = TolvLogic::TAgents::kassirIdByLogin(VuxSecur::getLogin());
@@ -41,12 +64,8 @@ void bindFiscalActions(const FiscalActions& a, KassRegister::FRMariya& fr, bool 
         if (!reg->isConnected()) throw KassRegister::FRNoSignal(KassRegister::noSignalText(), reg);
         reg->showSettings();
     });
-    // The receipt texts and tax letters dialog is not part of the program yet.
-    bind(a.a_registerPoSettings, [] {
-        throw core::Exception(kvtr::tr("kv_fiscalRegister.FiscalRegister.dialogs.Exception",
-                                       u"Окна фискального регистратора не подключены: ") +
-                              QStringLiteral("TFRNalogs"));
-    });
+    // Looked up at each trigger: the window may be installed after the menu is bound.
+    bind(a.a_registerPoSettings, [] { showRegisterPoSettings(); });
     for (QAction* managerOnly : {a.a_registerSettings, a.a_registerPoSettings})
         if (managerOnly) managerOnly->setVisible(isMaster);
 }

@@ -37,9 +37,17 @@ struct FiscalActions {
 // Runs an action's handler under the main window's exception handling (the no-signal handling among it).
 using ActionGuard = std::function<void(const std::function<void()>&)>;
 
+// The receipt texts and tax letters dialog ("Настройки ПО") lives above the shell's fiscal part: the
+// program installs it at start-up (an empty hook uninstalls it). The menu and the settings dialog open
+// it through showRegisterPoSettings, which raises that the register's windows are not connected while
+// none is installed.
+void setRegisterPoSettingsWindow(std::function<void()> show);
+void showRegisterPoSettings();
+
 // Connects each action to its register operation, run through the guard; the two settings actions
 // are shown to managers only. "Настройки" starts the register first through start when it is not
-// connected, and fails with the register's no-signal error when it still is not.
+// connected, and fails with the register's no-signal error when it still is not. "Настройки ПО" does
+// not need the device.
 void bindFiscalActions(const FiscalActions& actions, KassRegister::FRMariya& fr, bool isMaster,
                        ActionGuard guard, std::function<bool()> start);
 
