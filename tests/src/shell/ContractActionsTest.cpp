@@ -779,181 +779,181 @@ TEST_F(ContractActionsTest, TheServicesPageFollowsTheSelectedContractAndItsPopup
     main->freeGlobalLists();
     main.reset();
     EXPECT_FALSE(TolvMain::contractDialogs().loadAddServices(second));
-    // "Настройки ПО" of the menu "Регистратор" says the window is not connected until the desk's windows
-    // are installed; then the menu and a direct call open the same dialog, over the directory's services.
-    TEST_F(ContractActionsTest, TheReceiptTextsDialogOpensFromTheMenuOnceInstalledAndDirectly) {
-        TolvMain::setRegisterPoSettingsWindow({});
-        const auto uninstall = qScopeGuard([] { TolvMain::setRegisterPoSettingsWindow({}); });
-        login();
-        KassRegister::FRMariya fr;
-        TolvMain::FiscalActions a;
-        a.a_registerPoSettings = main->action(QStringLiteral("a_registerPoSettings"));
-        ASSERT_NE(a.a_registerPoSettings, nullptr);
-        TolvMain::bindFiscalActions(a, fr, true, ui::runGuarded, [] { return false; });
+}
 
-        boxes.shown.clear();
-        a.a_registerPoSettings->trigger();
-        EXPECT_EQ(boxes.texts(),
-                  QStringList{QStringLiteral("Окна фискального регистратора не подключены: TFRNalogs")});
-
-        TolvMain::installDeskWindows();
-        const int services = count(QStringLiteral("DIR_ADD_SERVICES"));
-        const struct {
-            const char* name;
-            std::function<void()> open;
-        } ways[] = {
-            {"menu", [&] { a.a_registerPoSettings->trigger(); }},
-            {"direct", [] { KassRegister::TFRNalogs::scShowNalogs(); }},
-        };
-        for (const auto& way : ways) {
-            SCOPED_TRACE(way.name);
-            boxes.shown.clear();
-            QString shown;
-            int rows = -1;
-            tolvtest::onModal<KassRegister::TFRNalogs>([&](KassRegister::TFRNalogs& d) {
-                shown = d.metaObject()->className();
-                rows = d.gridEh_AddServices->dataSet()->recordCount();
-                d.btn_Cancel->click();
-            });
-            way.open();
-            EXPECT_EQ(shown, QStringLiteral("KassRegister::TFRNalogs"));
-            EXPECT_EQ(rows, services);
-            EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
-        }
-        EXPECT_GT(services, 0);
+TEST_F(ContractActionsTest, AnActWithoutASourceOrADestinationWarehouseMovedTheGoods) {
+    login();
+    struct Case {
+        const char* from;
+        const char* to;
+        bool imported;
+        bool toCentral;
+    };
+    const Case cases[] = {{"1", "2", false, false},
+                          {"null", "2", true, false},
+                          {"1", "null", false, true},
+                          {"null", "null", true, true}};
+    int id = 900;
+    for (const Case& c : cases) {
+        ++id;
+        udb::execSql(
+            QStringLiteral("insert into ACT (ID, NUM, ID_WARE_FROM, ID_WARE_TO) values (%1, '%1', %2, %3)")
+                .arg(id)
+                .arg(QString::fromLatin1(c.from), QString::fromLatin1(c.to)));
+        EXPECT_EQ(TolvLogic::Act::scGetWareFrom(id), c.imported) << id;
+        EXPECT_EQ(TolvLogic::Act::scGetWareTo(id), c.toCentral) << id;
     }
+}
 
-    TEST_F(ContractActionsTest, AnActWithoutASourceOrADestinationWarehouseMovedTheGoods) {
-        login();
-        struct Case {
-            const char* from;
-            const char* to;
-            bool imported;
-            bool toCentral;
-        };
-        const Case cases[] = {{"1", "2", false, false},
-                              {"null", "2", true, false},
-                              {"1", "null", false, true},
-                              {"null", "null", true, true}};
-        int id = 900;
-        for (const Case& c : cases) {
-            ++id;
-            udb::execSql(QStringLiteral(
-                             "insert into ACT (ID, NUM, ID_WARE_FROM, ID_WARE_TO) values (%1, '%1', %2, %3)")
-                             .arg(id)
-                             .arg(QString::fromLatin1(c.from), QString::fromLatin1(c.to)));
-            EXPECT_EQ(TolvLogic::Act::scGetWareFrom(id), c.imported) << id;
-            EXPECT_EQ(TolvLogic::Act::scGetWareTo(id), c.toCentral) << id;
-        }
-    }
+// "Залоги к реализации" opens the list of pledges on sale at the working date, modally over the window.
+TEST_F(ContractActionsTest, ThePledgesOnSaleOpenAtTheWorkingDate) {
+    login();
+    const core::DateTime workDate = main->workDate();
+    bool shown = false;
+    tolvtest::onModal<TolvReports::TToSaleReportForm>([&](TolvReports::TToSaleReportForm& form) {
+        shown = true;
+        EXPECT_EQ(form.listDate(), workDate);
+        EXPECT_EQ(form.parentWidget(), main.get());
+        EXPECT_GT(form.list().recordCount(), 0);
+        form.btn_Close->click();
+    });
+    trigger("ShowDebitorsRep");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
 
-    // "Залоги к реализации" opens the list of pledges on sale at the working date, modally over the window.
-    TEST_F(ContractActionsTest, ThePledgesOnSaleOpenAtTheWorkingDate) {
-        login();
-        const core::DateTime workDate = main->workDate();
-        bool shown = false;
-        tolvtest::onModal<TolvReports::TToSaleReportForm>([&](TolvReports::TToSaleReportForm& form) {
-            shown = true;
-            EXPECT_EQ(form.listDate(), workDate);
-            EXPECT_EQ(form.parentWidget(), main.get());
-            EXPECT_GT(form.list().recordCount(), 0);
-            form.btn_Close->click();
+// The period reports of "Отчеты": each asks for the period in the period dialog, writes its PDF and
+// starts the viewer on it; the pledged-items workbook of the contracts the list shows is opened by the
+// desktop. A cancelled period dialog starts nothing.
+TEST_F(ContractActionsTest, ThePeriodReportsReachTheViewerAndThePledgedItemsTheDesktop) {
+    // A viewer that starts, a documents folder, and the templates in "reports" beside the program.
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    folder.writeIni(
+        "[DB]\nPATH=tolvanix.fdb\n[Reports]\nVIEWER=/bin/true\n[WordReports]\nPATH=" + out.toUtf8() + "\n");
+    const QDir shipped(QStringLiteral(TOLV_REPORT_TEMPLATES));
+    QDir().mkpath(folder.filePath(QStringLiteral("reports")));
+    for (const QString& name : shipped.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), folder.filePath(QStringLiteral("reports/") + name)));
+    login();
+    tolvtest::StartRecorder starts;
+    QStringList opened;
+    const os::OpenHandler previousOpen = os::setOpenHandler([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    const auto restoreOpen = qScopeGuard([&previousOpen] { os::setOpenHandler(previousOpen); });
+
+    // The demo contracts go back 120 days from the day the database was made.
+    const core::DateTime end = core::DateTime::today();
+    const core::DateTime begin = end.addDays(-150);
+    const QString period =
+        QStringLiteral("за период с %1 по %2").arg(core::dateToStr(begin), core::dateToStr(end));
+    const auto answerPeriod = [](core::DateTime from, core::DateTime to, bool ok) {
+        tolvtest::onModal<Common::TFPeriod>([from, to, ok](Common::TFPeriod& d) {
+            for (auto [edit, date] : {std::pair{d.deBeg, from}, std::pair{d.deEnd, to}}) {
+                QLineEdit* line = edit->lineEdit();
+                line->setFocus();
+                line->selectAll();
+                QTest::keyClick(line, Qt::Key_Delete);
+                QTest::keyClick(line, Qt::Key_Home);
+                QTest::keyClicks(line, date.date().toString(QStringLiteral("ddMMyyyy")));
+            }
+            (ok ? d.btn_OK : d.btn_Cancel)->click();
         });
-        trigger("ShowDebitorsRep");
-        EXPECT_TRUE(shown);
+    };
+    answerPeriod(begin, end, false);
+    trigger("A_repBookOps");
+    EXPECT_TRUE(starts.lines.isEmpty()) << starts.lines.join(u'|').toStdString();
+
+    const struct {
+        const char* action;
+        const char16_t* title;
+    } reports[] = {
+        {"A_repBookOps", u"Книга операций"},
+        {"A_repAccruals", u"Начисления за пользование займом"},
+        {"A_repAccrualsPerc", u"Налоговые начисления процентов"},
+        {"A_genRep", u"Общий отчет"},
+    };
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.action);
+        const qsizetype before = starts.lines.size();
+        answerPeriod(begin, end, true);
+        trigger(r.action);
         EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        ASSERT_EQ(starts.lines.size(), before + 1);
+        const auto m = QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$"))
+                           .match(starts.lines.last());
+        ASSERT_TRUE(m.hasMatch()) << starts.lines.last().toStdString();
+        const QString text = preporttest::pdfText(m.captured(1));
+        EXPECT_TRUE(text.contains(QString::fromUtf16(r.title))) << text.toStdString();
+        EXPECT_TRUE(text.contains(period)) << text.toStdString();
     }
 
-    // The period reports of "Отчеты": each asks for the period in the period dialog, writes its PDF and
-    // starts the viewer on it; the pledged-items workbook of the contracts the list shows is opened by the
-    // desktop. A cancelled period dialog starts nothing.
-    TEST_F(ContractActionsTest, ThePeriodReportsReachTheViewerAndThePledgedItemsTheDesktop) {
-        // A viewer that starts, a documents folder, and the templates in "reports" beside the program.
-        const QString out = folder.filePath(QStringLiteral("out"));
-        QDir().mkpath(out);
-        folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[Reports]\nVIEWER=/bin/true\n[WordReports]\nPATH=" +
-                        out.toUtf8() + "\n");
-        const QDir shipped(QStringLiteral(TOLV_REPORT_TEMPLATES));
-        QDir().mkpath(folder.filePath(QStringLiteral("reports")));
-        for (const QString& name : shipped.entryList(QDir::Files))
-            ASSERT_TRUE(
-                QFile::copy(shipped.filePath(name), folder.filePath(QStringLiteral("reports/") + name)));
-        login();
-        tolvtest::StartRecorder starts;
-        QStringList opened;
-        const os::OpenHandler previousOpen = os::setOpenHandler([&opened](const QString& path) {
-            opened << path;
-            return true;
-        });
-        const auto restoreOpen = qScopeGuard([&previousOpen] { os::setOpenHandler(previousOpen); });
-
-        // The demo contracts go back 120 days from the day the database was made.
-        const core::DateTime end = core::DateTime::today();
-        const core::DateTime begin = end.addDays(-150);
-        const QString period =
-            QStringLiteral("за период с %1 по %2").arg(core::dateToStr(begin), core::dateToStr(end));
-        const auto answerPeriod = [](core::DateTime from, core::DateTime to, bool ok) {
-            tolvtest::onModal<Common::TFPeriod>([from, to, ok](Common::TFPeriod& d) {
-                for (auto [edit, date] : {std::pair{d.deBeg, from}, std::pair{d.deEnd, to}}) {
-                    QLineEdit* line = edit->lineEdit();
-                    line->setFocus();
-                    line->selectAll();
-                    QTest::keyClick(line, Qt::Key_Delete);
-                    QTest::keyClick(line, Qt::Key_Home);
-                    QTest::keyClicks(line, date.date().toString(QStringLiteral("ddMMyyyy")));
-                }
-                (ok ? d.btn_OK : d.btn_Cancel)->click();
-            });
-        };
-        answerPeriod(begin, end, false);
-        trigger("A_repBookOps");
-        EXPECT_TRUE(starts.lines.isEmpty()) << starts.lines.join(u'|').toStdString();
-
-        const struct {
-            const char* action;
-            const char16_t* title;
-        } reports[] = {
-            {"A_repBookOps", u"Книга операций"},
-            {"A_repAccruals", u"Начисления за пользование займом"},
-            {"A_repAccrualsPerc", u"Налоговые начисления процентов"},
-            {"A_genRep", u"Общий отчет"},
-        };
-        for (const auto& r : reports) {
-            SCOPED_TRACE(r.action);
-            const qsizetype before = starts.lines.size();
-            answerPeriod(begin, end, true);
-            trigger(r.action);
-            EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
-            ASSERT_EQ(starts.lines.size(), before + 1);
-            const auto m = QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$"))
-                               .match(starts.lines.last());
-            ASSERT_TRUE(m.hasMatch()) << starts.lines.last().toStdString();
-            const QString text = preporttest::pdfText(m.captured(1));
-            EXPECT_TRUE(text.contains(QString::fromUtf16(r.title))) << text.toStdString();
-            EXPECT_TRUE(text.contains(period)) << text.toStdString();
-        }
-
-        // The workbook lists the pledged items of exactly the contracts the list shows.
-        QSet<QString> listed;
-        for (rows().first(); !rows().eof(); rows().next())
-            listed << rows().fieldByName(QStringLiteral("CONTRACT_NUM")).asString();
-        ASSERT_FALSE(listed.isEmpty());
-        trigger("a_Export2ExcelSubjs");
-        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
-        ASSERT_EQ(opened.size(), 1);
-        EXPECT_EQ(QFileInfo(opened[0]).absolutePath(), QFileInfo(out).absoluteFilePath());
-        EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(QStringLiteral("depositList")));
-        QString error;
-        const QJsonValue numbers = tolvtest::openpyxl(QStringLiteral(R"(
+    // The workbook lists the pledged items of exactly the contracts the list shows.
+    QSet<QString> listed;
+    for (rows().first(); !rows().eof(); rows().next())
+        listed << rows().fieldByName(QStringLiteral("CONTRACT_NUM")).asString();
+    ASSERT_FALSE(listed.isEmpty());
+    trigger("a_Export2ExcelSubjs");
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0]).absolutePath(), QFileInfo(out).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(QStringLiteral("depositList")));
+    QString error;
+    const QJsonValue numbers = tolvtest::openpyxl(QStringLiteral(R"(
 import json, sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
 print(json.dumps(sorted({str(r[1]) for r in ws.iter_rows(min_row=3, max_col=2, values_only=True) if r[1]})))
 )"),
-                                                      {opened[0]}, &error);
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        QSet<QString> exported;
-        for (const QJsonValue& n : numbers.toArray()) exported << n.toString();
-        EXPECT_EQ(exported, listed);
-    }
+                                                  {opened[0]}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    QSet<QString> exported;
+    for (const QJsonValue& n : numbers.toArray()) exported << n.toString();
+    EXPECT_EQ(exported, listed);
+}
 
+// "Настройки ПО" of the menu "Регистратор" says the window is not connected until the desk's windows
+// are installed; then the menu and a direct call open the same dialog, over the directory's services.
+TEST_F(ContractActionsTest, TheReceiptTextsDialogOpensFromTheMenuOnceInstalledAndDirectly) {
+    TolvMain::setRegisterPoSettingsWindow({});
+    const auto uninstall = qScopeGuard([] { TolvMain::setRegisterPoSettingsWindow({}); });
+    login();
+    KassRegister::FRMariya fr;
+    TolvMain::FiscalActions a;
+    a.a_registerPoSettings = main->action(QStringLiteral("a_registerPoSettings"));
+    ASSERT_NE(a.a_registerPoSettings, nullptr);
+    TolvMain::bindFiscalActions(a, fr, true, ui::runGuarded, [] { return false; });
+
+    boxes.shown.clear();
+    a.a_registerPoSettings->trigger();
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("Окна фискального регистратора не подключены: TFRNalogs")});
+
+    TolvMain::installDeskWindows();
+    const int services = count(QStringLiteral("DIR_ADD_SERVICES"));
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } ways[] = {
+        {"menu", [&] { a.a_registerPoSettings->trigger(); }},
+        {"direct", [] { KassRegister::TFRNalogs::scShowNalogs(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        boxes.shown.clear();
+        QString shown;
+        int rows = -1;
+        tolvtest::onModal<KassRegister::TFRNalogs>([&](KassRegister::TFRNalogs& d) {
+            shown = d.metaObject()->className();
+            rows = d.gridEh_AddServices->dataSet()->recordCount();
+            d.btn_Cancel->click();
+        });
+        way.open();
+        EXPECT_EQ(shown, QStringLiteral("KassRegister::TFRNalogs"));
+        EXPECT_EQ(rows, services);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    }
+    EXPECT_GT(services, 0);
+}
 }  // namespace
