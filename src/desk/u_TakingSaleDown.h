@@ -89,6 +89,10 @@ public:
     QString valuationText() const;
     QString salePriceText() const;
 
+    // The services list's change handler: under the detail method the list split by sign, then the
+    // dialog told. The dialog calls it once itself when its frame has opened the list.
+    void servicesChanged();
+
     // Told after every change of the services rows (split already when the method is the detail one).
     std::function<void()> onServicesChanged = [] {};
     // Asked after the cash orders, before the receipt; a test's fault hook.
@@ -102,7 +106,6 @@ public:
 private:
     void requireTransaction();
     void makeServices();
-    void servicesChanged();
     bool receiptDue() const;
     SaveResult write(bool receiptDue);
     qint64 servicesTotal() const;

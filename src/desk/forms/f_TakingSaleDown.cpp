@@ -143,7 +143,7 @@ void TFTakingSaleDown::FormCreate(int contractId, core::DateTime date,
     l_ToSaleSum->setText(l.salePriceText());
     servicesFrame = new TFr_AddServicesList(this, logic_->transaction(), gb_AddServices, logic_->services());
     gb_AddServices->layout()->addWidget(servicesFrame);
-    servicesChanged();
+    logic_->servicesChanged();
 }
 
 void TFTakingSaleDown::formShow() {
