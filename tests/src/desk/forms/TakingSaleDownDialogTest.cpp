@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "f_TakingSaleDown.h"
 #include "fr_AddServices.h"
@@ -21,6 +22,7 @@
 #include "tests/src/cash/CashRows.h"
 #include "tests/src/desk/DocumentRows.h"
 #include "tests/src/desk/PaymentRows.h"
+#include "tests/support/WriterText.h"
 
 using namespace desktest;
 using namespace TolvLogic;
@@ -155,6 +157,39 @@ TEST_F(TakingSaleDownDialogTest, APrintFailureAfterTheCommitKeepsTheResultOk) {
     EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
     EXPECT_EQ(stateOf(contract), csOPENED);
     EXPECT_GT(f->logic().serviceOrders().receipt, 0);
+}
+
+// Under the detail method the services receipt order printed after OK is the date's order of this
+// taking off sale: its number and its sum, as a word processor reads the document.
+TEST_F(TakingSaleDownDialogTest, TheServicesReceiptOrderPrintedIsTheOrderOfTheDate) {
+    const cashtest::ScopedCalculationMethod method(CalculationMethod::Detail);
+    const DateTime day = kDebtDay.addDays(6);
+    const int contract = onSale();
+    auto f = dialog(contract, day);
+    ASSERT_TRUE(f->reportList->containsEvent(QStringLiteral("CB_WRECEIPT")));
+    f->reportList->N_SelectAllClick();
+    f->b_OK->click();
+    ASSERT_EQ(f->modalResult(), ui::ModalResult::Ok);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+
+    const QString order = QStringLiteral(
+                              "WARRANTES where ID_CONTRACT = %1 and W_DATE = %2 and W_TYPE = 0 and "
+                              "ID_SERVICE_EVENT = 3")
+                              .arg(contract)
+                              .arg(lit(day));
+    ASSERT_EQ(count(order), 1);
+    const QString number = scalar(QStringLiteral("select NUMBER as V from ") + order).toText().trimmed();
+    EXPECT_EQ(scalar(QStringLiteral("select W_SUM as V from ") + order).toInt(), 30000);
+    ASSERT_FALSE(number.isEmpty());
+
+    // The receipt order is the one document of the choice.
+    ASSERT_EQ(recorded->opened.size(), 1) << recorded->opened.join(u'|').toStdString();
+    EXPECT_TRUE(recorded->opened[0].contains(QStringLiteral("Приходный ордер")));
+    const QTemporaryDir work;
+    const QString text = testsupport::writerText(recorded->opened[0], work.path());
+    EXPECT_TRUE(text.contains(QStringLiteral("№ %1 от %2").arg(number, core::dateToStr(day))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Сумма: 300.00"))) << text.toStdString();
 }
 
 // Under the detail method the services order documents follow the services; under the summary one never.
