@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -221,13 +222,26 @@ TEST_F(TakingSaleDownDialogTest, TheServicesOrderDocumentsFollowTheServices) {
     }
 }
 
-// The grid of the services frame keeps its layout under the dialog's name and its own.
-TEST_F(TakingSaleDownDialogTest, TheColumnLayoutsAreKeptUnderTheirGridPaths) {
+// The grid of the services frame keeps its column widths under the dialog's name and its own: saved as
+// the dialog closes, restored as the next one shows.
+TEST_F(TakingSaleDownDialogTest, TheColumnLayoutsAreSavedOnCloseAndRestoredOnShow) {
     const int contract = onSale();
-    auto f = dialog(contract);
-    f->close();
+    int column = -1;
+    int width = 0;
+    {
+        auto f = dialog(contract);
+        QHeaderView* header = f->servicesFrame->gr_Prices->horizontalHeader();
+        for (int i = 0; i < header->count() && column == -1; ++i)
+            if (!header->isSectionHidden(i)) column = i;
+        ASSERT_NE(column, -1);
+        width = header->sectionSize(column) + 77;
+        header->resizeSection(column, width);
+        f->close();
+    }
     const os::IniFile ini(utl::SettingsFile::userIniFileName());
     EXPECT_TRUE(ini.sectionExists(QStringLiteral("FTakingSaleDown_gr_Prices")));
+    auto again = dialog(contract);
+    EXPECT_EQ(again->servicesFrame->gr_Prices->horizontalHeader()->sectionSize(column), width);
 }
 
 }  // namespace
