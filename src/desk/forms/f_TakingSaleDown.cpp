@@ -184,11 +184,13 @@ void TFTakingSaleDown::b_OKClick() {
     try {
         result = logic_->save();
     } catch (const std::exception& e) {
-        ui::showError(messageOf(e));
         // A printed receipt keeps the dialog open: OK stores what it printed without a second one.
-        if (logic_->receiptStands()) return;
-        ui::runGuarded([this] { logic_->rollback(); });
-        setModalResult(ui::ModalResult::Cancel);
+        if (!logic_->receiptStands()) {
+            ui::runGuarded([this] { logic_->rollback(); });
+            setModalResult(ui::ModalResult::Cancel);
+        }
+        // The application's handler shows it, and closes a register that does not answer.
+        ui::handleException(e);
         return;
     }
     // A refused receipt: cancelled on the register, the dialog stays open.

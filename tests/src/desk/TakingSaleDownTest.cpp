@@ -11,6 +11,7 @@
 #include "platform/core/Formats.h"
 #include "tests/KVLib/uFiscalRegister/RegisterFixture.h"
 #include "tests/src/cash/CashRows.h"
+#include "tests/src/desk/PaymentForms.h"
 #include "tests/src/desk/SaveFaults.h"
 #include "tests/support/RegisterSimulator.h"
 #include "u_TakingSaleDown.h"
@@ -19,19 +20,6 @@ using namespace desktest;
 using namespace TolvLogic;
 
 namespace {
-
-// The register's payment dialog answers as told: closes the receipt, or refuses it.
-struct PaymentForms : frtest::ScriptedForms {
-    bool refuse = false;
-    bool showPayment(KassRegister::FiscalRegister& fr,
-                     const std::vector<KassRegister::FRLine>& lines) override {
-        if (refuse) {
-            ++payments;
-            return false;
-        }
-        return frtest::ScriptedForms::showPayment(fr, lines);
-    }
-};
 
 class TakingSaleDownTest : public PaymentSuite {
 protected:

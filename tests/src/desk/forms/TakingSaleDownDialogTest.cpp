@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "f_TakingSaleDown.h"
 #include "fr_AddServices.h"
@@ -22,6 +24,7 @@
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/cash/CashRows.h"
 #include "tests/src/desk/DocumentRows.h"
+#include "tests/src/desk/PaymentForms.h"
 #include "tests/src/desk/PaymentRows.h"
 #include "tests/support/WriterText.h"
 
@@ -60,8 +63,9 @@ protected:
                        true, 93);
         return contract;
     }
-    std::unique_ptr<TFTakingSaleDown> dialog(int contract, DateTime date = kDebtDay) {
-        auto form = std::make_unique<TFTakingSaleDown>(contract, date, nullptr);
+    std::unique_ptr<TFTakingSaleDown> dialog(int contract, DateTime date = kDebtDay,
+                                             KassRegister::FiscalRegister* fr = nullptr) {
+        auto form = std::make_unique<TFTakingSaleDown>(contract, date, fr);
         form->show();
         QApplication::setActiveWindow(form.get());
         return form;
@@ -82,11 +86,17 @@ protected:
 
 TEST_F(TakingSaleDownDialogTest, AContractWithoutItsRowShowsNothing) {
     const int contract = newPaymentContract();
+    // A watch of this test's own: a pending wait for a window that never comes would fail a later test.
     bool shown = false;
-    tolvtest::onModal<TFTakingSaleDown>([&](TFTakingSaleDown& f) {
-        shown = true;
-        f.b_Cancel->click();
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&shown] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            shown = true;
+            w->close();
+        }
     });
+    watch.start();
     EXPECT_EQ(TFTakingSaleDown::scExecute(contract, kDebtDay, nullptr), 2);
     EXPECT_FALSE(shown);
 }
@@ -242,6 +252,61 @@ TEST_F(TakingSaleDownDialogTest, TheColumnLayoutsAreSavedOnCloseAndRestoredOnSho
     EXPECT_TRUE(ini.sectionExists(QStringLiteral("FTakingSaleDown_gr_Prices")));
     auto again = dialog(contract);
     EXPECT_EQ(again->servicesFrame->gr_Prices->horizontalHeader()->sectionSize(column), width);
+}
+
+// The dialog over a register on the simulator, in use.
+class TakingSaleDownRegisterTest : public TakingSaleDownDialogTest {
+protected:
+    void SetUp() override {
+        TakingSaleDownDialogTest::SetUp();
+        utl::SettingsFile::writeBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"), true);
+        forms.payCash = 0;
+        KassRegister::FiscalRegister::setDialogs(&forms);
+        frtest::openOnSimulator(fr, sim);
+        sim.clearLog();
+    }
+    void TearDown() override {
+        KassRegister::FiscalRegister::setDialogs(nullptr);
+        TakingSaleDownDialogTest::TearDown();
+    }
+    int comps() const {
+        const QStringList log = sim.log();
+        return int(
+            std::count_if(log.begin(), log.end(), [](const QString& l) { return l.startsWith("COMP"); }));
+    }
+
+    frsim::RegisterSimulator sim;
+    PaymentForms forms;
+    KassRegister::FRMariya fr;
+};
+
+// A register that stops answering during the store goes to the application's handler as it is, so the
+// program can close it; nothing is stored and the dialog ends cancelled.
+TEST_F(TakingSaleDownRegisterTest, ARegisterWithoutSignalGoesToTheApplicationsHandler) {
+    const int contract = onSale();
+    const QString before = everything();
+    QStringList handled;
+    KassRegister::FiscalRegister* silent = nullptr;
+    auto previous = ui::setExceptionHandler([&](const std::exception& e) {
+        const auto* noSignal = dynamic_cast<const KassRegister::FRNoSignal*>(&e);
+        handled << (noSignal ? QStringLiteral("no signal") : QString::fromLocal8Bit(e.what()));
+        if (noSignal) silent = noSignal->getRegister();
+    });
+    const auto restore = qScopeGuard([&] { ui::setExceptionHandler(std::move(previous)); });
+    auto f = dialog(contract, kDebtDay, &fr);
+    sim.script(QStringLiteral("FISC"), {.silent = true});
+    sim.clearLog();
+    f->b_OK->click();
+    EXPECT_EQ(handled, QStringList{QStringLiteral("no signal")});
+    EXPECT_EQ(silent, &fr);
+    EXPECT_TRUE(boxes.shown.empty()) << "the handler shows it" << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(comps(), 0);
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Cancel);
+    EXPECT_FALSE(f->logic().transaction()->inTransaction());
+    f.reset();
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(stateOf(contract), csONSALE);
+    EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 0);
 }
 
 }  // namespace
