@@ -309,4 +309,45 @@ TEST_F(TakingSaleDownRegisterTest, ARegisterWithoutSignalGoesToTheApplicationsHa
     EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 0);
 }
 
+// A refused receipt through the buttons: cancelled on the register, the dialog stays open over its
+// services, and the second OK stores once with one receipt.
+TEST_F(TakingSaleDownRegisterTest, ARefusedReceiptKeepsTheDialogOpenAndTheNextOkStoresOnce) {
+    const int contract = onSale();
+    const QString before = everything();
+    auto f = dialog(contract, kDebtDay, &fr);
+    forms.refuse = true;
+    f->b_OK->click();
+    EXPECT_EQ(sim.log().last(), QStringLiteral("CANC"));
+    EXPECT_EQ(comps(), 0);
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(f->logic().services()->getTotal(true), 30000) << "the services stay for the next OK";
+
+    forms.refuse = false;
+    sim.clearLog();
+    f->b_OK->click();
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(comps(), 1);
+    EXPECT_EQ(forms.payments, 2);
+    EXPECT_EQ(stateOf(contract), csOPENED);
+    EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 0);
+    EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 1);
+    EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and PRICE = 30000").arg(contract)), 1);
+    f.reset();
+
+    // Refused, then "Отмена": the pledge stays on sale.
+    const int other = onSale();
+    const QString atOther = everything();
+    auto left = dialog(other, kDebtDay, &fr);
+    forms.refuse = true;
+    left->b_OK->click();
+    left->b_Cancel->click();
+    EXPECT_EQ(left->modalResult(), ui::ModalResult::Cancel);
+    left.reset();
+    EXPECT_EQ(everything(), atOther);
+    EXPECT_EQ(stateOf(other), csONSALE);
+}
+
 }  // namespace
