@@ -11,6 +11,7 @@
 #include "f_FRNalogs.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
+#include "f_TakingSaleDown.h"
 #include "f_Zayavleniya.h"
 #include "platform/ui/DateEdit.h"
 #include "u_ContractDialogs.h"
@@ -36,6 +37,9 @@ void installDeskWindows() {
     d.TToSaleForm = [](QWidget* owner, core::DateTime date, int contractId) {
         return TToSaleForm::scExecute(owner, date, contractId);
     };
+    d.scTakeOffSale = [](int contractId, core::DateTime date, KassRegister::FiscalRegister* fr) {
+        return TFTakingSaleDown::scExecute(contractId, date, fr);
+    };
     d.scShowZayavlenie = [](int contractId, core::DateTime date) {
         return TFZayavleniya::scShowZayavlenie(contractId, date) ? mrOk : mrCancel;
     };
@@ -51,6 +55,7 @@ void installDeskWindows() {
         TAddPenaltyOpForm::setVersionConfig(globalVersionConfig());
         TPenaltyOrderEditForm::setVersionConfig(globalVersionConfig());
         TToSaleForm::setVersionConfig(globalVersionConfig());
+        TFTakingSaleDown::setVersionConfig(globalVersionConfig());
         TAddPenaltyOpForm::setExceptionHandler([](const std::exception_ptr& error) {
             try {
                 std::rethrow_exception(error);

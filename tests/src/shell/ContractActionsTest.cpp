@@ -31,6 +31,7 @@
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
 #include "f_Period.h"
+#include "f_TakingSaleDown.h"
 #include "f_Zayavleniya.h"
 #include "kv_FbUtil.h"
 #include "kv_ReportSystem.h"
@@ -632,6 +633,47 @@ TEST_F(ContractActionsTest, TheInstalledToSaleDialogPutsThePledgeOnSaleFromTheAc
         EXPECT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
         EXPECT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), c.applications);
         EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(id)), c.ok ? 1 : 0);
+        EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), id);
+        EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_STATE")).asInteger(), c.state);
+    }
+}
+
+// The installed take-off-sale dialog behind its action: Cancel leaves the pledge on sale and the list as
+// it was; OK takes it off sale and the list is reloaded at the contract, now open.
+TEST_F(ContractActionsTest, TheInstalledTakeOffSaleDialogOpensTheContractFromTheAction) {
+    TolvMain::installDeskWindows();
+    login();
+    // The document system is the process's: the events another test registered go first.
+    ReportSys::ReportSystem::releaseInstance();
+    main->createDocumentEvents(false);
+    const int id = contractOf(QStringLiteral("Шевчук"));
+    ASSERT_EQ(stateOf(id), TolvLogic::csONSALE);
+    struct Case {
+        const char* name;
+        bool ok;
+        int state;
+        int onSale;
+    };
+    for (const Case& c :
+         {Case{"cancelled", false, TolvLogic::csONSALE, 1}, Case{"stored", true, TolvLogic::csOPENED, 0}}) {
+        SCOPED_TRACE(c.name);
+        showAll();
+        const int all = rows().recordCount();
+        ASSERT_GT(all, 1);
+        select(id);
+        boxes.shown.clear();
+        bool shown = false;
+        tolvtest::onModal<TFTakingSaleDown>([&](TFTakingSaleDown& form) {
+            shown = true;
+            EXPECT_EQ(form.l_ContractNum->text(), TolvLogic::TPenaltyContracts::NumberById(id));
+            (c.ok ? form.b_OK : form.b_Cancel)->click();
+        });
+        trigger("DeleteToSaleAct");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(id)), c.onSale);
+        EXPECT_EQ(stateOf(id), c.state);
+        EXPECT_EQ(rows().recordCount(), c.ok ? 1 : all);
         EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), id);
         EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_STATE")).asInteger(), c.state);
     }
