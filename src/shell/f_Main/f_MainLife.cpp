@@ -206,6 +206,7 @@ void TFMain::createGlobalLists() {
 
 void TFMain::freeGlobalLists() {
     step(QStringLiteral("freeGlobalLists"));
+    freeOrderEvents();
     if (!listsMade_) return;
     listsMade_ = false;
     ContractsDS->setDataSet(nullptr);
