@@ -24,6 +24,7 @@ TFMain::TFMain(QWidget* owner) : QMainWindow(owner) {
     addContractActTexts();
     createActions();
     createMenus();
+    setupDocumentMenu();
     connectContractActions();
     createPanel();
     FMain = this;

@@ -7,18 +7,21 @@
 // f_MainLogin.cpp the login and the database path, f_MainActions.cpp the actions, menus and tool bar,
 // f_MainPanel.cpp the search panel and grids, f_MainLife.cpp the start sequence, the global lists and
 // the close, f_MainRights.cpp the rights, reconnect and change of user, f_MainFiscal.cpp the fiscal
-// register and the exception handler, f_MainDocuments.cpp the document events.
+// register and the exception handler, f_MainDocuments.cpp the document events, f_MainDocumentMenu.cpp
+// the document entries of the menu "Отчеты".
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
 
 #include "U_AutomateHelper.h"
 #include "kvF_Login.h"
+#include "kv_ReportSystem.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Translations.h"
 #include "u_ContractDialogs.h"
@@ -151,8 +154,19 @@ public:
     // "Настройка документов": the document settings dialog, then the document entries rebuilt, as
     // templates may have been switched on or off.
     void A_ReportSettingsExecute();
-    // Rebuilds the document entries of the menu "Отчеты" for the selected contract.
+    // Rebuilds the document entries of the menu "Отчеты" for the selected contract: removes the old
+    // ones, then puts the order entries, the operation entry and the contract entries at its top.
     void rebuildDocumentMenu();
+    // The callbacks of the entries' templates (f_MainDocumentMenu.cpp). Each reads the selected
+    // contract and operation anew and fills the clicked template's event; an event of another kind
+    // raises IDS_74 and IDS_75 with the template's name. An order callback looks its order up as the
+    // menu did and raises when it has gone.
+    void fillContractEventParams(ReportSys::ReportTemplate* tmpl);
+    void fillCreditExpenseOrderParams(ReportSys::ReportTemplate* tmpl);
+    void fillSaleReceiptOrderParams(ReportSys::ReportTemplate* tmpl);
+    void fillContractServiceOrderParams(ReportSys::ReportTemplate* tmpl);
+    void fillOperationServiceOrderParams(ReportSys::ReportTemplate* tmpl);
+    void fillOperationOrderParams(ReportSys::ReportTemplate* tmpl);
 
     // Members that later units fill; empty here. Each reports its call to the step recorder.
     void runLangWizard();
@@ -162,7 +176,8 @@ public:
     void openContractList();
     void updateContractActions(int contractId);
     void updateOperationActions(int opId);
-    // Receives the names of the members above as they run (tests watch the start sequence with it).
+    // Receives the names of the members above as they run, and the arguments of every fill of a
+    // document event from the menu "Отчеты" (tests watch the start sequence and the fills with it).
     using StepRecorder = std::function<void(const QString& step)>;
     static void setStepRecorder(StepRecorder recorder);
 
@@ -322,6 +337,20 @@ private:
     QString acceptedRole_;
     bool firstShowDone_ = false;
     bool started_ = false;
+    // ---- The document entries of "Отчеты": private part ----
+    void setupDocumentMenu();
+    void N_ReportsClick();
+    void removeDocumentEntries(const QStringList& names);
+    void insertDocumentSeparator(const QString& name);
+    void addOrderEntries(int contractId, int opId);
+    void addOperationEntry(int opId);
+    void addContractEntries(int contractId);
+    void fillOrderParams(ReportSys::ReportTemplate* tmpl, std::initializer_list<int> entries);
+    // Frees the order events with the entries that point at their templates.
+    void freeOrderEvents();
+    // One event of each order entry, made when its order is first found.
+    std::array<std::unique_ptr<ReportSys::ReportEvnt>, 8> orderEvents_;
+    // ---- end ----
     // ---- Actions on contracts and operations: private part ----
     void connectContractActions();
     void addContractActTexts();

@@ -43,8 +43,4 @@ void TFMain::A_ReportSettingsExecute() {
     rebuildDocumentMenu();
 }
 
-void TFMain::rebuildDocumentMenu() {
-    step(QStringLiteral("rebuildDocumentMenu"));
-}
-
 }  // namespace TolvMain

@@ -209,6 +209,7 @@ void TFMain::createGlobalLists() {
 
 void TFMain::freeGlobalLists() {
     step(QStringLiteral("freeGlobalLists"));
+    freeOrderEvents();
     if (!listsMade_) return;
     listsMade_ = false;
     ContractsDS->setDataSet(nullptr);
