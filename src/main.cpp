@@ -9,6 +9,7 @@
 #include "Warrantcalculation.h"
 #include "WinMain.h"
 #include "f_CashBook.h"
+#include "f_Period.h"
 #include "f_RegisterStructure.h"
 #include "kvF_ReportSysSettings.h"
 #include "kv_ReportSystem.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/QtDialogs.h"
 #include "u_AddServices.h"
 #include "u_CashBookPrinting.h"
+#include "u_ContractDialogs.h"
 #include "u_DeskWindows.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +38,13 @@ int main(int argc, char** argv) {
     TolvLogic::installServicesFactory();
     // The desk's windows behind the main window's contract and operation actions.
     TolvMain::installDeskWindows();
+    // The period dialog of the main window's reports.
+    TolvMain::contractDialogs().choosePeriod =
+        [](QString caption, core::DateTime initial) -> std::optional<TolvMain::ChosenPeriod> {
+        Common::TFPeriod dialog(caption, initial);
+        if (!dialog.execute()) return std::nullopt;
+        return TolvMain::ChosenPeriod{dialog.getBeginDate(), dialog.getEndDate(), dialog.getFilialId()};
+    };
     // The cash book window prints its cash orders through the document events, and opens a register's
     // composition in the register window.
     TolvReports::installCashBookPrinting();

@@ -142,3 +142,53 @@ begin
      and A.ID_SERVICE in (select D.ID from DIR_ADD_SERVICES D where D.ID_EVENT in (1, 2, 4));
 end^
 set term ; ^
+
+-- R_ADDSERVICES_REP: the additional services charged within the period (DATA between the dates), one
+-- row per charged service whatever its sign (paid by the client or paid out), for the contracts of the
+-- branch ID_FILIAL (0: every branch), in no order (the caller orders). A service of events 0 and 3 is
+-- charged to its contract (ID_OBJ a contract), one of events 1, 2 and 4 to an operation (ID_OBJ an
+-- operation, whose contract counts); a charge whose service the directory lacks has no event and is
+-- left out. Columns:
+--   FILIAL_NUMBER, FILIAL_NAME  the contract's branch (the report groups by the number);
+--   CLIENT_NAME_IMPORT          the client's name stored with the import of a contract taken over from
+--                               another branch, NULL for the branch's own contracts;
+--   CONTRACT_ID                 the contract's key;
+--   SERVICE_ID                  the charge's key (ADD_SERVICES.ID);
+--   DATA                        the day of the charge;
+--   CONTRACT_NUM                the contract's number;
+--   CLIENT_NAME                 the client's name, the imported one where there is one;
+--   SERVICE_NAME                the name stored with the charge, else the directory's;
+--   SERVICE_PRICE               the price in currency units (hundredths / 100.00, two decimals).
+set term ^ ;
+create procedure R_ADDSERVICES_REP (DATE_BEGIN date, DATE_END date, ID_FILIAL integer)
+returns (
+  FILIAL_NUMBER      integer,
+  FILIAL_NAME        varchar(80),
+  CLIENT_NAME_IMPORT varchar(80),
+  CONTRACT_ID        integer,
+  SERVICE_ID         integer,
+  DATA               date,
+  CONTRACT_NUM       varchar(80),
+  CLIENT_NAME        varchar(80),
+  SERVICE_NAME       varchar(255),
+  SERVICE_PRICE      numeric(18, 2))
+as
+begin
+  for select F.NUMBER, F.NAME, I.CLIENT_NAME, PC.CONTRACT_ID, A.ID, A.DATA, PC.CONTRACT_NUM,
+             coalesce(I.CLIENT_NAME, CL.CLIENT_NAME), coalesce(A.NAME, S.NAME), A.PRICE / 100.00
+        from ADD_SERVICES A
+        join DIR_ADD_SERVICES S on S.ID = A.ID_SERVICE
+        left join PENALTY_OPERATIONS PO on S.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ
+        join PENALTY_CONTRACTS PC
+          on PC.CONTRACT_ID = iif(S.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID)
+        left join CLIENTS CL on CL.CLIENT_ID = PC.CLIENT_ID
+        left join CONTRACT_IMPORT I on I.CONTRACT_ID = PC.CONTRACT_ID
+        left join DIR_FILIAL F on F.ID = PC.FILIAL_ID
+       where A.DATA between :DATE_BEGIN and :DATE_END
+         and (PC.FILIAL_ID = :ID_FILIAL or :ID_FILIAL = 0)
+        into :FILIAL_NUMBER, :FILIAL_NAME, :CLIENT_NAME_IMPORT, :CONTRACT_ID, :SERVICE_ID, :DATA,
+             :CONTRACT_NUM, :CLIENT_NAME, :SERVICE_NAME, :SERVICE_PRICE
+  do
+    suspend;
+end^
+set term ; ^

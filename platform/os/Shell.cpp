@@ -14,6 +14,10 @@ bool desktopOpen(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+bool desktopOpenUrl(const QString& url) {
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
 // systemd's logind does the work; "-i" overrides the inhibitor locks that programs hold to delay it.
 bool systemPowerOff(bool reboot, bool force) {
     QStringList args{reboot ? QStringLiteral("reboot") : QStringLiteral("poweroff")};
@@ -41,6 +45,11 @@ OpenHandler& openHandler() {
     return handler;
 }
 
+UrlHandler& urlHandler() {
+    static UrlHandler handler = desktopOpenUrl;
+    return handler;
+}
+
 PowerOffHandler& powerOffHandler() {
     static PowerOffHandler handler = systemPowerOff;
     return handler;
@@ -55,6 +64,16 @@ bool openDocument(const QString& path) {
 OpenHandler setOpenHandler(OpenHandler handler) {
     OpenHandler old = std::move(openHandler());
     openHandler() = handler ? std::move(handler) : OpenHandler(desktopOpen);
+    return old;
+}
+
+bool openUrl(const QString& url) {
+    return urlHandler()(url);
+}
+
+UrlHandler setUrlHandler(UrlHandler handler) {
+    UrlHandler old = std::move(urlHandler());
+    urlHandler() = handler ? std::move(handler) : UrlHandler(desktopOpenUrl);
     return old;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Handing things to the operating system: opening a file with the desktop's handler, starting a
-// program without waiting for it, asking for the computer to be switched off. The opening, the
-// starting and the switching off are replaceable, so tests can stand in for the desktop, the programs
+// Handing things to the operating system: opening a file or an address with the desktop's handler,
+// starting a program without waiting for it, asking for the computer to be switched off. The opening,
+// the starting and the switching off are replaceable, so tests can stand in for the desktop, the programs
 // and the power button.
 
 #include <QString>
@@ -21,6 +21,14 @@ OpenHandler setOpenHandler(OpenHandler handler);
 // known for the file's type.
 enum class OpenFailure { NoDesktopOpener, NoProgramForType };
 OpenFailure whyNotOpened(const QString& path);
+
+using UrlHandler = std::function<bool(const QString& url)>;
+
+// Opens the address ("mailto:...", "https://...") with the desktop's program for it: the mail program
+// or the browser; false when none took it.
+bool openUrl(const QString& url);
+// Installs the handler openUrl calls (an empty one restores the desktop's) and returns the old one.
+UrlHandler setUrlHandler(UrlHandler handler);
 
 struct StartResult {
     bool started = false;

@@ -1,12 +1,15 @@
 #pragma once
 // The windows of the contract desk that the main window's actions open: the contract editor, the
 // operation dialog, putting a pledge on sale and taking it off, the deferral application and the sale
-// of a pledge. They live above the shell's logic, so the program installs each entry at start-up; an
-// entry not installed makes its action fail with a clear error instead of doing nothing.
+// of a pledge; and the windows of other subsystems that the main window's menus reach: the regulatory
+// reports, the company details, the accountant's unload and the period dialog. They live above the
+// shell's logic, so the program installs each entry at start-up; an entry not installed makes its
+// action fail with a clear error instead of doing nothing.
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/core/DateTime.h"
 
@@ -40,6 +43,13 @@ struct ContractInfoFrame {
     std::function<core::DateTime()> debtDate;
 };
 
+// The period the period dialog answered: its dates and the branch (0 for all branches).
+struct ChosenPeriod {
+    core::DateTime begin;
+    core::DateTime end;
+    int filialId = 0;
+};
+
 struct ContractDialogs {
     // The contract editor for a new contract: its saved CONTRACT_ID, or -1.
     std::function<int(core::DateTime workDate, KassRegister::FiscalRegister* fiscalRegister)> scNewContract;
@@ -67,6 +77,16 @@ struct ContractDialogs {
     std::function<std::unique_ptr<QObject>(ui::DbGrid* grid)> createAddServices;
     // Reloads the services grid with the contract's services; whether it has any.
     std::function<bool(int contractId)> loadAddServices;
+
+    // The list of the regulatory reports.
+    std::function<void()> scShowReports;
+    // The company details of the company row, under the title (empty: the dialog's own).
+    std::function<void(int companyId, QString title)> showCompanyInfo;
+    // The accountant's unload, starting from the date.
+    std::function<void(core::DateTime date)> showDataDump;
+    // The period dialog with the caption (empty: its own) on the month of the initial date; nothing
+    // when the user cancelled.
+    std::function<std::optional<ChosenPeriod>(QString caption, core::DateTime initial)> choosePeriod;
 };
 
 // The program's entries; empty until installed.
@@ -78,7 +98,7 @@ ContractDialogs& contractDialogs();
 
 // Calls the entry, or raises when it is not installed.
 template <class Entry, class... Args>
-int callDialog(const Entry& entry, const QString& name, int language, Args&&... args) {
+auto callDialog(const Entry& entry, const QString& name, int language, Args&&... args) {
     if (!entry) failDialogMissing(name, language);
     return entry(std::forward<Args>(args)...);
 }

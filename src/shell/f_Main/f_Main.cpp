@@ -22,10 +22,12 @@ TFMain::TFMain(QWidget* owner) : QMainWindow(owner) {
     resize(1024, 700);
     addTexts();
     addContractActTexts();
+    addBookTexts();
     createActions();
     createMenus();
     setupDocumentMenu();
     connectContractActions();
+    connectBookActions();
     createPanel();
     FMain = this;
     // The working user's login and role are those the last accepted login check chose.

@@ -8,7 +8,8 @@
 // f_MainPanel.cpp the search panel and grids, f_MainLife.cpp the start sequence, the global lists and
 // the close, f_MainRights.cpp the rights, reconnect and change of user, f_MainFiscal.cpp the fiscal
 // register and the exception handler, f_MainDocuments.cpp the document events, f_MainDocumentMenu.cpp
-// the document entries of the menu "Отчеты".
+// the document entries of the menu "Отчеты", f_MainBooks.cpp the directory books, the contract export,
+// the services report, help and the about box.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -262,6 +263,32 @@ public:
     int clientFilterId = -1;
     int agentFilterId = -1;
 
+    // ---- Directory books, the contract export, the services report, help and about (f_MainBooks.cpp) ----
+    // The directory books over the generic directory form, none with a mode switch.
+    void ClientsBookActExecute();
+    void AgentsBookActExecute();
+    void PlaceBookActExecute();
+    void A_SubectsBookExecute();
+    void A_PassportDataExecute();
+    void a_DragMeTypeExecute();
+    void A_GoldTariffExecute();
+    void A_WarrantesTypesExecute();
+    void a_AddServicesExecute();
+    // The contract grid into a copy of "reports/contractList.xlsx" in the documents folder.
+    void a_Export2ExcelContractsExecute();
+    // The additional services charged within a period chosen in the period dialog, by branch, into
+    // "_AddServicesList.xlsx" in the documents folder.
+    void a_AddServiceRepExecute();
+    // The regulatory reports, the company details (row 1) and the accountant's unload, through the
+    // entries their windows install.
+    void ShowFinReportsExecute();
+    void ShowFinCompanyInfoExecute();
+    void a_DataDumpExecute();
+    // The help file in the desktop's viewer; nothing without a help file.
+    void helpActExecute();
+    void aboutActExecute();
+    // ---- end of the books ----
+
     // ---- The contract list (f_MainContracts.cpp) ----
     // The reload after an action changed data: with a contract id the contract list shows just that
     // contract; with -1 the list bound to the grid is reopened with its conditions.
@@ -351,6 +378,9 @@ private:
     // One event of each order entry, made when its order is first found.
     std::array<std::unique_ptr<ReportSys::ReportEvnt>, 8> orderEvents_;
     // ---- end ----
+    // ---- The books' private part ----
+    void connectBookActions();
+    void addBookTexts();
     // ---- Actions on contracts and operations: private part ----
     void connectContractActions();
     void addContractActTexts();

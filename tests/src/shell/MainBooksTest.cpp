@@ -1,0 +1,587 @@
+// The main window's own actions of the books, reports, service and help menus over the demo database:
+// the directory books, the contract grid's workbook, the services of a period, the entries of other
+// subsystems' windows, the help and the about box.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <optional>
+
+#include "AboutUnit.h"
+#include "Book.h"
+#include "U_VersionManager.h"
+#include "f_Main.h"
+#include "kvF_xlExportGrid.h"
+#include "kv_DataSetWrapper.h"
+#include "kv_FbQueryGod.h"
+#include "kv_FbUtil.h"
+#include "platform/core/Formats.h"
+#include "platform/data/Dataset.h"
+#include "platform/grid/GridView.h"
+#include "platform/os/Program.h"
+#include "platform/os/Shell.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Translations.h"
+#include "tests/src/shell/ShellFixture.h"
+#include "tests/support/SpreadsheetCheck.h"
+#include "u_ContractDialogs.h"
+#include "u_VersionConfig.h"
+
+namespace {
+
+using ui::ModalResult;
+
+// The desktop's openers as a test plays them: every path or address is written down.
+struct RecordingDesktop {
+    QStringList opened;
+    QStringList urls;
+    bool opens = true;
+    os::OpenHandler previousOpen = os::setOpenHandler([this](const QString& path) {
+        opened << path;
+        return opens;
+    });
+    os::UrlHandler previousUrl = os::setUrlHandler([this](const QString& url) {
+        urls << url;
+        return true;
+    });
+    ~RecordingDesktop() {
+        os::setOpenHandler(previousOpen);
+        os::setUrlHandler(previousUrl);
+    }
+};
+
+int scalarOf(const char* sql) {
+    ufb::AutoQuery q(QString::fromUtf8(sql), nullptr);
+    q->open();
+    return q->fieldByName(QStringLiteral("V")).asInteger();
+}
+
+class MainBooksTest : public tolvtest::MainWindowFixture {
+protected:
+    void SetUp() override {
+        folder.withDemoDatabase();
+        out = folder.filePath(QStringLiteral("out"));
+        QDir().mkpath(out);
+        setDocumentsFolder(out);
+        // The templates in "reports" beside the program.
+        const QDir shipped(QStringLiteral(TOLV_REPORT_TEMPLATES));
+        QDir().mkpath(folder.filePath(QStringLiteral("reports")));
+        for (const QString& name : shipped.entryList(QDir::Files))
+            ASSERT_TRUE(
+                QFile::copy(shipped.filePath(name), folder.filePath(QStringLiteral("reports/") + name)));
+        makeWindow();
+    }
+    void TearDown() override {
+        TolvMain::contractDialogs() = {};
+        ui::Translations::setLanguage(1);
+        MainWindowFixture::TearDown();
+    }
+    void setDocumentsFolder(const QString& path) {
+        folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[WordReports]\nPATH=" + path.toUtf8() + "\n");
+        // Read again by a window that has already started.
+        if (main) {
+            utl::SettingsFile::reset();
+            TolvGlobal::initSettingsFile();
+        }
+    }
+    void login() {
+        ASSERT_TRUE(main->loginDialog.checkUser(QStringLiteral("MANAGER"), QStringLiteral("any")));
+        main->applyRights();
+        main->createGlobalLists();
+        // As the search button would: the list bound to the grid with its columns.
+        main->openContractList();
+    }
+    data::Dataset& rows() { return *main->ContractsDS->dataSet(); }
+    void trigger(const char* name) {
+        QAction* a = main->action(QString::fromLatin1(name));
+        a->setEnabled(true);
+        a->trigger();
+    }
+
+    QString out;
+};
+
+// ---- Directory books --------------------------------------------------------------------------------
+
+TEST_F(MainBooksTest, EachBookOpensItsListUnderItsKeyAndCaptionWithoutAModeSwitch) {
+    login();
+    struct Book {
+        const char* action;
+        const char16_t* ru;
+        const char16_t* uk;
+        bool picking;  // viewing and picking, else the editor
+        bool ownList;  // a list made for the book and freed after it
+    };
+    const Book books[] = {
+        {"ClientsBookAct", u"Справочник клиентов", u"Довідник клієнтів", true, false},
+        {"AgentsBookAct", u"Справочник агентов", u"Довідник агентів", false, false},
+        {"PlaceBookAct", u"Справочник местонахождения залогов", u"Довідник місцезнаходження застав", false,
+         false},
+        {"A_SubectsBook", u"Справочник предметов залога", u"Довідник предметів застави", false, true},
+        {"A_PassportData", u"Справочник паспортных данных", u"Довідник паспортних даних", false, false},
+        {"a_DragMeType", u"Справочник типов драг.металлов", u"Довідник типів дорог.металів", false, true},
+        {"A_GoldTariff", u"Справочник цен на драг. металлы", u"Довідник цін на дорог. метали", false, false},
+        {"A_WarrantesTypes", u"Справочник шаблонов ордеров", u"Довідник шаблонів ордерів", false, false},
+        {"a_AddServices", u"Справочник дополнительных услуг", u"Довідник додаткових послуг", false, true},
+    };
+    const int contract = rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+    data::Dataset* contracts = &rows();
+    for (const int language : {1, 2}) {
+        ui::Translations::setLanguage(language);
+        for (const Book& b : books) {
+            SCOPED_TRACE(std::string(b.action) + (language == 2 ? " uk" : " ru"));
+            bool shown = false;
+            QPointer<data::Dataset> list;
+            tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+                shown = true;
+                EXPECT_EQ(form.storageKey,
+                          QStringLiteral("TFMain::") + QLatin1String(b.action) + QStringLiteral("Execute"));
+                EXPECT_EQ(form.windowTitle(), QString::fromUtf16(language == 2 ? b.uk : b.ru));
+                EXPECT_EQ(form.showMode(), b.picking);
+                EXPECT_FALSE(form.rg_Mode->isEnabled());
+                EXPECT_FALSE(form.EditorAct->isEnabled());
+                EXPECT_FALSE(form.ViewAct->isEnabled());
+                EXPECT_EQ(form.parentWidget(), main.get());
+                ASSERT_NE(form.wrapper, nullptr);
+                list = form.wrapper->getDataSet();
+                EXPECT_TRUE(list && list->active());
+                form.bt_Cancel->click();
+            });
+            trigger(b.action);
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+            // A list made for the book is gone with it; a global list stays.
+            EXPECT_EQ(list.isNull(), b.ownList);
+            // The contract list is not reloaded.
+            EXPECT_EQ(&rows(), contracts);
+            EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), contract);
+        }
+    }
+}
+
+// ---- Windows of other subsystems ------------------------------------------------------------------
+
+TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntries) {
+    login();
+    struct Case {
+        const char* action;
+        const char* call;
+    };
+    const QString workDay = core::dateToStr(main->workDate());
+    const Case cases[] = {
+        {"ShowFinReports", "scShowReports"},
+        {"ShowFinCompanyInfo", "showCompanyInfo 1 ''"},
+        {"a_DataDump", "showDataDump "},
+    };
+    QStringList calls;
+    auto& d = TolvMain::contractDialogs();
+    d.scShowReports = [&calls] { calls << QStringLiteral("scShowReports"); };
+    d.showCompanyInfo = [&calls](int id, QString title) {
+        calls << QStringLiteral("showCompanyInfo %1 '%2'").arg(id).arg(title);
+    };
+    d.showDataDump = [&calls](core::DateTime date) {
+        calls << QStringLiteral("showDataDump ") + core::dateToStr(date);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        calls.clear();
+        trigger(c.action);
+        QString expected = QString::fromLatin1(c.call);
+        if (expected.endsWith(u' ')) expected += workDay;
+        EXPECT_EQ(calls, QStringList{expected});
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    }
+
+    // Nothing installed: the action says which window is missing.
+    TolvMain::contractDialogs() = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        boxes.shown.clear();
+        trigger(c.action);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Окно «%1» в этой программе не подключено.")
+                                           .arg(main->action(QString::fromLatin1(c.action))->text()));
+    }
+}
+
+// ---- The contract grid to a workbook --------------------------------------------------------------
+
+TEST_F(MainBooksTest, TheContractGridGoesIntoAStampedWorkbookAndTheRowStays) {
+    login();
+    RecordingDesktop desktop;
+    ASSERT_GE(rows().recordCount(), 3);
+    rows().first();
+    // The export's first column is the grid's first column that the list has a field for.
+    QString firstCaption;
+    QString firstField;
+    for (const grid::Column& column : main->gr_Contracts->columns())
+        if (rows().findField(column.fieldName)) {
+            firstCaption = column.title;
+            firstField = column.fieldName;
+            break;
+        }
+    ASSERT_FALSE(firstField.isEmpty());
+    const QString firstValue = rows().fieldByName(firstField).asString();
+    rows().setRecNo(2);
+    const int selected = rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+
+    const auto exportOnce = [&] {
+        tolvtest::onModal<ufb::TF_xlExportGrid>([](ufb::TF_xlExportGrid& d) { d.b_Ok->click(); });
+        trigger("a_Export2ExcelContracts");
+    };
+    // Two exports in one second: start right after a second turned.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    exportOnce();
+    exportOnce();
+    const bool sameSecond = QDateTime::currentSecsSinceEpoch() == started;
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    ASSERT_EQ(desktop.opened.size(), 2);
+    ASSERT_TRUE(sameSecond) << "two exports took over a second";
+    EXPECT_EQ(desktop.opened[0], desktop.opened[1]);
+    const QFileInfo file(desktop.opened[0]);
+    EXPECT_EQ(file.absolutePath(), QFileInfo(out).absoluteFilePath());
+    EXPECT_EQ(file.fileName(),
+              QStringLiteral("contractList") +
+                  QDateTime::fromSecsSinceEpoch(started).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+                  QStringLiteral(".xlsx"));
+    EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), selected);
+    EXPECT_FALSE(rows().controlsDisabled());
+
+    QString error;
+    const QJsonValue cells = tolvtest::openpyxl(QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([str(ws["A1"].value), str(ws["A2"].value), ws.max_row]))
+)"),
+                                                {desktop.opened[0]}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(cells[0].toString(), firstCaption);
+    EXPECT_EQ(cells[1].toString(), firstValue);
+    EXPECT_EQ(cells[2].toInt(), rows().recordCount() + 1);
+
+    // Two seconds later another name.
+    QThread::msleep(2000);
+    exportOnce();
+    ASSERT_EQ(desktop.opened.size(), 3);
+    EXPECT_NE(desktop.opened[2], desktop.opened[0]);
+    EXPECT_TRUE(QFileInfo::exists(desktop.opened[0]));
+    EXPECT_TRUE(QFileInfo::exists(desktop.opened[2]));
+
+    // A documents "folder" that is a file: the reason is shown, the row and the controls come back.
+    const QString blocker = folder.filePath(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    setDocumentsFolder(blocker);
+    exportOnce();
+    EXPECT_EQ(desktop.opened.size(), 3);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("blocker"))) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), selected);
+    EXPECT_FALSE(rows().controlsDisabled());
+}
+
+// ---- Additional services of a period --------------------------------------------------------------
+
+// Two branches, a contract in each, and services of March 2024: on branch 1's contract 100.00 when it
+// was made, 25.50 with a repayment and 20.00 paid back; 10.00 on branch 2's contract; one of April. The
+// repayment's key equals branch 2's contract's key, so only its event tells whose it is.
+void addServicesOfMarch() {
+    const QStringList statements = {
+        "insert into DIR_FILIAL (ID, NUMBER, NAME) values (902, 2, 'Подільське відділення')",
+        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+        "select 9001, min(CLIENT_ID), '01.03.2024', 'Б1-01', (select ID from DIR_FILIAL where NUMBER = 1) "
+        "from CLIENTS",
+        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+        "select 9002, max(CLIENT_ID), '02.03.2024', 'Б2-01', 902 from CLIENTS",
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE) values (9002, 9001, '10.03.2024')",
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, ARTICLE_NUM) "
+        "values (901, 'Оформлення', 0, '0', 0, 191)",
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, ARTICLE_NUM) "
+        "values (902, 'Погашення', 1, '0', 0, 192)",
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, ARTICLE_NUM) "
+        "values (903, 'Повернення', 3, '0', 0, 193)",
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+        "values (901, 'Оформлення', 9001, '05.03.2024', 10000)",
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+        "values (902, 'Погашення', 9002, '10.03.2024', 2550)",
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+        "values (903, 'Повернення', 9001, '15.03.2024', -2000)",
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+        "values (901, 'Оформлення', 9002, '20.03.2024', 1000)",
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+        "values (901, 'Оформлення', 9001, '01.04.2024', 5000)",
+    };
+    for (const QString& sql : statements) udb::execSql(sql);
+}
+
+// The workbook as the report's reader sees it: the rows of the first sheet (columns A to F, values as
+// text, numbers by repr, formulas with "=") and the cell B2 of every sheet.
+QJsonObject readReport(const QString& file) {
+    QString error;
+    const QJsonValue v = tolvtest::openpyxl(QStringLiteral(R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+def text(v):
+    return "" if v is None else (repr(v) if isinstance(v, (int, float)) else str(v))
+rows = [[text(c) for c in r] for r in wb.worksheets[0].iter_rows(min_row=1, max_col=6, values_only=True)]
+print(json.dumps({"rows": rows, "ranges": [text(ws["B2"].value) for ws in wb.worksheets]}))
+)"),
+                                            {file}, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return v.toObject();
+}
+
+QStringList row(const QJsonObject& report, int number) {
+    QStringList cells;
+    for (const QJsonValue& c : report[QStringLiteral("rows")].toArray()[number - 1].toArray())
+        cells << c.toString();
+    return cells;
+}
+
+TEST_F(MainBooksTest, TheServicesOfAPeriodAreListedByBranchWithTheirTotal) {
+    login();
+    addServicesOfMarch();
+    // A second sheet with the period's label too: every sheet gets the period.
+    QString error;
+    tolvtest::openpyxl(QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+wb.create_sheet("Примітки")["B2"] = "DATE_RANGE"
+wb.save(sys.argv[1])
+print(0)
+)"),
+                       {folder.filePath(QStringLiteral("reports/addServicesRep.xlsx"))}, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    RecordingDesktop desktop;
+    const int branch1 = scalarOf("select ID as V from DIR_FILIAL where NUMBER = 1");
+    QStringList asked;
+    std::optional<TolvMain::ChosenPeriod> answer;
+    TolvMain::contractDialogs().choosePeriod = [&](QString caption, core::DateTime initial) {
+        asked << caption + u'|' + core::dateToStr(initial);
+        return answer;
+    };
+    const QString output = QDir(out).filePath(QStringLiteral("_AddServicesList.xlsx"));
+
+    // Cancel writes nothing.
+    trigger("a_AddServiceRep");
+    EXPECT_EQ(asked, QStringList{u'|' + core::dateToStr(main->workDate())});
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+
+    struct Case {
+        const char* name;
+        int branch;
+        int groups;  // branches listed
+        const char* total;
+    };
+    // A file of before is replaced.
+    {
+        QFile old(output);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an old report");
+    }
+    const core::DateTime begin = core::DateTime::encode(2024, 3, 1);
+    const core::DateTime end = core::DateTime::encode(2024, 3, 31);
+    for (const Case& c : {Case{"branch 1", branch1, 1, "105.5"}, Case{"all branches", 0, 2, "115.5"}}) {
+        SCOPED_TRACE(c.name);
+        desktop.opened.clear();
+        answer = TolvMain::ChosenPeriod{begin, end, c.branch};
+        trigger("a_AddServiceRep");
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        ASSERT_EQ(desktop.opened, QStringList{output});
+        const QJsonObject report = readReport(output);
+        for (const QJsonValue& range : report[QStringLiteral("ranges")].toArray())
+            EXPECT_EQ(range.toString(), QStringLiteral("01.03.2024 - 31.03.2024"));
+        EXPECT_EQ(report[QStringLiteral("ranges")].toArray().size(), 2);
+        // Each branch: its header, its services by contract and charge, its sum over them.
+        const QStringList services1[] = {
+            {"1", "2024-03-05", "Б1-01", "", "Оформлення", "100"},
+            {"2", "2024-03-10", "Б1-01", "", "Погашення", "25.5"},
+            {"3", "2024-03-15", "Б1-01", "", "Повернення", "-20"},
+        };
+        int r = 5;
+        EXPECT_EQ(row(report, r).mid(0, 2), (QStringList{"Филиал", "'1'"}));
+        for (const QStringList& expected : services1) {
+            QStringList got = row(report, ++r);
+            got[3].clear();  // the client's name
+            EXPECT_EQ(got, expected) << r;
+        }
+        EXPECT_EQ(row(report, ++r)[5], QStringLiteral("=SUM(F6:F8)"));
+        if (c.groups == 2) {
+            EXPECT_EQ(row(report, ++r).mid(0, 2), (QStringList{"Филиал", "'2'"}));
+            QStringList got = row(report, ++r);
+            got[3].clear();
+            EXPECT_EQ(got, (QStringList{"4", "2024-03-20", "Б2-01", "", "Оформлення", "10"}));
+            const int detail = r++;
+            EXPECT_EQ(row(report, r)[5], QStringLiteral("=SUM(F%1:F%1)").arg(detail));
+        }
+        EXPECT_EQ(row(report, r + 2)[5], QString::fromLatin1(c.total));
+    }
+
+    // A period without services: an empty range and 0.
+    desktop.opened.clear();
+    answer =
+        TolvMain::ChosenPeriod{core::DateTime::encode(2020, 1, 1), core::DateTime::encode(2020, 1, 31), 0};
+    trigger("a_AddServiceRep");
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    ASSERT_EQ(desktop.opened, QStringList{output});
+    const QJsonObject empty = readReport(output);
+    EXPECT_EQ(row(empty, 2)[1], QStringLiteral("01.01.2020 - 31.01.2020"));
+    for (const QJsonValue& cells : empty[QStringLiteral("rows")].toArray())
+        for (const QJsonValue& cell : cells.toArray())
+            EXPECT_FALSE(cell.toString().startsWith(QStringLiteral("SERVICE")))
+                << cell.toString().toStdString();
+    for (const int r : {5, 6, 7}) {
+        EXPECT_EQ(row(empty, r)[1], QString()) << r;
+        EXPECT_EQ(row(empty, r)[5], QString()) << r;
+    }
+    EXPECT_EQ(row(empty, 9)[5], QStringLiteral("0"));
+
+    // A documents "folder" that is a file: a warning with the reason, nothing opened.
+    const QString blocker = folder.filePath(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    setDocumentsFolder(blocker);
+    desktop.opened.clear();
+    answer = TolvMain::ChosenPeriod{begin, end, 0};
+    trigger("a_AddServiceRep");
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Warning);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("blocker"))) << boxes.shown[0].text.toStdString();
+}
+
+// ---- Help ---------------------------------------------------------------------------------------------
+
+TEST_F(MainBooksTest, TheHelpFileOpensInTheDesktopsViewerOrTheMissingViewerIsNamed) {
+    // The program one folder down, so that its "../Docs" stays inside the test's folder.
+    const QString bin = folder.filePath(QStringLiteral("bin"));
+    const QString docs = folder.filePath(QStringLiteral("Docs/Help/hlp"));
+    QDir().mkpath(bin);
+    QDir().mkpath(docs);
+    os::setProgramFile(bin + QStringLiteral("/tolvanix"));
+    struct Case {
+        const char* name;
+        const char* place;  // where the help file is: "", "bin" or "docs"
+        bool opens;
+        bool opened;
+        bool message;
+    };
+    const Case cases[] = {
+        {"no help file", "", true, false, false},
+        {"beside the program", "bin", true, true, false},
+        {"in the documents", "docs", true, true, false},
+        {"no viewer", "docs", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(bin + QStringLiteral("/tolvanix.html"));
+        QFile::remove(docs + QStringLiteral("/tolvanix.html"));
+        const QString place = QLatin1String(c.place) == QLatin1String("bin") ? bin : docs;
+        const QString file = place + QStringLiteral("/tolvanix.html");
+        if (*c.place) QFile(file).open(QIODevice::WriteOnly);
+        RecordingDesktop desktop;
+        desktop.opens = c.opens;
+        boxes.shown.clear();
+        trigger("helpAct");
+        EXPECT_EQ(desktop.opened, c.opened ? QStringList{file} : QStringList());
+        if (c.message) {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].text,
+                      QStringLiteral("Программа просмотра файла помощи не найдена\n") + file);
+        } else {
+            EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        }
+    }
+}
+
+// ---- About --------------------------------------------------------------------------------------------
+
+TEST_F(MainBooksTest, TheAboutBoxShowsTheYearsAndBothVersionsInEachLanguage) {
+    login();
+    EXPECT_EQ(TolvMain::TAboutForm::yearsText(QStringLiteral("May 25 2009")), QStringLiteral("2002-2009"));
+    const Common::VersionManager versions;
+    struct Case {
+        int language;
+        const char16_t* version;
+        Qt::Key key;
+    };
+    for (const Case& c : {Case{1, u"Версия ", Qt::Key_Return}, Case{2, u"Версія ", Qt::Key_Escape}}) {
+        SCOPED_TRACE(c.language);
+        ui::Translations::setLanguage(c.language);
+        bool shown = false;
+        tolvtest::onModal<TolvMain::TAboutForm>([&](TolvMain::TAboutForm& about) {
+            shown = true;
+            EXPECT_EQ(about.parentWidget(), main.get());
+            EXPECT_EQ(about.windowTitle(),
+                      c.language == 2 ? QStringLiteral("Про програму") : QStringLiteral("О программе"));
+            EXPECT_EQ(about.l_Years->text(),
+                      QStringLiteral("2002-") + QString::number(QDate::currentDate().year()));
+            EXPECT_EQ(about.l_verProg->text(), QString::fromUtf16(c.version) + versions.getProgramVersion());
+            EXPECT_EQ(about.l_verDb->text(), QStringLiteral("БД ") + versions.getDbVersion());
+            EXPECT_FALSE(versions.getDbVersion().isEmpty());
+            // Enter and Esc both close it.
+            QTest::keyClick(&about, c.key);
+        });
+        trigger("aboutAct");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    }
+
+    // A build of another year, and the two links.
+    RecordingDesktop desktop;
+    TolvMain::TAboutForm about(main.get());
+    about.buildDate = QStringLiteral("May 25 2009");
+    tolvtest::onModal<TolvMain::TAboutForm>([&](TolvMain::TAboutForm& shown) {
+        EXPECT_EQ(shown.l_Years->text(), QStringLiteral("2002-2009"));
+        QTest::mouseClick(shown.L_mail, Qt::LeftButton);
+        QTest::mouseClick(shown.L_url, Qt::LeftButton);
+        shown.OKButton->click();
+    });
+    about.showModal();
+    ASSERT_EQ(desktop.urls.size(), 2);
+    EXPECT_EQ(desktop.urls[0],
+              QStringLiteral("mailto:") + about.L_mail->text() + QStringLiteral("?subject=Tolvanix"));
+    EXPECT_TRUE(about.L_mail->text().endsWith(QStringLiteral("@example.org")));
+    EXPECT_EQ(desktop.urls[1], TolvMain::TAboutForm::productUrl);
+    EXPECT_TRUE(desktop.urls[1].startsWith(QStringLiteral("https://www.example.org/")));
+    EXPECT_NE(desktop.urls[1], about.L_url->text());
+}
+
+TEST_F(MainBooksTest, AVersionErrorIsShownInsteadOfTheAboutBox) {
+    tolvtest::runAsAdministrator(folder.filePath(QStringLiteral("tolvanix.fdb")),
+                                 {QStringLiteral("delete from DB_VERSION")});
+    login();
+    bool filled = false;
+    auto* watch = new QTimer(main.get());
+    QObject::connect(watch, &QTimer::timeout, [&filled] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* about = qobject_cast<TolvMain::TAboutForm*>(w))
+                filled = filled || !about->l_verProg->text().isEmpty();
+    });
+    watch->start(1);
+    trigger("aboutAct");
+    watch->stop();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Не получилось определить версию базы данных."));
+    EXPECT_FALSE(filled);
+}
+
+}  // namespace
