@@ -162,8 +162,9 @@ void TPenaltyContracts::initFields() {
     addDateField(QStringLiteral("CONTRACT_DATE"));
     addMoney100Field(QStringLiteral("DEPOSIT_SUM"));
     if (withDebt_) {
-        data::Field* debt = calculated(data::DataType::Integer, 0, "DEPOSIT_SUM_DEBT");
-        debt->setOnGetText(&ufb::TMoney100Field::getMoneyText);
+        // A money field, so that exports write it in units as they do the loan sum.
+        addField(std::make_unique<ufb::TMoney100Field>(data::FieldKind::Calculated),
+                 QStringLiteral("DEPOSIT_SUM_DEBT"));
     }
     addMoney100Field(QStringLiteral("PRICE"));
     addMoney100Field(QStringLiteral("DEPOSIT_PERC"));

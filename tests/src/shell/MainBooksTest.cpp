@@ -237,6 +237,9 @@ TEST_F(MainBooksTest, TheContractGridGoesIntoAStampedWorkbookAndTheRowStays) {
         }
     ASSERT_FALSE(firstField.isEmpty());
     const QString firstValue = rows().fieldByName(firstField).asString();
+    // Money the list keeps in hundredths goes out in units, the current debt as the loan sum.
+    const double firstLoan = rows().fieldByName(QStringLiteral("DEPOSIT_SUM")).asFloat() / 100;
+    const double firstDebt = rows().fieldByName(QStringLiteral("DEPOSIT_SUM_DEBT")).asFloat() / 100;
     rows().setRecNo(2);
     const int selected = rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
 
@@ -268,13 +271,17 @@ TEST_F(MainBooksTest, TheContractGridGoesIntoAStampedWorkbookAndTheRowStays) {
     const QJsonValue cells = tolvtest::openpyxl(QStringLiteral(R"(
 import json, sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-print(json.dumps([str(ws["A1"].value), str(ws["A2"].value), ws.max_row]))
+money = {str(ws.cell(1, c).value): ws.cell(2, c).value for c in range(1, ws.max_column + 1)}
+print(json.dumps([str(ws["A1"].value), str(ws["A2"].value), ws.max_row,
+                  money["Кредит|Сумма нач."], money["Кредит|Сумма тек."]]))
 )"),
                                                 {desktop.opened[0]}, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(cells[0].toString(), firstCaption);
     EXPECT_EQ(cells[1].toString(), firstValue);
     EXPECT_EQ(cells[2].toInt(), rows().recordCount() + 1);
+    EXPECT_DOUBLE_EQ(cells[3].toDouble(), firstLoan);
+    EXPECT_DOUBLE_EQ(cells[4].toDouble(), firstDebt);
 
     // Two seconds later another name.
     QThread::msleep(2000);

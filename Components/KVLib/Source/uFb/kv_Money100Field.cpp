@@ -22,7 +22,7 @@ double typedNumber(const QString& text) {
 
 }  // namespace
 
-TMoney100Field::TMoney100Field() : data::Field(data::DataType::Integer) {
+TMoney100Field::TMoney100Field(data::FieldKind kind) : data::Field(data::DataType::Integer, 0, kind) {
     setDisplayFormat(QStringLiteral("0.00"));
     setEditFormat(QStringLiteral("0.00"));
     setOnGetText(&TMoney100Field::getMoneyText);

@@ -9,7 +9,7 @@ namespace ufb {
 // An integer of hundredths shown and typed as a decimal amount with two places (123456 is "1234.56").
 class TMoney100Field : public data::Field {
 public:
-    TMoney100Field();
+    explicit TMoney100Field(data::FieldKind kind = data::FieldKind::Data);
 
     bool isValidChar(QChar c) const override;
     static void getMoneyText(data::Field& sender, QString& text, bool displayText);
