@@ -44,6 +44,9 @@ struct Column {
     QStringList keyList;
     QString footer;          // the text of the footer row under the column
     bool userWidth = false;  // the width is one the user made (a saved layout), never scaled
+    // In a grid whose columns fit its width, whether this column takes a share of the width (by its own
+    // width against the other fitted columns') or keeps its width.
+    bool fitted = true;
 };
 
 // The name a key-list column shows for a stored value; the value itself without a key list.
@@ -96,6 +99,14 @@ public:
     Column& column(int index);
     // Call after changing columns in place.
     void columnsChanged() { refreshColumns(); }
+
+    // The fitted columns share the width the other columns leave, so that no column is out of sight;
+    // the columns' widths stay their shares and the widget grid shows them scaled.
+    bool fitColumnsToWidth() const { return fitColumnsToWidth_; }
+    void setFitColumnsToWidth(bool on) {
+        fitColumnsToWidth_ = on;
+        refreshColumns();
+    }
 
     bool autoSortMarking() const { return autoSortMarking_; }
     void setAutoSortMarking(bool on) { autoSortMarking_ = on; }
@@ -196,6 +207,7 @@ private:
     std::vector<Column> columns_;
     std::vector<int> marked_;
     std::vector<data::Bookmark> selection_;
+    bool fitColumnsToWidth_ = false;
     bool autoSortMarking_ = false;
     bool showHint_ = false;
     bool readOnly_ = false;

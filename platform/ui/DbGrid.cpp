@@ -125,6 +125,7 @@ DbGrid::DbGrid(grid::GridKind kind, QWidget* parent) : QTableView(parent), grid:
         const int g = model_->gridColumn(section);
         if (g >= 0) titleClicked(g, QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
     });
+    horizontalHeader()->viewport()->installEventFilter(this);
     footer_ = new FooterBar(*this);
     footer_->hide();
     viewport()->setMouseTracking(true);
@@ -132,7 +133,13 @@ DbGrid::DbGrid(grid::GridKind kind, QWidget* parent) : QTableView(parent), grid:
     // A width the user drags is the column's width from then on (saved layouts and column widths).
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (!applyingWidths_) {
-            columnResizedInView(model_->gridColumn(section), size);
+            if (fitColumnsToWidth()) {
+                // Every shown width becomes its column's share, so the next fit keeps what the user sees.
+                for (int c = 0; c < model_->columnCount(); ++c)
+                    columnResizedInView(model_->gridColumn(c), horizontalHeader()->sectionSize(c));
+            } else {
+                columnResizedInView(model_->gridColumn(section), size);
+            }
             fitHeaderHeight();
         }
     });
@@ -244,9 +251,55 @@ void DbGrid::refreshColumns() {
 
 void DbGrid::applyWidths() {
     applyingWidths_ = true;
-    for (int c = 0; c < model_->columnCount(); ++c) setColumnWidth(c, columns()[model_->gridColumn(c)].width);
+    const std::vector<int> widths = shownWidths();
+    fittedWidth_ = viewport()->width();
+    for (int c = 0; c < model_->columnCount(); ++c) setColumnWidth(c, widths[c]);
     applyingWidths_ = false;
     fitHeaderHeight();
+}
+
+std::vector<int> DbGrid::shownWidths() const {
+    std::vector<int> widths;
+    for (int c = 0; c < model_->columnCount(); ++c) widths.push_back(columns()[model_->gridColumn(c)].width);
+    if (!fitColumnsToWidth()) return widths;
+    int kept = 0;
+    qint64 shares = 0;
+    int last = -1;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (columns()[model_->gridColumn(c)].fitted) {
+            shares += widths[c];
+            last = c;
+        } else {
+            kept += widths[c];
+        }
+    }
+    if (last < 0 || shares <= 0) return widths;
+    // The last fitted column takes what rounding leaves, so the columns end at the viewport's edge.
+    const int minimum = horizontalHeader()->minimumSectionSize();
+    const int space = viewport()->width() - kept;
+    int given = 0;
+    for (int c = 0; c < last; ++c) {
+        if (!columns()[model_->gridColumn(c)].fitted) continue;
+        widths[c] = std::max(minimum, static_cast<int>(widths[c] * space / shares));
+        given += widths[c];
+    }
+    widths[last] = std::max(minimum, space - given);
+    return widths;
+}
+
+void DbGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    // Also the viewport's own resize when the vertical scroll bar comes or goes; a change of height alone
+    // (the horizontal bar while the user drags a column wider) leaves the columns as they are.
+    if (fitColumnsToWidth() && viewport()->width() != fittedWidth_) applyWidths();
+}
+
+bool DbGrid::eventFilter(QObject* watched, QEvent* event) {
+    // A column the user dragged keeps its new share, and the columns fit again once the drag ends.
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        fitColumnsToWidth())
+        applyWidths();
+    return QTableView::eventFilter(watched, event);
 }
 
 void DbGrid::fitHeaderHeight() {

@@ -4,7 +4,7 @@
 // boxes, edit buttons, per-cell colours and the grid's own editing keys (Down on the last row appends, Ins
 // inserts, Ctrl+Del deletes, after a question unless turned off, Enter or F2 edits, Esc cancels, each as the
 // grid's edit actions allow), a footer row under the columns, and a hint that follows the column under the
-// mouse.
+// mouse. Its columns may fit its width.
 
 #include <QTableView>
 
@@ -42,6 +42,8 @@ protected:
     void refreshEnabled() override;
     void keyPressEvent(QKeyEvent* event) override;
     void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -49,6 +51,9 @@ private:
     void datasetRowChanged(int row);
     void selectionChangedInView(const QItemSelection& selected, const QItemSelection& deselected);
     void applyWidths();
+    // The columns' widths as shown: their own, or with the columns fitting the width, the fitted ones'
+    // shares of the width the others leave.
+    std::vector<int> shownWidths() const;
     void fitHeaderHeight();
 
     int columnAtPoint(const QPoint& viewportPos) const;
@@ -59,6 +64,7 @@ private:
     QMetaObject::Connection datasetCurrent_;
     bool syncing_ = false;
     bool applyingWidths_ = false;
+    int fittedWidth_ = -1;  // the viewport's width the columns last fitted
 };
 
 }  // namespace ui

@@ -294,6 +294,8 @@ void TDbf::ReadRecord() {
 
 void TDbf::WriteRecord() {
     requireRecords("WriteRecord");
+    // Record 0 would lie inside the field descriptors.
+    if (recNo_ < 1 || recNo_ > recordCount_) throw ED(QStringLiteral("WriteRecord: Нет текущей записи"));
     if (today() != GetDbfDate()) SetDbfDate(today());
     if (!writeRecordAt(recNo_, record_.data()))
         throw ED(QStringLiteral("WriteRecord: Ошибка сохранения записи"));
@@ -301,6 +303,9 @@ void TDbf::WriteRecord() {
 }
 
 void TDbf::moveTo(int k) {
+    // A change made while the table had no records has no record of its own (Post writes nothing
+    // then either): it goes, and the record moved to is read as it is.
+    if (modified_ && recNo_ == 0) modified_ = false;
     if (modified_) WriteRecord();
     recNo_ = k;
     ReadRecord();

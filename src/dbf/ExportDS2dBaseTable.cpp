@@ -28,6 +28,13 @@ QString text(const char* id) {
 
 const QString kRule = QStringLiteral("---------------------------------------");
 
+// Puts a finished file under its final name, replacing an older one.
+void moveInPlace(const QString& from, const QString& to) {
+    if (!os::renameOver(from, to))
+        throw core::Exception(QStringLiteral("Невозможно переименовать файл ") + from +
+                              QStringLiteral(" в ") + to);
+}
+
 bool endsWithSeparator(const QString& folder) {
     return folder.endsWith(QDir::separator()) || folder.endsWith(u'/');
 }
@@ -100,7 +107,7 @@ bool ExportDS2dBaseTable::exportTable() {
         table_->SetTableName(partial.fileName());
         table_->CreateTable();
         table_->SetCodePage(codePage_);
-        std::unique_ptr<QFile> description;
+        std::unique_ptr<QTemporaryFile> description;
         if (writeDescription_) description = writeDescriptionHeader(*table_);
         copyRows();
         if (description) {
@@ -108,11 +115,20 @@ bool ExportDS2dBaseTable::exportTable() {
             description->close();
         }
         table_->Close();
-        if (!os::renameOver(partial.fileName(), fileName))
-            throw core::Exception(QStringLiteral("Невозможно переименовать файл ") + partial.fileName() +
-                                  QStringLiteral(" в ") + fileName);
+        moveInPlace(partial.fileName(), fileName);
+        // The table and its description go in together: an older description left beside the new
+        // table would describe other rows, so it goes when the new one cannot take its place.
+        if (description) {
+            try {
+                moveInPlace(description->fileName(), descriptionFileName());
+            } catch (...) {
+                QFile::remove(descriptionFileName());
+                throw;
+            }
+            description->setAutoRemove(false);
+        }
     } catch (...) {
-        // The partial file goes with `partial`.
+        // The unfinished files go with `partial` and the description.
         if (table_->Active()) table_->Close();
         table_->SetTableName(fileName);
         throw;
@@ -161,10 +177,14 @@ QString ExportDS2dBaseTable::descriptionFileName() const {
     return getFolder() + tableName_ + QStringLiteral(".txt");
 }
 
-std::unique_ptr<QFile> ExportDS2dBaseTable::writeDescriptionHeader(Dbf::TDbf& table) {
-    auto file = std::make_unique<QFile>(descriptionFileName());
+std::unique_ptr<QTemporaryFile> ExportDS2dBaseTable::writeDescriptionHeader(Dbf::TDbf& table) {
+    auto file = std::make_unique<QTemporaryFile>(getFolder() + QStringLiteral(".") + tableName_ +
+                                                 QStringLiteral(".XXXXXX.txt"));
     // Without its description the export is still whole.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+    if (!file->open()) return nullptr;
+    // A temporary file is private to its owner; the description is read by whoever reads the table.
+    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                         QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     QString out = QStringLiteral("TABLE: '%1'").arg(tableName_) + QStringLiteral("\n") + kRule +
                   QStringLiteral("\nFIELDS:\n") + kRule + QStringLiteral("\n");
     for (int i = 1; i <= table.FieldCount(); ++i) {

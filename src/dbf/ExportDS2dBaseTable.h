@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryFile>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,8 +56,9 @@ protected:
     void addMoneyField(const QString& name);
     void addDateField(const QString& name);
 
-    // Creates the description file with its table and field part; null when it cannot be created.
-    std::unique_ptr<QFile> writeDescriptionHeader(Dbf::TDbf& table);
+    // Creates the description with its table and field part, under a name of its own beside the final
+    // one until the export puts it in place; null when it cannot be created.
+    std::unique_ptr<QTemporaryFile> writeDescriptionHeader(Dbf::TDbf& table);
     void writeDescriptionData(QFile* file, Dbf::TDbf* table);
 
 private:

@@ -33,24 +33,25 @@ struct ColumnSpec {
     const char16_t* ru;
     const char16_t* uk;
     bool checkBox;
+    bool fitted;  // takes a share of the grid's width; the others keep theirs
 };
 
 const ColumnSpec kColumns[] = {
-    {"NUMBER", 32, u"№", u"№", false},
-    {"NAME", 161, u"Название филиала", u"Назва філії", false},
-    {"IS_IMPORT", 55, u"Импорт", u"Імпорт", true},
-    {"IS_CURENT", 55, u"Текущий филиал", u"Поточна філія", true},
+    {"NUMBER", 32, u"№", u"№", false, false},
+    {"NAME", 161, u"Название филиала", u"Назва філії", false, true},
+    {"IS_IMPORT", 55, u"Импорт", u"Імпорт", true, false},
+    {"IS_CURENT", 55, u"Текущий филиал", u"Поточна філія", true, false},
     {"ORDER_NUM_AUTOINC", 65, u"Автоматические поля|номер договора", u"Автоматичні поля|номер договору",
-     false},
+     false, true},
     {"WNT_EXPENSE_NUM_AUTOINC", 68, u"Автоматические поля|номер расх. ордера",
-     u"Автоматичні поля|номер вид. ордеру", false},
+     u"Автоматичні поля|номер вид. ордеру", false, true},
     {"WNT_RECEIPT_NUM_AUTOINC", 70, u"Автоматические поля|номер пр. ордера",
-     u"Автоматичні поля|номер пр. оредру", false},
+     u"Автоматичні поля|номер пр. оредру", false, true},
     {"REG_EXPENSE_NUM_AUTOINC", 64, u"Автоматические поля|номер расх. ведомости",
-     u"Автоматичні поля|номер вид. відомості", false},
+     u"Автоматичні поля|номер вид. відомості", false, true},
     {"REG_RECEIPT_NUM_AUTOINC", 64, u"Автоматические поля|номер пр. ведомости",
-     u"Автоматичні поля|номер пр. відомості", false},
-    {"ACT_AUTOINC", 64, u"Автоматические поля|номер акта", u"Автоматичні поля|номер акту", false},
+     u"Автоматичні поля|номер пр. відомості", false, true},
+    {"ACT_AUTOINC", 64, u"Автоматические поля|номер акта", u"Автоматичні поля|номер акту", false, true},
 };
 
 }  // namespace
@@ -87,6 +88,7 @@ void TFDirFilial::buildLayout() {
     // The list asks its own questions before a delete.
     DBGridEh1->setConfirmDelete(false);
     DBGridEh1->setAutoSortMarking(true);
+    DBGridEh1->setFitColumnsToWidth(true);
 
     Panel1 = build.make<QFrame>("Panel1");
     Panel1->setFixedHeight(41);
@@ -119,7 +121,8 @@ void TFDirFilial::applyTexts() {
         columns.push_back(grid::Column{.fieldName = QString::fromLatin1(c.field),
                                        .width = c.width,
                                        .title = QString::fromUtf16(ukrainian ? c.uk : c.ru),
-                                       .checkBox = c.checkBox});
+                                       .checkBox = c.checkBox,
+                                       .fitted = c.fitted});
     }
     // The number and the name sort by a title click; the list opens by number.
     columns[0].titleButton = true;

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -267,6 +268,53 @@ TEST(DbGridTest, AWidthTheUserDragsIsTheColumnsWidth) {
     EXPECT_EQ(f.grid->columns()[0].width, 40);
     EXPECT_EQ(f.grid->columns()[1].width, 233);
     EXPECT_EQ(f.grid->columnWidth(0), 233);  // NUM is the first shown column now
+}
+
+// Columns that fit the width share what the kept ones leave, by their widths, whatever the grid's width
+// and whether the rows need a vertical scroll bar; a column the user drags keeps its new share.
+TEST(DbGridTest, FittedColumnsShareTheWidthTheKeptOnesLeave) {
+    GridForm f(40);
+    ui::DbGrid& g = *f.grid;
+    std::vector<grid::Column> columns = g.columns();
+    columns[0].width = 40;
+    columns[0].fitted = false;
+    columns[1].width = 120;
+    columns[2].width = 60;
+    g.setColumns(columns);
+    g.setFitColumnsToWidth(true);
+    ASSERT_TRUE(g.verticalScrollBar()->isVisible());
+
+    const auto expectFits = [&](double ratio) {
+        EXPECT_EQ(g.columnWidth(0), 40);
+        EXPECT_EQ(g.columnWidth(0) + g.columnWidth(1) + g.columnWidth(2), g.viewport()->width());
+        EXPECT_NEAR(double(g.columnWidth(1)) / g.columnWidth(2), ratio, 0.05);
+        EXPECT_EQ(g.horizontalScrollBar()->maximum(), 0);
+    };
+    for (const int width : {500, 300, 900}) {
+        SCOPED_TRACE(width);
+        g.resize(width, 300);
+        QCoreApplication::processEvents();
+        expectFits(2.0);
+    }
+    // The widths stay the shares; without fitting they are shown as they are.
+    EXPECT_EQ(g.columns()[1].width, 120);
+    g.setFitColumnsToWidth(false);
+    EXPECT_EQ(g.columnWidth(2), 60);
+    g.setFitColumnsToWidth(true);
+
+    // Without rows to scroll the viewport is wider, and the columns follow it.
+    const int scrolled = g.viewport()->width();
+    while (!f.table.isEmpty()) f.table.remove();
+    QCoreApplication::processEvents();
+    ASSERT_GT(g.viewport()->width(), scrolled);
+    expectFits(2.0);
+
+    // The user drags NUM wider: the drag stands while the button is down, then the columns fit again.
+    const int num = g.columnWidth(1), summa = g.columnWidth(2);
+    g.horizontalHeader()->resizeSection(1, num + 100);
+    EXPECT_EQ(g.columnWidth(1), num + 100);
+    QTest::mouseRelease(g.horizontalHeader()->viewport(), Qt::LeftButton);
+    expectFits(double(num + 100) / summa);
 }
 
 // A list's widths were drawn for a smaller font: they grow by the ratio of this grid's font to it, so a

@@ -384,6 +384,38 @@ TEST_F(FilialsDirTest, TheSecondQuestionNamesTheCashOrdersAndRegistersThatGoWith
         QStringLiteral("Разом із філією будуть вилучені її касові ордери (1) та відомості (0).\n\n")));
 }
 
+TEST_F(FilialsDirTest, ABoundPlainGridLeavesTheDeleteQuestionsToTheList) {
+    struct Grid : grid::GridView {
+        explicit Grid(grid::GridKind kind) : GridView(kind) { setDataSource(&source); }
+        QString gridName() const override { return QStringLiteral("g"); }
+        QString formName() const override { return QString(); }
+        grid::DataSource source;
+    };
+    const struct {
+        const char* name;
+        grid::GridKind kind;
+        bool confirmDelete;
+    } cases[] = {
+        {"a plain grid", grid::GridKind::Plain, false},
+        {"a grid with sort markers keeps its own setting", grid::GridKind::Eh, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilialsDir dir(&trn);
+        Grid grid(c.kind);
+        ASSERT_TRUE(grid.confirmDelete());
+        if (c.kind == grid::GridKind::Plain) {
+            dir.bindGrid(&grid);
+        } else {
+            dir.bindGridEh(&grid);
+        }
+        EXPECT_EQ(grid.confirmDelete(), c.confirmDelete);
+        // The base's hooks come first.
+        EXPECT_TRUE(grid.onTitleClick);
+        EXPECT_EQ(grid.dataSet(), dir.getDataSet());
+    }
+}
+
 TEST_F(FilialsDirTest, TheTextsComeInBothLanguages) {
     ASSERT_EQ(TolvLogic::filialsTexts(kRussian).size(), TolvLogic::filialsTexts(kUkrainian).size());
     const std::pair<const char*, const char*> expected[] = {

@@ -132,6 +132,47 @@ TEST_F(DbfTableTest, InsertPutsABlankCurrentRecordInFrontOfTheCurrentOne) {
     EXPECT_EQ(empty->RecNo(), 1);
 }
 
+TEST_F(DbfTableTest, AChangeMadeWithNoCurrentRecordNeverReachesTheFile) {
+    // An empty table has no record to take the change: the record that follows starts blank, and the
+    // header and field descriptors stay as they were written.
+    const struct {
+        const char* name;
+        std::function<void(Dbf::TDbf&)> change;
+        std::function<void(Dbf::TDbf&)> add;
+    } cases[] = {
+        {"a field set, then Append", [](Dbf::TDbf& t) { t.SetFieldData(1, QStringLiteral("77777")); },
+         [](Dbf::TDbf& t) { t.Append(); }},
+        {"a field set by name, then Insert",
+         [](Dbf::TDbf& t) { t.SetFieldDataSmart(QStringLiteral("N"), core::Variant(12.0)); },
+         [](Dbf::TDbf& t) { t.Insert(); }},
+        {"ClearFields, then Append", [](Dbf::TDbf& t) { t.ClearFields(); }, [](Dbf::TDbf& t) { t.Append(); }},
+        {"ClearFields, then Insert", [](Dbf::TDbf& t) { t.ClearFields(); }, [](Dbf::TDbf& t) { t.Insert(); }},
+        {"after emptying a table",
+         [](Dbf::TDbf& t) { t.EmptyTable(), t.SetFieldData(1, QStringLiteral("5")); },
+         [](Dbf::TDbf& t) { t.Append(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = numbers({});
+        const QByteArray header = bytes().left(65);
+        c.change(*t);
+        c.add(*t);
+        EXPECT_FALSE(t->Modified());
+        EXPECT_EQ(t->RecNo(), 1);
+        EXPECT_EQ(t->GetFieldData(1), QString());
+        t->SetFieldData(1, QStringLiteral("4"));
+        t->Post();
+        t->Close();
+        // Only the record count moves in the header.
+        EXPECT_EQ(bytes().left(4) + bytes().mid(8, 57), header.left(4) + header.mid(8, 57));
+        EXPECT_EQ(bytes().size(), 65 + 6 + 1);
+        EXPECT_EQ(errorText([&] { t->Open(); }), QStringLiteral("<no error>"));
+        EXPECT_EQ(t->RecordCount(), 1);
+        t->Close();
+        EXPECT_EQ(readBack(), std::make_pair(QJsonArray{"4"}, 0));
+    }
+}
+
 TEST_F(DbfTableTest, PackKeepsTheLiveRecordsInOrderAndShrinksTheFile) {
     const struct {
         const char* name;

@@ -326,29 +326,35 @@ TEST_F(ExportTest, AFailedExportLeavesNoFileUnderTheFinalNameAndAnOlderOneAsItWa
         dataset({{"FILIAL_N", data::DataType::Integer}, {"EXTRA", data::DataType::String}},
                 {{1, Variant::null()}, {2, QString()}, {3, QStringLiteral("x")}, {4, Variant::null()}});
     const QString message = QStringLiteral("SetFieldData: Неверное имя поля: EXTRA");
-    {
+    for (const bool description : {false, true}) {
+        SCOPED_TRACE(description ? "with its description" : "without a description");
         ExportDebts2DBF e(folder(), QStringLiteral("DEBT"), TCodePage::OEM, rows.get());
+        e.setWriteDescription(description);
         EXPECT_EQ(errorText([&] { run(e); }), message);
         EXPECT_FALSE(e.table().Active());
+        EXPECT_EQ(files(), QStringList());
     }
-    EXPECT_EQ(files(), QStringList());
 
     {
         auto good = debts();
         ExportDebts2DBF e(folder(), QStringLiteral("DEBT"), TCodePage::OEM, good.get());
+        e.setWriteDescription(true);
         ASSERT_TRUE(run(e));
     }
     const QByteArray written = fileBytes(file(QStringLiteral("DEBT.DBF")));
+    const QByteArray described = fileBytes(file(QStringLiteral("DEBT.txt")));
     ASSERT_EQ(written.size(), 357);
+    ASSERT_TRUE(described.contains("\r\n1:\t3\t1234\t"));
     dialogs.answers = {ui::ModalResult::Yes};
     {
         ExportDebts2DBF e(folder(), QStringLiteral("DEBT"), TCodePage::OEM, rows.get());
         e.setWriteDescription(true);
         EXPECT_EQ(errorText([&] { run(e); }), message);
     }
+    // The older table and its description stay a pair; nothing unfinished stays beside them.
     EXPECT_EQ(fileBytes(file(QStringLiteral("DEBT.DBF"))), written);
+    EXPECT_EQ(fileBytes(file(QStringLiteral("DEBT.txt"))), described);
     EXPECT_EQ(oemRecords(file(QStringLiteral("DEBT.DBF"))), kDebtRecords);
-    // The unfinished description may stay; no partial table does.
     EXPECT_EQ(files(), (QStringList{QStringLiteral("DEBT.DBF"), QStringLiteral("DEBT.txt")}));
 }
 
@@ -392,6 +398,10 @@ TEST_F(ExportTest, TheDescriptionListsTheFieldsAndTheRowsInTheAnsiPage) {
     expected += "\n" + rule;
     expected.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     EXPECT_EQ(fileBytes(file(QStringLiteral("Contr_Clients.txt"))), core::toAnsi(expected));
+    // Whoever may read the table may read its description.
+    const auto readers = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    EXPECT_EQ(QFileInfo(file(QStringLiteral("Contr_Clients.txt"))).permissions() & readers,
+              QFileInfo(file(QStringLiteral("CONTR_CLIENTS.DBF"))).permissions() & readers);
 
     // The name went into the table in code page 866, the Ukrainian І as the Latin I.
     const QJsonObject read =

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "f_DirFilial.h"
@@ -184,6 +187,7 @@ TEST_F(DirFilialTest, LaidOutWithItsTitlesInBothLanguages) {
           "Автоматичні поля|номер акту"}},
     };
     newBranch(2, QStringLiteral("Подільська"), true);
+    newBranch(3, QStringLiteral("Оболонська"), false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         ui::Form::setLanguage(c.language);
@@ -202,12 +206,26 @@ TEST_F(DirFilialTest, LaidOutWithItsTitlesInBothLanguages) {
         EXPECT_EQ(w.DBGridEh1->sortMarkedColumns(), std::vector<int>{0});
         EXPECT_FALSE(w.DBGridEh1->confirmDelete());
         // All branches by number; the imported one ticked.
-        EXPECT_EQ(w.DBGridEh1->model()->rowCount(), 2);
+        EXPECT_EQ(w.DBGridEh1->model()->rowCount(), 3);
         EXPECT_EQ(w.DBGridEh1->model()->index(1, column(w.DBGridEh1, "IS_IMPORT")).data(Qt::CheckStateRole),
                   Qt::Checked);
         EXPECT_EQ(w.DBGridEh1->model()->index(0, column(w.DBGridEh1, "IS_CURENT")).data(Qt::CheckStateRole),
                   Qt::Checked);
         w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        // The columns fit the width: no column is out of sight; the number and the two boxes keep
+        // their widths, the others share the rest.
+        ui::DbGrid* g = w.DBGridEh1;
+        EXPECT_TRUE(g->fitColumnsToWidth());
+        EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0);
+        int shown = 0;
+        for (int i = 0; i < g->model()->columnCount(); ++i) shown += g->columnWidth(i);
+        EXPECT_EQ(shown, g->viewport()->width());
+        for (const auto& [field, width] : {std::pair{"NUMBER", 32}, {"IS_IMPORT", 55}, {"IS_CURENT", 55}}) {
+            SCOPED_TRACE(field);
+            EXPECT_FALSE(g->columns()[column(g, field)].fitted);
+            EXPECT_EQ(g->columnWidth(column(g, field)), std::lround(width * g->designWidthScale()));
+        }
         grab(w, QStringLiteral("dirFilial-%1.png").arg(c.language));
     }
 }
