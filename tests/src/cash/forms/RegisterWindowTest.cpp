@@ -208,22 +208,36 @@ TEST_F(RegisterWindowTest, TheNumberChangesOnlyForAWholeNumberAndAFailureIsShown
     }
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
 
-    // The server refuses the update: its text is shown, the number stays, nothing counts as changed.
+    // The server refuses the number, at the update or only at the commit: its text is shown, the
+    // number stays, nothing counts as changed.
     udb::execSql(QStringLiteral("create exception E_TEST_REGISTER 'Номер відомості заблоковано'"));
-    udb::execSql(
-        QStringLiteral("create trigger T_TEST_REGISTER for REGISTERS before update as begin if "
-                       "(new.R_NUMBER = 99) then exception E_TEST_REGISTER; end"));
-    auto other = window(expenseReg);
-    other->e_RegisterNum->setText(QStringLiteral("99"));
-    QTest::mouseClick(other->bt_ChangeRegisterNum, Qt::LeftButton);
-    udb::execSql(QStringLiteral("drop trigger T_TEST_REGISTER"));
+    const struct {
+        const char* name;
+        const char* trigger;
+    } faults[] = {
+        {"update",
+         "create trigger T_TEST_REGISTER for REGISTERS before update as begin if (new.R_NUMBER = 99) then "
+         "exception E_TEST_REGISTER; end"},
+        {"commit",
+         "create trigger T_TEST_REGISTER on transaction commit as begin if (exists(select 1 from "
+         "REGISTERS where R_NUMBER = 99)) then exception E_TEST_REGISTER; end"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        boxes.shown.clear();
+        udb::execSql(QString::fromUtf8(f.trigger));
+        auto other = window(expenseReg);
+        other->e_RegisterNum->setText(QStringLiteral("99"));
+        QTest::mouseClick(other->bt_ChangeRegisterNum, Qt::LeftButton);
+        udb::execSql(QStringLiteral("drop trigger T_TEST_REGISTER"));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("Номер відомості заблоковано")))
+            << boxes.texts()[0].toStdString();
+        EXPECT_EQ(other->e_RegisterNum->text(), QStringLiteral("4"));
+        EXPECT_EQ(storedNumber(expenseReg), 4);
+        EXPECT_FALSE(other->modified());
+    }
     udb::execSql(QStringLiteral("drop exception E_TEST_REGISTER"));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("Номер відомості заблоковано")))
-        << boxes.texts()[0].toStdString();
-    EXPECT_EQ(other->e_RegisterNum->text(), QStringLiteral("4"));
-    EXPECT_EQ(storedNumber(expenseReg), 4);
-    EXPECT_FALSE(other->modified());
 }
 
 TEST_F(RegisterWindowTest, TheCurrentOrderPrintsOnlyUnderTheDetailedMethod) {
