@@ -299,14 +299,19 @@ void RegisterStructure::OnCalcFields(data::Dataset& dataset) {
 }
 
 void RegisterStructure::changeNumber(int number) {
-    // Its own transaction, committed when the query is released: the number stands whatever the
-    // list's transaction does.
-    ufb::AutoQuery q(
-        QStringLiteral("UPDATE REGISTERS SET REGISTERS.r_number = :R_NUMBER WHERE REGISTERS.id = :ID"),
-        nullptr);
-    q->setParam(QStringLiteral("R_NUMBER"), number);
-    q->setParam(QStringLiteral("ID"), registerId_);
-    q->execSql();
+    // Its own transaction, committed here so that a refused commit reaches the caller (rolled back)
+    // instead of being lost when the query is released: the number stands whatever the list's
+    // transaction does.
+    ufb::ChangeTransaction change(nullptr, TolvMain::getZarvelDb());
+    {
+        ufb::AutoQuery q(
+            QStringLiteral("UPDATE REGISTERS SET REGISTERS.r_number = :R_NUMBER WHERE REGISTERS.id = :ID"),
+            change.get());
+        q->setParam(QStringLiteral("R_NUMBER"), number);
+        q->setParam(QStringLiteral("ID"), registerId_);
+        q->execSql();
+    }
+    change.commit();
 }
 
 // ---- RegBook --------------------------------------------------------------------------------------

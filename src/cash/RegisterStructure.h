@@ -31,8 +31,8 @@ public:
     void setWithClosedPrice(bool withClosedPrice) { withClosedPrice_ = withClosedPrice; }
     // Reads the register's header and totals and opens its orders.
     void setRegister(int registerId);
-    // Stores the register's new number at once, in a transaction of its own; the list and the
-    // header are not read again.
+    // Stores the register's new number at once, in a transaction of its own; a refused update or
+    // commit raises with nothing stored. The list and the header are not read again.
     void changeNumber(int number);
 
     double getSum() const { return sum_; }

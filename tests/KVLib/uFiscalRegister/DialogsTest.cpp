@@ -4,6 +4,7 @@
 #include "RegisterFixture.h"
 #include "f_FRSettings.h"
 #include "f_FRZOtchet.h"
+#include "kv_Translator.h"
 #include "kv_frForms.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 
@@ -269,6 +270,45 @@ TEST_F(SettingsDialogTest, ChangingThePageAfterARateChangeAsks) {
     }
 }
 
+TEST_F(SettingsDialogTest, ARegisterFailureWhileLeavingAPageKeepsThatPage) {
+    struct Case {
+        const char* name;
+        ui::ModalResult answer;
+        const char* command;
+        Script script;
+        int noSignals;
+    };
+    const Case cases[] = {
+        {.name = "the save refused",
+         .answer = ui::ModalResult::Yes,
+         .command = "NALG",
+         .script = Script{.packets = {"SOFTDIFART"}},
+         .noSignals = 0},
+        {.name = "silent when read again",
+         .answer = ui::ModalResult::No,
+         .command = "CONf",
+         .script = Script{.silent = true},
+         .noSignals = 1},
+    };
+    dialog.pc_Settings->setCurrentIndex(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.ed_TaxVal->setValue(1750);
+        clear();
+        noSignals = 0;
+        boxes.answers = {c.answer};
+        sim.script(QLatin1String(c.command), c.script);
+        dialog.pc_Settings->setCurrentIndex(0);
+        EXPECT_EQ(handled.size(), 1);
+        EXPECT_EQ(noSignals, c.noSignals);
+        // The page left stays with its edit: nothing of the device was shown over it.
+        EXPECT_EQ(dialog.pc_Settings->currentIndex(), 1);
+        EXPECT_EQ(dialog.ed_TaxVal->value(), 1750);
+        EXPECT_TRUE(dialog.logic().changed());
+        EXPECT_TRUE(texts().filter(QStringLiteral("Выполнено")).isEmpty());
+    }
+}
+
 TEST_F(SettingsDialogTest, CurrentTimeAndServiceMessages) {
     dialog.btn_CurTime->click();
     EXPECT_EQ(dialog.med_FRTime->text(), QStringLiteral("09:05"));
@@ -298,6 +338,25 @@ TEST_F(SettingsDialogTest, ARegisterFailureReachesTheHandlerAndStopsTheSave) {
         EXPECT_EQ(noSignals, c.noSignals);
         EXPECT_TRUE(commands(sim.log()).filter(QStringLiteral("BOTM")).isEmpty());
         EXPECT_TRUE(texts().filter(QStringLiteral("Выполнено")).isEmpty());
+    }
+}
+
+TEST_F(DialogsTest, TheProgrammingDialogSpeaksTheInterfaceLanguage) {
+    const struct {
+        int language;
+        QString title;
+        QString close;
+    } cases[] = {
+        {2, QStringLiteral("Налаштування касового апарата"), QStringLiteral("Вихід")},
+        {1, QStringLiteral("Настройки кассового аппарата"), QStringLiteral("Выход")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        // As the shell applies the interface language.
+        for (const auto& [key, text] : frDialogTexts(c.language)) KVLibTranslator::instance().set(key, text);
+        const TFRSettingsForm d{fr};
+        EXPECT_EQ(d.windowTitle(), c.title);
+        EXPECT_EQ(d.btn_Close->text(), c.close);
     }
 }
 

@@ -322,6 +322,8 @@ TEST_F(ProgrammingTest, TextsInBothLanguages) {
     EXPECT_EQ(find(ru, "f_RSettingsForm.Hint"),
               QStringLiteral("Выберите нужное значение, если оно не соответствует значению на чеке"));
     EXPECT_EQ(find(ru, "f_FRZOtchet.ShowMessage"), QStringLiteral("Ошибка"));
+    EXPECT_EQ(find(ru, "f_RSettingsForm.Caption"), QStringLiteral("Настройки кассового аппарата"));
+    EXPECT_EQ(find(uk, "f_RSettingsForm.Caption"), QStringLiteral("Налаштування касового апарата"));
 }
 
 }  // namespace

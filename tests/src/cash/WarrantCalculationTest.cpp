@@ -161,7 +161,7 @@ TEST_F(WarrantCalculationTest, SummaryServiceNamesAreDistinctAsTheDatabaseCompar
 // Taken off sale on two days: each day's order holds that day's services only.
 TEST_F(WarrantCalculationTest, SummaryServicesAreThoseOfTheDay) {
     setMethod(1);
-    const int branch = newBranch(73, QStringLiteral("Два дні"), false);
+    const int branch = newBranch(70, QStringLiteral("Два дні"), false);
     setCounters(branch, 1, 1);
     const int client = newClient(QStringLiteral("Клієнт"));
     const int c = newContract(Contract{

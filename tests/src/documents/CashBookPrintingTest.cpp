@@ -1,5 +1,6 @@
-// The cash book window printing its orders through the document events it gets at start: the shipped
-// sample of the order's recorded type, filled with the order and read back by a word processor.
+// The cash book window, and the register window it opens, printing their orders through the document
+// events they get at start: the shipped sample of the order's recorded type, filled with the order and
+// read back by a word processor.
 
 #include <QMenu>
 #include <QPushButton>
@@ -8,10 +9,12 @@
 #include "CashBook.h"
 #include "Warrantcalculation.h"
 #include "f_CashBook.h"
+#include "f_RegisterStructure.h"
 #include "platform/core/Formats.h"
 #include "platform/fb/Script.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/LookupCombo.h"
+#include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/documents/ShippedEvents.h"
 #include "tests/support/WriterText.h"
 #include "u_CashBookPrinting.h"
@@ -28,6 +31,7 @@ protected:
     }
     void TearDown() override {
         TFCashBook::setCashPrinting(nullptr);
+        TFCashBook::setRegisterOpener({});
         ShippedEvents::TearDown();
     }
 };
@@ -185,6 +189,56 @@ TEST_F(DemoCashBook, TheDetailedDayPrintsItsBookJournalAndBothStatements) {
             EXPECT_TRUE(texts[i].contains(line)) << line.toStdString() << "\n" << texts[i].toStdString();
     }
     EXPECT_FALSE(texts[3].contains(QStringLiteral("закрытых")));
+}
+
+TEST_F(DemoCashBook, TheRegisterWindowPrintsItsCurrentOrder) {
+    TolvReports::createDocumentEvents(false);
+    TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
+    const core::DateTime day =
+        scalar(QStringLiteral("select max(R_DATE) as V from REGISTERS where R_TYPE = 1")).toDateTime();
+    const int branch = TolvLogic::FilialsDir::scGetCurentFilialId();
+    TFCashBook w;
+    w.combo_FilialFilter->setKeyValue(branch);
+    w.de_Date->setDate(day);
+    ASSERT_EQ(w.dayMethod(), 2);
+
+    // Each register opened by "Состав" from its row, its order printed from the register window.
+    QStringList expected;
+    opened_.clear();
+    for (const int type : {1, 2}) {
+        const int reg =
+            scalar(QStringLiteral("select ID as V from REGISTERS where R_TYPE = %1 and R_DATE = %2")
+                       .arg(type)
+                       .arg(lit(day)))
+                .toInt();
+        const QString orderOf = QStringLiteral("from WARRANTES where ID_REGISTER = %1").arg(reg);
+        ASSERT_EQ(scalar(QStringLiteral("select count(*) as V ") + orderOf).toInt(), 1);
+        const QString number = scalar(QStringLiteral("select NUMBER as V ") + orderOf).toText();
+        const qint64 sum = scalar(QStringLiteral("select W_SUM as V ") + orderOf).toInt64();
+        ASSERT_FALSE(number.isEmpty());
+        ASSERT_GT(sum, 0);
+        expected << QStringLiteral("%1 кассовый ордер № %2 от %3")
+                        .arg(type == 1 ? QStringLiteral("Приходный") : QStringLiteral("Расходный"), number,
+                             core::dateToStr(day))
+                 << QStringLiteral("Сумма: %1").arg(QString::number(sum / 100.0, 'f', 2));
+        ASSERT_TRUE(w.sheet()->getDataSet()->locate(QStringLiteral("ID"), reg));
+        bool shown = false;
+        tolvtest::onModal<TFRegisterStructure>([&](TFRegisterStructure& r) {
+            shown = true;
+            QTest::mouseClick(r.btn_Warrs, Qt::LeftButton);
+            QTest::mouseClick(r.bt_Close, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.btn_Edit, Qt::LeftButton);
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.texts().join(u'\n').toStdString();
+    ASSERT_EQ(opened_.size(), 2);
+    const QStringList texts = testsupport::writerTexts(opened_, dir_.path());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(opened_[i].toStdString());
+        for (const QString& line : expected.mid(i * 2, 2))
+            EXPECT_TRUE(texts[i].contains(line)) << line.toStdString() << "\n" << texts[i].toStdString();
+    }
 }
 
 }  // namespace

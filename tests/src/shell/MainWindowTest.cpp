@@ -22,6 +22,7 @@
 #include "U_LoggedUser.h"
 #include "WinMain.h"
 #include "f_DirFilial.h"
+#include "f_FRSettings.h"
 #include "f_Main.h"
 #include "kvF_Login.h"
 #include "kv_FbDbIni.h"
@@ -29,6 +30,7 @@
 #include "kv_MainDb.h"
 #include "kv_ReportSystem.h"
 #include "kv_fiscalRegister.h"
+#include "kv_frForms.h"
 #include "kv_settingsFile.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/DbGrid.h"
@@ -318,6 +320,39 @@ TEST_F(MainWindowRegisterTest, AConnectedRegisterShowsInTheCaptionAndANoSignalSw
     });
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(shown);
+}
+
+TEST_F(MainWindowRegisterTest, ARegisterSilentDuringAProgrammingSaveIsSwitchedOffByTheMainWindow) {
+    // The register's own windows, as the program installs them.
+    KassRegister::FRDialogs* const previousForms = KassRegister::FiscalRegister::dialogs();
+    KassRegister::installFiscalRegisterForms();
+    onModal<TFKVLogin>([](TFKVLogin& f) { typeLogin(f, QStringLiteral("MANAGER")); });
+    bool shown = false;
+    bool saved = false;
+    onMainWindow([&](TFMain& w) {
+        shown = true;
+        boxes.shown.clear();
+        onModal<KassRegister::TFRSettingsForm>([&](KassRegister::TFRSettingsForm& d) {
+            saved = true;
+            d.ed_TopText->setText(QStringLiteral("ІНШИЙ"));
+            sim.script(QStringLiteral("HEAD"), frsim::Script{.silent = true});
+            QTest::mouseClick(d.btn_Save, Qt::LeftButton);
+            // The main window's handling ran inside the button's action: the register is closed.
+            EXPECT_FALSE(w.fiscalRegister->isConnected());
+            QTest::mouseClick(d.btn_Close, Qt::LeftButton);
+        });
+        w.action(QStringLiteral("a_registerSettings"))->trigger();
+        ASSERT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(noSignal)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[1].text.startsWith(QStringLiteral("Фискальный регистратор будет отключен.")));
+        EXPECT_FALSE(w.mFR->menuAction()->isVisible());
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Ломбард - MANAGER [tolvanix.fdb] "));
+    });
+    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(shown);
+    KassRegister::FiscalRegister::setDialogs(previousForms);
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(registerEnabled());
 }
 
 TEST_F(MainWindowRegisterTest, ARegisterSilentAtTheStartIsSwitchedOffAndTheStartGoesOn) {

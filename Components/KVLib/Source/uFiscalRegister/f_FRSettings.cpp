@@ -156,7 +156,7 @@ void TFRSettingsForm::buildLayout() {
 }
 
 void TFRSettingsForm::setTexts() {
-    setWindowTitle(QStringLiteral("Настройки кассового аппарата"));
+    setWindowTitle(frDialogText("f_RSettingsForm.Caption"));
     l_Message->setText(frDialogText("f_RSettingsForm.l_Message.Caption"));
     pc_Settings->setTabText(0, frDialogText("f_RSettingsForm.ts_Chek"));
     pc_Settings->setTabText(1, frDialogText("f_RSettingsForm.tc_FRNalogs.Caption"));
@@ -289,18 +289,21 @@ void TFRSettingsForm::pageChanged(int page) {
     if (page == currentPage_) return;
     const int leaving = currentPage_;
     bool refused = false;
+    bool shown = false;
     ui::runGuarded([&] {
         refused = !logic_.leavePage(SettingsPage(leaving), receiptPage(), currentTab_, nalogType(),
                                     ed_TaxVal->value());
         if (refused) return;
         ed_BotText->clear();
         showDevice();
+        shown = true;
     });
-    if (refused) {
-        // The time was refused: the page being left stays, with the time to mend.
+    if (!shown) {
+        // A refused time, or a register failure while saving or reading the device: the page being
+        // left stays with its edits, rather than the new one over values never read.
         const QSignalBlocker blocker(pc_Settings);
         pc_Settings->setCurrentIndex(leaving);
-        focusTime();
+        if (refused) focusTime();
         return;
     }
     currentPage_ = page;

@@ -20,6 +20,7 @@ const kvtr::Text kTexts[] = {
     {"f_FRZOtchet.btn_Print.Caption", u"Печать", u"Друк"},
     {"f_FRZOtchet.btn_Cancel.Caption", u"Отмена", u"Відміна"},
     {"f_FRZOtchet.ShowMessage", u"Ошибка", u"Помилка"},
+    {"f_RSettingsForm.Caption", u"Настройки кассового аппарата", u"Налаштування касового апарата"},
     {"f_RSettingsForm.ts_Chek", u"Кассовый чек", u"Касовий чек"},
     {"f_RSettingsForm.gb_Valyta", u"Валюта", u"Валюта"},
     {"f_RSettingsForm.l_Name.Caption", u"Название", u"Назва"},

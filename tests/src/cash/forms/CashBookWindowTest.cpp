@@ -15,8 +15,10 @@
 #include "CashBook.h"
 #include "PenaltyDirectories.h"
 #include "PenaltyWarrants.h"
+#include "RegisterStructure.h"
 #include "WarrantEdit.h"
 #include "f_CashBook.h"
+#include "f_RegisterStructure.h"
 #include "kv_FbDbIni.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
@@ -324,6 +326,44 @@ TEST_F(DetailedWindowTest, ARegisterRowOpensTheRegisterWindowAndIsNeverDeleted) 
     EXPECT_EQ(uk->windowTitle(), QStringLiteral("Касова книга"));
     EXPECT_EQ(uk->lab_Reminder->text(), QStringLiteral("Залишок на початок дня"));
     ui::Form::setLanguage(ui::kLanguageRussian);
+}
+
+TEST_F(DetailedWindowTest, TheRegisterWindowsAnswerDecidesWhetherTheDayIsReadAgain) {
+    TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
+    auto w = window(branch, day);
+    select(*w, QStringLiteral("DOC_NUM"), QStringLiteral("Вед.пр.3"));
+    const int registerId = currentId(*w);
+    const int listed = rows(*w).recordCount();
+    // An order added behind the window's back shows only when the day is read again.
+    manual(branch, day, 1, 700, "5");
+    const struct {
+        const char* name;
+        const char* typedNumber;  // none: only viewed
+        int rowsAfter;
+    } cases[] = {
+        {"viewed", nullptr, listed},
+        {"renumbered", "8", listed + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool shown = false;
+        tolvtest::onModal<TFRegisterStructure>([&](TFRegisterStructure& r) {
+            shown = true;
+            EXPECT_EQ(r.structure()->getRegisterId(), registerId);
+            if (c.typedNumber) {
+                r.e_RegisterNum->selectAll();
+                QTest::keyClicks(r.e_RegisterNum, QLatin1String(c.typedNumber));
+                QTest::mouseClick(r.bt_ChangeRegisterNum, Qt::LeftButton);
+            }
+            QTest::mouseClick(r.bt_Close, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->btn_Edit, Qt::LeftButton);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(rows(*w).recordCount(), c.rowsAfter);
+        EXPECT_EQ(currentId(*w), registerId);
+    }
+    EXPECT_EQ(rows(*w).fieldByName(QStringLiteral("DOC_NUM")).asString(), QStringLiteral("Вед.пр.8"));
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
 }
 
 TEST_F(DetailedWindowTest, PrintingHandsTheRowOrTheBookToTheInstalledPrinting) {

@@ -98,7 +98,8 @@ protected:
                                  .registerId = reg,
                                  .number = QLatin1String(number)});
         udb::execSql(
-            QStringLiteral("update WARRANTES set W_TYPE = %1, OPERATION_SUBJECT = 'Левченко' where ID = %2")
+            QStringLiteral("update WARRANTES set W_TYPE = %1, OPERATION_SUBJECT = 'Левченко', FOUNDATION = "
+                           "'Погашення' where ID = %2")
                 .arg(type)
                 .arg(id));
         return id;
@@ -114,6 +115,12 @@ protected:
         w->setRegisterId(registerId);
         w->show();
         return w;
+    }
+    // A click on the row's first cell, as the cashier picks an order.
+    static void clickRow(TFRegisterStructure& w, int row) {
+        QAbstractItemView* grid = w.gridEh_Warrantes;
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
     static int currentOrder(const TFRegisterStructure& w) {
         return w.structure()->getDataSet()->fieldByName(QStringLiteral("W_ID")).asInteger();
@@ -208,22 +215,100 @@ TEST_F(RegisterWindowTest, TheNumberChangesOnlyForAWholeNumberAndAFailureIsShown
     }
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
 
-    // The server refuses the update: its text is shown, the number stays, nothing counts as changed.
+    // The server refuses the number, at the update or only at the commit: its text is shown, the
+    // number stays, nothing counts as changed.
     udb::execSql(QStringLiteral("create exception E_TEST_REGISTER 'Номер відомості заблоковано'"));
-    udb::execSql(
-        QStringLiteral("create trigger T_TEST_REGISTER for REGISTERS before update as begin if "
-                       "(new.R_NUMBER = 99) then exception E_TEST_REGISTER; end"));
-    auto other = window(expenseReg);
-    other->e_RegisterNum->setText(QStringLiteral("99"));
-    QTest::mouseClick(other->bt_ChangeRegisterNum, Qt::LeftButton);
-    udb::execSql(QStringLiteral("drop trigger T_TEST_REGISTER"));
+    const struct {
+        const char* name;
+        const char* trigger;
+    } faults[] = {
+        {"update",
+         "create trigger T_TEST_REGISTER for REGISTERS before update as begin if (new.R_NUMBER = 99) then "
+         "exception E_TEST_REGISTER; end"},
+        {"commit",
+         "create trigger T_TEST_REGISTER on transaction commit as begin if (exists(select 1 from "
+         "REGISTERS where R_NUMBER = 99)) then exception E_TEST_REGISTER; end"},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        boxes.shown.clear();
+        udb::execSql(QString::fromUtf8(f.trigger));
+        auto other = window(expenseReg);
+        other->e_RegisterNum->setText(QStringLiteral("99"));
+        QTest::mouseClick(other->bt_ChangeRegisterNum, Qt::LeftButton);
+        udb::execSql(QStringLiteral("drop trigger T_TEST_REGISTER"));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("Номер відомості заблоковано")))
+            << boxes.texts()[0].toStdString();
+        EXPECT_EQ(other->e_RegisterNum->text(), QStringLiteral("4"));
+        EXPECT_EQ(storedNumber(expenseReg), 4);
+        EXPECT_FALSE(other->modified());
+    }
     udb::execSql(QStringLiteral("drop exception E_TEST_REGISTER"));
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("Номер відомості заблоковано")))
-        << boxes.texts()[0].toStdString();
-    EXPECT_EQ(other->e_RegisterNum->text(), QStringLiteral("4"));
-    EXPECT_EQ(storedNumber(expenseReg), 4);
-    EXPECT_FALSE(other->modified());
+}
+
+TEST_F(RegisterWindowTest, AnOrderSavedFromTheWindowReloadsTheListKeepsTheRowAndCounts) {
+    const int first = receiptOrders[0];   // "21"
+    const int second = receiptOrders[1];  // "22"
+    // The orders in the list's order, which only a reading of the list changes (the shown columns
+    // are calculated from each order anew).
+    const auto listed = [](TFRegisterStructure& w) {
+        std::vector<int> out;
+        data::Dataset& rows = *w.structure()->getDataSet();
+        const int id = currentOrder(w);
+        for (rows.first(); !rows.eof(); rows.next()) out.push_back(currentOrder(w));
+        rows.locate(QStringLiteral("W_ID"), id);
+        return out;
+    };
+
+    // Only viewing, and the order dialog left by Cancel: the list is not read again (a number changed
+    // behind the window's back would move the row), and the window closes unchanged.
+    bool viewed = false;
+    tolvtest::onModal<TFRegisterStructure>([&](TFRegisterStructure& w) {
+        viewed = true;
+        udb::execSql(QStringLiteral("update WARRANTES set NUMBER = '99' where ID = %1").arg(first));
+        clickRow(w, 1);
+        EXPECT_EQ(currentOrder(w), second);
+        int opened = 0;
+        tolvtest::onModal<TFWarrantEdit>([&](TFWarrantEdit& d) {
+            opened = d.order().GetField(TolvLogic::WarrantInfo::wID).toInt();
+            QTest::mouseClick(d.bt_Cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.bt_Edit, Qt::LeftButton);
+        EXPECT_EQ(opened, second);
+        EXPECT_EQ(listed(w), (std::vector<int>{first, second}));
+        EXPECT_EQ(currentOrder(w), second);
+        EXPECT_FALSE(w.modified());
+        QTest::mouseClick(w.bt_Close, Qt::LeftButton);
+    });
+    EXPECT_FALSE(TFRegisterStructure::scShowRegister(receiptReg));
+    EXPECT_TRUE(viewed);
+
+    // A saved order: the list is read again, the renumbered order moves up and stays current.
+    bool saved = false;
+    tolvtest::onModal<TFRegisterStructure>([&](TFRegisterStructure& w) {
+        saved = true;
+        EXPECT_EQ(listed(w), (std::vector<int>{second, first}));
+        clickRow(w, 1);
+        EXPECT_EQ(currentOrder(w), first);
+        tolvtest::onModal<TFWarrantEdit>([](TFWarrantEdit& d) {
+            d.ed_Number->selectAll();
+            QTest::keyClicks(d.ed_Number, QStringLiteral("5"));
+            QTest::mouseClick(d.bt_AddChange, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.bt_Edit, Qt::LeftButton);
+        EXPECT_EQ(listed(w), (std::vector<int>{first, second}));
+        EXPECT_EQ(currentOrder(w), first);
+        EXPECT_EQ(w.gridEh_Warrantes->currentIndex().row(), 0);
+        EXPECT_EQ(w.structure()->getDataSet()->fieldByName(QStringLiteral("DOC_NUM")).asString(),
+                  QStringLiteral("Орд.пр.5"));
+        EXPECT_TRUE(w.modified());
+        QTest::mouseClick(w.bt_Close, Qt::LeftButton);
+    });
+    EXPECT_TRUE(TFRegisterStructure::scShowRegister(receiptReg));
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
 }
 
 TEST_F(RegisterWindowTest, TheCurrentOrderPrintsOnlyUnderTheDetailedMethod) {
