@@ -211,7 +211,8 @@ void TFMain::removeDocumentEntries(const QStringList& names) {
 }
 
 void TFMain::insertDocumentSeparator(const QString& name) {
-    auto* separator = new QAction(QStringLiteral("-"), N_Reports);
+    // No text: a style that draws a separator's text would show it beside the line.
+    auto* separator = new QAction(N_Reports);
     separator->setSeparator(true);
     separator->setObjectName(name);
     const QList<QAction*> items = N_Reports->actions();

@@ -305,7 +305,9 @@ TEST_F(DocumentMenuTest, TheEntriesFollowTheSelectedContractItsOperationAndItsOr
     QStringList captions;
     for (QAction* item : main->N_Reports->actions()) {
         if (item->isSeparator() && item->objectName().isEmpty()) break;
-        captions << item->text();
+        // A separator carries no text, which some styles would draw beside its line.
+        if (item->isSeparator()) EXPECT_TRUE(item->text().isEmpty()) << item->objectName().toStdString();
+        captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
     }
     EXPECT_EQ(
         captions,
