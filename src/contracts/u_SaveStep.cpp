@@ -48,6 +48,14 @@ Savepoint::~Savepoint() {
     }
 }
 
+void rollbackUnsaved(fb::Transaction* transaction) noexcept {
+    try {
+        if (transaction && transaction->inTransaction()) transaction->rollback();
+    } catch (const core::Exception&) {
+        // Nothing to report: see the declaration.
+    }
+}
+
 bool Savepoint::rollback() {
     done_ = true;
     if (!transaction_->inTransaction()) return false;

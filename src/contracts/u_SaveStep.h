@@ -32,6 +32,11 @@ public:
     using core::Exception::Exception;
 };
 
+// Ends a dialog's transaction that is still open, undoing what the dialog left unsaved. A failure
+// is not thrown: released without a handle, the server ends the transaction, and nothing of it was
+// committed.
+void rollbackUnsaved(fb::Transaction* transaction) noexcept;
+
 // A savepoint in an open transaction: taken at construction, gone back to by rollback() or, when
 // neither kept nor rolled back, at the end of its scope.
 class Savepoint {

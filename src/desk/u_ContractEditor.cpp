@@ -164,11 +164,7 @@ ContractEditor::~ContractEditor() {
     servicesCash_.reset();
     services_.reset();
     termsFiller_.reset();
-    try {
-        if (trn_ && trn_->inTransaction()) trn_->rollback();
-    } catch (const core::Exception&) {
-        // Released without a handle, the server ends the transaction; nothing of it was committed.
-    }
+    rollbackUnsaved(trn_.get());
 }
 
 void ContractEditor::requireTransaction() {

@@ -152,11 +152,7 @@ OperationPayment::~OperationPayment() {
     servicesCash_.reset();
     services_.reset();
     calc_.reset();
-    try {
-        if (trn_ && trn_->inTransaction()) trn_->rollback();
-    } catch (const core::Exception&) {
-        // Released without a handle, the server ends the transaction; nothing of it was committed.
-    }
+    rollbackUnsaved(trn_.get());
 }
 
 void OperationPayment::requireTransaction() {

@@ -79,11 +79,7 @@ TakingSaleDown::~TakingSaleDown() {
     servicesCash_.reset();
     services_.reset();
     contract_.reset();
-    try {
-        if (trn_ && trn_->inTransaction()) trn_->rollback();
-    } catch (const core::Exception&) {
-        // Released without a handle, the server ends the transaction; nothing of it was committed.
-    }
+    rollbackUnsaved(trn_.get());
 }
 
 bool TakingSaleDown::scIsOnSale(int contractId) {

@@ -70,11 +70,7 @@ ToSale::ToSale(fb::Database* database, TPenaltyContracts* contracts)
 }
 
 ToSale::~ToSale() {
-    try {
-        if (trn_ && trn_->inTransaction()) trn_->rollback();
-    } catch (const core::Exception&) {
-        // Released without a handle, the server ends the transaction; nothing of it was committed.
-    }
+    rollbackUnsaved(trn_.get());
 }
 
 void ToSale::open(int contractId, DateTime date) {
