@@ -6,6 +6,7 @@
 #include "Book.h"
 #include "Repmgr.h"
 #include "Resultscalculatorunit.h"
+#include "SettingsUnit.h"
 #include "Warrantcalculation.h"
 #include "WinMain.h"
 #include "f_CashBook.h"
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     TolvZvit::ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);
     // The cash book opens a register's composition in its own window.
     TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
+
+    // A login that cannot reach the database offers the settings' database page.
+    TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });
 
     return TolvMain::WinMain();
 }
