@@ -10,6 +10,7 @@
 #include "Warrantcalculation.h"
 #include "WinMain.h"
 #include "f_CashBook.h"
+#include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
 #include "kvF_ReportSysSettings.h"
