@@ -348,4 +348,156 @@ TEST(SettingsPorts, EntriesListMappedThenDefaultDevicesThenOthersEachOnce) {
     EXPECT_EQ(TSettingsForm::portEntries(QStringLiteral("COM2"), {}), QStringList{"COM2"});
 }
 
+// ---- the settings action and the change of database --------------------------------------------------
+
+TEST_F(SettingsTest, TheActionRecalculatesTheDebtOnlyWhenTheDollarOptionChanged) {
+    login();
+    main->createGlobalLists();
+    QStringList steps;
+    TolvMain::TFMain::setStepRecorder([&steps](const QString& step) { steps << step; });
+    QAction* act = main->action(QStringLiteral("ShowSettingsAct"));
+    act->setEnabled(true);
+    const bool stored = udb::dbIniReadBool(QStringLiteral("DEFAULTS"), QStringLiteral("CalcExchange"), false);
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change);
+        steps.clear();
+        tolvtest::onModal<TSettingsForm>([change](TSettingsForm& f) {
+            if (change) f.chbx_CalcExchange->click();
+            ok(f);
+        });
+        act->trigger();
+        EXPECT_EQ(steps.count(QStringLiteral("recalcDebt")), change ? 1 : 0);
+    }
+    EXPECT_NE(udb::dbIniReadBool(QStringLiteral("DEFAULTS"), QStringLiteral("CalcExchange"), false), stored);
+}
+
+TEST_F(SettingsTest, AChangedDatabasePathLogsInAgainOnce) {
+    login();
+    main->createGlobalLists();
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change);
+        LoginAnswerer logins;
+        showSettings([change](TSettingsForm& f) {
+            // The same file named another way is another path to the dialog.
+            if (change) f.dbnameEdit->setText(QStringLiteral("./tolvanix.fdb"));
+            ok(f);
+        });
+        EXPECT_EQ(logins.count, change ? 1 : 0);
+        EXPECT_TRUE(TolvMain::getZarvelDb()->connected());
+    }
+    EXPECT_EQ(utl::SettingsFile::readString(QStringLiteral("DB"), QStringLiteral("PATH"), {}),
+              QStringLiteral("./tolvanix.fdb"));
+}
+
+// ---- handlers -----------------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, TheContractTermsSourceEnablesItsOptions) {
+    login();
+    struct Case {
+        const char* button;
+        QString caption;
+        bool clientContracts, roundCredit, goldMethod;
+    };
+    showSettings([](TSettingsForm& f) {
+        const Case cases[] = {
+            {"rb_DaysPercCalc", f.message("IDS_6"), false, true, true},
+            {"rb_SumPercCalc", f.message("IDS_6"), true, false, false},
+            {"rb_NotUsingPercCalc", f.message("IDS_5"), false, false, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.button);
+            // The days scale leaves the rounding box ticked for the next source to untick.
+            f.rb_DaysPercCalc->click();
+            f.chBx_RoundSubjCredit->setChecked(true);
+            f.findChild<QRadioButton*>(QString::fromLatin1(c.button))->click();
+            EXPECT_EQ(f.btn_TariffScale->text(), c.caption);
+            EXPECT_EQ(f.chBx_InclClientOpenedContracts->isEnabled(), c.clientContracts);
+            EXPECT_EQ(f.chBx_RoundSubjCredit->isEnabled(), c.roundCredit);
+            EXPECT_EQ(f.chBx_RoundSubjCredit->isChecked(), c.roundCredit);
+            EXPECT_EQ(f.rb_AutoCreditGold->isEnabled(), c.goldMethod);
+        }
+        f.btnCancel->click();
+    });
+}
+
+TEST_F(SettingsTest, BothScalesStoredShowTheSumScaleAndOkStoresOneSource) {
+    login();
+    udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("UseAutoPercCalcDays"), true);
+    udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("UseAutoPercCalcSum"), true);
+    showSettings([](TSettingsForm& f) {
+        EXPECT_TRUE(f.rb_SumPercCalc->isChecked());
+        EXPECT_FALSE(f.rb_DaysPercCalc->isChecked());
+        EXPECT_TRUE(f.chBx_InclClientOpenedContracts->isEnabled());
+        ok(f);
+    });
+    const Rows rows = iniRows(QStringLiteral("DEFAULTS"));
+    EXPECT_EQ(rows.at(QStringLiteral("UseAutoPercCalcDays")), QStringLiteral("0"));
+    EXPECT_EQ(rows.at(QStringLiteral("UseAutoPercCalcSum")), QStringLiteral("1"));
+}
+
+TEST_F(SettingsTest, TheControlsFollowWhatTheyDependOn) {
+    login();
+    showSettings([this](TSettingsForm& f) {
+        // The rate option: its "only when rising" box follows it and is unticked with it.
+        f.chbx_CalcExchange->setChecked(false);
+        f.chbx_CalcExchange->click();
+        EXPECT_TRUE(f.chbx_CalcExchangeIfIncrease->isEnabled());
+        f.chbx_CalcExchangeIfIncrease->setChecked(true);
+        f.chbx_CalcExchange->click();
+        EXPECT_FALSE(f.chbx_CalcExchangeIfIncrease->isEnabled());
+        EXPECT_FALSE(f.chbx_CalcExchangeIfIncrease->isChecked());
+
+        // The method: the register only with the summary method, grouping only with the detailed one.
+        f.cb_enableFR->setChecked(true);
+        EXPECT_FALSE(f.btn_FRSettings->isHidden());
+        EXPECT_FALSE(f.se_FRTimeOut->isHidden());
+        f.rg_WarrCalcMethod->item(1)->click();
+        EXPECT_FALSE(f.cb_enableFR->isChecked());
+        EXPECT_FALSE(f.cb_enableFR->isEnabled());
+        EXPECT_TRUE(f.cb_groupAutoOrdersInRegister->isEnabled());
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 f.lb_FRType, f.cb_FRType, f.btn_FRSettings, f.lb_FRCom, f.comcb_FR, f.btn_FRNalogs,
+                 f.btn_FRDefSettings, f.lb_FRTimeOut, f.se_FRTimeOut})
+            EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+        f.cb_groupAutoOrdersInRegister->click();
+        f.rg_WarrCalcMethod->item(0)->click();
+        EXPECT_TRUE(f.cb_enableFR->isEnabled());
+        EXPECT_FALSE(f.cb_groupAutoOrdersInRegister->isEnabled());
+        EXPECT_FALSE(f.cb_groupAutoOrdersInRegister->isChecked());
+        // No marker today: neither choice is questioned.
+        EXPECT_TRUE(boxes.shown.empty());
+
+        // The parcel numbers drop a minus; the grace days keep it.
+        f.ce_ParcelAutoinc->setValue(-5);
+        f.ce_parcelPacketPieceCount->setValue(-3);
+        f.ce_ExceedDays->setValue(-5);
+        EXPECT_EQ(f.ce_ParcelAutoinc->value(), 5);
+        EXPECT_EQ(f.ce_parcelPacketPieceCount->value(), 3);
+        EXPECT_EQ(f.ce_ExceedDays->value(), -5);
+        EXPECT_EQ(f.ce_ExceedDays->text(), QStringLiteral("-5"));
+
+        // A variable replaces the selection and leaves the caret after itself.
+        f.ed_OrderNumberTemplate->setText(QStringLiteral("[POINT_NO].[YY]"));
+        f.ed_OrderNumberTemplate->setFocus();
+        f.ed_OrderNumberTemplate->setSelection(0, 11);
+        QTest::mouseClick(f.bt_Autoinc, Qt::LeftButton);
+        EXPECT_EQ(f.ed_OrderNumberTemplate->text(), QStringLiteral("[AUTOINC][YY]"));
+        EXPECT_EQ(f.ed_OrderNumberTemplate->cursorPosition(), 9);
+        EXPECT_FALSE(f.ed_OrderNumberTemplate->hasSelectedText());
+        f.ed_parcelNumTemplate->clear();
+        f.btn_autoParcel->click();
+        EXPECT_EQ(f.ed_parcelNumTemplate->text(), QStringLiteral("[AUTOINC]"));
+
+        // The backup folder comes from the folder choice, started at the folder typed.
+        f.ed_BackupDir->setText(QStringLiteral("/old"));
+        boxes.chosenFolders.push_back(QStringLiteral("/chosen"));
+        f.sb_BackupDir->click();
+        ASSERT_EQ(boxes.choosers.size(), 1u);
+        EXPECT_EQ(boxes.choosers[0].filterOrStart, QStringLiteral("/old"));
+        EXPECT_TRUE(boxes.choosers[0].flag);
+        EXPECT_EQ(f.ed_BackupDir->text(), QStringLiteral("/chosen"));
+        f.btnCancel->click();
+    });
+}
+
 }  // namespace
