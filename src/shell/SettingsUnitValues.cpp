@@ -69,9 +69,10 @@ bool registerConnected() {
     return fr && fr->isConnected();
 }
 
-// The main window's register start; without a main window there is nothing to start.
-void startMainRegister() {
-    if (FMain) FMain->startFiscalRegister();
+// The main window's register start, true when the register took the cashier; without a main window
+// there is nothing to start.
+bool startMainRegister() {
+    return FMain && FMain->startFiscalRegister();
 }
 
 void setRegisterMenuVisible(bool visible) {
@@ -319,8 +320,7 @@ void TSettingsForm::saveFileSettings() {
     const bool wanted = cb_enableFR->isChecked();
     bool enabled = stored;
     if (wanted && !stored) {
-        if (!registerConnected()) startMainRegister();
-        enabled = registerConnected();
+        enabled = registerConnected() || startMainRegister();
     } else if (!wanted && stored) {
         if (KassRegister::FRMariya* fr = mainRegister(); fr && fr->isConnected()) {
             fr->close();

@@ -31,8 +31,10 @@
 #include "kv_Valuta.h"
 #include "kv_settingsFile.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "tests/KVLib/uFiscalRegister/RegisterFixture.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/OwnSettingsFile.h"
+#include "u_FiscalRegisterStart.h"
 #include "u_filials.h"
 
 namespace {
@@ -498,6 +500,156 @@ TEST_F(SettingsTest, TheControlsFollowWhatTheyDependOn) {
         EXPECT_EQ(f.ed_BackupDir->text(), QStringLiteral("/chosen"));
         f.btnCancel->click();
     });
+}
+
+// ---- the register against the simulator ----------------------------------------------------------------
+
+class SettingsRegisterTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        KassRegister::FiscalRegister::setDialogs(&forms);
+    }
+    void TearDown() override {
+        SettingsTest::TearDown();
+        KassRegister::FiscalRegister::setDialogs(nullptr);
+    }
+    // The demo database, the register on the simulator's port, and the register object of the window.
+    void start(bool enabled) {
+        folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[FISCAL_MARIYA]\nFRComPort=" + sim.path().toUtf8() +
+                        "\nFRTimeOut=100\nFRisEnabled=" + (enabled ? "1" : "0") + "\n");
+        login();
+        main->createGlobalLists();
+        main->fiscalRegister = KassRegister::FiscalRegister::scCreateFR(0);
+        main->mFR->menuAction()->setVisible(false);
+        act = main->action(QStringLiteral("ShowSettingsAct"));
+        act->setEnabled(true);
+    }
+    bool enabledInFile() const {
+        return utl::SettingsFile::readBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"),
+                                           false);
+    }
+    bool connected() const { return main->fiscalRegister->isConnected(); }
+    bool captionShowsRegister() const { return main->windowTitle().contains(main->message("IDS_50")); }
+
+    frsim::RegisterSimulator sim;
+    frtest::ScriptedForms forms;
+    QAction* act = nullptr;
+};
+
+TEST_F(SettingsRegisterTest, SwitchedOnTheRegisterStartsAndTheCaptionSaysSo) {
+    start(false);
+    tolvtest::onModal<TSettingsForm>([](TSettingsForm& f) {
+        EXPECT_TRUE(f.btn_FRSettings->isHidden());
+        f.cb_enableFR->click();
+        EXPECT_FALSE(f.btn_FRSettings->isHidden());
+        ok(f);
+    });
+    act->trigger();
+    EXPECT_TRUE(connected());
+    EXPECT_TRUE(enabledInFile());
+    EXPECT_TRUE(main->mFR->menuAction()->isVisible());
+    EXPECT_TRUE(captionShowsRegister());
+
+    // Switched off again: closed, told, the menu hidden and the caption without the register.
+    boxes.shown.clear();
+    tolvtest::onModal<TSettingsForm>([](TSettingsForm& f) {
+        EXPECT_TRUE(f.cb_enableFR->isChecked());
+        f.cb_enableFR->click();
+        ok(f);
+    });
+    act->trigger();
+    EXPECT_FALSE(connected());
+    EXPECT_FALSE(enabledInFile());
+    EXPECT_FALSE(main->mFR->menuAction()->isVisible());
+    EXPECT_FALSE(captionShowsRegister());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Связь с фискальным регистратором отключена"));
+}
+
+TEST_F(SettingsRegisterTest, AFailedStartStoresTheRegisterAsUnused) {
+    start(false);
+    sim.script(QStringLiteral("UPAS"), frsim::Script{.packets = {"SOFTPARAM"}});
+    showSettings([](TSettingsForm& f) {
+        f.cb_enableFR->click();
+        ok(f);
+    });
+    EXPECT_FALSE(enabledInFile());
+    EXPECT_FALSE(main->mFR->menuAction()->isVisible());
+}
+
+TEST_F(SettingsRegisterTest, TheDefaultsAskTwiceAndTheVatAnswerChoosesTheTaxes) {
+    start(true);
+    ASSERT_TRUE(main->startFiscalRegister());
+    struct Case {
+        const char* name;
+        ui::ModalResult vat;
+        int sellingTax;  // -1: nothing programmed
+    };
+    const Case cases[] = {
+        {"not a VAT payer", ui::ModalResult::No, 1},
+        {"a VAT payer", ui::ModalResult::Yes, 2},
+        {"cancelled", ui::ModalResult::Cancel, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        utl::SettingsFile::writeInt(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("SELLING_TAX1"), -1);
+        boxes.shown.clear();
+        boxes.answers = {ui::ModalResult::Yes, c.vat};
+        const qsizetype sent = sim.log().size();
+        showSettings([](TSettingsForm& f) {
+            f.btn_FRDefSettings->click();
+            f.btnCancel->click();
+        });
+        EXPECT_EQ(
+            utl::SettingsFile::readInt(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("SELLING_TAX1"), -1),
+            c.sellingTax);
+        QStringList expected = {
+            QStringLiteral("Установить параметры фискального регистратора в значения по умолчанию?"),
+            QStringLiteral("Ломбард является плательщиком НДС?")};
+        if (c.sellingTax != -1) expected << QStringLiteral("Выполнено");
+        EXPECT_EQ(boxes.texts(), expected);
+        // Cancel sends the register nothing.
+        EXPECT_EQ(sim.log().size() > sent, c.sellingTax != -1);
+        // The file says the register is used: Cancel keeps it.
+        EXPECT_TRUE(connected());
+    }
+}
+
+TEST_F(SettingsRegisterTest, CancelClosesARegisterTheSettingsButtonStartedWhileItIsUnused) {
+    start(false);
+    showSettings([this](TSettingsForm& f) {
+        f.cb_enableFR->click();
+        f.btn_FRSettings->click();
+        EXPECT_TRUE(connected());
+        EXPECT_EQ(forms.calls, QStringList{QStringLiteral("settings")});
+        f.btnCancel->click();
+    });
+    EXPECT_FALSE(connected());
+    EXPECT_FALSE(main->mFR->menuAction()->isVisible());
+    EXPECT_FALSE(enabledInFile());
+}
+
+TEST_F(SettingsRegisterTest, TheSoftwareSettingsButtonOpensTheMenusWindow) {
+    start(false);
+    int shown = 0;
+    TolvMain::setRegisterPoSettingsWindow([&shown] { ++shown; });
+    showSettings([](TSettingsForm& f) {
+        f.cb_enableFR->click();
+        f.btn_FRNalogs->click();
+        f.btnCancel->click();
+    });
+    TolvMain::setRegisterPoSettingsWindow({});
+    EXPECT_EQ(shown, 1);
+    // Without the window installed the button raises the menu's clear error.
+    boxes.shown.clear();
+    showSettings([](TSettingsForm& f) {
+        f.cb_enableFR->click();
+        f.btn_FRNalogs->click();
+        f.btnCancel->click();
+    });
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("TFRNalogs")));
 }
 
 }  // namespace
