@@ -34,7 +34,9 @@
 #include "tests/KVLib/uFiscalRegister/RegisterFixture.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/OwnSettingsFile.h"
+#include "u_ContractEditor.h"
 #include "u_FiscalRegisterStart.h"
+#include "u_VersionConfig.h"
 #include "u_filials.h"
 
 namespace {
@@ -123,6 +125,20 @@ protected:
 TEST_F(SettingsTest, AnEmptyDatabaseShowsTheDefaultsAndOkStoresEveryKey) {
     dropSections();
     login();
+    main->createGlobalLists();
+    // A new contract's grace-day box, as the contract editor sets it up.
+    auto newContractGrace = [] {
+        udb::dbIniDropCache();
+        TolvLogic::ContractEditor editor(TolvMain::getZarvelDb(),
+                                         TolvMain::globalVersionConfig()->getContracts());
+        editor.setNew(core::DateTime::today(), nullptr);
+        const bool grace = editor.privInExceed();
+        // The cache keeps the reader's own default; the dialog must not see it.
+        udb::dbIniDropCache();
+        return grace;
+    };
+    // Its reader falls back on no grace while the key is absent.
+    EXPECT_FALSE(newContractGrace());
     EXPECT_EQ(showSettings([](TSettingsForm& f) {
                   EXPECT_EQ(f.PageControl->count(), 8);
                   EXPECT_EQ(f.PageControl->currentIndex(), 0);
@@ -190,6 +206,7 @@ TEST_F(SettingsTest, AnEmptyDatabaseShowsTheDefaultsAndOkStoresEveryKey) {
         EXPECT_EQ(value, name == QLatin1String("CanAgentOpIncBaseSum") ? "1" : "0");
     }
     // The readers elsewhere see the stored keys now, not their own defaults.
+    EXPECT_TRUE(newContractGrace());
     udb::dbIniDropCache();
     EXPECT_FALSE(TolvLogic::CashSettings::groupAutoOrdersInRegister());
     EXPECT_EQ(TolvLogic::CashSettings::warrantCalculationMethod(), 1);
@@ -498,6 +515,34 @@ TEST_F(SettingsTest, TheControlsFollowWhatTheyDependOn) {
         EXPECT_EQ(boxes.choosers[0].filterOrStart, QStringLiteral("/old"));
         EXPECT_TRUE(boxes.choosers[0].flag);
         EXPECT_EQ(f.ed_BackupDir->text(), QStringLiteral("/chosen"));
+        f.btnCancel->click();
+    });
+}
+
+TEST_F(SettingsTest, TheTariffButtonOpensTheEditorOfTheChosenSource) {
+    login();
+    showSettings([](TSettingsForm& f) {
+        struct Case {
+            QRadioButton* source;
+            QString caption;  // empty: the constant terms dialog
+        };
+        const Case cases[] = {
+            {f.rb_DaysPercCalc, f.message("IDS_2")},
+            {f.rb_SumPercCalc, f.message("IDS_4")},
+            {f.rb_NotUsingPercCalc, QString()},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.caption.toStdString());
+            c.source->click();
+            QString shown;
+            tolvtest::onModal<ui::Form>([&shown](ui::Form& w) {
+                shown = w.objectName() == QLatin1String("FConstParams") ? QStringLiteral("const")
+                                                                        : w.windowTitle();
+                w.setModalResult(ui::ModalResult::Cancel);
+            });
+            f.btn_TariffScale->click();
+            EXPECT_EQ(shown, c.caption.isEmpty() ? QStringLiteral("const") : c.caption);
+        }
         f.btnCancel->click();
     });
 }
