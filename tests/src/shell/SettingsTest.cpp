@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -545,6 +546,29 @@ TEST_F(SettingsTest, TheTariffButtonOpensTheEditorOfTheChosenSource) {
         }
         f.btnCancel->click();
     });
+}
+
+TEST(SettingsTexts, TheDialogSpeaksBothLanguages) {
+    const auto restore = qScopeGuard([] { ui::Translations::setLanguage(1); });
+    TSettingsForm f;
+    struct Case {
+        int language;
+        QString firstTab, lastTab, ids0, scale;
+    };
+    const Case cases[] = {
+        {1, "База Данных", "Посылка", "Связь с фискальным регистратором отключена", "Тарифная сетка.."},
+        {2, "База Даних", "Посилка", "Зв'язок з фіскальним реєстратором відключено", "Тарифна сітка.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Translations::setLanguage(c.language);
+        EXPECT_EQ(f.PageControl->tabText(0), c.firstTab);
+        EXPECT_EQ(f.PageControl->tabText(7), c.lastTab);
+        EXPECT_EQ(f.message("IDS_0"), c.ids0);
+        EXPECT_EQ(f.message("IDS_6"), c.scale);
+    }
+    ui::Translations::setLanguage(1);
+    EXPECT_EQ(f.message("IDS_9"), QStringLiteral("\nЕсли вы хотите применить метод с сегодняшнего дня, "));
 }
 
 // ---- the register against the simulator ----------------------------------------------------------------
