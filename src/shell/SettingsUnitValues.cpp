@@ -92,6 +92,8 @@ QStringList enumeratedDevices() {
 
 int TSettingsForm::scShowSettings(bool dbPathOnly) {
     TSettingsForm form(FMain);
+    // The window keeps its placement in the per-user interface file.
+    form.setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TSettingsForm"));
     form.initMode(dbPathOnly);
     const ui::ModalResult result = form.showModal();
     if (result == ui::ModalResult::Ok) {
