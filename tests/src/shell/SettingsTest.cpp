@@ -316,9 +316,9 @@ TEST_F(SettingsTest, AMethodChosenForTomorrowSurvivesALaterOkToday) {
 // ---- the port box -----------------------------------------------------------------------------------
 
 TEST_F(SettingsTest, ThePortBoxSelectsAndKeepsTheStoredPort) {
-    QTemporaryDir devices;
-    const QString pty = devices.filePath(QStringLiteral("ttyFake"));
-    QFile(pty).open(QIODevice::WriteOnly);
+    // A real pseudo-terminal for the mapped port.
+    frsim::RegisterSimulator sim;
+    const QString pty = sim.path();
     struct Case {
         const char* name;
         QByteArray stored;
