@@ -6,9 +6,11 @@
 #include "Book.h"
 #include "Repmgr.h"
 #include "Resultscalculatorunit.h"
+#include "SettingsUnit.h"
 #include "Warrantcalculation.h"
 #include "WinMain.h"
 #include "f_CashBook.h"
+#include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
 #include "kvF_ReportSysSettings.h"
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
     TolvZvit::ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);
     // The cash book opens a register's composition in its own window.
     TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
+
+    // A login that cannot reach the database offers the settings' database page.
+    TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });
 
     return TolvMain::WinMain();
 }

@@ -120,6 +120,9 @@ public:
     void ReloginActExecute();
     // The login window in lock mode: only the last password opens.
     void LockAppActExecute();
+    // The settings dialog; the caption follows the register, and a changed dollar-rate option
+    // recalculates the debt shown.
+    void ShowSettingsActExecute();
     // The branch directory, modally; then the branch list, its menu and the filter read what it left.
     void a_DirFilialExecute();
 

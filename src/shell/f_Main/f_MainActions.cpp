@@ -178,6 +178,7 @@ void TFMain::createActions() {
         {"LockAppAct", &TFMain::LockAppActExecute},
         {"a_DirFilial", &TFMain::a_DirFilialExecute},
         {"A_ReportSettings", &TFMain::A_ReportSettingsExecute},
+        {"ShowSettingsAct", &TFMain::ShowSettingsActExecute},
     };
     for (const auto& [name, handler] : handlers)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this,

@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "MainData.h"
+#include "SettingsUnit.h"
 #include "U_AutomateHelper.h"
 #include "U_LoggedUser.h"
 #include "f_Main.h"
@@ -115,6 +116,15 @@ void TFMain::ReloginActExecute() {
 void TFMain::Relogin2ActExecute() {
     if (!reloginOrEnd(QStringLiteral("PATH2"))) return;
     ReconnectActExecute();
+}
+
+void TFMain::ShowSettingsActExecute() {
+    const QString defaults = QStringLiteral("DEFAULTS");
+    const QString calcExchange = QStringLiteral("CalcExchange");
+    const bool before = udb::dbIniReadBool(defaults, calcExchange, false);
+    TSettingsForm::scShowAllSettings();
+    updateCaption();
+    if (udb::dbIniReadBool(defaults, calcExchange, false) != before) recalcDebt();
 }
 
 void TFMain::LockAppActExecute() {
