@@ -175,7 +175,8 @@ bool readOutput(Query&& query, const std::function<void(const char*, qsizetype)>
         query(items, sizeof items, buffer.data(), static_cast<unsigned>(buffer.size()));
         const unsigned char* p = buffer.data();
         if (*p != isc_info_svc_to_eof) detail::raise(QStringLiteral("Unexpected reply of the service"));
-        const auto length = static_cast<qsizetype>(isc_portable_integer(p + 1, 2));
+        // Unsigned: a piece may be longer than 32 KB, which isc_portable_integer would take as negative.
+        const qsizetype length = p[1] | (p[2] << 8);
         p += 3;
         if (length > 0 && sink) sink(reinterpret_cast<const char*>(p), length);
         p += length;

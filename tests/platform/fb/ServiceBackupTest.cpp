@@ -125,4 +125,20 @@ TEST_F(ServiceBackupTest, RefusedBackupAndRestoreRaiseTheServersText) {
     EXPECT_THROW(again.restore(junk.fileName(), dir.filePath(QStringLiteral("junk.fdb"))), fb::Error);
 }
 
+// Replies of more than 32 KB each: their length is read whole, and the copy has every row.
+TEST_F(ServiceBackupTest, ABackupOfManyLongRepliesRestoresWhole) {
+    exec(QStringLiteral("delete from T_REC"));
+    exec(QStringLiteral(
+        "insert into T_REC (ID, NAME, AMOUNT) select first 20000 row_number() over (), 'n' || row_number() "
+        "over () || lpad('', 80, 'x'), 1 from RDB$FIELDS a cross join RDB$FIELDS b"));
+    QTemporaryDir dir;
+    const QString fbk = dir.filePath(QStringLiteral("big.fbk"));
+    ASSERT_TRUE(backupTo(fbk));
+    ASSERT_GT(QFileInfo(fbk).size(), 256 * 1024);
+    const QString copy = dir.filePath(QStringLiteral("big.fdb"));
+    restore(fbk, copy);
+    EXPECT_EQ(scalarOn(copy, QStringLiteral("select count(*), sum(AMOUNT) from T_REC")).toInt(), 20000);
+    exec(QStringLiteral("delete from T_REC"));
+}
+
 }  // namespace
