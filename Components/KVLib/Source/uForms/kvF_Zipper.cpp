@@ -17,6 +17,13 @@ namespace {
 
 const QString kTurnCompKey = QStringLiteral("TurnComp");
 
+const kvtr::Text kTexts[] = {
+    {"kvF_Zipper.TFZipper.chbx_TurnComp.Caption", u"Выключить компьютер по завершении",
+     u"Виключити комп'ютер після завершення"},
+    {"kvF_Zipper.TFZipper.bt_Start.Caption", u"Начать", u"Почати"},
+    {"kvF_Zipper.TFZipper.bt_Cancel.Caption", u"Отмена", u"Скасувати"},
+};
+
 }  // namespace
 
 TFZipper::TFZipper(ZipTask& task, QWidget* owner)
@@ -115,4 +122,8 @@ bool showZipProgress(ZipTask& task, const QString& caption, bool& turnComp) {
 
 void installZipProgressWindow() {
     setZipProgressHook(&showZipProgress);
+}
+
+std::vector<std::pair<QString, QString>> zipperTexts(int language) {
+    return kvtr::textsIn(kTexts, language);
 }

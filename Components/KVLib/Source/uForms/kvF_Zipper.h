@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "kv_Zipper.h"
 #include "platform/ui/Form.h"
@@ -50,5 +52,7 @@ private:
 // Shows the window over the task; the result is zipOk and turnComp the switch-off box. A failure of
 // the task is raised after the window is gone.
 bool showZipProgress(ZipTask& task, const QString& caption, bool& turnComp);
-// Makes Zipper show this window (the program's start-up calls it).
+// Makes Zipper show this window (the main window does it as it is made).
 void installZipProgressWindow();
+// The window's texts in the interface language (1 Russian, 2 Ukrainian).
+std::vector<std::pair<QString, QString>> zipperTexts(int language);
