@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <functional>
+#include <vector>
 
 #include "platform/fb/Client.h"
 
@@ -61,7 +62,7 @@ void Service::detach() {
     call([&] { s->detach(&st); });
 }
 
-void Service::startAction(const std::function<void(IXpbBuilder*, IStatus*)>& fill) {
+void Service::startOnly(const std::function<void(IXpbBuilder*, IStatus*)>& fill) {
     if (!active()) detail::raise(QStringLiteral("The service manager is not attached"));
     QElapsedTimer waited;
     waited.start();
@@ -82,6 +83,10 @@ void Service::startAction(const std::function<void(IXpbBuilder*, IStatus*)>& fil
         }
     }
     actionPending_ = true;
+}
+
+void Service::startAction(const std::function<void(IXpbBuilder*, IStatus*)>& fill) {
+    startOnly(fill);
     finishAction();
 }
 
@@ -130,6 +135,98 @@ bool Service::running() {
     Status st;
     call([&] { service_->query(&st, 0, nullptr, sizeof items, items, sizeof buffer, buffer); });
     return buffer[0] == isc_info_svc_running && isc_portable_integer(buffer + 1, 4) != 0;
+}
+
+void Service::queryReply(const unsigned char* items, unsigned itemsLength, unsigned char* buffer,
+                         unsigned bufferLength) {
+    // The server answers when it has output, when the action ends, or at the time-out.
+    const unsigned char send[] = {isc_info_svc_timeout,
+                                  4,
+                                  0,
+                                  static_cast<unsigned char>(replyTimeout_),
+                                  static_cast<unsigned char>(replyTimeout_ >> 8),
+                                  0,
+                                  0};
+    Status st;
+    call([&] { service_->query(&st, sizeof send, send, itemsLength, items, bufferLength, buffer); });
+}
+
+void Service::abandon() {
+    // The server stops an action whose attachment goes; the next call attaches anew.
+    try {
+        detach();
+    } catch (const Error&) {
+        // Already gone with the connection.
+    }
+}
+
+namespace {
+
+// Reads the action's output to its end: each reply holds one piece, then tells whether more follows.
+// False when keepGoing stopped it.
+template <class Query>
+bool readOutput(Query&& query, const std::function<void(const char*, qsizetype)>& sink,
+                const Service::KeepGoing& keepGoing) {
+    const unsigned char items[] = {isc_info_svc_to_eof};
+    // The reply length travels in 16 bits.
+    std::vector<unsigned char> buffer(60000);
+    for (;;) {
+        if (keepGoing && !keepGoing()) return false;
+        query(items, sizeof items, buffer.data(), static_cast<unsigned>(buffer.size()));
+        const unsigned char* p = buffer.data();
+        if (*p != isc_info_svc_to_eof) detail::raise(QStringLiteral("Unexpected reply of the service"));
+        // Unsigned: a piece may be longer than 32 KB, which isc_portable_integer would take as negative.
+        const qsizetype length = p[1] | (p[2] << 8);
+        p += 3;
+        if (length > 0 && sink) sink(reinterpret_cast<const char*>(p), length);
+        p += length;
+        const bool more =
+            *p == isc_info_svc_timeout || *p == isc_info_truncated || *p == isc_info_data_not_ready;
+        if (length == 0 && !more) return true;
+    }
+}
+
+}  // namespace
+
+bool Service::backup(const QString& database, const std::function<void(const char*, qsizetype)>& sink,
+                     const KeepGoing& keepGoing) {
+    startOnly([&](IXpbBuilder* spb, IStatus* status) {
+        ThrowStatusWrapper st(status);
+        spb->insertTag(&st, isc_action_svc_backup);
+        spb->insertString(&st, isc_spb_dbname, detail::utf8(database).constData());
+        // "stdout": the backup comes back in the replies instead of going to a file of the server's.
+        spb->insertString(&st, isc_spb_bkp_file, "stdout");
+    });
+    const bool done = readOutput([this](const unsigned char* items, unsigned n, unsigned char* buffer,
+                                        unsigned size) { queryReply(items, n, buffer, size); },
+                                 sink, keepGoing);
+    if (!done) {
+        abandon();
+        return false;
+    }
+    finishAction();
+    return true;
+}
+
+bool Service::restore(const QString& backupFile, const QString& database, const KeepGoing& keepGoing) {
+    startOnly([&](IXpbBuilder* spb, IStatus* status) {
+        ThrowStatusWrapper st(status);
+        spb->insertTag(&st, isc_action_svc_restore);
+        spb->insertString(&st, isc_spb_bkp_file, detail::utf8(backupFile).constData());
+        spb->insertString(&st, isc_spb_dbname, detail::utf8(database).constData());
+        spb->insertInt(&st, isc_spb_options, isc_spb_res_replace);
+        // The report lines keep the replies coming, so that the caller is asked between them.
+        spb->insertTag(&st, isc_spb_verbose);
+    });
+    const bool done = readOutput([this](const unsigned char* items, unsigned n, unsigned char* buffer,
+                                        unsigned size) { queryReply(items, n, buffer, size); },
+                                 {}, keepGoing);
+    if (!done) {
+        abandon();
+        return false;
+    }
+    finishAction();
+    return true;
 }
 
 }  // namespace fb

@@ -49,13 +49,35 @@ public:
     // Whether the service is still busy with the last action started on this attachment.
     bool running();
 
+    // Asked between the service's replies, which come at least every replyTimeout seconds; false
+    // abandons the action.
+    using KeepGoing = std::function<bool()>;
+    // A backup in gbak's format of the database (its path on the service's computer), streamed to the
+    // sink as the server writes it: one consistent snapshot, read while others go on working, and no
+    // file written by the server. False when keepGoing stopped it; the server's failure is raised.
+    bool backup(const QString& database, const std::function<void(const char* data, qsizetype size)>& sink,
+                const KeepGoing& keepGoing = {});
+    // Restores a backup file into a database file, replacing one of that name. The service's engine
+    // writes the file: on this computer's embedded engine, the program's own. False when stopped.
+    bool restore(const QString& backupFile, const QString& database, const KeepGoing& keepGoing = {});
+    void setReplyTimeout(int seconds) { replyTimeout_ = seconds; }
+
 private:
     // Starts the action the builder describes, once the server is free for it, and waits for its end.
     void startAction(const std::function<void(Firebird::IXpbBuilder*, Firebird::IStatus*)>& fill);
     // Reads the service's answer to the action just started until it is done; raises its failure.
     void finishAction();
 
+    // Starts the action without waiting for its end.
+    void startOnly(const std::function<void(Firebird::IXpbBuilder*, Firebird::IStatus*)>& fill);
+    // One reply to the receive items, waiting at most replyTimeout_ seconds.
+    void queryReply(const unsigned char* items, unsigned itemsLength, unsigned char* buffer,
+                    unsigned bufferLength);
+    // Leaves an abandoned action: the server ends it with the attachment.
+    void abandon();
+
     QString server_;
+    int replyTimeout_ = 1;
     QString user_ = QStringLiteral("SYSDBA");
     QString password_;
     Firebird::IService* service_ = nullptr;

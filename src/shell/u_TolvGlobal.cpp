@@ -6,6 +6,8 @@
 #include "TClients.h"
 #include "U_Zayavlenie.h"
 #include "kvF_ReportSysSettings.h"
+#include "kvF_Zipper.h"
+#include "kv_FbDbArchiver.h"
 #include "kv_FbDbIni.h"
 #include "kv_Translator.h"
 #include "kv_Valuta.h"
@@ -72,7 +74,8 @@ void applyInterfaceLanguage(int language) {
           TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language),
           TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language),
           TolvLogic::actsTexts(language), KassRegister::frDialogTexts(language),
-          TolvLogic::AddServicesInfo::scTexts(language), TolvLogic::saveStepTexts(language)}) {
+          TolvLogic::AddServicesInfo::scTexts(language), TolvLogic::saveStepTexts(language),
+          ufb::DbArchiver::scTexts(language), zipperTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

@@ -23,11 +23,13 @@ TFMain::TFMain(QWidget* owner) : QMainWindow(owner) {
     addTexts();
     addContractActTexts();
     addBookTexts();
+    addBackupTexts();
     createActions();
     createMenus();
     setupDocumentMenu();
     connectContractActions();
     connectBookActions();
+    connectBackupActions();
     createPanel();
     FMain = this;
     // The working user's login and role are those the last accepted login check chose.
@@ -136,6 +138,11 @@ void TFMain::setVisible(bool visible) {
         firstShowDone_ = true;
         if (!FormShow()) return;
         started_ = true;
+        QMainWindow::setVisible(visible);
+        // Once per start, with the window on screen.
+        QAction* check = action(QStringLiteral("a_CheckBackup"));
+        if (action(QStringLiteral("a_RunBackup"))->isVisible() && check->isEnabled()) check->trigger();
+        return;
     }
     QMainWindow::setVisible(visible);
 }

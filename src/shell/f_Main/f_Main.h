@@ -134,7 +134,15 @@ public:
     core::DateTime workDate() const;
     bool isDebtorsFilter() const;
     bool isInActFilter() const;
+    // Whether the database is a file on this computer, which the backup can copy.
     bool isBackupAvailable() const;
+    // The backup folder of [Backup] BackupDir, asked for when it is missing; false when none is set.
+    bool ensureBackupDir();
+    // The backup: the connection closed, the archive made through the progress window, the connection
+    // opened again (unless the computer is going off). A failure leaves the connection closed.
+    void a_RunBackupExecute();
+    // The daily check: a backup is offered when none was made today or yesterday.
+    void a_CheckBackupExecute();
     // The action of the action list by its name (null when there is none).
     QAction* action(const QString& name) const;
     // Captions of actions and menus in the interface language (1 Russian, 2 Ukrainian).
@@ -384,6 +392,9 @@ private:
     // ---- The books' private part ----
     void connectBookActions();
     void addBookTexts();
+    // ---- The backup's private part ----
+    void connectBackupActions();
+    void addBackupTexts();
     // ---- Actions on contracts and operations: private part ----
     void connectContractActions();
     void addContractActTexts();

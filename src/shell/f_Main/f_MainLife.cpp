@@ -337,9 +337,4 @@ core::DateTime TFMain::workDate() const {
     return core::DateTime::today();
 }
 
-bool TFMain::isBackupAvailable() const {
-    return udb::isLocalServer(
-        utl::SettingsFile::readString(QStringLiteral("DB"), QStringLiteral("PATH"), QString()));
-}
-
 }  // namespace TolvMain

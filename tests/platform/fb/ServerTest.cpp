@@ -1,6 +1,9 @@
 // The client layer against a private Firebird server on loopback: passwords and roles matter there.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Service.h"
@@ -138,6 +141,47 @@ TEST_F(ServerTest, ServiceManagerAddsAndDeletesServerUsers) {
     EXPECT_EQ(login(QStringLiteral("petrov"), QStringLiteral("p1")), QStringLiteral("PETROV"));
     service.detach();
     EXPECT_THROW(service.deleteUser(QStringLiteral("PETROV")), fb::Error);
+}
+
+// The server streams its backup to this program, which restores it through its own embedded engine:
+// the server writes no file, and the copy holds the rows.
+TEST_F(ServerTest, BackupStreamedFromTheServerRestoresHere) {
+    {
+        fb::Database admin(url());
+        admin.setPassword(tolvtest::PrivateServer::sysdbaPassword());
+        admin.create();
+        fb::Transaction t(&admin);
+        fb::Statement q(&t);
+        q.setSql(QStringLiteral("create table T (ID integer, NAME varchar(20))"));
+        q.execute();
+        t.commit();
+        q.setSql(QStringLiteral("insert into T values (7, 'Залог')"));
+        q.execute();
+        t.commit();
+    }
+    QTemporaryDir here;
+    QFile fbk(here.filePath(QStringLiteral("app.fbk")));
+    ASSERT_TRUE(fbk.open(QIODevice::WriteOnly));
+    fb::Service service;
+    service.setServerName(server_.host());
+    service.setPassword(tolvtest::PrivateServer::sysdbaPassword());
+    service.attach();
+    ASSERT_TRUE(service.backup(url().section(u':', 1),
+                               [&fbk](const char* data, qsizetype size) { fbk.write(data, size); }));
+    fbk.close();
+    fb::Service local;
+    local.attach();
+    const QString copy = here.filePath(QStringLiteral("app.fdb"));
+    ASSERT_TRUE(local.restore(fbk.fileName(), copy));
+    fb::Database db(copy);
+    db.open();
+    fb::Transaction t(&db);
+    fb::Statement q(&t);
+    q.setSql(QStringLiteral("select ID, NAME from T"));
+    q.execute();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toInt(), 7);
+    EXPECT_EQ(q.value(1).toText(), QStringLiteral("Залог"));
 }
 
 }  // namespace

@@ -78,10 +78,13 @@ public:
 
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
+    // The daily backup check stays off unless the content has a [Backup] section of its own: its
+    // question would otherwise come at every start.
     void writeIni(const QByteArray& content) const {
         QFile ini(filePath(QStringLiteral("db.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(content);
+        if (!content.contains("[Backup]")) ini.write("\n[Backup]\ncheckYesterdayBackup=0\n");
     }
     // The demo database as "tolvanix.fdb" and a "db.ini" whose PATH names it relative to the folder.
     void withDemoDatabase() const {

@@ -1,0 +1,208 @@
+#include "kv_FbDbArchiver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <algorithm>
+
+#include "kv_Exception.h"
+#include "kv_FbUtil.h"
+#include "kv_FileUtils.h"
+#include "kv_Translator.h"
+#include "kv_Zipper.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Service.h"
+
+namespace ufb {
+
+namespace {
+
+constexpr const char* kSection = "DbArchiver";
+// The copy (backup and restore) takes this share of the progress bar, the zip the rest.
+constexpr int kCopyShare = 80;
+
+const kvtr::Text kTexts[] = {
+    {"kv_FbDbArchiver.DbArchiver.doArchiveDbFile.Caption", u"Архивация базы данных", u"Архівація бази даних"},
+};
+
+DbArchiver::Clock& clockHook() {
+    static DbArchiver::Clock clock;
+    return clock;
+}
+
+core::DateTime now() {
+    return clockHook() ? clockHook()() : core::DateTime::now();
+}
+
+QString place(const char* function, int line) {
+    return utl::placeTrailer(QString::fromLatin1(function), QStringLiteral("kv_FbDbArchiver"), line);
+}
+
+QString baseName(const QString& file) {
+    const QString name = QFileInfo(file).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+// The service that reads the database: this computer's server for a path with a host, else the
+// program's embedded engine. SYSDBA's password is asked for the server only.
+void attachReader(fb::Service& service, const QString& connectionPath) {
+    if (connectionPath.startsWith(u'/')) {
+        service.attach();
+        return;
+    }
+    service.setServerName(udb::dbHost(connectionPath));
+    QString accepted;
+    udb::tryActivateSs(service, udb::sessionSysdbaPassword(), 3, &accepted);
+    udb::sessionSysdbaPassword() = accepted;
+}
+
+}  // namespace
+
+DbArchiver::DbArchiver(const QString& connectionPath, const QString& backupDir)
+    : connectionPath_(udb::expandDbPath(connectionPath)),
+      dbFile_(udb::dbFilePath(connectionPath_)),
+      backupDir_(backupDir) {}
+
+bool DbArchiver::isLocalDb() const {
+    // Only a plain absolute file, alone or after a host, is understood; aliases and URL forms are not.
+    if (!dbFile_.startsWith(u'/') || dbFile_.startsWith(QStringLiteral("//"))) return false;
+    return udb::isLocalServer(connectionPath_);
+}
+
+bool DbArchiver::checkBackupDir(bool showError) const {
+    if (QFileInfo(backupDir_).isDir()) return true;
+    if (showError) {
+        ui::dialogs().message(utl::KVException(QString::fromLatin1(kSection), 2, backupDir_).message(),
+                              ui::MsgType::Error, ui::Button::Ok, QString());
+    }
+    return false;
+}
+
+bool DbArchiver::checkFiles() const {
+    if (!QFileInfo(dbFile_).isFile()) {
+        throw utl::KVException(QString::fromLatin1(kSection), 1,
+                               u'\n' + dbFile_ + place("DbArchiver::checkFiles", __LINE__));
+    }
+    return checkBackupDir(true);
+}
+
+QString DbArchiver::getArchiveFileName() const {
+    return FileUtils::datedFileName(backupDir_, baseName(dbFile_) + QStringLiteral(".zip"), now());
+}
+
+bool DbArchiver::archiveExists(core::DateTime day) const {
+    const QString pattern = baseName(dbFile_) + u'_' + day.date().toString(QStringLiteral("yyyy-MM-dd")) +
+                            QStringLiteral("*.zip");
+    return !QDir(backupDir_).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
+
+bool DbArchiver::checkYesterdayBackup() const {
+    const core::DateTime today = now();
+    return archiveExists(today) || archiveExists(today.addDays(-1));
+}
+
+QString DbArchiver::workFolder() const {
+    return backupDir_ + QStringLiteral("/tmp");
+}
+
+bool DbArchiver::doArchiveDbFile(bool& turnComp) {
+    if (!isLocalDb()) throw utl::KVException(QString::fromLatin1(kSection), 6);
+    if (!checkFiles()) return false;
+
+    const QString work = workFolder();
+    const bool hadWork = QFileInfo::exists(work);
+    if (hadWork ? !QFileInfo(work).isDir() : !QDir().mkdir(work)) {
+        throw utl::KVException(QString::fromLatin1(kSection), 3,
+                               u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
+    }
+    const QString backupFile = work + u'/' + baseName(dbFile_) + QStringLiteral(".fbk");
+    const QString copy = work + u'/' + QFileInfo(dbFile_).fileName();
+    // Every way out removes the work files, and the work folder when this call made it and it is empty.
+    const auto removeWork = [&] {
+        QFile::remove(backupFile);
+        QFile::remove(copy);
+        if (!hadWork) QDir().rmdir(work);
+    };
+    auto cleanup = qScopeGuard(removeWork);
+    const auto serviceFailed = [](const fb::Error& e, int line) {
+        return utl::KVException(QString::fromLatin1(kSection), 4,
+                                u'\n' + e.fullText() + place("DbArchiver::doArchiveDbFile", line));
+    };
+
+    fb::Service reader;
+    try {
+        attachReader(reader, connectionPath_);
+    } catch (const fb::Error& e) {
+        throw serviceFailed(e, __LINE__);
+    }
+    const qint64 dbSize = std::max<qint64>(1, QFileInfo(dbFile_).size());
+    const Zipper::Prepare makeCopy = [&](const ZipTask::Progress& progress) {
+        try {
+            QFile out(backupFile);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                throw utl::KVException(QString::fromLatin1(kSection), 3,
+                                       u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
+            }
+            qint64 written = 0;
+            bool writeFailed = false;
+            // The backup's stream is smaller than the file; half the copy's bar goes to it.
+            const bool backedUp = reader.backup(
+                dbFile_,
+                [&](const char* data, qsizetype size) {
+                    writeFailed = writeFailed || out.write(data, size) != size;
+                    written += size;
+                },
+                [&] {
+                    return !writeFailed &&
+                           progress(static_cast<int>(std::min<qint64>(50, written * 50 / dbSize)));
+                });
+            out.close();
+            if (writeFailed) {
+                throw utl::KVException(QString::fromLatin1(kSection), 3,
+                                       u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
+            }
+            if (!backedUp) return false;
+            // The program's own engine writes the copy under SYSDBA: the server writes no file here.
+            fb::Service restorer;
+            restorer.attach();
+            int replies = 0;
+            const bool restored = restorer.restore(backupFile, copy, [&] {
+                ++replies;
+                return progress(50 + std::min(49, replies / 4));
+            });
+            QFile::remove(backupFile);
+            return restored && progress(100);
+        } catch (const fb::Error& e) {
+            throw serviceFailed(e, __LINE__);
+        }
+    };
+
+    Zipper zipper;
+    const QString caption =
+        kvtr::tr("kv_FbDbArchiver.DbArchiver.doArchiveDbFile.Caption", u"Архивация базы данных");
+    const bool zipped = zipper.zipFile(copy, getArchiveFileName(), true, caption, makeCopy, kCopyShare);
+    cleanup.dismiss();
+    removeWork();
+    if (!QFileInfo(dbFile_).isFile()) {
+        throw utl::KVException(QString::fromLatin1(kSection), 1,
+                               u'\n' + dbFile_ + place("DbArchiver::doArchiveDbFile", __LINE__));
+    }
+    // The computer goes off only over an archive that was written and read back, the work files gone.
+    turnComp = zipped && zipper.getTurnComp();
+    if (turnComp) FileUtils::shutdownComputer(false, true);
+    return zipped;
+}
+
+DbArchiver::Clock DbArchiver::setClock(Clock clock) {
+    std::swap(clockHook(), clock);
+    return clock;
+}
+
+std::vector<std::pair<QString, QString>> DbArchiver::scTexts(int language) {
+    return kvtr::textsIn(kTexts, language);
+}
+
+}  // namespace ufb

@@ -1,0 +1,143 @@
+#include "kv_Zipper.h"
+
+#include <zip.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+#include "platform/core/Exception.h"
+
+namespace {
+
+ZipProgressHook& progressHook() {
+    static ZipProgressHook hook;
+    return hook;
+}
+
+[[noreturn]] void raiseZip(const QString& what, const QString& archive, zip_error_t* error) {
+    throw core::Exception(
+        QStringLiteral("%1 %2: %3").arg(what, archive, QString::fromLocal8Bit(zip_error_strerror(error))));
+}
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+struct Callbacks {
+    const ZipTask::Progress* progress;
+    bool cancelled = false;
+};
+
+// The zip step of the bar; the steps before it take the first share.
+class ZipStep : public ZipTask {
+public:
+    ZipStep(QString src, QString archive, const Zipper::Prepare& prepare, int share)
+        : src_(std::move(src)),
+          archive_(std::move(archive)),
+          prepare_(prepare),
+          share_(prepare ? share : 0) {}
+    bool run(const Progress& progress) override {
+        if (prepare_) {
+            const bool made = prepare_([&](int percent) { return progress(percent * share_ / 100); });
+            if (!made) return false;
+        }
+        const Progress zipPart = [&](int percent) {
+            return progress(share_ + percent * (100 - share_) / 100);
+        };
+        if (!Zipper::writeArchive(src_, archive_, zipPart)) return false;
+        if (!Zipper::verifyArchive(archive_, QFileInfo(src_).fileName(), QFileInfo(src_).size())) {
+            QFile::remove(archive_);
+            throw core::Exception(QStringLiteral("The archive %1 does not read back whole").arg(archive_));
+        }
+        return progress(100);
+    }
+
+private:
+    QString src_;
+    QString archive_;
+    const Zipper::Prepare& prepare_;
+    int share_;
+};
+
+}  // namespace
+
+ZipProgressHook setZipProgressHook(ZipProgressHook hook) {
+    std::swap(progressHook(), hook);
+    return hook;
+}
+
+bool Zipper::zipFile(const QString& srcFile, const QString& archiveName, bool showProgress,
+                     const QString& caption) {
+    return zipFile(srcFile, archiveName, showProgress, caption, {}, 0);
+}
+
+bool Zipper::zipFile(const QString& srcFile, const QString& archiveName, bool showProgress,
+                     const QString& caption, const Prepare& prepare, int prepareShare) {
+    srcFile_ = srcFile;
+    archiveName_ = archiveName;
+    turnComp_ = false;
+    ZipStep step(srcFile, archiveName, prepare, prepareShare);
+    if (showProgress && progressHook()) return progressHook()(step, caption, turnComp_);
+    return step.run([](int) { return true; });
+}
+
+bool Zipper::writeArchive(const QString& srcFile, const QString& archiveName,
+                          const ZipTask::Progress& progress) {
+    int code = 0;
+    ZipPtr archive(zip_open(QFile::encodeName(archiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const auto cleared = std::unique_ptr<zip_error_t, void (*)(zip_error_t*)>(&error, zip_error_fini);
+        raiseZip(QStringLiteral("Cannot create"), archiveName, &error);
+    }
+    zip_source_t* source =
+        zip_source_file(archive.get(), QFile::encodeName(srcFile).constData(), 0, -1);
+    if (!source) raiseZip(QStringLiteral("Cannot read"), srcFile, zip_get_error(archive.get()));
+    // The entry carries the file's name alone, without its folders.
+    if (zip_file_add(archive.get(), QFileInfo(srcFile).fileName().toUtf8().constData(), source,
+                     ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(source);
+        raiseZip(QStringLiteral("Cannot add to"), archiveName, zip_get_error(archive.get()));
+    }
+    Callbacks callbacks{&progress};
+    zip_register_progress_callback_with_state(
+        archive.get(), 0.01,
+        [](zip_t*, double done, void* state) {
+            auto* c = static_cast<Callbacks*>(state);
+            if (!c->cancelled && !(*c->progress)(static_cast<int>(done * 100))) c->cancelled = true;
+        },
+        nullptr, &callbacks);
+    zip_register_cancel_callback_with_state(
+        archive.get(), [](zip_t*, void* state) { return static_cast<Callbacks*>(state)->cancelled ? 1 : 0; },
+        nullptr, &callbacks);
+    // The archive is written to a file of its own beside the target and renamed at the end, so a
+    // failed or cancelled close leaves nothing behind once discarded.
+    if (zip_close(archive.get()) < 0) {
+        if (callbacks.cancelled) return false;
+        raiseZip(QStringLiteral("Cannot write"), archiveName, zip_get_error(archive.get()));
+    }
+    archive.release();
+    return !callbacks.cancelled;
+}
+
+bool Zipper::verifyArchive(const QString& archiveName, const QString& entryName, qint64 size) {
+    int code = 0;
+    ZipPtr archive(zip_open(QFile::encodeName(archiveName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!archive || zip_get_num_entries(archive.get(), 0) != 1) return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), 0, 0, &stat) < 0) return false;
+    if (QString::fromUtf8(stat.name) != entryName || static_cast<qint64>(stat.size) != size) return false;
+    zip_file_t* file = zip_fopen_index(archive.get(), 0, 0);
+    if (!file) return false;
+    // Reading to the end checks the entry's checksum.
+    std::vector<char> buffer(1 << 16);
+    qint64 read = 0;
+    zip_int64_t n = 0;
+    while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) read += n;
+    const bool whole = n == 0 && read == size;
+    return zip_fclose(file) == 0 && whole;
+}

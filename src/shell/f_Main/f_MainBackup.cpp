@@ -1,0 +1,99 @@
+// The main window's backup: the backup action, its folder and the daily check.
+#include <QAction>
+#include <QFileInfo>
+
+#include "MainData.h"
+#include "f_Main.h"
+#include "kvF_Zipper.h"
+#include "kv_FbDbArchiver.h"
+#include "kv_FormHelpers.h"
+#include "kv_MainDb.h"
+#include "kv_Translator.h"
+#include "kv_settingsFile.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Database.h"
+
+namespace TolvMain {
+
+namespace {
+
+QString backupDir() {
+    return utl::SettingsFile::readString(QStringLiteral("Backup"), QStringLiteral("BackupDir"), QString());
+}
+
+ufb::DbArchiver archiver() {
+    return ufb::DbArchiver(
+        utl::SettingsFile::readString(QStringLiteral("DB"), QStringLiteral("PATH"), QString()), backupDir());
+}
+
+}  // namespace
+
+void TFMain::addBackupTexts() {
+    static const kvtr::Text texts[] = {
+        {"IDS_76",
+         u"Резервная копия базы данных не выполнена. \\nВыполнить резервное копирование базы данных?",
+         u"Резервна копія бази даних не виконана. \\nВиконати резервування бази даних?"},
+        {"IDS_88", u"Задайте папку для резервных копий Базы Данных",
+         u"Задайте папку для резервних копій Бази Даних"},
+        {"IDS_89", u"Папка резервных копий недоступна\\n", u"Папка резервних копій недоступна\\n"},
+    };
+    texts_.addMessages(texts);
+}
+
+void TFMain::connectBackupActions() {
+    installZipProgressWindow();
+    connect(action(QStringLiteral("a_RunBackup")), &QAction::triggered, this,
+            [this] { guarded([this] { a_RunBackupExecute(); }); });
+    connect(action(QStringLiteral("a_CheckBackup")), &QAction::triggered, this,
+            [this] { guarded([this] { a_CheckBackupExecute(); }); });
+}
+
+bool TFMain::isBackupAvailable() const {
+    return archiver().isLocalDb();
+}
+
+bool TFMain::ensureBackupDir() {
+    const QString dir = backupDir();
+    if (!dir.isEmpty() && QFileInfo(dir).isDir()) return true;
+    const std::optional<QString> chosen = ui::chooseFolder(message(QStringLiteral("IDS_88")), dir, true);
+    if (!chosen) return false;
+    if (!chosen->isEmpty() && QFileInfo(*chosen).isDir()) {
+        utl::SettingsFile::writeString(QStringLiteral("Backup"), QStringLiteral("BackupDir"), *chosen);
+        return true;
+    }
+    ui::dialogs().message(message(QStringLiteral("IDS_89")) + *chosen, ui::MsgType::Error, ui::Button::Ok,
+                          QString());
+    return false;
+}
+
+void TFMain::a_RunBackupExecute() {
+    if (!ensureBackupDir()) return;
+    fb::Database& db = *getZarvelDb();
+    {
+        const utl::AutoScreenCursor hourglass;
+        if (db.connected()) db.close();
+    }
+    ufb::DbArchiver backup = archiver();
+    bool turnComp = false;
+    // A failure passes on with the connection closed: the reconnect action opens it again.
+    backup.doArchiveDbFile(turnComp);
+    if (turnComp) {
+        // The computer is going off over a written archive: the program ends.
+        close();
+        return;
+    }
+    db.open();
+}
+
+void TFMain::a_CheckBackupExecute() {
+    if (!isBackupAvailable()) return;
+    if (!utl::SettingsFile::readBool(QStringLiteral("Backup"), QStringLiteral("checkYesterdayBackup"), true))
+        return;
+    if (archiver().checkYesterdayBackup()) return;
+    if (ui::dialogs().message(message(QStringLiteral("IDS_76")), ui::MsgType::Warning,
+                              ui::Button::Yes | ui::Button::No, QString()) == ui::ModalResult::Yes) {
+        action(QStringLiteral("a_RunBackup"))->trigger();
+    }
+}
+
+}  // namespace TolvMain

@@ -1,0 +1,378 @@
+// The database backup: archive names and the daily check, local and remote paths, the copy taken
+// through Firebird and restored whole, and the failures that leave the live file and no work file.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+
+#include "kv_Exception.h"
+#include "kv_FbDbArchiver.h"
+#include "kv_FileUtils.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/os/Program.h"
+#include "platform/os/Shell.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+using ufb::DbArchiver;
+
+// A fixed moment for every archiver of the test, restored afterwards.
+class FixedClock {
+public:
+    explicit FixedClock(core::DateTime at) : saved_(DbArchiver::setClock([at] { return at; })) {}
+    ~FixedClock() { DbArchiver::setClock(saved_); }
+
+private:
+    DbArchiver::Clock saved_;
+};
+
+QByteArray digest(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+// Every file below the folder, relative to it.
+QStringList filesIn(const QString& folder) {
+    QStringList files;
+    QDir dir(folder);
+    for (const QString& f : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        files << f;
+    return files;
+}
+
+// The archive's entries and the first one extracted into the folder, by Python's zipfile.
+QStringList unzip(const QString& archive, const QString& into) {
+    QProcess p;
+    p.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
+                        "print('\\n'.join(z.namelist()))\nz.extract(z.namelist()[0], sys.argv[2])"),
+         archive, into});
+    p.waitForFinished(120000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST(DbArchiverPathsTest, OnlyAFileOnThisComputerIsLocal) {
+    const QString host = FileUtils::hostName();
+    ASSERT_FALSE(host.isEmpty());
+    struct Row {
+        QString path;
+        bool local;
+        QString file;
+    };
+    const Row rows[] = {
+        {.path = QStringLiteral("/srv/db/x.fdb"), .local = true, .file = QStringLiteral("/srv/db/x.fdb")},
+        {.path = QStringLiteral("db/x.fdb"),
+         .local = true,
+         .file = os::programDir() + QStringLiteral("/db/x.fdb")},
+        {.path = QStringLiteral("localhost:/srv/db/x.fdb"),
+         .local = true,
+         .file = QStringLiteral("/srv/db/x.fdb")},
+        {.path = QStringLiteral("127.0.0.1/3051:/srv/db/x.fdb"),
+         .local = true,
+         .file = QStringLiteral("/srv/db/x.fdb")},
+        {.path = host.toLower() + QStringLiteral(":/srv/db/x.fdb"),
+         .local = true,
+         .file = QStringLiteral("/srv/db/x.fdb")},
+        {.path = QStringLiteral("otherpc:/srv/x.fdb"), .local = false, .file = QStringLiteral("/srv/x.fdb")},
+        {.path = QStringLiteral("inet://otherpc/x.fdb"), .local = false, .file = {}},
+        {.path = QStringLiteral("inet://localhost/x.fdb"), .local = false, .file = {}},
+        {.path = QStringLiteral("localhost:zarvel"), .local = false, .file = {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        const DbArchiver archiver(row.path, QStringLiteral("/backup"));
+        EXPECT_EQ(archiver.isLocalDb(), row.local);
+        if (!row.file.isEmpty()) EXPECT_EQ(archiver.dbFile(), row.file);
+    }
+    // A path not understood is never backed up.
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scoped(&dialogs);
+    DbArchiver remote(QStringLiteral("inet://otherpc/x.fdb"), QDir::tempPath());
+    bool turnComp = false;
+    try {
+        remote.doArchiveDbFile(turnComp);
+        FAIL() << "a database on another computer was backed up";
+    } catch (const utl::KVException& e) {
+        EXPECT_EQ(e.section(), QStringLiteral("DbArchiver"));
+        EXPECT_EQ(e.code(), QStringLiteral("6"));
+    }
+}
+
+TEST(DbArchiverPathsTest, ArchiveNamesAndTheDailyCheck) {
+    QTemporaryDir backup;
+    const FixedClock clock(core::DateTime::encode(2024, 1, 5, 9, 7, 3));
+    const DbArchiver archiver(QStringLiteral("/srv/db/my.base.fdb"), backup.path());
+    EXPECT_EQ(archiver.getArchiveFileName(),
+              backup.path() + QStringLiteral("/my.base_2024-01-05_09-07-03.zip"));
+    EXPECT_EQ(archiver.workFolder(), backup.path() + QStringLiteral("/tmp"));
+    EXPECT_FALSE(archiver.checkYesterdayBackup());
+    // A file copied in by hand under a matching name counts like one the program wrote.
+    QFile byHand(backup.filePath(QStringLiteral("my.base_2024-01-05_23-59-00.zip")));
+    ASSERT_TRUE(byHand.open(QIODevice::WriteOnly));
+    byHand.close();
+    struct Row {
+        core::DateTime today;
+        bool found;
+    };
+    const Row rows[] = {{core::DateTime::encode(2024, 1, 5, 8), true},
+                        {core::DateTime::encode(2024, 1, 6, 23, 59), true},
+                        {core::DateTime::encode(2024, 1, 7, 0, 1), false},
+                        {core::DateTime::encode(2024, 1, 4, 12), false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.today.date().toString().toStdString());
+        const FixedClock day(row.today);
+        EXPECT_EQ(DbArchiver(QStringLiteral("/srv/db/my.base.fdb"), backup.path()).checkYesterdayBackup(),
+                  row.found);
+    }
+    // Another database's archives are not this one's.
+    EXPECT_FALSE(DbArchiver(QStringLiteral("/srv/db/my.fdb"), backup.path())
+                     .archiveExists(core::DateTime::encode(2024, 1, 5)));
+}
+
+// Every user table's rows in key order over all columns, the generators' values and the version row.
+QStringList contentsOf(const QString& database) {
+    fb::Database db(database);
+    db.open();
+    fb::Transaction t(&db);
+    fb::Statement q(&t);
+    const auto column = [&q](const QString& sql) {
+        QStringList values;
+        q.setSql(sql);
+        q.execute();
+        while (q.fetch()) values << q.value(0).toText().trimmed();
+        return values;
+    };
+    QStringList out;
+    const QStringList tables =
+        column(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, "
+                              "0) = 0 and RDB$VIEW_BLR is "
+                              "null order by 1"));
+    for (const QString& table : tables) {
+        const QStringList columns = column(
+            QStringLiteral(
+                "select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = '%1' order by "
+                "RDB$FIELD_POSITION")
+                .arg(table));
+        QStringList key =
+            column(QStringLiteral("select s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c join "
+                                  "RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where "
+                                  "c.RDB$RELATION_NAME = '%1' and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                                  "order by s.RDB$FIELD_POSITION")
+                       .arg(table));
+        QStringList order;
+        for (int i = 1; i <= columns.size(); ++i) order << QString::number(i);
+        q.setSql(QStringLiteral("select * from \"%1\" order by %2")
+                     .arg(table, key.isEmpty() ? order.join(u',')
+                                               : u'"' + key.join(QStringLiteral("\",\"")) + u'"'));
+        q.execute();
+        int rows = 0;
+        while (q.fetch()) {
+            QStringList row;
+            for (int i = 0; i < q.fieldCount(); ++i) row << q.value(i).toText();
+            out << table + u':' + row.join(u'|');
+            ++rows;
+        }
+        out << table + QStringLiteral(" rows %1").arg(rows);
+    }
+    for (const QString& gen : column(QStringLiteral("select RDB$GENERATOR_NAME from RDB$GENERATORS where "
+                                                    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1"))) {
+        q.setSql(QStringLiteral("select gen_id(\"%1\", 0) from RDB$DATABASE").arg(gen));
+        q.execute();
+        q.fetch();
+        out << gen + u'=' + q.value(0).toText();
+    }
+    return out;
+}
+
+class DbArchiverDemoTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        tolvtest::TestDatabase::build(dir_->filePath(QStringLiteral("zarvel.fdb")), true);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static QString db() { return dir_->filePath(QStringLiteral("zarvel.fdb")); }
+    static inline QTemporaryDir* dir_ = nullptr;
+    ui::ScriptedDialogs dialogs_;
+    ui::ScopedDialogs scoped_{&dialogs_};
+    QTemporaryDir backup_;
+};
+
+TEST_F(DbArchiverDemoTest, ArchiveRestoresToTheSameRowsGeneratorsAndVersion) {
+    // The backup's own transaction touches the live file's header: its rows are what must not change.
+    const QStringList source = contentsOf(db());
+    const FixedClock clock(core::DateTime::encode(2024, 1, 5, 9, 7, 3));
+    DbArchiver archiver(db(), backup_.path());
+    bool turnComp = true;
+    ASSERT_TRUE(archiver.doArchiveDbFile(turnComp));
+    EXPECT_FALSE(turnComp);
+    EXPECT_EQ(filesIn(backup_.path()), QStringList{QStringLiteral("zarvel_2024-01-05_09-07-03.zip")});
+    EXPECT_EQ(contentsOf(db()), source);
+    QTemporaryDir out;
+    EXPECT_EQ(unzip(backup_.filePath(QStringLiteral("zarvel_2024-01-05_09-07-03.zip")), out.path()),
+              QStringList{QStringLiteral("zarvel.fdb")});
+    const QStringList copy = contentsOf(out.filePath(QStringLiteral("zarvel.fdb")));
+    EXPECT_GT(source.size(), 100);
+    EXPECT_TRUE(source.filter(QStringLiteral("DB_VERSION:")).size() == 1);
+    EXPECT_EQ(copy, source);
+    EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(DbArchiverDemoTest, AWriterCommitsWhileTheBackupRuns) {
+    {
+        fb::Database setup(db());
+        setup.open();
+        fb::Transaction t(&setup);
+        fb::Statement q(&t);
+        q.setSql(QStringLiteral("create table T_WRITER (ID integer not null primary key, BATCH integer)"));
+        q.execute();
+        t.commit();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> batches{0};
+    std::thread writer([&] {
+        fb::Database other(db());
+        other.open();
+        for (int batch = 1; !stop; ++batch) {
+            fb::Transaction t(&other);
+            fb::Statement q(&t);
+            for (int i = 0; i < 5; ++i) {
+                q.setSql(
+                    QStringLiteral("insert into T_WRITER values (%1, %2)").arg(batch * 10 + i).arg(batch));
+                q.execute();
+            }
+            t.commit();
+            batches = batch;
+        }
+    });
+    while (batches < 2) std::this_thread::yield();
+    bool done = false;
+    {
+        const auto joined = qScopeGuard([&] {
+            stop = true;
+            writer.join();
+        });
+        bool turnComp = false;
+        done = DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp);
+    }
+    ASSERT_TRUE(done);
+    const QStringList archives = filesIn(backup_.path());
+    ASSERT_EQ(archives.size(), 1);
+    QTemporaryDir out;
+    unzip(backup_.filePath(archives.front()), out.path());
+    fb::Database copy(out.filePath(QStringLiteral("zarvel.fdb")));
+    copy.open();
+    fb::Transaction t(&copy);
+    fb::Statement q(&t);
+    q.setSql(QStringLiteral("select count(*), count(distinct BATCH), coalesce(max(BATCH), 0) from T_WRITER"));
+    q.execute();
+    ASSERT_TRUE(q.fetch());
+    // Whole batches of one moment: every batch up to the last one seen, five rows each.
+    EXPECT_GE(q.value(2).toInt(), 2);
+    EXPECT_EQ(q.value(1).toInt(), q.value(2).toInt());
+    EXPECT_EQ(q.value(0).toInt(), 5 * q.value(2).toInt());
+    // The live database kept every batch of the writer.
+    fb::Database live(db());
+    live.open();
+    fb::Transaction lt(&live);
+    fb::Statement lq(&lt);
+    lq.setSql(QStringLiteral("select count(*) from T_WRITER"));
+    lq.execute();
+    lq.fetch();
+    EXPECT_EQ(lq.value(0).toInt(), 5 * batches);
+}
+
+// Each failure leaves no archive and no work file, and the live file as it was.
+TEST_F(DbArchiverDemoTest, FailuresLeaveNoWorkFileAndTheLiveFileUntouched) {
+    QTemporaryDir junkDir;
+    QFile junk(junkDir.filePath(QStringLiteral("junk.fdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+    struct Row {
+        const char* name;
+        QString database;
+        std::function<void(const QString& backup)> arrange;
+        int code;  // 0: no raise, the operation answers false
+        QString shown;
+    };
+    const Row rows[] = {
+        {.name = "missing database file",
+         .database = junkDir.filePath(QStringLiteral("none.fdb")),
+         .code = 1},
+        {.name = "a file named tmp",
+         .database = db(),
+         .arrange =
+             [](const QString& backup) {
+                 QFile f(backup + QStringLiteral("/tmp"));
+                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             },
+         .code = 3},
+        {.name = "refused service", .database = junk.fileName(), .code = 4},
+        {.name = "backup folder gone",
+         .database = db(),
+         .arrange = [](const QString& backup) { QDir(backup).removeRecursively(); },
+         .code = 0,
+         .shown = QStringLiteral("Папка для резервных копий не найдена:\n")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir holder;
+        const QString backup = holder.filePath(QStringLiteral("backup"));
+        QDir().mkdir(backup);
+        if (row.arrange) row.arrange(backup);
+        const QStringList filesBefore = filesIn(backup);
+        const QByteArray before = digest(row.database);
+        dialogs_.shown.clear();
+        bool turnComp = false;
+        try {
+            EXPECT_FALSE(DbArchiver(row.database, backup).doArchiveDbFile(turnComp));
+            EXPECT_EQ(row.code, 0);
+        } catch (const utl::KVException& e) {
+            EXPECT_EQ(e.section(), QStringLiteral("DbArchiver"));
+            EXPECT_EQ(e.code(), QString::number(row.code)) << e.message().toStdString();
+            if (row.code == 4)
+                EXPECT_TRUE(e.message().contains(junk.fileName())) << e.message().toStdString();
+        }
+        EXPECT_FALSE(turnComp);
+        EXPECT_EQ(filesIn(backup), filesBefore);
+        EXPECT_EQ(digest(row.database), before);
+        if (row.shown.isEmpty()) {
+            EXPECT_TRUE(dialogs_.shown.empty());
+        } else {
+            ASSERT_EQ(dialogs_.shown.size(), 1u);
+            EXPECT_EQ(dialogs_.shown[0].text, row.shown + backup);
+            EXPECT_EQ(dialogs_.shown[0].type, ui::MsgType::Error);
+        }
+    }
+}
+
+// A "tmp" that was already in the backup folder is used and stays, without the work files.
+TEST_F(DbArchiverDemoTest, AnEarlierWorkFolderStays) {
+    QDir(backup_.path()).mkdir(QStringLiteral("tmp"));
+    bool turnComp = false;
+    ASSERT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));
+    EXPECT_TRUE(QFileInfo(backup_.filePath(QStringLiteral("tmp"))).isDir());
+    EXPECT_TRUE(filesIn(backup_.filePath(QStringLiteral("tmp"))).isEmpty());
+    EXPECT_EQ(filesIn(backup_.path()).size(), 2);
+}
+
+}  // namespace

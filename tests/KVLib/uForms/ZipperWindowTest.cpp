@@ -1,0 +1,189 @@
+// The backup's progress window driven as the user does: Start, Cancel before and while busy, the
+// switch-off box, and the power-off asked only over an archive that was written and read back.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <optional>
+
+#include "ModalHelper.h"
+#include "kvF_Zipper.h"
+#include "kv_Exception.h"
+#include "kv_FbDbArchiver.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Program.h"
+#include "platform/os/Shell.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+using ufb::DbArchiver;
+
+// The power-off requests of the test, in place of the system's.
+class RecordedPowerOff {
+public:
+    RecordedPowerOff()
+        : saved_(os::setPowerOffHandler([this](bool reboot, bool force) {
+              calls.emplace_back(reboot, force);
+              return true;
+          })) {}
+    ~RecordedPowerOff() { os::setPowerOffHandler(saved_); }
+    std::vector<std::pair<bool, bool>> calls;
+
+private:
+    os::PowerOffHandler saved_;
+};
+
+class ZipperWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        tolvtest::TestDatabase::build(dir_->filePath(QStringLiteral("zarvel.fdb")));
+        installZipProgressWindow();
+    }
+    static void TearDownTestSuite() {
+        setZipProgressHook({});
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static QString db() { return dir_->filePath(QStringLiteral("zarvel.fdb")); }
+    QStringList backupFiles() const {
+        return QDir(backup_.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+    static inline QTemporaryDir* dir_ = nullptr;
+    tolvtest::ScopedUserIni ini_;
+    ui::ScriptedDialogs dialogs_;
+    ui::ScopedDialogs scoped_{&dialogs_};
+    RecordedPowerOff powerOff_;
+    QTemporaryDir backup_;
+};
+
+enum class Act { CancelIdle, Start, CancelBusy };
+
+TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
+    const QString warning = utl::KVException(QStringLiteral("Zipper"), 3).message();
+    const QString written = utl::KVException(QStringLiteral("Zipper"), 2).message();
+    struct Row {
+        const char* name;
+        Act act;
+        bool tick;
+        bool archive;
+        std::optional<QString> message;
+        bool turnComp;
+    };
+    const Row rows[] = {
+        {.name = "cancel before start",
+         .act = Act::CancelIdle,
+         .tick = true,
+         .archive = false,
+         .turnComp = false},
+        {.name = "written",
+         .act = Act::Start,
+         .tick = false,
+         .archive = true,
+         .message = written,
+         .turnComp = false},
+        {.name = "written, switch off", .act = Act::Start, .tick = true, .archive = true, .turnComp = true},
+        {.name = "cancel while busy",
+         .act = Act::CancelBusy,
+         .tick = true,
+         .archive = false,
+         .message = warning,
+         .turnComp = false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(backup_.path()).removeRecursively();
+        QDir().mkpath(backup_.path());
+        dialogs_.shown.clear();
+        powerOff_.calls.clear();
+        int lastBar = -1;
+        tolvtest::onModal<TFZipper>([&](TFZipper& w) {
+            EXPECT_EQ(w.windowTitle(), QStringLiteral("Архивация базы данных"));
+            EXPECT_EQ(w.chbx_TurnComp->text(), QStringLiteral("Выключить компьютер по завершении"));
+            EXPECT_EQ(w.bt_Start->text(), QStringLiteral("Начать"));
+            EXPECT_EQ(w.bt_Cancel->text(), QStringLiteral("Отмена"));
+            w.chbx_TurnComp->setChecked(row.tick);
+            if (row.act == Act::CancelIdle) {
+                w.bt_Cancel->click();
+                return;
+            }
+            if (row.act == Act::CancelBusy) {
+                // The first event let through while the copy runs is this click.
+                QTimer::singleShot(0, w.bt_Cancel, [&w] {
+                    EXPECT_TRUE(w.busy());
+                    EXPECT_FALSE(w.bt_Start->isEnabled());
+                    w.bt_Cancel->click();
+                });
+            }
+            w.bt_Start->click();
+            lastBar = w.pg_Bar->value();
+        });
+        bool turnComp = !row.turnComp;
+        const bool ok = DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp);
+        EXPECT_EQ(ok, row.archive);
+        EXPECT_EQ(turnComp, row.turnComp);
+        if (row.act == Act::Start) EXPECT_EQ(lastBar, 100);
+        const QStringList files = backupFiles();
+        EXPECT_EQ(files.size(), row.archive ? 1 : 0) << files.join(u' ').toStdString();
+        if (row.message) {
+            ASSERT_EQ(dialogs_.shown.size(), 1u);
+            EXPECT_EQ(dialogs_.shown[0].text, *row.message);
+            EXPECT_EQ(dialogs_.shown[0].type, row.archive ? ui::MsgType::Information : ui::MsgType::Warning);
+        } else {
+            EXPECT_TRUE(dialogs_.shown.empty());
+        }
+        // The computer goes off once, forced, and only over a written archive.
+        using Calls = std::vector<std::pair<bool, bool>>;
+        const Calls expected = row.turnComp ? Calls{{false, true}} : Calls{};
+        EXPECT_EQ(powerOff_.calls, expected);
+        // The box's state is kept for the next time, per user.
+        EXPECT_EQ(os::IniFile(ini_.path())
+                      .readBool(QFileInfo(os::programFile()).completeBaseName() +
+                                    QStringLiteral("_TFZipperАрхивация базы данных"),
+                                QStringLiteral("TurnComp"), !row.tick),
+                  row.tick);
+    }
+    // Shown again, the window offers the box as it was left.
+    bool shownTicked = false;
+    tolvtest::onModal<TFZipper>([&](TFZipper& w) {
+        shownTicked = w.chbx_TurnComp->isChecked();
+        w.bt_Cancel->click();
+    });
+    bool turnComp = false;
+    DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp);
+    EXPECT_TRUE(shownTicked);
+}
+
+// A failing copy with the box ticked: the warning, the failure passed on, and nothing goes off.
+TEST_F(ZipperWindowTest, AFailureWithTheBoxTickedWarnsAndNeverPowersOff) {
+    QTemporaryDir junkDir;
+    QFile junk(junkDir.filePath(QStringLiteral("junk.fdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+    tolvtest::onModal<TFZipper>([](TFZipper& w) {
+        w.chbx_TurnComp->setChecked(true);
+        w.bt_Start->click();
+    });
+    bool turnComp = false;
+    try {
+        DbArchiver(junk.fileName(), backup_.path()).doArchiveDbFile(turnComp);
+        FAIL() << "a file that is no database was archived";
+    } catch (const utl::KVException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("4"));
+    }
+    EXPECT_FALSE(turnComp);
+    EXPECT_TRUE(powerOff_.calls.empty());
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].text, utl::KVException(QStringLiteral("Zipper"), 3).message());
+    EXPECT_TRUE(backupFiles().isEmpty());
+}
+
+}  // namespace

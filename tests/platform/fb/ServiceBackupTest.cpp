@@ -1,0 +1,144 @@
+// The backup streamed from the service manager and restored through the embedded engine: the copy
+// holds what the database held, a writer keeps working meanwhile, and a refusal carries the server's text.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+
+#include "platform/fb/Error.h"
+#include "platform/fb/Service.h"
+#include "tests/platform/fb/ScratchDb.h"
+
+namespace {
+
+class ServiceBackupTest : public fbtest::ScratchSuite {
+protected:
+    // Streams a backup of the suite's database into a file of the folder; false when stopped.
+    static bool backupTo(const QString& file, const fb::Service::KeepGoing& keepGoing = {}) {
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        fb::Service service;
+        service.attach();
+        return service.backup(
+            path(), [&out](const char* data, qsizetype size) { out.write(data, size); }, keepGoing);
+    }
+    static void restore(const QString& backup, const QString& database) {
+        fb::Service service;
+        service.attach();
+        ASSERT_TRUE(service.restore(backup, database));
+    }
+    static core::Variant scalarOn(const QString& database, const QString& sql) {
+        fb::Database db(database);
+        db.open();
+        fb::Transaction t(&db);
+        fb::Statement q(&t);
+        q.setSql(sql);
+        q.execute();
+        return q.fetch() ? q.value(0) : core::Variant();
+    }
+};
+
+TEST_F(ServiceBackupTest, RestoredCopyHoldsOneMomentWhileAWriterCommits) {
+    exec(QStringLiteral("delete from T_REC"));
+    exec(QStringLiteral("insert into T_REC (ID, NAME, AMOUNT) values (1, 'Заставка', 10)"));
+    QTemporaryDir dir;
+    const QString fbk = dir.filePath(QStringLiteral("copy.fbk"));
+    const QString copy = dir.filePath(QStringLiteral("copy.fdb"));
+
+    // Each commit of the writer adds ten rows of one batch; a copy of one moment holds whole batches.
+    std::atomic<bool> stop{false};
+    std::atomic<int> batches{0};
+    std::thread writer([&] {
+        fb::Database other(path());
+        other.open();
+        for (int batch = 1; !stop; ++batch) {
+            fb::Transaction t(&other);
+            fb::Statement q(&t);
+            for (int i = 0; i < 10; ++i) {
+                q.setSql(QStringLiteral("insert into T_REC (ID, NAME, AMOUNT) values (%1, '%2', %3)")
+                             .arg(1000 * batch + i + 1)
+                             .arg(QStringLiteral("b%1_%2").arg(batch).arg(i))
+                             .arg(batch));
+                q.execute();
+            }
+            t.commit();
+            batches = batch;
+        }
+    });
+    while (batches < 3) std::this_thread::yield();
+    bool done = false;
+    int committedAfter = 0;
+    {
+        const auto joined = qScopeGuard([&] {
+            stop = true;
+            writer.join();
+        });
+        done = backupTo(fbk);
+        committedAfter = batches;
+    }
+    ASSERT_TRUE(done);
+    ASSERT_GT(QFileInfo(fbk).size(), 0);
+    restore(fbk, copy);
+
+    const int rows = scalarOn(copy, QStringLiteral("select count(*) from T_REC")).toInt();
+    EXPECT_EQ((rows - 1) % 10, 0) << rows;
+    EXPECT_GE(rows, 31);
+    EXPECT_LE(rows, 1 + 10 * committedAfter);
+    EXPECT_EQ(scalarOn(copy, QStringLiteral("select count(*) from (select AMOUNT from T_REC where ID > 1000 "
+                                            "group by AMOUNT having count(*) <> 10)"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalarOn(copy, QStringLiteral("select NAME from T_REC where ID = 1")).toText(),
+              QStringLiteral("Заставка"));
+    // The live database went on and kept every batch of the writer.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_REC")).toInt(), 1 + 10 * batches);
+    exec(QStringLiteral("delete from T_REC"));
+}
+
+TEST_F(ServiceBackupTest, StoppedBackupEndsAndTheServiceServesAgain) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(backupTo(dir.filePath(QStringLiteral("a.fbk")), [] { return false; }));
+    int replies = 0;
+    EXPECT_FALSE(backupTo(dir.filePath(QStringLiteral("b.fbk")), [&] { return ++replies < 2; }));
+    EXPECT_TRUE(backupTo(dir.filePath(QStringLiteral("c.fbk"))));
+}
+
+TEST_F(ServiceBackupTest, RefusedBackupAndRestoreRaiseTheServersText) {
+    QTemporaryDir dir;
+    fb::Service service;
+    service.attach();
+    try {
+        service.backup(dir.filePath(QStringLiteral("missing.fdb")), [](const char*, qsizetype) {});
+        FAIL() << "a missing database was backed up";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.fullText().contains(QStringLiteral("missing.fdb"))) << e.fullText().toStdString();
+    }
+    QFile junk(dir.filePath(QStringLiteral("junk.fbk")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a backup");
+    junk.close();
+    fb::Service again;
+    again.attach();
+    EXPECT_THROW(again.restore(junk.fileName(), dir.filePath(QStringLiteral("junk.fdb"))), fb::Error);
+}
+
+// Replies of more than 32 KB each: their length is read whole, and the copy has every row.
+TEST_F(ServiceBackupTest, ABackupOfManyLongRepliesRestoresWhole) {
+    exec(QStringLiteral("delete from T_REC"));
+    exec(QStringLiteral(
+        "insert into T_REC (ID, NAME, AMOUNT) select first 20000 row_number() over (), 'n' || row_number() "
+        "over () || lpad('', 80, 'x'), 1 from RDB$FIELDS a cross join RDB$FIELDS b"));
+    QTemporaryDir dir;
+    const QString fbk = dir.filePath(QStringLiteral("big.fbk"));
+    ASSERT_TRUE(backupTo(fbk));
+    ASSERT_GT(QFileInfo(fbk).size(), 256 * 1024);
+    const QString copy = dir.filePath(QStringLiteral("big.fdb"));
+    restore(fbk, copy);
+    EXPECT_EQ(scalarOn(copy, QStringLiteral("select count(*), sum(AMOUNT) from T_REC")).toInt(), 20000);
+    exec(QStringLiteral("delete from T_REC"));
+}
+
+}  // namespace
