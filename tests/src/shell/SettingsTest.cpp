@@ -126,6 +126,9 @@ protected:
 TEST_F(SettingsTest, AnEmptyDatabaseShowsTheDefaultsAndOkStoresEveryKey) {
     dropSections();
     login();
+    // The folder's settings file kept the daily backup question off through the login; the dialog
+    // then meets a file without the key, as a new installation has it.
+    folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[Backup]\n");
     main->createGlobalLists();
     // A new contract's grace-day box, as the contract editor sets it up.
     auto newContractGrace = [] {
