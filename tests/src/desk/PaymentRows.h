@@ -208,4 +208,11 @@ protected:
     ui::ScopedDialogs boxScope{&boxes};
 };
 
+// A contract's stored state (0 open, 3 on sale, ...).
+inline int contractState(int contract) {
+    return scalar(QStringLiteral("select CONTRACT_STATE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                      .arg(contract))
+        .toInt();
+}
+
 }  // namespace desktest

@@ -55,12 +55,6 @@ protected:
         d->open(contract, day, r ? r : &fr);
         return d;
     }
-    static int stateOf(int contract) {
-        return scalar(
-                   QStringLiteral("select CONTRACT_STATE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
-                       .arg(contract))
-            .toInt();
-    }
     // Every row the store may write.
     static QString everything() {
         return tablesPicture() + u'|' +
@@ -126,7 +120,7 @@ void TakingSaleDownTest::takeOffUnder(CalculationMethod method) {
         sim.clearLog();
         ASSERT_EQ(d->save(), TakingSaleDown::SaveResult::Saved);
         EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 0);
-        EXPECT_EQ(stateOf(contract), csOPENED);
+        EXPECT_EQ(contractState(contract), csOPENED);
         EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 1);
         EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and PRICE = 30000 and DATA = %2")
                             .arg(contract)
@@ -184,7 +178,7 @@ TEST_F(TakingSaleDownTest, TheReceiptOnTheRegister) {
         const QStringList log = sim.log();
         if (!c.sent) {
             EXPECT_TRUE(log.isEmpty()) << log.join(u'|').toStdString();
-            EXPECT_EQ(stateOf(contract), csOPENED);
+            EXPECT_EQ(contractState(contract), csOPENED);
             if (c.enabled)
                 EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 0);
             continue;
@@ -224,7 +218,7 @@ TEST_F(TakingSaleDownTest, ARefusedReceiptIsCancelledAndTheNextOkStoresOnce) {
     ASSERT_EQ(d->save(), TakingSaleDown::SaveResult::Saved);
     EXPECT_EQ(comps(), 1);
     EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 1);
-    EXPECT_EQ(stateOf(contract), csOPENED);
+    EXPECT_EQ(contractState(contract), csOPENED);
 
     // Refused, then left: the pledge stays on sale.
     const int other = onSale();
@@ -237,7 +231,7 @@ TEST_F(TakingSaleDownTest, ARefusedReceiptIsCancelledAndTheNextOkStoresOnce) {
     EXPECT_FALSE(left->transaction()->inTransaction());
     left.reset();
     EXPECT_EQ(everything(), atOther);
-    EXPECT_EQ(stateOf(other), csONSALE);
+    EXPECT_EQ(contractState(other), csONSALE);
 }
 
 // The order calculation used to come after the receipt: its failure undid what the register had printed.
@@ -252,7 +246,7 @@ TEST_F(TakingSaleDownTest, AFailingOrderCalculationSendsNothingToTheRegister) {
     setFault(QString());
     EXPECT_TRUE(sim.log().isEmpty()) << sim.log().join(u'|').toStdString();
     EXPECT_EQ(everything(), before);
-    EXPECT_EQ(stateOf(contract), csONSALE);
+    EXPECT_EQ(contractState(contract), csONSALE);
 }
 
 // Each statement of the store, the register and the commit fail in turn: every table stays as it was,
@@ -306,7 +300,7 @@ TEST_F(TakingSaleDownTest, AFailureAtAnyStepLeavesEveryTableAsItWas) {
         d->beforeReceipt = [] {};
         if (d->transaction()->inTransaction()) markCommitFault(d->transaction(), false);
         EXPECT_EQ(everything(), before);
-        EXPECT_EQ(stateOf(contract), csONSALE);
+        EXPECT_EQ(contractState(contract), csONSALE);
         EXPECT_EQ(comps(), f.commit ? 1 : 0);
         EXPECT_EQ(d->receiptStands(), f.commit);
         if (!f.command.isEmpty()) {
@@ -318,7 +312,7 @@ TEST_F(TakingSaleDownTest, AFailureAtAnyStepLeavesEveryTableAsItWas) {
         sim.clearLog();
         ASSERT_EQ(d->save(), TakingSaleDown::SaveResult::Saved);
         EXPECT_TRUE(sim.log().isEmpty()) << "the printed receipt is not printed again";
-        EXPECT_EQ(stateOf(contract), csOPENED);
+        EXPECT_EQ(contractState(contract), csOPENED);
         EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 1);
     }
 }

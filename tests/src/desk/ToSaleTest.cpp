@@ -37,12 +37,6 @@ protected:
         const ToSaleLabels l = s.labels();
         return {l.base, l.storage, l.perc, l.penalty, l.total, l.income};
     }
-    static int stateOf(int contract) {
-        return scalar(
-                   QStringLiteral("select CONTRACT_STATE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
-                       .arg(contract))
-            .toInt();
-    }
     // The contract's TOSALE row as text: agent, price, note, date, days left out.
     static QString saleRow(int contract) {
         return tableRows(
@@ -185,7 +179,7 @@ TEST_F(ToSaleTest, TheChecksRefuseInTheirOrderAndStoreNothing) {
         const QString before = everything();
         if (c.refused == -1) {
             EXPECT_NO_THROW(s->save());
-            EXPECT_EQ(stateOf(contract), csONSALE);
+            EXPECT_EQ(contractState(contract), csONSALE);
             continue;
         }
         try {
@@ -219,7 +213,7 @@ TEST_F(ToSaleTest, TheStoreMarksTheContractAndWritesItsRowAndTheDebtStops) {
     s->setNote(QStringLiteral("Вітрина 2"));
     s->save();
     EXPECT_TRUE(s->isSaved());
-    EXPECT_EQ(stateOf(contract), csONSALE);
+    EXPECT_EQ(contractState(contract), csONSALE);
     EXPECT_EQ(saleRow(contract), QStringLiteral("%1,120000,Вітрина 2,%2,0")
                                      .arg(TAgents::agentIdByLogin(QStringLiteral("MANAGER")))
                                      .arg(core::dateToStr(kDebtDay)));
@@ -250,7 +244,7 @@ TEST_F(ToSaleTest, AContractOnSaleOpensWithItsRowAndTheStoreUpdatesIt) {
     EXPECT_EQ(saleRow(contract), QStringLiteral("%1,95000,Нова ціна,%2,0")
                                      .arg(TAgents::agentIdByLogin(QStringLiteral("MANAGER")))
                                      .arg(core::dateToStr(kDebtDay.addDays(-2))));
-    EXPECT_EQ(stateOf(contract), csONSALE);
+    EXPECT_EQ(contractState(contract), csONSALE);
 }
 
 // Each statement of the store fails in turn: every table stays as it was, the input stays, and the next
@@ -303,14 +297,14 @@ TEST_F(ToSaleTest, AFailureAtAnyStepLeavesEveryTableAsItWas) {
         EXPECT_THROW(s->save(), core::Exception);
         setFault(QString());
         EXPECT_EQ(everything(), before);
-        EXPECT_EQ(stateOf(contract), f.editing ? csONSALE : csOPENED);
+        EXPECT_EQ(contractState(contract), f.editing ? csONSALE : csOPENED);
         EXPECT_FALSE(s->isSaved());
         EXPECT_EQ(s->price(), 120000);
         EXPECT_EQ(s->note(), QStringLiteral("Вітрина"));
 
         s->beforeCommit = [] {};
         s->save();
-        EXPECT_EQ(stateOf(contract), csONSALE);
+        EXPECT_EQ(contractState(contract), csONSALE);
         EXPECT_EQ(saleRow(contract), QStringLiteral("%1,120000,Вітрина,%2,0")
                                          .arg(TAgents::agentIdByLogin(QStringLiteral("MANAGER")))
                                          .arg(core::dateToStr(kDebtDay)));
@@ -351,7 +345,7 @@ TEST_F(ToSaleTest, ASecondWorkstationOnTheSameContractStoresNothing) {
             scalar(QStringLiteral("select TOSALE_SUM as V from TOSALE where CONTRACT_ID = %1").arg(contract))
                 .toInt(),
             120000);
-        EXPECT_EQ(stateOf(contract), csONSALE);
+        EXPECT_EQ(contractState(contract), csONSALE);
     }
     // The same when the other workstation took the pledge off sale meanwhile.
     const int contract = onSale(kDebtDay, 90000, QStringLiteral("Стара ціна"), 0);
@@ -366,7 +360,7 @@ TEST_F(ToSaleTest, ASecondWorkstationOnTheSameContractStoresNothing) {
     } catch (const core::Exception& e) {
         EXPECT_EQ(e.message(), ToSale::text("changedElsewhere"));
     }
-    EXPECT_EQ(stateOf(contract), csOPENED);
+    EXPECT_EQ(contractState(contract), csOPENED);
     EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 0);
 
     // And when the other workstation closed the contract meanwhile: the state's own refusal.
@@ -376,7 +370,7 @@ TEST_F(ToSaleTest, ASecondWorkstationOnTheSameContractStoresNothing) {
         QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 1 where CONTRACT_ID = %1").arg(closed));
     late->setPrice(1200);
     EXPECT_THROW(late->save(), core::Exception);
-    EXPECT_EQ(stateOf(closed), csCLOSED);
+    EXPECT_EQ(contractState(closed), csCLOSED);
     EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(closed)), 0);
 }
 

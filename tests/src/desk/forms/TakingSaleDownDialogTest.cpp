@@ -70,12 +70,6 @@ protected:
         QApplication::setActiveWindow(form.get());
         return form;
     }
-    static int stateOf(int contract) {
-        return scalar(
-                   QStringLiteral("select CONTRACT_STATE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
-                       .arg(contract))
-            .toInt();
-    }
     static QString everything() {
         return tablesPicture() + u'|' +
                tableRows(QStringLiteral("select CONTRACT_ID, TOSALE_SUM from TOSALE order by CONTRACT_ID"));
@@ -114,7 +108,7 @@ TEST_F(TakingSaleDownDialogTest, OkTakesThePledgeOffSaleAndAZeroDateIsToday) {
     f->b_OK->click();
     EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
-    EXPECT_EQ(stateOf(contract), csOPENED);
+    EXPECT_EQ(contractState(contract), csOPENED);
     EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 0);
     EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and PRICE = 30000").arg(contract)), 1);
     f.reset();
@@ -141,7 +135,7 @@ TEST_F(TakingSaleDownDialogTest, ClosingTheWindowTakesNothingOffSale) {
         EXPECT_FALSE(transaction->inTransaction()) << "rolled back as the window closed";
         f.reset();
         EXPECT_EQ(everything(), before);
-        EXPECT_EQ(stateOf(contract), csONSALE);
+        EXPECT_EQ(contractState(contract), csONSALE);
         EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 0);
     }
 }
@@ -166,7 +160,7 @@ TEST_F(TakingSaleDownDialogTest, APrintFailureAfterTheCommitKeepsTheResultOk) {
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Ошибка печати: ")))
         << boxes.shown[0].text.toStdString();
     EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
-    EXPECT_EQ(stateOf(contract), csOPENED);
+    EXPECT_EQ(contractState(contract), csOPENED);
     EXPECT_GT(f->logic().serviceOrders().receipt, 0);
 }
 
@@ -305,7 +299,7 @@ TEST_F(TakingSaleDownRegisterTest, ARegisterWithoutSignalGoesToTheApplicationsHa
     EXPECT_FALSE(f->logic().transaction()->inTransaction());
     f.reset();
     EXPECT_EQ(everything(), before);
-    EXPECT_EQ(stateOf(contract), csONSALE);
+    EXPECT_EQ(contractState(contract), csONSALE);
     EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 0);
 }
 
@@ -331,7 +325,7 @@ TEST_F(TakingSaleDownRegisterTest, ARefusedReceiptKeepsTheDialogOpenAndTheNextOk
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_EQ(comps(), 1);
     EXPECT_EQ(forms.payments, 2);
-    EXPECT_EQ(stateOf(contract), csOPENED);
+    EXPECT_EQ(contractState(contract), csOPENED);
     EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 0);
     EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 1);
     EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and PRICE = 30000").arg(contract)), 1);
@@ -347,7 +341,7 @@ TEST_F(TakingSaleDownRegisterTest, ARefusedReceiptKeepsTheDialogOpenAndTheNextOk
     EXPECT_EQ(left->modalResult(), ui::ModalResult::Cancel);
     left.reset();
     EXPECT_EQ(everything(), atOther);
-    EXPECT_EQ(stateOf(other), csONSALE);
+    EXPECT_EQ(contractState(other), csONSALE);
 }
 
 }  // namespace

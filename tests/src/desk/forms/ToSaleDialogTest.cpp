@@ -59,12 +59,6 @@ protected:
         return {f.l_BaseDebt->text(),    f.l_StorageDebt->text(), f.l_PercDebt->text(),
                 f.l_PenaltyDebt->text(), f.l_TotalDebt->text(),   f.l_Income->text()};
     }
-    static int stateOf(int contract) {
-        return scalar(
-                   QStringLiteral("select CONTRACT_STATE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
-                       .arg(contract))
-            .toInt();
-    }
 
     std::unique_ptr<RecordedDocuments> recorded;
 };
@@ -168,7 +162,7 @@ TEST_F(ToSaleDialogTest, ARefusalFocusesItsFieldAndKeepsTheDialogOpen) {
         QWidget* focused = QApplication::focusWidget();
         EXPECT_TRUE(focused == c.focus || c.focus->isAncestorOf(focused));
         EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
-        EXPECT_EQ(stateOf(contract), csOPENED);
+        EXPECT_EQ(contractState(contract), csOPENED);
     }
 }
 
@@ -197,7 +191,7 @@ TEST_F(ToSaleDialogTest, OkStoresThenPrintsAndAPrintFailureKeepsTheSale) {
         recorded->opened.clear();
         f->AddBtn->click();
         EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
-        EXPECT_EQ(stateOf(contract), csONSALE);
+        EXPECT_EQ(contractState(contract), csONSALE);
         EXPECT_EQ(
             scalar(QStringLiteral("select TOSALE_INFO as V from TOSALE where CONTRACT_ID = %1").arg(contract))
                 .toText(),
@@ -239,7 +233,7 @@ TEST_F(ToSaleDialogTest, AFailedStoreKeepsTheDialogOpenForARetry) {
 
     f->AddBtn->click();
     EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
-    EXPECT_EQ(stateOf(contract), csONSALE);
+    EXPECT_EQ(contractState(contract), csONSALE);
 }
 
 TEST_F(ToSaleDialogTest, AContractOnSaleOpensWithItsRow) {
@@ -292,7 +286,7 @@ TEST_F(ToSaleDialogTest, TheEntryShowsTheDialogModallyInTheInterfaceLanguage) {
         f.AddBtn->click();
     });
     EXPECT_EQ(TToSaleForm::scExecute(nullptr, kDebtDay, contract), 1);
-    EXPECT_EQ(stateOf(contract), csONSALE);
+    EXPECT_EQ(contractState(contract), csONSALE);
 }
 
 }  // namespace
