@@ -93,8 +93,7 @@ bool Zipper::writeArchive(const QString& srcFile, const QString& archiveName,
         const auto cleared = std::unique_ptr<zip_error_t, void (*)(zip_error_t*)>(&error, zip_error_fini);
         raiseZip(QStringLiteral("Cannot create"), archiveName, &error);
     }
-    zip_source_t* source =
-        zip_source_file(archive.get(), QFile::encodeName(srcFile).constData(), 0, -1);
+    zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(srcFile).constData(), 0, -1);
     if (!source) raiseZip(QStringLiteral("Cannot read"), srcFile, zip_get_error(archive.get()));
     // The entry carries the file's name alone, without its folders.
     if (zip_file_add(archive.get(), QFileInfo(srcFile).fileName().toUtf8().constData(), source,
