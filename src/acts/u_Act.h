@@ -167,6 +167,8 @@ public:
     void setTotalsOn(bool on) { totalsOn_ = on; }
     bool totalsOn() const { return totalsOn_; }
     void clearAddedContracts() { addedContracts_.clear(); }
+    // A contract whose items were appended from elsewhere (a parcel's acts) shows as added.
+    void noteAddedContract(int contractId) { addedContracts_.insert(contractId); }
     const std::set<int>& addedContracts() const { return addedContracts_; }
     int currentContractId();
     fb::Transaction* getTransaction() const { return transaction_; }
@@ -202,6 +204,8 @@ protected:
 
     data::Field& field(const QString& name) { return getDataSet()->fieldByName(name); }
     bool bulk() const { return bulk_; }
+    // Walks that rewrite many rows (the parcel's new tariffs) run without the per-row handlers.
+    void setBulk(bool on) { bulk_ = on; }
     // A column of the items grid, its caption translated; read-only unless its field is editable.
     grid::Column& addSubjColumn(const QString& fieldName, int width, const char* key,
                                 const char16_t* caption);

@@ -22,6 +22,7 @@
 #include "u_ContractEditor.h"
 #include "u_DeferralApplication.h"
 #include "u_OperationPayment.h"
+#include "u_Parcel.h"
 #include "u_SaveStep.h"
 #include "u_ToSale.h"
 #include "u_filials.h"
@@ -75,7 +76,7 @@ void applyInterfaceLanguage(int language) {
           TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language),
           TolvLogic::actsTexts(language), KassRegister::frDialogTexts(language),
           TolvLogic::AddServicesInfo::scTexts(language), TolvLogic::saveStepTexts(language),
-          ufb::DbArchiver::scTexts(language), zipperTexts(language)}) {
+          ufb::DbArchiver::scTexts(language), zipperTexts(language), TolvLogic::parcelTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
 }

@@ -1,0 +1,373 @@
+#include "u_Parcel.h"
+
+#include <QScopeGuard>
+
+#include "kv_FbDbIni.h"
+#include "kv_FbQueryGod.h"
+#include "kv_MainDb.h"
+#include "kv_Translator.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Formats.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+#include "u_Commission.h"
+#include "u_DbFields.h"
+
+namespace TolvLogic {
+
+using core::DateTime;
+using core::Variant;
+using kvtr::tr;
+
+namespace {
+
+const kvtr::Text kParcelTexts[] = {
+    {"u_Parcel.Parcel.addActs.fProgress", u"Добавление актов в посылку", u"Додавання актів до посилки"},
+    {"u_Parcel.Parcel.updateSaleDescr4Contracts", u"Реализован в Гос.Сокровищницу НБУ, посылка № ",
+     u"Реалізовано до ДержСкарбниці НБУ, посилка №"},
+    {"common.fromLetter2", u" от ", u" від "},
+    {"u_Parcel.Parcel.scSetUnsetArchiv1", u"Отправить в архив акты и договоры, добавленные в посылку?",
+     u"Відправити в архів акти та договори, додані до посилки?"},
+    {"u_Parcel.Parcel.scSetUnsetArchiv2", u"Вернуть из архива акты и договоры, добавленные в посылку?",
+     u"Повернути з архіву акти та договори, додані до посилки?"},
+    {"u_Parcel.Parcel.scDelete.Exception",
+     u"Посылка содержит акты. Удалите акты из посылки перед её удалением.",
+     u"Посилка містить акти. Вилучіть акти з посилки перед її вилученням."},
+    {"u_Parcel.ParcelSubjGold.initFields.FIL_NUM", u"№ филиала", u"№ філії"},
+    {"field.ACT_NUM", u"№ акта", u"№ акту"},
+    {"field.CONTRACT_NUM", u"№ дог", u"№ дог"},
+    {"field.DATE", u"Дата", u"Дата"},
+    {"field.CLIENT_NAME", u"ФИО клиента", u"ПІБ клієнту"},
+    {"u_Parcel.ParcelSubjGold.initFields.WARE_FROM", u"Склад хранения", u"Склад зберігання"},
+    {"u_Parcel.ParcelSubjGold.initFields.WARE_TO", u"Склад назначения", u"Склад призначення"},
+    {"field.NAME", u"Предмет залога", u"Предмет застави"},
+    {"field.TO_SALE_DATE", u"на реализ.", u"на реаліз."},
+    {"u_Parcel.ParcelSubjGold.initFields.QUANTITY", u"Посылка|Кол-во", u"Посилка|Кіл-ть"},
+    {"u_Parcel.ParcelSubjGold.initFields.PROBE_NAME", u"Посылка|Проба", u"Посилка|Проба"},
+    {"u_Parcel.ParcelSubjGold.initFields.PRICE_PER_GRAM", u"Посылка|Цена за 1 г", u"Посилка|Ціна за 1г"},
+    {"u_Parcel.ParcelSubjGold.initFields.WEIGHT_ALL", u"Посылка|Общий вес", u"Посилка|Загальна вага"},
+    {"u_Parcel.ParcelSubjGold.initFields.WEIGHT_GEM", u"Посылка|Вес б/ц", u"Посилка|Вага б/ц"},
+    {"u_Parcel.ParcelSubjGold.initFields.WEIGHT", u"Посылка|Лигатурн. вес", u"Посилка|Лігатурн.вага"},
+    {"u_Parcel.ParcelSubjGold.initFields.TO_SALE_SUM", u"Посылка|Оценка", u"Посилка|Оцінка"},
+    {"u_Parcel.ParcelSubjGold.initFields.QUANTITY_CONTR", u"По договору|Кол-во", u"За договором|Кіл-ть"},
+    {"u_Parcel.ParcelSubjGold.initFields.PROB_NAME_CONTR", u"По договору|Проба", u"За договором|Проба"},
+    {"u_Parcel.ParcelSubjGold.initFields.PRICE_PER_GRAM_CONTR", u"По договору|Цена за 1 г",
+     u"За договором|Ціна за 1г"},
+    {"u_Parcel.ParcelSubjGold.initFields.WEIGHT_ALL_CONTR", u"По договору|Общий вес",
+     u"За договором|Загальна вага"},
+    {"u_Parcel.ParcelSubjGold.initFields.WEIGHT_GEM_CONTR", u"По договору|Вес б/ц", u"За договором|Вага б/ц"},
+    {"u_Parcel.ParcelSubjGold.initFields.WEIGHT_CONTR", u"По договору|Лигатурн. вес",
+     u"За договором|Лігатурн. вага"},
+    {"u_Parcel.ParcelSubjGold.initFields.PRICE", u"По договору|Оценка", u"За договором|Оцінка"},
+    {"u_Parcel.ParcelSubjGold.initFields.DEB_SUM", u"Задолженность|Ссуда", u"Заборгованість|Позика"},
+    {"u_Parcel.ParcelSubjGold.initFields.PROC", u"Задолженность|%", u"Заборгованість|%"},
+    {"u_Act.ActSubjsGold.initFields.STOR", u"Задолженность|Хранение", u"Заборгованість|Зберігання"},
+    {"u_Parcel.ParcelSubjGold.initFields.PENALTY", u"Задолженность|Пеня", u"Заборгованість|Пеня"},
+    {"u_Parcel.ParcelSubjGold.initFields.PROC_PENALTY", u"Задолженность|Итого начисления",
+     u"Заборгованість|Разом нарахування"},
+    {"field.cen_office", u"Центральный офис", u"Центральний офіс"},
+    {"u_Parcel.ParcelSubjGold.addOneActToParcel", u"Предметы залога", u"Предмети застави"},
+    {"u_Parcel.ParcelSubjGold.checkProbeIdNotNull",
+     u"Проба для всех предметов залога посылки должна быть выбрана \nиз справочника, а не введена вручную.",
+     u"Проба для всіх предметів застави посилки повинна бути вибрана \nз довідника, а не введена вручну."},
+    {"u_Parcel.ParcelSubjGold.checkProbePrices",
+     u"Сохранение посылки невозможно.\nДля одной и той же пробы введена разная цена за 1 г.\n\nПересчитать "
+     u"оценку для всех предметов залога посылки \nв соответсвии с текущими данными справочника "
+     u"драг.металлов?",
+     u"Зберігання посилки неможливе.\nДля тої самої проби зазначена різна ціна за 1г.\n\nПерерахувати оцінку "
+     u"для всіх предметів застави посилки \nу відповідності з поточними даними довідника цін дорог.металів?"},
+    {"u_Parcel.ParcelSubjGold.setNewTarifs.fProgress", u"Пересчет оценочных стоимостей",
+     u"Перерахування оцінних вартостей"},
+    {"u_Parcel.ParcelSubjGold.setNewTarifs.Message", u"Пересчет оценочных стоимостей произведен",
+     u"Перерахування оцінних вартостей проведено"},
+    {"u_Parcel.ParcelSubjGold.saveSubjs", u"Сохранение посылки", u"Зберігання посилки"},
+    {"u_Parcel.ParcelSubjGold.saveContractPrms", u"Реализован в Гос.Сокровищницу НБУ, посылка № ",
+     u"Реалізовано до Держ.Скарбниці НБУ, посилка №"},
+    {"u_Parcel.ParcelSubjGold.getSubjsContracts", u"Не найден предмет залога",
+     u"Не знайдено предмету застави"},
+};
+
+const QString kDefaults = QStringLiteral("DEFAULTS");
+const QString kCounter = QStringLiteral("autoincParcel");
+
+Parcel::ActPicker& actPicker() {
+    static Parcel::ActPicker picker;
+    return picker;
+}
+
+QString parcelColumn(int index) {
+    return QString::fromLatin1(parcelFields[index]);
+}
+
+void exec(const QString& sql, const std::vector<std::pair<QString, Variant>>& params,
+          fb::Transaction* transaction) {
+    ufb::AutoQuery q(sql, transaction);
+    for (const auto& [name, value] : params) q->setParam(name, value);
+    q->execSql();
+}
+
+// The parcel's own transaction for a static step: the given one, or a new one it commits after the
+// last step and rolls back on any failure.
+template <typename Work>
+void inTransaction(fb::Transaction* given, Work&& work) {
+    if (given) {
+        work(given);
+        return;
+    }
+    const std::unique_ptr<fb::Transaction> own = udb::createTransaction(TolvMain::getZarvelDb());
+    own->start();
+    try {
+        work(own.get());
+        own->commit();
+    } catch (...) {
+        if (own->inTransaction()) own->rollback();
+        throw;
+    }
+}
+
+}  // namespace
+
+Parcel::ActPicker Parcel::setActPicker(ActPicker picker) {
+    ActPicker before = std::move(actPicker());
+    actPicker() = std::move(picker);
+    return before;
+}
+
+Parcel::Parcel(AccrualsCacher* cache, fb::Transaction* transaction)
+    : ufb::TDBRecord(QString::fromLatin1(parcelTableName), transaction),
+      cache_(cache),
+      transaction_(transaction) {
+    SetKey(parcelColumn(pID), -1);
+}
+
+Parcel::~Parcel() {
+    subjs_.reset();
+    commission_.reset();
+}
+
+Variant Parcel::getValue(int index) const {
+    return GetField(parcelColumn(index), false);
+}
+
+void Parcel::setValue(int index, const Variant& value) {
+    if (index == pID) {
+        SetKey(parcelColumn(pID), value);
+    } else {
+        SetField(parcelColumn(index), value);
+    }
+}
+
+int Parcel::id() const {
+    const Variant v = getValue(pID);
+    return v.isEmpty() ? -1 : v.toInt();
+}
+
+bool Parcel::load(int parcelId, bool withItems) {
+    subjs_.reset();
+    commission_.reset();
+    setValue(pID, parcelId);
+    bool found = false;
+    if (parcelId == -1) {
+        // Only a new parcel takes a number: a stored id that is gone must not advance the counter.
+        setValue(pNUM_PARCEL, makeNumber());
+        setValue(pDATE_PARCEL, DateTime::today().datePart());
+    } else if (Select(transaction_) > 0) {
+        found = true;
+    } else {
+        return false;
+    }
+    if (withItems)
+        subjs_ = ParcelSubjGold::scCreate(parcelId, getValue(pDATE_PARCEL).toDateTime(), cache_, false,
+                                          transaction_);
+    commission_ = std::make_unique<Commission>(parcelId, QString::fromLatin1(parcelTableName), transaction_);
+    return found;
+}
+
+QString Parcel::makeNumber() {
+    QString number = udb::dbIniReadString(kDefaults, QStringLiteral("parcelNumTemplate"), QString());
+    if (number.isEmpty()) number = QStringLiteral("[AUTOINC]");
+    // The counter's row is locked first, so that a second workstation asking now fails at once instead
+    // of giving the same number, and read past the cache, which may hold a value another workstation
+    // has since moved on.
+    exec(QStringLiteral("update INI set VAL = VAL where SECTION = :SECTION and NAME = :NAME"),
+         {{QStringLiteral("SECTION"), kDefaults}, {QStringLiteral("NAME"), kCounter}}, transaction_);
+    int counter = 0;
+    {
+        ufb::AutoQuery q(transaction_);
+        udb::dbIniOpen(*q.get(), kDefaults, kCounter);
+        qint64 stored = 0;
+        if (!q->isEmpty() &&
+            core::tryStrToInt64(q->fieldByName(udb::INI_VAL).value().toText().trimmed(), stored))
+            counter = static_cast<int>(stored);
+    }
+    number.replace(QStringLiteral("[AUTOINC]"), QString::number(counter));
+    udb::dbIniWrite(kDefaults, kCounter, counter + 1, transaction_);
+    return number;
+}
+
+bool Parcel::isNumberUnique(const QString& number) {
+    ufb::AutoQuery q(QStringLiteral(" select first 1 ID from PARCEL where NUM_PARCEL = :NUM"), transaction_);
+    q->setParam(QStringLiteral("NUM"), number);
+    q->open();
+    return q->eof() || q->field(0)->asInteger() == id();
+}
+
+void Parcel::saveRecord() {
+    if (id() == -1) {
+        setValue(pID, genId(transaction_));
+        Insert(transaction_);
+        if (commission_) commission_->setDocId(id());
+    } else {
+        Update(transaction_, false);
+    }
+}
+
+bool Parcel::save(bool commit) {
+    if (!subjs_)
+        throw core::Exception(QStringLiteral("Parcel::save() - the parcel was loaded without items"));
+    if (!subjs_->checkProbeIdNotNull()) return false;
+    if (!subjs_->checkProbePrices()) return false;
+    saveRecord();
+    subjs_->saveSubjs(*this);
+    // A member without name or post: the message is shown; a save that would commit stops here.
+    if (commission_ && !commission_->save() && commit) return false;
+    updateSaleDescr4Contracts();
+    if (commit && transaction_) transaction_->commit();
+    return true;
+}
+
+void Parcel::cancel() {
+    if (transaction_ && transaction_->inTransaction()) transaction_->rollback();
+    udb::dbIniDropCache(kDefaults, kCounter);
+}
+
+bool Parcel::addActsDlg() {
+    saveRecord();
+    if (!actPicker()) throw core::Exception(QStringLiteral("Parcel::addActsDlg() - no act picker installed"));
+    const std::set<int> chosen = actPicker()(id(), true, transaction_);
+    if (chosen.empty()) return false;
+    addActs(chosen);
+    return true;
+}
+
+bool Parcel::delActsDlg() {
+    if (!actPicker()) throw core::Exception(QStringLiteral("Parcel::delActsDlg() - no act picker installed"));
+    const std::set<int> chosen = actPicker()(id(), false, transaction_);
+    if (chosen.empty()) return false;
+    delActs(chosen);
+    return true;
+}
+
+void Parcel::addActs(const std::set<int>& actIds) {
+    saveRecord();
+    subjs_->clearAddedContracts();
+    data::Dataset* ds = subjs_->getDataSet();
+    {
+        data::ControlsDisabled off(*ds);
+        std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
+        progress->initPercent(tr("u_Parcel.Parcel.addActs.fProgress", u"Добавление актов в посылку"),
+                              static_cast<int>(actIds.size()), true, 2);
+        for (const int actId : actIds) {
+            addOneAct(actId, progress.get());
+            progress->step();
+        }
+        progress->complete();
+    }
+    subjs_->saveSubjs(*this);
+}
+
+void Parcel::addOneAct(int actId, ui::ProgressWindow* progress) {
+    exec(QStringLiteral(" update ACT set ID_PARCEL = :PARCEL where ID = :ID"),
+         {{QStringLiteral("PARCEL"), id()}, {QStringLiteral("ID"), actId}}, transaction_);
+    subjs_->addOneActToParcel(actId, progress);
+}
+
+void Parcel::delActs(const std::set<int>& actIds) {
+    for (const int actId : actIds) delOneAct(actId);
+    subjs_->saveSubjs(*this);
+}
+
+void Parcel::delOneAct(int actId) {
+    exec(QStringLiteral(" update ACT set ID_PARCEL = NULL where ID = :ID"), {{QStringLiteral("ID"), actId}},
+         transaction_);
+    subjs_->delActFromParcel(actId);
+}
+
+void Parcel::updateSaleDescr4Contracts() {
+    const QString text =
+        tr("u_Parcel.Parcel.updateSaleDescr4Contracts", u"Реализован в Гос.Сокровищницу НБУ, посылка № ") +
+        getValue(pNUM_PARCEL).toText() + tr("common.fromLetter2", u" от ") +
+        getValue(pDATE_PARCEL).toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+    // The parcel number is typed freely: the text travels as a parameter, apostrophes and all.
+    exec(QStringLiteral(
+             " update SALES set SALE_INFO = :INFO where CONTRACT_ID in (select distinct "
+             "s.ID_CONTRACT from ACT_SUBJ s join ACT a on a.ID = s.ID_ACT where a.ID_PARCEL = :ID)"),
+         {{QStringLiteral("INFO"), text}, {QStringLiteral("ID"), id()}}, transaction_);
+}
+
+void Parcel::scSetUnsetArchiv(int parcelId) {
+    // The question comes before the transaction, so that nothing is held while the user reads it.
+    bool archive = false;
+    {
+        ufb::AutoQuery q(QStringLiteral(" select IS_ARHIVE from PARCEL where ID = :ID"), nullptr);
+        q->setParam(QStringLiteral("ID"), parcelId);
+        q->open();
+        archive = !q->eof() && !q->field(0)->isNull() && q->field(0)->asInteger() == 0;
+    }
+    const bool withActs =
+        archive ? ui::askYesNo(tr("u_Parcel.Parcel.scSetUnsetArchiv1",
+                                  u"Отправить в архив акты и договоры, добавленные в посылку?"))
+                : ui::askYesNo(tr("u_Parcel.Parcel.scSetUnsetArchiv2",
+                                  u"Вернуть из архива акты и договоры, добавленные в посылку?"));
+    inTransaction(nullptr, [&](fb::Transaction* t) {
+        Parcel parcel(nullptr, t);
+        parcel.load(parcelId, false);
+        parcel.setValue(pIS_ARHIVE, archive ? 1 : 0);
+        if (withActs) {
+            for (const int actId : scGetActIds(parcelId, t)) Act::scSetArchive(actId, true, archive, t);
+        }
+        parcel.Update(t, false);
+    });
+}
+
+void Parcel::scDelete(int parcelId, fb::Transaction* transaction) {
+    inTransaction(transaction, [parcelId](fb::Transaction* t) {
+        // Taking the acts out is the parcel dialog's: it puts their contracts back on sale, which a
+        // bare unlink would leave sold by a parcel that no longer exists.
+        ufb::AutoQuery q(QStringLiteral(" select first 1 ID from ACT where ID_PARCEL = :ID"), t);
+        q->setParam(QStringLiteral("ID"), parcelId);
+        q->open();
+        if (!q->eof())
+            throw core::Exception(tr("u_Parcel.Parcel.scDelete.Exception",
+                                     u"Посылка содержит акты. Удалите акты из посылки перед её удалением."));
+        const std::vector<std::pair<QString, Variant>> id{{QStringLiteral("ID"), parcelId}};
+        exec(QStringLiteral(" update ACT set ID_PARCEL=NULL where ID_PARCEL = :ID"), id, t);
+        exec(QStringLiteral("delete from PARCEL where ID = :ID"), id, t);
+        exec(QStringLiteral("delete from PARSEL_SUBJ_GOLD where ID_PARCEL = :ID"), id, t);
+    });
+}
+
+QString Parcel::scGetActNums(int parcelId, fb::Transaction* transaction) {
+    ufb::AutoQuery q(QStringLiteral(" select act.num as num from act where id_Parcel = :ID"), transaction);
+    q->setParam(QStringLiteral("ID"), parcelId);
+    q->open();
+    QStringList nums;
+    for (; !q->eof(); q->next()) nums << q->field(0)->value().toText();
+    return nums.join(QStringLiteral(", "));
+}
+
+std::set<int> Parcel::scGetActIds(int parcelId, fb::Transaction* transaction) {
+    ufb::AutoQuery q(QStringLiteral(" select act.id as id_act from act where id_Parcel = :ID"), transaction);
+    q->setParam(QStringLiteral("ID"), parcelId);
+    q->open();
+    std::set<int> ids;
+    for (; !q->eof(); q->next()) ids.insert(q->field(0)->asInteger());
+    return ids;
+}
+
+std::vector<std::pair<QString, QString>> parcelTexts(int language) {
+    return kvtr::textsIn(kParcelTexts, language);
+}
+
+}  // namespace TolvLogic
