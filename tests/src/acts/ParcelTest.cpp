@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <chrono>
 
 #include "ActRows.h"
@@ -420,6 +421,12 @@ TEST_F(ParcelTest, SavingAnItemSellsItsContractWithTheSaleSpreadOverTheDebt) {
                   world().kassirAgent);
         EXPECT_EQ(stateOf(act.contract, nullptr), QStringLiteral("2,15.03.2024"));
         EXPECT_EQ(tableRows(QStringLiteral("select * from TOSALE where CONTRACT_ID = ") + id), QString());
+        EXPECT_EQ(
+            scalar(QStringLiteral("select count(*) as V from COMMISSION_HEADER where TABLE_DOC = 'PARCEL' "
+                                  "and ID_DOC = %1")
+                       .arg(parcel->id()))
+                .toInt(),
+            1);
         transaction->start();
     }
 }
@@ -462,6 +469,42 @@ TEST_F(ParcelTest, TakingAnActOutPutsItsContractsOnSaleAgain) {
     EXPECT_EQ(stateOf(b.contract, nullptr).left(2), QStringLiteral("2,"));
 }
 
+TEST_F(ParcelTest, TheNewPutOnSaleRecordCountsTheDayByTheSetting) {
+    struct Case {
+        const char* name;
+        std::optional<QString> setting;
+        QString nonCalcDays;
+    };
+    const Case cases[] = {
+        {.name = "no setting", .setting = std::nullopt, .nonCalcDays = QStringLiteral("0")},
+        {.name = "counted", .setting = QStringLiteral("1"), .nonCalcDays = QStringLiteral("0")},
+        {.name = "not counted", .setting = QStringLiteral("0"), .nonCalcDays = QStringLiteral("1")},
+    };
+    const auto setSetting = [](const std::optional<QString>& value) {
+        udb::execSql(QStringLiteral(
+            "delete from INI where SECTION = 'DEFAULTS' and NAME = 'isCalcPercForToSaleDate'"));
+        udb::dbIniDropCache(QStringLiteral("DEFAULTS"), QStringLiteral("isCalcPercForToSaleDate"));
+        if (value)
+            udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("isCalcPercForToSaleDate"), *value);
+    };
+    const auto restore = qScopeGuard([&] { setSetting(std::nullopt); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ActIds a = goldAct({{.net = 7, .debt = 50000}});
+        const int parcelId = committedParcel({a.act});
+        setSetting(c.setting);
+        Parcel parcel(&cache, transaction.get());
+        ASSERT_TRUE(parcel.load(parcelId, true));
+        parcel.delActs({a.act});
+        ASSERT_TRUE(parcel.save(true));
+        transaction->start();
+        EXPECT_EQ(
+            tableRows(
+                QStringLiteral("select NON_CALC_DAYS from TOSALE where CONTRACT_ID = %1").arg(a.contract)),
+            c.nonCalcDays);
+    }
+}
+
 TEST_F(ParcelTest, AnActAddedAndTakenOutThenCancelledLeavesItsContractsAsBefore) {
     const ActIds a = goldAct({{.net = 7, .debt = 50000}, {.net = 1, .debt = 10000}});
     const QString before = contractPicture(a.contract);
@@ -475,6 +518,84 @@ TEST_F(ParcelTest, AnActAddedAndTakenOutThenCancelledLeavesItsContractsAsBefore)
     EXPECT_EQ(contractPicture(a.contract), before);
     EXPECT_EQ(counterIn(), counter);
     EXPECT_EQ(parcelRows(parcel->id()), QStringLiteral("||"));
+}
+
+TEST_F(ParcelTest, TheItemsShowWhereTheyCameFromAndReloadAsAdded) {
+    struct Case {
+        const char* name;
+        bool imported;
+        bool toCentralOffice;
+        QString from;
+        QString to;
+    };
+    const QString branch =
+        scalar(QStringLiteral("select NUMBER as V from DIR_FILIAL where ID = %1").arg(world().branch))
+            .toText();
+    const Case cases[] = {
+        {.name = "a warehouse of the office",
+         .imported = false,
+         .toCentralOffice = false,
+         .from = QStringLiteral("Склад головний"),
+         .to = QStringLiteral("Склад №2")},
+        {.name = "to the central office",
+         .imported = false,
+         .toCentralOffice = true,
+         .from = QStringLiteral("Склад головний"),
+         .to = QStringLiteral("Центральный офис")},
+        {.name = "received from a branch, to the central office",
+         .imported = true,
+         .toCentralOffice = true,
+         .from = branch + QStringLiteral(".Склад у Броварах"),
+         .to = branch + QStringLiteral(".ЦО філії")},
+        {.name = "received from a branch, to a warehouse",
+         .imported = true,
+         .toCentralOffice = false,
+         .from = branch + QStringLiteral(".Склад у Броварах"),
+         .to = QStringLiteral("Склад №2")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ActIds a = goldAct(
+            {{.net = 2.5, .debt = 20000, .proc = 400, .stor = 100, .pen = 7}, {.net = 4, .debt = 10000}});
+        if (c.imported) {
+            udb::execSql(QStringLiteral("update ACT set ID_WARE_FROM = NULL where ID = %1").arg(a.act));
+            udb::execSql(QStringLiteral("insert into ACT_IMPORT (ID, WARE_FROM, WARE_TO) values (%1, "
+                                        "'Склад у Броварах', 'ЦО філії')")
+                             .arg(a.act));
+        }
+        if (c.toCentralOffice)
+            udb::execSql(QStringLiteral("update ACT set ID_WARE_TO = NULL where ID = %1").arg(a.act));
+        const auto picture = [](ParcelSubjGold& list) {
+            data::Dataset& ds = *list.getDataSet();
+            QStringList rows;
+            for (ds.first(); !ds.eof(); ds.next()) {
+                QStringList cells;
+                for (const char* name :
+                     {"FIL_NUM", "ACT_NUM", "WARE_FROM", "WARE_TO", "ID_ACT_SUBJ", "DEB_SUM", "PROC", "STOR",
+                      "PENALTY", "PROC_PENALTY", "WEIGHT", "TO_SALE_SUM"})
+                    cells << ds.fieldByName(QString::fromLatin1(name)).asString();
+                rows << cells.join(u',');
+            }
+            return rows;
+        };
+        auto parcel = newParcel();
+        parcel->addActs({a.act});
+        const QStringList added = picture(*parcel->getSubjs());
+        ASSERT_EQ(added.size(), 2);
+        EXPECT_EQ(added[0], QStringLiteral("%1,N%2,%3,%4,%5,20000,400,100,7,507,2.5,25000")
+                                .arg(branch)
+                                .arg(a.act)
+                                .arg(c.from, c.to)
+                                .arg(a.items[0]));
+        ASSERT_TRUE(parcel->save(true));
+        transaction->start();
+        Parcel stored(&cache, transaction.get());
+        ASSERT_TRUE(stored.load(parcel->id(), true));
+        EXPECT_EQ(picture(*stored.getSubjs()), added);
+        const auto ordered =
+            ParcelSubjGold::scCreate(parcel->id(), kParcelDate, &cache, true, transaction.get());
+        EXPECT_EQ(ordered->getDataSet()->recordCount(), 2);
+    }
 }
 
 // ---- checks ---------------------------------------------------------------------------------------
