@@ -136,6 +136,9 @@ TEST(TolvGlobalTest, TheInterfaceLanguageReachesTheListsAndQtsButtons) {
         EXPECT_EQ(kvtr::tr("PenaltyContracts.CashBook.REC_SUM", u"Прибуток"),
                   c.language == ui::kLanguageRussian ? QStringLiteral("Приход") : QStringLiteral("Прибуток"));
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").remove(u'&'), c.yes);
+        EXPECT_EQ(kvtr::tr("u_Parcel.Parcel.addActs.fProgress", u"Добавление актов в посылку"),
+                  c.language == ui::kLanguageRussian ? QStringLiteral("Добавление актов в посылку")
+                                                     : QStringLiteral("Додавання актів до посилки"));
     }
     TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian);
 }
