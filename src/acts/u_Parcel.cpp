@@ -243,8 +243,8 @@ void Parcel::cancel() {
 }
 
 bool Parcel::addActsDlg() {
-    saveRecord();
     if (!actPicker()) throw core::Exception(QStringLiteral("Parcel::addActsDlg() - no act picker installed"));
+    saveRecord();
     const std::set<int> chosen = actPicker()(id(), true, transaction_);
     if (chosen.empty()) return false;
     addActs(chosen);

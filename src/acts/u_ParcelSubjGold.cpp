@@ -7,6 +7,7 @@
 #include "TClients.h"
 #include "U_LoggedUser.h"
 #include "kv_DBRecord.h"
+#include "kv_Exception.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
@@ -496,8 +497,8 @@ std::set<int> ParcelSubjGold::getSubjsContracts(const std::vector<int>& ids) {
         if (row.Select(getTransaction()) == 0)
             throw core::Exception(
                 tr("u_Parcel.ParcelSubjGold.getSubjsContracts", u"Не найден предмет залога") +
-                QStringLiteral(
-                    " \n\nInfo: function ParcelSubjGold::getSubjsContracts, unit u_Parcel, line 628"));
+                utl::placeTrailer(QStringLiteral("ParcelSubjGold::getSubjsContracts"),
+                                  QStringLiteral("u_Parcel"), 628));
         contracts.insert(row.GetField(kID_CONTRACT).toInt());
     }
     return contracts;

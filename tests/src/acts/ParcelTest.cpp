@@ -793,6 +793,20 @@ TEST_F(ParcelTest, WithoutAnInstalledPickerChoosingActsRaisesAClearError) {
     auto parcel = newParcel();
     EXPECT_TRUE(errorText([&] { parcel->addActsDlg(); }).contains(QStringLiteral("no act picker")));
     EXPECT_TRUE(errorText([&] { parcel->delActsDlg(); }).contains(QStringLiteral("no act picker")));
+    EXPECT_EQ(parcel->id(), -1);
+}
+
+TEST_F(ParcelTest, ARemovedItemWhoseRowIsGoneStopsTheSave) {
+    const ActIds a = goldAct({{.net = 7, .debt = 50000}});
+    const int parcelId = committedParcel({a.act});
+    Parcel parcel(&cache, transaction.get());
+    ASSERT_TRUE(parcel.load(parcelId, true));
+    udb::execSql(QStringLiteral("delete from PARSEL_SUBJ_GOLD where ID_PARCEL = %1").arg(parcelId));
+    EXPECT_TRUE(errorText([&] { parcel.delActs({a.act}); })
+                    .startsWith(QStringLiteral(
+                        "Не найден предмет залога\n\nFunc: ParcelSubjGold::getSubjsContracts()")));
+    parcel.cancel();
+    EXPECT_TRUE(stateOf(a.contract, nullptr).startsWith(QStringLiteral("2,")));
 }
 
 }  // namespace
