@@ -598,6 +598,39 @@ TEST_F(ParcelTest, TheItemsShowWhereTheyCameFromAndReloadAsAdded) {
     }
 }
 
+TEST_F(ParcelTest, TheItemsGridCarriesTheParcelsColumnsInTheInterfaceLanguage) {
+    struct Case {
+        const char* name;
+        int language;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {.name = "Russian",
+         .language = 1,
+         .titles = {QStringLiteral("№ филиала"), QStringLiteral("№ акта"), QStringLiteral("Склад хранения"),
+                    QStringLiteral("Посылка|Лигатурн. вес"), QStringLiteral("Задолженность|Хранение")}},
+        {.name = "Ukrainian",
+         .language = 2,
+         .titles = {QStringLiteral("№ філії"), QStringLiteral("№ акту"), QStringLiteral("Склад зберігання"),
+                    QStringLiteral("Посилка|Лігатурн.вага"), QStringLiteral("Заборгованість|Зберігання")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [key, text] : parcelTexts(c.language)) KVLibTranslator::instance().set(key, text);
+        const auto list = ParcelSubjGold::scCreate(-1, kParcelDate, &cache, false, transaction.get());
+        QStringList titles;
+        QStringList fields;
+        for (const grid::Column& column : list->columnsEh()) {
+            titles << column.title;
+            fields << column.fieldName;
+        }
+        EXPECT_EQ(fields.size(), 28);
+        EXPECT_EQ(fields.mid(0, 3), (QStringList{"FIL_NUM", "ACT_NUM", "CONTRACT_NUM"}));
+        EXPECT_EQ((QStringList{titles[0], titles[1], titles[5], titles[14], titles[25]}), c.titles);
+    }
+    for (const auto& [key, text] : parcelTexts(1)) KVLibTranslator::instance().set(key, text);
+}
+
 // ---- checks ---------------------------------------------------------------------------------------
 
 TEST_F(ParcelTest, AnItemWithoutAssayStopsTheSaveWithNothingSaved) {
