@@ -86,6 +86,10 @@ const kvtr::Text kParcelTexts[] = {
      u"Реалізовано до Держ.Скарбниці НБУ, посилка №"},
     {"u_Parcel.ParcelSubjGold.getSubjsContracts", u"Не найден предмет залога",
      u"Не знайдено предмету застави"},
+    // The parcel list.
+    {"field.NUM", u"Номер", u"Номер"},
+    {"u_Parcel.Parcels.initFields.ACTS", u"Номера актов, добавленных в посылку",
+     u"Номера актів, доданих до посилки"},
 };
 
 const QString kDefaults = QStringLiteral("DEFAULTS");

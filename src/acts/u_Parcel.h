@@ -90,6 +90,10 @@ public:
     // The numbers of the parcel's acts, joined by ", ".
     static QString scGetActNums(int parcelId, fb::Transaction* transaction);
     static std::set<int> scGetActIds(int parcelId, fb::Transaction* transaction);
+    // Numbers the packets of the parcel's items: one assay a packet, at most DEFAULTS /
+    // parcelPacketPieceCount pieces unless one item alone holds more. On the transaction, or on one of
+    // its own committed after the last step and rolled back on any failure.
+    static void scSplitIntoPackets(int parcelId, fb::Transaction* transaction);
 
 private:
     AccrualsCacher* cache_;
@@ -152,6 +156,98 @@ private:
     core::DateTime date_;
     AccrualsCacher* cache_;
     bool ordered_;
+};
+
+// The parcels of the office for the parcel list window: number, date and the numbers of their acts;
+// archived parcels hidden unless asked for, tinted when shown.
+class Parcels : public ufb::QueryWrapper {
+public:
+    // Fields, columns and statement; not opened (the window opens it).
+    explicit Parcels(fb::Transaction* transaction);
+    ~Parcels() override;
+
+    void assignGridEvents() override;
+    void gridEhTitleClick(int column) override;
+    virtual void OnCalcFields(data::Dataset& dataSet);
+    virtual void getCellParams(int row, const grid::Column& column, grid::CellStyle& style);
+
+    // Takes effect at the next open; showing the archive drops every extra filter.
+    void showArchive(bool on);
+    // 0 when the list has no rows.
+    int getCurrentId();
+
+private:
+    void initFields();
+};
+
+// The items of one packet of a parcel, numbered on from the items of the packets before it. It reads
+// through the program's shared transaction, so it sees the packet numbers once the split committed.
+class ParcelPacket : public ufb::QueryWrapper {
+public:
+    ParcelPacket(int parcelId, int packNum, int rowOffset);
+    ~ParcelPacket() override;
+
+    int getPackNum() const { return packNum_; }
+    void calcFields(data::Dataset& dataSet);
+    virtual void initFields();
+
+private:
+    int parcelId_;
+    int packNum_;
+    int rowOffset_;
+};
+
+// The parcel's metal summed by assay and price per gram, each weight and value rounded to hundredths
+// before it is summed.
+class ParcelSumProbe : public ufb::QueryWrapper {
+public:
+    ParcelSumProbe(int parcelId, fb::Transaction* transaction);
+    ~ParcelSumProbe() override;
+
+    virtual void initFields();
+
+private:
+    int parcelId_;
+};
+
+// The packet summary of a parcel with the parcel's totals; it owns the packets (one per summary row)
+// and the sums by assay, which its open fills.
+class ParcelPacketList : public ufb::QueryWrapper {
+public:
+    struct SumInfo {
+        int packRows = 0;
+        int itemRows = 0;
+        int quantity = 0;
+        double weightClear = 0;
+        double weightGem = 0;
+        double weightAll = 0;
+        double summa = 0;
+        QString summaText;
+        double nds = 0;
+        double summaSNds = 0;
+        QString summaSNdsText;
+    };
+
+    ParcelPacketList(int parcelId, fb::Transaction* transaction);
+    ~ParcelPacketList() override;
+
+    // The summary, then its totals, the packets and the sums by assay; whether the summary is open.
+    // Opened once: the packets of an earlier open stay.
+    bool open() override;
+    virtual void initFields();
+
+    SumInfo getSumInfo() const { return sumInfo_; }
+    const std::vector<std::unique_ptr<ParcelPacket>>& packets() const { return packets_; }
+    ParcelSumProbe& sumProbe() { return sumProbe_; }
+
+private:
+    void calcTotals();
+    void buildPackets();
+
+    int parcelId_;
+    SumInfo sumInfo_;
+    std::vector<std::unique_ptr<ParcelPacket>> packets_;
+    ParcelSumProbe sumProbe_;
 };
 
 // The texts of the parcel unit in the interface language (1 Russian, 2 Ukrainian), for the translator.

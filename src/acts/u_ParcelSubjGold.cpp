@@ -192,7 +192,8 @@ QString ParcelSubjGold::buildSql() const {
             " left join SUBJECTS s on s.ID = psg.ID_CONTR_SUBJ") +
         QString::fromLatin1(kItemJoins) + QString::fromLatin1(kPlaceJoins) + QStringLiteral(" where p.id=") +
         QString::number(parcelId_);
-    if (ordered_) sql += QStringLiteral(" order by GTf.ID_ME_TYPE, psg.PROBE_NAME, f.number");
+    // Ending with the key, so that the packet split comes out the same every time.
+    if (ordered_) sql += QStringLiteral(" order by GTf.ID_ME_TYPE, psg.PROBE_NAME, f.number, psg.ID");
     return sql;
 }
 
