@@ -68,6 +68,8 @@ void TFCommissioner::buildLayout() {
         // The list grows only through rememberComboText, never by Enter in the edit.
         combo->setInsertPolicy(QComboBox::NoInsert);
     }
+    // The long caption takes two lines where the font is wider than the designed one.
+    Label2->setWordWrap(true);
     Label1->setBuddy(cb_name);
     Label2->setBuddy(cb_contr);
     Label3->setBuddy(ce_pay);
@@ -83,8 +85,12 @@ void TFCommissioner::buildLayout() {
     fields->addWidget(cb_name);
     fields->addWidget(Label2);
     fields->addWidget(cb_contr);
-    fields->addWidget(Label3);
-    fields->addWidget(ce_pay, 0, Qt::AlignLeft);
+    // The fee stands beside its label.
+    auto* fee = new QHBoxLayout;
+    fee->addWidget(Label3);
+    fee->addWidget(ce_pay);
+    fee->addStretch(1);
+    fields->addLayout(fee);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 6);
