@@ -251,6 +251,19 @@ TEST_F(ActPrintTest, TheSaleDocumentsCarryTheFeeAndTheTax) {
     }
 }
 
+TEST_F(ActPrintTest, TheFeeAndTaxTotalsAreCutAtFourDecimals) {
+    // 0.03 x 12.5 / 100 = 0.00375 and 0.03 x 20 / 100 = 0.006: the fee's last digit is cut, not rounded.
+    const int id = storedAct(centralOfficeAct(), kNumber, {{QStringLiteral("Ґудзик"), 3}});
+    Act::setCommissionerPrompt([] {
+        return Commissioner{QStringLiteral("ТОВ «Комісія»"), QStringLiteral("№ 7"), 12.5f};
+    });
+    Act::scPrintDocs(id, transaction.get());
+    const std::vector<SheetCells> sheets = readWorkbook(docsFile());
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[1].text(QStringLiteral("D10")), QStringLiteral("0.0037"));
+    EXPECT_EQ(sheets[1].text(QStringLiteral("B12")), QStringLiteral("0.006"));
+}
+
 TEST_F(ActPrintTest, NoCommissionerPrintsNothing) {
     const int id = storedAct(centralOfficeAct(), kNumber, {{QStringLiteral("Телевізор"), 60000}});
     const Commissioner refusals[] = {{}, {QStringLiteral("ТОВ «Комісія»"), QString(), 5}};
