@@ -120,7 +120,13 @@ void TFCommissioner::formShow() {
 }
 
 void TFCommissioner::formClose() {
-    saveStorage();
+    // A text the interface file cannot hold must not keep the dialog from closing: the user sees why
+    // and the answer stands.
+    try {
+        saveStorage();
+    } catch (const std::exception& e) {
+        ui::showException(e);
+    }
 }
 
 void TFCommissioner::restoreStorage() {

@@ -145,6 +145,13 @@ TEST_F(CommissionerDialog, APickedItemIsNotAddedAgainATypedDuplicateIs) {
     EXPECT_EQ(contracts, (QStringList{QStringLiteral("№ 1"), QStringLiteral("№ 2"), QStringLiteral("№ 1")}));
 }
 
+TEST_F(CommissionerDialog, ANameTheInterfaceFileCannotHoldStillCloses) {
+    const Commissioner c = accept(QStringLiteral("ТОВ 中"), QStringLiteral("№ 1"));
+    EXPECT_EQ(c.name, QStringLiteral("ТОВ 中"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown.front().type, ui::MsgType::Error);
+}
+
 TEST_F(CommissionerDialog, ATypedNameHeadsTheListInTheNextProcess) {
     accept(QStringLiteral("Альфа"), QStringLiteral("№ 1"));
     const Commissioner c = run([](TFCommissioner& d) {
