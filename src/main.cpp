@@ -13,6 +13,7 @@
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
+#include "f_commissioner.h"
 #include "kvF_ReportSysSettings.h"
 #include "kv_ReportSystem.h"
 #include "kv_frForms.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     TolvZvit::ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);
     // The cash book opens a register's composition in its own window.
     TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
+    // The sale documents of an act ask for the commissioner in the commissioner dialog.
+    TFCommissioner::installPrompt();
 
     // A login that cannot reach the database offers the settings' database page.
     TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });

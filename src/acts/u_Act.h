@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,9 +20,14 @@
 #include "kv_RxMemWrapper.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "u_Commission.h"
 
 namespace fb {
+class Query;
 class Transaction;
+}  // namespace fb
+namespace ExcelReport {
+class ExcelManagerNative;
 }
 
 namespace TolvLogic {
@@ -100,6 +106,31 @@ public:
     static core::DateTime scGetContractToSaleDate(int contractId, fb::Transaction* transaction);
     // The calculated-fields handler of the sale documents: NUM is the row's number.
     static void calcRowNumber(data::Dataset& dataSet);
+
+    // ---- printouts ----
+    // The item lists of the acts in one workbook, from the template of the first act's pledge type,
+    // saved as <name>_SubjList.xlsx in the reports output folder and opened. Nothing for no acts.
+    static void scPrintSubjList(const std::set<int>& ids, const QString& name, fb::Transaction* transaction);
+    // One block per act, in ascending id order, on the writer's active sheet.
+    static void scOutActs(const std::set<int>& ids, ExcelReport::ExcelManagerNative& writer,
+                          fb::Transaction* transaction);
+    // This act's block: the header lines, the items with their totals, the commission.
+    void outAct(ExcelReport::ExcelManagerNative& writer);
+    void outSubjs(ExcelReport::ExcelManagerNative& writer);
+    // Asks for the commissioner and prints the sale documents of the act, which is not saved; nothing
+    // when the act is missing or no commissioner is given.
+    static void scPrintDocs(int actId, fb::Transaction* transaction);
+    // The sale documents as act_<NUM>_Docs.xlsx, opened; with saveFirst the act is saved (not
+    // committed) before.
+    void printDocs(const Commissioner& commissioner, bool saveFirst);
+    void fillDocs(ExcelReport::ExcelManagerNative& writer, const QString& name, const QString& contract,
+                  float payPercent);
+    // The items of the sale documents, opened on the act's transaction; a PAY column only with a fee,
+    // a VAT column only with a rate. The caller owns it.
+    std::unique_ptr<fb::Query> createDocsQuery(float payPercent, float vat);
+    // The commissioner dialog, installed by the windows layer; without it no commissioner is given.
+    using CommissionerPrompt = std::function<Commissioner()>;
+    static CommissionerPrompt setCommissionerPrompt(CommissionerPrompt prompt);
 
 private:
     static void revertContracts(int actId, fb::Transaction* transaction);

@@ -11,7 +11,9 @@ TEST(ProgramFolder, HoldsTheReportTemplates) {
     for (const char* name :
          {"reports/exchangeList.xlsx", "reports/contractList.xlsx", "reports/depositList.xlsx",
           "reports/bookOps.prt", "reports/accruals.prt", "reports/accrualsPerc.prt", "reports/genReport.prt",
-          "reports/parcelLabels.prt", "reports/addServicesRep.xlsx"}) {
+          "reports/parcelLabels.prt", "reports/addServicesRep.xlsx",
+          // The act printouts.
+          "reports/actSubjListGOLD.xlsx", "reports/actSubjListDEF.xlsx", "reports/actDocsDEF.xlsx"}) {
         SCOPED_TRACE(name);
         const QFileInfo file(QStringLiteral(TOLV_PROGRAM_DIR "/") + QLatin1String(name));
         EXPECT_TRUE(file.isFile());
