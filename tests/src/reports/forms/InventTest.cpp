@@ -3,8 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QScopeGuard>
 
 #include "platform/data/Dataset.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/LookupCombo.h"
 #include "r_Invent.h"
 #include "r_InventSpreadsheet.h"
 #include "tests/src/reports/forms/StatementRows.h"
@@ -306,6 +310,32 @@ TEST_F(InventWorkbook, NoCoveredBranchWritesNoFile) {
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Нет данных по запросу.")});
     EXPECT_EQ(out.entryList(QDir::Files), before);
     EXPECT_TRUE(launches.opened.isEmpty());
+}
+
+// The dialog's texts and its message in both languages, OK pressed as a user does.
+TEST_F(InventWorkbook, DialogSpeaksBothLanguages) {
+    const auto restore = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
+    const struct {
+        int language;
+        const char* title;
+        const char* ok;
+        const char* message;
+    } cases[] = {
+        {ui::kLanguageRussian, "Инвентаризационная ведомость", "OK", "Нет данных по запросу."},
+        {ui::kLanguageUkrainian, "Інвентаризаційна відомість", "Друк", "Немає даних за запитом."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Form::setLanguage(c.language);
+        boxes.shown.clear();
+        TolvReports::TFInvent dialog;
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(dialog.btn_Print->text(), QString::fromUtf8(c.ok));
+        dialog.de_Date->setDate(day(1, 1, 2031));
+        dialog.combo_Filial->setKeyValue(b9);
+        dialog.btn_Print->click();
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8(c.message)});
+    }
 }
 
 }  // namespace
