@@ -8,13 +8,16 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "ReportSpreadSheet.h"
 #include "ToSaleReportUnit.h"
 #include "dm_Reps.h"
 #include "dm_RepsActions.h"
 #include "f_CashBook.h"
 #include "f_DirFilial.h"
 #include "f_Main.h"
+#include "f_Period.h"
 #include "kv_FormHelpers.h"
+#include "r_Invent.h"
 #include "u_VersionConfig.h"
 
 namespace TolvMain {
@@ -210,6 +213,18 @@ void TFMain::createActions() {
     };
     for (const auto& [name, run] : reports)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [run] { guarded(run); });
+    // The inventory statement, and the branch period statement of the period and branch the period
+    // dialog asks for (opened on the working date).
+    connect(action(QStringLiteral("ShowInventReport")), &QAction::triggered, this,
+            [this] { guarded([this] { TolvReports::showInventReport(this); }); });
+    connect(action(QStringLiteral("a_FilialSpreadSheet")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            Common::TFPeriod period(QString(), workDate(), this);
+            if (!period.execute()) return;
+            ReportSpreadSheet statement(period.getFilialId(), period.getBeginDate(), period.getEndDate());
+            statement.build();
+        });
+    });
 }
 
 void TFMain::a_DirFilialExecute() {
