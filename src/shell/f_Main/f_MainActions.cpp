@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "PenaltyOpsReportUnit.h"
 #include "ToSaleReportUnit.h"
 #include "dm_Reps.h"
 #include "dm_RepsActions.h"
@@ -15,6 +16,8 @@
 #include "f_DirFilial.h"
 #include "f_Main.h"
 #include "kv_FormHelpers.h"
+#include "r_UserLogs.h"
+#include "r_WareList.h"
 #include "u_VersionConfig.h"
 
 namespace TolvMain {
@@ -210,6 +213,20 @@ void TFMain::createActions() {
     };
     for (const auto& [name, run] : reports)
         connect(action(QString::fromLatin1(name)), &QAction::triggered, this, [run] { guarded(run); });
+    // The warehouse and user-log statements, and the accrual statement of the selected contract.
+    connect(action(QStringLiteral("ShowWareReport")), &QAction::triggered, this,
+            [this] { guarded([this] { TolvReports::showWareReport(this); }); });
+    connect(action(QStringLiteral("ShowUserLogsReport")), &QAction::triggered, this,
+            [this] { guarded([this] { TolvReports::showUserLogsReport(this); }); });
+    connect(action(QStringLiteral("ShowPercReport")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            const int id = selectedContractId();
+            if (id < 0) return;  // no contract selected
+            TolvReports::TPenaltyOpsReportForm form(this);
+            form.setContract(id);
+            form.showModal();
+        });
+    });
 }
 
 void TFMain::a_DirFilialExecute() {
