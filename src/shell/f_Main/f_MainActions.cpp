@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "PenaltyOpsReportUnit.h"
 #include "ReportSpreadSheet.h"
 #include "ToSaleReportUnit.h"
 #include "dm_Reps.h"
@@ -18,6 +19,8 @@
 #include "f_Period.h"
 #include "kv_FormHelpers.h"
 #include "r_Invent.h"
+#include "r_UserLogs.h"
+#include "r_WareList.h"
 #include "u_VersionConfig.h"
 
 namespace TolvMain {
@@ -223,6 +226,20 @@ void TFMain::createActions() {
             if (!period.execute()) return;
             ReportSpreadSheet statement(period.getFilialId(), period.getBeginDate(), period.getEndDate());
             statement.build();
+        });
+    });
+    // The warehouse and user-log statements, and the accrual statement of the selected contract.
+    connect(action(QStringLiteral("ShowWareReport")), &QAction::triggered, this,
+            [this] { guarded([this] { TolvReports::showWareReport(this); }); });
+    connect(action(QStringLiteral("ShowUserLogsReport")), &QAction::triggered, this,
+            [this] { guarded([this] { TolvReports::showUserLogsReport(this); }); });
+    connect(action(QStringLiteral("ShowPercReport")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            const int id = selectedContractId();
+            if (id < 0) return;  // no contract selected
+            TolvReports::TPenaltyOpsReportForm form(this);
+            form.setContract(id);
+            form.showModal();
         });
     });
 }
