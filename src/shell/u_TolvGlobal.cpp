@@ -21,6 +21,7 @@
 #include "u_AddServices.h"
 #include "u_ContractEditor.h"
 #include "u_DeferralApplication.h"
+#include "u_ExportImport.h"
 #include "u_OperationPayment.h"
 #include "u_Parcel.h"
 #include "u_SaveStep.h"
@@ -79,6 +80,8 @@ void applyInterfaceLanguage(int language) {
           ufb::DbArchiver::scTexts(language), zipperTexts(language), TolvLogic::parcelTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
+    // The branch exchange's messages.
+    for (const auto& [key, text] : ExportImport::exportImportTexts(language)) translator.set(key, text);
 }
 
 void copyTextToTranslator(const ui::Translations& translations, const QString& key) {

@@ -51,7 +51,16 @@ TEST_F(SchemaBuildTest, EveryListedColumnExistsInItsTable) {
     };
     check(tolvtest::programPositionLists());
     check(tolvtest::kNamedColumns);
-    check(tolvtest::kExchangeColumns);
+    check(tolvtest::kImportColumns);
+    for (const ExportImport::LineColumns& line :
+         ExportImport::exchangeLineColumns(&testDb().changeTransact())) {
+        for (const QString& column : line.columns) {
+            ++checked;
+            EXPECT_TRUE(present.count({line.table, column}))
+                << line.part.toStdString() << ": " << line.table.toStdString() << "." << column.toStdString()
+                << " is missing";
+        }
+    }
     EXPECT_GT(checked, 300);  // the lists were really walked
 }
 

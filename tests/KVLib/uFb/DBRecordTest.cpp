@@ -49,19 +49,39 @@ TEST(ExchangeLineTest, WritesAndReadsLines) {
     EXPECT_EQ(nulls.GetField(QStringLiteral("OP_INFO")), Variant(QStringLiteral("NULL")));
 }
 
+// Every text comes back as it went, the line stays one line, and a NULL stays apart from the text NULL.
 TEST(ExchangeLineTest, TextsWithQuotesCommasAndLineBreaksRoundTrip) {
-    const QString texts[] = {QStringLiteral("вул. Дем'яненка', буд. 5"), QStringLiteral("a',"),
-                             QStringLiteral("рядок 1\nрядок 2 ) values ( x"), QStringLiteral(""),
-                             QStringLiteral("''")};
-    for (const QString& text : texts) {
+    struct Case {
+        const char* name;
+        Variant value;
+    };
+    const Case cases[] = {
+        {"quotes", Variant(QStringLiteral("вул. Дем'яненка', буд. 5 ''"))},
+        {"quote comma", Variant(QStringLiteral("a',"))},
+        {"quote comma blank quote", Variant(QStringLiteral("x', 'y"))},
+        {"the lists' separator", Variant(QStringLiteral(" ) values ( "))},
+        {"CR LF and lone breaks", Variant(QStringLiteral("рядок 1\r\nрядок 2\nрядок 3\r"))},
+        {"backslashes", Variant(QStringLiteral("C:\\temp\\n\\\\r \\"))},
+        {"the text NULL", Variant(QStringLiteral("NULL"))},
+        {"a NULL", Variant::null()},
+        {"empty text", Variant(QString())},
+        {"Cyrillic", Variant(QStringLiteral("Їжак ґедзь ЁЖ"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TDBRecord r(QStringLiteral("CLIENTS"), nullptr);
-        r.SetField(QStringLiteral("ADDRESS"), text);
+        r.SetField(QStringLiteral("ADDRESS"), c.value);
         r.SetField(QStringLiteral("ID"), 7);
         r.SetField(QStringLiteral("ZIP"), QStringLiteral("01001"));
+        const QString line = r.buildInsertSql();
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
         TDBRecord back;
-        back.LoadFromInsertSql(r.buildInsertSql());
-        EXPECT_EQ(back.GetField(QStringLiteral("ADDRESS")).toText(), text);
+        back.LoadFromInsertSql(line);
+        const Variant read = back.GetField(QStringLiteral("ADDRESS"));
+        EXPECT_EQ(read.isNull(), c.value.isNull());
+        EXPECT_EQ(read.toText(), c.value.toText());
         EXPECT_EQ(back.GetField(QStringLiteral("ZIP")).toText(), QStringLiteral("01001"));
+        EXPECT_EQ(back.values().size(), 3u);
     }
 }
 
@@ -84,30 +104,35 @@ TEST(ExchangeLineTest, LongValuesRoundTrip) {
 }
 
 TEST(ExchangeLineTest, MalformedLines) {
+    const QString shape = QStringLiteral("Неверная структура записи в файле экспорта");
+    const QString lists =
+        QStringLiteral("Неверная структура информации о полях или значениях записи в файле экспорта.");
+    const QString count =
+        QStringLiteral("Не совпадает число полей и число значений полей в записи в файле экспорта");
     struct Case {
         const char16_t* line;
-        const char16_t* error;  // null: loads
+        const QString& error;
     };
     const Case cases[] = {
-        {u"update CLIENTS set ID = '1'", u"Неверная структура записи в файле экспорта"},
-        {u"insert into CLIENTS ( A,B,C ) values ( '1','2' )",
-         u"Не совпадает число полей и число значений полей в записи в файле экспорта"},
-        {u"insert into CLIENTS ( - ) values ( '1' )",
-         u"Неверная структура информации о полях или значениях записи в файле экспорта."},
-        {u"insert into CLIENTS ( A,B ) values ( '1','2','3' )", nullptr},
-        {u"insert into CLIENTS ( A,B ) values ( '1','2 )",
-         u"Не совпадает число полей и число значений полей в записи в файле экспорта"},
-        {u"insert into CLIENTS ( A ) values ( 5 )",
-         u"Неверная структура информации о полях или значениях записи в файле экспорта."},
+        {u"update CLIENTS set ID = '1'", shape},
+        {u"-- insert into CLIENTS ( A ) values ( '1' )", shape},
+        {u"insert into CLIENTS ( A,B,C ) values ( '1','2' )", count},
+        {u"insert into CLIENTS ( A,B ) values ( '1','2','3' )", count},
+        {u"insert into CLIENTS ( - ) values ( '1' )", lists},
+        {u"insert into CLIENTS ( A,B ) values ( '1','2 )", lists},
+        {u"insert into CLIENTS ( A ) values ( 5 )", lists},
+        // The fragments a line break inside a value used to leave.
+        {u"insert into CLIENTS ( A,B ) values ( 'рядок 1", lists},
+        {u"рядок 2','2' )", shape},
+        {u"insert into CLIENTS ( A ) values ( '1' ) trailing", lists},
+        {u"insert into CLIENTS ( A ) values ( 'a\\qb' )", lists},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.line).toStdString());
         TDBRecord r;
-        const QString text = errorText([&] { r.LoadFromInsertSql(QString::fromUtf16(c.line)); });
-        EXPECT_EQ(text, c.error ? QString::fromUtf16(c.error) : QStringLiteral("<no error>"));
+        EXPECT_EQ(errorText([&] { r.LoadFromInsertSql(QString::fromUtf16(c.line)); }), c.error);
+        EXPECT_TRUE(r.values().empty());
     }
-    TDBRecord two;
-    two.LoadFromInsertSql(QStringLiteral("insert into CLIENTS ( A,B ) values ( '1','2','3' )"));
-    EXPECT_EQ(two.values().size(), 2u);
 }
 
 class DBRecordTest : public tolvtest::DbSuite {

@@ -139,6 +139,10 @@ TEST(TolvGlobalTest, TheInterfaceLanguageReachesTheListsAndQtsButtons) {
         EXPECT_EQ(kvtr::tr("u_Parcel.Parcel.addActs.fProgress", u"Добавление актов в посылку"),
                   c.language == ui::kLanguageRussian ? QStringLiteral("Добавление актов в посылку")
                                                      : QStringLiteral("Додавання актів до посилки"));
+        EXPECT_EQ(kvtr::tr("u_ExportImport.Correspondentor.getOfficeId.Exception", u""),
+                  c.language == ui::kLanguageRussian
+                      ? QStringLiteral("Не установлено соответствие записи справочника филиала: ")
+                      : QStringLiteral("Не встановлено відповідність запису довідника філії: "));
     }
     TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian);
 }

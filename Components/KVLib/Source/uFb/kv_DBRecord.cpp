@@ -144,12 +144,36 @@ bool TDBRecord::LoadFromDataSet(data::Dataset& dataset) {
     return true;
 }
 
+namespace {
+
+// A text value of an exchange line keeps the line whole: a line break inside it, and the backslash that
+// marks the escapes, are written as \r, \n and \\.
+QString escapeLineBreaks(const QString& literal) {
+    if (!literal.contains(u'\\') && !literal.contains(u'\r') && !literal.contains(u'\n')) return literal;
+    QString out;
+    out.reserve(literal.size() + 16);
+    for (const QChar c : literal) {
+        if (c == u'\\') {
+            out += QStringLiteral("\\\\");
+        } else if (c == u'\r') {
+            out += QStringLiteral("\\r");
+        } else if (c == u'\n') {
+            out += QStringLiteral("\\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 QString TDBRecord::buildInsertSql() const {
     QStringList names, literals;
     for (const auto& [name, value] : values_) {
         if (holdsNullMarker(name)) continue;
         names << name;
-        literals << udb::var2DbVar(value);
+        literals << escapeLineBreaks(udb::var2DbVar(value));
     }
     return QStringLiteral("insert into ") + tableName_ + QStringLiteral(" ( ") + names.join(u',') +
            QStringLiteral(" ) values ( ") + literals.join(u',') + QStringLiteral(" )");
@@ -436,129 +460,113 @@ int TDBRecord::genId(fb::Transaction* transaction) const {
 namespace {
 
 // The exchange line is read by a single forward scan: values may be megabytes long, beyond what a
-// backtracking pattern matcher can take.
+// backtracking pattern matcher can take. The line must be made wholly of the writer's tokens, so that
+// a fragment of a line (or a line with anything around it) is refused, never half read.
 
 bool isNameChar(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_';
 }
 
-// The part of a line between its fixed words; empty positions when the line has not that shape.
-struct LineParts {
-    QString table;
-    qsizetype fieldsBegin = -1, fieldsEnd = -1, valuesBegin = -1, valuesEnd = -1;
-};
+class LineScanner {
+public:
+    explicit LineScanner(const QString& line) : line_(line) {}
 
-// "insert into TABLE ( FIELDS ) values ( VALUES )" anywhere in the line: text before it and after
-// the last " )" is ignored, the field list ends at its first " ) values ( ", the value list at the
-// last " )" of the line.
-bool splitLine(const QString& line, LineParts& parts) {
-    static const QString head = QStringLiteral("insert into ");
-    static const QString middle = QStringLiteral(" ) values ( ");
-    const qsizetype close = line.lastIndexOf(QStringLiteral(" )"));
-    for (qsizetype at = line.indexOf(head); at >= 0; at = line.indexOf(head, at + 1)) {
-        qsizetype pos = at + head.size();
-        const qsizetype tableBegin = pos;
-        while (pos < line.size() && isNameChar(line[pos])) ++pos;
-        if (pos == tableBegin || !QStringView(line).mid(pos).startsWith(QStringLiteral(" ( "))) continue;
-        const qsizetype fieldsBegin = pos + 3;
-        // Each list holds at least one character.
-        const qsizetype fieldsEnd = line.indexOf(middle, fieldsBegin + 1);
-        if (fieldsEnd < 0) return false;
-        const qsizetype valuesBegin = fieldsEnd + middle.size();
-        if (close < valuesBegin + 1) return false;
-        parts = {line.mid(tableBegin, pos - tableBegin), fieldsBegin, fieldsEnd, valuesBegin, close};
+    bool atEnd() const { return pos_ == line_.size(); }
+    bool take(const QString& word) {
+        if (!QStringView(line_).mid(pos_).startsWith(word)) return false;
+        pos_ += word.size();
         return true;
     }
-    return false;
-}
-
-// The next field name of the list: a run of name characters followed by a comma or the end of the
-// list. Anything else is passed over.
-bool nextField(const QString& line, qsizetype& pos, qsizetype end, QString& name) {
-    while (pos < end) {
-        if (!isNameChar(line[pos])) {
-            ++pos;
-            continue;
-        }
-        const qsizetype begin = pos;
-        while (pos < end && isNameChar(line[pos])) ++pos;
-        if (pos == end || line[pos] == u',') {
-            name = line.mid(begin, pos - begin);
-            if (pos < end) ++pos;
-            return true;
-        }
+    bool take(QChar c) {
+        if (pos_ >= line_.size() || line_[pos_] != c) return false;
+        ++pos_;
+        return true;
     }
-    return false;
-}
-
-// The next value of the list: NULL, or a quoted text in which a doubled quote stands for one quote.
-// The text ends at the first other quote followed by a comma or by the end of the list; a lone quote
-// followed by anything else belongs to the text. Anything before a value is passed over.
-bool nextValue(const QString& line, qsizetype& pos, qsizetype end, Variant& value) {
-    static const QString null = QStringLiteral("NULL");
-    while (pos < end) {
-        const QChar c = line[pos];
-        if (c == u'N' && QStringView(line).mid(pos, end - pos).startsWith(null) &&
-            (pos + null.size() == end || line[pos + null.size()] == u',')) {
-            value = Variant::null();
-            pos = std::min(end, pos + null.size() + 1);
+    bool name(QString& out) {
+        const qsizetype begin = pos_;
+        while (pos_ < line_.size() && isNameChar(line_[pos_])) ++pos_;
+        out = line_.mid(begin, pos_ - begin);
+        return pos_ > begin;
+    }
+    // NULL, or a quoted text in which '' stands for a quote and \\, \r, \n for the backslash and the
+    // line breaks.
+    bool value(Variant& out) {
+        static const QString null = QStringLiteral("NULL");
+        if (take(null)) {
+            out = Variant::null();
             return true;
         }
-        if (c != u'\'') {
-            ++pos;
-            continue;
-        }
+        if (!take(u'\'')) return false;
         QString text;
-        qsizetype run = pos + 1;  // start of the text not yet copied
-        for (qsizetype i = run; i < end; ++i) {
-            i = line.indexOf(u'\'', i);
-            if (i < 0 || i >= end) break;
-            if (i + 1 < end && line[i + 1] == u'\'') {
-                text += QStringView(line).mid(run, i + 1 - run);
-                run = ++i + 1;
-            } else if (i + 1 == end || line[i + 1] == u',') {
-                text += QStringView(line).mid(run, i - run);
-                value = Variant(std::move(text));
-                pos = std::min(end, i + 2);
-                return true;
+        qsizetype run = pos_;  // start of the text not yet copied
+        for (;;) {
+            qsizetype i = run;
+            while (i < line_.size() && line_[i] != u'\'' && line_[i] != u'\\') ++i;
+            if (i + 1 >= line_.size()) return false;  // the closing quote must come before the end
+            text += QStringView(line_).mid(run, i - run);
+            const QChar next = line_[i + 1];
+            if (line_[i] == u'\'') {
+                if (next != u'\'') {
+                    pos_ = i + 1;
+                    out = Variant(std::move(text));
+                    return true;
+                }
+                text += u'\'';
+            } else if (next == u'\\') {
+                text += u'\\';
+            } else if (next == u'r') {
+                text += u'\r';
+            } else if (next == u'n') {
+                text += u'\n';
+            } else {
+                return false;
             }
+            run = i + 2;
         }
-        // An unterminated text: no later value can end either.
-        return false;
     }
-    return false;
-}
+
+private:
+    const QString& line_;
+    qsizetype pos_ = 0;
+};
 
 }  // namespace
 
 void TDBRecord::LoadFromInsertSql(const QString& line) {
-    LineParts parts;
-    if (!splitLine(line, parts)) {
+    LineScanner scan(line);
+    QString table;
+    if (!scan.take(QStringLiteral("insert into ")) || !scan.name(table) ||
+        !scan.take(QStringLiteral(" ( "))) {
         throw core::Exception(tr("kv_DBRecord.TDBRecord.LoadFromInsertSql.Exception",
                                  u"Неверная структура записи в файле экспорта"));
     }
-    tableName_ = parts.table;
-    qsizetype fieldPos = parts.fieldsBegin;
-    qsizetype valuePos = parts.valuesBegin;
-    QString name;
-    Variant value;
-    const bool firstField = nextField(line, fieldPos, parts.fieldsEnd, name);
-    if (!firstField || !nextValue(line, valuePos, parts.valuesEnd, value)) {
-        throw core::Exception(
+    const auto badLists = [] {
+        return core::Exception(
             tr("kv_DBRecord.TDBRecord.LoadFromInsertSql.Exception3",
                u"Неверная структура информации о полях или значениях записи в файле экспорта."));
+    };
+    QStringList names;
+    do {
+        QString name;
+        if (!scan.name(name)) throw badLists();
+        names << name;
+    } while (scan.take(u','));
+    if (!scan.take(QStringLiteral(" ) values ( "))) throw badLists();
+    std::vector<Variant> values;
+    do {
+        Variant value;
+        if (!scan.value(value)) throw badLists();
+        values.push_back(std::move(value));
+    } while (scan.take(u','));
+    if (!scan.take(QStringLiteral(" )")) || !scan.atEnd()) throw badLists();
+    if (values.size() != static_cast<size_t>(names.size())) {
+        throw core::Exception(
+            tr("kv_DBRecord.TDBRecord.LoadFromInsertSql.Exception2",
+               u"Не совпадает число полей и число значений полей в записи в файле экспорта"));
     }
-    // Values after the last field are not read.
-    for (;;) {
-        SetField(name, value);
-        if (!nextField(line, fieldPos, parts.fieldsEnd, name)) return;
-        if (!nextValue(line, valuePos, parts.valuesEnd, value)) {
-            throw core::Exception(
-                tr("kv_DBRecord.TDBRecord.LoadFromInsertSql.Exception2",
-                   u"Не совпадает число полей и число значений полей в записи в файле экспорта"));
-        }
-    }
+    tableName_ = table;
+    for (qsizetype i = 0; i < names.size(); ++i) SetField(names[i], std::move(values[i]));
 }
 
 }  // namespace ufb

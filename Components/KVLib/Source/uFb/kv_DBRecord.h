@@ -104,7 +104,8 @@ public:
     virtual core::Variant GetField(const QString& name, bool mustExist = true) const;
     virtual QString GetFieldStr(const QString& name) const;
 
-    // Parses an exchange line (an insert statement) into the table name and values.
+    // Parses an exchange line (an insert statement) into the table name and values. Only a line made
+    // wholly of the writer's tokens is taken, with as many values as fields; nothing is set otherwise.
     void LoadFromInsertSql(const QString& line);
     // The next value of "GEN_" + table + "_ID".
     int genId(fb::Transaction* transaction = nullptr) const;
@@ -129,7 +130,8 @@ public:
     const QString& selectSql() const { return selectSql_; }
     const QString& updateSql() const { return updateSql_; }
     const QString& deleteSql() const { return deleteSql_; }
-    // The insert statement (exchange line) for the current values, without running it.
+    // The insert statement (exchange line) for the current values, without running it. Inside its
+    // quoted texts a backslash, CR and LF are written as \\, \r and \n, so one row is one line.
     QString buildInsertSql() const;
     // What Select reads in place of "*": a table whose texts are longer than a plain text value
     // can carry over the connection names its columns, the long ones by longTextColumn.

@@ -1,0 +1,75 @@
+#include "u_ExportImportTexts.h"
+
+#include "kv_Translator.h"
+#include "u_ExportImport.h"
+
+namespace ExportImport {
+
+namespace {
+
+const kvtr::Text kTexts[] = {
+    {"u_ExportImport.ExportImportManager.addTableInfo.Exception",
+     u" должно быть задано при использовании refreshes",
+     u" повинне бути зазначеним при викоритсуванні refreshes"},
+    {"u_ExportImport.ExportImportManager.addTableInfo.Exception2",
+     u"Не найдена информация о родительской таблице ", u"Не знайдена інформація про батьківську таблицю"},
+    {"u_ExportImport.ExportImportManager.importFromString.Message", u"не найдена информация о таблице ",
+     u"не знайдена інформація про таблицю"},
+    {"u_ExportImport.ExportImportManager.importFromString.Exception",
+     u"Недопустимое поле в записи файла экспорта: ", u"Неприпустиме поле в записі файлу експорту: "},
+    {"u_ExportImport.ExportImportManager.scAddO2NKeyPair.Exception1_1", u"Переданный старый ключ '",
+     u"Переданий старий ключ '"},
+    {"u_ExportImport.ExportImportManager.scAddO2NKeyPair.Exception1_2",
+     u"' уже определен в ассоциативном массиве соответствия",
+     u"' вже визначено в асоціативному масиві відповідностей"},
+    {"u_ExportImport.ExportImportManager.scGetNewKey.Exception1_2_",
+     u"' для определения нового не найден в ассоциативном массиве соответствия",
+     u"' для визначення нового не знайдено в асоціативному масиві відповідності"},
+    {"u_ExportImport.FilialedEIManager.idFilial.Exception", u"Не задано id филиала в новой БД",
+     u"Не зазначено id філії в новій БД"},
+    {"u_ExportImport.FilialedEIManager.numberFilial.Exception", u"Не задан номер филиала в новой БД",
+     u"Не зазначено номер філії в новій БД"},
+    {"u_ExportImport.FilialedEIManager.nameFilial.Exception", u"Не задано имя филиала в новой БД",
+     u"Не задано ім'я філії в новій БД"},
+    {"u_ExportImport.ExportImportManager.doExport.Message",
+     u"ExportImportManager::doExport - нет информации о таблице ",
+     u"ExportImportManager::doExport - немає інформації про таблицю"},
+    {"u_ExportImport.ExportImportManager.doExport.Message2",
+     u"ExportImportManager::doExport - не задан внешний ключ для таблицы ",
+     u"ExportImportManager::doExport - не зазначений зовнішній ключ для таблиці"},
+    {"u_ExportImport.ExportImportContracts.funForServices.Exception",
+     u"Установлено неправильное соответствие в справочнике доп.услуг.\nУбедитесь, что совпадают типы событий "
+     u"доп.услуг.",
+     u"Встановлено неправильну відповідність у довіднику дод.послуг.\nПереконайтеся, що збігаються типи "
+     u"подій "
+     u"дод.послуг."},
+    {"u_ExportImport.ExportImportContracts.findPrevExportKey.Exception",
+     u"Должно быть задано имя поля для 'родного' значения ID",
+     u"Повинно бути зазначене ім'я поля для 'рідного' значення ID"},
+    {"u_ExportImport.Correspondentor.MetTypeInfodescr", u"Справочник: типы драгметаллов",
+     u"Довідник: типи дорогоцінних металів"},
+    {"u_ExportImport.Correspondentor.ProbeInfodescr", u"Справочник: пробы драгметаллов",
+     u"Довідник: проби дорогоцінних металів"},
+    {"u_ExportImport.Correspondentor.getOfficeId.Exception",
+     u"Не установлено соответствие записи справочника филиала: ",
+     u"Не встановлено відповідність запису довідника філії: "},
+    {"u_ExportImport.Correspondentor.isAllHaveCorresp",
+     u"DataSet не инициализирован. Для выполнения функции необходимо либо\nинициализировать DataSet, либо "
+     u"ввести "
+     u"название таблицы вручную.",
+     u"DataSet не ініціалізовано. Для виконання функції необхідно або\nініціалізувати DataSet, або ввести "
+     u"назву "
+     u"таблиці вручну."},
+};
+
+}  // namespace
+
+QString text(const char* id) {
+    return kvtr::textOf(kTexts, "u_ExportImport.", id);
+}
+
+std::vector<std::pair<QString, QString>> exportImportTexts(int language) {
+    return kvtr::textsIn(kTexts, language);
+}
+
+}  // namespace ExportImport
