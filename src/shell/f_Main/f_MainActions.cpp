@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "PenaltyReportsUnit.h"
 #include "ToSaleReportUnit.h"
 #include "dm_Reps.h"
 #include "dm_RepsActions.h"
@@ -161,6 +162,7 @@ void TFMain::createActions() {
         {"ReloginAct", "Сменить текущего пользователя программы", "Змінити поточного користувача програми"},
         {"ReconnectAct", "Обновить данные, измененные другими пользователями",
          "Оновити дані, змінені іншими користувачами"},
+        {"OtherReportsAct", "Другие отчеты", "Інші звіти"},
     };
     for (const auto& h : hints) {
         QAction* a = action(QString::fromLatin1(h.name));
@@ -191,6 +193,13 @@ void TFMain::createActions() {
     connect(action(QStringLiteral("ShowDebitorsRep")), &QAction::triggered, this, [this] {
         guarded([this] {
             TolvReports::TToSaleReportForm form(this, workDate());
+            form.showModal();
+        });
+    });
+    // The period reports window, freed as soon as it closes.
+    connect(action(QStringLiteral("OtherReportsAct")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            TolvReports::TPenaltyReportsForm form(this);
             form.showModal();
         });
     });
