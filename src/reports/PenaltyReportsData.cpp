@@ -15,8 +15,8 @@ using core::Variant;
 using TolvLogic::TPenaltyContractInfo;
 
 const std::array<QString, kPeriodReportCount> periodReportCodes = {
-    QStringLiteral("PERC"),          QStringLiteral("PERC_DET"),   QStringLiteral("CONTR_OPENED"),
-    QStringLiteral("CONTR_CLOSED"),  QStringLiteral("CONTR_SALED"), QStringLiteral("MANAGER_REPORT")};
+    QStringLiteral("PERC"),         QStringLiteral("PERC_DET"),    QStringLiteral("CONTR_OPENED"),
+    QStringLiteral("CONTR_CLOSED"), QStringLiteral("CONTR_SALED"), QStringLiteral("MANAGER_REPORT")};
 
 namespace {
 
@@ -199,17 +199,20 @@ double principalDebtAt(TPenaltyContractInfo& contract, DateTime date) {
 double managerSaleProfit(TolvLogic::TPenaltyContractInfoCache& cache, int contractId, int contractState,
                          DateTime end) {
     if (contractState != 2) return 0.0;
-    const Variant close = cache.getContract(contractId).getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
+    const Variant close =
+        cache.getContract(contractId).getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
     if (close.isEmpty() || end.datePart() < close.toDateTime().datePart()) return 0.0;
     return TolvLogic::TSales::GetProfit(contractId) / 100.0;
 }
 
 // ---- the reports' data ---------------------------------------------------------------------------------
 
-PenaltyReportsData::PenaltyReportsData() : contractCache(std::make_unique<TolvLogic::TPenaltyContractInfoCache>()) {
+PenaltyReportsData::PenaltyReportsData()
+    : contractCache(std::make_unique<TolvLogic::TPenaltyContractInfoCache>()) {
     defineQueries();
     defineEventDatasets();
-    for (int i = 0; i < kPeriodReportCount; ++i) reports_[static_cast<size_t>(i)].setName(QString::fromLatin1(kTemplates[i]));
+    for (int i = 0; i < kPeriodReportCount; ++i)
+        reports_[static_cast<size_t>(i)].setName(QString::fromLatin1(kTemplates[i]));
     const auto common = [this](const QString& name, Variant& value) { return commonVariable(name, value); };
     report(PeriodReport::Perc).onUnknownVariable = common;
     report(PeriodReport::PercDet).onUnknownVariable = common;
@@ -254,8 +257,8 @@ void PenaltyReportsData::loadTemplates(const QString& folder) {
 
 void PenaltyReportsData::defineQueries() {
     const std::pair<fb::Query*, QString> queries[] = {
-        {&openedQuery, kOpenedSql},           {&closed2Query, kClosedSql},   {&closed2Query2, kClosedDetailSql},
-        {&saledQuery, kSaledSql},             {&PeriodPercDetQuery, kPercDetSql}, {&percQuery, kManagerSql},
+        {&openedQuery, kOpenedSql},    {&closed2Query, kClosedSql},        {&closed2Query2, kClosedDetailSql},
+        {&saledQuery, kSaledSql},      {&PeriodPercDetQuery, kPercDetSql}, {&percQuery, kManagerSql},
         {&contSumsQuery, kContSumsSql}};
     for (const auto& [q, sql] : queries) q->setSql(sql);
     for (fb::Query* q : {&openedQuery, &saledQuery, &closed2Query, &PeriodPercDetQuery}) {
@@ -270,8 +273,8 @@ void PenaltyReportsData::defineQueries() {
 }
 
 void PenaltyReportsData::defineEventDatasets() {
-    periodPercED.setFieldNames({"OP_DATE", "FILIAL_NUMBER", "FILIAL_NAME", "O_BASE_SUM", "O_STORAGE_SUM", "O_SUM",
-                                "O_PENALTY_SUM", "A_SERV_SUM"});
+    periodPercED.setFieldNames({"OP_DATE", "FILIAL_NUMBER", "FILIAL_NAME", "O_BASE_SUM", "O_STORAGE_SUM",
+                                "O_SUM", "O_PENALTY_SUM", "A_SERV_SUM"});
     periodPercED.onFirst = [this] { periodRowPos = 0; };
     periodPercED.onNext = [this] { ++periodRowPos; };
     periodPercED.onPrior = [this] {
@@ -286,18 +289,17 @@ void PenaltyReportsData::defineEventDatasets() {
     };
 
     // The detail's field names are the template's; the query's columns are the procedure's.
-    static const std::pair<const char*, const char*> renamed[] = {
-        {"OP_DATE", "OP_DATE"},
-        {"CLIENT", "CLIENT_NAME"},
-        {"NUM", "CONTRACT_NUM"},
-        {"O_BASE_SUM", "BASE_SUM"},
-        {"O_SUM", "OP_SUM"},
-        {"O_STORAGE_SUM", "OP_STORAGE_SUM"},
-        {"O_PENALTY_SUM", "OP_PENALTY_SUM"},
-        {"O_SERVICE_SUM", "SERVICE_SUM"},
-        {"DEPOSIT_TYPE", "DEPOSIT_TYPE"},
-        {"FILIAL_NAME", "FILIAL_NAME"},
-        {"FILIAL_NUMBER", "FILIAL_NUMBER"}};
+    static const std::pair<const char*, const char*> renamed[] = {{"OP_DATE", "OP_DATE"},
+                                                                  {"CLIENT", "CLIENT_NAME"},
+                                                                  {"NUM", "CONTRACT_NUM"},
+                                                                  {"O_BASE_SUM", "BASE_SUM"},
+                                                                  {"O_SUM", "OP_SUM"},
+                                                                  {"O_STORAGE_SUM", "OP_STORAGE_SUM"},
+                                                                  {"O_PENALTY_SUM", "OP_PENALTY_SUM"},
+                                                                  {"O_SERVICE_SUM", "SERVICE_SUM"},
+                                                                  {"DEPOSIT_TYPE", "DEPOSIT_TYPE"},
+                                                                  {"FILIAL_NAME", "FILIAL_NAME"},
+                                                                  {"FILIAL_NUMBER", "FILIAL_NUMBER"}};
     QStringList names;
     for (const auto& r : renamed) names.append(QString::fromLatin1(r.first));
     periodPercDetED.setFieldNames(names);
@@ -361,7 +363,8 @@ preport::Report& PenaltyReportsData::build(PeriodReport kind, const PeriodChoice
     fb::Transaction* select = TolvMain::getSelectTransact();
     switch (kind) {
         case PeriodReport::Perc:
-            RepPeriodPercDet::build(periodRows, choice.depositTypeId, choice.begin, choice.end, choice.filialId);
+            RepPeriodPercDet::build(periodRows, choice.depositTypeId, choice.begin, choice.end,
+                                    choice.filialId);
             periodRowPos = 0;
             break;
         case PeriodReport::PercDet:
@@ -484,7 +487,8 @@ bool PenaltyReportsData::closedVariable(const QString& name, Variant& value) {
                                                                   {"O_SERVICE_SUM", "SERVICE_SUM"}};
     if (name == QStringLiteral("O_BEFORE_SUM")) {
         reopenClosedDetail();
-        value = switchedOff(closed2Query) || closed2Query2.eof() ? 0.0 : number(closed2Query2, "BEFORE_OP_SUM");
+        value =
+            switchedOff(closed2Query) || closed2Query2.eof() ? 0.0 : number(closed2Query2, "BEFORE_OP_SUM");
         return true;
     }
     for (const auto& [variable, column] : columns)

@@ -28,11 +28,11 @@ const char16_t* const kMonthsRu[] = {u"Январь", u"Февраль", u"Ма�
                                      u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
 const char16_t* const kMonthsUk[] = {u"Січень", u"Лютий",   u"Березень", u"Квітень", u"Травень",  u"Червень",
                                      u"Липень", u"Серпень", u"Вересень", u"Жовтень", u"Листопад", u"Грудень"};
-const char16_t* const kTabsRu[] = {u"Оплаты за период",     u"Оплаты за период - детализация",
-                                   u"Заключенные договоры", u"Закрытые договоры",
+const char16_t* const kTabsRu[] = {u"Оплаты за период",       u"Оплаты за период - детализация",
+                                   u"Заключенные договоры",   u"Закрытые договоры",
                                    u"Реализованные договоры", u"Управленческий отчёт"};
-const char16_t* const kTabsUk[] = {u"Оплати за період",   u"Оплати за період - деталізація",
-                                   u"Укладені договори",  u"Закриті договори",
+const char16_t* const kTabsUk[] = {u"Оплати за період",     u"Оплати за період - деталізація",
+                                   u"Укладені договори",    u"Закриті договори",
                                    u"Реалізовані договори", u"Управлінський звіт"};
 
 const QString kSection = QStringLiteral("ReportsForm");
@@ -45,9 +45,10 @@ TPenaltyReportsForm::TPenaltyReportsForm(QWidget* owner)
                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint) {
     q_ZalogTypes.setObjectName(QStringLiteral("q_ZalogTypes"));
-    q_ZalogTypes.setSql(QStringLiteral("select DT.ID,DTL.NAME from DEPOSIT_TYPES DT\n"
-                                       "left join DEPOSIT_TYPES_LANGS DTL on DT.ID=DTL.ID_REC\n"
-                                       "where DTL.ID_LANG=:ID_LANG"));
+    q_ZalogTypes.setSql(
+        QStringLiteral("select DT.ID,DTL.NAME from DEPOSIT_TYPES DT\n"
+                       "left join DEPOSIT_TYPES_LANGS DTL on DT.ID=DTL.ID_REC\n"
+                       "where DTL.ID_LANG=:ID_LANG"));
     buildLayout();
     addTexts();
     wire();
@@ -140,7 +141,8 @@ void TPenaltyReportsForm::addTexts() {
         TabControl->addTab(QString::fromUtf16(ukrainian ? kTabsUk[i] : kTabsRu[i]));
     for (int m = 0; m < 12; ++m)
         combo_Month->addItem(QString::fromUtf16(ukrainian ? kMonthsUk[m] : kMonthsRu[m]));
-    combo_ZalogType->setSpecialRow(ukrainian ? QStringLiteral("<всі типи>") : QStringLiteral("<все типы>"), 0);
+    combo_ZalogType->setSpecialRow(ukrainian ? QStringLiteral("<всі типи>") : QStringLiteral("<все типы>"),
+                                   0);
     combo_Filial->setSpecialRow(ukrainian ? QStringLiteral("<всі філії>") : QStringLiteral("<все филиалы>"),
                                 0);
 }
@@ -188,7 +190,8 @@ void TPenaltyReportsForm::FormShow() {
 void TPenaltyReportsForm::FormClose() {
     combo_Filial->setListSource(nullptr);
     filials.reset();
-    os::IniFile(utl::SettingsFile::userIniFileName()).writeBool(kSection, kShowAll, chBx_onlyOpened->isChecked());
+    os::IniFile(utl::SettingsFile::userIniFileName())
+        .writeBool(kSection, kShowAll, chBx_onlyOpened->isChecked());
     data_.contractCache.reset();
 }
 

@@ -90,10 +90,15 @@ protected:
 
 TEST_F(PenaltyReports, OpenedAndSoldStatementsPrepareAndListTheirContracts) {
     const int branch = contracttest::newBranch(71, QStringLiteral("Алиас"), false);
-    const int opened = typedDeal({.branch = branch, .date = day(3, 5, 2031), .number = QStringLiteral("A-1")});
+    const int opened =
+        typedDeal({.branch = branch, .date = day(3, 5, 2031), .number = QStringLiteral("A-1")});
     pay(opened, day(4, 5, 2031), -10000);
-    const int sold = typedDeal(
-        {.branch = branch, .date = day(1, 4, 2031), .perc = 0, .penalty = 0, .state = 2, .close = day(9, 5, 2031)});
+    const int sold = typedDeal({.branch = branch,
+                                .date = day(1, 4, 2031),
+                                .perc = 0,
+                                .penalty = 0,
+                                .state = 2,
+                                .close = day(9, 5, 2031)});
     sale(sold, 150000);
     sql(QStringLiteral("update SALES set AGENT_ID = 1 where CONTRACT_ID = %1").arg(sold));
     typedDeal({.branch = branch, .date = day(3, 6, 2031)});  // after the period
@@ -129,39 +134,46 @@ TEST_F(PenaltyReports, PaymentsSummaryAndDetailByBranchAndDay) {
 
     const PeriodChoice march = period(day(1, 3, 2034), day(3, 3, 2034), first);
     const QString summary = print(PeriodReport::Perc, march);
-    EXPECT_TRUE(summary.contains(QStringLiteral("Отчет о полученных оплатах за период с 01.03.2034 по 03.03.2034")))
+    EXPECT_TRUE(
+        summary.contains(QStringLiteral("Отчет о полученных оплатах за период с 01.03.2034 по 03.03.2034")))
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("Филиал № 72-Первый")));
     EXPECT_FALSE(summary.contains(QStringLiteral("Второй")));
     // Day by day: none on the first, both gold payments on the second, the tech one on the third.
     EXPECT_EQ(linesWith(summary, QStringLiteral("01.03.2034")), 2);  // the title and the day
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("02\\.03\\.2034\\s+300\\.00\\s+4\\.00\\s+30\\.00\\s+3\\.00\\s+0\\.00"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("02\\.03\\.2034\\s+300\\.00\\s+4\\.00\\s+30\\.00\\s+3\\.00\\s+0\\.00"))
                     .match(summary)
                     .hasMatch())
         << summary.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого фил\\.\\s+350\\.00\\s+4\\.00\\s+37\\.00\\s+3\\.00\\s+0\\.00"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("Итого фил\\.\\s+350\\.00\\s+4\\.00\\s+37\\.00\\s+3\\.00\\s+0\\.00"))
                     .match(summary)
                     .hasMatch());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого\\s+350\\.00\\s+4\\.00\\s+37\\.00\\s+3\\.00\\s+0\\.00"))
-                    .match(summary)
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Итого\\s+350\\.00\\s+4\\.00\\s+37\\.00\\s+3\\.00\\s+0\\.00"))
+            .match(summary)
+            .hasMatch());
     EXPECT_TRUE(summary.contains(QStringLiteral("Бухгалтер")));
 
     const QString detail = print(PeriodReport::PercDet, march);
-    EXPECT_TRUE(detail.contains(QStringLiteral("    Филиал № 72 - Первый")) || detail.contains(QStringLiteral("Филиал № 72 - Первый")));
+    EXPECT_TRUE(detail.contains(QStringLiteral("    Филиал № 72 - Первый")) ||
+                detail.contains(QStringLiteral("Филиал № 72 - Первый")));
     EXPECT_EQ(linesWith(detail, QStringLiteral("G-1")), 2) << detail.toStdString();
     EXPECT_EQ(linesWith(detail, QStringLiteral("T-1")), 1);
     EXPECT_EQ(linesWith(detail, QStringLiteral("S-1")), 0);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого за 02\\.03\\.2034\\s+300\\.00\\s+4\\.00\\s+30\\.00\\s+3\\.00"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("Итого за 02\\.03\\.2034\\s+300\\.00\\s+4\\.00\\s+30\\.00\\s+3\\.00"))
                     .match(detail)
                     .hasMatch())
         << detail.toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого за 03\\.03\\.2034\\s+50\\.00\\s+0\\.00\\s+7\\.00"))
                     .match(detail)
                     .hasMatch());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого по филиалу\\s+350\\.00\\s+4\\.00\\s+37\\.00\\s+3\\.00"))
-                    .match(detail)
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Итого по филиалу\\s+350\\.00\\s+4\\.00\\s+37\\.00\\s+3\\.00"))
+            .match(detail)
+            .hasMatch());
 
     // A pledge type chosen: its name in the titles, other types out of the detail.
     PeriodChoice typed = march;
@@ -170,10 +182,12 @@ TEST_F(PenaltyReports, PaymentsSummaryAndDetailByBranchAndDay) {
     for (PeriodReport report : {PeriodReport::Perc, PeriodReport::PercDet}) {
         const QString text = print(report, typed);
         // A long title wraps: the words are compared, not the lines.
-        EXPECT_TRUE(text.simplified().contains(QStringLiteral("Отчет о полученных процентах за период с 01.03.2034 по 03.03.2034 (%1)")
-                                      .arg(typed.depositTypeName)))
+        EXPECT_TRUE(text.simplified().contains(
+            QStringLiteral("Отчет о полученных процентах за период с 01.03.2034 по 03.03.2034 (%1)")
+                .arg(typed.depositTypeName)))
             << text.toStdString();
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого\\s+300\\.00")).match(text).hasMatch()) << text.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого\\s+300\\.00")).match(text).hasMatch())
+            << text.toStdString();
     }
     EXPECT_EQ(linesWith(print(PeriodReport::PercDet, typed), QStringLiteral("T-1")), 0);
 
@@ -203,7 +217,8 @@ TEST_F(PenaltyReports, OpenedContractsCreditAndPrincipalAtTheEnd) {
     pay(increased, day(5, 6, 2035), -20000);
     pay(increased, day(5, 7, 2035), -10000);  // after the period: credit, not principal
     const int toSale = typedDeal({.branch = branch, .date = day(4, 6, 2035), .loan = 40000});
-    sql(QStringLiteral("insert into TOSALE (CONTRACT_ID, TOSALE_SUM, TOSALE_DATE) values (%1, 1, '2035-06-20')")
+    sql(QStringLiteral(
+            "insert into TOSALE (CONTRACT_ID, TOSALE_SUM, TOSALE_DATE) values (%1, 1, '2035-06-20')")
             .arg(toSale));
     const int sold = typedDeal(
         {.branch = branch, .date = day(5, 6, 2035), .loan = 60000, .state = 2, .close = day(25, 6, 2035)});
@@ -236,10 +251,12 @@ TEST_F(PenaltyReports, OpenedContractsCreditAndPrincipalAtTheEnd) {
         EXPECT_DOUBLE_EQ(rows.at(c.id).at(QStringLiteral("O_SUM")), c.principal);
     }
     const QString text = print(PeriodReport::Opened, june);
-    EXPECT_TRUE(text.contains(QStringLiteral("Заключенные договоры за период с 01.06.2035 по 30.06.2035"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Заключенные договоры за период с 01.06.2035 по 30.06.2035")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Імпортований Клієнт")));
     EXPECT_FALSE(text.contains(QStringLiteral("Местный")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого\\s+3 700\\.00\\s+2 300\\.00")).match(text).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Итого\\s+3 700\\.00\\s+2 300\\.00")).match(text).hasMatch())
         << text.toStdString();
 
     june.onlyOpened = true;
@@ -261,7 +278,8 @@ TEST_F(PenaltyReports, ClosedContractsPrincipalBeforeClosing) {
     pay(partly, day(1, 8, 2036), -20000);
     pay(partly, day(5, 8, 2036), 50000);
     pay(partly, day(21, 8, 2036), 70000, 1100, 200, 300);
-    const int off = typedDeal({.branch = branch, .date = day(3, 7, 2036), .state = 1, .close = day(22, 8, 2036)});
+    const int off =
+        typedDeal({.branch = branch, .date = day(3, 7, 2036), .state = 1, .close = day(22, 8, 2036)});
     switchOff(off);
 
     reports.build(PeriodReport::Closed, period(day(1, 8, 2036), day(31, 8, 2036), branch));
@@ -278,9 +296,11 @@ TEST_F(PenaltyReports, ClosedContractsPrincipalBeforeClosing) {
     EXPECT_DOUBLE_EQ(rows.at(partly).at(QStringLiteral("O_PENALTY")), 2);
 
     const QString text = print(PeriodReport::Closed, period(day(1, 8, 2036), day(31, 8, 2036), branch));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого по филиалу\\s+1 300\\.00\\s+1 300\\.00\\s+20\\.00\\s+3\\.00\\s+2\\.00"))
-                    .match(text)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("Итого по филиалу\\s+1 300\\.00\\s+1 300\\.00\\s+20\\.00\\s+3\\.00\\s+2\\.00"))
+            .match(text)
+            .hasMatch())
         << text.toStdString();
 }
 
@@ -297,7 +317,8 @@ TEST_F(PenaltyReports, SoldContractsProfitAndPrincipalAtSale) {
     pay(sold, day(15, 8, 2037), 40000);
     sale(sold, 90000);
     sql(QStringLiteral("update SALES set SALE_INFO = %1 where CONTRACT_ID = %2")
-            .arg(lit(QStringLiteral("очень длинное примечание к реализации, которое не помещается в одну строку")))
+            .arg(lit(
+                QStringLiteral("очень длинное примечание к реализации, которое не помещается в одну строку")))
             .arg(sold));
     const int taken = typedDeal({.branch = branch,
                                  .date = day(2, 8, 2037),
@@ -310,7 +331,8 @@ TEST_F(PenaltyReports, SoldContractsProfitAndPrincipalAtSale) {
                                  .close = day(11, 9, 2037)});
     sale(taken, 25000);
     imported(taken, QStringLiteral("Імпортований Клієнт"));
-    const int off = typedDeal({.branch = branch, .date = day(3, 8, 2037), .state = 2, .close = day(12, 9, 2037)});
+    const int off =
+        typedDeal({.branch = branch, .date = day(3, 8, 2037), .state = 2, .close = day(12, 9, 2037)});
     sale(off, 1000);
     switchOff(off);
 
@@ -395,8 +417,10 @@ TEST_F(PenaltyReports, ManagementPrincipalAtTheEndAndWhatCameIn) {
         EXPECT_DOUBLE_EQ(rows.at(c.id).at(QStringLiteral("O_PROFIT")), c.profit);
     }
     const QString text = print(PeriodReport::Manager, october);
-    EXPECT_TRUE(text.contains(QStringLiteral("Управленческий отчет за период с 01.10.2038 по 31.10.2038"))) << text.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("Итого\\s+1 900\\.00\\s+17\\.00\\s+4\\.00\\s+3\\.00\\s+0\\.00\\s+60\\.00"))
+    EXPECT_TRUE(text.contains(QStringLiteral("Управленческий отчет за период с 01.10.2038 по 31.10.2038")))
+        << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("Итого\\s+1 900\\.00\\s+17\\.00\\s+4\\.00\\s+3\\.00\\s+0\\.00\\s+60\\.00"))
                     .match(text)
                     .hasMatch())
         << text.toStdString();
