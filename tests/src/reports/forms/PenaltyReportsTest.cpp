@@ -264,6 +264,9 @@ TEST_F(PenaltyReports, OpenedContractsCreditAndPrincipalAtTheEnd) {
     const auto open = figures(PeriodReport::Opened, reports.openedQuery, {"O_SUM"});
     EXPECT_EQ(open.size(), 4u);
     EXPECT_EQ(open.count(sold) + open.count(closed), 0u);
+    june.depositTypeId = typeId("TECH");
+    reports.build(PeriodReport::Opened, june);
+    EXPECT_TRUE(figures(PeriodReport::Opened, reports.openedQuery, {"O_CREDIT_SUM"}).empty());
 }
 
 // ---- closed and sold ------------------------------------------------------------------------------------
@@ -271,8 +274,15 @@ TEST_F(PenaltyReports, OpenedContractsCreditAndPrincipalAtTheEnd) {
 TEST_F(PenaltyReports, ClosedContractsPrincipalBeforeClosing) {
     const int branch = contracttest::newBranch(75, QStringLiteral("Закрытый"), false);
     const int whole = typedDeal(
-        {.branch = branch, .date = day(1, 7, 2036), .loan = 60000, .state = 1, .close = day(20, 8, 2036)});
+        {.branch = branch, .date = day(1, 7, 2036), .loan = 60000, .state = 1, .close = day(20, 8, 2036)},
+        "TECH");
     pay(whole, day(20, 8, 2036), 60000, 900);
+    for (const QString& item : {QStringLiteral("Телефон"), QStringLiteral("Ноутбук")})
+        sql(QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE) values (%1, %2, "
+                           "%3, 1, 100)")
+                .arg(udb::genId(QStringLiteral("GEN_SUBJECTS_ID")))
+                .arg(whole)
+                .arg(lit(item)));
     const int partly = typedDeal(
         {.branch = branch, .date = day(2, 7, 2036), .loan = 100000, .state = 1, .close = day(21, 8, 2036)});
     pay(partly, day(1, 8, 2036), -20000);
@@ -296,12 +306,23 @@ TEST_F(PenaltyReports, ClosedContractsPrincipalBeforeClosing) {
     EXPECT_DOUBLE_EQ(rows.at(partly).at(QStringLiteral("O_PENALTY")), 2);
 
     const QString text = print(PeriodReport::Closed, period(day(1, 8, 2036), day(31, 8, 2036), branch));
+    EXPECT_TRUE(text.contains(QStringLiteral("Телефон; Ноутбук"))) << text.toStdString();
     EXPECT_TRUE(
         QRegularExpression(
             QStringLiteral("Итого по филиалу\\s+1 300\\.00\\s+1 300\\.00\\s+20\\.00\\s+3\\.00\\s+2\\.00"))
             .match(text)
             .hasMatch())
         << text.toStdString();
+
+    // A pledge type chosen keeps only its contracts.
+    for (const char* type : {"TECH", "GOLD"}) {
+        PeriodChoice typed = period(day(1, 8, 2036), day(31, 8, 2036), branch);
+        typed.depositTypeId = typeId(type);
+        reports.build(PeriodReport::Closed, typed);
+        const auto kept = figures(PeriodReport::Closed, reports.closed2Query, {"O_SUM"});
+        ASSERT_EQ(kept.size(), 1u) << type;
+        EXPECT_EQ(kept.begin()->first, std::string(type) == "TECH" ? whole : partly);
+    }
 }
 
 TEST_F(PenaltyReports, SoldContractsProfitAndPrincipalAtSale) {
