@@ -70,6 +70,8 @@ void TPenaltyReportsForm::buildLayout() {
     named(TabControl, "TabControl");
     TabControl->setExpanding(false);
     TabControl->setUsesScrollButtons(true);
+    // A click on a tab takes the focus, so the arrow keys move on from there.
+    TabControl->setFocusPolicy(Qt::StrongFocus);
     combo_Month = new QComboBox(this);
     named(combo_Month, "combo_Month");
     de_StartDate = new ui::DateEdit(this);
