@@ -256,7 +256,10 @@ TEST_F(PenaltyReports, OpenedContractsCreditAndPrincipalAtTheEnd) {
     EXPECT_TRUE(text.contains(QStringLiteral("Імпортований Клієнт")));
     EXPECT_FALSE(text.contains(QStringLiteral("Местный")));
     EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("Итого\\s+3 700\\.00\\s+2 300\\.00")).match(text).hasMatch())
+        QRegularExpression(
+            QStringLiteral("Итого по филиалу\\s+3 700\\.00\\s+2 300\\.00\\s+3 700\\.00\\s+2 300\\.00"))
+            .match(text)
+            .hasMatch())
         << text.toStdString();
 
     june.onlyOpened = true;
