@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "PenaltyOpsReportUnit.h"
+#include "PenaltyReportsUnit.h"
 #include "ReportSpreadSheet.h"
 #include "ToSaleReportUnit.h"
 #include "dm_Reps.h"
@@ -167,6 +168,7 @@ void TFMain::createActions() {
         {"ReloginAct", "Сменить текущего пользователя программы", "Змінити поточного користувача програми"},
         {"ReconnectAct", "Обновить данные, измененные другими пользователями",
          "Оновити дані, змінені іншими користувачами"},
+        {"OtherReportsAct", "Другие отчеты", "Інші звіти"},
     };
     for (const auto& h : hints) {
         QAction* a = action(QString::fromLatin1(h.name));
@@ -197,6 +199,13 @@ void TFMain::createActions() {
     connect(action(QStringLiteral("ShowDebitorsRep")), &QAction::triggered, this, [this] {
         guarded([this] {
             TolvReports::TToSaleReportForm form(this, workDate());
+            form.showModal();
+        });
+    });
+    // The period reports window, freed as soon as it closes.
+    connect(action(QStringLiteral("OtherReportsAct")), &QAction::triggered, this, [this] {
+        guarded([this] {
+            TolvReports::TPenaltyReportsForm form(this);
             form.showModal();
         });
     });

@@ -14,16 +14,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTabBar>
 #include <QTest>
 
 #include "AddServicesPopup.h"
 #include "PenaltyContracts.h"
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
+#include "PenaltyReportsUnit.h"
 #include "ToSaleReportUnit.h"
 #include "ToSaleUnit.h"
 #include "U_LoggedUser.h"
@@ -861,6 +864,24 @@ TEST_F(ContractActionsTest, ThePledgesOnSaleOpenAtTheWorkingDate) {
     });
     trigger("ShowDebitorsRep");
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// "Другие" opens the period reports window modally over the main window and frees it once it closed.
+TEST_F(ContractActionsTest, TheOtherReportsOpenTheirWindow) {
+    login();
+    QPointer<TolvReports::TPenaltyReportsForm> window;
+    bool shown = false;
+    tolvtest::onModal<TolvReports::TPenaltyReportsForm>([&](TolvReports::TPenaltyReportsForm& form) {
+        shown = true;
+        window = &form;
+        EXPECT_EQ(form.parentWidget(), main.get());
+        EXPECT_EQ(form.TabControl->count(), 6);
+        form.bt_Close->click();
+    });
+    trigger("OtherReportsAct");
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 

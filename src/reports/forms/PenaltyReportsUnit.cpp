@@ -1,0 +1,278 @@
+#include "PenaltyReportsUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "Repmgr.h"
+#include "dm_Reps.h"
+#include "kv_FormHelpers.h"
+#include "kv_MainDb.h"
+#include "kv_ModalMinimize.h"
+#include "kv_settingsFile.h"
+#include "platform/os/IniFile.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/LookupCombo.h"
+#include "u_filials.h"
+
+namespace TolvReports {
+
+namespace {
+
+const char16_t* const kMonthsRu[] = {u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
+                                     u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
+const char16_t* const kMonthsUk[] = {u"Січень", u"Лютий",   u"Березень", u"Квітень", u"Травень",  u"Червень",
+                                     u"Липень", u"Серпень", u"Вересень", u"Жовтень", u"Листопад", u"Грудень"};
+const char16_t* const kTabsRu[] = {u"Оплаты за период",       u"Оплаты за период - детализация",
+                                   u"Заключенные договоры",   u"Закрытые договоры",
+                                   u"Реализованные договоры", u"Управленческий отчёт"};
+const char16_t* const kTabsUk[] = {u"Оплати за період",     u"Оплати за період - деталізація",
+                                   u"Укладені договори",    u"Закриті договори",
+                                   u"Реалізовані договори", u"Управлінський звіт"};
+
+const QString kSection = QStringLiteral("ReportsForm");
+const QString kShowAll = QStringLiteral("showAll");
+
+}  // namespace
+
+TPenaltyReportsForm::TPenaltyReportsForm(QWidget* owner)
+    : ui::Form(QStringLiteral("PenaltyReportsForm"), owner,
+               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint) {
+    q_ZalogTypes.setObjectName(QStringLiteral("q_ZalogTypes"));
+    q_ZalogTypes.setSql(
+        QStringLiteral("select DT.ID,DTL.NAME from DEPOSIT_TYPES DT\n"
+                       "left join DEPOSIT_TYPES_LANGS DTL on DT.ID=DTL.ID_REC\n"
+                       "where DTL.ID_LANG=:ID_LANG"));
+    buildLayout();
+    addTexts();
+    wire();
+    data_.loadTemplates(QStringLiteral(":/reports"));
+    setMinimumSize(360, 290);
+    resize(360, 290);
+    utl::hookModalFormMinimize(this);
+    setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TPenaltyReportsForm"));
+}
+
+TPenaltyReportsForm::~TPenaltyReportsForm() {
+    if (combo_ZalogType) combo_ZalogType->setListSource(nullptr);
+    if (combo_Filial) combo_Filial->setListSource(nullptr);
+}
+
+void TPenaltyReportsForm::buildLayout() {
+    const auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
+    TabControl = new QTabBar(this);
+    named(TabControl, "TabControl");
+    TabControl->setExpanding(false);
+    TabControl->setUsesScrollButtons(true);
+    // A click on a tab takes the focus, so the arrow keys move on from there.
+    TabControl->setFocusPolicy(Qt::StrongFocus);
+    combo_Month = new QComboBox(this);
+    named(combo_Month, "combo_Month");
+    de_StartDate = new ui::DateEdit(this);
+    named(de_StartDate, "de_StartDate");
+    de_EndDate = new ui::DateEdit(this);
+    named(de_EndDate, "de_EndDate");
+    combo_ZalogType = new ui::LookupCombo(this);
+    named(combo_ZalogType, "combo_ZalogType");
+    combo_ZalogType->setKeyField(QStringLiteral("ID"));
+    combo_ZalogType->setListField(QStringLiteral("NAME"));
+    combo_Filial = new ui::LookupCombo(this);
+    named(combo_Filial, "combo_Filial");
+    combo_Filial->setKeyField(QStringLiteral("id"));
+    combo_Filial->setListField(QStringLiteral("FILIAL"));
+    combo_Filial->setMaxVisibleItems(12);
+    chBx_onlyOpened = new QCheckBox(this);
+    named(chBx_onlyOpened, "chBx_onlyOpened");
+    chBx_onlyOpened->setVisible(false);
+    bt_Print = new QPushButton(this);
+    named(bt_Print, "bt_Print");
+    bt_Close = new QPushButton(this);
+    named(bt_Close, "bt_Close");
+
+    auto* grid = new QGridLayout;
+    const auto row = [&](int at, const char* name, QWidget* control) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setBuddy(control);
+        grid->addWidget(label, at, 0);
+        grid->addWidget(control, at, 1);
+    };
+    row(0, "lbl_Month", combo_Month);
+    row(1, "lbl_StartDate", de_StartDate);
+    row(2, "lbl_EndDate", de_EndDate);
+    row(3, "lbl_ZalogType", combo_ZalogType);
+    row(4, "lbl_Filial", combo_Filial);
+    grid->addWidget(chBx_onlyOpened, 5, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bt_Print);
+    buttons->addWidget(bt_Close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TabControl);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+void TPenaltyReportsForm::addTexts() {
+    addCaption(this, "windowTitle", QStringLiteral("Отчеты"), QStringLiteral("Звіти"));
+    const auto caption = [this](const char* name, const QString& ru, const QString& uk) {
+        addCaption(findChild<QLabel*>(QString::fromLatin1(name)), "text", ru, uk);
+    };
+    caption("lbl_Month", QStringLiteral("Месяц"), QStringLiteral("Місяць"));
+    caption("lbl_StartDate", QStringLiteral("Начальная дата"), QStringLiteral("Початкова дата"));
+    caption("lbl_EndDate", QStringLiteral("Конечная дата"), QStringLiteral("Кінцева дата"));
+    caption("lbl_ZalogType", QStringLiteral("Тип залога"), QStringLiteral("Тип застави"));
+    caption("lbl_Filial", QStringLiteral("Филиал"), QStringLiteral("Філія"));
+    addCaption(chBx_onlyOpened, "text", QStringLiteral("Отображать только открытые"),
+               QStringLiteral("Відображати тільки відкриті"));
+    addCaption(bt_Print, "text", QStringLiteral("Печать"), QStringLiteral("Друк"));
+    addCaption(bt_Close, "text", QStringLiteral("Закрыть"), QStringLiteral("Закрити"));
+    applyLanguage();
+    // Tabs, months and the special rows are items, not captions: they follow the language the window
+    // is made in.
+    const bool ukrainian = language() == ui::kLanguageUkrainian;
+    for (int i = 0; i < kPeriodReportCount; ++i)
+        TabControl->addTab(QString::fromUtf16(ukrainian ? kTabsUk[i] : kTabsRu[i]));
+    for (int m = 0; m < 12; ++m)
+        combo_Month->addItem(QString::fromUtf16(ukrainian ? kMonthsUk[m] : kMonthsRu[m]));
+    combo_ZalogType->setSpecialRow(ukrainian ? QStringLiteral("<всі типи>") : QStringLiteral("<все типы>"),
+                                   0);
+    combo_Filial->setSpecialRow(ukrainian ? QStringLiteral("<всі філії>") : QStringLiteral("<все филиалы>"),
+                                0);
+}
+
+void TPenaltyReportsForm::wire() {
+    setDefaultButton(bt_Print);
+    setCancelButton(bt_Close);
+    connect(bt_Close, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
+    connect(bt_Print, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { bt_PrintClick(); }); });
+    connect(TabControl, &QTabBar::currentChanged, this,
+            [this] { ui::runGuarded([this] { TabControlChange(); }); });
+    connect(combo_Month, &QComboBox::currentIndexChanged, this,
+            [this] { ui::runGuarded([this] { combo_MonthChange(); }); });
+}
+
+void TPenaltyReportsForm::FormShow() {
+    de_StartDate->setDate(core::DateTime::today());
+    {
+        const QSignalBlocker quiet(combo_Month);
+        combo_Month->setCurrentIndex(core::DateTime::today().date().month() - 1);
+    }
+    combo_MonthChange();
+
+    combo_ZalogType->setListSource(nullptr);
+    q_ZalogTypes.close();
+    q_ZalogTypes.setTransaction(TolvMain::getChangeTransact());
+    q_ZalogTypes.setParam(QStringLiteral("ID_LANG"), interfaceLanguage());
+    q_ZalogTypes.open();
+    q_ZalogTypes.last();
+    combo_ZalogType->setListSource(&q_ZalogTypes);
+    combo_ZalogType->setKeyValue(0);
+
+    combo_Filial->setListSource(nullptr);
+    filials = std::make_unique<TolvLogic::FilialsDir>();
+    combo_Filial->setListSource(filials->getDataSet());
+    filials->open();
+    combo_Filial->setKeyValue(0);
+
+    chBx_onlyOpened->setChecked(
+        os::IniFile(utl::SettingsFile::userIniFileName()).readBool(kSection, kShowAll, false));
+    data_.resetContractCache();
+    TabControlChange();
+}
+
+void TPenaltyReportsForm::FormClose() {
+    combo_Filial->setListSource(nullptr);
+    filials.reset();
+    os::IniFile(utl::SettingsFile::userIniFileName())
+        .writeBool(kSection, kShowAll, chBx_onlyOpened->isChecked());
+    data_.contractCache.reset();
+}
+
+void TPenaltyReportsForm::TabControlChange() {
+    const int tab = TabControl->currentIndex();
+    if (tab < 0) return;
+    const QString& code = periodReportCodes[static_cast<size_t>(tab)];
+    combo_ZalogType->setEnabled(code != QStringLiteral("MANAGER_REPORT"));
+    chBx_onlyOpened->setVisible(code == QStringLiteral("CONTR_OPENED"));
+}
+
+void TPenaltyReportsForm::combo_MonthChange() {
+    const int month = combo_Month->currentIndex() + 1;
+    if (month < 1) return;
+    // The year is the one the begin date shows now, so a typed year carries over to the chosen month.
+    const QDate shown = de_StartDate->date().isZero() ? QDate::currentDate() : de_StartDate->date().date();
+    const QDate first(shown.year(), month, 1);
+    de_StartDate->setDate(core::DateTime::fromDate(first));
+    de_EndDate->setDate(core::DateTime::fromDate(first.addDays(first.daysInMonth() - 1)));
+}
+
+PeriodChoice TPenaltyReportsForm::choice() const {
+    PeriodChoice c;
+    c.begin = de_StartDate->date();
+    c.end = de_EndDate->date();
+    const core::Variant filial = combo_Filial->keyValue();
+    c.filialId = filial.isEmpty() ? 0 : filial.toInt();
+    const core::Variant type = combo_ZalogType->keyValue();
+    c.depositTypeId = type.isEmpty() ? 0 : type.toInt();
+    c.depositTypeName = combo_ZalogType->currentText();
+    c.onlyOpened = chBx_onlyOpened->isChecked();
+    c.language = interfaceLanguage();
+    return c;
+}
+
+void TPenaltyReportsForm::bt_PrintClick() {
+    utl::AutoScreenCursor hourglass;
+    const int tab = TabControl->currentIndex();
+    if (tab < 0) return;
+    using Action = void (TPenaltyReportsForm::*)();
+    static const Action actions[kPeriodReportCount] = {
+        &TPenaltyReportsForm::periodPercActExecute, &TPenaltyReportsForm::periodPercDetActExecute,
+        &TPenaltyReportsForm::openedActExecute,     &TPenaltyReportsForm::closedActExecute,
+        &TPenaltyReportsForm::saledActExecute,      &TPenaltyReportsForm::managerReportActExecute};
+    (this->*actions[static_cast<int>(periodReportOfCode(periodReportCodes[static_cast<size_t>(tab)]))])();
+}
+
+void TPenaltyReportsForm::runReport(PeriodReport report) {
+    PeriodChoice c = choice();
+    // The pledge type has no say in the management report.
+    if (report == PeriodReport::Manager) {
+        c.depositTypeId = 0;
+        c.depositTypeName.clear();
+    }
+    showReportInViewer(data_.build(report, c), true);
+}
+
+void TPenaltyReportsForm::periodPercActExecute() {
+    runReport(PeriodReport::Perc);
+}
+
+void TPenaltyReportsForm::periodPercDetActExecute() {
+    runReport(PeriodReport::PercDet);
+}
+
+void TPenaltyReportsForm::openedActExecute() {
+    runReport(PeriodReport::Opened);
+}
+
+void TPenaltyReportsForm::closedActExecute() {
+    runReport(PeriodReport::Closed);
+}
+
+void TPenaltyReportsForm::saledActExecute() {
+    runReport(PeriodReport::Saled);
+}
+
+void TPenaltyReportsForm::managerReportActExecute() {
+    runReport(PeriodReport::Manager);
+}
+
+}  // namespace TolvReports
