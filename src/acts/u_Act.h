@@ -362,6 +362,10 @@ public:
     std::vector<int> getSelectedIds();
     // 0 when the list has no rows.
     int currentContractId();
+    // Forgets the bound grid when it is that one (the picker's grid goes before the list).
+    void releaseGridEh(const grid::GridView* grid) {
+        if (gridEh_ == grid) gridEh_ = nullptr;
+    }
     core::DateTime actDate() const { return actDate_; }
     AccrualsCacher* cache() const { return cache_; }
 

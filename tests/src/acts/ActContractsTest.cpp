@@ -304,3 +304,49 @@ TEST_F(ActContractsTest, EverySortableTitleReordersTheStatement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActContractsTest, ColumnsInBothLanguages) {
+    struct Case {
+        const char* field;
+        int width;
+        const char16_t* ru;
+        const char16_t* uk;
+    };
+    const Case cases[] = {
+        {"CONTRACT_NUM", 50, u"Номер", u"Номер"},
+        {"CONTRACT_DATE", 60, u"Дата", u"Дата"},
+        {"CLIENT_NAME", 80, u"ФИО клиента", u"ПІБ клієнту"},
+        {"STATE_NAME", 80, u"Состояние", u"Стан"},
+        {"TOSALE_DATE", 60, u"На реализ.", u"На реаліз."},
+        {"ZAYAVL_DATE", 60, u"Заявл. на отсрочку", u"Заява на відстрочення"},
+        {"PRICE", 50, u"Оценка", u"Оцінка"},
+        {"DEPOSIT_SUM", 60, u"Сумма кредита", u"Сума кредиту"},
+        {"PERC_DEBT", 60, u"Начисл %", u"Нарах %"},
+        {"STOR_DEBT", 60, u"Хранение", u"Зберігання"},
+        {"PENALTY_DEBT", 60, u"Пеня", u"Пеня"},
+        {"TOTAL", 60, u"Итого", u"Разом"},
+    };
+    const auto titles = [] {
+        ActContracts l(nullptr, nullptr);
+        std::vector<std::pair<QString, int>> out;
+        for (const grid::Column& c : l.columnsEh()) out.emplace_back(c.fieldName + u'=' + c.title, c.width);
+        return out;
+    };
+    const auto ru = titles();
+    std::vector<std::pair<QString, int>> uk;
+    {
+        const UkrainianActTexts ukrainian;
+        uk = titles();
+    }
+    ASSERT_EQ(ru.size(), std::size(cases));
+    ASSERT_EQ(uk.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QString field = QString::fromLatin1(cases[i].field) + u'=';
+        EXPECT_EQ(ru[i], std::pair(field + QString::fromUtf16(cases[i].ru), cases[i].width));
+        EXPECT_EQ(uk[i], std::pair(field + QString::fromUtf16(cases[i].uk), cases[i].width));
+    }
+}
+
+}  // namespace
