@@ -373,9 +373,13 @@ public:
     QString getExtraSelectFields() const override;
     virtual bool filterRecord(data::Dataset& dataset);
 
+    // Above this many contracts in the warehouse the statement finds them by its conditions alone.
+    static constexpr int kMaxCandidateKeys = 20 * kMaxKeyList;
+
 protected:
     void addFields();
     void applyParams();
+    QString candidatesCondition() const;
 
 private:
     int branchId_ = 0;

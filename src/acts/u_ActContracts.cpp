@@ -7,6 +7,7 @@
 #include "kv_Money100Field.h"
 #include "kv_Translator.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Query.h"
 #include "u_Act.h"
 #include "u_accruals.h"
 
@@ -56,7 +57,35 @@ ActContracts::ActContracts(AccrualsCacher* cache, fb::Transaction* transaction)
 ActContracts::~ActContracts() = default;
 
 bool ActContracts::open() {
+    applyParams();
+    const QString candidates = candidatesCondition();
+    if (!candidates.isEmpty()) addFilter(candidates);
     return TPenaltyContracts::open();
+}
+
+// The contracts of the warehouse are found first through its index and the statement takes them by key:
+// over the joins of the base statement the server would read every contract of the state. The
+// statement's own conditions still decide; above the limit they decide alone.
+QString ActContracts::candidatesCondition() const {
+    std::unique_ptr<fb::Query> q = createQuery();
+    q->setSql(
+        QStringLiteral("select D.CONTRACT_ID from PENALTY_DEPOSITS D join PENALTY_CONTRACTS C on "
+                       "C.CONTRACT_ID = D.CONTRACT_ID where D.DEPOSIT_PLACE = %1 and D.DEPOSIT_TYPE = %2 "
+                       "and C.FILIAL_ID = %3 and C.CONTRACT_STATE in (0, 3)")
+            .arg(wareId_)
+            .arg(subjTypeId_)
+            .arg(branchId_));
+    q->open();
+    QStringList keys;
+    for (; !q->eof(); q->next()) keys << QString::number(q->field(0)->asInteger());
+    q->close();
+    if (keys.isEmpty()) return QStringLiteral("1 = 0");
+    if (keys.size() > kMaxCandidateKeys) return QString();
+    QStringList lists;
+    // The server takes at most kMaxKeyList values in one list.
+    for (qsizetype i = 0; i < keys.size(); i += kMaxKeyList)
+        lists << QStringLiteral("C.CONTRACT_ID in (") + keys.mid(i, kMaxKeyList).join(u',') + u')';
+    return u'(' + lists.join(QStringLiteral(" or ")) + u')';
 }
 
 QString ActContracts::getExtraSelectFields() const {
