@@ -48,6 +48,9 @@ ActContracts::ActContracts(AccrualsCacher* cache, fb::Transaction* transaction)
     : TPenaltyContracts(false, transaction != nullptr, nullptr, TolvMain::VuxSecur::isMaster()),
       cache_(cache) {
     TPenaltyContracts::initFields();
+    // The base's order, sorted by the server over the few rows found rather than read along the date
+    // index of every contract.
+    setOrderBy(QStringLiteral("C.CONTRACT_DATE + 0 desc, C.CONTRACT_ID + 0 desc"));
     addFields();
     data::Dataset* ds = getDataSet();
     ds->setFilterPredicate([this](data::Dataset& d) { return filterRecord(d); });
@@ -148,11 +151,14 @@ void ActContracts::setParams(int branchId, int subjTypeId, int wareId, core::Dat
 
 void ActContracts::applyParams() {
     clearFilter();
-    filterByFilial(branchId_);
+    // The branch and the state are compared as values, not through their indexes: the contracts are
+    // found by key (candidatesCondition), and a bitmap over every contract of the branch or of the
+    // state would cost the server more than the rows it reads.
+    addFilter(QStringLiteral("C.FILIAL_ID + 0 = ") + QString::number(branchId_));
     filterByPlace(wareId_);
     filterByDepositType(subjTypeId_);
     // Open or on sale. The contract table goes by the base statement's alias: the server refuses its name.
-    addFilter(QStringLiteral(" C.CONTRACT_STATE IN (0,3) "));
+    addFilter(QStringLiteral(" C.CONTRACT_STATE + 0 IN (0,3) "));
     // No deferral application, or one that ended before the act date.
     addFilter(QStringLiteral(" ((z.date_to < ") + sqlDate(actDate_) +
               QStringLiteral(") OR (z.date_to IS NULL)) "));
