@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QHeaderView>
 #include <QTest>
 
 #include "f_ActContracts.h"
@@ -117,13 +118,18 @@ TEST_F(ActContractsPickerTest, CancelReturnsNothingAndOkGivesTheCurrentOrEverySe
                     EXPECT_EQ(w.windowTitle(), QStringLiteral("Список договоров"));
                     EXPECT_EQ(w.minimumSize(), QSize(757, 300));
                     clickRow(w, 1);
+                    w.gr_contracts->horizontalHeader()->resizeSection(0, 123);
                     QTest::mouseClick(w.btn_cancel, Qt::LeftButton);
                 }).empty());
     EXPECT_EQ(listed, (std::vector<int>{c, b, a}));  // newest contract first
     EXPECT_TRUE(list->hiddenIds().empty());
 
     // No selection: the current row's contract, the first one as the picker opens.
-    EXPECT_EQ(pick([&](TFActContracts& w) { QTest::mouseClick(w.btn_add, Qt::LeftButton); }),
+    EXPECT_EQ(pick([&](TFActContracts& w) {
+                  // The column the user widened keeps its width from the per-user file.
+                  EXPECT_EQ(w.gr_contracts->columns()[0].width, 123);
+                  QTest::mouseClick(w.btn_add, Qt::LeftButton);
+              }),
               std::vector<int>{c});
 
     // Every row, ascending and once each; none of them offered at the next opening.
