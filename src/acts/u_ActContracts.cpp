@@ -68,13 +68,14 @@ bool ActContracts::open() {
 
 // The contracts of the warehouse are found first through its index and the statement takes them by key:
 // over the joins of the base statement the server would read every contract of the state. The
-// statement's own conditions still decide; above the limit they decide alone.
+// statement's own conditions still decide; above the limit they decide alone. Neither the branch nor the
+// state is an index road here either: the warehouse's index finds the few.
 QString ActContracts::candidatesCondition() const {
     std::unique_ptr<fb::Query> q = createQuery();
     q->setSql(
         QStringLiteral("select D.CONTRACT_ID from PENALTY_DEPOSITS D join PENALTY_CONTRACTS C on "
                        "C.CONTRACT_ID = D.CONTRACT_ID where D.DEPOSIT_PLACE = %1 and D.DEPOSIT_TYPE = %2 "
-                       "and C.FILIAL_ID = %3 and C.CONTRACT_STATE in (0, 3)")
+                       "and C.FILIAL_ID + 0 = %3 and C.CONTRACT_STATE + 0 in (0, 3)")
             .arg(wareId_)
             .arg(subjTypeId_)
             .arg(branchId_));
