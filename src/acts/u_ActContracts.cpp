@@ -186,7 +186,9 @@ bool ActContracts::filterRecord(data::Dataset& dataset) {
 void ActContracts::OnCalcFields(data::Dataset& dataset) {
     const int id = intOf(dataset.fieldByName(kCONTRACT_ID));
     if (id == 0) return;
-    const AccrualsCacher::DebtCacheData debt = AccrualsCacher::scGetDebt(cache_, actDate_, id);
+    // The contract is read in the list's own transaction: one for all rows, not three for each.
+    const AccrualsCacher::DebtCacheData debt =
+        AccrualsCacher::scGetDebt(cache_, actDate_, id, getTransaction());
     dataset.fieldByName(QStringLiteral("PERC_DEBT")).setValue(debt.perc);
     dataset.fieldByName(QStringLiteral("STOR_DEBT")).setValue(debt.storage);
     dataset.fieldByName(QStringLiteral("PENALTY_DEBT")).setValue(debt.penalty);
@@ -230,7 +232,7 @@ void ActContracts::initalOpen() {
                    static_cast<int>(ids.size()), true);
     try {
         for (int id : ids) {
-            if (id != 0) AccrualsCacher::scGetDebt(cache_, actDate_, id);
+            if (id != 0) AccrualsCacher::scGetDebt(cache_, actDate_, id, getTransaction());
             progress->step();
         }
     } catch (...) {

@@ -177,12 +177,12 @@ DebtSums AccrualsCalcer::scGetAccruedDebt(int contractId, DateTime date, bool ig
 
 // ---- AccrualsCacher -------------------------------------------------------------------------------
 
-AccrualsCacher::DebtCacheData AccrualsCacher::scGetDebt(AccrualsCacher* cacher, DateTime date,
-                                                        int contractId) {
+AccrualsCacher::DebtCacheData AccrualsCacher::scGetDebt(AccrualsCacher* cacher, DateTime date, int contractId,
+                                                        fb::Transaction* transaction) {
     auto compute = [&] {
         // Acts and parcels take a pledge as it stood, whatever became of the contract since.
         // One load serves both figures: the act's debtor list asks thousands of contracts at once.
-        const TPenaltyContractInfo contract(contractId, nullptr);
+        const TPenaltyContractInfo contract(contractId, transaction);
         const AccrualsCalcer::Accruals a = AccrualsCalcer::calcAccruals(
             contract, {contract.getContractValue(C::cCONTRACT_DATE).toDateTime(), date}, true);
         return DebtCacheData{a.depositSum,
