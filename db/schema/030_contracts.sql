@@ -209,6 +209,8 @@ create table PENALTY_DEPOSITS (
 );
 
 create index IDX_PENALTY_DEPOSITS_TYPE on PENALTY_DEPOSITS (DEPOSIT_TYPE);
+-- The debtors of an act are looked for by warehouse.
+create index IDX_PENALTY_DEPOSITS_PLACE on PENALTY_DEPOSITS (DEPOSIT_PLACE, DEPOSIT_TYPE);
 
 -- Client, user and storage place of a contract taken over from another branch, as text; written
 -- only by the branch import. Widths follow CLIENTS, AGENTS and PLACES, whose values they copy.

@@ -327,7 +327,11 @@ bool Act::scGetWareTo(int actId) {
 }
 
 std::vector<std::pair<QString, QString>> actsTexts(int language) {
-    return kvtr::textsIn(kActTexts, language);
+    std::vector<std::pair<QString, QString>> texts = kvtr::textsIn(kActTexts, language);
+    // The debtor list's texts.
+    const std::vector<std::pair<QString, QString>> debtors = actContractsTexts(language);
+    texts.insert(texts.end(), debtors.begin(), debtors.end());
+    return texts;
 }
 
 }  // namespace TolvLogic

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "PenaltyContracts.h"
 #include "kv_DBRecord.h"
 #include "kv_QueryWrapper.h"
 #include "kv_RxMemWrapper.h"
@@ -365,6 +366,68 @@ private:
     std::vector<int> chosenIds_;
     bool centralOffice_ = false;
 };
+
+// The contracts whose pledged items may go into an act: those of one branch, pledge type and warehouse
+// that are past their grace days or already on sale, with no deferral running at the act date and in
+// no act yet, each with its debts at the act date. It reads through a transaction of its own, so it
+// sees committed data only; the act dialog hides the contracts it has taken in the list itself.
+class ActContracts : public TPenaltyContracts {
+public:
+    // The cache (not owned, may be null) serves the debts; a transaction switches the base's
+    // current-debt column on, and is not read through.
+    ActContracts(AccrualsCacher* cache, fb::Transaction* transaction);
+    ~ActContracts() override;
+
+    bool open() override;
+    // Stores the parameters and rebuilds the conditions; the list is not reopened.
+    void setParams(int branchId, int subjTypeId, int wareId, core::DateTime actDate);
+    // Reopens the list; with a cache every row's debt is computed first, once, under a progress window.
+    void initalOpen();
+    // The caller reopens.
+    void setShowArchive(bool on) { showArchive_ = on; }
+    bool showArchive() const { return showArchive_; }
+    // Hide the contracts from now on and reopen.
+    void hideCurrent();
+    void hideContracts(std::vector<int> ids);
+    // Takes one occurrence of the id out of the hidden ones; the next opening offers it again.
+    void unhideContract(int id);
+    const std::vector<int>& hiddenIds() const { return hiddenIds_; }
+    // The ids of the rows selected in the bound grid, else the current row's, ascending and once each;
+    // empty on an empty list.
+    std::vector<int> getSelectedIds();
+    // 0 when the list has no rows.
+    int currentContractId();
+    // Forgets the bound grid when it is that one (the picker's grid goes before the list).
+    void releaseGridEh(const grid::GridView* grid) {
+        if (gridEh_ == grid) gridEh_ = nullptr;
+    }
+    core::DateTime actDate() const { return actDate_; }
+    AccrualsCacher* cache() const { return cache_; }
+
+    void OnCalcFields(data::Dataset& dataset) override;
+    QString getExtraSelectFields() const override;
+    virtual bool filterRecord(data::Dataset& dataset);
+
+    // Above this many contracts in the warehouse the statement finds them by its conditions alone.
+    static constexpr int kMaxCandidateKeys = 20 * kMaxKeyList;
+
+protected:
+    void addFields();
+    void applyParams();
+    QString candidatesCondition() const;
+
+private:
+    int branchId_ = 0;
+    int subjTypeId_ = 0;
+    int wareId_ = 0;
+    core::DateTime actDate_;
+    std::vector<int> hiddenIds_;
+    AccrualsCacher* cache_;
+    bool showArchive_ = false;
+};
+
+// The debtor list's texts in the interface language (1 Russian, 2 Ukrainian).
+std::vector<std::pair<QString, QString>> actContractsTexts(int language);
 
 // The texts of the act units in the interface language (1 Russian, 2 Ukrainian), for the translator.
 std::vector<std::pair<QString, QString>> actsTexts(int language);

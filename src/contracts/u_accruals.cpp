@@ -177,14 +177,20 @@ DebtSums AccrualsCalcer::scGetAccruedDebt(int contractId, DateTime date, bool ig
 
 // ---- AccrualsCacher -------------------------------------------------------------------------------
 
-AccrualsCacher::DebtCacheData AccrualsCacher::scGetDebt(AccrualsCacher* cacher, DateTime date,
-                                                        int contractId) {
+AccrualsCacher::DebtCacheData AccrualsCacher::scGetDebt(AccrualsCacher* cacher, DateTime date, int contractId,
+                                                        fb::Transaction* transaction) {
     auto compute = [&] {
         // Acts and parcels take a pledge as it stood, whatever became of the contract since.
-        const DebtSums debt = AccrualsCalcer::scGetAccruedDebt(contractId, date, true);
-        const TPenaltyContractInfo contract(contractId, nullptr);
-        return DebtCacheData{debt.base,    debt.perc,     debt.penalty,
-                             debt.storage, debt.debtDays, contract.getOverdueDays(date)};
+        // One load serves both figures: the act's debtor list asks thousands of contracts at once.
+        const TPenaltyContractInfo contract(contractId, transaction);
+        const AccrualsCalcer::Accruals a = AccrualsCalcer::calcAccruals(
+            contract, {contract.getContractValue(C::cCONTRACT_DATE).toDateTime(), date}, true);
+        return DebtCacheData{a.depositSum,
+                             a.accrualPercSum,
+                             a.accrualPenaltySum,
+                             a.accrualStorSum,
+                             -1,
+                             contract.getOverdueDays(date)};
     };
     if (!cacher) return compute();
     const DebtCacheIdent key{contractId, date};

@@ -10,6 +10,10 @@
 #include "platform/core/DateTime.h"
 #include "u_PercCalc.h"
 
+namespace fb {
+class Transaction;
+}
+
 namespace TolvLogic {
 
 class TPenaltyContractInfo;
@@ -68,8 +72,10 @@ public:
         friend bool operator==(const DebtCacheData&, const DebtCacheData&) = default;
     };
 
-    // Without a cacher the debt is computed every time.
-    static DebtCacheData scGetDebt(AccrualsCacher* cacher, core::DateTime date, int contractId);
+    // Without a cacher the debt is computed every time. The contract is read in the transaction, or in
+    // transactions of its own without one.
+    static DebtCacheData scGetDebt(AccrualsCacher* cacher, core::DateTime date, int contractId,
+                                   fb::Transaction* transaction = nullptr);
     // The share of one pledged item: its credit, and the other sums in proportion to it.
     static DebtCacheData scGetDebtSubj(AccrualsCacher* cacher, core::DateTime date, int contractId,
                                        int itemId);
