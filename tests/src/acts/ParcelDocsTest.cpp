@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "ActPrintRows.h"
 #include "kv_FbQueryGod.h"
 #include "kv_Translator.h"
@@ -69,13 +71,14 @@ protected:
     }
     // A committed parcel "10/2024" of 15.03.2024 with the items of the packet case, in the given number
     // of acts.
-    int packetCaseParcel(int acts) {
+    int packetCaseParcel(int acts) { return storedParcel(kItems, acts); }
+    int storedParcel(std::span<const PItem> items, int acts) {
         const int parcel = udb::genId(QStringLiteral("GEN_PARCEL_ID"));
         udb::execSql(
             QStringLiteral("insert into PARCEL (ID, NUM_PARCEL, DATE_PARCEL, NUM_REESTR) values (%1, "
                            "'10/2024', '2024-03-15', 'Р-7')")
                 .arg(parcel));
-        for (const PItem& i : kItems)
+        for (const PItem& i : items)
             udb::execSql(QStringLiteral("insert into PARSEL_SUBJ_GOLD (ID, ID_PARCEL, ID_PROBE, PROBE_NAME, "
                                         "PRICE_PER_GRAM, QUANTITY, WEIGHT, WEIGHT_GEM) values "
                                         "(gen_id(GEN_ACT_SUBJ_ID, 1), %1, %2, '%3', %4, %5, %6, 0)")
@@ -84,7 +87,7 @@ protected:
                              .arg(i.is750 ? 750 : 585)
                              .arg(i.is750 ? 150000 : 100000)
                              .arg(i.quantity)
-                             .arg(i.weight, 0, 'f', 2));
+                             .arg(i.weight, 0, 'f', 3));
         for (int a = 0; a < acts; ++a) {
             const int act =
                 storedAct({.type = world().gold,
@@ -384,6 +387,25 @@ TEST_F(ParcelDocsTest, ATemplateWithoutASheetStopsWithTheWritersErrorAndSavesNot
     EXPECT_TRUE(text.startsWith(QStringLiteral("Лист BILL не найден"))) << text.toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(packageFile()));
+}
+
+TEST_F(ParcelDocsTest, TheCleanWeightIsWrittenAsWholeGramsInWordsAndTwoDigits) {
+    struct Case {
+        double grams;
+        qint64 whole;
+        const char* rest;
+    };
+    // 2.01 - 2 is just below 0.01: cut instead of rounded it would give "0,00".
+    const Case cases[] = {{12.05, 12, "0,05 г."}, {2.01, 2, "0,01 г."}, {7.999, 8, "0,00 г."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grams);
+        opened.clear();
+        const PItem item{.quantity = 3, .weight = c.grams};
+        Parcel::scPrintDocs(storedParcel({&item, 1}, 1), transaction.get());
+        ASSERT_EQ(opened, QStringList{packageFile()});
+        EXPECT_EQ(readWorkbook(packageFile()).at(5).text(QStringLiteral("D13")),
+                  utl::Valuta::numberToWords(c.whole, 1) + QString::fromUtf8(c.rest));
+    }
 }
 
 }  // namespace
