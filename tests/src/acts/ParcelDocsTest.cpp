@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+#include <deque>
 #include <span>
 
 #include "ActPrintRows.h"
@@ -110,6 +112,34 @@ protected:
     }
 };
 
+// Every progress window the package opens, its caption, maximum and step texts.
+struct ProgressLog {
+    QString caption;
+    int maximum = 0;
+    QStringList steps;
+};
+class RecordedProgress : public ui::ProgressWindow {
+public:
+    explicit RecordedProgress(ProgressLog& log) : log_(log) {}
+    void init(const QString& caption, int maximum, bool) override {
+        log_.caption = caption, log_.maximum = maximum;
+    }
+    void refresh() override {}
+    void step(const QString& text) override { log_.steps << text; }
+    void stepBy(int) override {}
+    void complete() override {}
+    void initPercent(const QString& caption, int, bool, int) override { log_.caption = caption; }
+    void showSecondBar(bool) override {}
+    void init2(const QString&, int) override {}
+    void initPercent2(const QString&, int, int) override {}
+    void step2() override {}
+    void setPosition2(int) override {}
+    void complete2() override {}
+
+private:
+    ProgressLog& log_;
+};
+
 // The cells of a sheet as LibreOffice computed them.
 class Computed {
 public:
@@ -129,7 +159,21 @@ private:
 
 TEST_F(ParcelDocsTest, ThePacketCaseFillsNineSheets) {
     const int parcel = packetCaseParcel(2);
-    Parcel::scPrintDocs(parcel, transaction.get());
+    std::deque<ProgressLog> windows;
+    ui::setProgressFactory(
+        [&windows](QObject*) { return std::make_unique<RecordedProgress>(windows.emplace_back()); });
+    {
+        const auto restore = qScopeGuard([] { ui::setProgressFactory({}); });
+        Parcel::scPrintDocs(parcel, transaction.get());
+    }
+    const auto package = std::find_if(windows.begin(), windows.end(), [](const ProgressLog& w) {
+        return w.caption == QStringLiteral("Разбивка на пакеты");
+    });
+    ASSERT_NE(package, windows.end());
+    EXPECT_EQ(package->maximum, 11);
+    // A step a sheet with its caption (the tax bill's too), then the last one.
+    EXPECT_EQ(package->steps, kRussianSheets.mid(0, 7) + QStringList{QStringLiteral("Налоговая накладная")} +
+                                  kRussianSheets.mid(7) + QStringList{QString()});
 
     ASSERT_EQ(opened, QStringList{packageFile()});
     EXPECT_EQ(sheetNames(packageFile()), kRussianSheets);
