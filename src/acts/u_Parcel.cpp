@@ -90,6 +90,19 @@ const kvtr::Text kParcelTexts[] = {
     {"field.NUM", u"Номер", u"Номер"},
     {"u_Parcel.Parcels.initFields.ACTS", u"Номера актов, добавленных в посылку",
      u"Номера актів, доданих до посилки"},
+    // The document package.
+    {"u_Parcel.Parcel.scPrintDocs.ACTS", u"Акты", u"Акти"},
+    {"field.REGISTER", u"Ведомость", u"Відомість"},
+    {"u_Parcel.Parcel.scPrintDocs.DESCR_DRAFT", u"Описание (черн)", u"Опис (черн)"},
+    {"u_Parcel.Parcel.scPrintDocs.DESCR_OFFICIAL", u"Описание", u"Опис"},
+    {"u_Parcel.Parcel.scPrintDocs.STICKERS", u"Ярлыки", u"Ярлики"},
+    {"u_Parcel.Parcel.scPrintDocs.REESTR_VLOGENIYA", u"Реестр вложения", u"Реєстр вкладення"},
+    {"u_Parcel.Parcel.scPrintDocs.REESTR_SEND", u"Реестр отправки", u"Реєстр відправлення"},
+    {"u_Parcel.Parcel.scPrintDocs.TAX_BILL", u"Налоговая накладная", u"Подактова накладна"},
+    {"u_Parcel.Parcel.scPrintDocs.BILL", u"Товарная накладная", u"Товарна накладна"},
+    {"u_Parcel.Parcel.scPrintDocs.INVOICE", u"Счет", u"Рахунок"},
+    {"u_Parcel.Parcels.scPrintDocs.fProgress", u"Разбивка на пакеты", u"Розбивка на пакети"},
+    {"u_Parcel.Parcels.scPrintDocs.Message", u"Посылка пуста", u"Посилка порожня"},
 };
 
 const QString kDefaults = QStringLiteral("DEFAULTS");

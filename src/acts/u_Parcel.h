@@ -95,6 +95,20 @@ public:
     // its own committed after the last step and rolled back on any failure.
     static void scSplitIntoPackets(int parcelId, fb::Transaction* transaction);
 
+    // The document package of the parcel: its packets numbered and committed first, then every sheet
+    // of the package template filled, saved under the parcel's number and opened. An empty parcel
+    // gets a warning and no file.
+    static void scPrintDocs(int parcelId, fb::Transaction* transaction);
+    // The template's sheet names with their captions in the interface language, in package order.
+    using DocSheets = std::vector<std::pair<QString, QString>>;
+    // False for a name not in the table; else the progress steps, the sheet (the writer raises when the
+    // workbook has none) becomes the active one and takes its caption as its name.
+    static bool selectDocSheet(ExcelReport::ExcelManagerNative& writer, const DocSheets& sheets,
+                               ui::ProgressWindow& progress, const QString& name);
+    // The company's requisites and the parcel's number and date at the labels the active sheet holds.
+    static void outRequisites(const Parcel& parcel, ExcelReport::ExcelManagerNative& writer,
+                              fb::Transaction* transaction);
+
 private:
     AccrualsCacher* cache_;
     fb::Transaction* transaction_;
@@ -205,6 +219,8 @@ public:
     ~ParcelSumProbe() override;
 
     virtual void initFields();
+    // The rows at the label "PROBE" of the active sheet.
+    void outToSheet(ExcelReport::ExcelManagerNative& writer);
 
 private:
     int parcelId_;
@@ -239,6 +255,17 @@ public:
     SumInfo getSumInfo() const { return sumInfo_; }
     const std::vector<std::unique_ptr<ParcelPacket>>& packets() const { return packets_; }
     ParcelSumProbe& sumProbe() { return sumProbe_; }
+
+    // The sheets of the document package, each on the writer's active sheet.
+    void fillRegister(ExcelReport::ExcelManagerNative& writer);
+    void fillDescrDraft(ExcelReport::ExcelManagerNative& writer);
+    void fillDescrOfficial(ExcelReport::ExcelManagerNative& writer);
+    void fillPacketSummary(ExcelReport::ExcelManagerNative& writer);
+    void fillStickers(ExcelReport::ExcelManagerNative& writer);
+    void fillReestrVlogeniya(ExcelReport::ExcelManagerNative& writer);
+    void fillReestrSend(ExcelReport::ExcelManagerNative& writer, const Parcel& parcel);
+    void fillBill(ExcelReport::ExcelManagerNative& writer);
+    void fillInvoice(ExcelReport::ExcelManagerNative& writer);
 
 private:
     void calcTotals();

@@ -13,7 +13,9 @@ TEST(ProgramFolder, HoldsTheReportTemplates) {
           "reports/bookOps.prt", "reports/accruals.prt", "reports/accrualsPerc.prt", "reports/genReport.prt",
           "reports/parcelLabels.prt", "reports/addServicesRep.xlsx",
           // The act printouts.
-          "reports/actSubjListGOLD.xlsx", "reports/actSubjListDEF.xlsx", "reports/actDocsDEF.xlsx"}) {
+          "reports/actSubjListGOLD.xlsx", "reports/actSubjListDEF.xlsx", "reports/actDocsDEF.xlsx",
+          // The parcel's document package.
+          "reports/parcelDocs.xlsx"}) {
         SCOPED_TRACE(name);
         const QFileInfo file(QStringLiteral(TOLV_PROGRAM_DIR "/") + QLatin1String(name));
         EXPECT_TRUE(file.isFile());
