@@ -259,6 +259,8 @@ TEST_F(ExportImportUniqueTest, AnActImportedAgainIsReplacedOnlyWhenTheUserAgrees
         if (c.inParcel) {
             exec(QStringLiteral("insert into PARCEL (ID, NUM_PARCEL) values (%1, 'П-1')").arg(first[0]));
             exec(QStringLiteral("update ACT set ID_PARCEL = %1 where ID = %1").arg(first[0]));
+            exec(QStringLiteral("insert into PARSEL_SUBJ_GOLD (ID, ID_PARCEL, ID_ACT) values (%1, %1, %1)")
+                     .arg(first[0]));
         }
 
         ui::ScriptedDialogs dialogs;
@@ -281,6 +283,8 @@ TEST_F(ExportImportUniqueTest, AnActImportedAgainIsReplacedOnlyWhenTheUserAgrees
         EXPECT_EQ(rows(QStringLiteral("select H.ID_DOC, H.ID_FILIAL, count(*) from COMMISSION_HEADER H join "
                                       "COMMISSION M on M.ID_HEADER = H.ID group by 1, 2")),
                   QStringLiteral("%1,5,1").arg(kept));
+        // The parcel's copies of the replaced act's items go with them.
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from PARSEL_SUBJ_GOLD")), QStringLiteral("0"));
     }
 }
 
