@@ -136,7 +136,51 @@ public:
     QString numberFilial() const;
     QString nameFilial() const;
 
+    // What became of one document of a section: its key in the office and the text the review shows.
+    struct DocumentStatus {
+        int key;
+        QString status;
+        bool operator==(const DocumentStatus&) const = default;
+    };
+    using DocumentStatuses = std::vector<DocumentStatus>;
+    // The check after a section's lines: keeps one copy of each re-imported document, the new one,
+    // deleting the earlier copy by its key (its children go with it), and says for each document
+    // whether it was added or updated. A new copy the user declines is deleted and leaves newMainKeys.
+    // It runs before importFromList: until then the new rows carry no branch, which tells them from
+    // the branch's earlier copies, and the numbers unique per branch never meet twice.
+    virtual DocumentStatuses testUnique(std::vector<int>& newMainKeys);
+    // The step after the check: stamps the branch on the section's documents and links what the
+    // branch sent by its own ids to the branch's rows at the office.
+    virtual void importFromList(const std::vector<int>& newMainKeys);
+    // Both, in their order: what the importer runs after each section.
+    DocumentStatuses afterSection(std::vector<int>& newMainKeys);
+
 protected:
+    // How the earlier copy of a document is found and what the review calls a document.
+    struct CopyRule {
+        QString table;
+        QString keyField;
+        QString branchField;
+        // The column an earlier copy shares with the new one: the native id, or the day of a rate.
+        QString matchField;
+        // An extra condition on the earlier copy (alias E), or empty.
+        QString condition;
+        QString added;
+        QString updated;
+        // The text raised when a document just imported cannot be read.
+        QString missing;
+    };
+    virtual CopyRule copyRule() const;
+    // Each new key with the keys of its earlier copies in the branch.
+    std::map<int, std::vector<int>> earlierCopies(const CopyRule& rule, const std::vector<int>& keys) const;
+    // Runs the statement, which ends in a column to match, once per chunk of the keys: at most the
+    // engine's limit of keys in one "in" list. The rows it touched.
+    qint64 runForKeys(const QString& statement, const std::vector<int>& keys) const;
+    // Sets the branch column of the rows; each key must name a row, or the rule's text is raised.
+    void stampBranch(const CopyRule& rule, const std::vector<int>& keys) const;
+    // What goes with an earlier copy beyond the schema's cascades; nothing by default.
+    virtual void deleteDependants(const std::vector<int>& keys);
+
     int filialId = -1;
     QString filialNumber;
     QString filialName;
@@ -165,6 +209,9 @@ public:
 
     void setCorrespondentor(Correspondentor* correspondentor) { corresp = correspondentor; }
 
+protected:
+    CopyRule copyRule() const override;
+
 private:
     Correspondentor* corresp = nullptr;  // not owned
 };
@@ -174,6 +221,9 @@ class ExportImportCashBook : public FilialedEIManager {
 public:
     explicit ExportImportCashBook(fb::Transaction* transaction);
     quint8 getMgrType() const override { return mtWARRANT; }
+
+protected:
+    CopyRule copyRule() const override;
 };
 
 // Registers with their cash orders.
@@ -181,6 +231,12 @@ class ExportImportRegisters : public FilialedEIManager {
 public:
     explicit ExportImportRegisters(fb::Transaction* transaction);
     quint8 getMgrType() const override { return mtREGISTER; }
+    // Its orders follow the branch's contracts and operations by their native ids.
+    void importFromList(const std::vector<int>& newMainKeys) override;
+
+protected:
+    CopyRule copyRule() const override;
+    void deleteDependants(const std::vector<int>& keys) override;
 };
 
 // Acts with their items, gold details and commissions; the assay of a gold item is translated through
@@ -190,8 +246,16 @@ public:
     explicit ExportImportActs(fb::Transaction* transaction);
     quint8 getMgrType() const override { return mtACT; }
     int findPrevExportKey(const TableEntry& entry, ufb::TDBRecord& record) override;
+    // An act imported before is replaced only when the user agrees; else the new copy goes.
+    DocumentStatuses testUnique(std::vector<int>& newMainKeys) override;
+    // Its items follow the branch's contracts and pledged items by their native ids.
+    void importFromList(const std::vector<int>& newMainKeys) override;
 
     void setCorrespondentor(Correspondentor* correspondentor) { corresp = correspondentor; }
+
+protected:
+    CopyRule copyRule() const override;
+    void deleteDependants(const std::vector<int>& keys) override;
 
 private:
     Correspondentor* corresp = nullptr;  // not owned
@@ -202,6 +266,10 @@ class ExportImportExchange : public FilialedEIManager {
 public:
     explicit ExportImportExchange(fb::Transaction* transaction);
     quint8 getMgrType() const override { return mtEXCHANGE; }
+
+protected:
+    // A rate replaces the branch's rate of the same day.
+    CopyRule copyRule() const override;
 };
 
 // The directory correspondence of one branch (DIR_CORRESP): which office row stands for each row of

@@ -60,6 +60,44 @@ const kvtr::Text kTexts[] = {
      u"DataSet не ініціалізовано. Для виконання функції необхідно або\nініціалізувати DataSet, або ввести "
      u"назву "
      u"таблиці вручну."},
+    // The step after each section of an import.
+    {"u_ExportImport.TestUnique", u"Проверка уникальности", u"Перевірка унікальності"},
+    {"u_ExportImport.ExportImportContracts.importFromList", u"Договоры - импорт", u"Договори - імпорт"},
+    {"u_ExportImport.ExportImportContracts.testUnique", u"Договоры - проверка уникальности",
+     u"Договори - перевірка унікальності"},
+    {"u_ExportImport.ExportImportContracts.Exception",
+     u"Только что добавленный договор должен быть обязательно",
+     u"Щойно доданий договір повинен бути обов'язково"},
+    {"u_ExportImport.ExportImportCashBook.testUnique.result", u"Обновлен", u"Оновлений"},
+    {"u_ExportImport.ExportImportCashBook.testUnique.result2", u"Добавлен", u"Доданий"},
+    {"u_ExportImport.ExportImportCashBook.testUnique.Exception",
+     u"Не удалось прочитать информацию о только что импортированном ордере",
+     u"Не вдалося прочитати інформацію про щойно імпортований ордер"},
+    {"u_ExportImport.ExportImportRegisters.testUnique.result", u"Обновлена", u"Оновлена"},
+    {"u_ExportImport.ExportImportRegisters.testUnique.result2", u"Добавлена", u"Додана"},
+    {"u_ExportImport.ExportImportRegisters.testUnique.Exception",
+     u"Не удалось прочитать информацию о только что импортированной ведомости",
+     u"Не вдалося прочитати інформацію про щойно імпортовану відомість"},
+    {"u_ExportImport.ExportImportActs.testUnique.result", u"Не изменен", u"Не змінений"},
+    {"u_ExportImport.ExportImportActs.testUnique.Exception",
+     u"Не удалось прочитать информацию о только что импортированном акте",
+     u"Не вдалося прочитати інформацію про щойно імпортований акт"},
+    {"u_ExportImport.ExportImportActs.testUnique.Message1_1", u"Акт №", u"Акт №"},
+    {"u_ExportImport.ExportImportActs.testUnique.Message1_2", u" (тип предметов залога -",
+     u" (тип предметів застави -"},
+    {"u_ExportImport.ExportImportActs.testUnique.Message1_3", u" был импортирован ранее.\n",
+     u" був імпортований раніше.\n"},
+    {"u_ExportImport.ExportImportActs.testUnique.Message1_4",
+     u"При повторном импорте акта могут быть потеряны внесенные в акт изменения.\nИмпортировать акт и "
+     u"заменить им старый?",
+     u"При повторному імпорті акта можуть бути втрачені внесені в акт зміни.\nІмпортувати акт і замінити "
+     u"ним старий?"},
+    {"u_ExportImport.ExportImportActs.testUnique.Message2_1",
+     u"В данный момент акт включен в посылку в ГосСокровищницу.\n",
+     u"Наразі акт включено до посилки в Держскарбницю.\n"},
+    {"u_ExportImport.ExportImportActs.testUnique.Message2_2",
+     u"При повторном импорте акта посылка, в которую он добавлен будет расформирована.\n",
+     u"При повторному імпорті акта посилку, до якої його додано, буде розформовано.\n"},
 };
 
 }  // namespace
