@@ -43,6 +43,8 @@ public:
             if (!w || !w->isVisible() || w->property("answered").toBool()) return;
             w->setProperty("answered", true);
             ++shown;
+            if (TolvMain::FMain && TolvMain::FMain->isVisible())
+                centreOffset = w->geometry().center() - TolvMain::FMain->geometry().center();
             if (act == Zip::Start) {
                 w->bt_Start->click();
             } else {
@@ -52,6 +54,8 @@ public:
         timer_.start();
     }
     int shown = 0;
+    // Where the window stood against the main window's centre, when that was on screen.
+    std::optional<QPoint> centreOffset;
 
 private:
     QTimer timer_;
@@ -376,6 +380,10 @@ TEST_F(MainBackupStartTest, TheFirstShowAsksWhenNoArchiveOfTodayOrYesterdayExist
             // The check and the backup ran before the window took events; the connection is open again.
             // Nothing here may raise: the window must close to end the start.
             EXPECT_EQ(zipper.shown, backs ? 1 : 0);
+            if (backs) {
+                EXPECT_TRUE(zipper.centreOffset);
+                if (zipper.centreOffset) EXPECT_LE(zipper.centreOffset->manhattanLength(), 8);
+            }
             const bool connected = TolvMain::getZarvelDb()->connected();
             EXPECT_TRUE(connected) << boxes.texts().join(u'|').toStdString();
             if (connected) EXPECT_GT(agentCount(), 0);
