@@ -78,6 +78,9 @@ void TFMain::ReconnectActExecute() {
     const utl::AutoScreenCursor hourglass;
     fb::Database& db = *getZarvelDb();
     try {
+        // A connection left closed (by a failed backup) is opened first: the working user is read
+        // through it.
+        if (!db.connected()) db.open();
         VuxSecur::reloadAgent();
         freeGlobalLists();
         if (db.connected()) db.close();

@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
@@ -19,10 +18,13 @@
 #include "platform/fb/Transaction.h"
 #include "platform/os/Program.h"
 #include "platform/os/Shell.h"
+#include "tests/KVLib/uFb/DbArchiverCheck.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
+using tolvtest::contentsOf;
+using tolvtest::unzip;
 using ufb::DbArchiver;
 
 // A fixed moment for every archiver of the test, restored afterwards.
@@ -50,20 +52,6 @@ QStringList filesIn(const QString& folder) {
     for (const QString& f : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         files << f;
     return files;
-}
-
-// The archive's entries and the first one extracted into the folder, by Python's zipfile.
-QStringList unzip(const QString& archive, const QString& into) {
-    QProcess p;
-    p.start(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
-                        "print('\\n'.join(z.namelist()))\nz.extract(z.namelist()[0], sys.argv[2])"),
-         archive, into});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 TEST(DbArchiverPathsTest, OnlyAFileOnThisComputerIsLocal) {
@@ -142,61 +130,6 @@ TEST(DbArchiverPathsTest, ArchiveNamesAndTheDailyCheck) {
     // Another database's archives are not this one's.
     EXPECT_FALSE(DbArchiver(QStringLiteral("/srv/db/my.fdb"), backup.path())
                      .archiveExists(core::DateTime::encode(2024, 1, 5)));
-}
-
-// Every user table's rows in key order over all columns, the generators' values and the version row.
-QStringList contentsOf(const QString& database) {
-    fb::Database db(database);
-    db.open();
-    fb::Transaction t(&db);
-    fb::Statement q(&t);
-    const auto column = [&q](const QString& sql) {
-        QStringList values;
-        q.setSql(sql);
-        q.execute();
-        while (q.fetch()) values << q.value(0).toText().trimmed();
-        return values;
-    };
-    QStringList out;
-    const QStringList tables =
-        column(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, "
-                              "0) = 0 and RDB$VIEW_BLR is "
-                              "null order by 1"));
-    for (const QString& table : tables) {
-        const QStringList columns = column(
-            QStringLiteral(
-                "select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = '%1' order by "
-                "RDB$FIELD_POSITION")
-                .arg(table));
-        QStringList key =
-            column(QStringLiteral("select s.RDB$FIELD_NAME from RDB$RELATION_CONSTRAINTS c join "
-                                  "RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = c.RDB$INDEX_NAME where "
-                                  "c.RDB$RELATION_NAME = '%1' and c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-                                  "order by s.RDB$FIELD_POSITION")
-                       .arg(table));
-        QStringList order;
-        for (int i = 1; i <= columns.size(); ++i) order << QString::number(i);
-        q.setSql(QStringLiteral("select * from \"%1\" order by %2")
-                     .arg(table, key.isEmpty() ? order.join(u',')
-                                               : u'"' + key.join(QStringLiteral("\",\"")) + u'"'));
-        q.execute();
-        int rows = 0;
-        while (q.fetch()) {
-            QStringList row;
-            for (int i = 0; i < q.fieldCount(); ++i) row << q.value(i).toText();
-            out << table + u':' + row.join(u'|');
-            ++rows;
-        }
-        out << table + QStringLiteral(" rows %1").arg(rows);
-    }
-    for (const QString& gen : column(QStringLiteral("select RDB$GENERATOR_NAME from RDB$GENERATORS where "
-                                                    "coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1"))) {
-        q.setSql(QStringLiteral("select gen_id(\"%1\", 0) from RDB$DATABASE").arg(gen));
-        q.execute();
-        q.fetch();
-        out << gen + u'=' + q.value(0).toText();
-    }
-    return out;
 }
 
 class DbArchiverDemoTest : public ::testing::Test {

@@ -64,7 +64,7 @@ protected:
     QTemporaryDir backup_;
 };
 
-enum class Act { CancelIdle, Start, CancelBusy };
+enum class Act { CancelIdle, Start, CancelBusy, CancelZipping };
 
 TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
     const QString warning = utl::KVException(QStringLiteral("Zipper"), 3).message();
@@ -96,6 +96,12 @@ TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
          .archive = false,
          .message = warning,
          .turnComp = false},
+        {.name = "cancel while zipping",
+         .act = Act::CancelZipping,
+         .tick = true,
+         .archive = false,
+         .message = warning,
+         .turnComp = false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -122,6 +128,20 @@ TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
                     w.bt_Cancel->click();
                 });
             }
+            if (row.act == Act::CancelZipping) {
+                // The zip writes its archive under a name of its own first: seen, the zip is running.
+                auto* poll = new QTimer(&w);
+                poll->setInterval(0);
+                const QString folder = backup_.path();
+                QObject::connect(poll, &QTimer::timeout, &w, [&w, poll, folder] {
+                    if (!w.busy() ||
+                        QDir(folder).entryList({QStringLiteral("*.zip.*")}, QDir::Files).isEmpty())
+                        return;
+                    poll->stop();
+                    w.bt_Cancel->click();
+                });
+                poll->start();
+            }
             w.bt_Start->click();
             lastBar = w.pg_Bar->value();
         });
@@ -130,6 +150,10 @@ TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
         EXPECT_EQ(ok, row.archive);
         EXPECT_EQ(turnComp, row.turnComp);
         if (row.act == Act::Start) EXPECT_EQ(lastBar, 100);
+        if (row.act == Act::CancelZipping) {
+            EXPECT_GE(lastBar, 80);
+            EXPECT_LT(lastBar, 100);
+        }
         const QStringList files = backupFiles();
         EXPECT_EQ(files.size(), row.archive ? 1 : 0) << files.join(u' ').toStdString();
         if (row.message) {

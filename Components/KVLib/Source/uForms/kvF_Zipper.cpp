@@ -111,9 +111,13 @@ void TFZipper::bt_CancelClick() {
 bool showZipProgress(ZipTask& task, const QString& caption, bool& turnComp) {
     TFZipper window(task);
     window.setWindowTitle(caption);
-    if (QWidget* main = QApplication::activeWindow()) {
-        window.move(main->geometry().center() - window.rect().center());
+    // Centred on the main window, also when no window is active (a desktop without a window manager).
+    QWidget* main = QApplication::activeWindow();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (main) break;
+        if (top->isVisible() && top->inherits("QMainWindow")) main = top;
     }
+    if (main) window.move(main->geometry().center() - window.rect().center());
     window.showModal();
     turnComp = window.chbx_TurnComp->isChecked();
     if (window.failure()) std::rethrow_exception(window.failure());

@@ -27,7 +27,11 @@ using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
 struct Callbacks {
     const ZipTask::Progress* progress;
+    int percent = 0;
     bool cancelled = false;
+    void report() {
+        if (!cancelled && !(*progress)(percent)) cancelled = true;
+    }
 };
 
 // The zip step of the bar; the steps before it take the first share.
@@ -106,11 +110,19 @@ bool Zipper::writeArchive(const QString& srcFile, const QString& archiveName,
         archive.get(), 0.01,
         [](zip_t*, double done, void* state) {
             auto* c = static_cast<Callbacks*>(state);
-            if (!c->cancelled && !(*c->progress)(static_cast<int>(done * 100))) c->cancelled = true;
+            c->percent = static_cast<int>(done * 100);
+            c->report();
         },
         nullptr, &callbacks);
+    // The cancel test comes after every block written, far more often than a whole percent of slowly
+    // compressing data: it reports too, so that the window answers and its Cancel is seen meanwhile.
     zip_register_cancel_callback_with_state(
-        archive.get(), [](zip_t*, void* state) { return static_cast<Callbacks*>(state)->cancelled ? 1 : 0; },
+        archive.get(),
+        [](zip_t*, void* state) {
+            auto* c = static_cast<Callbacks*>(state);
+            c->report();
+            return c->cancelled ? 1 : 0;
+        },
         nullptr, &callbacks);
     // The archive is written to a file of its own beside the target and renamed at the end, so a
     // failed or cancelled close leaves nothing behind once discarded.

@@ -1,0 +1,139 @@
+// The backup of the 1,000,000-contract database to a finished archive: the backup read through the
+// service, the restore (which rebuilds the indexes) and the zip, timed together; against gbak's backup
+// of the same database alone. The ratio of the two is printed; the program fails above 6.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "bench/support/BenchDb.h"
+#include "bench/support/MillionContracts.h"
+#include "kv_FbDbArchiver.h"
+#include "kv_Zipper.h"
+#include "platform/fb/Service.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+constexpr double kTargetRatio = 6.0;
+
+QString databasePath;
+// Seconds per run of each benchmark, for the ratio.
+double archiveSeconds = 0;
+double gbakSeconds = 0;
+
+void BM_ArchiveFinished(benchmark::State& state) {
+    QTemporaryDir backup;
+    QElapsedTimer clock;
+    qint64 spent = 0;
+    qint64 archiveSize = 0;
+    for (auto _ : state) {
+        clock.start();
+        bool turnComp = false;
+        const bool done = ufb::DbArchiver(databasePath, backup.path()).doArchiveDbFile(turnComp);
+        spent += clock.elapsed();
+        state.PauseTiming();
+        const QStringList archives = QDir(backup.path()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+        if (!done || archives.size() != 1) {
+            state.SkipWithError("no archive was written");
+            break;
+        }
+        archiveSize = QFileInfo(backup.filePath(archives.front())).size();
+        QFile::remove(backup.filePath(archives.front()));
+        state.ResumeTiming();
+    }
+    archiveSeconds = spent / 1000.0 / std::max<benchmark::IterationCount>(1, state.iterations());
+    state.counters["archive_MB"] = archiveSize / 1e6;
+}
+BENCHMARK(BM_ArchiveFinished)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_GbakBackupAlone(benchmark::State& state) {
+    const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+    if (gbak.isEmpty()) {
+        state.SkipWithError("gbak is not installed");
+        return;
+    }
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("zarvel.fbk"));
+    QElapsedTimer clock;
+    qint64 spent = 0;
+    for (auto _ : state) {
+        clock.start();
+        QProcess p;
+        p.start(gbak, {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), databasePath,
+                       file});
+        const bool finished = p.waitForFinished(-1) && p.exitCode() == 0;
+        spent += clock.elapsed();
+        state.PauseTiming();
+        if (!finished) {
+            state.SkipWithError(p.readAllStandardError().constData());
+            break;
+        }
+        QFile::remove(file);
+        state.ResumeTiming();
+    }
+    gbakSeconds = spent / 1000.0 / std::max<benchmark::IterationCount>(1, state.iterations());
+}
+BENCHMARK(BM_GbakBackupAlone)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The three steps of the archive one by one, to see where its time goes: each makes the next one's input.
+QTemporaryDir* steps = nullptr;
+
+void BM_StepServiceBackup(benchmark::State& state) {
+    const QString file = steps->filePath(QStringLiteral("zarvel.fbk"));
+    for (auto _ : state) {
+        QFile out(file);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        fb::Service service;
+        service.attach();
+        service.backup(databasePath, [&](const char* data, qsizetype size) { out.write(data, size); });
+    }
+    state.counters["backup_MB"] = QFileInfo(file).size() / 1e6;
+}
+BENCHMARK(BM_StepServiceBackup)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_StepRestore(benchmark::State& state) {
+    const QString copy = steps->filePath(QStringLiteral("copy.fdb"));
+    for (auto _ : state) {
+        fb::Service service;
+        service.attach();
+        service.restore(steps->filePath(QStringLiteral("zarvel.fbk")), copy);
+    }
+    state.counters["restored_MB"] = QFileInfo(copy).size() / 1e6;
+}
+BENCHMARK(BM_StepRestore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_StepZip(benchmark::State& state) {
+    for (auto _ : state) {
+        Zipper::writeArchive(steps->filePath(QStringLiteral("copy.fdb")),
+                             steps->filePath(QStringLiteral("copy.zip")), [](int) { return true; });
+    }
+}
+BENCHMARK(BM_StepZip)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchdb::prepareEnvironment();
+    benchmark::Initialize(&argc, argv);
+    tolvtest::TestDatabase db;
+    benchdb::fillMillionContracts(db.db());
+    databasePath = db.path();
+    // The engine opens a file for one process at a time: gbak gets it only once this one lets go.
+    db.db().close();
+    std::printf("database: %.1f MB\n", QFileInfo(databasePath).size() / 1e6);
+    QTemporaryDir stepFiles;
+    steps = &stepFiles;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (archiveSeconds <= 0 || gbakSeconds <= 0) return 0;
+    const double ratio = archiveSeconds / gbakSeconds;
+    std::printf("finished archive %.2f s, gbak -b alone %.2f s: %.2f x (target at most %.0f x)\n",
+                archiveSeconds, gbakSeconds, ratio, kTargetRatio);
+    return ratio <= kTargetRatio ? 0 : 1;
+}

@@ -1,0 +1,207 @@
+// The backup of a database on this computer's Firebird server: SYSDBA's password asked once for the
+// session, the copy read through the server and restored by the program, also where the program's user
+// may not write in the database file's folder.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include "kv_FbDbArchiver.h"
+#include "kv_FbUtil.h"
+#include "platform/dialogs/Dialogs.h"
+#include "tests/KVLib/uFb/DbArchiverCheck.h"
+#include "tests/support/PrivateServer.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+using tolvtest::contentsOf;
+using tolvtest::PrivateServer;
+using ufb::DbArchiver;
+
+// What the program's own run under another user reads from its parent.
+const char* const kChildDb = "TOLV_BACKUP_CHILD_DB";
+const char* const kChildBackup = "TOLV_BACKUP_CHILD_BACKUP";
+const char* const kChildData = "TOLV_BACKUP_CHILD_DATA";
+const char* const kChildPassword = "TOLV_BACKUP_CHILD_PASSWORD";
+
+const QString kPrompt = QStringLiteral("Введите пароль SYSDBA");
+
+class FixedClock {
+public:
+    explicit FixedClock(core::DateTime at) : saved_(DbArchiver::setClock([at] { return at; })) {}
+    ~FixedClock() { DbArchiver::setClock(saved_); }
+
+private:
+    DbArchiver::Clock saved_;
+};
+
+bool canWriteIn(const QString& folder) {
+    QFile probe(folder + QStringLiteral("/probe"));
+    const bool written = probe.open(QIODevice::WriteOnly);
+    if (written) probe.remove();
+    return written;
+}
+
+// The server and its database in a folder of their own, which the server's user owns.
+struct Server {
+    PrivateServer server;
+    QTemporaryDir data{QDir::tempPath() + QStringLiteral("/tolv-fbdata-XXXXXX")};
+    QString url;
+};
+Server* theServer = nullptr;
+
+class DbArchiverServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        theServer = new Server;
+        Server& s = *theServer;
+        if (!s.server.started()) return;
+        // Under root the server runs as its own user: the folder becomes that user's, readable by all.
+        if (geteuid() == 0) {
+            if (const passwd* fb = getpwnam("firebird"))
+                EXPECT_EQ(chown(QFile::encodeName(s.data.path()).constData(), fb->pw_uid, fb->pw_gid), 0);
+        }
+        QFile::setPermissions(s.data.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther);
+        s.url = s.server.host() + u':' + s.data.filePath(QStringLiteral("zarvel.fdb"));
+        tolvtest::TestDatabase::build(s.url, true, PrivateServer::sysdbaPassword());
+    }
+    static void TearDownTestSuite() {
+        delete theServer;
+        theServer = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(theServer->server.started()) << theServer->server.error().toStdString();
+        udb::sessionSysdbaPassword().clear();
+    }
+    void TearDown() override { udb::sessionSysdbaPassword().clear(); }
+
+    static QString url() { return theServer->url; }
+    static QString password() { return PrivateServer::sysdbaPassword(); }
+    // The archive restores to the rows, generators and version of the live database.
+    static void expectRestores(const QString& archive) {
+        QTemporaryDir out;
+        EXPECT_EQ(tolvtest::unzip(archive, out.path()), QStringList{QStringLiteral("zarvel.fdb")});
+        const QStringList source = contentsOf(url(), password());
+        EXPECT_GT(source.size(), 100);
+        EXPECT_EQ(contentsOf(out.filePath(QStringLiteral("zarvel.fdb"))), source);
+    }
+
+    ui::ScriptedDialogs dialogs_;
+    ui::ScopedDialogs scoped_{&dialogs_};
+};
+
+TEST_F(DbArchiverServerTest, SysdbaIsAskedOnceForTheSessionAndTheArchiveRestores) {
+    QTemporaryDir backup;
+    struct Row {
+        const char* name;
+        bool newSession;
+        std::deque<std::optional<QString>> typed;
+        int prompts;
+    };
+    const Row rows[] = {
+        {"a wrong password, then the right one", true, {QStringLiteral("wrong"), password()}, 2},
+        {"the session's password again", false, {}, 0},
+        {"a new session, the right password", true, {password()}, 1},
+    };
+    int second = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.newSession) udb::sessionSysdbaPassword().clear();
+        dialogs_.shown.clear();
+        dialogs_.prompts = 0;
+        dialogs_.passwords = row.typed;
+        const FixedClock clock(core::DateTime::encode(2024, 1, 5, 9, 7, ++second));
+        DbArchiver archiver(url(), backup.path());
+        ASSERT_TRUE(archiver.isLocalDb());
+        EXPECT_EQ(archiver.dbFile(), theServer->data.filePath(QStringLiteral("zarvel.fdb")));
+        bool turnComp = true;
+        ASSERT_TRUE(archiver.doArchiveDbFile(turnComp));
+        EXPECT_FALSE(turnComp);
+        EXPECT_EQ(dialogs_.prompts, row.prompts);
+        EXPECT_EQ(dialogs_.texts(), QStringList(row.prompts, kPrompt));
+        EXPECT_EQ(udb::sessionSysdbaPassword(), password());
+        const QString archive =
+            QStringLiteral("zarvel_2024-01-05_09-07-%1.zip").arg(second, 2, 10, QChar(u'0'));
+        EXPECT_TRUE(QDir(backup.path())
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                        .contains(archive));
+        expectRestores(backup.filePath(archive));
+    }
+    EXPECT_EQ(QDir(backup.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+              3);
+}
+
+// Run by the test below as the program's own user; asked for by name only.
+TEST(DbArchiverServerChild, DISABLED_BacksUpAsTheProgramsUser) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kChildDb));
+    ASSERT_NE(geteuid(), 0u);
+    // The database's folder is out of the program's reach: the live file cannot be moved or copied.
+    EXPECT_FALSE(canWriteIn(qEnvironmentVariable(kChildData)));
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scoped(&dialogs);
+    dialogs.passwords = {qEnvironmentVariable(kChildPassword)};
+    bool turnComp = true;
+    EXPECT_TRUE(DbArchiver(qEnvironmentVariable(kChildDb), qEnvironmentVariable(kChildBackup))
+                    .doArchiveDbFile(turnComp));
+    EXPECT_FALSE(turnComp);
+    EXPECT_EQ(dialogs.prompts, 1);
+}
+
+TEST_F(DbArchiverServerTest, TheDatabaseFolderNeedNotBeWritableByTheProgramsUser) {
+    QTemporaryDir backup;
+    if (geteuid() == 0) {
+        // Root ignores file modes: the backup runs as an unprivileged user, as a program would.
+        const passwd* user = getpwnam("nobody");
+        const group* users = getgrnam("nogroup");
+        ASSERT_TRUE(user && users);
+        QTemporaryDir lock;
+        for (const QString& own : {backup.path(), lock.path()})
+            ASSERT_EQ(chown(QFile::encodeName(own).constData(), user->pw_uid, users->gr_gid), 0);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildDb), url());
+        env.insert(QString::fromLatin1(kChildBackup), backup.path());
+        env.insert(QString::fromLatin1(kChildData), theServer->data.path());
+        env.insert(QString::fromLatin1(kChildPassword), password());
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), lock.path());
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(
+            QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=%1").arg(user->pw_uid), QStringLiteral("--regid=%1").arg(users->gr_gid),
+             QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+             QStringLiteral("--gtest_also_run_disabled_tests"),
+             QStringLiteral("--gtest_filter=DbArchiverServerChild.DISABLED_BacksUpAsTheProgramsUser")});
+        ASSERT_TRUE(child.waitForFinished(240000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+    } else {
+        // The same user as the server's: the folder is closed for writing while the backup runs.
+        const QString data = theServer->data.path();
+        const QFileDevice::Permissions open = QFile::permissions(data);
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const auto reopen = qScopeGuard([&] { QFile::setPermissions(data, open); });
+        EXPECT_FALSE(canWriteIn(data));
+        dialogs_.passwords = {password()};
+        bool turnComp = true;
+        EXPECT_TRUE(DbArchiver(url(), backup.path()).doArchiveDbFile(turnComp));
+    }
+    const QStringList files = QDir(backup.path()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(backup.filePath(QStringLiteral("tmp"))));
+    expectRestores(backup.filePath(files.front()));
+}
+
+}  // namespace

@@ -1,0 +1,406 @@
+// The main window's backup over the demo database: the folder asked for, the daily check at the first
+// show, the action hidden for a database elsewhere, and a failure that leaves the connection closed
+// until the reconnect action.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <optional>
+
+#include "WinMain.h"
+#include "f_Main.h"
+#include "kvF_Login.h"
+#include "kvF_Zipper.h"
+#include "kv_Exception.h"
+#include "kv_FbDbArchiver.h"
+#include "kv_FbQueryGod.h"
+#include "kv_MainDb.h"
+#include "platform/os/Shell.h"
+#include "tests/src/shell/ShellFixture.h"
+
+namespace {
+
+using TolvMain::TFMain;
+using ufb::DbArchiver;
+
+// What the user does in the progress window when it shows.
+enum class Zip { Start, Cancel };
+
+// Answers every progress window shown while the object lives and counts them. A window that no row
+// expects is cancelled, so that an unexpected one fails the row instead of waiting for ever.
+class ZipperAnswers {
+public:
+    explicit ZipperAnswers(std::optional<Zip> act) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, act] {
+            auto* w = qobject_cast<TFZipper*>(QApplication::activeModalWidget());
+            if (!w || !w->isVisible() || w->property("answered").toBool()) return;
+            w->setProperty("answered", true);
+            ++shown;
+            if (TolvMain::FMain && TolvMain::FMain->isVisible())
+                centreOffset = w->geometry().center() - TolvMain::FMain->geometry().center();
+            if (act == Zip::Start) {
+                w->bt_Start->click();
+            } else {
+                w->bt_Cancel->click();
+            }
+        });
+        timer_.start();
+    }
+    int shown = 0;
+    // Where the window stood against the main window's centre, when that was on screen.
+    std::optional<QPoint> centreOffset;
+
+private:
+    QTimer timer_;
+};
+
+// The power-off requests, in place of the system's.
+class RecordedPowerOff {
+public:
+    RecordedPowerOff() : saved_(os::setPowerOffHandler([this](bool, bool) { return ++calls, true; })) {}
+    ~RecordedPowerOff() { os::setPowerOffHandler(saved_); }
+    int calls = 0;
+
+private:
+    os::PowerOffHandler saved_;
+};
+
+// Runs the action once the main window is shown and no modal window is open, then closes it, ending
+// the start. The daily check runs its backup with the window already visible: acting before its
+// progress window is gone would close the window under it, and the start would wait for ever.
+void whenStarted(std::function<void(TFMain&)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (!TolvMain::FMain || !TolvMain::FMain->isVisible() || QApplication::activeModalWidget()) return;
+        timer->stop();
+        timer->deleteLater();
+        const auto closed = qScopeGuard([] { TolvMain::FMain->close(); });
+        action(*TolvMain::FMain);
+    });
+    timer->start();
+}
+
+// A fixed moment for every archiver, restored afterwards.
+class FixedClock {
+public:
+    explicit FixedClock(core::DateTime at) : saved_(DbArchiver::setClock([at] { return at; })) {}
+    ~FixedClock() { DbArchiver::setClock(saved_); }
+
+private:
+    DbArchiver::Clock saved_;
+};
+
+QStringList zipsIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.zip")}, QDir::Files);
+}
+
+// A query over the connection: it answers only while the connection is open.
+int agentCount() {
+    ufb::AutoQuery q(QStringLiteral("select count(*) as V from AGENTS"), nullptr);
+    q->open();
+    return q->fieldByName(QStringLiteral("V")).asInteger();
+}
+
+const QString kZipWritten = utl::KVException(QStringLiteral("Zipper"), 2).message();
+
+class MainBackupTest : public tolvtest::MainWindowFixture {
+protected:
+    void SetUp() override {
+        tolvtest::copyDemoDatabase(folder.filePath(QStringLiteral("tolvanix.fdb")));
+        backup = folder.filePath(QStringLiteral("backup"));
+        ASSERT_TRUE(QDir().mkdir(backup));
+    }
+    // "db.ini" with the path and the backup folder; read again by a window already made.
+    void writeIni(const QString& path, const QString& backupDir, bool dailyCheck) {
+        folder.writeIni("[DB]\nPATH=" + path.toUtf8() + "\n[Backup]\nBackupDir=" + backupDir.toUtf8() +
+                        "\ncheckYesterdayBackup=" + (dailyCheck ? "1" : "0") + "\n");
+        if (main) {
+            utl::SettingsFile::reset();
+            TolvGlobal::initSettingsFile();
+        }
+    }
+    void login() {
+        ASSERT_TRUE(main->loginDialog.checkUser(QStringLiteral("MANAGER"), QStringLiteral("any")));
+        main->applyRights();
+        main->createGlobalLists();
+    }
+    QString backupDirSetting() const {
+        return utl::SettingsFile::readString(QStringLiteral("Backup"), QStringLiteral("BackupDir"),
+                                             QString());
+    }
+    fb::Database& db() { return *TolvMain::getZarvelDb(); }
+
+    QString backup;
+    RecordedPowerOff powerOff;
+};
+
+TEST_F(MainBackupTest, AMissingBackupFolderIsAskedForAndAFolderThatIsGoneIsRefused) {
+    const QString gone = folder.filePath(QStringLiteral("gone"));
+    writeIni(QStringLiteral("tolvanix.fdb"), QString(), false);
+    makeWindow();
+    login();
+    const int agents = agentCount();
+    struct Row {
+        const char* name;
+        QString setting;                // [Backup] BackupDir before the action
+        std::optional<QString> chosen;  // the folder chooser's answer; none: not asked or cancelled
+        bool asked;                     // whether the chooser shows
+        std::optional<Zip> zip;         // what the user does in the progress window, when it shows
+        QString box;                    // the only box shown; empty: none
+        QString settingAfter;
+    };
+    const Row rows[] = {
+        {.name = "empty, the chooser cancelled", .asked = true},
+        {.name = "empty, a folder that is gone chosen",
+         .chosen = gone,
+         .asked = true,
+         .box = QStringLiteral("Папка резервных копий недоступна\n") + gone},
+        {.name = "gone, the same folder chosen again",
+         .setting = gone,
+         .chosen = gone,
+         .asked = true,
+         .box = QStringLiteral("Папка резервных копий недоступна\n") + gone,
+         .settingAfter = gone},
+        {.name = "empty, a folder chosen, then cancelled before Start",
+         .chosen = backup,
+         .asked = true,
+         .zip = Zip::Cancel,
+         .settingAfter = backup},
+        {.name = "gone, a folder chosen and the backup started",
+         .setting = gone,
+         .chosen = backup,
+         .asked = true,
+         .zip = Zip::Start,
+         .box = kZipWritten,
+         .settingAfter = backup},
+        {.name = "present, not asked",
+         .setting = backup,
+         .zip = Zip::Start,
+         .box = kZipWritten,
+         .settingAfter = backup},
+    };
+    int archives = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeIni(QStringLiteral("tolvanix.fdb"), row.setting, false);
+        boxes.shown.clear();
+        boxes.choosers.clear();
+        boxes.chosenFolders = {row.chosen};
+        ZipperAnswers zipper(row.zip);
+        main->action(QStringLiteral("a_RunBackup"))->trigger();
+
+        ASSERT_EQ(boxes.choosers.size(), row.asked ? 1u : 0u);
+        if (row.asked) {
+            EXPECT_EQ(boxes.choosers[0].kind, ui::ScriptedDialogs::Chooser::Kind::Folder);
+            EXPECT_EQ(boxes.choosers[0].caption,
+                      QStringLiteral("Задайте папку для резервных копий Базы Данных"));
+            EXPECT_EQ(boxes.choosers[0].filterOrStart, row.setting);
+            EXPECT_TRUE(boxes.choosers[0].flag);
+        }
+        EXPECT_EQ(zipper.shown, row.zip ? 1 : 0);
+        if (row.box.isEmpty()) {
+            EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+            EXPECT_EQ(boxes.shown[0].text, row.box);
+        }
+        if (row.zip == Zip::Start) ++archives;
+        EXPECT_EQ(zipsIn(backup).size(), archives);
+        EXPECT_FALSE(QFileInfo::exists(gone));
+        EXPECT_EQ(backupDirSetting(), row.settingAfter);
+        // The connection is open again whatever the way out.
+        EXPECT_TRUE(db().connected());
+        EXPECT_EQ(agentCount(), agents);
+    }
+    EXPECT_EQ(powerOff.calls, 0);
+}
+
+TEST_F(MainBackupTest, TheActionIsOfferedOnlyForADatabaseOnThisComputer) {
+    writeIni(QStringLiteral("tolvanix.fdb"), backup, true);
+    makeWindow();
+    login();
+    const QString file = folder.filePath(QStringLiteral("tolvanix.fdb"));
+    struct Row {
+        QString path;
+        bool local;
+    };
+    const Row rows[] = {
+        {QStringLiteral("tolvanix.fdb"), true},
+        {file, true},
+        {QStringLiteral("localhost:") + file, true},
+        {QStringLiteral("otherpc:") + file, false},
+        {QStringLiteral("inet://otherpc/") + file, false},
+        {QStringLiteral("localhost:tolvanix"), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        writeIni(row.path, backup, true);
+        main->applyRights();
+        EXPECT_EQ(main->action(QStringLiteral("a_RunBackup"))->isVisible(), row.local);
+        EXPECT_EQ(main->action(QStringLiteral("a_CheckBackup"))->isEnabled(), row.local);
+        // The daily check finds no archive: it asks only where a backup can be made. No declines.
+        boxes.shown.clear();
+        boxes.answers = {ui::ModalResult::No};
+        main->a_CheckBackupExecute();
+        EXPECT_EQ(boxes.shown.size(), row.local ? 1u : 0u) << boxes.texts().join(u'|').toStdString();
+        boxes.answers.clear();
+    }
+    EXPECT_TRUE(zipsIn(backup).isEmpty());
+}
+
+TEST_F(MainBackupTest, AFailureLeavesTheConnectionClosedUntilTheReconnectAction) {
+    writeIni(QStringLiteral("tolvanix.fdb"), backup, false);
+    makeWindow();
+    login();
+    const int agents = agentCount();
+    // A file where the work folder belongs.
+    QFile tmp(backup + QStringLiteral("/tmp"));
+    ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
+    tmp.close();
+    {
+        ZipperAnswers zipper(std::nullopt);
+        main->action(QStringLiteral("a_RunBackup"))->trigger();
+        EXPECT_EQ(zipper.shown, 0);
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(utl::KVException(QStringLiteral("DbArchiver"), 3).message()))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(backup + QStringLiteral("/tmp")));
+    EXPECT_FALSE(db().connected());
+    EXPECT_TRUE(QFileInfo(backup + QStringLiteral("/tmp")).isFile());
+    EXPECT_EQ(QDir(backup).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("tmp")});
+
+    boxes.shown.clear();
+    // A refused reconnect would ask for a new login: the window is cancelled, the test fails.
+    bool loginAsked = false;
+    QTimer loginGuard;
+    loginGuard.setInterval(10);
+    QObject::connect(&loginGuard, &QTimer::timeout, [&] {
+        auto* login = qobject_cast<utl::TFKVLogin*>(QApplication::activeModalWidget());
+        if (!login || !login->isVisible()) return;
+        loginAsked = true;
+        login->bt_Cancel->click();
+    });
+    loginGuard.start();
+    main->action(QStringLiteral("ReconnectAct"))->trigger();
+    loginGuard.stop();
+    EXPECT_FALSE(loginAsked) << boxes.texts().join(u'|').toStdString();
+    EXPECT_TRUE(db().connected());
+    EXPECT_TRUE(TolvMain::globalVersionConfig());
+    EXPECT_EQ(agentCount(), agents);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// The daily check runs at the end of the first show, through the program's whole start.
+class MainBackupStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+        tolvtest::copyDemoDatabase(folder.filePath(QStringLiteral("tolvanix.fdb")));
+        backup = folder.filePath(QStringLiteral("backup"));
+        ASSERT_TRUE(QDir().mkdir(backup));
+    }
+    void TearDown() override { QCoreApplication::setApplicationVersion(QString()); }
+    int start() {
+        TolvMain::StartOptions options;
+        options.splashMinimumMs = 0;
+        return TolvMain::WinMain(options);
+    }
+
+    tolvtest::ScopedUserIni user;
+    tolvtest::ProgramFolder folder;
+    ui::ScriptedDialogs boxes;
+    ui::ScopedDialogs scoped{&boxes};
+    RecordedPowerOff powerOff;
+    QString backup;
+};
+
+TEST_F(MainBackupStartTest, TheFirstShowAsksWhenNoArchiveOfTodayOrYesterdayExistsAndYesBacksUp) {
+    const QString question = QStringLiteral(
+        "Резервная копия базы данных не выполнена. \nВыполнить резервное копирование базы данных?");
+    const QString earlier = QStringLiteral("tolvanix_2024-01-05_09-07-03.zip");
+    struct Row {
+        const char* name;
+        core::DateTime today;
+        bool dailyCheck;
+        std::optional<ui::ModalResult> answer;  // none: not asked
+        QStringList archivesAfter;
+    };
+    const Row rows[] = {
+        {.name = "an archive of yesterday",
+         .today = core::DateTime::encode(2024, 1, 6, 8, 30),
+         .dailyCheck = true,
+         .archivesAfter = {earlier}},
+        {.name = "none since the day before yesterday, declined",
+         .today = core::DateTime::encode(2024, 1, 7, 8, 30),
+         .dailyCheck = true,
+         .answer = ui::ModalResult::No,
+         .archivesAfter = {earlier}},
+        {.name = "the check switched off",
+         .today = core::DateTime::encode(2024, 1, 7, 8, 30),
+         .dailyCheck = false,
+         .archivesAfter = {earlier}},
+        {.name = "none since the day before yesterday, accepted",
+         .today = core::DateTime::encode(2024, 1, 7, 8, 30),
+         .dailyCheck = true,
+         .answer = ui::ModalResult::Yes,
+         .archivesAfter = {earlier, QStringLiteral("tolvanix_2024-01-07_08-30-00.zip")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(backup).removeRecursively();
+        QDir().mkdir(backup);
+        // An archive copied in by hand counts like one the program wrote.
+        QFile byHand(backup + u'/' + earlier);
+        ASSERT_TRUE(byHand.open(QIODevice::WriteOnly));
+        byHand.close();
+        folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[Backup]\nBackupDir=" + backup.toUtf8() +
+                        "\ncheckYesterdayBackup=" + (row.dailyCheck ? "1" : "0") + "\n");
+        const FixedClock clock(row.today);
+        boxes.shown.clear();
+        boxes.answers.clear();
+        if (row.answer) boxes.answers = {*row.answer};
+        const bool backs = row.answer == ui::ModalResult::Yes;
+        ZipperAnswers zipper(Zip::Start);
+        tolvtest::onModal<utl::TFKVLogin>(
+            [](utl::TFKVLogin& f) { tolvtest::typeLogin(f, QStringLiteral("MANAGER")); });
+        bool shown = false;
+        whenStarted([&](TFMain&) {
+            shown = true;
+            // The check and the backup ran before the window took events; the connection is open again.
+            // Nothing here may raise: the window must close to end the start.
+            EXPECT_EQ(zipper.shown, backs ? 1 : 0);
+            if (backs) {
+                EXPECT_TRUE(zipper.centreOffset);
+                if (zipper.centreOffset) EXPECT_LE(zipper.centreOffset->manhattanLength(), 8);
+            }
+            const bool connected = TolvMain::getZarvelDb()->connected();
+            EXPECT_TRUE(connected) << boxes.texts().join(u'|').toStdString();
+            if (connected) EXPECT_GT(agentCount(), 0);
+        });
+        EXPECT_EQ(start(), 0);
+        EXPECT_TRUE(shown);
+        QStringList expected;
+        if (row.answer) expected << question;
+        if (backs) expected << kZipWritten;
+        EXPECT_EQ(boxes.texts(), expected);
+        if (row.answer) {
+            EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Warning);
+            EXPECT_EQ(boxes.shown[0].buttons, ui::Button::Yes | ui::Button::No);
+        }
+        EXPECT_EQ(zipsIn(backup), row.archivesAfter);
+    }
+    EXPECT_EQ(powerOff.calls, 0);
+}
+
+}  // namespace
