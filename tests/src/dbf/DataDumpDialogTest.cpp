@@ -229,7 +229,11 @@ TEST_F(DataDumpDialog, SettingsSurviveAReopenAndOemIsTheDefault) {
         EXPECT_EQ(d.selectedCodePage(), Dbf::TCodePage::OEM);
         EXPECT_FALSE(d.chbox_OpenDumpDir->isChecked());
         EXPECT_TRUE(d.dire_DumpDir->text().isEmpty());
-        d.dire_DumpDir->setText(out.path());
+        // The folder comes from the folder chooser behind the edit's button.
+        boxes.chosenFolders = {out.path()};
+        d.dire_DumpDir->clickButton();
+        ASSERT_EQ(boxes.choosers.size(), 1u);
+        EXPECT_EQ(boxes.choosers[0].kind, ui::ScriptedDialogs::Chooser::Kind::Folder);
         d.cbox_CodeType->setCurrentIndex(0);
         d.chbox_OpenDumpDir->setChecked(true);
     }
