@@ -323,7 +323,6 @@ void TFDataDump::bt_ChooseClick() {
                                    ? branches.fieldByName(QStringLiteral("NUMBER")).asString()
                                    : QString();
         progress->init(message(QStringLiteral("IDS_10")) + number, choice.filialId != 0 ? 1000 : total, true);
-        progress->stepBy(0);
         QString list;
         for (int i = kContracts; i <= kDebts; ++i) {
             sets_[i]->load(filialId, progress.get(), share);
