@@ -10,6 +10,7 @@
 #include "Warrantcalculation.h"
 #include "WinMain.h"
 #include "f_CashBook.h"
+#include "f_DataDump.h"
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
     // The sale documents of an act ask for the commissioner in the commissioner dialog.
     TFCommissioner::installPrompt();
+    // The main window's data unload opens the unload dialog with the working date.
+    TolvMain::contractDialogs().showDataDump = [](core::DateTime date) { TolvDataDump::showDataDump(date); };
 
     // A login that cannot reach the database offers the settings' database page.
     TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });

@@ -20,6 +20,7 @@
 #include "u_Act.h"
 #include "u_AddServices.h"
 #include "u_ContractEditor.h"
+#include "u_DataDump.h"
 #include "u_DeferralApplication.h"
 #include "u_ExportImport.h"
 #include "u_OperationPayment.h"
@@ -77,7 +78,8 @@ void applyInterfaceLanguage(int language) {
           TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language),
           TolvLogic::actsTexts(language), KassRegister::frDialogTexts(language),
           TolvLogic::AddServicesInfo::scTexts(language), TolvLogic::saveStepTexts(language),
-          ufb::DbArchiver::scTexts(language), zipperTexts(language), TolvLogic::parcelTexts(language)}) {
+          ufb::DbArchiver::scTexts(language), zipperTexts(language), TolvLogic::parcelTexts(language),
+          TolvDataDump::dataDumpTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
     // The branch exchange's messages.
