@@ -62,8 +62,8 @@ QString u16(const char16_t* text) {
 
 TFCompanyInfo::TFCompanyInfo()
     : ui::Form(QStringLiteral("FCompanyInfo"), nullptr,
-               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     addMessages(kTexts);
     buildLayout();
     setFixedLanguage(TolvZvit::reportLanguage());
@@ -122,7 +122,8 @@ void TFCompanyInfo::buildLayout() {
     // Second page: the company settings.
     const ui::FormBuilder rep = build.in(ts_reportInfo);
     auto* grid2 = new QGridLayout(ts_reportInfo);
-    cb_isVATPayer = rep.checkBox("cb_isVATPayer", QStringLiteral("Плательщик НДС"), QStringLiteral("Платник ПДВ"));
+    cb_isVATPayer =
+        rep.checkBox("cb_isVATPayer", QStringLiteral("Плательщик НДС"), QStringLiteral("Платник ПДВ"));
     ed_VAT = rep.make<ui::NumberEdit>("ed_VAT", 2);
     ed_VAT->setDisplayFormat(QStringLiteral(",0.##"));
     auto line = [&rep](const char* name, int maxLength) {
@@ -208,7 +209,7 @@ void TFCompanyInfo::initForm(int companyRowId, const QString& titleSuffix) {
     info_ = std::make_unique<TolvLogic::CompanyInfo>(companyRowId);
     for (int i = 0; i < 17; ++i) rowEdits[i]->setText(info_->getValue(i + 1).toText());
     const core::Variant subDeps = info_->getValue(TolvLogic::CompanyInfo::zSUB_DEP_CNT);
-    ce_SubDepCount->setValue(subDeps.isNull() || subDeps.isEmpty() ? 0 : subDeps.toInt());
+    ce_SubDepCount->setValue(subDeps.isEmpty() ? 0 : subDeps.toInt());
     cb_isVATPayer->setChecked(info_->isCompanyVATPayer);
     ed_VAT->setValue(info_->VATValue);
     ed_INN->setText(info_->INN);

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "kv_Exception.h"
-#include "kv_Translator.h"
 #include "kv_MainDb.h"
 #include "kv_ModalMinimize.h"
+#include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/CurrencyEdit.h"
@@ -37,9 +37,13 @@ QString column(const char* code, const char* suffix) {
 }  // namespace
 
 const TFZvitBalance::Line TFZvitBalance::kLines[35] = {
-    {"010", 0, u"Основные средства, другие необоротные активы, нематериальные активы (остаточная стоимость)",
-     u"Основні засоби, інші необоротні матеріальні активи, нематеріальні активи (залишкова вартість)", {}},
-    {"020", 0,
+    {"010",
+     0,
+     u"Основные средства, другие необоротные активы, нематериальные активы (остаточная стоимость)",
+     u"Основні засоби, інші необоротні матеріальні активи, нематеріальні активи (залишкова вартість)",
+     {}},
+    {"020",
+     0,
      u"Долгосрочные финансовые инвестиции, которые учитываются по методу участия в капитале других "
      u"предприятий",
      u"Довгострокові фінансові інвестиції, які обліковуються за методом участі в капіталі інших підприємств",
@@ -47,11 +51,22 @@ const TFZvitBalance::Line TFZvitBalance::kLines[35] = {
     {"030", 0, u"Денежные средства", u"Грошові кошти", {}},
     {"040", 0, u"Запасы", u"Запаси", {}},
     {"050", 0, u"Вексели полученные", u"Векселі отримані", {}},
-    {"060", 0, u"Дебиторская задолженность", u"Дебіторська заборгованість", {"061", "062", "063", "064", "065"}},
+    {"060",
+     0,
+     u"Дебиторская задолженность",
+     u"Дебіторська заборгованість",
+     {"061", "062", "063", "064", "065"}},
     {"061", 0, u"     по выданным финансовым кредитам", u"     за наданими фінансовими кредитами", {}},
-    {"062", 0, u"     по начисленным процентам по выданным финансовым кредитам",
-     u"     за нарахованими відсотками за наданими фінансовими кредитами", {}},
-    {"063", 0, u"     по расчетам со страховыми компаниями", u"     за розрахунками зі страховими компаніями", {}},
+    {"062",
+     0,
+     u"     по начисленным процентам по выданным финансовым кредитам",
+     u"     за нарахованими відсотками за наданими фінансовими кредитами",
+     {}},
+    {"063",
+     0,
+     u"     по расчетам со страховыми компаниями",
+     u"     за розрахунками зі страховими компаніями",
+     {}},
     {"064", 0, u"     по платежам в бюджет", u"     за платежами до бюджету", {}},
     {"065", 0, u"     другая дебиторская задолженность", u"     інша дебіторська заборгованість", {}},
     {"070", 0, u"Расходы будущих периодов", u"Витрати майбутніх періодів", {}},
@@ -66,8 +81,11 @@ const TFZvitBalance::Line TFZvitBalance::kLines[35] = {
     {"097", 1, u"     извлеченный капитал", u"     вилучений капітал", {}},
     {"100", 1, u"Нераспределенная прибыль", u"Нерозподілений прибуток", {}},
     {"110", 1, u"Собственный капитал, всего", u"Власний капітал, усього", {}},
-    {"120", 1, u"Привлеченный средства на платной и бесплатной основе",
-     u"Залучені кошти на платній та безоплатній основі", {"121", "122", "123"}},
+    {"120",
+     1,
+     u"Привлеченный средства на платной и бесплатной основе",
+     u"Залучені кошти на платній та безоплатній основі",
+     {"121", "122", "123"}},
     {"121", 1, u"     от банков", u"     від банків", {}},
     {"122", 1, u"     от юридических особ", u"     від юридичних осіб", {}},
     {"123", 1, u"     от фиизческих лиц", u"     від фізичних осіб", {}},
@@ -83,8 +101,8 @@ const TFZvitBalance::Line TFZvitBalance::kLines[35] = {
 
 TFZvitBalance::TFZvitBalance(QWidget* owner)
     : ui::Form(QStringLiteral("FZvitBalance"), owner,
-               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     addMessages(kTexts);
     buildLayout();
 }
@@ -107,7 +125,6 @@ int TFZvitBalance::scEditBalance(ZvitReportBase& report) {
 
 void TFZvitBalance::buildLayout() {
     const ui::FormBuilder build(*this);
-    build.caption(this, "windowTitle", QStringLiteral("Баланс"), QStringLiteral("Баланс"));
     pc_Balance = build.make<QTabWidget>("pc_Balance");
     tSh_BalanceActive = new QWidget;
     tSh_BalanceActive->setObjectName(QStringLiteral("tSh_BalanceActive"));
@@ -134,7 +151,6 @@ void TFZvitBalance::buildLayout() {
     setCancelButton(bt_Cancel);
     connect(bt_OK, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Ok); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
-    setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFZvitBalance"));
     setFixedLanguage(reportLanguage());
     retitlePages();
 }
@@ -151,9 +167,11 @@ void TFZvitBalance::buildPage(QWidget* page, int pageIndex) {
     QLineEdit* head = captionCell(page, QStringLiteral("ed_Head%1").arg(pageIndex + 1));
     QLineEdit* begin = captionCell(page, QStringLiteral("ed_Beg%1").arg(pageIndex + 1));
     QLineEdit* end = captionCell(page, QStringLiteral("ed_End%1").arg(pageIndex + 1));
-    translations().addCaption(head, "text", QStringLiteral("                                           Наименование показателя"),
-                              QStringLiteral("                                           Найменування показника"));
-    translations().addCaption(begin, "text", QStringLiteral("Начало, грн."), QStringLiteral(" Початок, грн."));
+    translations().addCaption(
+        head, "text", QStringLiteral("                                           Наименование показателя"),
+        QStringLiteral("                                           Найменування показника"));
+    translations().addCaption(begin, "text", QStringLiteral("Начало, грн."),
+                              QStringLiteral(" Початок, грн."));
     translations().addCaption(end, "text", QStringLiteral("  Конец, грн."), QStringLiteral("  Кiнець, грн."));
     for (QLineEdit* h : {head, begin, end}) {
         QFont bold = h->font();
@@ -203,6 +221,8 @@ ui::CurrencyEdit* TFZvitBalance::amount(const QString& name) const {
 
 void TFZvitBalance::initForm(ZvitReportBase& report) {
     report_ = &report;
+    // The form outlives an opening: the per-user file is named afresh each time.
+    setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFZvitBalance"));
     setFixedLanguage(reportLanguage());
     retitlePages();
     setWindowTitle(message(QStringLiteral("IDS_0")) + report.getPeriodName(true));

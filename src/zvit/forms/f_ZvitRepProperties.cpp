@@ -62,8 +62,8 @@ TFZvitRepProperties::ReportAction& exportHook() {
 
 TFZvitRepProperties::TFZvitRepProperties(QWidget* owner, std::unique_ptr<ZvitReportBase> report)
     : ui::Form(QStringLiteral("FZvitRepProperties"), owner,
-               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       report_(std::move(report)) {
     addMessages(kTexts);
     buildLayout();
@@ -136,7 +136,8 @@ void TFZvitRepProperties::buildLayout() {
     bt_Info = boundButton("bt_Info", A_InfoProp, QStringLiteral("Информация"), QStringLiteral("Інформація"));
     build.hint(bt_Info, QStringLiteral("Общая информация"), QStringLiteral("Загальна інформація"));
     bt_Balace = boundButton("bt_Balace", A_BalanceProp, QStringLiteral("Баланс"), QStringLiteral("Баланс"));
-    bt_Results = boundButton("bt_Results", A_ResultsProp, QStringLiteral("Результаты"), QStringLiteral("Результати"));
+    bt_Results =
+        boundButton("bt_Results", A_ResultsProp, QStringLiteral("Результаты"), QStringLiteral("Результати"));
     btn_Print = boundButton("btn_Print", A_Print, QStringLiteral("Печать"), QStringLiteral("Друк"));
     btn_Export = boundButton("btn_Export", A_Export, QStringLiteral("Экспорт"), QStringLiteral("Експорт"));
     bt_Create = boundButton("bt_Create", A_Apply, QStringLiteral("Применить"), QStringLiteral("Застосувати"));
@@ -165,7 +166,8 @@ void TFZvitRepProperties::buildLayout() {
     setCancelButton(bt_Out);
     resize(279, 185);
     setPlacementStorage(utl::SettingsFile::userIniFileName(), kSection);
-    me_Year->setText(os::IniFile(utl::SettingsFile::userIniFileName()).readString(kSection, kYearKey, QString()));
+    me_Year->setText(
+        os::IniFile(utl::SettingsFile::userIniFileName()).readString(kSection, kYearKey, QString()));
 }
 
 void TFZvitRepProperties::wire() {
@@ -173,8 +175,9 @@ void TFZvitRepProperties::wire() {
         connect(action, &QAction::triggered, this, [handler] { ui::runGuarded(handler); });
     };
     guarded(A_Apply, [this] { A_ApplyExecute(); });
-    guarded(A_InfoProp,
-            [this] { TolvMain::TFCompanyInfo::showCompanyInfo(report_->getCompanyRecId(), report_->getPeriodName(true)); });
+    guarded(A_InfoProp, [this] {
+        TolvMain::TFCompanyInfo::showCompanyInfo(report_->getCompanyRecId(), report_->getPeriodName(true));
+    });
     guarded(A_BalanceProp, [this] { TFZvitBalance::scEditBalance(*report_); });
     guarded(A_ResultsProp, [this] { TFZvitResults::showResults(*report_); });
     guarded(A_Print, [this] {
@@ -195,8 +198,9 @@ void TFZvitRepProperties::runHook(const ReportAction& hook, QAction* action) {
 }
 
 void TFZvitRepProperties::raise(const char* key, const char* function, int line, const QString& addition) {
-    throw core::Exception(message(QLatin1String(key)) + addition +
-                          utl::placeTrailer(QLatin1String(function), QStringLiteral("f_ZvitRepProperties"), line));
+    throw core::Exception(
+        message(QLatin1String(key)) + addition +
+        utl::placeTrailer(QLatin1String(function), QStringLiteral("f_ZvitRepProperties"), line));
 }
 
 // ---- the two states -------------------------------------------------------------------------------
@@ -261,7 +265,8 @@ void TFZvitRepProperties::initForm() {
                 de_End->setDate(report_->getEndDate());
                 break;
             default:
-                raise("IDS_0", "TFZvitRepProperties::initForm", __LINE__, QString::number(report_->getRepType()));
+                raise("IDS_0", "TFZvitRepProperties::initForm", __LINE__,
+                      QString::number(report_->getRepType()));
         }
         de_lodgDate->setDate(report_->getLodgDate());
     } else {
@@ -273,7 +278,8 @@ void TFZvitRepProperties::initForm() {
     A_Apply->setEnabled(!stored);
     for (QAction* a : {A_InfoProp, A_BalanceProp, A_ResultsProp, A_Print}) a->setEnabled(stored);
     A_Export->setEnabled(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{de_Beg, de_End, me_Year, cb_Period}) w->setEnabled(!stored);
+    for (QWidget* w : std::initializer_list<QWidget*>{de_Beg, de_End, me_Year, cb_Period})
+        w->setEnabled(!stored);
 }
 
 void TFZvitRepProperties::setZvitRepPeriod() {

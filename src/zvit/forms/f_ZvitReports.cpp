@@ -26,7 +26,8 @@ namespace TolvZvit {
 namespace {
 
 const kvtr::Text kTexts[] = {
-    {"IDS_4", u"Вы уверены, что хотите удалить выбранный отчет?", u"Ви впевнені, що бажаєте вилучити вибраний звіт?"},
+    {"IDS_4", u"Вы уверены, что хотите удалить выбранный отчет?",
+     u"Ви впевнені, що бажаєте вилучити вибраний звіт?"},
 };
 
 const QString kSection = QStringLiteral("TFZvitReports");
@@ -36,6 +37,8 @@ const QString kTypeKey = QStringLiteral("rg_RepType.ItemIndex");
 
 void showZvitReports() {
     TFZvitReports* list = TFZvitReports::instance();
+    // The list outlives an opening: the per-user file is named afresh each time.
+    list->setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFZvitReports"));
     list->reloadReports(list->repType());
     list->showModal();
 }
@@ -56,7 +59,8 @@ TFZvitReports::TFZvitReports(QWidget* owner)
     qReps->addField(QStringLiteral("periodName"), DataType::String, 100, FieldKind::Calculated);
     // One select per row: the period's name is the report's own.
     qReps->onCalcFields = [](data::Dataset& ds) {
-        const auto report = ZvitReportBase::scLoadZvitReport(ds.fieldByName(QStringLiteral("ID")).asInteger());
+        const auto report =
+            ZvitReportBase::scLoadZvitReport(ds.fieldByName(QStringLiteral("ID")).asInteger());
         ds.fieldByName(QStringLiteral("periodName")).setValue(report->getPeriodName(true));
     };
     dsReps.setDataSet(qReps.get());
@@ -78,13 +82,14 @@ TFZvitReports* TFZvitReports::instance() {
 
 void TFZvitReports::buildLayout() {
     const ui::FormBuilder build(*this);
-    build.caption(this, "windowTitle", QStringLiteral("Финансовые отчеты"), QStringLiteral("Фінансові звіти"));
+    build.caption(this, "windowTitle", QStringLiteral("Финансовые отчеты"),
+                  QStringLiteral("Фінансові звіти"));
     setMinimumSize(330, 220);
     resize(360, 300);
     rg_RepType = build.groupBox("rg_RepType", QStringLiteral("Тип отчета"), QStringLiteral("Тип звіту"));
     types_ = new QButtonGroup(this);
-    const char16_t* items[3][2] = {{u"Квартальный", u"Квартальний"}, {u"Ежемесячный", u"Щомісячний"},
-                                   {u"Другой", u"Інший"}};
+    const char16_t* items[3][2] = {
+        {u"Квартальный", u"Квартальний"}, {u"Ежемесячный", u"Щомісячний"}, {u"Другой", u"Інший"}};
     auto* row = new QHBoxLayout(rg_RepType);
     for (int i = 0; i < 3; ++i) {
         repTypeItems[i] = new QRadioButton(rg_RepType);
@@ -117,7 +122,8 @@ void TFZvitReports::buildLayout() {
 void TFZvitReports::wire() {
     connect(types_, &QButtonGroup::idClicked, this,
             [this](int type) { ui::runGuarded([this, type] { reloadReports(type); }); });
-    connect(btn_Create, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { btn_CreateClick(); }); });
+    connect(btn_Create, &QPushButton::clicked, this,
+            [this] { ui::runGuarded([this] { btn_CreateClick(); }); });
     connect(btn_Edit, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { btn_EditClick(); }); });
     grReps->onDblClick = [this] { ui::runGuarded([this] { btn_EditClick(); }); };
     connect(btn_Del, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { btn_DelClick(); }); });
@@ -137,10 +143,11 @@ int TFZvitReports::repType() const {
 void TFZvitReports::formShow() {
     // The titles follow the language the list opens in.
     const bool ukrainian = shownLanguage() == ui::kLanguageUkrainian;
-    grReps->setDesignColumns({grid::Column{.fieldName = QStringLiteral("periodName"),
-                                           .width = 200,
-                                           .title = ukrainian ? QStringLiteral("Період") : QStringLiteral("Период"),
-                                           .readOnly = true}});
+    grReps->setDesignColumns(
+        {grid::Column{.fieldName = QStringLiteral("periodName"),
+                      .width = 200,
+                      .title = ukrainian ? QStringLiteral("Період") : QStringLiteral("Период"),
+                      .readOnly = true}});
     utl::hookModalFormMinimize(this);
 }
 
@@ -152,8 +159,9 @@ void TFZvitReports::formClose() {
 
 void TFZvitReports::reloadReports(int type) {
     qReps->close();
-    qReps->setSql(QStringLiteral("select ZR.* from ZVIT_REPORTS ZR \nwhere ZR.REP_TYPE=%1\norder by ZR.B_DATE")
-                      .arg(type));
+    qReps->setSql(
+        QStringLiteral("select ZR.* from ZVIT_REPORTS ZR \nwhere ZR.REP_TYPE=%1\norder by ZR.B_DATE")
+            .arg(type));
     qReps->open();
 }
 

@@ -26,7 +26,8 @@ namespace {
 
 const kvtr::Text kTexts[] = {
     {"IDS_0", u"Результаты - ", u"Результати - "},
-    {"IDS_1", u"Невозможно загрузить информацию о результатах ", u"Неможливо завантажити інформацію про результати"},
+    {"IDS_1", u"Невозможно загрузить информацию о результатах ",
+     u"Неможливо завантажити інформацію про результати"},
 };
 
 using Unit = TFZvitResults::Unit;
@@ -46,8 +47,8 @@ QString indented(const char16_t* caption, int level) {
 }  // namespace
 
 const TFZvitResults::Line TFZvitResults::kLines[46] = {
-    {"BP010", 1, 0, u"Сумма выданных финансовых кредитов под залог", u"Сума наданих фінансових кредитів під заставу",
-     Unit::Money, "BP011", "BP017"},
+    {"BP010", 1, 0, u"Сумма выданных финансовых кредитов под залог",
+     u"Сума наданих фінансових кредитів під заставу", Unit::Money, "BP011", "BP017"},
     {"BP011", 1, 1, u"изделий из драгоценных металлов и драгоценного камня",
      u"виробів із дорогоцінних металів та дорогоцінного каміння", Unit::Money, nullptr, nullptr},
     {"BP012", 1, 1, u"бытовой техники", u"побутової техніки", Unit::Money, nullptr, nullptr},
@@ -58,8 +59,8 @@ const TFZvitResults::Line TFZvitResults::kLines[46] = {
     {"BP017", 1, 1, u"другого имущества", u"іншого майна", Unit::Money, nullptr, nullptr},
     {"BP020", 1, 0, u"Оценочная стоимость имущества, принятого в залог",
      u"Оціночна вартість майна, прийнятого в заставу", Unit::Money, nullptr, nullptr},
-    {"BP030", 1, 0, u"Сумма погашенных финансовых кредитов", u"Сума погашених фінансових кредитів", Unit::Money,
-     nullptr, nullptr},
+    {"BP030", 1, 0, u"Сумма погашенных финансовых кредитов", u"Сума погашених фінансових кредитів",
+     Unit::Money, nullptr, nullptr},
     {"BP031", 1, 1, u"погашено за счет имущества, внесенного в залог",
      u"погашено за рахунок майна, наданого в заставу", Unit::Money, nullptr, nullptr},
     {"BP040", 1, 0, u"Сумма начисленных процентов за пользование финансовыми кредитами",
@@ -76,10 +77,10 @@ const TFZvitResults::Line TFZvitResults::kLines[46] = {
      Unit::Money, nullptr, nullptr},
     {"BP061", 1, 1, u"погашено за счет имущества, внесенного в залог",
      u"погашено за рахунок майна, наданого у заставу", Unit::Money, nullptr, nullptr},
-    {"BP070", 1, 0, u"Средства, возвращенные ломбардом залогодателю", u"Кошти, повернуті ломбардом заставодавцю",
-     Unit::Money, nullptr, nullptr},
-    {"BP080", 1, 0, u"Общая сумма полученного дохода", u"Загальна сума отриманого доходу", Unit::Money, "BP081",
-     "BP088"},
+    {"BP070", 1, 0, u"Средства, возвращенные ломбардом залогодателю",
+     u"Кошти, повернуті ломбардом заставодавцю", Unit::Money, nullptr, nullptr},
+    {"BP080", 1, 0, u"Общая сумма полученного дохода", u"Загальна сума отриманого доходу", Unit::Money,
+     "BP081", "BP088"},
     {"BP081", 1, 1, u"начисленные проценты за пользование финансовыми кредитами",
      u"нараховані проценти за користування фінансовими кредитами", Unit::Money, nullptr, nullptr},
     {"BP082", 1, 2,
@@ -101,12 +102,13 @@ const TFZvitResults::Line TFZvitResults::kLines[46] = {
      u"від коштів, розміщених на депозитних рахунках у банках", Unit::Money, nullptr, nullptr},
     {"BP088", 1, 1, u"другие доходы", u"інші доходи", Unit::Money, nullptr, nullptr},
     {"BP090", 2, 0, u"Общая сумма расходов", u"Загальна сума витрат", Unit::Money, "BP091", "BP099"},
-    {"BP091", 2, 1, u"расходы на заработную плату", u"витрати на заробітну плату", Unit::Money, nullptr, nullptr},
+    {"BP091", 2, 1, u"расходы на заработную плату", u"витрати на заробітну плату", Unit::Money, nullptr,
+     nullptr},
     {"BP092", 2, 1, u"затраты на оренду", u"витрати на оренду", Unit::Money, nullptr, nullptr},
     {"BP093", 2, 1, u"затраты на охрану", u"витрати на охорону", Unit::Money, nullptr, nullptr},
     {"BP094", 2, 1, u"затраты на страхование", u"витрати на страхування", Unit::Money, nullptr, nullptr},
-    {"BP095", 2, 1, u"затраты на рекламу и маркетинговые услуги", u"витрати на рекламу та маркетингові послуги",
-     Unit::Money, nullptr, nullptr},
+    {"BP095", 2, 1, u"затраты на рекламу и маркетинговые услуги",
+     u"витрати на рекламу та маркетингові послуги", Unit::Money, nullptr, nullptr},
     {"BP096", 2, 1, u"юридические услуги", u"юридичні послуги", Unit::Money, nullptr, nullptr},
     {"BP097", 2, 1, u"расходы на формирование резерва для покрытия рисков",
      u"витрати на формування резерву для покриття ризиків", Unit::Money, nullptr, nullptr},
@@ -130,8 +132,8 @@ const TFZvitResults::Line TFZvitResults::kLines[46] = {
 
 TFZvitResults::TFZvitResults(QWidget* owner)
     : ui::Form(QStringLiteral("FZvitResults"), owner,
-               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     addMessages(kTexts);
     buildLayout();
 }
@@ -154,7 +156,6 @@ int TFZvitResults::showResults(ZvitReportBase& report) {
 
 void TFZvitResults::buildLayout() {
     const ui::FormBuilder build(*this);
-    build.caption(this, "windowTitle", QStringLiteral("Результаты"), QStringLiteral("Результати"));
     pc_Results = build.make<QTabWidget>("pc_Results");
     ts_Page1 = new QWidget;
     ts_Page1->setObjectName(QStringLiteral("ts_Page1"));
@@ -162,7 +163,8 @@ void TFZvitResults::buildLayout() {
     ts_Page2->setObjectName(QStringLiteral("ts_Page2"));
     for (QWidget* page : {ts_Page1, ts_Page2}) {
         pc_Results->addTab(page, QString());
-        translations().addCaption(page, "tabTitle", QStringLiteral("Деятельность"), QStringLiteral("Діяльність"));
+        translations().addCaption(page, "tabTitle", QStringLiteral("Деятельность"),
+                                  QStringLiteral("Діяльність"));
     }
     buildPage(ts_Page1, 1);
     buildPage(ts_Page2, 2);
@@ -182,10 +184,10 @@ void TFZvitResults::buildLayout() {
     all->addWidget(pc_Results, 1);
     all->addWidget(panel);
     setCancelButton(bt_Cancel);
-    connect(btn_Recalc, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { btn_RecalcClick(); }); });
+    connect(btn_Recalc, &QPushButton::clicked, this,
+            [this] { ui::runGuarded([this] { btn_RecalcClick(); }); });
     connect(bt_OK, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Ok); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
-    setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFZvitResults"));
     setFixedLanguage(reportLanguage());
     retitlePages();
 }
@@ -199,8 +201,10 @@ void TFZvitResults::buildPage(QWidget* page, int pageNumber) {
     (pageNumber == 1 ? ed_Year_1 : ed_Year_2) = year;
     translations().addCaption(head, "text", QStringLiteral("Наименование показателя"),
                               QStringLiteral("Найменування показника"));
-    translations().addCaption(period, "text", QStringLiteral("За период, грн."), QStringLiteral("За перiод, грн."));
-    translations().addCaption(year, "text", QStringLiteral("С начала, грн."), QStringLiteral("З початку, грн."));
+    translations().addCaption(period, "text", QStringLiteral("За период, грн."),
+                              QStringLiteral("За перiод, грн."));
+    translations().addCaption(year, "text", QStringLiteral("С начала, грн."),
+                              QStringLiteral("З початку, грн."));
     for (QLineEdit* h : {head, period, year}) {
         QFont bold = h->font();
         bold.setBold(true);
@@ -216,7 +220,8 @@ void TFZvitResults::buildPage(QWidget* page, int pageNumber) {
         if (line.page != pageNumber) continue;
         QLineEdit* caption = captionCell(page, QStringLiteral("ed_") + QLatin1String(line.code));
         caption->setMinimumWidth(520);
-        translations().addCaption(caption, "text", indented(line.ru, line.level), indented(line.uk, line.level));
+        translations().addCaption(caption, "text", indented(line.ru, line.level),
+                                  indented(line.uk, line.level));
         grid->addWidget(caption, row, 0);
         const int decimals = line.unit == Unit::Count ? 0 : 2;
         const QString pattern =
@@ -256,6 +261,8 @@ ui::CurrencyEdit* TFZvitResults::edit(const QString& name) const {
 
 void TFZvitResults::initForm(ZvitReportBase& report) {
     report_ = &report;
+    // The form outlives an opening: the per-user file is named afresh each time.
+    setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFZvitResults"));
     setFixedLanguage(reportLanguage());
     retitlePages();
     setWindowTitle(message(QStringLiteral("IDS_0")) + report.getPeriodName(true));
@@ -308,7 +315,8 @@ void TFZvitResults::recalcSums() {
         if (line.unit == Unit::Percent) continue;
         const double prev = static_cast<double>(prev_.line(QLatin1String(line.code)));
         edits_.at(name04(line.code))
-            ->setValue(edits_.at(name03(line.code))->value() + (line.unit == Unit::Money ? prev / 100.0 : prev));
+            ->setValue(edits_.at(name03(line.code))->value() +
+                       (line.unit == Unit::Money ? prev / 100.0 : prev));
     }
 }
 
@@ -318,7 +326,8 @@ ZvitResultsValues TFZvitResults::calcResults() {
     ResultsCalulator calc;
     calc.calc(report_->getBeginDate(), report_->getEndDate());
     ZvitResultsValues values = calc.getResults();
-    values.bp120_04 = static_cast<float>(calc.calcMeanRate(report_->getYearBeginDate(), report_->getEndDate()));
+    values.bp120_04 =
+        static_cast<float>(calc.calcMeanRate(report_->getYearBeginDate(), report_->getEndDate()));
     return values;
 }
 
@@ -328,8 +337,8 @@ void TFZvitResults::btn_RecalcClick() {
 }
 
 void TFZvitResults::saveInfo() {
-    ufb::TDBRecord rec(QStringLiteral("ZVIT_RESULTS"), QStringLiteral("ID"), core::Variant(report_->getResultsRecId()),
-                       nullptr);
+    ufb::TDBRecord rec(QStringLiteral("ZVIT_RESULTS"), QStringLiteral("ID"),
+                       core::Variant(report_->getResultsRecId()), nullptr);
     if (rec.Select() == 0)
         throw core::Exception(message(QStringLiteral("IDS_1")) +
                               utl::placeTrailer(QStringLiteral("TFZvitResults::saveInfo"),
