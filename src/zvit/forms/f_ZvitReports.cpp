@@ -48,7 +48,7 @@ TFZvitReports::TFZvitReports(QWidget* owner)
                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint) {
     addMessages(kTexts);
-    qReps = std::make_unique<fb::Query>(TolvMain::getSelectTransact());
+    qReps = std::make_unique<fb::Query>();
     using data::DataType;
     using data::FieldKind;
     qReps->addField(QStringLiteral("ID"), DataType::Integer);
@@ -159,6 +159,8 @@ void TFZvitReports::formClose() {
 
 void TFZvitReports::reloadReports(int type) {
     qReps->close();
+    // The list outlives a login: the shared read transaction is taken afresh.
+    qReps->setTransaction(TolvMain::getSelectTransact());
     qReps->setSql(
         QStringLiteral("select ZR.* from ZVIT_REPORTS ZR \nwhere ZR.REP_TYPE=%1\norder by ZR.B_DATE")
             .arg(type));

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "ZvitRows.h"
+#include "kv_MainDb.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/Form.h"
@@ -19,6 +20,23 @@ namespace zvittest {
 
 class ZvitFormsSuite : public tolvtest::DbSuite {
 protected:
+    // The list reads through the shared read transaction the program installs at its login.
+    static void SetUpTestSuite() {
+        DbSuite::SetUpTestSuite();
+        readTransaction() = std::make_unique<fb::Transaction>(&testDb().db());
+        readTransaction()->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                      QStringLiteral("nowait"), QStringLiteral("read")});
+        TolvMain::setSelectTransact(readTransaction().get());
+    }
+    static void TearDownTestSuite() {
+        TolvMain::setSelectTransact(nullptr);
+        readTransaction().reset();
+        DbSuite::TearDownTestSuite();
+    }
+    static std::unique_ptr<fb::Transaction>& readTransaction() {
+        static std::unique_ptr<fb::Transaction> transaction;
+        return transaction;
+    }
     void SetUp() override {
         ui::Form::setLanguage(ui::kLanguageRussian);
         udb::execSql(QStringLiteral("delete from ZVIT_REPORTS"));
