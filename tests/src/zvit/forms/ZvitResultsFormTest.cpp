@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "CalcRows.h"
+#include "Resultscalculatorunit.h"
 #include "ZvitFormsSuite.h"
 #include "f_ZvitResults.h"
 #include "tests/support/ErrorText.h"
@@ -131,6 +133,54 @@ TEST_F(ZvitResultsForm, ARowGoneWhenSavingRaisesItsMessage) {
         tolvtest::errorText([&q1] { TFZvitResults::showResults(*q1); }),
         QStringLiteral("Невозможно загрузить информацию о результатах \n\nFunc: TFZvitResults::saveInfo()\n"
                        "Line: f_ZvitResults:129\n\n"));
+}
+
+// "Пересчитать" over the first quarter of 2010 that the calculator's own tests use.
+class ZvitResultsRecalc : public ZvitResultsForm {
+protected:
+    static void SetUpTestSuite() {
+        ZvitResultsForm::SetUpTestSuite();
+        udb::execSql(QStringLiteral(
+            "insert into DIR_ADD_SERVICES (NAME, ID_EVENT, CODE) values ('Оцінка', 0, 'VALUATION')"));
+        udb::execSql(QStringLiteral(
+            "insert into DIR_ADD_SERVICES (NAME, ID_EVENT, CODE) values ('Страхування', 0, 'INSURE')"));
+        first2010Quarter();
+    }
+    void SetUp() override {
+        ZvitResultsForm::SetUp();
+        TolvZvit::ResultsCalulator::setAccrualTotals(
+            [](const utl::DateUtl::DateInterval&, int) { return std::pair<qint64, qint64>(4321, 765); });
+    }
+    void TearDown() override { TolvZvit::ResultsCalulator::setAccrualTotals({}); }
+};
+
+TEST_F(ZvitResultsRecalc, RecalculationReplacesThePeriodsValues) {
+    auto q1 = quarter(2010, 1);
+    storeWithLines(*q1, {});
+    open(
+        *q1,
+        [](TFZvitResults& f) {
+            typeInto(f.edit(QStringLiteral("BP087_03")), QStringLiteral("5"));
+            typeInto(f.edit(QStringLiteral("BP091_03")), QStringLiteral("7"));
+            f.btn_Recalc->click();
+            struct Line {
+                const char* name;
+                double value;
+            };
+            const Line lines[] = {
+                {"BP010_03", 1700.0}, {"BP011_03", 1200.0}, {"BP012_03", 500.0}, {"BP020_03", 2100.0},
+                {"BP030_03", 800.0},  {"BP031_03", 500.0},  {"BP050_03", 65.0},  {"BP051_03", 50.0},
+                {"BP060_03", 12.0},   {"BP061_03", 10.0},   {"BP070_03", 220.0}, {"BP083_03", 800.0},
+                {"BP084_03", 23.0},   {"BP085_03", 10.0},   {"BP100_03", 2.0},   {"BP110_03", 1.0},
+                {"BP120_03", 39.25},  {"BP120_04", 39.25},  {"BP087_03", 0.0},   {"BP091_03", 0.0},
+                {"BP090_03", 0.0},
+            };
+            for (const Line& l : lines) EXPECT_DOUBLE_EQ(value(f, l.name), l.value) << l.name;
+            EXPECT_DOUBLE_EQ(value(f, "BP080_03"), value(f, "BP081_03") + value(f, "BP082_03") + 833.0);
+        },
+        true);
+    EXPECT_EQ(stored(q1->getId(), "BP010_03"), 170000);
+    EXPECT_EQ(stored(q1->getId(), "BP100_03"), 2);
 }
 
 }  // namespace
