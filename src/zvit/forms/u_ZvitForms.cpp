@@ -34,7 +34,8 @@ QLineEdit* captionCell(QWidget* parent, const QString& name) {
     cell->setObjectName(name);
     cell->setReadOnly(true);
     cell->setFocusPolicy(Qt::NoFocus);
-    cell->setCursorPosition(0);
+    // A caption longer than its cell shows its beginning, not its end.
+    QObject::connect(cell, &QLineEdit::textChanged, cell, [cell] { cell->setCursorPosition(0); });
     return cell;
 }
 
