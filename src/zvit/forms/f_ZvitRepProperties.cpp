@@ -127,6 +127,7 @@ void TFZvitRepProperties::buildLayout() {
     me_Year->setFixedWidth(60);
     cb_Period = build.make<QComboBox>("cb_Period");
     cb_Period->setMaxVisibleItems(12);
+    cb_Period->setMinimumWidth(100);
     de_Beg = build.make<ui::DateEdit>("de_Beg");
     de_End = build.make<ui::DateEdit>("de_End");
     Label3 = build.label(QStringLiteral("Дата подачи"), QStringLiteral("Дата подачі"), "Label3");
