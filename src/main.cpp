@@ -10,10 +10,12 @@
 #include "Warrantcalculation.h"
 #include "WinMain.h"
 #include "f_CashBook.h"
+#include "f_CompanyInfo.h"
 #include "f_DataDump.h"
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
+#include "f_ZvitReports.h"
 #include "f_commissioner.h"
 #include "kvF_ReportSysSettings.h"
 #include "kv_ReportSystem.h"
@@ -56,6 +58,11 @@ int main(int argc, char** argv) {
     ReportSys::ReportSystem::setSettingsDialogHook(&ReportSys::TFKVReportSysSettings::showDialog);
     // The regulatory report's results take the period's accruals from the accrual report.
     TolvZvit::ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);
+    // The regulatory reports' list and the office's company details of the main window.
+    TolvMain::contractDialogs().scShowReports = &TolvZvit::showZvitReports;
+    TolvMain::contractDialogs().showCompanyInfo = [](int companyId, QString title) {
+        TolvMain::TFCompanyInfo::showCompanyInfo(companyId, title);
+    };
     // The cash book opens a register's composition in its own window.
     TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
     // The sale documents of an act ask for the commissioner in the commissioner dialog.
