@@ -21,6 +21,7 @@
 #include "u_AddServices.h"
 #include "u_ContractEditor.h"
 #include "u_DeferralApplication.h"
+#include "u_ExchangeFile.h"
 #include "u_ExportImport.h"
 #include "u_OperationPayment.h"
 #include "u_Parcel.h"
@@ -82,6 +83,8 @@ void applyInterfaceLanguage(int language) {
     }
     // The branch exchange's messages.
     for (const auto& [key, text] : ExportImport::exportImportTexts(language)) translator.set(key, text);
+    // The exchange file's messages.
+    for (const auto& [key, text] : ExportImport::exchangeFileTexts(language)) translator.set(key, text);
 }
 
 void copyTextToTranslator(const ui::Translations& translations, const QString& key) {
