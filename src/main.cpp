@@ -10,6 +10,7 @@
 #include "Warrantcalculation.h"
 #include "WinMain.h"
 #include "f_CashBook.h"
+#include "f_Export.h"
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
     // The sale documents of an act ask for the commissioner in the commissioner dialog.
     TFCommissioner::installPrompt();
+
+    // "Экспорт данных" of the main window: the branch export dialog.
+    TolvMain::contractDialogs().scExport = [] { ExportImport::TFExport::scExecute(); };
 
     // A login that cannot reach the database offers the settings' database page.
     TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });
