@@ -12,6 +12,7 @@
 #include "f_CashBook.h"
 #include "f_CompanyInfo.h"
 #include "f_DataDump.h"
+#include "f_Export.h"
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     TFCommissioner::installPrompt();
     // The main window's data unload opens the unload dialog with the working date.
     TolvMain::contractDialogs().showDataDump = [](core::DateTime date) { TolvDataDump::showDataDump(date); };
+    // "Экспорт данных" of the main window: the branch export dialog.
+    TolvMain::contractDialogs().scExport = [] { ExportImport::TFExport::scExecute(); };
 
     // A login that cannot reach the database offers the settings' database page.
     TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });

@@ -295,6 +295,8 @@ public:
     void ShowFinReportsExecute();
     void ShowFinCompanyInfoExecute();
     void a_DataDumpExecute();
+    // The branch export dialog, through the entry its window installs.
+    void a_ExportPenaltyExecute();
     // The help file in the desktop's viewer; nothing without a help file.
     void helpActExecute();
     void aboutActExecute();

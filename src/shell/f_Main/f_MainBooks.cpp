@@ -107,6 +107,7 @@ void TFMain::connectBookActions() {
         {"ShowFinReports", &TFMain::ShowFinReportsExecute},
         {"ShowFinCompanyInfo", &TFMain::ShowFinCompanyInfoExecute},
         {"a_DataDump", &TFMain::a_DataDumpExecute},
+        {"a_ExportPenalty", &TFMain::a_ExportPenaltyExecute},
         {"helpAct", &TFMain::helpActExecute},
         {"aboutAct", &TFMain::aboutActExecute},
     };
@@ -254,6 +255,10 @@ void TFMain::ShowFinCompanyInfoExecute() {
 void TFMain::a_DataDumpExecute() {
     callDialog(contractDialogs().showDataDump, action(QStringLiteral("a_DataDump"))->text(), language(),
                workDate());
+}
+
+void TFMain::a_ExportPenaltyExecute() {
+    callDialog(contractDialogs().scExport, action(QStringLiteral("a_ExportPenalty"))->text(), language());
 }
 
 // ---- Help and about ---------------------------------------------------------------------------------
