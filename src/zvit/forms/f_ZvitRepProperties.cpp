@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dm_zvitPrint.h"
 #include "f_CompanyInfo.h"
 #include "f_ZvitBalance.h"
 #include "f_ZvitResults.h"
@@ -49,10 +50,6 @@ const kvtr::Text kTexts[] = {
 const QString kSection = QStringLiteral("TFZvitRepProperties");
 const QString kYearKey = QStringLiteral("me_Year.Text");
 
-TFZvitRepProperties::ReportAction& printHook() {
-    static TFZvitRepProperties::ReportAction hook;
-    return hook;
-}
 TFZvitRepProperties::ReportAction& exportHook() {
     static TFZvitRepProperties::ReportAction hook;
     return hook;
@@ -72,10 +69,6 @@ TFZvitRepProperties::TFZvitRepProperties(QWidget* owner, std::unique_ptr<ZvitRep
 }
 
 TFZvitRepProperties::~TFZvitRepProperties() = default;
-
-void TFZvitRepProperties::setPrintHook(ReportAction hook) {
-    printHook() = std::move(hook);
-}
 
 void TFZvitRepProperties::setExportHook(ReportAction hook) {
     exportHook() = std::move(hook);
@@ -183,17 +176,16 @@ void TFZvitRepProperties::wire() {
     guarded(A_ResultsProp, [this] { TFZvitResults::showResults(*report_); });
     guarded(A_Print, [this] {
         const utl::AutoScreenCursor hourglass;
-        runHook(printHook(), A_Print);
+        TDMZvitPrint::scPrintReport(*report_);
     });
-    guarded(A_Export, [this] { runHook(exportHook(), A_Export); });
+    guarded(A_Export, [this] { runHook(exportHook()); });
     connect(de_lodgDate, &ui::DateEdit::changed, A_Apply, [this] { A_Apply->setEnabled(true); });
     connect(bt_Out, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
 }
 
-void TFZvitRepProperties::runHook(const ReportAction& hook, QAction* action) {
+void TFZvitRepProperties::runHook(const ReportAction& hook) {
     if (!hook) {
-        const QPushButton* button = action == A_Print ? btn_Print : btn_Export;
-        throw core::Exception(message(QStringLiteral("notInstalled")).arg(button->text()));
+        throw core::Exception(message(QStringLiteral("notInstalled")).arg(btn_Export->text()));
     }
     hook(*report_);
 }

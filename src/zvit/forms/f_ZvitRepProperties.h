@@ -34,9 +34,8 @@ public:
     // The stored report's dialog.
     static void scEditReport(int id);
 
-    // The printout and the export of a report, which the program installs; empty: the action raises.
+    // The export of a report, which the program installs; empty: the action raises.
     using ReportAction = std::function<void(ZvitReportBase&)>;
-    static void setPrintHook(ReportAction hook);
     static void setExportHook(ReportAction hook);
 
     ZvitReportBase& report() { return *report_; }
@@ -79,7 +78,7 @@ private:
     void wire();
     QPushButton* boundButton(const char* name, QAction* action, const QString& ru, const QString& uk);
     [[noreturn]] void raise(const char* key, const char* function, int line, const QString& addition = {});
-    void runHook(const ReportAction& hook, QAction* action);
+    void runHook(const ReportAction& hook);
 
     std::unique_ptr<ZvitReportBase> report_;
     int createdId_ = 0;

@@ -52,8 +52,7 @@ TEST_F(ZvitReportsForm, ApplyStoresTheQuarterAndTheListSelectsIt) {
             EXPECT_FALSE(d.bt_Create->isEnabled());
             for (QPushButton* b : {d.bt_Info, d.bt_Balace, d.bt_Results, d.btn_Print, d.btn_Export})
                 EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-            // Until the program installs the printout and the export, each says so.
-            d.btn_Print->click();
+            // Until the program installs the export, it says so.
             d.btn_Export->click();
             d.bt_Out->click();
         });
@@ -63,10 +62,8 @@ TEST_F(ZvitReportsForm, ApplyStoresTheQuarterAndTheListSelectsIt) {
     });
     EXPECT_EQ(
         rowsOf(QStringLiteral("ZVIT_REPORTS"), QStringLiteral("B_DATE = '2010-01-01' and REP_TYPE = 0")), 1);
-    ASSERT_EQ(boxes.shown.size(), 2u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text,
-              QStringLiteral("Действие \"Печать\" недоступно: оно не установлено в программе"));
-    EXPECT_EQ(boxes.shown[1].text,
               QStringLiteral("Действие \"Экспорт\" недоступно: оно не установлено в программе"));
 }
 
