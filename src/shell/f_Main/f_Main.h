@@ -295,6 +295,8 @@ public:
     void ShowFinReportsExecute();
     void ShowFinCompanyInfoExecute();
     void a_DataDumpExecute();
+    // The act list window through its entry; the contract list then comes back to the same contract.
+    void a_ActsExecute();
     // The help file in the desktop's viewer; nothing without a help file.
     void helpActExecute();
     void aboutActExecute();
