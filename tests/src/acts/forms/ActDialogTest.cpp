@@ -9,10 +9,12 @@
 #include <QTest>
 
 #include "f_Act.h"
+#include "f_ActContracts.h"
 #include "f_ActList.h"
 #include "f_commissioner.h"
 #include "kv_FbDbIni.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/LookupCombo.h"
@@ -22,6 +24,7 @@
 
 using namespace acttest;
 using TolvLogic::Act;
+using TolvMain::TFActContracts;
 
 namespace {
 
@@ -54,10 +57,10 @@ protected:
         return scalar(QStringLiteral("select count(*) as V from ACT where NUM = %1").arg(lit(number)))
             .toInt();
     }
-    static void create(TFActForm& d, int branchId, int type) {
+    static void create(TFActForm& d, int branchId, int type, int ware = world().wareMain) {
         d.combo_Filial->setKeyValue(branchId);
         d.combo_type->setKeyValue(type);
-        d.combo_place->setKeyValue(world().wareMain);
+        d.combo_place->setKeyValue(ware);
         QTest::mouseClick(d.btn_saveParams, Qt::LeftButton);
     }
     // The rows a save of an act touches.
@@ -201,6 +204,108 @@ TEST_F(ActDialogTest, ABlockedActIsReadOnlyAndPrintsWithoutSaving) {
     EXPECT_EQ(opened, (QStringList{out.filePath(QStringLiteral("act_Б-1_SubjList.xlsx")),
                                    out.filePath(QStringLiteral("act_Б-1_Docs.xlsx"))}));
     for (const QString& file : opened) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+TEST_F(ActDialogTest, AddedContractsStayUncommittedARemovalUpdatesTheSumsAndFailuresLoseNothing) {
+    const int ware = newPlace(QStringLiteral("Склад для актів"));
+    const auto debtor = [&](int loan) {
+        return newPledge(world(), {.type = world().tech,
+                                   .items = {Item{.depositSum = loan}},
+                                   .place = ware,
+                                   .branch = world().branch})
+            .contract;
+    };
+    const int a = debtor(30000);
+    const int b = debtor(20000);
+    const QString pictureA = contractPicture(a);
+    const QString pictureB = contractPicture(b);
+    const auto pickAll = [] {
+        tolvtest::onModal<TFActContracts>([](TFActContracts& p) {
+            p.N1->trigger();
+            QTest::mouseClick(p.btn_add, Qt::LeftButton);
+        });
+    };
+    const auto storedItems = [](int actId, fb::Transaction* t) {
+        return scalar(QStringLiteral("select count(*) as V from ACT_SUBJ where ID_ACT = %1").arg(actId), t)
+            .toInt();
+    };
+    int actId = 0;
+    tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+        create(d, world().branch, world().tech, ware);
+        actId = d.actId();
+        QTest::mouseClick(d.chBx_toCentralOffice, Qt::LeftButton);
+        pickAll();
+        QTest::mouseClick(d.btn_contrList, Qt::LeftButton);
+        EXPECT_EQ(storedItems(actId, &d.transaction()), 2);
+        EXPECT_EQ(storedItems(actId, nullptr), 0);
+        EXPECT_EQ(d.ed_totalDeb->hundredths(), 50000);
+        EXPECT_TRUE(d.btn_exportExel->isEnabled() && d.btn_printDocs->isEnabled() &&
+                    d.btn_delSujbs->isEnabled());
+
+        // The removed contract's sums leave at once, and the picker offers it again.
+        boxes.answers.push_back(ui::ModalResult::Yes);
+        QTest::mouseClick(d.btn_delSujbs, Qt::LeftButton);
+        EXPECT_EQ(storedItems(actId, &d.transaction()), 1);
+        const qint64 left =
+            scalar(QStringLiteral("select sum(DEB_SUM) as V from ACT_SUBJ where ID_ACT = %1").arg(actId),
+                   &d.transaction())
+                .toInt();
+        EXPECT_LT(left, 50000);
+        EXPECT_EQ(d.ed_totalDeb->hundredths(), left);
+        int offered = 0;
+        tolvtest::onModal<TFActContracts>([&](TFActContracts& p) {
+            offered = p.gr_contracts->model()->rowCount();
+            QTest::mouseClick(p.btn_cancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(d.btn_contrList, Qt::LeftButton);
+        EXPECT_EQ(offered, 1);
+
+        // A failing write during "ОК": the error shows, the dialog stays, "Отмена" loses everything.
+        const size_t shown = boxes.shown.size();
+        setFault(QStringLiteral("FAULT"), QStringLiteral("act"));
+        QTest::mouseClick(d.btn_saveAct, Qt::LeftButton);
+        setFault(QStringLiteral("FAULT"), QString());
+        EXPECT_EQ(boxes.shown.size(), shown + 1);
+        EXPECT_TRUE(d.isVisible());
+        QTest::mouseClick(d.btn_close, Qt::LeftButton);
+    });
+    EXPECT_EQ(TFActForm::scShowAct(-1, kActDate), actId);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) as V from ACT where ID = %1").arg(actId)).toInt(), 0);
+    EXPECT_EQ(contractPicture(a), pictureA);
+    EXPECT_EQ(contractPicture(b), pictureB);
+
+    // A committed act whose contract cannot be given back: one message and the dialog closes.
+    tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+        create(d, world().branch, world().tech, ware);
+        actId = d.actId();
+        QTest::mouseClick(d.chBx_toCentralOffice, Qt::LeftButton);
+        pickAll();
+        QTest::mouseClick(d.btn_contrList, Qt::LeftButton);
+        QTest::mouseClick(d.btn_saveAct, Qt::LeftButton);
+    });
+    ASSERT_EQ(TFActForm::scShowAct(-1, kActDate), actId);
+    for (const int contract : {a, b})
+        udb::execSql(
+            QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM) values (%1, %2, 100)")
+                .arg(world().managerAgent)
+                .arg(contract));
+    const QString storedA = contractPicture(a);
+    const QString storedB = contractPicture(b);
+    boxes.shown.clear();
+    bool closed = false;
+    tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+        boxes.answers.push_back(ui::ModalResult::Yes);
+        setFault(QStringLiteral("FAULT"), QStringLiteral("sales"));
+        QTest::mouseClick(d.btn_delSujbs, Qt::LeftButton);
+        setFault(QStringLiteral("FAULT"), QString());
+        closed = !d.isVisible();
+        if (!closed) QTest::mouseClick(d.btn_close, Qt::LeftButton);
+    });
+    EXPECT_EQ(TFActForm::scShowAct(actId, core::DateTime()), actId);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(u'|').toStdString();  // the question, the error
+    EXPECT_EQ(contractPicture(a), storedA);
+    EXPECT_EQ(contractPicture(b), storedB);
 }
 
 class ActsListTest : public ActDialogTest {
