@@ -37,12 +37,12 @@ TFActsList::TFActsList(QWidget* owner)
     cb_arhiv->setChecked(false);
     acts = std::make_unique<TolvLogic::Acts>(&trn, true);
     acts->bindGridEh(grid_acts);
+    // The grid moves the list's cursor too: the buttons follow every move and every reopening.
     data::Dataset* ds = acts->getDataSet();
-    for (data::Dataset::Event* event : {&ds->afterScroll, &ds->afterOpen})
-        *event = [this, before = *event](data::Dataset& set) {
-            if (before) before(set);
-            ui::runGuarded([this] { ds_actsDataChange(); });
-        };
+    connect(ds, &data::Dataset::currentChanged, this,
+            [this] { ui::runGuarded([this] { ds_actsDataChange(); }); });
+    connect(ds, &data::Dataset::layoutReset, this,
+            [this] { ui::runGuarded([this] { ds_actsDataChange(); }); });
     utl::DbGridUtl::restoreFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
     wire();
     ds_actsDataChange();
