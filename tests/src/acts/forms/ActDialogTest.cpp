@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -160,11 +161,20 @@ TEST_F(ActDialogTest, CancelLeavesNoActButTheNumbersTaken) {
     tolvtest::onModal<TFActForm>([&](TFActForm& d) {
         create(d, b, world().tech);
         idInside = d.actId();
+        EXPECT_EQ(d.ed_numAct->text(), QStringLiteral("5"));
+        // The number is taken for good at once: a second dialog of the branch gets the next one.
+        TFActForm second;
+        ASSERT_TRUE(second.prepare(-1, kActDate));
+        second.combo_Filial->setKeyValue(b);
+        second.combo_type->setKeyValue(world().tech);
+        second.combo_place->setKeyValue(world().wareMain);
+        second.btn_saveParams->click();
+        EXPECT_EQ(second.ed_numAct->text(), QStringLiteral("6"));
         QTest::mouseClick(d.btn_close, Qt::LeftButton);
     });
     EXPECT_EQ(TFActForm::scShowAct(-1, kActDate), idInside);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) as V from ACT where ID = %1").arg(idInside)).toInt(), 0);
-    EXPECT_EQ(counterOf(b), 6);
+    EXPECT_EQ(counterOf(b), 7);
     // The act that has gone is refused with its message.
     EXPECT_EQ(TFActForm::scShowAct(idInside, core::DateTime()), -1);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Акт не найден: он удалён другим пользователем.")});
@@ -306,6 +316,29 @@ TEST_F(ActDialogTest, AddedContractsStayUncommittedARemovalUpdatesTheSumsAndFail
     EXPECT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(u'|').toStdString();  // the question, the error
     EXPECT_EQ(contractPicture(a), storedA);
     EXPECT_EQ(contractPicture(b), storedB);
+}
+
+TEST_F(ActDialogTest, ColumnLayoutsAreKeptPerPledgeType) {
+    const ActRow row{
+        .type = world().gold, .wareFrom = world().wareMain, .branch = world().branch, .date = kActDate};
+    const int gold = storedAct(row, QStringLiteral("З-1"), {{QStringLiteral("Каблучка"), 50000, true}});
+    const int tech = storedAct(
+        {.type = world().tech, .wareFrom = world().wareMain, .branch = world().branch, .date = kActDate},
+        QStringLiteral("Т-1"), {{QStringLiteral("Праска"), 10000}});
+    const auto firstWidth = [&](int actId, std::optional<int> set) {
+        int width = 0;
+        tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+            width = d.grid_subjActEh->columns()[0].width;
+            if (set) d.grid_subjActEh->horizontalHeader()->resizeSection(0, *set);
+            QTest::mouseClick(d.btn_close, Qt::LeftButton);
+        });
+        TFActForm::scShowAct(actId, core::DateTime());
+        return width;
+    };
+    firstWidth(gold, 123);
+    EXPECT_NE(firstWidth(tech, 77), 123);
+    EXPECT_EQ(firstWidth(gold, {}), 123);
+    EXPECT_EQ(firstWidth(tech, {}), 77);
 }
 
 class ActsListTest : public ActDialogTest {
