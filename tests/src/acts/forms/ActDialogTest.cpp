@@ -341,6 +341,35 @@ TEST_F(ActDialogTest, ColumnLayoutsAreKeptPerPledgeType) {
     EXPECT_EQ(firstWidth(tech, {}), 77);
 }
 
+TEST_F(ActDialogTest, AnIncompleteCommissionMemberKeepsTheDialogOpenAndCommitsNothing) {
+    const int id = storedAct(
+        {.type = world().tech, .wareFrom = world().wareMain, .branch = world().branch, .date = kActDate},
+        QStringLiteral("К-1"), {{QStringLiteral("Пилосос"), 30000}});
+    udb::execSql(QStringLiteral("update ACT set ID_WARE_TO = NULL where ID = %1").arg(id));
+    const QString before = picture(id);
+    bool stayed = false;
+    tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+        d.ed_numAct->setText(QStringLiteral("К-2"));
+        data::Dataset& members = *d.record()->getCommission()->getDataSet();
+        members.first();
+        members.edit();
+        members.fieldByName(QStringLiteral("NAME")).setValue(QString());
+        members.post();
+        for (QPushButton* button : {d.btn_saveAct, d.btn_exportExel}) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            stayed = d.isVisible();
+            EXPECT_TRUE(stayed) << button->objectName().toStdString();
+        }
+        QTest::mouseClick(d.btn_close, Qt::LeftButton);
+    });
+    TFActForm::scShowAct(id, core::DateTime());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Не задано значение поля 'ФИО'"),
+                                          QStringLiteral("Не задано значение поля 'ФИО'")}));
+    EXPECT_EQ(picture(id), before);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 class ActsListTest : public ActDialogTest {
 protected:
     int act(const QString& number, int blocked = 0, std::optional<int> parcel = {}) {
