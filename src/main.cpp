@@ -24,6 +24,7 @@
 #include "kv_progressBar.h"
 #include "platform/fb/LockFolder.h"
 #include "platform/ui/QtDialogs.h"
+#include "u_ActWindows.h"
 #include "u_AddServices.h"
 #include "u_CashBookPrinting.h"
 #include "u_ContractDialogs.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     TolvLogic::installServicesFactory();
     // The desk's windows behind the main window's contract and operation actions.
     TolvMain::installDeskWindows();
+    // The act list window behind "Акты на реализацию".
+    TolvMain::installActWindows();
     // The period dialog of the main window's reports.
     TolvMain::contractDialogs().choosePeriod =
         [](QString caption, core::DateTime initial) -> std::optional<TolvMain::ChosenPeriod> {

@@ -89,6 +89,8 @@ struct ContractDialogs {
     std::function<std::optional<ChosenPeriod>(QString caption, core::DateTime initial)> choosePeriod;
     // The branch export: the branch chooser, then the export dialog.
     std::function<void()> scExport;
+    // The act list window with the working date.
+    std::function<void(core::DateTime workDate)> scShowActs;
 };
 
 // The program's entries; empty until installed.

@@ -186,6 +186,7 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
         {"ShowFinReports", "scShowReports"},
         {"ShowFinCompanyInfo", "showCompanyInfo 1 ''"},
         {"a_DataDump", "showDataDump "},
+        {"a_Acts", "scShowActs "},
     };
     QStringList calls;
     auto& d = TolvMain::contractDialogs();
@@ -195,6 +196,9 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
     };
     d.showDataDump = [&calls](core::DateTime date) {
         calls << QStringLiteral("showDataDump ") + core::dateToStr(date);
+    };
+    d.scShowActs = [&calls](core::DateTime date) {
+        calls << QStringLiteral("scShowActs ") + core::dateToStr(date);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
