@@ -132,8 +132,7 @@ begin
   execute procedure CONTRACT('Коваленко Марія Іванівна', :MANAGER, :D - 75, 0, null, '', :GOLD, :SAFE, 1500, 412500, 0)
     returning_values :C;
   execute procedure ITEM(:C, 'Кольцо с камнем', 1, null, null, '585', 2.80, 0.40);
-  execute procedure CONTRACT('Дем''яненко Олександра Вікторівна', :CASHIER, :D - 85, 3, null, '', :GOLD, :SAFE, 1500,
-                             412500, 0)
+  execute procedure CONTRACT('Шевчук Ольга Андріївна', :CASHIER, :D - 85, 3, null, '', :GOLD, :SAFE, 1500, 412500, 0)
     returning_values :C;
   execute procedure ITEM(:C, 'Браслет', 1, null, null, '750', 7.30, 0);
   insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_SUM, TOSALE_INFO, TOSALE_DATE, NON_CALC_DAYS)
