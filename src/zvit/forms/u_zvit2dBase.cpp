@@ -8,6 +8,7 @@
 #include "f_ZvitBalance.h"
 #include "kv_DBRecord.h"
 #include "kv_Exception.h"
+#include "kv_MainDb.h"
 #include "kv_Translator.h"
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
@@ -55,6 +56,9 @@ const TextColumn kCompanyColumns[] = {
     {"FAX_N", 7},      {"SN_SVIS", 100},  {"N_SVIS", 100}, {"MN_SVIS", 100}, {"CHACC_SN", 100},
     {"CHACC_NM", 100}, {"CHACC_MN", 100},
 };
+
+// A dBase III field name holds ten letters: the column SUB_DEP_CNT goes by its first ten.
+const QString kCountField = QStringLiteral("SUB_DEP_CN");
 
 const Dbf::TCodePage kCodePage = Dbf::TCodePage::OEM;
 
@@ -148,12 +152,14 @@ bool Zvit2dBase::exportFiles() {
 }
 
 void Zvit2dBase::createCompanyTable(Dbf::TDbf& table) {
-    ufb::TDBRecord rec(QStringLiteral("ZVIT_COMPANY"), QStringLiteral("ID"),
-                       Variant(report_.getCompanyRecId()), nullptr);
+    ufb::TDBRecord rec;
+    rec.setDatabase(TolvMain::getZarvelDb());
+    rec.setTableName(QStringLiteral("ZVIT_COMPANY"));
+    rec.SetKey(QStringLiteral("ID"), report_.getCompanyRecId());
     if (rec.Select() == 0) raise("createCompanyTable.Exception", "Zvit2dBase::createCompanyTable", __LINE__);
     for (const TextColumn& c : kCompanyColumns)
         table.AddFieldDefs(QString::fromLatin1(c.name), Dbf::TFLDType::bfString, c.size, 0);
-    addNumericFieldDeff(table, QStringLiteral("SUB_DEP_CNT"), NumericKind::Count);
+    addNumericFieldDeff(table, kCountField, NumericKind::Count);
     table.AddFieldDefs(QStringLiteral("B_DATE"), Dbf::TFLDType::bfDate, 8, 0);
     table.AddFieldDefs(QStringLiteral("E_DATE"), Dbf::TFLDType::bfDate, 8, 0);
     table.CreateTable();
@@ -165,16 +171,17 @@ void Zvit2dBase::createCompanyTable(Dbf::TDbf& table) {
         if (!value.isEmpty()) table.SetFieldDataSmart(name, Variant(value));
     }
     const Variant count = rec.GetField(QStringLiteral("SUB_DEP_CNT"));
-    if (!count.isEmpty())
-        table.SetFieldDataSmart(QStringLiteral("SUB_DEP_CNT"), Variant(QString::number(count.toInt())));
+    if (!count.isEmpty()) table.SetFieldDataSmart(kCountField, Variant(QString::number(count.toInt())));
     table.SetFieldDataSmart(QStringLiteral("B_DATE"), Variant(report_.getBeginDate()));
     table.SetFieldDataSmart(QStringLiteral("E_DATE"), Variant(report_.getEndDate()));
     table.Post();
 }
 
 void Zvit2dBase::createBalanceTable(Dbf::TDbf& table) {
-    ufb::TDBRecord rec(QStringLiteral("ZVIT_BALANCE"), QStringLiteral("ID"),
-                       Variant(report_.getBalanceRecId()), nullptr);
+    ufb::TDBRecord rec;
+    rec.setDatabase(TolvMain::getZarvelDb());
+    rec.setTableName(QStringLiteral("ZVIT_BALANCE"));
+    rec.SetKey(QStringLiteral("ID"), report_.getBalanceRecId());
     if (rec.Select() == 0) raise("createBalanceTable.Exception", "Zvit2dBase::createBalanceTable", __LINE__);
     table.AddFieldDefs(QStringLiteral("CODE"), Dbf::TFLDType::bfString, 3, 0);
     addNumericFieldDeff(table, QStringLiteral("BEG_SUM"), NumericKind::Money);

@@ -5,7 +5,8 @@
 // ZVITCOMP.DBF, one record: the report's ZVIT_COMPANY row, every text column as a C field of the
 // column's length (EDR_CD C(12), FULL_NM C(150), REG_NM C(30), POST_CD C(5), REG_PART C(25), CITY_NM
 // C(100), STR_NM C(100), BULD_N C(20), ICTEL_CD C(7), PHN_N C(7), FAX_N C(7), SN_SVIS, N_SVIS, MN_SVIS,
-// CHACC_SN, CHACC_NM, CHACC_MN C(100)), then SUB_DEP_CNT N(15,0) and the report's period as B_DATE and
+// CHACC_SN, CHACC_NM, CHACC_MN C(100)), then SUB_DEP_CNT N(15,0) as SUB_DEP_CN (a
+// dBase III field name has ten letters at most) and the report's period as B_DATE and
 // E_DATE D.
 // ZVITBAL.DBF, one record per balance line in the sheet's order: CODE C(3) ("010"), BEG_SUM and END_SUM
 // N(15,2), the start and end of the period in currency units (the stored hundredths / 100.00).

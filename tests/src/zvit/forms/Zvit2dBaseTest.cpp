@@ -50,6 +50,8 @@ protected:
     // whose balance holds the sums given ({"BP010_03", hundredths}).
     std::unique_ptr<TolvZvit::ZvitReportBase> storedReport(
         std::initializer_list<std::pair<const char*, qint64>> sums) {
+        // A report copies the office's own row at its first save.
+        udb::execSql(QStringLiteral("update or insert into ZVIT_COMPANY (ID) values (1) matching (ID)"));
         auto q = quarter(2010, 2);
         storeWithLines(*q, {});
         QString set = QStringLiteral("SUB_DEP_CNT = 7");
@@ -67,7 +69,7 @@ protected:
     // A text of the column's whole length where it is short, Cyrillic otherwise.
     static QString companyText(int i) {
         if (kTextSizes[i] <= 12) return QStringLiteral("1234567890ЁЪ").left(kTextSizes[i]);
-        return QStringLiteral("Ломбард «Ёж» №%1 ул. Щорса").arg(i);
+        return QStringLiteral("Ломбард Ёж %1 ул. Щорса, дом").arg(i).left(kTextSizes[i]);
     }
     QString file(const char* table) const { return QDir(out.path()).filePath(QLatin1String(table) + ".DBF"); }
     QStringList entries() const { return QDir(out.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -107,7 +109,7 @@ TEST_F(Zvit2dBaseExport, BothTablesHoldTheStoredRowsInCp866) {
                   QJsonArray({QLatin1String(kTextColumns[i]), "C", kTextSizes[i], 0}));
         EXPECT_EQ(record.at(i).toString(), companyText(i));
     }
-    EXPECT_EQ(fields.at(17).toArray(), QJsonArray({"SUB_DEP_CNT", "N", 15, 0}));
+    EXPECT_EQ(fields.at(17).toArray(), QJsonArray({"SUB_DEP_CN", "N", 15, 0}));
     EXPECT_EQ(fields.at(18).toArray(), QJsonArray({"B_DATE", "D", 8, 0}));
     EXPECT_EQ(fields.at(19).toArray(), QJsonArray({"E_DATE", "D", 8, 0}));
     EXPECT_EQ(record.at(17).toString(), QStringLiteral("7"));
@@ -186,7 +188,9 @@ TEST_F(Zvit2dBaseExport, AReportWithoutItsRowGivesItsLoadMessageAndWritesNothing
         SCOPED_TRACE(c.table);
         udb::execSql(QStringLiteral("delete from ZVIT_REPORTS"));
         const auto report = storedReport({});
-        udb::execSql(QStringLiteral("delete from %1").arg(QLatin1String(c.table)));
+        udb::execSql(QStringLiteral("delete from %1 where ID_REPORT = %2")
+                         .arg(QLatin1String(c.table))
+                         .arg(report->getId()));
         EXPECT_TRUE(tolvtest::errorText([&] {
                         Zvit2dBase(*report, out.path()).exportFiles();
                     }).startsWith(QString::fromUtf8(c.message)));
@@ -238,6 +242,7 @@ TEST_F(Zvit2dBaseExport, ReachedFromTheReportsProperties) {
             EXPECT_EQ(d.Label1->text(), QStringLiteral("Папка экспорта"));
             d.drEd_ExportDir->setText(out.path());
             d.btn_Export->click();
+            if (d.isVisible()) d.btn_Cancel->click();
         });
         p.btn_Export->click();
         p.bt_Out->click();
