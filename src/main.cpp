@@ -16,6 +16,8 @@
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
+#include "f_Zvit2dBase.h"
+#include "f_ZvitRepProperties.h"
 #include "f_ZvitReports.h"
 #include "f_commissioner.h"
 #include "kvF_ReportSysSettings.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     TolvMain::contractDialogs().showCompanyInfo = [](int companyId, QString title) {
         TolvMain::TFCompanyInfo::showCompanyInfo(companyId, title);
     };
+    // A report's "Экспорт" writes its company details and balance sheet as dBase tables.
+    TolvZvit::TFZvitRepProperties::setExportHook(&TolvZvit::TFZvit2dBase::scExportReport);
     // The cash book opens a register's composition in its own window.
     TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
     // The sale documents of an act ask for the commissioner in the commissioner dialog.
