@@ -85,7 +85,7 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
         t.isMakeExchangeByIncrease = intOf(field("IS_MAKE_EXCHANGE_BY_INCREASE")) != 0;
         Contract& c = contracts_[t.contractId];
         c.terms = t;
-        c.head.number = field("CONTRACT_NUM").asString();
+        c.head.number = field("CONTRACT_NUM").value();
         c.head.clientName = field(field("IMPORT_ID").isNull() ? "CLIENT_NAME" : "IMPORT_NAME").asString();
         c.head.filialName = field("FILIAL_NAME").asString();
         c.head.filialNumber = intOf(field("FILIAL_NUMBER"));

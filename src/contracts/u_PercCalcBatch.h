@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kv_DateUtl.h"
+#include "platform/core/Variant.h"
 #include "u_PercCalc.h"
 #include "u_accruals.h"
 
@@ -23,8 +24,8 @@ public:
 
     // What a report row shows of a contract beside its figures.
     struct ContractHead {
-        QString number;
-        QString clientName;  // the imported name for an imported contract
+        core::Variant number;  // CONTRACT_NUM as stored
+        QString clientName;    // the imported name for an imported contract
         QString filialName;
         int filialNumber = 0;
     };
