@@ -372,6 +372,14 @@ RepGeneral::RepGeneral(DateTime begin, DateTime end, int filialId, data::Dataset
     report_.onUnknownVariable = [this](const QString& name, Variant& value) {
         return reportUnknownVariable(name, value);
     };
+    // The principal before and at the end of the period of every row from one read: the rows ask the
+    // cache.
+    const TolvLogic::PercCalcBatch batch(
+        QStringLiteral("select CONTRACT_ID from R_GENERAL_REPORT(%1, %2, %3)")
+            .arg(udb::var2DbVar(Variant(begin_)), udb::var2DbVar(Variant(end_)),
+                 udb::var2DbVar(Variant(filialId))));
+    batch.primeDebts(begin_.addDays(-1), false);
+    batch.primeDebts(end_, false);
 }
 
 RepGeneral::~RepGeneral() {
