@@ -62,7 +62,7 @@ begin
       k = k + 1;
     end
     if (mod(i, 13) = 5) then
-      update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = dateadd(-(age / 3) day to date '2024-06-01')
+      update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = dateadd(-(:age / 3) day to date '2024-06-01')
         where CONTRACT_ID = :i + %2;
     else if (mod(i, 17) = 6 or mod(i, 17) = 7) then begin
       d = dateadd(-(age / 2) day to date '2024-06-01');
