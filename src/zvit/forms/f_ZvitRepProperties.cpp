@@ -126,6 +126,9 @@ void TFZvitRepProperties::buildLayout() {
     Label3 = build.label(QStringLiteral("Дата подачи"), QStringLiteral("Дата подачі"), "Label3");
     de_lodgDate = build.make<ui::DateEdit>("de_lodgDate");
     Label3->setBuddy(de_lodgDate);
+    // A date column narrower than its text cut the day off the shown date.
+    for (ui::DateEdit* date : {de_Beg, de_End, de_lodgDate})
+        date->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 8);
 
     bt_Info = boundButton("bt_Info", A_InfoProp, QStringLiteral("Информация"), QStringLiteral("Інформація"));
     build.hint(bt_Info, QStringLiteral("Общая информация"), QStringLiteral("Загальна інформація"));
