@@ -152,7 +152,7 @@ void TFActForm::buildLayout() {
     ed_numAct = build.make<QLineEdit>("ed_numAct");
     ed_dateAct = build.make<ui::DateEdit>("ed_dateAct");
     // The act date comes from the calendar only.
-    ed_dateAct->lineEdit()->setReadOnly(true);
+    ed_dateAct->setCalendarOnly(true);
     chBx_toCentralOffice = build.checkBox("chBx_toCentralOffice", QStringLiteral("Центральный офис"),
                                           QStringLiteral("Центральний офіс"));
     build.hint(

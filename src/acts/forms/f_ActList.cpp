@@ -73,7 +73,11 @@ void TFActsList::buildLayout() {
         a->setText(caption);
         a->setToolTip(hint);
         auto* b = build.make<QToolButton>(button);
-        b->setDefaultAction(a);
+        // Not the button's default action: the action's every change would put its Russian caption back
+        // on the button.
+        b->setToolTip(hint);
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
         b->setAutoRaise(true);
         b->setFixedSize(94, 40);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -223,6 +223,24 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
     }
 }
 
+// The act list may change contracts (an act takes them off sale or archives them): the list is read
+// again and stands on the contract it stood on.
+TEST_F(MainBooksTest, TheActListReturnsTheContractListToItsContract) {
+    login();
+    ASSERT_GE(rows().recordCount(), 3);
+    rows().setRecNo(2);
+    const int contract = rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+    int calls = 0;
+    TolvMain::contractDialogs().scShowActs = [&](core::DateTime) {
+        ++calls;
+        rows().first();
+    };
+    trigger("a_Acts");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), contract);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
 // ---- The contract grid to a workbook --------------------------------------------------------------
 
 TEST_F(MainBooksTest, TheContractGridGoesIntoAStampedWorkbookAndTheRowStays) {

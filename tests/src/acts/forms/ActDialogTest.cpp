@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -22,9 +23,11 @@
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/acts/ActPrintRows.h"
 #include "u_Act.h"
+#include "u_filials.h"
 
 using namespace acttest;
 using TolvLogic::Act;
+using TolvLogic::FilialInfo;
 using TolvMain::TFActContracts;
 
 namespace {
@@ -170,6 +173,16 @@ TEST_F(ActDialogTest, CancelLeavesNoActButTheNumbersTaken) {
         second.combo_place->setKeyValue(world().wareMain);
         second.btn_saveParams->click();
         EXPECT_EQ(second.ed_numAct->text(), QStringLiteral("6"));
+        // A loan and a cash order of the branch are numbered meanwhile, without waiting on the act.
+        udb::execSql(
+            QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = 40, WNT_RECEIPT_NUM_AUTOINC = 70 "
+                           "where ID = %1")
+                .arg(b));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(FilialInfo::scTakeContractNumber(b, 0, kActDate), 40);
+        EXPECT_EQ(FilialInfo::scTakeNumber(b, FilialInfo::fWNT_RECEIPT_NUM_AUTOINC), 70);
+        EXPECT_LT(clock.elapsed(), 2000);
         QTest::mouseClick(d.btn_close, Qt::LeftButton);
     });
     EXPECT_EQ(TFActForm::scShowAct(-1, kActDate), idInside);
@@ -449,6 +462,51 @@ TEST_F(ActsListTest, EnablingDeletingArchivingAndUnblocking) {
     ASSERT_TRUE(standOn(w, blocked));
     w.PrintExelAct->trigger();
     EXPECT_EQ(opened, QStringList{QDir(outFolder()).filePath(QStringLiteral("act_С-2_SubjList.xlsx"))});
+}
+
+// Both windows speak Ukrainian when the interface does: captions, hints and the messages they show.
+TEST_F(ActsListTest, BothWindowsSpeakUkrainian) {
+    ui::Form::setLanguage(ui::kLanguageUkrainian);
+    {
+        TFActsList w;
+        w.workDate = kActDate;
+        const std::pair<QString, QString> texts[] = {
+            {w.windowTitle(), QStringLiteral("Список актів")},
+            {w.si_addAct->text(), QStringLiteral("Новий")},
+            {w.si_editAct->text(), QStringLiteral("Редагувати")},
+            {w.si_delAct->text(), QStringLiteral("Вилучити")},
+            {w.si_addArhiv->text(), QStringLiteral("В/із архів(у)")},
+            {w.si_unblockAct->text(), QStringLiteral("Разблокувати")},
+            {w.si_printExel->text(), QStringLiteral("Друк")},
+            {w.cb_arhiv->text(), QStringLiteral("відображати архівні")},
+            {w.btn_cancel->text(), QStringLiteral("Вихід")},
+        };
+        for (const auto& [shown, expected] : texts) EXPECT_EQ(shown, expected);
+    }
+    const int b = branch(15, 1);
+    TFActForm d;
+    ASSERT_TRUE(d.prepare(-1, kActDate));
+    const std::pair<QString, QString> texts[] = {
+        {d.windowTitle(), QStringLiteral("Новий акт")},
+        {d.btn_saveParams->text(), QStringLiteral("Створити")},
+        {d.btn_saveParams->toolTip(), QStringLiteral("Створити акт по введених параметрах")},
+        {d.btn_exportExel->text(), QStringLiteral("Друк акту")},
+        {d.btn_printDocs->text(), QStringLiteral("Друк документів")},
+        {d.chBx_toCentralOffice->text(), QStringLiteral("Центральний офіс")},
+    };
+    for (const auto& [shown, expected] : texts) EXPECT_EQ(shown, expected);
+    d.show();
+    create(d, b, world().tech);
+    const int gone = d.actId();
+    QTest::mouseClick(d.btn_saveAct, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Не обрано склад призначення.")});
+    QTest::mouseClick(d.btn_close, Qt::LeftButton);
+    boxes.shown.clear();
+    ASSERT_GT(gone, 0);
+    EXPECT_EQ(TFActForm::scShowAct(gone, core::DateTime()), -1);
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("Акт не знайдено: його вилучено іншим користувачем.")});
+    ui::Form::setLanguage(ui::kLanguageRussian);
 }
 
 }  // namespace
