@@ -1,6 +1,7 @@
 // The unload dialog offscreen: the month and period, the checks of period and folder, building and
 // writing the six files (read back by dbfread), replacing declined, every branch under the progress
-// window, the rebuild for a changed choice, the debt cache cleared, and the remembered settings.
+// window, the clients of 2,000 contracts, the rebuild for a changed choice, the debt cache cleared, and
+// the remembered settings.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "DumpRows.h"
 #include "f_DataDump.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Database.h"
 #include "platform/os/Shell.h"
 #include "platform/ui/ButtonEdit.h"
 #include "platform/ui/DateEdit.h"
@@ -167,6 +169,34 @@ TEST_F(DataDumpDialog, UnloadRightAfterOpeningBuildsAndWritesTheSixFiles) {
     expectFilesEqualSets(d, nested);
 }
 
+// Every contract is met in the contracts and the debts sets: the clients file still holds each once,
+// the ids asked in chunks.
+TEST_F(DataDumpDialog, TwoThousandContractsReachTheClientsFileOnce) {
+    const int b = branch();
+    const int client = contracttest::newClient(QStringLiteral("Оптовик"));
+    fb::Transaction t(&testDb().db());
+    t.start();
+    for (int k = 0; k < 2000; ++k)
+        contracttest::newContract(
+            {.clientId = client, .date = day(2, 3), .number = QStringLiteral("M%1").arg(k), .filialId = b},
+            &t);
+    t.commit();
+    TFDataDump d(day(20, 3));
+    d.dbcbox_Filials->setKeyValue(b);
+    d.dire_DumpDir->setText(out.path());
+    d.bt_Dump->click();
+    ASSERT_EQ(boxes.texts(), QStringList(QStringLiteral("Выгрузка данных прошла успешно.")));
+    EXPECT_EQ(d.set(4).getDataSet()->recordCount(), 2000);
+    EXPECT_EQ(d.set(5).getDataSet()->recordCount(), 2000);
+    const QJsonObject f = tolvtest::dbfRead(file("CONTR_CLIENTS"), QStringLiteral("cp866"));
+    const QJsonArray records = f.value(QStringLiteral("records")).toArray();
+    EXPECT_EQ(records.size(), 2000);
+    QSet<int> ids;
+    for (const QJsonValue& r : records) ids.insert(r.toArray().at(1).toString().toInt());
+    EXPECT_EQ(ids.size(), 2000);
+    EXPECT_EQ(ids, QSet<int>(d.set(0).contractIds().begin(), d.set(0).contractIds().end()));
+}
+
 TEST_F(DataDumpDialog, DecliningOperationsLeavesTheRestUntouched) {
     const int b = branch();
     deal({.branch = b, .date = day(2, 3)});
@@ -214,8 +244,15 @@ TEST_F(DataDumpDialog, PaymentCommittedElsewhereCountsOnTheNextBuild) {
     d.bt_Choose->click();
     const QStringList before = rows(d.set(4), {QStringLiteral("DBT_PRC")});
     EXPECT_EQ(before, QStringList(QStringLiteral("150.00")));
-    // Another workstation's payment: committed rows the program's own lists never saw.
-    operation(c, {.date = day(10, 3), .perc = 5000});
+    // Another workstation's payment, committed on its own connection.
+    {
+        fb::Database other(testDb().path());
+        other.open();
+        fb::Transaction t(&other);
+        t.start();
+        operation(c, {.date = day(10, 3), .perc = 5000}, &t);
+        t.commit();
+    }
     d.bt_Choose->click();
     const double owed = TolvLogic::PercCalc(c, nullptr).getDebt(day(31, 3), false, false).perc / 100.0;
     EXPECT_EQ(rows(d.set(4), {QStringLiteral("DBT_PRC")}), QStringList(QString::number(owed, 'f', 2)));

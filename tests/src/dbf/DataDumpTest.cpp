@@ -1,6 +1,6 @@
 // The six dump sets over a fresh database: their columns and captions, the native ids of an imported
 // branch, the services of contracts and of operations, the sort across branches, the debts after each
-// operation, the sales, the debts at the end of the period, and the clients selected in chunks.
+// operation, the sales, and the debts at the end of the period.
 
 #include <gtest/gtest.h>
 
@@ -267,33 +267,6 @@ TEST_F(DataDumpTest, SalesAndDebtsAtTheEndOfThePeriod) {
                             QStringLiteral("%1|31.03.2009|1000.00|60.00").arg(closedAfter)};
     expected.sort();
     EXPECT_EQ(got, expected);
-}
-
-TEST_F(DataDumpTest, TwoThousandContractsListEachClientOnce) {
-    const int b = branch();
-    const int client = contracttest::newClient(QStringLiteral("Оптовик"));
-    fb::Transaction t(&testDb().db());
-    t.start();
-    for (int k = 0; k < 2000; ++k)
-        contracttest::newContract({.clientId = client,
-                                   .date = day(2, 3),
-                                   .number = QStringLiteral("M%1").arg(k),
-                                   .filialId = b,
-                                   .withTerms = false},
-                                  &t);
-    t.commit();
-    DumpContracts contracts(kKey);
-    contracts.reset();
-    loadInto(contracts, b, kBegin, kEnd);
-    DumpClients clients(kKey);
-    clients.reset();
-    QString list = contracts.getContractIds();
-    list += QStringLiteral(", ") + contracts.getContractIds();  // met again in another set
-    clients.setContractIds(list);
-    loadInto(clients, b, kBegin, kEnd);
-    const QStringList got = rows(clients, {QStringLiteral("ID_CONTR")});
-    EXPECT_EQ(got.size(), 2000);
-    EXPECT_EQ(QSet<QString>(got.begin(), got.end()).size(), 2000);
 }
 
 }  // namespace

@@ -105,9 +105,11 @@ struct Op {
     std::optional<int> native;
 };
 
-inline int operation(int contractId, const Op& o) {
-    const int id = udb::genId(QStringLiteral("GEN_OPERATIONS_ID"));
-    sql(QStringLiteral(
+// On the transaction given (committed by its owner), else on one of its own.
+inline int operation(int contractId, const Op& o, fb::Transaction* transaction = nullptr) {
+    const int id = udb::genId(QStringLiteral("GEN_OPERATIONS_ID"), transaction);
+    udb::execSql(
+        QStringLiteral(
             "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, OP_PENALTY_SUM, "
             "OP_STORAGE_SUM, OP_DATE, NON_CALC_DAYS, ID_NATIVE) values (%1, %2, %3, %4, %5, %6, %7, 0, %8)")
             .arg(id)
@@ -117,7 +119,8 @@ inline int operation(int contractId, const Op& o) {
             .arg(o.penalty)
             .arg(o.storage)
             .arg(lit(o.date))
-            .arg(o.native ? QString::number(*o.native) : QStringLiteral("NULL")));
+            .arg(o.native ? QString::number(*o.native) : QStringLiteral("NULL")),
+        transaction);
     return id;
 }
 
