@@ -118,8 +118,9 @@ void TFDataDump::buildLayout() {
     period->addWidget(l_EndDate, 2, 0);
     period->addWidget(dt_EndDate, 2, 1);
     auto* input = new QGridLayout(GroupBox1);
-    input->addWidget(l_Filial, 0, 0);
-    input->addWidget(dbcbox_Filials, 1, 0);
+    // The label sits on its combo box however tall the period group makes the rows.
+    input->addWidget(l_Filial, 0, 0, Qt::AlignBottom);
+    input->addWidget(dbcbox_Filials, 1, 0, Qt::AlignTop);
     input->addWidget(bt_Choose, 2, 0, Qt::AlignLeft);
     input->addWidget(GroupBox2, 0, 1, 3, 1);
     auto* dump = new QGridLayout(gbox_Dump);
