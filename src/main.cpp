@@ -13,6 +13,8 @@
 #include "f_CompanyInfo.h"
 #include "f_DataDump.h"
 #include "f_Export.h"
+#include "f_ExportHistory.h"
+#include "f_ImportHistory.h"
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
@@ -79,6 +81,9 @@ int main(int argc, char** argv) {
     TolvMain::contractDialogs().showDataDump = [](core::DateTime date) { TolvDataDump::showDataDump(date); };
     // "Экспорт данных" of the main window: the branch export dialog.
     TolvMain::contractDialogs().scExport = [] { ExportImport::TFExport::scExecute(); };
+    // "История экспорта" and "История импорта" of the main window: the exchange histories.
+    TolvMain::contractDialogs().showExportHistory = [] { ExportImport::TFExportHistory::scExecute(); };
+    TolvMain::contractDialogs().showImportHistory = [] { ExportImport::TFImportHistory::scExecute(); };
 
     // A login that cannot reach the database offers the settings' database page.
     TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });

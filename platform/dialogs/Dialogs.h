@@ -42,9 +42,9 @@ public:
     // there. The chosen folder; none when cancelled.
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
                                                 bool allowNewFolders) = 0;
-    // A file to save: the window's caption, the filter (as for opening), the proposed name, the
-    // extension added to a name without one, and whether an existing file is asked about before it is
-    // chosen. The chosen path; none when cancelled. Dialogs without one raise.
+    // A file to save: the window's caption, the filter (as for opening), the proposed name (or the
+    // folder to start in), the extension added to a name without one, and whether an existing file is asked
+    // about before it is chosen. The chosen path; none when cancelled. Dialogs without one raise.
     struct SaveFile {
         QString caption;
         QString filter;

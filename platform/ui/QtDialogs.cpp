@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -115,7 +116,9 @@ std::optional<QString> QtDialogs::chooseSaveFile(const SaveFile& request) {
     suffix.remove(QStringLiteral("*")).remove(QStringLiteral("."));
     dialog.setDefaultSuffix(suffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.askOverwrite);
-    if (!request.proposedName.isEmpty()) dialog.selectFile(request.proposedName);
+    // A folder proposed is where the chooser starts, with no name typed in yet.
+    if (!request.proposedName.isEmpty() && !QFileInfo(request.proposedName).isDir())
+        dialog.selectFile(request.proposedName);
     dialog.setSizeGripEnabled(true);
     return firstChosen(dialog);
 }

@@ -128,6 +128,8 @@ public:
     explicit FilialedEIManager(fb::Transaction* transaction);
 
     virtual quint8 getMgrType() const = 0;
+    // The document kind the exchange history shows for a part's type code; another code raises.
+    static QString scEIMgrType2descr(int type);
 
     // Set by the importer before the first line.
     void setFilial(int id, const QString& number, const QString& name);
@@ -327,5 +329,7 @@ std::vector<LineColumns> exchangeLineColumns(fb::Transaction* transaction);
 
 // The unit's texts in the language (1 Russian, 2 Ukrainian) as {key, text}, for the translator.
 std::vector<std::pair<QString, QString>> exportImportTexts(int language);
+// The document kinds' texts in the language, as above.
+std::vector<std::pair<QString, QString>> exchangeKindTexts(int language);
 
 }  // namespace ExportImport

@@ -91,6 +91,9 @@ struct ContractDialogs {
     std::function<void()> scExport;
     // The act list window with the working date.
     std::function<void(core::DateTime workDate)> scShowActs;
+    // The branch exchange's histories: the exports made here and the imports made here.
+    std::function<void()> showExportHistory;
+    std::function<void()> showImportHistory;
 };
 
 // The program's entries; empty until installed.

@@ -90,6 +90,8 @@ void applyInterfaceLanguage(int language) {
     for (const auto& [key, text] : ExportImport::exchangeFileTexts(language)) translator.set(key, text);
     // The branch export's messages.
     for (const auto& [key, text] : ExportImport::exporterTexts(language)) translator.set(key, text);
+    // The document kinds of the exchange histories.
+    for (const auto& [key, text] : ExportImport::exchangeKindTexts(language)) translator.set(key, text);
 }
 
 void copyTextToTranslator(const ui::Translations& translations, const QString& key) {

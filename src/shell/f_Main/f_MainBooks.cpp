@@ -108,6 +108,8 @@ void TFMain::connectBookActions() {
         {"ShowFinCompanyInfo", &TFMain::ShowFinCompanyInfoExecute},
         {"a_DataDump", &TFMain::a_DataDumpExecute},
         {"a_ExportPenalty", &TFMain::a_ExportPenaltyExecute},
+        {"a_ExportHistory", &TFMain::a_ExportHistoryExecute},
+        {"a_ImportHistory", &TFMain::a_ImportHistoryExecute},
         {"a_Acts", &TFMain::a_ActsExecute},
         {"helpAct", &TFMain::helpActExecute},
         {"aboutAct", &TFMain::aboutActExecute},
@@ -260,6 +262,16 @@ void TFMain::a_DataDumpExecute() {
 
 void TFMain::a_ExportPenaltyExecute() {
     callDialog(contractDialogs().scExport, action(QStringLiteral("a_ExportPenalty"))->text(), language());
+}
+
+void TFMain::a_ExportHistoryExecute() {
+    callDialog(contractDialogs().showExportHistory, action(QStringLiteral("a_ExportHistory"))->text(),
+               language());
+}
+
+void TFMain::a_ImportHistoryExecute() {
+    callDialog(contractDialogs().showImportHistory, action(QStringLiteral("a_ImportHistory"))->text(),
+               language());
 }
 
 void TFMain::a_ActsExecute() {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -208,6 +209,48 @@ TEST(DialogsTest, TheBoxesButtonsSpeakTheInterfaceLanguage) {
         });
         EXPECT_TRUE(ui::askYesNo(QStringLiteral("Закрыть договор?")));
         EXPECT_EQ(texts, (QStringList{c.yes, c.no}));
+    }
+}
+
+// A proposed folder is where the save chooser starts, with no name typed in; a proposed file is named.
+TEST(DialogsTest, TheSaveChooserStartsInAProposedFolderOrWithAProposedName) {
+    ui::QtDialogs qt;
+    ui::ScopedDialogs scope(&qt);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    const QString out = QDir(dir.path()).absoluteFilePath(QStringLiteral("out"));
+    struct Case {
+        const char* name;
+        QString proposed;
+        QString directory;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"folder", out, out, QString()},
+        {"file", out + QStringLiteral("/3.tve"), out, QStringLiteral("3.tve")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString directory;
+        QString typed = QStringLiteral("<not shown>");
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || d->objectName() != QLatin1String("SaveFileChooser")) {
+                ADD_FAILURE() << "no save chooser";
+                if (QWidget* w = QApplication::activeModalWidget()) w->close();
+                return;
+            }
+            directory = d->directory().absolutePath();
+            if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed = edit->text();
+            d->reject();
+        });
+        EXPECT_EQ(ui::chooseSaveFile({.caption = QStringLiteral("Сохранить"),
+                                      .filter = QStringLiteral("файл экспорта (*.tve)"),
+                                      .proposedName = c.proposed,
+                                      .defaultExtension = QStringLiteral("tve")}),
+                  std::nullopt);
+        EXPECT_EQ(directory, c.directory);
+        EXPECT_EQ(typed, c.typed);
     }
 }
 

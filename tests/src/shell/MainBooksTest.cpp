@@ -183,10 +183,9 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
     };
     const QString workDay = core::dateToStr(main->workDate());
     const Case cases[] = {
-        {"ShowFinReports", "scShowReports"},
-        {"ShowFinCompanyInfo", "showCompanyInfo 1 ''"},
-        {"a_DataDump", "showDataDump "},
-        {"a_Acts", "scShowActs "},
+        {"ShowFinReports", "scShowReports"},      {"ShowFinCompanyInfo", "showCompanyInfo 1 ''"},
+        {"a_DataDump", "showDataDump "},          {"a_Acts", "scShowActs "},
+        {"a_ExportHistory", "showExportHistory"}, {"a_ImportHistory", "showImportHistory"},
     };
     QStringList calls;
     auto& d = TolvMain::contractDialogs();
@@ -200,6 +199,8 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
     d.scShowActs = [&calls](core::DateTime date) {
         calls << QStringLiteral("scShowActs ") + core::dateToStr(date);
     };
+    d.showExportHistory = [&calls] { calls << QStringLiteral("showExportHistory"); };
+    d.showImportHistory = [&calls] { calls << QStringLiteral("showImportHistory"); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         calls.clear();

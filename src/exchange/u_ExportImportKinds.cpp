@@ -1,0 +1,52 @@
+#include "kv_Exception.h"
+#include "kv_Translator.h"
+#include "u_ExportImport.h"
+
+namespace ExportImport {
+
+namespace {
+
+const kvtr::Text kTexts[] = {
+    {"field.CONTRACT", u"Договор", u"Договір"},
+    {"u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtWARRANT", u"Ордер", u"Ордер"},
+    {"field.REGISTER", u"Ведомость", u"Відомість"},
+    {"u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtACT", u"Акт", u"Акт"},
+    {"u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtCORRESP", u"Справочники", u"Довідники"},
+    {"u_ExportImport.ExportImportExchange", u"Справочник курса доллара США", u"Довідник курсу долара США"},
+    {"u_ExportImport.FilialedEIManager.scEIMgrType2descr.Exception",
+     u"Неизвестный тип менеджера экспорта/импорта", u"Невідомий тип менеджера експорту/імпорту"},
+};
+
+QString text(const char* key) {
+    return kvtr::textOf(kTexts, "", key);
+}
+
+}  // namespace
+
+QString FilialedEIManager::scEIMgrType2descr(int type) {
+    switch (type) {
+        case mtCONTRACT:
+            return text("field.CONTRACT");
+        case mtWARRANT:
+            return text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtWARRANT");
+        case mtREGISTER:
+            return text("field.REGISTER");
+        case mtACT:
+            return text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtACT");
+        case mtCORRESP:
+            return text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtCORRESP");
+        case mtEXCHANGE:
+            // The rate part carries its own code; the history names it as the part does.
+            return text("u_ExportImport.ExportImportExchange");
+        default:
+            throw core::Exception(text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.Exception") +
+                                  utl::placeTrailer(QStringLiteral("FilialedEIManager::scEIMgrType2descr"),
+                                                    QStringLiteral("u_ExportImport"), __LINE__));
+    }
+}
+
+std::vector<std::pair<QString, QString>> exchangeKindTexts(int language) {
+    return kvtr::textsIn(kTexts, language);
+}
+
+}  // namespace ExportImport
