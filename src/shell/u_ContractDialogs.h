@@ -91,6 +91,8 @@ struct ContractDialogs {
     std::function<void()> scExport;
     // The act list window with the working date.
     std::function<void(core::DateTime workDate)> scShowActs;
+    // The parcel list window.
+    std::function<void()> showParcelList;
 };
 
 // The program's entries; empty until installed.
