@@ -339,10 +339,13 @@ void Parcel::updateSaleDescr4Contracts() {
 void Parcel::printLabels() {
     // The labels read the items as written: the parcel is saved first, uncommitted, whatever the
     // save's checks said.
-    save(false);
     data::Dataset* ds = subjs_->getDataSet();
-    if (!ds || !ds->active() || ds->recordCount() == 0 || ds->fieldByName(QStringLiteral("ID")).isNull())
-        return;
+    // Saving walks the items: the user's current item is found again afterwards.
+    const int current = ds && ds->active() ? ds->recNo() : 0;
+    save(false);
+    if (!ds || !ds->active() || ds->recordCount() == 0) return;
+    if (current > 0) ds->setRecNo(std::min(current, ds->recordCount()));
+    if (ds->fieldByName(QStringLiteral("ID")).isNull()) return;
     std::vector<int> ids;
     if (grid::GridView* grid = subjs_->getGridEh()) {
         const std::set<int> chosen = utl::DbGridUtl::getSelectedIds(*grid, QStringLiteral("ID"));
