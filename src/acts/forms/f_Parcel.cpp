@@ -137,11 +137,15 @@ void TFParcel::buildLayout() {
     // The parcel date comes from the calendar only.
     ed_dateParcel->setCalendarOnly(true);
     ed_numReestr = inParcel.make<QLineEdit>("ed_numReestr");
-    inParcel.rows(
-        new QGridLayout(gb_parcel),
+    auto* parcelRows = new QGridLayout(gb_parcel);
+    const int afterRows = inParcel.rows(
+        parcelRows,
         {{ed_numParcel, QStringLiteral("Номер \r\nпосылки"), QStringLiteral("Номер\r\nпосилки")},
          {ed_dateParcel, QStringLiteral("Дата"), QStringLiteral("Дата")},
          {ed_numReestr, QStringLiteral("Реестр\r\nотправки"), QStringLiteral("Реєстр\r\nвідправлення")}});
+    // The fields keep their height; the box grows with the commission beside it.
+    parcelRows->setRowStretch(afterRows, 1);
+    ed_dateParcel->setSizePolicy(ed_dateParcel->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
     gb_commission =
         build.groupBox("gb_commission", QStringLiteral("Состав комиссии"), QStringLiteral("Склад комісії"));
