@@ -2,6 +2,8 @@
 
 #include <QScopeGuard>
 
+#include "dm_Reps.h"
+#include "kv_DbGridUtl.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
@@ -113,6 +115,11 @@ Parcel::ActPicker& actPicker() {
     return picker;
 }
 
+Parcel::LabelPrinter& labelPrinter() {
+    static Parcel::LabelPrinter printer;
+    return printer;
+}
+
 QString parcelColumn(int index) {
     return QString::fromLatin1(parcelFields[index]);
 }
@@ -148,6 +155,12 @@ void inTransaction(fb::Transaction* given, Work&& work) {
 Parcel::ActPicker Parcel::setActPicker(ActPicker picker) {
     ActPicker before = std::move(actPicker());
     actPicker() = std::move(picker);
+    return before;
+}
+
+Parcel::LabelPrinter Parcel::setLabelPrinter(LabelPrinter printer) {
+    LabelPrinter before = std::move(labelPrinter());
+    labelPrinter() = std::move(printer);
     return before;
 }
 
@@ -321,6 +334,34 @@ void Parcel::updateSaleDescr4Contracts() {
              " update SALES set SALE_INFO = :INFO where CONTRACT_ID in (select distinct "
              "s.ID_CONTRACT from ACT_SUBJ s join ACT a on a.ID = s.ID_ACT where a.ID_PARCEL = :ID)"),
          {{QStringLiteral("INFO"), text}, {QStringLiteral("ID"), id()}}, transaction_);
+}
+
+void Parcel::printLabels() {
+    // The labels read the items as written: the parcel is saved first, uncommitted, whatever the
+    // save's checks said.
+    data::Dataset* ds = subjs_->getDataSet();
+    // Saving walks the items: the user's current item is found again afterwards.
+    const int current = ds && ds->active() ? ds->recNo() : 0;
+    save(false);
+    if (!ds || !ds->active() || ds->recordCount() == 0) return;
+    if (current > 0) ds->setRecNo(std::min(current, ds->recordCount()));
+    if (ds->fieldByName(QStringLiteral("ID")).isNull()) return;
+    std::vector<int> ids;
+    if (grid::GridView* grid = subjs_->getGridEh()) {
+        const std::set<int> chosen = utl::DbGridUtl::getSelectedIds(*grid, QStringLiteral("ID"));
+        ids.assign(chosen.begin(), chosen.end());
+    } else {
+        ids.push_back(ds->fieldByName(QStringLiteral("ID")).asInteger());
+    }
+    scPrintLabels(id(), transaction_, ids);
+}
+
+void Parcel::scPrintLabels(int parcelId, fb::Transaction* transaction, const std::vector<int>& itemIds) {
+    if (labelPrinter()) {
+        labelPrinter()(parcelId, transaction, itemIds);
+        return;
+    }
+    TolvReports::TDMReps::instance().printParcelLabels(parcelId, transaction, itemIds);
 }
 
 void Parcel::scSetUnsetArchiv(int parcelId) {

@@ -40,6 +40,11 @@ public:
     using ActPicker = std::function<std::set<int>(int parcelId, bool adding, fb::Transaction* transaction)>;
     // Installs the picker; the one installed before is returned.
     static ActPicker setActPicker(ActPicker picker);
+    // Where the labels go: the reports' parcel labels unless another printer is installed (the one
+    // installed before is returned; an empty one puts the reports back).
+    using LabelPrinter =
+        std::function<void(int parcelId, fb::Transaction* transaction, std::vector<int> itemIds)>;
+    static LabelPrinter setLabelPrinter(LabelPrinter printer);
 
     // The cache (not owned, may be null) goes on to the item list.
     Parcel(AccrualsCacher* cache, fb::Transaction* transaction);
@@ -80,6 +85,13 @@ public:
     void delOneAct(int actId);
     // The sale text of every contract of the parcel's acts names the parcel's number and date.
     void updateSaleDescr4Contracts();
+
+    // Writes the parcel without committing, then prints the labels of the items selected in the item
+    // grid, or of the current item when none is selected; nothing on an empty item list.
+    void printLabels();
+    // The labels of the listed items of the parcel, of all its items when none is listed, read in the
+    // transaction.
+    static void scPrintLabels(int parcelId, fb::Transaction* transaction, const std::vector<int>& itemIds);
 
     // Archives or restores the parcel, and its acts and their contracts when the user agrees; in a
     // transaction of its own, committed after the last step.

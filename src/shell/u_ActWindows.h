@@ -1,5 +1,6 @@
 #pragma once
-// Connects the act list window to the main window's "Акты на реализацию". The program calls it once at
+// Connects the act list window to the main window's "Акты на реализацию", the parcel list window to its
+// "Посылки в Гос. Сокровищницу", and the act picker to the parcel record. The program calls it once at
 // start-up; tests call it to run the real window from the action.
 
 namespace TolvMain {

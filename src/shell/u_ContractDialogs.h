@@ -94,6 +94,8 @@ struct ContractDialogs {
     // The branch exchange's histories: the exports made here and the imports made here.
     std::function<void()> showExportHistory;
     std::function<void()> showImportHistory;
+    // The parcel list window.
+    std::function<void()> showParcelList;
 };
 
 // The program's entries; empty until installed.

@@ -302,6 +302,8 @@ public:
     void a_ImportHistoryExecute();
     // The act list window through its entry; the contract list then comes back to the same contract.
     void a_ActsExecute();
+    // The parcel list window through its entry; the contract list then comes back to the same contract.
+    void a_ParcelsExecute();
     // The help file in the desktop's viewer; nothing without a help file.
     void helpActExecute();
     void aboutActExecute();

@@ -31,6 +31,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/xlsx/Workbook.h"
 #include "u_AddServices.h"
+#include "u_VersionConfig.h"
 
 namespace TolvMain {
 
@@ -111,6 +112,7 @@ void TFMain::connectBookActions() {
         {"a_ExportHistory", &TFMain::a_ExportHistoryExecute},
         {"a_ImportHistory", &TFMain::a_ImportHistoryExecute},
         {"a_Acts", &TFMain::a_ActsExecute},
+        {"a_Parcels", &TFMain::a_ParcelsExecute},
         {"helpAct", &TFMain::helpActExecute},
         {"aboutAct", &TFMain::aboutActExecute},
     };
@@ -279,6 +281,14 @@ void TFMain::a_ActsExecute() {
     callDialog(contractDialogs().scShowActs, action(QStringLiteral("a_Acts"))->text(), language(),
                workDate());
     // With no contract listed the list is reopened as it was.
+    reloadAtContract(contractId > 0 ? contractId : -1);
+}
+
+void TFMain::a_ParcelsExecute() {
+    // Parcels sell contracts: the sales shown for the current one may be stale afterwards.
+    if (globalVersionConfig()) globalVersionConfig()->getSales()->close();
+    const int contractId = currentContractId();
+    callDialog(contractDialogs().showParcelList, action(QStringLiteral("a_Parcels"))->text(), language());
     reloadAtContract(contractId > 0 ? contractId : -1);
 }
 

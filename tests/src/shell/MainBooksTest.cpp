@@ -25,6 +25,7 @@
 #include "Book.h"
 #include "U_VersionManager.h"
 #include "f_Main.h"
+#include "f_ParcelList.h"
 #include "kvF_xlExportGrid.h"
 #include "kv_DataSetWrapper.h"
 #include "kv_FbQueryGod.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/Translations.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/SpreadsheetCheck.h"
+#include "u_ActWindows.h"
 #include "u_ContractDialogs.h"
 #include "u_VersionConfig.h"
 
@@ -240,6 +242,34 @@ TEST_F(MainBooksTest, TheActListReturnsTheContractListToItsContract) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), contract);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// The parcel list opens through the entry the act windows install, and the contract list comes back to
+// the contract it stood on; with nothing installed the action says which window is missing.
+TEST_F(MainBooksTest, TheParcelListOpensThroughItsEntryAndReturnsToTheContract) {
+    login();
+    TolvMain::installActWindows();
+    ASSERT_GE(rows().recordCount(), 3);
+    rows().setRecNo(2);
+    const int contract = rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+    bool shown = false;
+    tolvtest::onModal<TFParcelList>([&](TFParcelList& w) {
+        shown = true;
+        rows().first();
+        QTest::mouseClick(w.btn_cancel, Qt::LeftButton);
+    });
+    trigger("a_Parcels");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), contract);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+
+    TolvMain::contractDialogs().showParcelList = {};
+    trigger("a_Parcels");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+    EXPECT_EQ(boxes.shown[0].text,
+              QStringLiteral("Окно «Посылки в Гос. Сокровищницу» в этой программе не подключено."));
+    TolvMain::contractDialogs() = {};
 }
 
 // ---- The contract grid to a workbook --------------------------------------------------------------
