@@ -661,4 +661,43 @@ TEST_F(ImporterTest, CancelledMatchingCancelsTheImport) {
     EXPECT_EQ(changes(before, wholeDatabase()).toStdString(), std::string());
 }
 
+// More contracts than Firebird 3 takes values in one "in" list are reviewed and committed.
+TEST_F(ImporterTest, AFileOf2000ContractsIsReviewedAndCommitted) {
+    ExchangeContent content;
+    content.header = {os::programVersion(),         QStringLiteral("3"), QStringLiteral("Філія 3"),
+                      QStringLiteral("{BRANCH-3}"), QDate(2010, 3, 1),   QDate(2010, 3, 15)};
+    QStringList& lines = content.lines(ExchangeSection::Contracts);
+    for (int id = 1; id <= 2000; ++id) {
+        lines << QStringLiteral(
+                     "insert into PENALTY_CONTRACTS ( CONTRACT_DATE,CONTRACT_ID,CONTRACT_NUM,ID_NATIVE ) "
+                     "values ( '01.03.2010','%1','3-%2','%1' )")
+                     .arg(id)
+                     .arg(id, 4, 10, QChar(u'0'));
+        lines << QStringLiteral(
+                     "insert into PENALTY_DEPOSITS ( CONTRACT_ID,DEPOSIT_SUM ) values ( '%1','100000' )")
+                     .arg(id);
+    }
+    begin(packExchangeFile(content));
+    importAll();
+    EXPECT_EQ(importer_->statuses(Kind::Contract).size(), 2000u);
+    ufb::AutoQuery q(importer_->reviewSql(Kind::Contract, 1), transaction_.get());
+    QStringList numbers;
+    for (q->open(); !q->eof(); q->next()) numbers << q->field(1)->value().toText();
+    ASSERT_EQ(numbers.size(), 2000);
+    EXPECT_EQ(numbers.first(), QStringLiteral("3-0001"));
+    EXPECT_EQ(numbers.last(), QStringLiteral("3-2000"));
+    EXPECT_EQ(importer_->givenActWithoutWarehouse(), QString());
+    commit();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PENALTY_CONTRACTS where FILIAL_ID = 5")), 2000);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from IMPORT_HISTORY_ITEMS where ITEM_TYPE = 0")), 2000);
+
+    // Again: every contract replaces its copy, in chunks the engine takes.
+    begin(packExchangeFile(content));
+    importAll();
+    for (const auto& [key, status] : importer_->statuses(Kind::Contract))
+        ASSERT_EQ(status, QStringLiteral("Обновлен"));
+    commit();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from PENALTY_CONTRACTS where FILIAL_ID = 5")), 2000);
+}
+
 }  // namespace
