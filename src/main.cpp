@@ -13,6 +13,7 @@
 #include "f_CompanyInfo.h"
 #include "f_DataDump.h"
 #include "f_Export.h"
+#include "f_Import.h"
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
     TolvMain::contractDialogs().showDataDump = [](core::DateTime date) { TolvDataDump::showDataDump(date); };
     // "Экспорт данных" of the main window: the branch export dialog.
     TolvMain::contractDialogs().scExport = [] { ExportImport::TFExport::scExecute(); };
+    // "Импорт данных" of the main window: the import of a branch's exchange file.
+    TolvMain::contractDialogs().scImport = [] { ExportImport::TFImport::scExecute(); };
 
     // A login that cannot reach the database offers the settings' database page.
     TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });

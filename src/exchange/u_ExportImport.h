@@ -301,6 +301,25 @@ public:
     // the table of the prepared grid.
     bool isAllHaveCorresp(const QString& table) const;
 
+    // The matching grid's side: the branch's rows of one table with their office rows, and the office
+    // rows still free to choose, each carrying its id so that rows named alike stay apart.
+    struct CorrespRow {
+        int idInFilial = 0;
+        QString nameFromFilial;  // empty when this import did not send the row
+        int idInOffice = 0;      // 0 while not matched
+        QString nameInOffice;
+    };
+    struct OfficeRow {
+        int id = 0;
+        QString name;
+    };
+    // Prepares the grid's rows of the table; the table becomes the one isAllHaveCorresp("") asks about.
+    std::vector<CorrespRow> initDataSet(const QString& table);
+    // The office rows of the table not matched to another row of the branch, by name, then id.
+    std::vector<OfficeRow> fillOfficePickList(const QString& table) const;
+    // The user chose the office row (0: none) for the branch's row.
+    void nameInOfficeChange(const QString& table, int idInFilial, int idInOffice);
+
     const std::map<QString, CorrespTableInfo>& getCorrespTables() const { return correspTables; }
     const std::map<DirFilialSnapShoot, QString>& getFilialNames() const { return filialNames; }
     const QStringList& getTopTables() const { return topTables; }

@@ -91,6 +91,8 @@ struct ContractDialogs {
     std::function<void()> scExport;
     // The act list window with the working date.
     std::function<void(core::DateTime workDate)> scShowActs;
+    // The import of a branch's exchange file at the head office.
+    std::function<void()> scImport;
 };
 
 // The program's entries; empty until installed.

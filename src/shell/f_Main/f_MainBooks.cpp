@@ -108,6 +108,7 @@ void TFMain::connectBookActions() {
         {"ShowFinCompanyInfo", &TFMain::ShowFinCompanyInfoExecute},
         {"a_DataDump", &TFMain::a_DataDumpExecute},
         {"a_ExportPenalty", &TFMain::a_ExportPenaltyExecute},
+        {"a_ImportPenalty", &TFMain::a_ImportPenaltyExecute},
         {"a_Acts", &TFMain::a_ActsExecute},
         {"helpAct", &TFMain::helpActExecute},
         {"aboutAct", &TFMain::aboutActExecute},
@@ -260,6 +261,10 @@ void TFMain::a_DataDumpExecute() {
 
 void TFMain::a_ExportPenaltyExecute() {
     callDialog(contractDialogs().scExport, action(QStringLiteral("a_ExportPenalty"))->text(), language());
+}
+
+void TFMain::a_ImportPenaltyExecute() {
+    callDialog(contractDialogs().scImport, action(QStringLiteral("a_ImportPenalty"))->text(), language());
 }
 
 void TFMain::a_ActsExecute() {
