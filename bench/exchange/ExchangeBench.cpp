@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bench/support/BenchDb.h"
+#include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Transaction.h"
