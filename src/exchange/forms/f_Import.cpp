@@ -46,6 +46,14 @@ const kvtr::Text kImportTexts[] = {
     {"ts_Acts", u"Акты", u"Акти"},
     {"OpenDialog_Import.Title", u"Открытие файла импорта", u"Відкриття файлу імпорту"},
     {"OpenDialog_Import.Filter", u"файлы импорта (*.tve)", u"файли імпорту (*.tve)"},
+    // The grids' column titles.
+    {"col.contract", u"Договор", u"Договір"},
+    {"col.status", u"Состояние", u"Стан"},
+    {"col.number", u"Номер", u"Номер"},
+    {"col.date", u"Дата", u"Дата"},
+    {"col.ware_to", u"Склад назначения пр. залога", u"Склад призначення пр. застави"},
+    {"col.type_subj", u"Тип пр. залога", u"Тип пр. застави"},
+    {"col.type_subj_usual", u"Тип предметов залога", u"Тип предметів застави"},
 };
 
 const kvtr::Text kCorrespTexts[] = {
@@ -57,6 +65,7 @@ const kvtr::Text kCorrespTexts[] = {
     {"IDS_3", u"Справочник типов драг.металлов", u"Довідник типів дорог.металів"},
     {"IDS_5", u"Справочник цен на драг. металлы", u"Довідник цін на дорог. метали"},
     {"IDS_87", u"Справочник дополнительных услуг", u"Довідник додаткових послуг"},
+    {"col.filial", u"Филиал", u"Філія"},
 };
 
 const QString kSection = QStringLiteral("TFImportBefore");
@@ -204,7 +213,7 @@ TFCorresp::TFCorresp(Correspondentor& corresp, const QString& table, QWidget* ow
     resize(520, 360);
     grid_Corresp =
         makeGrid(build, "grid_Corresp",
-                 {{kvtr::tr("u_ExportImport.Correspondentor.NAME_FROM_FILIAL", u"Филиал"), 200},
+                 {{message(QStringLiteral("col.filial")), 200},
                   {kvtr::tr("u_ExportImport.Correspondentor.initDataSet", u"Текущая база данных"), 220},
                   {QStringLiteral("ID"), 50}});
     grid_Corresp->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -348,25 +357,21 @@ void TFImport::buildLayout() {
         layout->addWidget(splitter);
         return widget;
     };
-    grid_contracts = makeGrid(build, "grid_contracts",
-                              {{QStringLiteral("Договор"), 72}, {QStringLiteral("Состояние"), 495}});
-    grid_registers = makeGrid(
-        build, "grid_registers",
-        {{QStringLiteral("Номер"), 68}, {QStringLiteral("Дата"), 95}, {QStringLiteral("Состояние"), 415}});
-    grid_orders = makeGrid(
-        build, "grid_orders",
-        {{QStringLiteral("Номер"), 68}, {QStringLiteral("Дата"), 95}, {QStringLiteral("Состояние"), 415}});
+    const auto t = [this](const char* key) { return message(QString::fromLatin1(key)); };
+    grid_contracts = makeGrid(build, "grid_contracts", {{t("col.contract"), 72}, {t("col.status"), 495}});
+    grid_registers = makeGrid(build, "grid_registers",
+                              {{t("col.number"), 68}, {t("col.date"), 95}, {t("col.status"), 415}});
+    grid_orders =
+        makeGrid(build, "grid_orders", {{t("col.number"), 68}, {t("col.date"), 95}, {t("col.status"), 415}});
     grid_givenActs = makeGrid(build, "grid_givenActs",
-                              {{QStringLiteral("Номер"), 80},
-                               {QStringLiteral("Дата"), 80},
-                               {QStringLiteral("Склад назначения пр. залога"), 160},
-                               {QStringLiteral("Тип пр. залога"), 105},
-                               {QStringLiteral("Состояние"), 80}});
-    grid_usualActs = makeGrid(build, "grid_usualActs",
-                              {{QStringLiteral("Номер"), 50},
-                               {QStringLiteral("Дата"), 99},
-                               {QStringLiteral("Тип предметов залога"), 150},
-                               {QStringLiteral("Состояние"), 80}});
+                              {{t("col.number"), 80},
+                               {t("col.date"), 80},
+                               {t("col.ware_to"), 160},
+                               {t("col.type_subj"), 105},
+                               {t("col.status"), 80}});
+    grid_usualActs = makeGrid(
+        build, "grid_usualActs",
+        {{t("col.number"), 50}, {t("col.date"), 99}, {t("col.type_subj_usual"), 150}, {t("col.status"), 80}});
     ts_Contracts = page("ts_Contracts", {{QStringLiteral("Информация о договорах"),
                                           QStringLiteral("Інформація про договори"), grid_contracts},
                                          {QStringLiteral("Информация о ведомостях"),
