@@ -418,6 +418,10 @@ bool TFImport::runImport(const QString& path, bool alwaysMatch) {
         rollback();
         ui::showInfo(e.message());
         return false;
+    } catch (const ImportStopped&) {
+        // The engine has shown its box already.
+        rollback();
+        return false;
     } catch (const std::exception& e) {
         rollback();
         ui::handleException(e);

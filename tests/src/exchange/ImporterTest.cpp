@@ -507,6 +507,9 @@ TEST_F(ImporterTest, HostileLinesEndWithAClearMessageAndNoChange) {
         });
         if (readError != QStringLiteral("<no error>")) {
             // The reader refuses the file before the import starts.
+            if (*c.error) {
+                EXPECT_TRUE(readError.contains(QString::fromUtf8(c.error))) << readError.toStdString();
+            }
             continue;
         }
         begin(archive);

@@ -187,6 +187,7 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
         {"ShowFinCompanyInfo", "showCompanyInfo 1 ''"},
         {"a_DataDump", "showDataDump "},
         {"a_Acts", "scShowActs "},
+        {"a_ImportPenalty", "scImport"},
     };
     QStringList calls;
     auto& d = TolvMain::contractDialogs();
@@ -200,6 +201,7 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
     d.scShowActs = [&calls](core::DateTime date) {
         calls << QStringLiteral("scShowActs ") + core::dateToStr(date);
     };
+    d.scImport = [&calls] { calls << QStringLiteral("scImport"); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         calls.clear();

@@ -187,4 +187,18 @@ TEST_F(ImportFormTest, CancelInTheMatchingCancelsTheImport) {
     EXPECT_EQ(changes(before, wholeDatabase()).toStdString(), std::string());
 }
 
+TEST_F(ImportFormTest, ADamagedFileEndsWithItsMessageAndNoChange) {
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("PK not an archive");
+    file.close();
+    const QString before = wholeDatabase();
+    startWith();
+    TFImport::scExecute();
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].text,
+              QStringLiteral("Файл экспорта в неверном формате.\nОшибка при обработке файла."));
+    EXPECT_EQ(changes(before, wholeDatabase()).toStdString(), std::string());
+}
+
 }  // namespace
