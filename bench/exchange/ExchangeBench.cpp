@@ -126,7 +126,7 @@ void BM_ImportBranchFile(benchmark::State& state) {
     state.counters["lines_per_second"] =
         benchmark::Counter(static_cast<double>(lines) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ImportBranchFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportBranchFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

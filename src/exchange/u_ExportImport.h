@@ -214,6 +214,8 @@ protected:
 
 private:
     Correspondentor* corresp = nullptr;  // not owned
+    // The office services' events, read once per import: every service line asks.
+    std::map<int, int> serviceEvents;
 };
 
 // The cash orders of the cash book, without their links.
@@ -333,6 +335,9 @@ private:
     QStringList topTables;
     // The table whose rows the grid shows; none until the grid's dataset is prepared.
     QString preparedTable;
+    // The office ids read or set during this import: every service and gold item line asks, and only
+    // this part changes the branch's correspondence rows while it runs.
+    mutable std::map<DirFilialSnapShoot, int> officeIds;
 };
 
 // Every part with the tables it registers and the columns their lines may carry, for the schema's own
