@@ -187,7 +187,6 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
         {"ShowFinCompanyInfo", "showCompanyInfo 1 ''"},
         {"a_DataDump", "showDataDump "},
         {"a_Acts", "scShowActs "},
-        {"a_ImportPenalty", "scImport"},
     };
     QStringList calls;
     auto& d = TolvMain::contractDialogs();
@@ -201,7 +200,6 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
     d.scShowActs = [&calls](core::DateTime date) {
         calls << QStringLiteral("scShowActs ") + core::dateToStr(date);
     };
-    d.scImport = [&calls] { calls << QStringLiteral("scImport"); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         calls.clear();
@@ -223,6 +221,20 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
         EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Окно «%1» в этой программе не подключено.")
                                            .arg(main->action(QString::fromLatin1(c.action))->text()));
     }
+}
+
+// "Импорт данных" runs the installed import; without one it names the missing window.
+TEST_F(MainBooksTest, TheImportReachesItsEntry) {
+    login();
+    int calls = 0;
+    TolvMain::contractDialogs().scImport = [&calls] { ++calls; };
+    trigger("a_ImportPenalty");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    TolvMain::contractDialogs().scImport = nullptr;
+    trigger("a_ImportPenalty");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Окно «Импорт данных» в этой программе не подключено."));
 }
 
 // The act list may change contracts (an act takes them off sale or archives them): the list is read
