@@ -6,13 +6,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
+#include "Book.h"
 #include "f_Import.h"
 #include "platform/dialogs/Dialogs.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
@@ -185,6 +189,64 @@ TEST_F(ImportFormTest, CancelInTheMatchingCancelsTheImport) {
     ASSERT_FALSE(dialogs_.shown.empty());
     EXPECT_EQ(dialogs_.shown.back().text, QStringLiteral("Импорт отменён."));
     EXPECT_EQ(changes(before, wholeDatabase()).toStdString(), std::string());
+}
+
+// The start dialog keeps the names of earlier files, the newest first, and takes a file dropped on it.
+TEST_F(ImportFormTest, TheStartDialogKeepsEarlierNamesAndTakesADroppedFile) {
+    {
+        TFImportBefore form;
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Импорт"));
+        form.setFileName(QStringLiteral("/tmp/a.tve"));
+        form.but_OK->click();
+        TFImportBefore again;
+        again.setFileName(QStringLiteral("/tmp/b.tve"));
+        again.but_OK->click();
+    }
+    TFImportBefore form;
+    EXPECT_EQ(form.history(), (QStringList{QStringLiteral("/tmp/b.tve"), QStringLiteral("/tmp/a.tve")}));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path_)});
+    form.show();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.fedit_Import, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.fedit_Import, &drop);
+    EXPECT_EQ(form.fileName(), path_);
+    // The browse button asks the dialogs seam for an existing file.
+    dialogs_.chosenFiles.push_back(QStringLiteral("/tmp/c.tve"));
+    form.but_Browse->click();
+    ASSERT_EQ(dialogs_.choosers.size(), 1u);
+    EXPECT_EQ(dialogs_.choosers[0].caption, QStringLiteral("Открытие файла импорта"));
+    EXPECT_TRUE(dialogs_.choosers[0].flag);
+    EXPECT_EQ(form.fileName(), QStringLiteral("/tmp/c.tve"));
+}
+
+// "Справочник" opens the office's directory; a row added there is offered at once.
+TEST_F(ImportFormTest, TheDirectoryButtonOpensTheOfficeDirectoryAndRefillsTheList) {
+    std::unique_ptr<fb::Transaction> t = udb::createTransaction(&db_.db());
+    t->start();
+    Correspondentor corresp(t.get());
+    corresp.setFilial(5, QStringLiteral("3"), QStringLiteral("Філія 3"));
+    std::vector<int> none;
+    corresp.importFromStrings(
+        QStringLiteral("insert into DIR_DRAGME_TYPE ( ID,NAME ) values ( '1','Платина' )"), none);
+    TFCorresp form(corresp, QStringLiteral("DIR_DRAGME_TYPE"));
+    auto* combo = qobject_cast<QComboBox*>(form.grid_Corresp->cellWidget(0, 1));
+    EXPECT_EQ(combo->findText(QStringLiteral("Платина")), -1);
+    bool opened = false;
+    tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& book) {
+        opened = true;
+        EXPECT_EQ(book.windowTitle(), QStringLiteral("Справочник типов драг.металлов"));
+        udb::execSql(QStringLiteral("insert into DIR_DRAGME_TYPE (ID, NAME) values (33, 'Платина')"),
+                     nullptr);
+        book.close();
+    });
+    form.but_Dir->click();
+    EXPECT_TRUE(opened);
+    combo = qobject_cast<QComboBox*>(form.grid_Corresp->cellWidget(0, 1));
+    EXPECT_EQ(combo->itemData(combo->findText(QStringLiteral("Платина"))).toInt(), 33);
+    t->rollback();
 }
 
 TEST_F(ImportFormTest, ADamagedFileEndsWithItsMessageAndNoChange) {
