@@ -264,7 +264,10 @@ void TFMain::a_ExportPenaltyExecute() {
 }
 
 void TFMain::a_ImportPenaltyExecute() {
+    const int contractId = currentContractId();
     callDialog(contractDialogs().scImport, action(QStringLiteral("a_ImportPenalty"))->text(), language());
+    // The imported contracts join the list.
+    reloadAtContract(contractId > 0 ? contractId : -1);
 }
 
 void TFMain::a_ActsExecute() {
