@@ -15,6 +15,7 @@
 #include "f_Export.h"
 #include "f_ExportHistory.h"
 #include "f_ImportHistory.h"
+#include "f_Import.h"
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     // "История экспорта" and "История импорта" of the main window: the exchange histories.
     TolvMain::contractDialogs().showExportHistory = [] { ExportImport::TFExportHistory::scExecute(); };
     TolvMain::contractDialogs().showImportHistory = [] { ExportImport::TFImportHistory::scExecute(); };
+    // "Импорт данных" of the main window: the import of a branch's exchange file.
+    TolvMain::contractDialogs().scImport = [] { ExportImport::TFImport::scExecute(); };
 
     // A login that cannot reach the database offers the settings' database page.
     TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });

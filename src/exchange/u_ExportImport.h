@@ -216,6 +216,8 @@ protected:
 
 private:
     Correspondentor* corresp = nullptr;  // not owned
+    // The office services' events, read once per import: every service line asks.
+    std::map<int, int> serviceEvents;
 };
 
 // The cash orders of the cash book, without their links.
@@ -303,6 +305,25 @@ public:
     // the table of the prepared grid.
     bool isAllHaveCorresp(const QString& table) const;
 
+    // The matching grid's side: the branch's rows of one table with their office rows, and the office
+    // rows still free to choose, each carrying its id so that rows named alike stay apart.
+    struct CorrespRow {
+        int idInFilial = 0;
+        QString nameFromFilial;  // empty when this import did not send the row
+        int idInOffice = 0;      // 0 while not matched
+        QString nameInOffice;
+    };
+    struct OfficeRow {
+        int id = 0;
+        QString name;
+    };
+    // Prepares the grid's rows of the table; the table becomes the one isAllHaveCorresp("") asks about.
+    std::vector<CorrespRow> initDataSet(const QString& table);
+    // The office rows of the table not matched to another row of the branch, by name, then id.
+    std::vector<OfficeRow> fillOfficePickList(const QString& table) const;
+    // The user chose the office row (0: none) for the branch's row.
+    void nameInOfficeChange(const QString& table, int idInFilial, int idInOffice);
+
     const std::map<QString, CorrespTableInfo>& getCorrespTables() const { return correspTables; }
     const std::map<DirFilialSnapShoot, QString>& getFilialNames() const { return filialNames; }
     const QStringList& getTopTables() const { return topTables; }
@@ -316,6 +337,9 @@ private:
     QStringList topTables;
     // The table whose rows the grid shows; none until the grid's dataset is prepared.
     QString preparedTable;
+    // The office ids read or set during this import: every service and gold item line asks, and only
+    // this part changes the branch's correspondence rows while it runs.
+    mutable std::map<DirFilialSnapShoot, int> officeIds;
 };
 
 // Every part with the tables it registers and the columns their lines may carry, for the schema's own

@@ -47,6 +47,8 @@ void Correspondentor::importFromStrings(const QString& line, std::vector<int>&) 
 }
 
 int Correspondentor::getOfficeId(const DirFilialSnapShoot& snapshot, bool mustBeMatched) const {
+    const auto known = officeIds.find(snapshot);
+    if (known != officeIds.end() && (known->second > 0 || !mustBeMatched)) return known->second;
     ufb::AutoQuery q(QStringLiteral("select ID_IN_OFFICE from DIR_CORRESP where ID_FILIAL = :ID_FILIAL and "
                                     "TABLE_NAME = :TABLE_NAME and ID_IN_FILIAL = :ID_IN_FILIAL"),
                      FilialedEIManager::getTransaction());
@@ -56,6 +58,7 @@ int Correspondentor::getOfficeId(const DirFilialSnapShoot& snapshot, bool mustBe
     q->open();
     // A NULL office id is a row not matched yet, like a cleared one.
     const int officeId = q->eof() ? -1 : (q->field(0)->isNull() ? 0 : q->field(0)->asInteger());
+    officeIds[snapshot] = officeId;
     if (mustBeMatched && officeId <= 0) {
         // Stored as it came, the branch's id could name another office row.
         const auto name = filialNames.find(snapshot);
@@ -79,6 +82,7 @@ void Correspondentor::addCorrespRow(const DirFilialSnapShoot& snapshot) {
     q->setParam(QStringLiteral("TABLE_NAME"), snapshot.table);
     q->setParam(QStringLiteral("ID_IN_FILIAL"), snapshot.id);
     q->execSql();
+    officeIds[snapshot] = 0;
 }
 
 void Correspondentor::setOfficeId(const QString& table, int idInFilial, int idInOffice) {
@@ -91,6 +95,7 @@ void Correspondentor::setOfficeId(const QString& table, int idInFilial, int idIn
     q->setParam(QStringLiteral("TABLE_NAME"), table);
     q->setParam(QStringLiteral("ID_IN_FILIAL"), idInFilial);
     q->execSql();
+    officeIds.erase({table, idInFilial});
 }
 
 bool Correspondentor::isAllHaveCorresp(const QString& table) const {

@@ -108,8 +108,15 @@ void ExportImportContracts::funForServices(const TableEntry& entry, ufb::TDBReco
         serviceId = corresp->getOfficeId({QStringLiteral("DIR_ADD_SERVICES"), serviceId}, true);
         record.SetField(serviceField, serviceId);
     }
-    const int event = firstKey(QStringLiteral("select ID_EVENT from DIR_ADD_SERVICES where ID = :ID"),
-                               {{QStringLiteral("ID"), serviceId}}, transaction);
+    auto known = serviceEvents.find(serviceId);
+    if (known == serviceEvents.end()) {
+        known = serviceEvents
+                    .emplace(serviceId,
+                             firstKey(QStringLiteral("select ID_EVENT from DIR_ADD_SERVICES where ID = :ID"),
+                                      {{QStringLiteral("ID"), serviceId}}, transaction))
+                    .first;
+    }
+    const int event = known->second;
     // A service the office does not know has no event: its object could only be guessed.
     if (event == -1) throw wrongMatch();
     // The writer of services keeps the closing operation in ID_OBJ for event 4, as for repayments and

@@ -96,6 +96,8 @@ struct ContractDialogs {
     std::function<void()> showImportHistory;
     // The parcel list window.
     std::function<void()> showParcelList;
+    // The import of a branch's exchange file at the head office.
+    std::function<void()> scImport;
 };
 
 // The program's entries; empty until installed.

@@ -25,6 +25,7 @@
 #include "u_ExchangeFile.h"
 #include "u_ExportImport.h"
 #include "u_Exporter.h"
+#include "u_Importer.h"
 #include "u_OperationPayment.h"
 #include "u_Parcel.h"
 #include "u_SaveStep.h"
@@ -92,6 +93,8 @@ void applyInterfaceLanguage(int language) {
     for (const auto& [key, text] : ExportImport::exporterTexts(language)) translator.set(key, text);
     // The document kinds of the exchange histories.
     for (const auto& [key, text] : ExportImport::exchangeKindTexts(language)) translator.set(key, text);
+    // The import's messages at the head office.
+    for (const auto& [key, text] : ExportImport::importerTexts(language)) translator.set(key, text);
 }
 
 void copyTextToTranslator(const ui::Translations& translations, const QString& key) {

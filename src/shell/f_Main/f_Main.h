@@ -300,6 +300,7 @@ public:
     // The export and import histories, through the entries their windows install.
     void a_ExportHistoryExecute();
     void a_ImportHistoryExecute();
+    void a_ImportPenaltyExecute();
     // The act list window through its entry; the contract list then comes back to the same contract.
     void a_ActsExecute();
     // The parcel list window through its entry; the contract list then comes back to the same contract.

@@ -111,6 +111,9 @@ void TFMain::connectBookActions() {
         {"a_ExportPenalty", &TFMain::a_ExportPenaltyExecute},
         {"a_ExportHistory", &TFMain::a_ExportHistoryExecute},
         {"a_ImportHistory", &TFMain::a_ImportHistoryExecute},
+}
+
+        {"a_ImportPenalty", &TFMain::a_ImportPenaltyExecute},
         {"a_Acts", &TFMain::a_ActsExecute},
         {"a_Parcels", &TFMain::a_ParcelsExecute},
         {"helpAct", &TFMain::helpActExecute},
@@ -274,6 +277,13 @@ void TFMain::a_ExportHistoryExecute() {
 void TFMain::a_ImportHistoryExecute() {
     callDialog(contractDialogs().showImportHistory, action(QStringLiteral("a_ImportHistory"))->text(),
                language());
+}
+
+void TFMain::a_ImportPenaltyExecute() {
+    const int contractId = currentContractId();
+    callDialog(contractDialogs().scImport, action(QStringLiteral("a_ImportPenalty"))->text(), language());
+    // The imported contracts join the list.
+    reloadAtContract(contractId > 0 ? contractId : -1);
 }
 
 void TFMain::a_ActsExecute() {

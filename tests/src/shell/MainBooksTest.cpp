@@ -226,6 +226,20 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
     }
 }
 
+// "Импорт данных" runs the installed import; without one it names the missing window.
+TEST_F(MainBooksTest, TheImportReachesItsEntry) {
+    login();
+    int calls = 0;
+    TolvMain::contractDialogs().scImport = [&calls] { ++calls; };
+    trigger("a_ImportPenalty");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    TolvMain::contractDialogs().scImport = nullptr;
+    trigger("a_ImportPenalty");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Окно «Импорт данных» в этой программе не подключено."));
+}
+
 // The act list may change contracts (an act takes them off sale or archives them): the list is read
 // again and stands on the contract it stood on.
 TEST_F(MainBooksTest, TheActListReturnsTheContractListToItsContract) {
