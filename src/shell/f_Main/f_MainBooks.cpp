@@ -111,8 +111,6 @@ void TFMain::connectBookActions() {
         {"a_ExportPenalty", &TFMain::a_ExportPenaltyExecute},
         {"a_ExportHistory", &TFMain::a_ExportHistoryExecute},
         {"a_ImportHistory", &TFMain::a_ImportHistoryExecute},
-}
-
         {"a_ImportPenalty", &TFMain::a_ImportPenaltyExecute},
         {"a_Acts", &TFMain::a_ActsExecute},
         {"a_Parcels", &TFMain::a_ParcelsExecute},
