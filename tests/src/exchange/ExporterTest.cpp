@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "ExchangeFileCheck.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "platform/fb/Script.h"
@@ -269,6 +270,41 @@ TEST_F(ExportWriteTest, AnExportLeavesTheFileItsHistoryAndBlockedActs) {
     EXPECT_TRUE(next->getExportIds().givenActs.empty());
     next->exportToFile(path_, next->getExportIds());
     EXPECT_EQ(scalar(QStringLiteral("select GUID from DIR_FILIAL where ID = 5")).toText().trimmed(), guid);
+}
+
+// A contract and acts with every kind of child: the independent reader finds each child's parent on an
+// earlier line of its section.
+TEST_F(ExportWriteTest, EveryChildFollowsItsParentInTheFile) {
+    run(QStringLiteral(
+        "insert into GOLD_TARIF (ID, PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, ID_ME_TYPE) values (4, "
+        "'585', 100, 90, 1);\n"
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (1, 'Оцінка', 0);\n"
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (2, 'Продовження', 1);\n"
+        "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PLACE) values (1, 100000, 1);\n"
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (50, 1, '2010-03-09', "
+        "500);\n"
+        "insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (60, 1, 'Каблучка');\n"
+        "insert into SUBJECTS_GOLD (ID, ID_PROB, PROB_NAME, WEIGHT) values (60, 4, '585', 2.5);\n"
+        "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, PRICE) values (70, 1, 'Оцінка', 1, 10);\n"
+        "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, PRICE) values (71, 2, 'Продовження', 50, "
+        "20);\n"
+        "insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT, ID_SUBJ_CONTR) values (80, 20, 1, 60);\n"
+        "insert into ACT_SUBJ_GOLD (ID, ID_PROBE, PROBE_NAME, WEIGHT) values (80, 4, '585', 2.5);\n"
+        "insert into ACT_SUBJ (ID, ID_ACT) values (81, 22);\n"
+        "insert into COMMISSION_HEADER (ID, TABLE_DOC, ID_DOC) values (90, 'ACT', 20);\n"
+        "insert into COMMISSION (ID, ID_HEADER, NAME, SORT_ORDER) values (91, 90, 'Голова', 1);\n"
+        // The children's triggers stamped their documents with today: back into the period.
+        "update PENALTY_CONTRACTS set MODIFY_DATE = '2010-03-11';\n"
+        "update ACT set MODIFY_DATE = '2010-03-11';\n"));
+    {
+        const auto e = exporter();
+        e->exportToFile(path_, e->getExportIds());
+    }
+    // Children: 7 of the contract, the assay of the metal kind, 5 of the given act, 2 of the usual one.
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tolvtest::checkExchangeFile(path_), QStringLiteral("23 15"))
+        << writeExchangeText(readExchangeFile(file.readAll())).toStdString();
 }
 
 TEST_F(ExportWriteTest, AFailingHistoryLeavesNoFileNoRowAndNoBlockedAct) {
