@@ -12,6 +12,7 @@
 #include "ExchangeFileCheck.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Script.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/OwnSettingsFile.h"
@@ -208,10 +209,42 @@ TEST_F(ExporterTest, TheChecksBeforeTheExport) {
     EXPECT_EQ(errorText([&] { e->getExportIds(); }), QStringLiteral("<no error>"));
 }
 
+// What the export showed in its progress window.
+struct ProgressLog {
+    QString caption;
+    int maximum = 0;
+    int steps = 0;
+    bool completed = false;
+};
+
+class RecordingProgress : public ui::ProgressWindow {
+public:
+    explicit RecordingProgress(ProgressLog& log) : log_(log) {}
+    void init(const QString& caption, int maximum, bool show) override {
+        log_ = {.caption = caption, .maximum = show ? maximum : -1};
+    }
+    void refresh() override {}
+    void step(const QString&) override { ++log_.steps; }
+    void stepBy(int count) override { log_.steps += count; }
+    void complete() override { log_.completed = true; }
+    void initPercent(const QString&, int, bool, int) override {}
+    void showSecondBar(bool) override {}
+    void init2(const QString&, int) override {}
+    void initPercent2(const QString&, int, int) override {}
+    void step2() override {}
+    void setPosition2(int) override {}
+    void complete2() override {}
+
+private:
+    ProgressLog& log_;
+};
+
 class ExportWriteTest : public ExporterTest {
 protected:
+    void TearDown() override { ui::setProgressFactory({}); }
     void SetUp() override {
         ExporterTest::SetUp();
+        ui::setProgressFactory([this](QObject*) { return std::make_unique<RecordingProgress>(progress_); });
         run(
             QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (7, 'Мар''яненко');\n"
                            "insert into DIR_DRAGME_TYPE (ID, NAME) values (1, 'Золото');\n"));
@@ -227,6 +260,7 @@ protected:
     }
     QTemporaryDir dir_;
     QString path_;
+    ProgressLog progress_;
 };
 
 TEST_F(ExportWriteTest, AnExportLeavesTheFileItsHistoryAndBlockedActs) {
@@ -234,6 +268,11 @@ TEST_F(ExportWriteTest, AnExportLeavesTheFileItsHistoryAndBlockedActs) {
         const auto e = exporter();
         e->exportToFile(path_, e->getExportIds());
     }
+    // The seven sections and the recording, in a window shown with the export's caption.
+    EXPECT_EQ(progress_.caption, QStringLiteral("Экспорт"));
+    EXPECT_EQ(progress_.maximum, 8);
+    EXPECT_EQ(progress_.steps, 8);
+    EXPECT_TRUE(progress_.completed);
     QFile file(path_);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -315,6 +354,7 @@ TEST_F(ExportWriteTest, AFailingHistoryLeavesNoFileNoRowAndNoBlockedAct) {
     const auto e = exporter();
     EXPECT_NE(errorText([&] { e->exportToFile(path_, e->getExportIds()); }), QStringLiteral("<no error>"));
     EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(progress_.completed);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from EXPORT_HISTORY")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("select IS_BLOCKED from ACT where ID = 20")).toInt(), 0);
     EXPECT_TRUE(scalar(QStringLiteral("select GUID from DIR_FILIAL where ID = 5")).isNull());
