@@ -19,6 +19,7 @@
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/IniFile.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/FormBuilder.h"
@@ -230,7 +231,9 @@ void TFExport::bt_OkClick() {
         return;
     }
     if (!exporter_->getGivenActs()->checkGivenActs()) return;
-    const QString last = utl::SettingsFile::readString(kSection, kLastFile, QString());
+    // The last file is the user's own, beside the grid layouts, not the program's setting.
+    const os::IniFile ini(utl::SettingsFile::userIniFileName());
+    const QString last = ini.readString(kSection, kLastFile, QString());
     const std::optional<QString> path =
         ui::chooseSaveFile({.caption = windowTitle(),
                             .filter = message(QStringLiteral("SaveDialog.Filter")),
@@ -238,7 +241,7 @@ void TFExport::bt_OkClick() {
                             .defaultExtension = QStringLiteral("*.tve"),
                             .askOverwrite = true});
     if (!path) return;
-    utl::SettingsFile::writeString(kSection, kLastFile, *path);
+    ini.writeString(kSection, kLastFile, *path);
     {
         const Busy busy;
         exporter_->exportToFile(*path, ids);
