@@ -106,6 +106,9 @@ void TFExport::buildLayout() {
     QLabel* to = in.label(QStringLiteral("по"), QStringLiteral("по"), "l_Date2");
     ed_Date2 = in.make<ui::DateEdit>("ed_Date2");
     ed_Date2->setEnabled(false);
+    // The whole date shows, whatever font the form's Tahoma falls back to.
+    for (ui::DateEdit* edit : {ed_Date1, ed_Date2})
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
     auto* period = new QHBoxLayout(gb_Period);
     period->addWidget(from);
     period->addWidget(ed_Date1);
