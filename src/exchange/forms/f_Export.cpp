@@ -61,6 +61,7 @@ TFExport::TFExport(QWidget* owner)
     applyLanguage();
     pc_export->setTabText(0, message(QStringLiteral("ts_contrs")));
     pc_export->setTabText(1, message(QStringLiteral("ts_acts")));
+    fitSize();
     wire();
 }
 
@@ -75,8 +76,6 @@ TFExport::~TFExport() {
 
 void TFExport::buildLayout() {
     const ui::FormBuilder build(*this);
-    setMinimumSize(400, 300);
-    resize(400, 437);
     setFont(QFont(QStringLiteral("Tahoma")));
     build.caption(this, "windowTitle", QStringLiteral("Экспорт"), QStringLiteral("Експорт"));
 
@@ -127,6 +126,14 @@ void TFExport::buildLayout() {
     bottom->addWidget(bt_Ok);
     bottom->addWidget(bt_Cancel);
     all->addLayout(bottom);
+}
+
+// The designed size, unless the font in use needs more for the period and the buttons side by side
+// with their texts.
+void TFExport::fitSize() {
+    const QSize fit = layout()->minimumSize();
+    setMinimumSize(qMax(400, fit.width()), qMax(300, fit.height()));
+    resize(qMax(400, fit.width()), qMax(437, fit.height()));
 }
 
 // A page: a header over a grid, a splitter, a header over a second grid.

@@ -90,9 +90,12 @@ TEST_F(ExportDialogTest, BothPagesListTheirRowsAndTheStartRefiltersThem) {
     EXPECT_EQ(d->ed_Date1->date().date(), QDate(2010, 3, 1));
     EXPECT_EQ(d->ed_Date2->date().date(), QDate(2010, 3, 10));
     EXPECT_FALSE(d->ed_Date2->isEnabled());
-    // Both dates show whole: the text and the edit's frame and margins (four pixels a side).
+    // Both dates show whole (the text and the edit's frame and margins, four pixels a side), and the
+    // form is wide enough for its period and buttons side by side.
     for (ui::DateEdit* edit : {d->ed_Date1, d->ed_Date2})
         EXPECT_GE(edit->lineEdit()->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8);
+    EXPECT_GE(d->width(), d->minimumSizeHint().width());
+    EXPECT_GE(d->width(), 400);
     EXPECT_EQ(rows(d->grid_Contracts), 2);
     EXPECT_EQ(rows(d->grid_CashBook), 1);
     EXPECT_EQ(rows(d->grid_usualActs), 1);
