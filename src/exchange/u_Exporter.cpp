@@ -14,6 +14,7 @@
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_Translator.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Transaction.h"
 #include "platform/os/Program.h"
@@ -256,7 +257,7 @@ Exporter::ExportIds Exporter::getExportIds() const {
     return ids;
 }
 
-ExchangeContent Exporter::buildContent(const ExportIds& ids) const {
+ExchangeContent Exporter::buildContent(const ExportIds& ids, ui::ProgressWindow* progress) const {
     ExchangeContent content;
     ExchangeHeader& h = content.header;
     h.version = os::programVersion();
@@ -273,13 +274,19 @@ ExchangeContent Exporter::buildContent(const ExportIds& ids) const {
                 QStringLiteral(" and DATA between '%1' and '%2'")
                     .arg(startDate.date().toString(QStringLiteral("yyyy-MM-dd")),
                          endDate.date().toString(QStringLiteral("yyyy-MM-dd")))});
+    const auto step = [progress] {
+        if (progress) progress->step();
+    };
+    step();
     if (correspPart) {
         SectionWriter directories(*correspPart, transaction, content.lines(ExchangeSection::Directory));
         directories.write(QStringLiteral("DIR_DRAGME_TYPE"), {QStringLiteral("1=1")});
         directories.write(QStringLiteral("DIR_ADD_SERVICES"), {QStringLiteral("1=1")});
     }
+    step();
     SectionWriter(*cashBookPart, transaction, content.lines(ExchangeSection::CashBook))
         .write(QStringLiteral("WARRANTES"), inConditions(QStringLiteral("ID"), ids.orders));
+    step();
 
     QStringList& contractLines = content.lines(ExchangeSection::Contracts);
     SectionWriter contractWriter(*contractsPart, transaction, contractLines);
@@ -321,9 +328,11 @@ ExchangeContent Exporter::buildContent(const ExportIds& ids) const {
             contractLines << record.buildInsertSql();
         }
     }
+    step();
 
     SectionWriter(*registersPart, transaction, content.lines(ExchangeSection::Registers))
         .write(QStringLiteral("REGISTERS"), inConditions(QStringLiteral("ID"), ids.registers));
+    step();
 
     const auto writeActs = [&](ExportImportActs& part, const std::vector<int>& keys,
                                ExchangeSection section) {
@@ -345,7 +354,9 @@ ExchangeContent Exporter::buildContent(const ExportIds& ids) const {
         }
     };
     writeActs(*usualActsPart, ids.usualActs, ExchangeSection::UsualActs);
+    step();
     writeActs(*givenActsPart, ids.givenActs, ExchangeSection::GivenActs);
+    step();
     return content;
 }
 
@@ -411,7 +422,10 @@ void Exporter::exportToFile(const QString& path, const ExportIds& ids) {
     QString guid = filial->getField(TolvLogic::FilialInfo::fGUID).toText();
     const bool newGuid = guid.trimmed().isEmpty();
     if (newGuid) guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    ExchangeContent content = buildContent(ids);
+    // The sections, then the recording.
+    const std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
+    progress->init(text("u_ExportImport.Exporter.exportToFile.fProgress"), kExchangeSectionCount + 1, true);
+    ExchangeContent content = buildContent(ids, progress.get());
     content.header.guid = guid;
     const QByteArray archive = packExchangeFile(content);
 
@@ -436,6 +450,7 @@ void Exporter::exportToFile(const QString& path, const ExportIds& ids) {
         }
         writeHistory(write.get(), ids, archive);
         write->commit();
+        progress->step();
     } catch (...) {
         if (write->inTransaction()) write->rollback();
         QFile::remove(temporary);
@@ -446,6 +461,7 @@ void Exporter::exportToFile(const QString& path, const ExportIds& ids) {
     QFile::remove(path);
     if (!QFile::rename(temporary, path))
         throw core::Exception(QStringLiteral("%1 -> %2").arg(temporary, path));
+    progress->complete();
 }
 
 std::vector<std::pair<QString, QString>> exporterTexts(int language) {

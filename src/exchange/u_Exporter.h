@@ -14,6 +14,9 @@
 namespace fb {
 class Transaction;
 }
+namespace ui {
+class ProgressWindow;
+}
 namespace TolvLogic {
 class TPenaltyContracts;
 class CashBook;
@@ -80,11 +83,12 @@ public:
     // The lists' keys (the given acts: the marked ones); refuses duplicate numbers among the
     // collected contracts that are not archived.
     ExportIds getExportIds() const;
-    // The file's header and sections for the keys.
-    ExchangeContent buildContent(const ExportIds& ids) const;
+    // The file's header and sections for the keys; the progress window, when given, steps once a section.
+    ExchangeContent buildContent(const ExportIds& ids, ui::ProgressWindow* progress = nullptr) const;
     // Writes the archive beside the path, records the export (history, items, blocked given acts, the
     // branch's unique number) in one transaction of its own and commits it, then puts the archive
     // under the path. Any failure before the commit leaves neither the file nor a database change.
+    // A progress window follows the sections and the recording.
     void exportToFile(const QString& path, const ExportIds& ids);
 
 private:

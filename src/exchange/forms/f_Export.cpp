@@ -19,6 +19,7 @@
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/IniFile.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/FormBuilder.h"
@@ -60,6 +61,7 @@ TFExport::TFExport(QWidget* owner)
     applyLanguage();
     pc_export->setTabText(0, message(QStringLiteral("ts_contrs")));
     pc_export->setTabText(1, message(QStringLiteral("ts_acts")));
+    fitSize();
     wire();
 }
 
@@ -74,8 +76,6 @@ TFExport::~TFExport() {
 
 void TFExport::buildLayout() {
     const ui::FormBuilder build(*this);
-    setMinimumSize(400, 300);
-    resize(400, 437);
     setFont(QFont(QStringLiteral("Tahoma")));
     build.caption(this, "windowTitle", QStringLiteral("Экспорт"), QStringLiteral("Експорт"));
 
@@ -105,6 +105,9 @@ void TFExport::buildLayout() {
     QLabel* to = in.label(QStringLiteral("по"), QStringLiteral("по"), "l_Date2");
     ed_Date2 = in.make<ui::DateEdit>("ed_Date2");
     ed_Date2->setEnabled(false);
+    // The whole date shows, whatever font the form's Tahoma falls back to.
+    for (ui::DateEdit* edit : {ed_Date1, ed_Date2})
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
     auto* period = new QHBoxLayout(gb_Period);
     period->addWidget(from);
     period->addWidget(ed_Date1);
@@ -123,6 +126,14 @@ void TFExport::buildLayout() {
     bottom->addWidget(bt_Ok);
     bottom->addWidget(bt_Cancel);
     all->addLayout(bottom);
+}
+
+// The designed size, unless the font in use needs more for the period and the buttons side by side
+// with their texts.
+void TFExport::fitSize() {
+    const QSize fit = layout()->minimumSize();
+    setMinimumSize(qMax(400, fit.width()), qMax(300, fit.height()));
+    resize(qMax(400, fit.width()), qMax(437, fit.height()));
 }
 
 // A page: a header over a grid, a splitter, a header over a second grid.
@@ -230,7 +241,9 @@ void TFExport::bt_OkClick() {
         return;
     }
     if (!exporter_->getGivenActs()->checkGivenActs()) return;
-    const QString last = utl::SettingsFile::readString(kSection, kLastFile, QString());
+    // The last file is the user's own, beside the grid layouts, not the program's setting.
+    const os::IniFile ini(utl::SettingsFile::userIniFileName());
+    const QString last = ini.readString(kSection, kLastFile, QString());
     const std::optional<QString> path =
         ui::chooseSaveFile({.caption = windowTitle(),
                             .filter = message(QStringLiteral("SaveDialog.Filter")),
@@ -238,7 +251,7 @@ void TFExport::bt_OkClick() {
                             .defaultExtension = QStringLiteral("*.tve"),
                             .askOverwrite = true});
     if (!path) return;
-    utl::SettingsFile::writeString(kSection, kLastFile, *path);
+    ini.writeString(kSection, kLastFile, *path);
     {
         const Busy busy;
         exporter_->exportToFile(*path, ids);

@@ -68,6 +68,7 @@ protected:
 
 private:
     void buildLayout();
+    void fitSize();
     QWidget* buildPage(const ui::FormBuilder& build, const char* name, QLabel*& topLabel, ui::DbGrid*& top,
                        const char* topName, QLabel*& bottomLabel, ui::DbGrid*& bottom,
                        const char* bottomName);

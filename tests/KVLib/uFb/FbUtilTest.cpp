@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QLocale>
 
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
@@ -42,6 +43,31 @@ TEST(Var2DbVarTest, Literals) {
     EXPECT_EQ(errorText([] { udb::var2DbVar(Variant()); }),
               QStringLiteral("udb::var2DbVar() - The variant is Unassigned"));
     EXPECT_EQ(udb::unquoteSql(udb::quoteSql(QStringLiteral("a''b'c"))), QStringLiteral("a''b'c"));
+}
+
+// Exchange lines and statements carry these literals to another database: they keep one form whatever
+// the process formats and the locale say.
+TEST(Var2DbVarTest, LiteralsIgnoreTheProcessFormatsAndTheLocale) {
+    setProcessFormats();
+    const core::FormatSettings saved = core::formats();
+    const QLocale savedLocale;
+    QLocale::setDefault(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+    core::FormatSettings& fs = core::formats();
+    fs.decimalSeparator = u',';
+    fs.dateSeparator = u'/';
+    fs.timeSeparator = u'-';
+    fs.shortDateFormat = QStringLiteral("yyyy/mm/dd");
+    fs.longTimeFormat = QStringLiteral("h:nn");
+    const std::pair<Variant, QString> cases[] = {
+        {Variant(DateTime::encode(2009, 5, 25)), QStringLiteral("'25.05.2009'")},
+        {Variant(DateTime::encode(2009, 5, 25, 14, 3, 7)), QStringLiteral("'25.05.2009 14:03:07'")},
+        {Variant(DateTime::encode(2010, 12, 1, 0, 0, 1)), QStringLiteral("'01.12.2010 00:00:01'")},
+        {Variant(1234567.25), QStringLiteral("'1234567.25'")},
+        {Variant(core::Currency{-12345678}), QStringLiteral("'-1234.5678'")},
+    };
+    for (const auto& [value, literal] : cases) EXPECT_EQ(udb::var2DbVar(value), literal);
+    core::formats() = saved;
+    QLocale::setDefault(savedLocale);
 }
 
 class FbUtilTest : public tolvtest::DbSuite {

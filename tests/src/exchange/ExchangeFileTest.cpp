@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "ExchangeFileCheck.h"
 #include "tests/support/TestDatabase.h"
 #include "u_ExchangeFile.h"
 #include "u_ExportImport.h"
@@ -107,7 +108,8 @@ TEST(ExchangeFileTest, TheTextHasTheHeaderAndTheMarkersOfTheImport) {
         text.endsWith(QStringLiteral("--givenacts\n") + kAct + QStringLiteral("\n--endgivenacts \n\n")));
 }
 
-// Python's zipfile and re, knowing nothing of our code, check the archive and the line grammar.
+// Python's zipfile and re, knowing nothing of our code, check the archive, the line grammar and the
+// children's parents.
 TEST(ExchangeFileTest, AnIndependentReaderFindsOneEntryTheMarkersAndWellFormedLines) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("3.tve"));
@@ -115,40 +117,17 @@ TEST(ExchangeFileTest, AnIndependentReaderFindsOneEntryTheMarkersAndWellFormedLi
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(packExchangeFile(sample()));
     file.close();
-    const QString script = QStringLiteral(R"PY(
-import re, sys, zipfile
-z = zipfile.ZipFile(sys.argv[1])
-names = z.namelist()
-assert names == ['tolvanix.tmp'], names
-text = z.read(names[0]).decode('utf-8')
-assert '\r' not in text
-order = ['exchange', 'directory', 'cashbook', 'contracts', 'registers', 'usualacts', 'givenacts']
-pos = 0
-value = r"(?:NULL|'(?:[^'\\]|''|\\[\\rn])*')"
-line_re = re.compile(r"insert into (\w+) \( (\w+(?:,\w+)*) \) values \( (" + value + r"(?:," + value + r")*) \)$")
-count = 0
-for name in order:
-    start = '--' + name + '\n'
-    end = '--end' + name + ('' if name == 'directory' else ' ') + '\n\n'
-    a = text.index(start, pos)
-    b = text.index(end, a)
-    assert text.count(start) == 1 and text.count(end) == 1
-    for line in text[a + len(start):b].split('\n')[:-1]:
-        m = line_re.match(line)
-        assert m, line
-        fields = m.group(2).split(',')
-        values = re.findall(value, m.group(3))
-        assert len(fields) == len(values), line
-        count += 1
-    pos = b + len(end)
-assert pos == len(text), text[pos:]
-print(count)
-)PY");
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    EXPECT_EQ(python.readAllStandardOutput().trimmed(), "4");
+    // Four lines, two of them children of the contract.
+    EXPECT_EQ(tolvtest::checkExchangeFile(path), QStringLiteral("4 2"));
+
+    // The reader does see a child written before its parent.
+    ExchangeContent childFirst = sample();
+    childFirst.lines(ExchangeSection::Contracts).move(0, 1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(packExchangeFile(childFirst));
+    file.close();
+    EXPECT_TRUE(
+        tolvtest::checkExchangeFile(path).contains(QStringLiteral("orphan insert into PENALTY_DEPOSITS")));
 }
 
 TEST(ExchangeFileTest, EveryTruncationAndFlippedByteEndsInAKeyedMessage) {

@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "ExchangeFileCheck.h"
+#include "ExportRows.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Script.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/OwnSettingsFile.h"
@@ -20,74 +23,12 @@
 
 namespace {
 
-using core::DateTime;
-using core::Variant;
 using namespace ExportImport;
+using namespace exporttest;
 using tolvtest::errorText;
 
-constexpr int kBranch = 5;
-
-DateTime day(int y, int m, int d, int h = 0, int min = 0) {
-    return DateTime::encode(y, m, d, h, min);
-}
-
-class ExporterTest : public ::testing::Test {
+class ExporterTest : public ExportRows {
 protected:
-    void SetUp() override {
-        run(
-            QStringLiteral("insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT, IS_CURENT) values (5, 3, "
-                           "'Філія 3', 0, 1);\n"
-                           "insert into PLACES (PLACE_ID, PLACE_NAME) values (1, 'Склад 1');\n"));
-    }
-    void run(const QString& script) { fb::runScript(db_.db(), script + QStringLiteral("commit;\n")); }
-    static Variant scalar(const QString& sql) {
-        ufb::AutoQuery q(sql, nullptr);
-        q->open();
-        return q->eof() ? Variant::null() : q->field(0)->value();
-    }
-    static QString stamp(DateTime at) {
-        return at.toQDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    }
-
-    // Rows of the branch changed at the given moments (the trigger keeps an explicit change date).
-    void contract(int id, const QString& number, DateTime changed, int archive = 0, int year = 2010) {
-        run(QStringLiteral(
-                "insert into PENALTY_CONTRACTS (CONTRACT_ID, CONTRACT_NUM, CONTRACT_DATE, FILIAL_ID, "
-                "IS_ARCHIVE) values (%1, '%2', '%5-01-10', 5, %3);\n"
-                "update PENALTY_CONTRACTS set MODIFY_DATE = '%4' where CONTRACT_ID = %1;\n")
-                .arg(id)
-                .arg(number)
-                .arg(archive)
-                .arg(stamp(changed))
-                .arg(year));
-    }
-    void order(int id, int type, DateTime changed) {
-        run(QStringLiteral("insert into WARRANTES (ID, ID_FILIAL, NUMBER, W_DATE, W_TYPE, W_SUM) values "
-                           "(%1, 5, '%1', '2010-01-10', %2, 100);\n"
-                           "update WARRANTES set MODIFY_DATE = '%3' where ID = %1;\n")
-                .arg(id)
-                .arg(type)
-                .arg(stamp(changed)));
-    }
-    // A given act has no destination warehouse.
-    void act(int id, bool given, DateTime changed, int blocked = 0) {
-        run(QStringLiteral("insert into ACT (ID, NUM, ACT_DATE, ID_SUBJTYPE, ID_FILIAL, ID_WARE_FROM, "
-                           "ID_WARE_TO, IS_BLOCKED) "
-                           "values (%1, 'А-%1', '2010-01-10', 1, 5, 1, %2, %3);\n"
-                           "update ACT set MODIFY_DATE = '%4' where ID = %1;\n")
-                .arg(id)
-                .arg(given ? QStringLiteral("NULL") : QStringLiteral("1"))
-                .arg(blocked)
-                .arg(stamp(changed)));
-    }
-    void exported(int id, const QString& start, const QString& end) {
-        run(QStringLiteral(
-                "insert into EXPORT_HISTORY (ID, ID_FILIAL, DATE_START, DATE_END) values (%1, 5, '%2', "
-                "'%3');\n")
-                .arg(id)
-                .arg(start, end));
-    }
-
     std::unique_ptr<Exporter> exporter() {
         transaction_ = udb::createTransaction(&db_.db());
         transaction_->start();
@@ -97,7 +38,6 @@ protected:
         return udb::columnToVector(*acts.getDataSet(), QStringLiteral("ID"));
     }
 
-    tolvtest::TestDatabase db_;
     tolvtest::OwnSettingsFile settings_{QByteArray()};
     std::unique_ptr<fb::Transaction> transaction_;
 };
@@ -207,10 +147,42 @@ TEST_F(ExporterTest, TheChecksBeforeTheExport) {
     EXPECT_EQ(errorText([&] { e->getExportIds(); }), QStringLiteral("<no error>"));
 }
 
+// What the export showed in its progress window.
+struct ProgressLog {
+    QString caption;
+    int maximum = 0;
+    int steps = 0;
+    bool completed = false;
+};
+
+class RecordingProgress : public ui::ProgressWindow {
+public:
+    explicit RecordingProgress(ProgressLog& log) : log_(log) {}
+    void init(const QString& caption, int maximum, bool show) override {
+        log_ = {.caption = caption, .maximum = show ? maximum : -1};
+    }
+    void refresh() override {}
+    void step(const QString&) override { ++log_.steps; }
+    void stepBy(int count) override { log_.steps += count; }
+    void complete() override { log_.completed = true; }
+    void initPercent(const QString&, int, bool, int) override {}
+    void showSecondBar(bool) override {}
+    void init2(const QString&, int) override {}
+    void initPercent2(const QString&, int, int) override {}
+    void step2() override {}
+    void setPosition2(int) override {}
+    void complete2() override {}
+
+private:
+    ProgressLog& log_;
+};
+
 class ExportWriteTest : public ExporterTest {
 protected:
+    void TearDown() override { ui::setProgressFactory({}); }
     void SetUp() override {
         ExporterTest::SetUp();
+        ui::setProgressFactory([this](QObject*) { return std::make_unique<RecordingProgress>(progress_); });
         run(
             QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (7, 'Мар''яненко');\n"
                            "insert into DIR_DRAGME_TYPE (ID, NAME) values (1, 'Золото');\n"));
@@ -226,6 +198,7 @@ protected:
     }
     QTemporaryDir dir_;
     QString path_;
+    ProgressLog progress_;
 };
 
 TEST_F(ExportWriteTest, AnExportLeavesTheFileItsHistoryAndBlockedActs) {
@@ -233,6 +206,11 @@ TEST_F(ExportWriteTest, AnExportLeavesTheFileItsHistoryAndBlockedActs) {
         const auto e = exporter();
         e->exportToFile(path_, e->getExportIds());
     }
+    // The seven sections and the recording, in a window shown with the export's caption.
+    EXPECT_EQ(progress_.caption, QStringLiteral("Экспорт"));
+    EXPECT_EQ(progress_.maximum, 8);
+    EXPECT_EQ(progress_.steps, 8);
+    EXPECT_TRUE(progress_.completed);
     QFile file(path_);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -271,6 +249,41 @@ TEST_F(ExportWriteTest, AnExportLeavesTheFileItsHistoryAndBlockedActs) {
     EXPECT_EQ(scalar(QStringLiteral("select GUID from DIR_FILIAL where ID = 5")).toText().trimmed(), guid);
 }
 
+// A contract and acts with every kind of child: the independent reader finds each child's parent on an
+// earlier line of its section.
+TEST_F(ExportWriteTest, EveryChildFollowsItsParentInTheFile) {
+    run(QStringLiteral(
+        "insert into GOLD_TARIF (ID, PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, ID_ME_TYPE) values (4, "
+        "'585', 100, 90, 1);\n"
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (1, 'Оцінка', 0);\n"
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (2, 'Продовження', 1);\n"
+        "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, DEPOSIT_PLACE) values (1, 100000, 1);\n"
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (50, 1, '2010-03-09', "
+        "500);\n"
+        "insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (60, 1, 'Каблучка');\n"
+        "insert into SUBJECTS_GOLD (ID, ID_PROB, PROB_NAME, WEIGHT) values (60, 4, '585', 2.5);\n"
+        "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, PRICE) values (70, 1, 'Оцінка', 1, 10);\n"
+        "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, PRICE) values (71, 2, 'Продовження', 50, "
+        "20);\n"
+        "insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT, ID_SUBJ_CONTR) values (80, 20, 1, 60);\n"
+        "insert into ACT_SUBJ_GOLD (ID, ID_PROBE, PROBE_NAME, WEIGHT) values (80, 4, '585', 2.5);\n"
+        "insert into ACT_SUBJ (ID, ID_ACT) values (81, 22);\n"
+        "insert into COMMISSION_HEADER (ID, TABLE_DOC, ID_DOC) values (90, 'ACT', 20);\n"
+        "insert into COMMISSION (ID, ID_HEADER, NAME, SORT_ORDER) values (91, 90, 'Голова', 1);\n"
+        // The children's triggers stamped their documents with today: back into the period.
+        "update PENALTY_CONTRACTS set MODIFY_DATE = '2010-03-11';\n"
+        "update ACT set MODIFY_DATE = '2010-03-11';\n"));
+    {
+        const auto e = exporter();
+        e->exportToFile(path_, e->getExportIds());
+    }
+    // Children: 7 of the contract, the assay of the metal kind, 5 of the given act, 2 of the usual one.
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tolvtest::checkExchangeFile(path_), QStringLiteral("23 15"))
+        << writeExchangeText(readExchangeFile(file.readAll())).toStdString();
+}
+
 TEST_F(ExportWriteTest, AFailingHistoryLeavesNoFileNoRowAndNoBlockedAct) {
     run(QStringLiteral("create exception E_TEST 'history refused';\n"));
     run(
@@ -279,6 +292,7 @@ TEST_F(ExportWriteTest, AFailingHistoryLeavesNoFileNoRowAndNoBlockedAct) {
     const auto e = exporter();
     EXPECT_NE(errorText([&] { e->exportToFile(path_, e->getExportIds()); }), QStringLiteral("<no error>"));
     EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(progress_.completed);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from EXPORT_HISTORY")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("select IS_BLOCKED from ACT where ID = 20")).toInt(), 0);
     EXPECT_TRUE(scalar(QStringLiteral("select GUID from DIR_FILIAL where ID = 5")).isNull());

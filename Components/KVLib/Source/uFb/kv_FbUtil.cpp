@@ -78,8 +78,13 @@ QString var2DbVar(const Variant& value) {
             core::ScopedDecimalSeparator point(u'.');
             return u'\'' + value.toText() + u'\'';
         }
-        case VarType::DateTime:
-            return u'\'' + core::dateTimeToStr(value.toDateTime()) + u'\'';
+        case VarType::DateTime: {
+            // Another database reads these: one form whatever the process formats say.
+            const core::DateTime at = value.toDateTime();
+            QString text = at.date().toString(QStringLiteral("dd.MM.yyyy"));
+            if (at.hasTime()) text += u' ' + at.time().toString(QStringLiteral("hh:mm:ss"));
+            return u'\'' + text + u'\'';
+        }
         default:
             return u'\'' + quoteSql(value.toText()) + u'\'';
     }
