@@ -19,6 +19,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/os/Program.h"
 #include "u_Act.h"
+#include "u_DbFields.h"
 #include "u_filials.h"
 
 namespace ExportImport {
@@ -115,6 +116,11 @@ public:
                 child == kContractImport || child == kActImport)
                 continue;
             std::vector<QString> childConditions = inConditions(childInfo.parentField, keys);
+            // Acts and parcels share the commission headers: only the act's own go along.
+            if (child == QStringLiteral("COMMISSION_HEADER"))
+                for (QString& condition : childConditions)
+                    condition +=
+                        QStringLiteral(" and TABLE_DOC = '") + QLatin1String(TolvLogic::actTableName) + u'\'';
             write(child, childConditions);
         }
         return keys;

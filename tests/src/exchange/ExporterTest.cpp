@@ -270,6 +270,9 @@ TEST_F(ExportWriteTest, EveryChildFollowsItsParentInTheFile) {
         "insert into ACT_SUBJ (ID, ID_ACT) values (81, 22);\n"
         "insert into COMMISSION_HEADER (ID, TABLE_DOC, ID_DOC) values (90, 'ACT', 20);\n"
         "insert into COMMISSION (ID, ID_HEADER, NAME, SORT_ORDER) values (91, 90, 'Голова', 1);\n"
+        // A parcel's commission whose parcel has the act's key stays behind.
+        "insert into COMMISSION_HEADER (ID, TABLE_DOC, ID_DOC) values (92, 'PARCEL', 20);\n"
+        "insert into COMMISSION (ID, ID_HEADER, NAME, SORT_ORDER) values (93, 92, 'Кур''єр', 1);\n"
         // The children's triggers stamped their documents with today: back into the period.
         "update PENALTY_CONTRACTS set MODIFY_DATE = '2010-03-11';\n"
         "update ACT set MODIFY_DATE = '2010-03-11';\n"));
