@@ -405,9 +405,9 @@ int PercCalcState::nextEventDay() const {
     int next = end_ + 1;
     if (cursor_ < rows_.size() && rows_[cursor_].opId != request_.boundingOpId)
         next = std::min(next, rows_[cursor_].date);
-    // The last operation's day and the contract's first run by rules of their own; the last day before
-    // the tail and the first asked for keep their snapshots.
-    for (const int stop : {lastOpDate_, terms_.contractDate, end_ - tailDays_, request_.from}) {
+    // The contract's first day charges the minimum sums; the last day before the tail may give the last
+    // snapshot. The last operation's day, which has rules of its own, is an operation's day or the end.
+    for (const int stop : {terms_.contractDate, end_ - tailDays_}) {
         if (stop >= day) next = std::min(next, stop);
     }
     return next;

@@ -25,6 +25,7 @@ struct Generated {
     std::vector<int> askedDays;
     int tailDays = 0;
     int bounding = -1;  // index of the row being edited
+    int from = 0;       // the first day whose snapshots are kept
 };
 
 // What a draw may be asked to hold beyond the usual.
@@ -114,6 +115,7 @@ struct Sums {
 RunRequest requestFor(const Generated& g, const std::vector<OpRow>& rows, int asked, bool skipAhead,
                       bool startAtCheckpoint) {
     RunRequest request;
+    request.from = g.from;
     request.to = asked;
     request.begin = g.terms.contractDate;
     request.end = asked;
@@ -183,8 +185,8 @@ Snapshot snapshotOf(const OpItem& item) {
             item.base, item.increase,   item.returned, accruals};
 }
 
-// What a run without day snapshots must still give: the operations and term expiries, the last item
-// and the days overdue.
+// What a run without day snapshots must still give: the operations, term expiries and ends of grace,
+// the last item and the days overdue.
 struct Outcome {
     std::vector<Snapshot> events;
     Snapshot last;
@@ -200,7 +202,7 @@ Outcome outcomeOf(const Generated& g, const std::vector<OpRow>& rows, int asked,
     state.run(items);
     Outcome outcome{{}, snapshotOf(items.back()), debtDaysOf(g.terms, items), items.size()};
     for (const OpItem& item : items) {
-        if (item.opId != -1 || item.termExpired) outcome.events.push_back(snapshotOf(item));
+        if (item.opId != -1 || item.termExpired || item.graceOver) outcome.events.push_back(snapshotOf(item));
     }
     return outcome;
 }
@@ -223,8 +225,10 @@ TEST(PercCalcProperty, SkippingAheadKeepsTheEventsAndTheLastDay) {
         std::size_t replayed = 0, skipped = 0;
         for (int n = 0; n < 1500; ++n) {
             Generated g = generate(rng, 1, c.draws);
-            // Longer runs than a report's, so that terms run out after the last operation.
+            // Longer runs than a report's, so that terms run out after the last operation; now and then
+            // a history from a later day.
             g.askedDays.push_back(g.terms.contractDate + 400);
+            if (n % 3 == 0) g.from = g.terms.contractDate + int(rng() % 90);
             for (int asked : g.askedDays) {
                 MemoryCheckpoints written(g.rows);
                 const Outcome cold = outcomeOf(g, g.rows, asked, false, false, &written);
