@@ -155,10 +155,6 @@ int AccrualPerc::sumAt(int days, long double rate) const {
     return truncRound(amountAt(days, rate));
 }
 
-bool AccrualPerc::isTermExceededAt(int days, long double rate) const {
-    return sumAt(days, rate) > fullTermSumAt(rate);
-}
-
 long double AccrualStore::getRate() const {
     return state().terms().storageVal * kHundredth;
 }
@@ -426,7 +422,8 @@ int PercCalcState::firstExpiry(int from, int until) {
     for (int first = from; first < until;) {
         const int last = int(std::min<qint64>(until - 1, rateSteadyUntil(first)));
         const long double rate = dayRateOn(first);
-        auto exceeded = [&](int day) { return perc.isTermExceededAt(daysOn(day), rate); };
+        const int fullTerm = perc.fullTermSumAt(rate);
+        auto exceeded = [&](int day) { return perc.sumAt(daysOn(day), rate) > fullTerm; };
         // At one rate the interest moves one way with the days, and so does the comparison with the
         // term's, while the rounded sums stay in 32 bits; otherwise each day is tried.
         const bool monotone = std::fabs(perc.amountAt(daysOn(first), rate)) < kNoWrap &&
@@ -437,7 +434,7 @@ int PercCalcState::firstExpiry(int from, int until) {
             }
         } else if (exceeded(first)) {
             return first;
-        } else if (exceeded(last)) {
+        } else if (last > first && exceeded(last)) {
             int lo = first, hi = last;  // not yet at lo, run out at hi
             while (hi - lo > 1) {
                 const int mid = lo + (hi - lo) / 2;

@@ -132,8 +132,6 @@ public:
     // The interest owed after the days at the daily rate, before and after rounding to a hundredth.
     long double amountAt(int days, long double rate) const;
     int sumAt(int days, long double rate) const;
-    // Whether the interest of the days at the rate exceeds that of the whole term.
-    bool isTermExceededAt(int days, long double rate) const;
 };
 
 class AccrualStore : public AccrualItem {
