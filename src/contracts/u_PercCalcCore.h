@@ -195,8 +195,8 @@ struct RunRequest {
     bool hasBoundingDate = false;
     int boundingDate = 0;
     bool onlyEvents = false;
-    // The days on which nothing but the counters changes are stepped over at once: no day snapshot is
-    // wanted but those of term expiries and of the last day before the tail.
+    // The days on which nothing but the counters changes are stepped over at once, without their
+    // snapshots: for a run that wants its operations, term expiries, ends of grace and last day only.
     bool skipAhead = false;
     bool startAtCheckpoint = false;
 };
