@@ -371,23 +371,34 @@ void PercCalcState::countDay() {
 }
 
 // A quiet day is one without an operation or any change of period: all it does is count, and every sum
-// it accrues is worked out afresh from the counters (or kept, within the minimum days), so the last
-// quiet day of a stretch, run after the counters of the others, leaves what the whole stretch leaves.
-// The day after the stretch may change what accrues; it runs on its own.
+// it accrues is worked out afresh from the counters (or kept, within the minimum days). So the days of a
+// quiet stretch need not run: the counters are moved past them and the day after runs on its own,
+// unless what accrues changes on it (a term running out, grace ending) or its operations come before
+// its accrual; then the stretch's last day runs first.
 void PercCalcState::skipQuietDays() {
     const int day = curDate_;
     int next = nextEventDay();
+    bool changes = false;
     if (current_.base >= 0) {
         // Days of grace accrue nothing; the one after the last ends the grace.
-        if (graceDays_ > 0)
-            next = int(std::min<qint64>(next, qint64(day) + terms_.exceedDays - graceDays_ + 1));
+        const qint64 graceEnd = qint64(day) + terms_.exceedDays - graceDays_ + 1;
+        if (graceDays_ > 0 && graceEnd <= next) {
+            next = int(graceEnd);
+            changes = true;
+        }
         if (penaltyDays_ == 0) {
             // A penalty left unpaid starts the penalty period on the first day.
             if (current_.penalty.sum > 0) return;
-            next = firstExpiry(day, next);
+            const int expiry = firstExpiry(day, next + 1);
+            if (expiry <= next) {
+                next = expiry;
+                changes = true;
+            }
         }
     }
-    const int skipped = next - 1 - day;
+    const bool paysFirst = !counted(next) && cursor_ < rows_.size() && rows_[cursor_].date == next;
+    const bool runsAlone = next <= end_ && !changes && !paysFirst && next != lastOpDate_;
+    const int skipped = (runsAlone ? next : next - 1) - day;
     if (skipped <= 0) return;
     curDate_ += skipped;
     dayCounter_ += skipped;
@@ -401,9 +412,9 @@ int PercCalcState::nextEventDay() const {
     int next = end_ + 1;
     if (cursor_ < rows_.size() && rows_[cursor_].opId != request_.boundingOpId)
         next = std::min(next, rows_[cursor_].date);
-    // The contract's first day charges the minimum sums; the last day before the tail may give the last
-    // snapshot. The last operation's day, which has rules of its own, is an operation's day or the end.
-    for (const int stop : {terms_.contractDate, end_ - tailDays_}) {
+    // The contract's first day charges the minimum sums; the first day asked for and the last before the
+    // tail keep their snapshots.
+    for (const int stop : {terms_.contractDate, request_.from, end_ - tailDays_}) {
         if (stop >= day) next = std::min(next, stop);
     }
     return next;
