@@ -373,31 +373,29 @@ void PercCalcState::countDay() {
 // A quiet day is one without an operation or any change of period: all it does is count, and every sum
 // it accrues is worked out afresh from the counters (or kept, within the minimum days). So the days of a
 // quiet stretch need not run: the counters are moved past them and the day after runs on its own,
-// unless what accrues changes on it (a term running out, grace ending) or its operations come before
-// its accrual; then the stretch's last day runs first.
+// unless an accrual stops on it (the term running out) or its operations come before its accrual; then
+// the stretch's last day runs first. (The last operation's day, with rules of its own, is one of these
+// or accrues afresh.)
 void PercCalcState::skipQuietDays() {
     const int day = curDate_;
     int next = nextEventDay();
-    bool changes = false;
+    bool expires = false;
     if (current_.base >= 0) {
-        // Days of grace accrue nothing; the one after the last ends the grace.
-        const qint64 graceEnd = qint64(day) + terms_.exceedDays - graceDays_ + 1;
-        if (graceDays_ > 0 && graceEnd <= next) {
-            next = int(graceEnd);
-            changes = true;
-        }
+        // Days of grace accrue nothing; the one after the last ends the grace and accrues afresh.
+        if (graceDays_ > 0)
+            next = int(std::min<qint64>(next, qint64(day) + terms_.exceedDays - graceDays_ + 1));
         if (penaltyDays_ == 0) {
             // A penalty left unpaid starts the penalty period on the first day.
             if (current_.penalty.sum > 0) return;
             const int expiry = firstExpiry(day, next + 1);
             if (expiry <= next) {
                 next = expiry;
-                changes = true;
+                expires = true;
             }
         }
     }
     const bool paysFirst = !counted(next) && cursor_ < rows_.size() && rows_[cursor_].date == next;
-    const bool runsAlone = next <= end_ && !changes && !paysFirst && next != lastOpDate_;
+    const bool runsAlone = next <= end_ && !expires && !paysFirst;
     const int skipped = (runsAlone ? next : next - 1) - day;
     if (skipped <= 0) return;
     curDate_ += skipped;
