@@ -167,47 +167,66 @@ void BM_AccrualsMonthPerContract(benchmark::State& state) {
 }
 BENCHMARK(BM_AccrualsMonthPerContract)->Unit(benchmark::kSecond)->Iterations(1);
 
-// The example contract over three years day by day, with a payment of the interest every month:
-// the figure is contract-days per second.
-void BM_ArithmeticAlone(benchmark::State& state) {
-    const bool indexed = state.range(0) != 0;
+// The example contract: three years with a payment of the interest every month, then overdue; indexed,
+// its dollar rates recorded daily near its dollar price.
+struct ExampleContract {
+    static constexpr int kDays = 3 * 365;
     DebtTerms terms;
-    terms.contractDate = DateTime::encode(2021, 1, 1).dayNumber();
-    terms.depositSum = 100000;
-    terms.penaltyDays = 30;
-    terms.depositPerc = 1500;
-    terms.penaltyPerc = 100;
-    terms.storageType = 3;
-    terms.storageVal = 10;
-    terms.isCalcPercWithPenalty = true;
-    terms.isUsdExchange = indexed;
-    terms.dollarPrice = 260000;
-    constexpr int kDays = 3 * 365;
     DollarRates rates;
     std::vector<OpRow> rows;
-    for (int m = 1; m <= 30; ++m) {
-        OpRow r;
-        r.opId = m;
-        r.date = terms.contractDate + m * 30;
-        r.percSum = 15000;
-        rows.push_back(r);
-        rates.paymentDates.push_back(r.date);
-    }
-    for (int d = 0; d <= kDays; ++d) rates.rates.emplace_back(terms.contractDate + d, 26.0 + (d % 40) * 0.01);
     RunRequest request;
-    request.to = request.end = terms.contractDate + kDays - 1;
-    request.begin = terms.contractDate;
-    std::vector<OpItem> items;
-    items.reserve(kDays + 64);
-    for (auto _ : state) {
-        PercCalcState run(terms, &rates, rows, request, nullptr);
-        run.run(items);
-        benchmark::DoNotOptimize(items.back().perc.sum);
+
+    explicit ExampleContract(bool indexed) {
+        terms.contractDate = DateTime::encode(2021, 1, 1).dayNumber();
+        terms.depositSum = 100000;
+        terms.penaltyDays = 30;
+        terms.depositPerc = 1500;
+        terms.penaltyPerc = 100;
+        terms.storageType = 3;
+        terms.storageVal = 10;
+        terms.isCalcPercWithPenalty = true;
+        terms.isUsdExchange = indexed;
+        terms.dollarPrice = 260000;
+        for (int m = 1; m <= 30; ++m) {
+            OpRow r;
+            r.opId = m;
+            r.date = terms.contractDate + m * 30;
+            r.percSum = 15000;
+            rows.push_back(r);
+            rates.paymentDates.push_back(r.date);
+        }
+        for (int d = 0; d <= kDays; ++d)
+            rates.rates.emplace_back(terms.contractDate + d, 26.0 + (d % 40) * 0.01);
+        request.to = request.end = terms.contractDate + kDays - 1;
+        request.begin = terms.contractDate;
     }
-    state.counters["contract-days/s"] =
-        benchmark::Counter(double(kDays) * state.iterations(), benchmark::Counter::kIsRate);
+
+    void measure(benchmark::State& state) const {
+        std::vector<OpItem> items;
+        items.reserve(kDays + 64);
+        for (auto _ : state) {
+            PercCalcState run(terms, &rates, rows, request, nullptr);
+            run.run(items);
+            benchmark::DoNotOptimize(items.back().perc.sum);
+        }
+        state.counters["contract-days/s"] =
+            benchmark::Counter(double(kDays) * state.iterations(), benchmark::Counter::kIsRate);
+    }
+};
+
+// The example contract day by day with a snapshot of every day: the figure is contract-days per second.
+void BM_ArithmeticAlone(benchmark::State& state) {
+    ExampleContract(state.range(0) != 0).measure(state);
 }
 BENCHMARK(BM_ArithmeticAlone)->Arg(0)->Arg(1)->ArgNames({"indexed"})->Unit(benchmark::kMicrosecond);
+
+// The example contract as a debt on a date runs it: skipping the days on which nothing changes.
+void BM_ArithmeticAsGetDebt(benchmark::State& state) {
+    ExampleContract example(state.range(0) != 0);
+    example.request.skipAhead = true;
+    example.measure(state);
+}
+BENCHMARK(BM_ArithmeticAsGetDebt)->Arg(0)->Arg(1)->ArgNames({"indexed"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "u_PercCalcCore.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "kv_Money100.h"
@@ -48,6 +49,15 @@ double DollarRates::rateInForce(int day) const {
     const auto it = std::upper_bound(rates.begin(), rates.end(), day,
                                      [](int d, const std::pair<int, double>& r) { return d < r.first; });
     return it == rates.begin() ? 1.0 : std::prev(it)->second;
+}
+
+int DollarRates::steadyUntil(int day) const {
+    // Up to the next payment every day looks up the payment's rate.
+    const auto payment = std::lower_bound(paymentDates.begin(), paymentDates.end(), day);
+    if (payment != paymentDates.end()) return *payment;
+    const auto next = std::upper_bound(rates.begin(), rates.end(), day,
+                                       [](int d, const std::pair<int, double>& r) { return d < r.first; });
+    return next == rates.end() ? INT_MAX : next->first - 1;
 }
 
 long double dayRate(const DebtTerms& terms, const DollarRates* rates, int day) {
@@ -107,7 +117,11 @@ void AccrualItem::accrue() {
 }
 
 int AccrualItem::getFullTermSum() const {
-    return truncRound(product(state().terms().penaltyDays, parent().base) * getRate() * kHundredth);
+    return fullTermSumAt(getRate());
+}
+
+int AccrualItem::fullTermSumAt(long double rate) const {
+    return truncRound(product(state().terms().penaltyDays, parent().base) * rate * kHundredth);
 }
 
 bool AccrualItem::isTermExceeded() const {
@@ -130,8 +144,15 @@ int AccrualPerc::getMinSum() const {
 }
 
 int AccrualPerc::calcSum() const {
-    const PercCalcState& s = state();
-    return truncRound(product(s.percDays(), parent().base) * getRate() * kHundredth + carried);
+    return sumAt(state().percDays(), getRate());
+}
+
+long double AccrualPerc::amountAt(int days, long double rate) const {
+    return product(days, parent().base) * rate * kHundredth + carried;
+}
+
+int AccrualPerc::sumAt(int days, long double rate) const {
+    return truncRound(amountAt(days, rate));
 }
 
 long double AccrualStore::getRate() const {
@@ -344,18 +365,95 @@ bool PercCalcState::counted(int day) const {
 }
 
 void PercCalcState::countDay() {
-    int n = 1;
-    if (request_.skipAhead && allApplied() && penaltyDays_ != 0 && graceDays_ <= 0) {
-        // A run of identical days becomes one step with the same counters at its end.
-        const int e = end_ - tailDays_;
-        if (curDate_ < e) {
-            n = e - curDate_ + 1;
-            curDate_ = e;
+    ++percDays_;
+    if (penaltyDays_ != 0) ++penaltyDays_;
+    ++dayCounter_;
+}
+
+// A quiet day is one without an operation or any change of period: all it does is count, and every sum
+// it accrues is worked out afresh from the counters (or kept, within the minimum days). So the days of a
+// quiet stretch need not run: the counters are moved past them and the day after runs on its own,
+// unless an accrual stops on it (the term running out) or its operations come before its accrual; then
+// the stretch's last day runs first. (The last operation's day, with rules of its own, is one of these
+// or accrues afresh.)
+void PercCalcState::skipQuietDays() {
+    const int day = curDate_;
+    int next = nextEventDay();
+    bool expires = false;
+    if (current_.base >= 0) {
+        // Days of grace accrue nothing; the one after the last ends the grace and accrues afresh.
+        if (graceDays_ > 0)
+            next = int(std::min<qint64>(next, qint64(day) + terms_.exceedDays - graceDays_ + 1));
+        if (penaltyDays_ == 0) {
+            // A penalty left unpaid starts the penalty period on the first day.
+            if (current_.penalty.sum > 0) return;
+            const int expiry = firstExpiry(day, next + 1);
+            if (expiry <= next) {
+                next = expiry;
+                expires = true;
+            }
         }
     }
-    percDays_ += n;
-    if (penaltyDays_ != 0) penaltyDays_ += n;
-    dayCounter_ += n;
+    const bool paysFirst = !counted(next) && cursor_ < rows_.size() && rows_[cursor_].date == next;
+    const bool runsAlone = next <= end_ && !expires && !paysFirst;
+    const int skipped = (runsAlone ? next : next - 1) - day;
+    if (skipped <= 0) return;
+    curDate_ += skipped;
+    dayCounter_ += skipped;
+    percDays_ += skipped;
+    if (penaltyDays_ != 0) penaltyDays_ += skipped;
+    if (current_.base >= 0 && graceDays_ > 0) graceDays_ += skipped;
+}
+
+int PercCalcState::nextEventDay() const {
+    const int day = curDate_;
+    int next = end_ + 1;
+    if (cursor_ < rows_.size() && rows_[cursor_].opId != request_.boundingOpId)
+        next = std::min(next, rows_[cursor_].date);
+    // The contract's first day charges the minimum sums; the first day asked for and the last before the
+    // tail keep their snapshots.
+    for (const int stop : {terms_.contractDate, request_.from, end_ - tailDays_}) {
+        if (stop >= day) next = std::min(next, stop);
+    }
+    return next;
+}
+
+int PercCalcState::rateSteadyUntil(int day) const {
+    if (!terms_.isUsdExchange || !rates_) return INT_MAX;
+    return rates_->steadyUntil(day);
+}
+
+int PercCalcState::firstExpiry(int from, int until) {
+    const AccrualPerc& perc = current_.perc;
+    // The interest counted by a day of the stretch: the days so far and the day itself.
+    auto daysOn = [&](int day) { return percDays_ + (day - from) + 1; };
+    constexpr long double kNoWrap = 2147483647.0L;
+    for (int first = from; first < until;) {
+        const int last = int(std::min<qint64>(until - 1, rateSteadyUntil(first)));
+        const long double rate = dayRateOn(first);
+        const int fullTerm = perc.fullTermSumAt(rate);
+        auto exceeded = [&](int day) { return perc.sumAt(daysOn(day), rate) > fullTerm; };
+        // At one rate the interest moves one way with the days, and so does the comparison with the
+        // term's, while the rounded sums stay in 32 bits; otherwise each day is tried.
+        const bool monotone = std::fabs(perc.amountAt(daysOn(first), rate)) < kNoWrap &&
+                              std::fabs(perc.amountAt(daysOn(last), rate)) < kNoWrap;
+        if (!monotone) {
+            for (int day = first; day <= last; ++day) {
+                if (exceeded(day)) return day;
+            }
+        } else if (exceeded(first)) {
+            return first;
+        } else if (last > first && exceeded(last)) {
+            int lo = first, hi = last;  // not yet at lo, run out at hi
+            while (hi - lo > 1) {
+                const int mid = lo + (hi - lo) / 2;
+                (exceeded(mid) ? hi : lo) = mid;
+            }
+            return hi;
+        }
+        first = last + 1;
+    }
+    return until;
 }
 
 void PercCalcState::applyOperations(std::vector<OpItem>& items) {
@@ -440,6 +538,7 @@ void PercCalcState::run(std::vector<OpItem>& items) {
     buildCalendar();
 
     while (curDate_ <= end_) {
+        if (request_.skipAhead) skipQuietDays();
         current_.termExpired = false;
         current_.graceOver = false;
         bool done = false;

@@ -51,6 +51,9 @@ struct DollarRates {
     int rateDay(int day) const;
     // The day's own rate, else the latest earlier one, else 1.0.
     double rateInForce(int day) const;
+    // The last day up to which, from the day on, the rate looked up stays the one of the day (INT_MAX:
+    // to the end of time).
+    int steadyUntil(int day) const;
 };
 
 // The daily interest rate in percent per day, indexed to the dollar when the contract is. A term of 0
@@ -96,6 +99,8 @@ public:
     int daysToMin() const;
     void accrue();
     int getFullTermSum() const;
+    // The same at a given daily rate.
+    int fullTermSumAt(long double rate) const;
     bool isTermExceeded() const;
 
     int sum = 0;
@@ -123,6 +128,10 @@ public:
     int getMinDays() const override;
     int getMinSum() const override;
     int calcSum() const override;
+
+    // The interest owed after the days at the daily rate, before and after rounding to a hundredth.
+    long double amountAt(int days, long double rate) const;
+    int sumAt(int days, long double rate) const;
 };
 
 class AccrualStore : public AccrualItem {
@@ -186,6 +195,8 @@ struct RunRequest {
     bool hasBoundingDate = false;
     int boundingDate = 0;
     bool onlyEvents = false;
+    // The days on which nothing but the counters changes are stepped over at once, without their
+    // snapshots: for a run that wants its operations, term expiries, ends of grace and last day only.
     bool skipAhead = false;
     bool startAtCheckpoint = false;
 };
@@ -219,7 +230,14 @@ private:
     void countDay();
     void applyOperations(std::vector<OpItem>& items);
     bool rowsReachBounding() const;
-    bool allApplied() const { return cursor_ >= rows_.size(); }
+    // Steps over the quiet days from the current one, to the last of them.
+    void skipQuietDays();
+    // The first day from the current one that has an operation or ends a stretch of the run.
+    int nextEventDay() const;
+    // The first day in [from, until) on which the term runs out, else until; from is the current day.
+    int firstExpiry(int from, int until);
+    // The last day on which the daily interest rate is still the day's (INT_MAX: it never changes).
+    int rateSteadyUntil(int day) const;
 
     const DebtTerms& terms_;
     const DollarRates* rates_;

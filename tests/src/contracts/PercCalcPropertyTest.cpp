@@ -1,7 +1,10 @@
-// The two shortcuts of the debt calculation (counting the rest of the days in one step, and starting at
-// the last checkpoint) must never change a figure: generated contracts are computed with and without each.
+// The two shortcuts of the debt calculation (stepping over the days on which nothing changes, and
+// starting at the last checkpoint) must never change a figure: generated contracts are computed with and
+// without each.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <random>
 
 #include "ContractRows.h"
@@ -22,9 +25,17 @@ struct Generated {
     std::vector<int> askedDays;
     int tailDays = 0;
     int bounding = -1;  // index of the row being edited
+    int from = 0;       // the first day whose snapshots are kept
 };
 
-Generated generate(std::mt19937& rng, int firstOpId) {
+// What a draw may be asked to hold beyond the usual.
+struct Draws {
+    std::optional<bool> indexed;  // else drawn
+    bool dailyRates = false;      // a dollar rate every day, else every 5 to 40 days
+    bool hugeSums = false;        // deposits whose interest outgrows 32 bits within the term
+};
+
+Generated generate(std::mt19937& rng, int firstOpId, const Draws& draws = {}) {
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto chance = [&](int oneIn) { return pick(1, oneIn) == 1; };
     Generated g;
@@ -45,10 +56,12 @@ Generated generate(std::mt19937& rng, int firstOpId) {
     t.isStorageStartWPen = chance(2);
     t.storageMinDays = chance(3) ? pick(1, 5) : 0;
     t.isUsdExchange = chance(4);
+    if (draws.indexed) t.isUsdExchange = *draws.indexed;
+    if (draws.hugeSums) t.depositSum = pick(100000000, 2000000000);
     t.isMakeExchangeByIncrease = chance(2);
     t.dollarPrice = t.isUsdExchange ? pick(40000, 60000) : 0;
     if (t.isUsdExchange) {
-        for (int d = t.contractDate - 20; d < t.contractDate + 150; d += pick(5, 40)) {
+        for (int d = t.contractDate - 20; d < t.contractDate + 150; d += draws.dailyRates ? 1 : pick(5, 40)) {
             g.rates.rates.emplace_back(d, Money100::fromTenThousandths(pick(40000, 60000)));
         }
     }
@@ -98,9 +111,11 @@ struct Sums {
     }
 };
 
-Sums run(const Generated& g, const std::vector<OpRow>& rows, int asked, bool skipAhead,
-         bool startAtCheckpoint, CheckpointSink* sink) {
+// The run to the asked day, as the engine plans it for the generated contract.
+RunRequest requestFor(const Generated& g, const std::vector<OpRow>& rows, int asked, bool skipAhead,
+                      bool startAtCheckpoint) {
     RunRequest request;
+    request.from = g.from;
     request.to = asked;
     request.begin = g.terms.contractDate;
     request.end = asked;
@@ -113,8 +128,14 @@ Sums run(const Generated& g, const std::vector<OpRow>& rows, int asked, bool ski
     }
     request.skipAhead = skipAhead;
     request.startAtCheckpoint = startAtCheckpoint;
+    return request;
+}
+
+Sums run(const Generated& g, const std::vector<OpRow>& rows, int asked, bool skipAhead,
+         bool startAtCheckpoint, CheckpointSink* sink) {
     std::vector<OpItem> items;
-    PercCalcState state(g.terms, &g.rates, rows, request, sink);
+    PercCalcState state(g.terms, &g.rates, rows, requestFor(g, rows, asked, skipAhead, startAtCheckpoint),
+                        sink);
     state.run(items);
     const OpItem& last = items.back();
     return {last.base, last.perc.sum, last.penalty.sum, last.storage.sum};
@@ -133,6 +154,102 @@ TEST(PercCalcProperty, ShortcutsChangeNoFigure) {
             EXPECT_EQ(run(g, written.rows, asked, true, true, nullptr), replay) << "both";
             if (HasFailure()) return;
         }
+    }
+}
+
+// Everything of an item a report or the days overdue could read.
+struct Snapshot {
+    int date, dayCounter, opId;
+    bool termExpired, graceOver;
+    int base, increase, returned;
+    std::array<int, 12> accruals;  // sum, paid, charged days, carried of the three kinds
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Snapshot& s) {
+        out << "day " << s.date << " #" << s.dayCounter << " op " << s.opId
+            << (s.termExpired ? " expired" : "") << (s.graceOver ? " grace over" : "") << ' ' << s.base << '+'
+            << s.increase << '-' << s.returned;
+        for (const int a : s.accruals) out << ' ' << a;
+        return out;
+    }
+};
+
+Snapshot snapshotOf(const OpItem& item) {
+    std::array<int, 12> accruals{};
+    int k = 0;
+    for (const AccrualItem* a :
+         {static_cast<const AccrualItem*>(&item.perc), static_cast<const AccrualItem*>(&item.storage),
+          static_cast<const AccrualItem*>(&item.penalty)}) {
+        for (const int value : {a->sum, a->paid, a->chargedDays, a->carried}) accruals[k++] = value;
+    }
+    return {item.date, item.dayCounter, item.opId,     item.termExpired, item.graceOver,
+            item.base, item.increase,   item.returned, accruals};
+}
+
+// What a run without day snapshots must still give: the operations, term expiries and ends of grace,
+// the last item and the days overdue.
+struct Outcome {
+    std::vector<Snapshot> events;
+    Snapshot last;
+    int debtDays;
+    std::size_t items;
+};
+
+Outcome outcomeOf(const Generated& g, const std::vector<OpRow>& rows, int asked, bool skipAhead,
+                  bool startAtCheckpoint, CheckpointSink* sink = nullptr) {
+    std::vector<OpItem> items;
+    PercCalcState state(g.terms, &g.rates, rows, requestFor(g, rows, asked, skipAhead, startAtCheckpoint),
+                        sink);
+    state.run(items);
+    Outcome outcome{{}, snapshotOf(items.back()), debtDaysOf(g.terms, items), items.size()};
+    for (const OpItem& item : items) {
+        if (item.opId != -1 || item.termExpired || item.graceOver) outcome.events.push_back(snapshotOf(item));
+    }
+    return outcome;
+}
+
+// Stepping over the quiet days keeps every event and the last item as the day-by-day replay has them,
+// from the contract's first day and from the last checkpoint, indexed to the dollar or not.
+TEST(PercCalcProperty, SkippingAheadKeepsTheEventsAndTheLastDay) {
+    struct Case {
+        const char* name;
+        Draws draws;
+    };
+    const std::vector<Case> cases = {
+        {"not indexed", {.indexed = false}},
+        {"indexed, rates now and then", {.indexed = true}},
+        {"indexed, daily rates", {.indexed = true, .dailyRates = true}},
+        {"sums past 32 bits", {.hugeSums = true}},
+    };
+    std::mt19937 rng(79);
+    for (const Case& c : cases) {
+        std::size_t replayed = 0, skipped = 0;
+        for (int n = 0; n < 1500; ++n) {
+            Generated g = generate(rng, 1, c.draws);
+            // Longer runs than a report's, so that terms run out after the last operation; now and then
+            // a history from a later day.
+            g.askedDays.push_back(g.terms.contractDate + 400);
+            if (n % 3 == 0) g.from = g.terms.contractDate + int(rng() % 90);
+            for (int asked : g.askedDays) {
+                MemoryCheckpoints written(g.rows);
+                const Outcome cold = outcomeOf(g, g.rows, asked, false, false, &written);
+                for (const bool fromCheckpoint : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name << ", contract " << n << ", day " << asked - g.terms.contractDate
+                                 << ", from checkpoint " << fromCheckpoint);
+                    const std::vector<OpRow>& rows = fromCheckpoint ? written.rows : g.rows;
+                    const Outcome replay = fromCheckpoint ? outcomeOf(g, rows, asked, false, true) : cold;
+                    const Outcome skip = outcomeOf(g, rows, asked, true, fromCheckpoint);
+                    EXPECT_EQ(skip.events, replay.events);
+                    EXPECT_EQ(skip.last, replay.last);
+                    EXPECT_EQ(skip.debtDays, replay.debtDays);
+                    replayed += replay.items;
+                    skipped += skip.items;
+                    if (HasFailure()) return;
+                }
+            }
+        }
+        // The shortcut does step over days: most day snapshots are gone.
+        EXPECT_LT(skipped * 4, replayed) << c.name;
     }
 }
 
@@ -211,6 +328,7 @@ TEST_F(PercCalcDbProperty, GetDebtMatchesTheDayByDayHistory) {
             const DebtSums w = PercCalc(id, nullptr).getDebt(date, false, false);
             const Sums warm{w.base, w.perc, w.penalty, w.storage};
             EXPECT_EQ(cold, expected) << "skipping ahead";
+            EXPECT_EQ(c.debtDays, debtDaysOf(t, replay.getItems())) << "days overdue, skipping ahead";
             EXPECT_EQ(warm, expected) << "from the checkpoint";
             if (HasFailure()) return;
         }
