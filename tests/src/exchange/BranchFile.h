@@ -69,15 +69,11 @@ inline QString changes(const QString& before, const QString& after) {
 }
 
 // The branch: the demo data as branch number 3, a valuation service, an act to a warehouse and an act
-// handed to the central office, each with a gold item of assay 585; then its first export.
-inline QByteArray branchFile() {
-    static QByteArray file;
-    if (!file.isEmpty()) return file;
-    tolvtest::TestDatabase db;
-    tolvtest::OwnSettingsFile settings{QByteArray()};
-    fb::runScriptFolder(db.db(), tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db/demo"));
+// handed to the central office, each with a gold item of assay 585.
+inline void fillBranch(fb::Database& branch) {
+    fb::runScriptFolder(branch, tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db/demo"));
     fb::runScript(
-        db.db(),
+        branch,
         QStringLiteral(
             "update DIR_FILIAL set NUMBER = 3 where IS_CURENT = 1;\n"
             "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) select "
@@ -107,12 +103,26 @@ inline QByteArray branchFile() {
             "update WARRANTES set MODIFY_DATE = current_date - 1;\n"
             "update ACT set MODIFY_DATE = current_date - 1;\n"
             "commit;\n"));
+}
+
+// The period of the branch's first export, reaching back to the rates.
+inline void firstPeriod(Exporter& exporter) {
+    exporter.setStartDate(core::DateTime::fromDate(QDate::currentDate().addDays(-200)));
+    exporter.applyPeriod();
+}
+
+// The branch's first export, made once per test program.
+inline QByteArray branchFile() {
+    static QByteArray file;
+    if (!file.isEmpty()) return file;
+    tolvtest::TestDatabase db;
+    tolvtest::OwnSettingsFile settings{QByteArray()};
+    fillBranch(db.db());
     std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(&db.db());
     transaction->start();
     const int branch = count(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
     Exporter exporter(branch, transaction.get());
-    exporter.setStartDate(core::DateTime::fromDate(QDate::currentDate().addDays(-200)));
-    exporter.applyPeriod();
+    firstPeriod(exporter);
     const Exporter::ExportIds ids = exporter.getExportIds();
     file = packExchangeFile(exporter.buildContent(ids));
     ExchangeContent content = readExchangeFile(file);
@@ -139,6 +149,81 @@ inline bool matchByName(Correspondentor& corresp, const QString& table) {
         if (!q->eof()) corresp.setOfficeId(table, snapshot.id, q->field(0)->asInteger());
     }
     return true;
+}
+
+// The office: branches 3 (imported before) and 4, and directories that hold the branch's names under
+// other ids.
+inline void fillOffice(fb::Database& office) {
+    fb::runScript(
+        office,
+        QStringLiteral(
+            "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (5, 3, 'Філія 3', 1);\n"
+            "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (6, 4, 'Філія 4', 0);\n"
+            "insert into PLACES (PLACE_ID, PLACE_NAME) values (40, 'Склад ЦО');\n"
+            "insert into DIR_DRAGME_TYPE (ID, NAME) values (30, 'Платина');\n"
+            "insert into DIR_DRAGME_TYPE (ID, NAME) values (31, 'Серебро');\n"
+            "insert into DIR_DRAGME_TYPE (ID, NAME) values (32, 'Золото');\n"
+            "insert into GOLD_TARIF (ID, PROB_NAME, ID_ME_TYPE, PRICE_PER_GRAM, DEPOSIT_PER_GRAM) values "
+            "(50, '925', 31, 1, 1);\n"
+            "insert into GOLD_TARIF (ID, PROB_NAME, ID_ME_TYPE, PRICE_PER_GRAM, DEPOSIT_PER_GRAM) values "
+            "(51, '750', 32, 1, 1);\n"
+            "insert into GOLD_TARIF (ID, PROB_NAME, ID_ME_TYPE, PRICE_PER_GRAM, DEPOSIT_PER_GRAM) values "
+            "(52, '585', 32, 1, 1);\n"
+            "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (70, 'Страхование залога', 0);\n"
+            "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (71, 'Оценка имущества', 0);\n"
+            "commit;\n"));
+}
+
+// The relations of what the office holds of the branch, by the branch's own ids and the office's names,
+// never by the office's keys.
+inline QString branchRelations() {
+    QStringList all;
+    for (const char* sql : {
+             "select C.ID_NATIVE, C.CONTRACT_NUM, C.FILIAL_ID, D.DEPOSIT_SUM from PENALTY_CONTRACTS C join "
+             "PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID where C.FILIAL_ID = 5 order by 1",
+             "select C.ID_NATIVE as C, O.ID_NATIVE as O, O.OP_SUM from PENALTY_OPERATIONS O join "
+             "PENALTY_CONTRACTS C on "
+             "C.CONTRACT_ID = O.DEPOSIT_ID where C.FILIAL_ID = 5 order by 1, 2",
+             "select C.ID_NATIVE as C, S.ID_NATIVE as S, S.NAME, G.PROB_NAME from SUBJECTS S join "
+             "PENALTY_CONTRACTS C on "
+             "C.CONTRACT_ID = S.ID_CONTRACT left join SUBJECTS_GOLD G on G.ID = S.ID where C.FILIAL_ID = 5 "
+             "order "
+             "by 1, 2",
+             "select C.ID_NATIVE as C, A.ID_NATIVE as A, D.NAME, A.PRICE from ADD_SERVICES A join "
+             "PENALTY_CONTRACTS C on "
+             "C.CONTRACT_ID = A.ID_OBJ join DIR_ADD_SERVICES D on D.ID = A.ID_SERVICE where C.FILIAL_ID = 5 "
+             "order by 1, 2",
+             "select C.ID_NATIVE, S.SALE_SUM from SALES S join PENALTY_CONTRACTS C on C.CONTRACT_ID = "
+             "S.CONTRACT_ID where C.FILIAL_ID = 5 order by 1",
+             "select W.ID_NATIVE as W, W.NUMBER, W.W_SUM, R.ID_NATIVE as R, C.ID_NATIVE as C, O.ID_NATIVE as "
+             "O from WARRANTES W left "
+             "join REGISTERS R on R.ID = W.ID_REGISTER left join PENALTY_CONTRACTS C on C.CONTRACT_ID = "
+             "W.ID_CONTRACT left join PENALTY_OPERATIONS O on O.OP_ID = W.ID_OPERATION where W.ID_FILIAL = 5 "
+             "order by 1",
+             "select R.ID_NATIVE, R.R_NUMBER from REGISTERS R where R.ID_FILIAL = 5 order by 1",
+             "select A.ID_NATIVE as A, A.NUM, I.WARE_TO, S.DEB_SUM, C.ID_NATIVE as C, SC.ID_NATIVE as S, "
+             "G.ID_PROBE from ACT A "
+             "join ACT_IMPORT I on I.ID = A.ID join ACT_SUBJ S on S.ID_ACT = A.ID left join "
+             "PENALTY_CONTRACTS C "
+             "on C.CONTRACT_ID = S.ID_CONTRACT left join SUBJECTS SC on SC.ID = S.ID_SUBJ_CONTR left join "
+             "ACT_SUBJ_GOLD G on G.ID = S.ID where A.ID_FILIAL = 5 order by 1",
+             "select DATA, USD_EXCHANGE from DIR_EXCHANGE where ID_FILIAL = 5 order by 1",
+             "select TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE from DIR_CORRESP where ID_FILIAL = 5 order by 1, "
+             "2",
+         })
+        all << rows(QString::fromUtf8(sql));
+    return all.join(u'\n');
+}
+
+// A whole import of the file into the office, matching directories by name, committed.
+inline void importFile(fb::Database& office, const QByteArray& archive) {
+    std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(&office);
+    transaction->start();
+    Importer importer(transaction.get());
+    importer.readArchive(archive);
+    importer.checkBeforeImport();
+    importer.importFromFile(false, &matchByName);
+    transaction->commit();
 }
 
 }  // namespace importtest

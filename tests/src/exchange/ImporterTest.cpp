@@ -35,25 +35,7 @@ protected:
     static void SetUpTestSuite() { branchFile(); }
 
     void SetUp() override {
-        // The office's directories hold the branch's names under other ids.
-        fb::runScript(
-            db_.db(),
-            QStringLiteral(
-                "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (5, 3, 'Філія 3', 1);\n"
-                "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (6, 4, 'Філія 4', 0);\n"
-                "insert into PLACES (PLACE_ID, PLACE_NAME) values (40, 'Склад ЦО');\n"
-                "insert into DIR_DRAGME_TYPE (ID, NAME) values (30, 'Платина');\n"
-                "insert into DIR_DRAGME_TYPE (ID, NAME) values (31, 'Серебро');\n"
-                "insert into DIR_DRAGME_TYPE (ID, NAME) values (32, 'Золото');\n"
-                "insert into GOLD_TARIF (ID, PROB_NAME, ID_ME_TYPE, PRICE_PER_GRAM, DEPOSIT_PER_GRAM) values "
-                "(50, '925', 31, 1, 1);\n"
-                "insert into GOLD_TARIF (ID, PROB_NAME, ID_ME_TYPE, PRICE_PER_GRAM, DEPOSIT_PER_GRAM) values "
-                "(51, '750', 32, 1, 1);\n"
-                "insert into GOLD_TARIF (ID, PROB_NAME, ID_ME_TYPE, PRICE_PER_GRAM, DEPOSIT_PER_GRAM) values "
-                "(52, '585', 32, 1, 1);\n"
-                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (70, 'Страхование залога', 0);\n"
-                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (71, 'Оценка имущества', 0);\n"
-                "commit;\n"));
+        fillOffice(db_.db());
         ui::setDialogs(&dialogs_);
     }
     void TearDown() override { ui::setDialogs(nullptr); }
@@ -100,47 +82,6 @@ protected:
     std::unique_ptr<Importer> importer_;
     QStringList matched_;
 };
-
-// The relations of what the office holds of the branch, by the branch's own ids and the office's names,
-// never by the office's keys.
-QString branchRelations() {
-    QStringList all;
-    for (const char* sql : {
-             "select C.ID_NATIVE, C.CONTRACT_NUM, C.FILIAL_ID, D.DEPOSIT_SUM from PENALTY_CONTRACTS C join "
-             "PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID where C.FILIAL_ID = 5 order by 1",
-             "select C.ID_NATIVE as C, O.ID_NATIVE as O, O.OP_SUM from PENALTY_OPERATIONS O join "
-             "PENALTY_CONTRACTS C on "
-             "C.CONTRACT_ID = O.DEPOSIT_ID where C.FILIAL_ID = 5 order by 1, 2",
-             "select C.ID_NATIVE as C, S.ID_NATIVE as S, S.NAME, G.PROB_NAME from SUBJECTS S join "
-             "PENALTY_CONTRACTS C on "
-             "C.CONTRACT_ID = S.ID_CONTRACT left join SUBJECTS_GOLD G on G.ID = S.ID where C.FILIAL_ID = 5 "
-             "order "
-             "by 1, 2",
-             "select C.ID_NATIVE as C, A.ID_NATIVE as A, D.NAME, A.PRICE from ADD_SERVICES A join "
-             "PENALTY_CONTRACTS C on "
-             "C.CONTRACT_ID = A.ID_OBJ join DIR_ADD_SERVICES D on D.ID = A.ID_SERVICE where C.FILIAL_ID = 5 "
-             "order by 1, 2",
-             "select C.ID_NATIVE, S.SALE_SUM from SALES S join PENALTY_CONTRACTS C on C.CONTRACT_ID = "
-             "S.CONTRACT_ID where C.FILIAL_ID = 5 order by 1",
-             "select W.ID_NATIVE as W, W.NUMBER, W.W_SUM, R.ID_NATIVE as R, C.ID_NATIVE as C, O.ID_NATIVE as "
-             "O from WARRANTES W left "
-             "join REGISTERS R on R.ID = W.ID_REGISTER left join PENALTY_CONTRACTS C on C.CONTRACT_ID = "
-             "W.ID_CONTRACT left join PENALTY_OPERATIONS O on O.OP_ID = W.ID_OPERATION where W.ID_FILIAL = 5 "
-             "order by 1",
-             "select R.ID_NATIVE, R.R_NUMBER from REGISTERS R where R.ID_FILIAL = 5 order by 1",
-             "select A.ID_NATIVE as A, A.NUM, I.WARE_TO, S.DEB_SUM, C.ID_NATIVE as C, SC.ID_NATIVE as S, "
-             "G.ID_PROBE from ACT A "
-             "join ACT_IMPORT I on I.ID = A.ID join ACT_SUBJ S on S.ID_ACT = A.ID left join "
-             "PENALTY_CONTRACTS C "
-             "on C.CONTRACT_ID = S.ID_CONTRACT left join SUBJECTS SC on SC.ID = S.ID_SUBJ_CONTR left join "
-             "ACT_SUBJ_GOLD G on G.ID = S.ID where A.ID_FILIAL = 5 order by 1",
-             "select DATA, USD_EXCHANGE from DIR_EXCHANGE where ID_FILIAL = 5 order by 1",
-             "select TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE from DIR_CORRESP where ID_FILIAL = 5 order by 1, "
-             "2",
-         })
-        all << rows(QString::fromUtf8(sql));
-    return all.join(u'\n');
-}
 
 TEST_F(ImporterTest, AFirstImportMatchesTheDirectoriesAfterTheirSectionAndBeforeTheDocuments) {
     begin();
