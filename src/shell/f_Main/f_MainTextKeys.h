@@ -1,0 +1,19 @@
+#pragma once
+// The fixed registration of text keys: the four lists of dotted keys whose texts the main window copies
+// into the translator at start and at every change of language, and the main window's own translation
+// set for the keys that no unit keeps in a table of its own.
+
+#include <array>
+#include <span>
+
+#include "kv_Translator.h"
+
+namespace TolvMain {
+
+// The four lists, in registration order (24, 455, 131 and 78 keys).
+std::array<std::span<const char* const>, 4> registeredTextKeys();
+
+// The main window's texts of the listed keys that no unit's table holds, "\n" written as an escape.
+std::span<const kvtr::Text> mainKeyTexts();
+
+}  // namespace TolvMain

@@ -1,0 +1,200 @@
+// The interface language: the registration of the text keys into the translator, its switch while the
+// program runs, the year letter of the automatic orders' foundation, and the first-run language wizard.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <set>
+
+#include "PenaltyContracts.h"
+#include "f_LangMaster.h"
+#include "f_Main.h"
+#include "f_MainTextKeys.h"
+#include "kvF_Login.h"
+#include "kv_FbDbIni.h"
+#include "kv_FbQueryGod.h"
+#include "kv_ReportSystem.h"
+#include "kv_Translator.h"
+#include "kv_Valuta.h"
+#include "kv_settingsFile.h"
+#include "platform/os/IniFile.h"
+#include "platform/ui/Translations.h"
+#include "tests/src/shell/ShellFixture.h"
+#include "u_TolvGlobal.h"
+
+namespace {
+
+using TolvMain::TFLangMaster;
+
+const QString kNone = QStringLiteral("<default>");
+
+QString translated(const QString& key) {
+    return KVLibTranslator::instance().translate(key, kNone);
+}
+
+class LanguageTest : public tolvtest::MainWindowFixture {
+protected:
+    void SetUp() override { folder.withDemoDatabase(); }
+    void TearDown() override {
+        ui::Translations::setLanguage(ui::kLanguageRussian);
+        MainWindowFixture::TearDown();
+    }
+    void login() {
+        makeWindow();
+        ASSERT_TRUE(main->loginDialog.checkUser(QStringLiteral("MANAGER"), QStringLiteral("any")));
+        main->applyRights();
+    }
+    int langMaster(std::function<void(TFLangMaster&)> inside) {
+        tolvtest::onModal<TFLangMaster>(std::move(inside));
+        return TFLangMaster::scShowLangMaster();
+    }
+    int fileInt(const char* key) const {
+        return os::IniFile(folder.filePath(QStringLiteral("db.ini")))
+            .readInt(QStringLiteral("LANG_MASTER"), QString::fromLatin1(key), -1);
+    }
+    static QString dbDefault(const char* key) {
+        udb::dbIniDropCache();
+        return udb::dbIniReadString(QStringLiteral("DEFAULTS"), QString::fromLatin1(key),
+                                    QStringLiteral("-"));
+    }
+};
+
+TEST_F(LanguageTest, TheListsHoldTheirKeysOnceEach) {
+    const auto lists = TolvMain::registeredTextKeys();
+    const std::size_t sizes[] = {24, 455, 131, 78};
+    std::set<std::string> all;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        EXPECT_EQ(lists[i].size(), sizes[i]) << i;
+        for (const char* key : lists[i]) EXPECT_TRUE(all.insert(key).second) << key;
+    }
+    EXPECT_EQ(all.size(), 688u);
+    EXPECT_STREQ(lists[0][0], "TFKVReportSysSettings.Caption");
+    EXPECT_STREQ(lists[3][77], "f_FRZOtchet.Exception");
+}
+
+TEST_F(LanguageTest, RegistrationAnswersTheListedKeysInTheActiveLanguageAndNoOthers) {
+    login();
+    struct Row {
+        const char* name;
+        int language;
+        const char16_t* contract;
+        const char16_t* yearLetter;
+    };
+    const Row rows[] = {
+        {.name = "Russian", .language = 1, .contract = u"Договор", .yearLetter = u"г."},
+        {.name = "Ukrainian", .language = 2, .contract = u"Договір", .yearLetter = u"р."},
+        {.name = "Russian again", .language = 1, .contract = u"Договор", .yearLetter = u"г."}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ui::Translations::setLanguage(r.language);
+        main->registerTextKeys();
+        int answered = 0;
+        for (const auto& list : TolvMain::registeredTextKeys()) {
+            for (const char* k : list) {
+                const QString key = QString::fromLatin1(k);
+                if (!main->translations().hasMessage(key)) {
+                    EXPECT_EQ(translated(key), kNone) << k;
+                    continue;
+                }
+                ++answered;
+                EXPECT_EQ(translated(key), main->translations().message(key)) << k;
+                EXPECT_FALSE(translated(key).isEmpty()) << k;
+            }
+        }
+        EXPECT_GT(answered, 450);
+        EXPECT_EQ(translated(QStringLiteral("field.CONTRACT")), QString::fromUtf16(r.contract));
+        EXPECT_EQ(translated(QStringLiteral("common.yearLetter")), QString::fromUtf16(r.yearLetter));
+        // Escapes are line breaks.
+        const QString message =
+            translated(QStringLiteral("PenaltyContracts.TPenaltyContractInfo.setIdDepositeType.Message"));
+        EXPECT_TRUE(message.contains(u'\n'));
+        EXPECT_FALSE(message.contains(QStringLiteral("\\n")));
+        // A key outside the lists keeps its caller's default.
+        EXPECT_EQ(translated(QStringLiteral("PenaltyContracts.NotListed.Message")), kNone);
+    }
+}
+
+TEST_F(LanguageTest, AKeyTheSetLacksKeepsItsCallersDefault) {
+    ui::Translations set;
+    set.addMessage(QStringLiteral("test.Lang.present"), QStringLiteral("есть"), QStringLiteral("є"));
+    ui::Translations::setLanguage(ui::kLanguageUkrainian);
+    for (const char* key : {"test.Lang.present", "test.Lang.absent"})
+        TolvGlobal::copyTextToTranslator(set, QString::fromLatin1(key));
+    EXPECT_EQ(translated(QStringLiteral("test.Lang.present")), QStringLiteral("є"));
+    EXPECT_EQ(translated(QStringLiteral("test.Lang.absent")), kNone);
+}
+
+TEST_F(LanguageTest, TheOrdersFoundationReadsInTheInterfaceLanguage) {
+    login();
+    ufb::AutoQuery q(QStringLiteral("select first 1 CONTRACT_ID from PENALTY_CONTRACTS order by CONTRACT_ID"),
+                     nullptr);
+    q->open();
+    ASSERT_FALSE(q->eof());
+    const TolvLogic::TPenaltyContractInfo c(q->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(),
+                                            nullptr);
+    using C = TolvLogic::TPenaltyContractInfo;
+    const QString num = c.getContractValue(C::cCONTRACT_NUM).toText();
+    const QString date =
+        c.getContractValue(C::cCONTRACT_DATE).toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
+    const std::pair<int, QString> rows[] = {
+        {1, QStringLiteral("Договор № %1 от %2 г.").arg(num, date)},
+        {2, QStringLiteral("Договір № %1 від %2 р.").arg(num, date)},
+    };
+    for (const auto& [language, expected] : rows) {
+        ui::Translations::setLanguage(language);
+        main->registerTextKeys();
+        EXPECT_EQ(c.genWarrantFoundation(), expected) << language;
+    }
+}
+
+TEST_F(LanguageTest, TheWizardProposesUkraineAndRussianAndOkStoresTheChoice) {
+    login();
+    EXPECT_EQ(langMaster([](TFLangMaster& f) {
+                  EXPECT_EQ(f.cb_Country->currentText(), QStringLiteral("Украина"));
+                  EXPECT_EQ(f.cb_Lang->currentText(), QStringLiteral("Русский"));
+                  f.b_OK->click();
+              }),
+              1);
+    EXPECT_EQ(fileInt("country_index"), 2);
+    EXPECT_EQ(fileInt("interfeyce_lang"), 1);
+    EXPECT_EQ(fileInt("is_showed_once"), 1);
+    EXPECT_EQ(dbDefault("ValutaLanguage"), QStringLiteral("1"));
+    EXPECT_EQ(dbDefault("ValutaName"), QStringLiteral("грн"));
+    EXPECT_EQ(dbDefault("ValutaGender"), QStringLiteral("0"));
+    EXPECT_EQ(utl::Valuta::getValutaName(), QStringLiteral("грн"));
+
+    // Russia, with the Ukrainian interface: both selections survive the language list's change.
+    EXPECT_EQ(langMaster([](TFLangMaster& f) {
+                  f.cb_Country->setCurrentIndex(0);
+                  f.cb_Lang->setCurrentIndex(1);
+                  f.cb_LangChange();
+                  EXPECT_EQ(f.cb_Country->currentIndex(), 0);
+                  EXPECT_EQ(f.cb_Lang->currentIndex(), 1);
+                  f.b_OK->click();
+              }),
+              1);
+    EXPECT_EQ(fileInt("country_index"), 1);
+    EXPECT_EQ(fileInt("interfeyce_lang"), 2);
+    EXPECT_EQ(ui::Translations::language(), 2);
+    EXPECT_EQ(dbDefault("ValutaLanguage"), QStringLiteral("0"));
+    EXPECT_EQ(dbDefault("ValutaName"), QStringLiteral("руб"));
+    EXPECT_EQ(dbDefault("ValutaGender"), QStringLiteral("1"));
+    EXPECT_EQ(utl::Valuta::getValutaName(), QStringLiteral("руб"));
+}
+
+TEST_F(LanguageTest, CancelWritesNothing) {
+    folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[LANG_MASTER]\n");
+    login();
+    EXPECT_EQ(langMaster([](TFLangMaster& f) {
+                  f.cb_Country->setCurrentIndex(0);
+                  f.b_Cancel->click();
+              }),
+              2);
+    EXPECT_EQ(fileInt("is_showed_once"), -1);
+    EXPECT_EQ(fileInt("country_index"), -1);
+    EXPECT_EQ(ui::Translations::language(), 1);
+}
+
+}  // namespace
