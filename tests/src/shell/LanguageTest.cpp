@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <set>
 
 #include "PenaltyContracts.h"
+#include "WinMain.h"
 #include "f_LangMaster.h"
 #include "f_Main.h"
 #include "f_MainTextKeys.h"
@@ -19,6 +21,7 @@
 #include "kv_Translator.h"
 #include "kv_Valuta.h"
 #include "kv_settingsFile.h"
+#include "platform/core/Formats.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/Translations.h"
 #include "tests/src/shell/ShellFixture.h"
@@ -71,7 +74,7 @@ TEST_F(LanguageTest, TheListsHoldTheirKeysOnceEach) {
     }
     EXPECT_EQ(all.size(), 688u);
     EXPECT_STREQ(lists[0][0], "TFKVReportSysSettings.Caption");
-    EXPECT_STREQ(lists[3][77], "f_FRZOtchet.Exception");
+    EXPECT_STREQ(lists[3][77], "f_FRZOtchet.ShowMessage");
 }
 
 TEST_F(LanguageTest, RegistrationAnswersTheListedKeysInTheActiveLanguageAndNoOthers) {
@@ -136,8 +139,7 @@ TEST_F(LanguageTest, TheOrdersFoundationReadsInTheInterfaceLanguage) {
                                             nullptr);
     using C = TolvLogic::TPenaltyContractInfo;
     const QString num = c.getContractValue(C::cCONTRACT_NUM).toText();
-    const QString date =
-        c.getContractValue(C::cCONTRACT_DATE).toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString date = core::dateToStr(c.getContractValue(C::cCONTRACT_DATE).toDateTime());
     const std::pair<int, QString> rows[] = {
         {1, QStringLiteral("Договор № %1 от %2 г.").arg(num, date)},
         {2, QStringLiteral("Договір № %1 від %2 р.").arg(num, date)},
@@ -195,6 +197,82 @@ TEST_F(LanguageTest, CancelWritesNothing) {
     EXPECT_EQ(fileInt("is_showed_once"), -1);
     EXPECT_EQ(fileInt("country_index"), -1);
     EXPECT_EQ(ui::Translations::language(), 1);
+}
+
+class LanguageSwitchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+        TolvMain::TFMain::setStepRecorder([this](const QString& s) { steps << s; });
+    }
+    void TearDown() override {
+        TolvMain::TFMain::setStepRecorder({});
+        QCoreApplication::setApplicationVersion(QString());
+        ui::Translations::setLanguage(ui::kLanguageRussian);
+    }
+    int start() {
+        TolvMain::StartOptions options;
+        options.splashMinimumMs = 0;
+        return TolvMain::WinMain(options);
+    }
+    QStringList steps;
+    tolvtest::ScopedUserIni user;
+    tolvtest::ProgramFolder folder;
+    ui::ScriptedDialogs boxes;
+    ui::ScopedDialogs scoped{&boxes};
+};
+
+TEST_F(LanguageSwitchTest, SwitchingToUkrainianRetranslatesReconnectsAndIsKeptForTheNextStart) {
+    folder.withDemoDatabase();
+    tolvtest::onModal<utl::TFKVLogin>(
+        [](utl::TFKVLogin& f) { tolvtest::typeLogin(f, QStringLiteral("MANAGER")); });
+    bool shown = false;
+    tolvtest::onMainWindow([&](TolvMain::TFMain& w) {
+        shown = true;
+        steps.clear();
+        w.NLang_ukr->trigger();
+        // The document languages, the keys, then the reconnect that rebuilds the lists and the contract list.
+        int at = -1;
+        for (const char* s : {"setInterfaceLanguage", "setDocumentLanguages", "registerTextKeys",
+                              "createGlobalLists", "openContractList"}) {
+            const int next = steps.indexOf(QString::fromLatin1(s));
+            EXPECT_GT(next, at) << s;
+            at = next;
+        }
+        EXPECT_TRUE(w.NLang_ukr->isChecked());
+        EXPECT_FALSE(w.NLang_rus->isChecked());
+        EXPECT_EQ(w.N_Lang->title(), QStringLiteral("Мова"));
+        EXPECT_EQ(os::IniFile(folder.filePath(QStringLiteral("db.ini")))
+                      .readInt(QStringLiteral("LANG_MASTER"), QStringLiteral("interfeyce_lang"), 0),
+                  2);
+        const ReportSys::ReportSystem& documents = ReportSys::ReportSystem::instance();
+        EXPECT_EQ(documents.getLanguageName(QStringLiteral("no")), QStringLiteral(" "));
+        EXPECT_EQ(documents.getLanguageName(QStringLiteral("ru")), QStringLiteral("Російська"));
+        EXPECT_EQ(documents.getLanguageName(QStringLiteral("ua")), QStringLiteral("Українська"));
+        EXPECT_EQ(documents.getCurrentLanguage(), QStringLiteral("ru"));  // country_index 1
+        EXPECT_EQ(translated(QStringLiteral("field.CONTRACT")), QStringLiteral("Договір"));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Ломбард - MANAGER [tolvanix.fdb] "));
+        // The active language again: the whole switch once more.
+        steps.clear();
+        w.NLang_ukr->trigger();
+        EXPECT_TRUE(steps.contains(QStringLiteral("openContractList")));
+        EXPECT_TRUE(w.NLang_ukr->isChecked());
+    });
+    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(shown);
+
+    // The next start speaks Ukrainian.
+    tolvtest::onModal<utl::TFKVLogin>(
+        [](utl::TFKVLogin& f) { tolvtest::typeLogin(f, QStringLiteral("MANAGER")); });
+    tolvtest::onMainWindow([&](TolvMain::TFMain& w) {
+        EXPECT_TRUE(w.NLang_ukr->isChecked());
+        EXPECT_EQ(translated(QStringLiteral("field.CONTRACT")), QStringLiteral("Договір"));
+        w.NLang_rus->trigger();
+        EXPECT_TRUE(w.NLang_rus->isChecked());
+        EXPECT_FALSE(w.NLang_ukr->isChecked());
+        EXPECT_EQ(translated(QStringLiteral("field.CONTRACT")), QStringLiteral("Договор"));
+    });
+    EXPECT_EQ(start(), 0);
 }
 
 }  // namespace
