@@ -10,10 +10,15 @@
 #include "Warrantcalculation.h"
 #include "WinMain.h"
 #include "f_CashBook.h"
+#include "f_CompanyInfo.h"
 #include "f_DataDump.h"
+#include "f_Export.h"
 #include "f_Main.h"
 #include "f_Period.h"
 #include "f_RegisterStructure.h"
+#include "f_Zvit2dBase.h"
+#include "f_ZvitRepProperties.h"
+#include "f_ZvitReports.h"
 #include "f_commissioner.h"
 #include "kvF_ReportSysSettings.h"
 #include "kv_ReportSystem.h"
@@ -21,6 +26,7 @@
 #include "kv_progressBar.h"
 #include "platform/fb/LockFolder.h"
 #include "platform/ui/QtDialogs.h"
+#include "u_ActWindows.h"
 #include "u_AddServices.h"
 #include "u_CashBookPrinting.h"
 #include "u_ContractDialogs.h"
@@ -42,6 +48,8 @@ int main(int argc, char** argv) {
     TolvLogic::installServicesFactory();
     // The desk's windows behind the main window's contract and operation actions.
     TolvMain::installDeskWindows();
+    // The act list window behind "Акты на реализацию".
+    TolvMain::installActWindows();
     // The period dialog of the main window's reports.
     TolvMain::contractDialogs().choosePeriod =
         [](QString caption, core::DateTime initial) -> std::optional<TolvMain::ChosenPeriod> {
@@ -56,12 +64,21 @@ int main(int argc, char** argv) {
     ReportSys::ReportSystem::setSettingsDialogHook(&ReportSys::TFKVReportSysSettings::showDialog);
     // The regulatory report's results take the period's accruals from the accrual report.
     TolvZvit::ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);
+    // The regulatory reports' list and the office's company details of the main window.
+    TolvMain::contractDialogs().scShowReports = &TolvZvit::showZvitReports;
+    TolvMain::contractDialogs().showCompanyInfo = [](int companyId, QString title) {
+        TolvMain::TFCompanyInfo::showCompanyInfo(companyId, title);
+    };
+    // A report's "Экспорт" writes its company details and balance sheet as dBase tables.
+    TolvZvit::TFZvitRepProperties::setExportHook(&TolvZvit::TFZvit2dBase::scExportReport);
     // The cash book opens a register's composition in its own window.
     TFCashBook::setRegisterOpener(&TFRegisterStructure::scShowRegister);
     // The sale documents of an act ask for the commissioner in the commissioner dialog.
     TFCommissioner::installPrompt();
     // The main window's data unload opens the unload dialog with the working date.
     TolvMain::contractDialogs().showDataDump = [](core::DateTime date) { TolvDataDump::showDataDump(date); };
+    // "Экспорт данных" of the main window: the branch export dialog.
+    TolvMain::contractDialogs().scExport = [] { ExportImport::TFExport::scExecute(); };
 
     // A login that cannot reach the database offers the settings' database page.
     TolvMain::TFMain::setDbPathSettingsHook([] { TolvMain::TSettingsForm::scShowDbPathSettings(); });

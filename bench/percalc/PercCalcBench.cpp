@@ -2,10 +2,13 @@
 // empty, the checkpoints stored) and warm (from the cache), and the day-by-day arithmetic alone.
 #include <benchmark/benchmark.h>
 
+#include "PenaltyContracts.h"
 #include "bench/support/BenchDb.h"
 #include "platform/fb/Script.h"
 #include "tests/support/TestDatabase.h"
 #include "u_PercCalc.h"
+#include "u_PercCalcBatch.h"
+#include "u_accruals.h"
 
 using core::DateTime;
 using namespace TolvLogic;
@@ -24,7 +27,7 @@ DateTime asked() {
 
 // 10,000 contracts made 10 to 409 days before the asked day, 0 to 10 operations each; every third one
 // has a 30-day term that has run out, the others a term longer than their age; every tenth is indexed
-// to the dollar, whose rate the branch records daily.
+// to the dollar, whose rate the branch records daily. Some are closed, put on sale or sold since.
 void generate() {
     fb::runScript(database->db(), QStringLiteral(R"(
 set term ^ ;
@@ -57,6 +60,18 @@ begin
                 mod(:i * 13 + :k * 101, 3000), mod(:k, 2) * 100, 0, dateadd((:k + 1) * :step day to :cd),
                 iif(mod(:i + :k, 9) = 0, 1, 0));
       k = k + 1;
+    end
+    if (mod(i, 13) = 5) then
+      update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = dateadd(-(:age / 3) day to date '2024-06-01')
+        where CONTRACT_ID = :i + %2;
+    else if (mod(i, 17) = 6 or mod(i, 17) = 7) then begin
+      d = dateadd(-(age / 2) day to date '2024-06-01');
+      insert into TOSALE (CONTRACT_ID, TOSALE_DATE, NON_CALC_DAYS) values (:i + %2, :d, mod(:i, 3));
+      if (mod(i, 17) = 7) then begin
+        update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = dateadd(2 day to :d) where CONTRACT_ID = :i + %2;
+        insert into SALES (CONTRACT_ID, SALE_SUM) values (:i + %2, 20000 + mod(:i * 31, 500000));
+      end else
+        update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :i + %2;
     end
     i = i + 1;
   end
@@ -113,6 +128,45 @@ void BM_AllContractsWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_AllContractsWarm)->Unit(benchmark::kMillisecond);
 
+const QString kAllContracts = QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS");
+
+// The batch's statements fetched into memory and nothing computed: the yardstick of the batch.
+void BM_BareRead(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(PercCalcBatch(kAllContracts).size());
+}
+BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond);
+
+// The accruals of every contract for one month through the batch, its read included.
+void BM_BatchAccrualsMonth(benchmark::State& state) {
+    const utl::DateUtl::DateInterval month{DateTime::encode(2024, 5, 1), DateTime::encode(2024, 5, 31)};
+    for (auto _ : state) {
+        const PercCalcBatch batch(kAllContracts);
+        for (const int id : batch.contractIds()) benchmark::DoNotOptimize(batch.accruals(id, month, false));
+    }
+}
+BENCHMARK(BM_BatchAccrualsMonth)->Unit(benchmark::kMillisecond);
+
+// The debts of every contract on the asked day through the batch, its read included.
+void BM_BatchDebts(benchmark::State& state) {
+    for (auto _ : state) {
+        const PercCalcBatch batch(kAllContracts);
+        for (const int id : batch.contractIds()) benchmark::DoNotOptimize(batch.debt(id, asked(), false));
+    }
+}
+BENCHMARK(BM_BatchDebts)->Unit(benchmark::kMillisecond);
+
+// The accruals of every contract for one month contract by contract, for comparison.
+void BM_AccrualsMonthPerContract(benchmark::State& state) {
+    const utl::DateUtl::DateInterval month{DateTime::encode(2024, 5, 1), DateTime::encode(2024, 5, 31)};
+    for (auto _ : state) {
+        for (int i = 0; i < kContracts; ++i) {
+            const TPenaltyContractInfo contract(kFirstId + i, nullptr);
+            benchmark::DoNotOptimize(AccrualsCalcer::calcAccruals(contract, month, false));
+        }
+    }
+}
+BENCHMARK(BM_AccrualsMonthPerContract)->Unit(benchmark::kSecond)->Iterations(1);
+
 // The example contract over three years day by day, with a payment of the interest every month:
 // the figure is contract-days per second.
 void BM_ArithmeticAlone(benchmark::State& state) {
@@ -139,7 +193,7 @@ void BM_ArithmeticAlone(benchmark::State& state) {
         rows.push_back(r);
         rates.paymentDates.push_back(r.date);
     }
-    for (int d = 0; d <= kDays; ++d) rates.rates.emplace_back(terms.contractDate + d, 2.6 + (d % 40) * 0.01);
+    for (int d = 0; d <= kDays; ++d) rates.rates.emplace_back(terms.contractDate + d, 26.0 + (d % 40) * 0.01);
     RunRequest request;
     request.to = request.end = terms.contractDate + kDays - 1;
     request.begin = terms.contractDate;

@@ -74,3 +74,11 @@ begin
     null, null, null, null, null, null);
 end^
 set term ; ^
+
+-- The office's own company details (key 1): each new regulatory report takes its copy of them, so its
+-- printout and dBase export work from the first report on.
+insert into ZVIT_COMPANY (ID, EDR_CD, FULL_NM, REG_NM, POST_CD, REG_PART, CITY_NM, STR_NM, BULD_N, ICTEL_CD,
+                          PHN_N, FAX_N, SN_SVIS, N_SVIS, MN_SVIS, CHACC_SN, CHACC_NM, CHACC_MN, SUB_DEP_CNT)
+  values (1, '35124678', 'Повне товариство «Ломбард Довіра»', 'Київська', '01001', 'Шевченківський',
+          'Київ', 'вул. Хрещатик', '12', '044', '2345678', '2345679', 'Бондар', 'Андрій', 'Миколайович',
+          'Іваненко', 'Ольга', 'Петрівна', 1);

@@ -128,6 +128,16 @@ begin
     returning_values :C;
   execute procedure ITEM(:C, 'Перфоратор Bosch GBH 2-26 в кейсе', 1, 250000, 150000, null, null, null);
 
+  -- Overdue gold in the safe, for a new precious-metal act: one open past its grace days, one on sale.
+  execute procedure CONTRACT('Коваленко Марія Іванівна', :MANAGER, :D - 75, 0, null, '', :GOLD, :SAFE, 1500, 412500, 0)
+    returning_values :C;
+  execute procedure ITEM(:C, 'Кольцо с камнем', 1, null, null, '585', 2.80, 0.40);
+  execute procedure CONTRACT('Шевчук Ольга Андріївна', :CASHIER, :D - 85, 3, null, '', :GOLD, :SAFE, 1500, 412500, 0)
+    returning_values :C;
+  execute procedure ITEM(:C, 'Браслет', 1, null, null, '750', 7.30, 0);
+  insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_SUM, TOSALE_INFO, TOSALE_DATE, NON_CALC_DAYS)
+    values (:MANAGER, :C, 0, 'Срок договора истёк', :D - 20, 0);
+
   -- The loan and the valuation of a contract are those of its items.
   update PENALTY_DEPOSITS PD
      set DEPOSIT_SUM = (select sum(S.DEPOSIT_SUM) from SUBJECTS S where S.ID_CONTRACT = PD.CONTRACT_ID),

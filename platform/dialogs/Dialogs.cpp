@@ -120,6 +120,14 @@ std::optional<QString> chooseFolder(const QString& title, const QString& startFo
     return dialogs().chooseFolder(title, startFolder, allowNewFolders);
 }
 
+std::optional<QString> Dialogs::chooseSaveFile(const SaveFile& request) {
+    throw core::Exception(QStringLiteral("No dialogs installed to show: ") + request.caption);
+}
+
+std::optional<QString> chooseSaveFile(const Dialogs::SaveFile& request) {
+    return dialogs().chooseSaveFile(request);
+}
+
 namespace {
 
 std::optional<QString> nextAnswer(std::deque<std::optional<QString>>& answers) {
@@ -142,6 +150,11 @@ std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const
                                                      bool allowNewFolders) {
     choosers.push_back({Chooser::Kind::Folder, title, startFolder, allowNewFolders});
     return nextAnswer(chosenFolders);
+}
+
+std::optional<QString> ScriptedDialogs::chooseSaveFile(const SaveFile& request) {
+    saveChoosers.push_back(request);
+    return nextAnswer(chosenSaveFiles);
 }
 
 ModalResult ScriptedDialogs::message(const QString& text, MsgType type, Buttons buttons,

@@ -42,6 +42,17 @@ public:
     // there. The chosen folder; none when cancelled.
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
                                                 bool allowNewFolders) = 0;
+    // A file to save: the window's caption, the filter (as for opening), the proposed name, the
+    // extension added to a name without one, and whether an existing file is asked about before it is
+    // chosen. The chosen path; none when cancelled. Dialogs without one raise.
+    struct SaveFile {
+        QString caption;
+        QString filter;
+        QString proposedName;
+        QString defaultExtension;
+        bool askOverwrite = true;
+    };
+    virtual std::optional<QString> chooseSaveFile(const SaveFile& request);
 };
 
 // The dialogs in force. Until some are installed every box raises core::Exception with its text, so a
@@ -71,6 +82,7 @@ bool askOkCancel(const QString& text, const QString& caption = {}, MsgType type 
 std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter, bool mustExist = true);
 std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
                                     bool allowNewFolders = true);
+std::optional<QString> chooseSaveFile(const Dialogs::SaveFile& request);
 
 // Runs the handler of a user action; what it raises goes to the application's exception handler, and
 // the action ends there.
@@ -112,6 +124,9 @@ public:
     // Answers of the file and folder choosers; an empty optional cancels.
     std::deque<std::optional<QString>> chosenFiles;
     std::deque<std::optional<QString>> chosenFolders;
+    // Every save-file chooser asked, and their answers; an empty optional cancels.
+    std::vector<SaveFile> saveChoosers;
+    std::deque<std::optional<QString>> chosenSaveFiles;
 
     ModalResult message(const QString& text, MsgType type, Buttons buttons, const QString& caption) override;
     bool loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) override;
@@ -119,6 +134,7 @@ public:
                                           bool mustExist) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
                                         bool allowNewFolders) override;
+    std::optional<QString> chooseSaveFile(const SaveFile& request) override;
     QStringList texts() const;
 };
 

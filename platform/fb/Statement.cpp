@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <atomic>
 #include <utility>
 
 #include "platform/core/Formats.h"
@@ -403,7 +404,16 @@ QString Statement::placeName(unsigned place) const {
     return QStringLiteral("#%1").arg(place + 1);
 }
 
+namespace {
+std::atomic<qint64> executedCount{0};
+}  // namespace
+
+qint64 executedStatements() {
+    return executedCount.load();
+}
+
 void Statement::execute() {
+    ++executedCount;
     close();
     if (!transaction_) detail::raise(QStringLiteral("Transaction not assigned"));
     if (d_->db && transaction_->defaultDatabase() != d_->db) releaseStatement();

@@ -148,4 +148,8 @@ private:
 // execute or fetch runs, so a failure that left one behind shows here.
 int openClientHandles();
 
+// Statements executed by this process so far; tests read the difference across a piece of work to see
+// that it costs a fixed number of round trips whatever the size of its data.
+qint64 executedStatements();
+
 }  // namespace fb

@@ -1,6 +1,7 @@
 #include "platform/ui/DateEdit.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -143,18 +144,59 @@ void DateEdit::setSpinButtons(bool on) {
     down_->setVisible(on);
 }
 
-bool DateEdit::isReadOnly() const {
-    return line_->isReadOnly();
+void DateEdit::setCalendarOnly(bool on) {
+    calendarOnly_ = on;
+    if (on && drop_ == nullptr) {
+        // Made on first use, so that the many plain date fields carry no calendar.
+        drop_ = new QToolButton(this);
+        drop_->setObjectName(QStringLiteral("calendarButton"));
+        drop_->setArrowType(Qt::DownArrow);
+        drop_->setFocusPolicy(Qt::NoFocus);
+        drop_->setFixedWidth(16);
+        drop_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        static_cast<QHBoxLayout*>(layout())->addWidget(drop_);
+        connect(drop_, &QToolButton::clicked, this, &DateEdit::showCalendar);
+
+        calendar_ = new QCalendarWidget(this);
+        calendar_->setWindowFlags(Qt::Popup);
+        calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        calendar_->hide();
+        connect(calendar_, &QCalendarWidget::clicked, this, &DateEdit::pickFromCalendar);
+        connect(calendar_, &QCalendarWidget::activated, this, &DateEdit::pickFromCalendar);
+    }
+    if (on) setSpinButtons(false);
+    if (drop_ != nullptr) {
+        drop_->setVisible(on);
+        drop_->setEnabled(!readOnly_);
+    }
+    line_->setReadOnly(readOnly_ || on);
 }
 
 void DateEdit::setReadOnly(bool on) {
-    line_->setReadOnly(on);
+    readOnly_ = on;
+    line_->setReadOnly(on || calendarOnly_);
     up_->setEnabled(!on);
     down_->setEnabled(!on);
+    if (drop_ != nullptr) drop_->setEnabled(!on);
+}
+
+void DateEdit::showCalendar() {
+    if (readOnly_ || !calendarOnly_) return;
+    const core::DateTime current = date();
+    calendar_->setSelectedDate(current.isZero() ? QDate::currentDate() : current.date());
+    calendar_->adjustSize();
+    calendar_->move(mapToGlobal(rect().bottomLeft()));
+    calendar_->show();
+    calendar_->setFocus(Qt::PopupFocusReason);
+}
+
+void DateEdit::pickFromCalendar(const QDate& day) {
+    calendar_->hide();
+    setDate(core::DateTime::fromDate(day));
 }
 
 void DateEdit::step(int days) {
-    if (line_->isReadOnly()) return;
+    if (readOnly_) return;
     const core::DateTime current = date();
     // An empty field starts stepping from today, as a calendar would.
     setDate(current.isZero() ? core::DateTime::today() : current.addDays(days));

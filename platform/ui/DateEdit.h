@@ -6,11 +6,14 @@
 // setting the date the field already answers (0) leaves the text alone.
 // Under the never-empty option a field that must always hold a date (a dialog's working date) takes
 // back its last valid date instead: an emptied or half-typed text gives way when the field is left.
+// Under the calendar-only option the date is picked in a calendar that drops down from a button; typing
+// is refused and the spin buttons are off.
 
 #include <QWidget>
 
 #include "platform/core/DateTime.h"
 
+class QCalendarWidget;
 class QLineEdit;
 class QToolButton;
 
@@ -57,7 +60,12 @@ public:
     bool spinButtons() const { return spinButtons_; }
     void setSpinButtons(bool on);
 
-    bool isReadOnly() const;
+    bool calendarOnly() const { return calendarOnly_; }
+    void setCalendarOnly(bool on);
+    // The drop-down calendar (null until the calendar-only option was first set).
+    QCalendarWidget* calendar() const { return calendar_; }
+
+    bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool on);
 
     QLineEdit* lineEdit() const { return line_; }
@@ -76,13 +84,19 @@ private:
     void checkOnLeave();
     // Shows the last valid date again when the text is empty or no date; true when it did.
     bool takeBackLastDate();
+    void showCalendar();
+    void pickFromCalendar(const QDate& day);
 
     QLineEdit* line_;
     QToolButton* up_;
     QToolButton* down_;
+    QToolButton* drop_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
     bool spinButtons_ = false;
     bool checking_ = false;
     bool neverEmpty_ = false;
+    bool calendarOnly_ = false;
+    bool readOnly_ = false;
     core::DateTime lastValid_;
     QString fieldName_;
 };

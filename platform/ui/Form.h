@@ -56,6 +56,10 @@ public:
         texts_.addCaption(control, property, russian, ukrainian);
     }
     void applyLanguage() { texts_.applyLanguage(); }
+    // A language of the form's own that the interface switch leaves alone (0: follow the interface).
+    void setFixedLanguage(int language) { texts_.setFixedLanguage(language); }
+    // The language the form's texts are shown in.
+    int shownLanguage() const { return texts_.shownLanguage(); }
     Translations& translations() { return texts_; }
 
     // Shows the form modally; the result names how it was closed (Cancel when it was closed without

@@ -106,6 +106,20 @@ std::optional<QString> QtDialogs::chooseOpenFile(const QString& caption, const Q
     return firstChosen(dialog);
 }
 
+std::optional<QString> QtDialogs::chooseSaveFile(const SaveFile& request) {
+    QFileDialog dialog(QApplication::activeWindow(), request.caption, request.proposedName, request.filter);
+    dialog.setObjectName(QStringLiteral("SaveFileChooser"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QString suffix = request.defaultExtension;
+    suffix.remove(QStringLiteral("*")).remove(QStringLiteral("."));
+    dialog.setDefaultSuffix(suffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.askOverwrite);
+    if (!request.proposedName.isEmpty()) dialog.selectFile(request.proposedName);
+    dialog.setSizeGripEnabled(true);
+    return firstChosen(dialog);
+}
+
 std::optional<QString> QtDialogs::chooseFolder(const QString& title, const QString& startFolder,
                                                bool allowNewFolders) {
     QFileDialog dialog(QApplication::activeWindow(), title, startFolder);

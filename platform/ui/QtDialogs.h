@@ -14,6 +14,8 @@ public:
                                           bool mustExist) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
                                         bool allowNewFolders) override;
+    // Qt's save dialog, named "SaveFileChooser".
+    std::optional<QString> chooseSaveFile(const SaveFile& request) override;
 };
 
 // Makes the Qt boxes the program's dialogs, and the hourglass the application's override cursor.

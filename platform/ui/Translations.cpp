@@ -22,11 +22,6 @@ std::set<Translations*>& liveTables() {
     return tables;
 }
 
-// 0 for Russian, 1 for Ukrainian.
-int languageSlot() {
-    return activeLanguage() == kLanguageUkrainian ? 1 : 0;
-}
-
 }  // namespace
 
 Translations::Translations() {
@@ -83,7 +78,7 @@ void Translations::addMessage(const QString& key, const QString& russian, const 
 QString Translations::message(const QString& key) const {
     const auto it = messages_.find(key);
     if (it == messages_.end()) return QString();
-    if (languageSlot() == 1 && !it->second.second.isEmpty()) return it->second.second;
+    if (shownLanguage() == kLanguageUkrainian && !it->second.second.isEmpty()) return it->second.second;
     return it->second.first;
 }
 
@@ -93,12 +88,21 @@ void Translations::addCaption(QObject* control, const char* property, const QStr
 }
 
 void Translations::applyLanguage() {
-    const int slot = languageSlot();
+    const int slot = shownLanguage() == kLanguageUkrainian ? 1 : 0;
     for (const Caption& c : captions_) {
         if (!c.control) continue;
         const QString& text = c.texts[slot].isEmpty() ? c.texts[0] : c.texts[slot];
         c.control->setProperty(c.property.constData(), text);
     }
+}
+
+void Translations::setFixedLanguage(int language) {
+    fixed_ = language == 0 ? 0 : (language == kLanguageUkrainian ? kLanguageUkrainian : kLanguageRussian);
+    applyLanguage();
+}
+
+int Translations::shownLanguage() const {
+    return fixed_ != 0 ? fixed_ : activeLanguage();
 }
 
 }  // namespace ui

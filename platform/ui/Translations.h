@@ -58,6 +58,14 @@ public:
     // Puts the active language's captions on the controls.
     void applyLanguage();
 
+    // A language of this table's own (1 or 2), which the process-wide switch leaves alone: windows
+    // whose texts follow a setting of the office rather than the user's interface language. 0 follows
+    // the active language again. Re-translates the captions.
+    void setFixedLanguage(int language);
+    int fixedLanguage() const { return fixed_; }
+    // The language this table shows: its fixed one, else the active one.
+    int shownLanguage() const;
+
 private:
     static QString textOf(const char16_t* text) { return QString::fromUtf16(text); }
     static QString textOf(const char* text) { return QString::fromUtf8(text); }
@@ -69,6 +77,7 @@ private:
     };
     std::map<QString, std::pair<QString, QString>> messages_;
     std::vector<Caption> captions_;
+    int fixed_ = 0;
 };
 
 }  // namespace ui

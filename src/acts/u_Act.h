@@ -361,6 +361,9 @@ public:
     // Takes the current central-office act out of the choice or puts it back at its end.
     void gridDblClick();
     const std::vector<int>& chosenIds() const { return chosenIds_; }
+    // Before the export: with acts chosen, asks whether they may go to the central office, naming
+    // them (they can no longer be edited afterwards); true when confirmed or when none is chosen.
+    bool checkGivenActs() const;
 
 private:
     std::vector<int> chosenIds_;

@@ -7,6 +7,7 @@
 #include "kv_FbUtil.h"
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Query.h"
 #include "u_Act.h"
 
@@ -288,6 +289,22 @@ void Acts4export::setPeriodFilter(int branchId, core::DateTime first, core::Date
     const std::vector<int> listed = udb::columnToVector(*getDataSet(), kID);
     std::erase_if(chosenIds_,
                   [&listed](int id) { return std::find(listed.begin(), listed.end(), id) == listed.end(); });
+}
+
+bool Acts4export::checkGivenActs() const {
+    if (chosenIds_.empty()) return true;
+    QString text = tr("u_Act.Acts4export.checkGivenActs.str",
+                      u"После экспорта данных об актах, передаваемых в ЦО, редактирование этих актов будет "
+                      u"запрещено.\nАкты, передаваемые в ЦО:\n ");
+    for (int id : chosenIds_) {
+        ufb::AutoQuery q(QStringLiteral("select NUM from ACT where ID = :ID"), getTransaction());
+        q->setParam(QStringLiteral("ID"), id);
+        q->open();
+        text += QStringLiteral("     №") + (q->eof() ? QString::number(id) : q->field(0)->value().toText()) +
+                u'\n';
+    }
+    text += tr("u_Act.Acts4export.checkGivenActs.str2", u"Подтвердите экспорт информации.");
+    return ui::askYesNo(text);
 }
 
 void Acts4export::gridDblClick() {

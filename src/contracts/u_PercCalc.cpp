@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include <climits>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "PenaltyContracts.h"
@@ -334,31 +335,36 @@ long double PercCalc::scGetDayRate(const TPenaltyContractInfo& contract, DateTim
     return dayRate(terms, &rates, date.dayNumber());
 }
 
-void PercCalc::calcPeriod(const DebtTerms& terms, int to, bool ignoreState, RunRequest& request) {
+void PercCalc::scPlanRun(const DebtTerms& terms, const ToSaleRow* toSale, int to, bool ignoreState,
+                         int tailDays, RunRequest& request) {
     request.begin = terms.contractDate;
     request.end = to;
-    request.tailDays = 0;
-    if (operation_) {
-        request.tailDays = intOf(operation_->GetField(QStringLiteral("NON_CALC_DAYS"), false));
-    }
+    request.tailDays = tailDays;
     if (ignoreState) return;
     if ((terms.state == csCLOSED || terms.state == csSALED) && terms.hasClose && to > terms.closeDate) {
         request.end = terms.closeDate;
     }
-    if (terms.state == csSALED || terms.state == csONSALE) {
+    if ((terms.state == csSALED || terms.state == csONSALE) && toSale && to >= toSale->date) {
+        request.end = toSale->date;
+        request.tailDays = toSale->nonCalcDays;
+    }
+}
+
+void PercCalc::calcPeriod(const DebtTerms& terms, int to, bool ignoreState, RunRequest& request) {
+    const int tailDays = operation_ ? intOf(operation_->GetField(QStringLiteral("NON_CALC_DAYS"), false)) : 0;
+    std::optional<ToSaleRow> toSale;
+    if (!ignoreState && (terms.state == csSALED || terms.state == csONSALE)) {
         if (!toSale_) {
             toSale_ = std::make_unique<TToSaleInfo>(nullptr);
             toSale_->setValue(TToSaleInfo::tCONTRACT_ID, contractId_);
             if (toSale_->Select(reads()) == 0) toSale_.reset();
         }
         if (toSale_) {
-            const int toSaleDate = dayOf(toSale_->getValue(TToSaleInfo::tTOSALE_DATE));
-            if (to >= toSaleDate) {
-                request.end = toSaleDate;
-                request.tailDays = intOf(toSale_->getValue(TToSaleInfo::tNON_CALC_DAYS));
-            }
+            toSale = ToSaleRow{dayOf(toSale_->getValue(TToSaleInfo::tTOSALE_DATE)),
+                               intOf(toSale_->getValue(TToSaleInfo::tNON_CALC_DAYS))};
         }
     }
+    scPlanRun(terms, toSale ? &*toSale : nullptr, to, ignoreState, tailDays, request);
 }
 
 std::vector<OpItem>& PercCalc::calc(const utl::DateUtl::DateInterval& interval, bool onlyEvents,
@@ -405,17 +411,23 @@ DebtSums PercCalc::getDebt(DateTime date, bool ignoreState, bool useCache) {
         calc(utl::DateUtl::DateInterval(DateTime(0.0), date), false, ignoreState);
     }
     if (date.dayNumber() < terms_.contractDate) return DebtSums();
+    return cache[key] = scDebtOf(terms_, items_, date.dayNumber());
+}
+
+DebtSums PercCalc::scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& items, int date) {
     DebtSums result;
-    if (!items_.empty()) {
-        const OpItem& last = items_.back();
-        result.base = last.base;
-        result.perc = last.perc.sum;
-        result.penalty = last.penalty.sum;
-        result.storage = last.storage.sum;
-        result.debtDays = debtDaysOf(terms_, items_);
-    }
-    cache[key] = result;
+    if (date < terms.contractDate || items.empty()) return result;
+    const OpItem& last = items.back();
+    result.base = last.base;
+    result.perc = last.perc.sum;
+    result.penalty = last.penalty.sum;
+    result.storage = last.storage.sum;
+    result.debtDays = debtDaysOf(terms, items);
     return result;
+}
+
+void PercCalc::scPutCache(const CacheIdent& key, const DebtSums& debt) {
+    debtCache()[key] = debt;
 }
 
 void PercCalc::scClearCache(int contractId) {

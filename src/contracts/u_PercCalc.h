@@ -73,6 +73,12 @@ private:
     std::vector<OpRow> rows_;
 };
 
+// The put-on-sale row of a contract as the run plan reads it.
+struct ToSaleRow {
+    int date = 0;
+    int nonCalcDays = 0;
+};
+
 class PercCalc {
 public:
     // The key of the debt cache; dates are whole days.
@@ -102,6 +108,15 @@ public:
 
     // Drops the cached debts of the contract; -1 drops the whole cache.
     static void scClearCache(int contractId);
+    // Takes a debt computed elsewhere from the same rows into the cache, for getDebt to answer from.
+    static void scPutCache(const CacheIdent& key, const DebtSums& debt);
+    // The effective interval of a run to the day: the close of a closed or sold contract and the
+    // put-on-sale day (null: no such row) end it; tailDays are the non-calculated days of the bounding
+    // operation, replaced by the put-on-sale row's once the run reaches its day.
+    static void scPlanRun(const DebtTerms& terms, const ToSaleRow* toSale, int to, bool ignoreState,
+                          int tailDays, RunRequest& request);
+    // The debt on the date from the items of a run that ended there.
+    static DebtSums scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& items, int date);
     // The daily interest rate in percent per day on a date.
     static long double scGetDayRate(const TPenaltyContractInfo& contract, core::DateTime date);
 

@@ -25,10 +25,6 @@ namespace {
 
 using C = TPenaltyContractInfo;
 
-bool hasClose(const TPenaltyContractInfo& contract) {
-    return !contract.getContractValue(C::cCONTRACT_CLOSE).isEmpty();
-}
-
 DateTime closeDate(const TPenaltyContractInfo& contract) {
     return contract.getContractValue(C::cCONTRACT_CLOSE).toDateTime();
 }
@@ -50,8 +46,14 @@ AccrualsCalcer::Accruals AccrualsCalcer::Accruals::operator+(const Accruals& oth
     return sum;
 }
 
+int AccrualsCalcer::scTermEndOf(const DebtTerms& terms, std::optional<int> lastOpDay, bool ignoreState) {
+    if (terms.hasClose && !ignoreState) return terms.closeDate;
+    return lastOpDay.value_or(terms.contractDate) + terms.penaltyDays + 1 + terms.exceedDays;
+}
+
 DateTime AccrualsCalcer::calcTermEnd(const TPenaltyContractInfo& contract, bool ignoreState) {
-    if (hasClose(contract) && !ignoreState) return closeDate(contract);
+    const DebtTerms terms = PercCalc::scTermsOf(contract);
+    if (terms.hasClose && !ignoreState) return closeDate(contract);
     const int contractId = contract.getContractValue(C::cCONTRACT_ID).toInt();
     ufb::AutoQuery q(QStringLiteral(" select                                   max(PO.OP_DATE) as maxOpDate  "
                                     "       from PENALTY_OPERATIONS PO             where                   "
@@ -60,30 +62,45 @@ DateTime AccrualsCalcer::calcTermEnd(const TPenaltyContractInfo& contract, bool 
                      nullptr);
     q->open();
     const data::Field& maxOpDate = q->fieldByName(QStringLiteral("maxOpDate"));
-    const DateTime d = maxOpDate.isNull() ? contract.getContractValue(C::cCONTRACT_DATE).toDateTime()
-                                          : maxOpDate.asDateTime();
-    return d.addDays(contract.getDepositInt(C::dPENALTY_DAYS) + 1 + contract.getDepositInt(C::dEXCEED_DAYS));
+    std::optional<int> lastOpDay;
+    if (!maxOpDate.isNull()) lastOpDay = maxOpDate.asDateTime().dayNumber();
+    return DateTime(scTermEndOf(terms, lastOpDay, ignoreState));
 }
 
-DateTime AccrualsCalcer::calcLastRefinDate(const TPenaltyContractInfo& contract,
-                                           const std::vector<OpItem>& items, bool ignoreState) {
-    if (hasClose(contract) && contract.getContractValue(C::cCONTRACT_STATE).toInt() == csCLOSED &&
-        !ignoreState) {
-        return closeDate(contract);
-    }
+int AccrualsCalcer::scLastRefinDayOf(const DebtTerms& terms, const std::vector<OpItem>& items,
+                                     bool ignoreState) {
+    if (terms.hasClose && terms.state == csCLOSED && !ignoreState) return terms.closeDate;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (it->termExpired) return DateTime(it->date);
+        if (it->termExpired) return it->date;
     }
     // A pledge put on sale and sold before its term ran out has no expiry: the sale day stands for it.
-    if (hasClose(contract)) return closeDate(contract);
+    if (terms.hasClose) return terms.closeDate;
     throw core::Exception(KVLibTranslator::instance().translate(
         QStringLiteral("u_accruals.AccrualsCalcer.calcLastRefinDate.Exception"),
         QStringLiteral("Не найдена последняя дата рефинансирования по рассчитанным процентам для отчета")));
 }
 
+DateTime AccrualsCalcer::calcLastRefinDate(const TPenaltyContractInfo& contract,
+                                           const std::vector<OpItem>& items, bool ignoreState) {
+    return DateTime(scLastRefinDayOf(PercCalc::scTermsOf(contract), items, ignoreState));
+}
+
 AccrualsCalcer::Accruals AccrualsCalcer::calcAccruals(const TPenaltyContractInfo& contract,
                                                       const utl::DateUtl::DateInterval& period,
                                                       bool ignoreState) {
+    const DebtTerms terms = PercCalc::scTermsOf(contract);
+    PercCalc calc(&contract, nullptr);
+    const std::vector<OpItem>& items =
+        calc.calc({DateTime(terms.contractDate), calcTermEnd(contract, ignoreState)}, false, ignoreState);
+    return scAccrualsOf(
+        terms, items, period, ignoreState,
+        [&](int day) { return PercCalc(&contract, nullptr).getDebt(DateTime(day), false, true); },
+        [&] { return TSaleInfo(terms.contractId, nullptr).getValue(TSaleInfo::sSALE_SUM).toInt(); });
+}
+
+AccrualsCalcer::Accruals AccrualsCalcer::scAccrualsOf(
+    const DebtTerms& terms, const std::vector<OpItem>& items, const utl::DateUtl::DateInterval& period,
+    bool ignoreState, const std::function<DebtSums(int day)>& debtAt, const std::function<int()>& saleSum) {
     const int p0 = period.begin.dayNumber();
     const int p1 = period.end.dayNumber();
     auto inPeriod = [&](int d) { return p0 <= d && d <= p1; };
@@ -96,14 +113,8 @@ AccrualsCalcer::Accruals AccrualsCalcer::calcAccruals(const TPenaltyContractInfo
     int prevPenalty = 0;
     bool grace = false;
     int left = 0;
-    total.isSaled = !ignoreState && contract.getContractValue(C::cCONTRACT_STATE).toInt() == csSALED &&
-                    hasClose(contract) && closeDate(contract).dayNumber() <= p1;
-    const int exceedDays = contract.getDepositInt(C::dEXCEED_DAYS);
-
-    PercCalc calc(&contract, nullptr);
-    const std::vector<OpItem>& items = calc.calc(
-        {contract.getContractValue(C::cCONTRACT_DATE).toDateTime(), calcTermEnd(contract, ignoreState)},
-        false, ignoreState);
+    total.isSaled = !ignoreState && terms.state == csSALED && terms.hasClose && terms.closeDate <= p1;
+    const int exceedDays = terms.exceedDays;
 
     for (std::size_t i = 1; i < items.size(); ++i) {
         const OpItem& item = items[i];
@@ -142,21 +153,17 @@ AccrualsCalcer::Accruals AccrualsCalcer::calcAccruals(const TPenaltyContractInfo
 
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->opId == -1 || it->date > p1 || it->increase != 0) continue;
-        const TPenaltyOperationInfo operation(it->opId, true);
-        total.payDate = operation.getValue(TPenaltyOperationInfo::oOP_DATE).toDateTime();
+        // An operation snapshot carries its operation's day (OP_DATE is a whole day).
+        total.payDate = DateTime(it->date);
         break;
     }
-    if (hasClose(contract) && inPeriod(closeDate(contract).dayNumber()))
-        total.accrualDate = closeDate(contract);
+    if (terms.hasClose && inPeriod(terms.closeDate)) total.accrualDate = DateTime(terms.closeDate);
     total.accrualSum = total.accrualStorSum + total.accrualPercSum + total.accrualPenaltySum;
 
     if (total.isSaled) {
-        const DateTime refin = calcLastRefinDate(contract, items, ignoreState);
-        PercCalc atSale(&contract, nullptr);
-        const DebtSums debt = atSale.getDebt(refin.addDays(-1 + exceedDays), false, true);
-        const int contractId = contract.getContractValue(C::cCONTRACT_ID).toInt();
-        const TSaleInfo sale(contractId, nullptr);
-        total.accrualSum = sale.getValue(TSaleInfo::sSALE_SUM).toInt() - debt.getTotal();
+        const int refin = scLastRefinDayOf(terms, items, ignoreState);
+        const DebtSums debt = debtAt(refin - 1 + exceedDays);
+        total.accrualSum = saleSum() - debt.getTotal();
         total.depositSum = debt.base;
     }
     return total;

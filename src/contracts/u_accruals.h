@@ -3,7 +3,9 @@
 // and penalty accrued day by day, with the accruals of a contract past its term and grace period held
 // back until the client pays again; and the cache an act or a parcel keeps of the accrued debts it asks.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "kv_DateUtl.h"
@@ -49,6 +51,16 @@ public:
                                             const std::vector<OpItem>& items, bool ignoreState);
     // The last day the engine has to run for the figures.
     static core::DateTime calcTermEnd(const TPenaltyContractInfo& contract, bool ignoreState);
+    // The figures over a run from the contract date to the term end read beforehand: debtAt gives the
+    // contract's cached debt on a day, saleSum its sale's sum (asked only for a sold contract).
+    static Accruals scAccrualsOf(const DebtTerms& terms, const std::vector<OpItem>& items,
+                                 const utl::DateUtl::DateInterval& period, bool ignoreState,
+                                 const std::function<DebtSums(int day)>& debtAt,
+                                 const std::function<int()>& saleSum);
+    // calcTermEnd over the day of the contract's last operation (nullopt: none).
+    static int scTermEndOf(const DebtTerms& terms, std::optional<int> lastOpDay, bool ignoreState);
+    // calcLastRefinDate over the terms.
+    static int scLastRefinDayOf(const DebtTerms& terms, const std::vector<OpItem>& items, bool ignoreState);
     // The accruals from the contract date to the date as a debt: principal, interest, penalty, storage fee.
     static DebtSums scGetAccruedDebt(int contractId, core::DateTime date, bool ignoreState);
 };

@@ -133,6 +133,10 @@ void DumpData::addColumn(const QString& fieldName, int width, const char16_t* de
     addColumnEh(fieldName, width, trCaption(defaultText, key) + QStringLiteral("\n(") + fieldName + u')');
 }
 
+void DumpData::addColumns(std::initializer_list<Column> columns) {
+    for (const Column& c : columns) addColumn(QLatin1String(c.field), c.width, captionOf(c.key).def, c.key);
+}
+
 void DumpData::addMoneyField(const QString& fieldName) {
     addFloatField(fieldName, QStringLiteral("0.00"), QStringLiteral("0.00"));
 }
@@ -201,11 +205,11 @@ void DumpContracts::initFields() {
     addStringField(QStringLiteral("CONTR_N"), 80);
     addDateField(QStringLiteral("CONTR_DATE"));
     addMoneyField(QStringLiteral("CONTR_SUM"));
-    addColumn(QStringLiteral("FILIAL_N"), 60, u"Номер филиала", "NumFilial");
-    addColumn(QStringLiteral("ID_CONTR"), 64, u"Договор|ID", "IdContr");
-    addColumn(QStringLiteral("CONTR_N"), 86, u"Договор|Номер", "NumContr");
-    addColumn(QStringLiteral("CONTR_DATE"), 86, u"Договор|Дата", "OpenDate");
-    addColumn(QStringLiteral("CONTR_SUM"), 86, u"Договор|Сумма", "SumContr");
+    addColumns({{"FILIAL_N", 60, "NumFilial"},
+                {"ID_CONTR", 64, "IdContr"},
+                {"CONTR_N", 86, "NumContr"},
+                {"CONTR_DATE", 86, "OpenDate"},
+                {"CONTR_SUM", 86, "SumContr"}});
 }
 
 QString DumpContracts::buildSql(int filialId) const {
@@ -239,18 +243,18 @@ void DumpOperations::initFields() {
     for (const char* name :
          {"PAY_SUM", "PAY_PRC", "PAY_STRG", "PAY_PEN", "DBT_SUM", "DBT_PRC", "DBT_STRG", "DBT_PEN"})
         addMoneyField(QLatin1String(name));
-    addColumn(QStringLiteral("FILIAL_N"), 60, u"Номер филиала", "NumFilial");
-    addColumn(QStringLiteral("ID_OP"), 50, u"Операция|ID", "IdOper");
-    addColumn(QStringLiteral("ID_CONTR"), 70, u"Договор|ID", "IdContr");
-    addColumn(QStringLiteral("OP_DATE"), 68, u"Операция|Дата", "OperDate");
-    addColumn(QStringLiteral("PAY_SUM"), 68, u"Погашено|Кредит", "PayCredit");
-    addColumn(QStringLiteral("PAY_PRC"), 68, u"Погашено|Проценты", "PayPrc");
-    addColumn(QStringLiteral("PAY_STRG"), 68, u"Погашено|Хранение", "PayStrg");
-    addColumn(QStringLiteral("PAY_PEN"), 68, u"Погашено|Пеня", "PayPen");
-    addColumn(QStringLiteral("DBT_SUM"), 68, u"Задолженность|Кредит", "DbtCredit");
-    addColumn(QStringLiteral("DBT_PRC"), 68, u"Задолженность|Проценты", "DbtPrc");
-    addColumn(QStringLiteral("DBT_STRG"), 68, u"Задолженность|Хранение", "DbtStrg");
-    addColumn(QStringLiteral("DBT_PEN"), 68, u"Задолженность|Пеня", "DbtPen");
+    addColumns({{"FILIAL_N", 60, "NumFilial"},
+                {"ID_OP", 50, "IdOper"},
+                {"ID_CONTR", 70, "IdContr"},
+                {"OP_DATE", 68, "OperDate"},
+                {"PAY_SUM", 68, "PayCredit"},
+                {"PAY_PRC", 68, "PayPrc"},
+                {"PAY_STRG", 68, "PayStrg"},
+                {"PAY_PEN", 68, "PayPen"},
+                {"DBT_SUM", 68, "DbtCredit"},
+                {"DBT_PRC", 68, "DbtPrc"},
+                {"DBT_STRG", 68, "DbtStrg"},
+                {"DBT_PEN", 68, "DbtPen"}});
 }
 
 QString DumpOperations::buildSql(int filialId) const {
@@ -305,15 +309,15 @@ void DumpServices::initFields() {
     addDateField(QStringLiteral("SERV_DATE"));
     addStringField(QStringLiteral("SERV_NAME"), 254);
     addMoneyField(QStringLiteral("SERV_SUM"));
-    addColumn(QStringLiteral("FILIAL_N"), 60, u"Номер филиала", "NumFilial");
-    addColumn(QStringLiteral("ID_SERV"), 68, u"Доп.услуга|ID", "IdServ");
-    addColumn(QStringLiteral("ID_CONTR"), 68, u"Договор|ID", "IdContr");
-    addColumn(QStringLiteral("ID_OP"), 68, u"Операция|ID", "IdOper");
-    addColumn(QStringLiteral("ID_EVENT"), 68, u"Доп.услуга|ID события", "IdEvntServ");
-    addColumn(QStringLiteral("ID_SERVICE"), 80, u"Доп.услуга|ID типа", "IdTypeServ");
-    addColumn(QStringLiteral("SERV_DATE"), 80, u"Доп.услуга|Дата", "DateServ");
-    addColumn(QStringLiteral("SERV_NAME"), 100, u"Доп.услуга|Имя", "ServName");
-    addColumn(QStringLiteral("SERV_SUM"), 68, u"Доп.услуга|Сумма", "SumServ");
+    addColumns({{"FILIAL_N", 60, "NumFilial"},
+                {"ID_SERV", 68, "IdServ"},
+                {"ID_CONTR", 68, "IdContr"},
+                {"ID_OP", 68, "IdOper"},
+                {"ID_EVENT", 68, "IdEvntServ"},
+                {"ID_SERVICE", 80, "IdTypeServ"},
+                {"SERV_DATE", 80, "DateServ"},
+                {"SERV_NAME", 100, "ServName"},
+                {"SERV_SUM", 68, "SumServ"}});
 }
 
 QString DumpServices::buildSql(int filialId) const {
@@ -374,19 +378,19 @@ void DumpSales::initFields() {
     for (const char* name : {"SALE_SUM", "BACK_SUM", "DBT_SUM", "DBT_PRC", "DBT_STRG", "DBT_PEN", "BASE_SUM",
                              "PERC_SUM", "STRG_SUM", "PEN_SUM"})
         addMoneyField(QLatin1String(name));
-    addColumn(QStringLiteral("FILIAL_N"), 60, u"Номер филиала", "NumFilial");
-    addColumn(QStringLiteral("ID_CONTR"), 68, u"Договор|ID", "IdContr");
-    addColumn(QStringLiteral("SALE_DATE"), 80, u"Реализация|Дата", "SaleDate");
-    addColumn(QStringLiteral("SALE_SUM"), 68, u"Реализация|Сумма", "SaleSum");
-    addColumn(QStringLiteral("BACK_SUM"), 68, u"Реализация|Остаток", "SaleBackSum");
-    addColumn(QStringLiteral("DBT_SUM"), 68, u"Задолженность|Кредит", "DbtCredit");
-    addColumn(QStringLiteral("DBT_PRC"), 68, u"Задолженность|Проценты", "DbtPrc");
-    addColumn(QStringLiteral("DBT_STRG"), 68, u"Задолженность|Хранение", "DbtStrg");
-    addColumn(QStringLiteral("DBT_PEN"), 68, u"Задолженность|Пеня", "DbtPen");
-    addColumn(QStringLiteral("BASE_SUM"), 68, u"Погашено|Кредит", "PayCredit");
-    addColumn(QStringLiteral("PERC_SUM"), 68, u"Погашено|Проценты", "PayPrc");
-    addColumn(QStringLiteral("STRG_SUM"), 70, u"Погашено|Хранение", "PayStrg");
-    addColumn(QStringLiteral("PEN_SUM"), 68, u"Погашено|Пеня", "PayPen");
+    addColumns({{"FILIAL_N", 60, "NumFilial"},
+                {"ID_CONTR", 68, "IdContr"},
+                {"SALE_DATE", 80, "SaleDate"},
+                {"SALE_SUM", 68, "SaleSum"},
+                {"BACK_SUM", 68, "SaleBackSum"},
+                {"DBT_SUM", 68, "DbtCredit"},
+                {"DBT_PRC", 68, "DbtPrc"},
+                {"DBT_STRG", 68, "DbtStrg"},
+                {"DBT_PEN", 68, "DbtPen"},
+                {"BASE_SUM", 68, "PayCredit"},
+                {"PERC_SUM", 68, "PayPrc"},
+                {"STRG_SUM", 70, "PayStrg"},
+                {"PEN_SUM", 68, "PayPen"}});
 }
 
 QString DumpSales::buildSql(int filialId) const {
@@ -421,13 +425,13 @@ void DumpDebts::initFields() {
     addIntegerField(QStringLiteral("ID_CONTR"));
     addDateField(QStringLiteral("DUMP_DATE"));
     for (const char* name : {"DBT_SUM", "DBT_PRC", "DBT_STRG", "DBT_PEN"}) addMoneyField(QLatin1String(name));
-    addColumn(QStringLiteral("FILIAL_N"), 60, u"Номер филиала", "NumFilial");
-    addColumn(QStringLiteral("ID_CONTR"), 70, u"Договор|ID", "IdContr");
-    addColumn(QStringLiteral("DUMP_DATE"), 80, u"Задолженность|Дата", "DbtDate");
-    addColumn(QStringLiteral("DBT_SUM"), 68, u"Задолженность|Кредит", "DbtCredit");
-    addColumn(QStringLiteral("DBT_PRC"), 68, u"Задолженность|Проценты", "DbtPrc");
-    addColumn(QStringLiteral("DBT_STRG"), 68, u"Задолженность|Хранение", "DbtStrg");
-    addColumn(QStringLiteral("DBT_PEN"), 68, u"Задолженность|Пеня", "DbtPen");
+    addColumns({{"FILIAL_N", 60, "NumFilial"},
+                {"ID_CONTR", 70, "IdContr"},
+                {"DUMP_DATE", 80, "DbtDate"},
+                {"DBT_SUM", 68, "DbtCredit"},
+                {"DBT_PRC", 68, "DbtPrc"},
+                {"DBT_STRG", 68, "DbtStrg"},
+                {"DBT_PEN", 68, "DbtPen"}});
 }
 
 QString DumpDebts::buildSql(int filialId) const {
@@ -480,19 +484,22 @@ void DumpClients::initFields() {
         addStringField(QLatin1String(name), 254);
     // The passport date is typed freely ("весна 2001"); the file keeps it as text too.
     addStringField(QStringLiteral("CL_PSP_DAT"), 254);
-    const struct {
-        const char* field;
-        int width;
-        const char* key;
-    } columns[] = {{"FILIAL_N", 60, "NumFilial"},        {"ID_CONTR", 70, "IdContr"},
-                   {"CONTR_N", 68, "NumContr"},          {"CONTR_DATE", 88, "OpenDate"},
-                   {"CONTR_SUM", 78, "SumContr"},        {"CONTR_NOTE", 100, "ContrNote"},
-                   {"ID_CLIENT", 70, "IdClient"},        {"CL_NAME", 100, "ClientName"},
-                   {"CL_ADR", 100, "ClientAdr"},         {"CL_PHN", 100, "ClientPhone"},
-                   {"CL_INF", 100, "ClientNote"},        {"CL_INN", 100, "ClientINN"},
-                   {"CL_PSP_SN", 80, "ClientPspSN"},     {"CL_PSP_NUM", 80, "ClientPspNum"},
-                   {"CL_PSP_INF", 100, "ClientPspInfo"}, {"CL_PSP_DAT", 80, "ClientPspDate"}};
-    for (const auto& c : columns) addColumn(QLatin1String(c.field), c.width, captionOf(c.key).def, c.key);
+    addColumns({{"FILIAL_N", 60, "NumFilial"},
+                {"ID_CONTR", 70, "IdContr"},
+                {"CONTR_N", 68, "NumContr"},
+                {"CONTR_DATE", 88, "OpenDate"},
+                {"CONTR_SUM", 78, "SumContr"},
+                {"CONTR_NOTE", 100, "ContrNote"},
+                {"ID_CLIENT", 70, "IdClient"},
+                {"CL_NAME", 100, "ClientName"},
+                {"CL_ADR", 100, "ClientAdr"},
+                {"CL_PHN", 100, "ClientPhone"},
+                {"CL_INF", 100, "ClientNote"},
+                {"CL_INN", 100, "ClientINN"},
+                {"CL_PSP_SN", 80, "ClientPspSN"},
+                {"CL_PSP_NUM", 80, "ClientPspNum"},
+                {"CL_PSP_INF", 100, "ClientPspInfo"},
+                {"CL_PSP_DAT", 80, "ClientPspDate"}});
 }
 
 QString DumpClients::buildSql(int filialId, const QString& ids) const {

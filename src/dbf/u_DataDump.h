@@ -4,6 +4,7 @@
 // met. Each is an in-memory table with its grid columns, filled branch by branch for one period.
 
 #include <QString>
+#include <initializer_list>
 #include <set>
 #include <utility>
 #include <vector>
@@ -57,6 +58,13 @@ protected:
     static void copyValue(const core::Variant& value, data::Field& field);
     static QString trCaption(const char16_t* defaultText, const char* key);
     void addColumn(const QString& fieldName, int width, const char16_t* defaultText, const char* key);
+    // Grid columns whose default titles are the caption table's, under the caption's key.
+    struct Column {
+        const char* field;
+        int width;
+        const char* key;
+    };
+    void addColumns(std::initializer_list<Column> columns);
     void addMoneyField(const QString& fieldName);
     // The branch's key columns: ID_NATIVE for a branch whose data was imported, else the local key.
     static QString idExpr(int filialId, const QString& alias, const QString& keyColumn);

@@ -3,9 +3,11 @@
 #include "PenaltySales.h"
 #include "Repmgr.h"
 #include "kv_FbQueryGod.h"
+#include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "platform/fb/Transaction.h"
 #include "u_PercCalc.h"
+#include "u_PercCalcBatch.h"
 #include "u_contractSubjects.h"
 
 namespace TolvReports {
@@ -380,6 +382,7 @@ preport::Report& PenaltyReportsData::build(PeriodReport kind, const PeriodChoice
             setCommonParams(openedQuery, false);
             openedQuery.setParam(QStringLiteral("contract_state"), choice.onlyOpened ? 0 : -1);
             openedQuery.open();
+            primeOpenedDebts(choice.onlyOpened ? 0 : -1);
             break;
         case PeriodReport::Closed:
             reopenOn(closed2Query, select);
@@ -464,6 +467,21 @@ bool PenaltyReportsData::commonVariable(const QString& name, Variant& value) con
     else
         return false;
     return true;
+}
+
+void PenaltyReportsData::primeOpenedDebts(int contractState) const {
+    // The report's own contracts, its condition rendered with the values it runs with.
+    QString sql = kOpenedSql;
+    sql = sql.mid(sql.indexOf(QStringLiteral("from penalty_contracts pc")));
+    sql.truncate(sql.indexOf(QStringLiteral("order by")));
+    auto literal = [](const Variant& v) { return udb::var2DbVar(v); };
+    sql.replace(QStringLiteral(":StartDate"), literal(Variant(choice_.begin.datePart())));
+    sql.replace(QStringLiteral(":EndDate"), literal(Variant(choice_.end.datePart())));
+    sql.replace(QStringLiteral(":filial_id"), literal(Variant(choice_.filialId)));
+    sql.replace(QStringLiteral(":contract_state"), literal(Variant(contractState)));
+    sql.replace(QStringLiteral(":ID_LANG"), literal(Variant(choice_.language)));
+    const TolvLogic::PercCalcBatch batch(QStringLiteral("select pc.contract_id ") + sql);
+    batch.primeDebts(choice_.end.datePart(), false);
 }
 
 bool PenaltyReportsData::openedVariable(const QString& name, Variant& value) {

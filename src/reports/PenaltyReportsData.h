@@ -72,6 +72,8 @@ public:
     // The variables every template may use: true when the name is one of them.
     bool commonVariable(const QString& name, core::Variant& value) const;
     // The figures of each report for the current row of its query: true when the name is one of them.
+    // The debts at the end date of the opened-contracts report's contracts into the cache, read at once.
+    void primeOpenedDebts(int contractState) const;
     bool openedVariable(const QString& name, core::Variant& value);
     bool closedVariable(const QString& name, core::Variant& value);
     bool saledVariable(const QString& name, core::Variant& value);

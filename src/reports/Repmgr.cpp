@@ -6,12 +6,14 @@
 
 #include "PenaltyDirectories.h"
 #include "kv_FbQueryGod.h"
+#include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "kv_settingsFile.h"
 #include "platform/data/MemTable.h"
 #include "platform/fb/Query.h"
 #include "platform/os/Program.h"
 #include "platform/preport/Report.h"
+#include "u_PercCalcBatch.h"
 #include "u_accruals.h"
 
 namespace TolvReports {
@@ -223,12 +225,15 @@ void RepAccruals::initFields(data::MemTable& table) {
     for (const auto& f : fields) table.addField(QString::fromLatin1(f.name), f.type, f.size);
 }
 
-RepAccruals::ContractSet RepAccruals::getContracts(DateTime begin, DateTime end, int filialId) {
+namespace {
+
+// The six ways a contract may have accrued something in the period, with :d1, :d2 and :f.
+std::vector<QString> accrualSetStatements() {
     const QString head =
         QStringLiteral("select distinct f.number as filial_number, %1, PC.CONTRACT_DATE from ");
     const QString branch =
         QStringLiteral(" left join dir_filial F on pc.filial_id=f.id where (pc.filial_id=:f or 0=:f) and ");
-    const QString statements[] = {
+    return {
         head.arg(QStringLiteral("PC.CONTRACT_ID")) + QStringLiteral("PENALTY_CONTRACTS PC") + branch +
             QStringLiteral("(PC.CONTRACT_DATE between :d1 and :d2)"),
         head.arg(QStringLiteral("PC.CONTRACT_ID")) +
@@ -254,8 +259,13 @@ RepAccruals::ContractSet RepAccruals::getContracts(DateTime begin, DateTime end,
             QStringLiteral("SALES SL join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = SL.CONTRACT_ID") + branch +
             QStringLiteral("(PC.CONTRACT_CLOSE between :d1 and :d2)"),
     };
+}
+
+}  // namespace
+
+RepAccruals::ContractSet RepAccruals::getContracts(DateTime begin, DateTime end, int filialId) {
     ContractSet set;
-    for (const QString& sql : statements) {
+    for (const QString& sql : accrualSetStatements()) {
         std::unique_ptr<fb::Query> q = ownQuery(sql);
         q->setParam(QStringLiteral("d1"), begin.datePart());
         q->setParam(QStringLiteral("d2"), end.datePart());
@@ -269,6 +279,18 @@ RepAccruals::ContractSet RepAccruals::getContracts(DateTime begin, DateTime end,
     return set;
 }
 
+QString RepAccruals::contractsSelect(DateTime begin, DateTime end, int filialId) {
+    QStringList parts;
+    for (QString sql : accrualSetStatements()) {
+        sql.replace(QStringLiteral(":d1"), udb::var2DbVar(Variant(begin.datePart())));
+        sql.replace(QStringLiteral(":d2"), udb::var2DbVar(Variant(end.datePart())));
+        sql.replace(QStringLiteral(":f"), udb::var2DbVar(Variant(filialId)));
+        parts << sql;
+    }
+    return QStringLiteral("select U.CONTRACT_ID from (") + parts.join(QStringLiteral(" union ")) +
+           QStringLiteral(") U");
+}
+
 void RepAccruals::build(preport::Report* report, data::MemTable& table, DateTime begin, DateTime end,
                         int filialId, bool interestOnly) {
     if (report)
@@ -278,37 +300,39 @@ void RepAccruals::build(preport::Report* report, data::MemTable& table, DateTime
     initFields(table);
     table.open();
     const utl::DateUtl::DateInterval period(begin, end);
+    // Every figure from one read of the whole set, in the order the contract set sorts.
+    const TolvLogic::PercCalcBatch batch(contractsSelect(begin, end, filialId));
+    ContractSet set;
+    for (const int id : batch.contractIds())
+        set.insert({batch.head(id).filialNumber, id, batch.terms(id).contractDate});
     int n = 1;
-    for (const ContractIdDate& entry : getContracts(begin, end, filialId))
-        appendContractRow(table, entry, n++, period);
+    for (const ContractIdDate& entry : set) appendContractRow(table, entry, n++, period, batch);
     table.first();
 }
 
 void RepAccruals::appendContractRow(data::MemTable& table, const ContractIdDate& entry, int indx,
-                                    const utl::DateUtl::DateInterval& period) {
-    const TPenaltyContractInfo contract(entry.contractId, nullptr);
-    const TolvLogic::AccrualsCalcer::Accruals a =
-        TolvLogic::AccrualsCalcer::calcAccruals(contract, period, false);
+                                    const utl::DateUtl::DateInterval& period,
+                                    const TolvLogic::PercCalcBatch& batch) {
+    const TolvLogic::AccrualsCalcer::Accruals a = batch.accruals(entry.contractId, period, false);
     if (a.accrualSum == 0 && !a.isSaled) return;
+    const TolvLogic::DebtTerms& terms = batch.terms(entry.contractId);
+    const TolvLogic::PercCalcBatch::ContractHead& head = batch.head(entry.contractId);
     auto dateText = [](DateTime date) { return date.dayNumber() == 0 ? QString() : dayText(date); };
-    auto deposit = [&contract](int column) { return intOf(contract.getDepositValue(column)); };
-    const int storType = a.isSaled ? 0 : deposit(TPenaltyContractInfo::dSTORAGE_TYPE);
+    const int storType = a.isSaled ? 0 : terms.storageType;
     table.append();
     setField(table, "idContract", entry.contractId);
     setField(table, "indx", indx);
-    setField(table, "number", contract.getContractValue(TPenaltyContractInfo::cCONTRACT_NUM));
-    setField(table, "contractDate", contract.getContractValue(TPenaltyContractInfo::cCONTRACT_DATE));
-    setField(table, "fio", contract.getClientName());
+    setField(table, "number", head.number);
+    setField(table, "contractDate", DateTime(terms.contractDate));
+    setField(table, "fio", head.clientName);
     setField(table, "depositSum", a.depositSum / 100.0);
     setField(table, "storType", storType);
     // The caption names the unit of the rate beside it: the currency, or a percent of its base.
     setField(table, "storDes",
              storType == 0 ? QString() : TolvLogic::StorageTypes::scGetCaption(storType, 0));
-    setField(table, "storRate", deposit(TPenaltyContractInfo::dSTORAGE_VAL) / 100.0);
-    setField(
-        table, "percRate",
-        percRate(deposit(TPenaltyContractInfo::dDEPOSIT_PERC), deposit(TPenaltyContractInfo::dPENALTY_DAYS)));
-    setField(table, "penaltyRate", deposit(TPenaltyContractInfo::dPENALTY_PERC) / 100.0);
+    setField(table, "storRate", terms.storageVal / 100.0);
+    setField(table, "percRate", percRate(terms.depositPerc, terms.penaltyDays));
+    setField(table, "penaltyRate", terms.penaltyPerc / 100.0);
     setField(table, "accrualDaysStor", a.accrualDaysStor);
     setField(table, "accrualDaysPerc", a.accrualDaysPerc);
     setField(table, "accrualDaysPenalty", a.accrualDaysPenalty);
@@ -323,7 +347,7 @@ void RepAccruals::appendContractRow(data::MemTable& table, const ContractIdDate&
     setField(table, "payDate", dateText(a.payDate));
     setField(table, "accrualDate", dateText(a.accrualDate));
     setField(table, "isSaled", a.isSaled);
-    setField(table, "filial_name", contract.getFilialName());
+    setField(table, "filial_name", head.filialName);
     setField(table, "filial_number", entry.filialNumber);
     table.post();
 }
@@ -331,10 +355,9 @@ void RepAccruals::appendContractRow(data::MemTable& table, const ContractIdDate&
 std::pair<qint64, qint64> RepAccruals::calcTotals(utl::DateUtl::DateInterval period, int filialId) {
     qint64 perc = 0;
     qint64 penalty = 0;
-    for (const ContractIdDate& entry : getContracts(period.begin, period.end, filialId)) {
-        const TPenaltyContractInfo contract(entry.contractId, nullptr);
-        const TolvLogic::AccrualsCalcer::Accruals a =
-            TolvLogic::AccrualsCalcer::calcAccruals(contract, period, false);
+    const TolvLogic::PercCalcBatch batch(contractsSelect(period.begin, period.end, filialId));
+    for (const int id : batch.contractIds()) {
+        const TolvLogic::AccrualsCalcer::Accruals a = batch.accruals(id, period, false);
         perc += a.accrualPercSum;
         penalty += a.accrualPenaltySum;
     }
@@ -349,6 +372,14 @@ RepGeneral::RepGeneral(DateTime begin, DateTime end, int filialId, data::Dataset
     report_.onUnknownVariable = [this](const QString& name, Variant& value) {
         return reportUnknownVariable(name, value);
     };
+    // The principal before and at the end of the period of every row from one read: the rows ask the
+    // cache.
+    const TolvLogic::PercCalcBatch batch(
+        QStringLiteral("select CONTRACT_ID from R_GENERAL_REPORT(%1, %2, %3)")
+            .arg(udb::var2DbVar(Variant(begin_)), udb::var2DbVar(Variant(end_)),
+                 udb::var2DbVar(Variant(filialId))));
+    batch.primeDebts(begin_.addDays(-1), false);
+    batch.primeDebts(end_, false);
 }
 
 RepGeneral::~RepGeneral() {

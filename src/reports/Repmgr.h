@@ -23,6 +23,10 @@ namespace preport {
 class Report;
 }
 
+namespace TolvLogic {
+class PercCalcBatch;
+}  // namespace TolvLogic
+
 namespace TolvReports {
 
 // The folder of the report templates: "reports" under the program folder.
@@ -76,9 +80,13 @@ public:
     // term of 0 days, which has no daily rate.
     static double percRate(int depositPerc, int penaltyDays);
 
+    // The contract ids of getContracts as one selection, for the figures to be read in one pass.
+    static QString contractsSelect(core::DateTime begin, core::DateTime end, int filialId);
+
 private:
     static void appendContractRow(data::MemTable& table, const ContractIdDate& entry, int indx,
-                                  const utl::DateUtl::DateInterval& period);
+                                  const utl::DateUtl::DateInterval& period,
+                                  const TolvLogic::PercCalcBatch& batch);
 };
 
 // The general report: principal owed at the start and the end of the period, credit given, what came

@@ -6,6 +6,7 @@
 #include "PenaltyDirectories.h"
 #include "Repmgr.h"
 #include "kv_FbQueryGod.h"
+#include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "kv_Money100.h"
 #include "kv_Translator.h"
@@ -13,6 +14,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "u_PercCalc.h"
+#include "u_PercCalcBatch.h"
 #include "u_contractSubjects.h"
 
 namespace TolvReports {
@@ -123,6 +125,7 @@ void Invent::build() {
     q->open();
     q->fetchAll();
     if (q->recordCount() == 0) return;
+    primeDebts();
 
     for (const char* name : {"ID_FILIAL", "FILIAL_NUM", "ID_SUBJ", "ICLIENT_NAME"})
         q->fieldByName(QString::fromLatin1(name)).setVisible(false);
@@ -173,6 +176,18 @@ void Invent::build() {
     table.fieldByName(QStringLiteral("ID_PROB")).setVisible(false);
     table.fieldByName(QStringLiteral("ID_CONTR")).setVisible(false);
     table.first();
+}
+
+void Invent::primeDebts() const {
+    // The statement's own contracts, its condition rendered with the values it was run with.
+    QString sql = QString::fromLatin1(kStatementSql);
+    sql = sql.mid(sql.indexOf(QStringLiteral(" from SUBJECTS ")));
+    sql.truncate(sql.indexOf(QStringLiteral(" order by ")));
+    sql.replace(QStringLiteral(":DATA"), udb::var2DbVar(core::Variant(date)));
+    sql.replace(QStringLiteral(":ID_FILIAL"), udb::var2DbVar(core::Variant(filialId)));
+    sql.replace(QStringLiteral(":ID_SUBJ_TYPE"), udb::var2DbVar(core::Variant(subjType)));
+    const TolvLogic::PercCalcBatch batch(QStringLiteral("select PC.CONTRACT_ID") + sql);
+    batch.primeDebts(date, false);
 }
 
 double Invent::getSubjCredit(int contractId, int subjectId, SubjectCache& cache) {

@@ -41,6 +41,8 @@ private:
     class SubjectCache;
 
     void build();
+    // The debts of all the statement's contracts at the date into the engine's cache, read at once.
+    void primeDebts() const;
     double getSubjCredit(int contractId, int subjectId, SubjectCache& cache);
     void addProbCredit(data::Dataset& row, double credit);
 

@@ -87,6 +87,10 @@ struct ContractDialogs {
     // The period dialog with the caption (empty: its own) on the month of the initial date; nothing
     // when the user cancelled.
     std::function<std::optional<ChosenPeriod>(QString caption, core::DateTime initial)> choosePeriod;
+    // The branch export: the branch chooser, then the export dialog.
+    std::function<void()> scExport;
+    // The act list window with the working date.
+    std::function<void(core::DateTime workDate)> scShowActs;
 };
 
 // The program's entries; empty until installed.

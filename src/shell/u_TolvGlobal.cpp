@@ -22,7 +22,9 @@
 #include "u_ContractEditor.h"
 #include "u_DataDump.h"
 #include "u_DeferralApplication.h"
+#include "u_ExchangeFile.h"
 #include "u_ExportImport.h"
+#include "u_Exporter.h"
 #include "u_OperationPayment.h"
 #include "u_Parcel.h"
 #include "u_SaveStep.h"
@@ -84,6 +86,10 @@ void applyInterfaceLanguage(int language) {
     }
     // The branch exchange's messages.
     for (const auto& [key, text] : ExportImport::exportImportTexts(language)) translator.set(key, text);
+    // The exchange file's messages.
+    for (const auto& [key, text] : ExportImport::exchangeFileTexts(language)) translator.set(key, text);
+    // The branch export's messages.
+    for (const auto& [key, text] : ExportImport::exporterTexts(language)) translator.set(key, text);
 }
 
 void copyTextToTranslator(const ui::Translations& translations, const QString& key) {

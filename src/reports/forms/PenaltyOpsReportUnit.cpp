@@ -66,6 +66,9 @@ void TPenaltyOpsReportForm::buildLayout() {
     EndDateEdit = new ui::DateEdit(this);
     named(EndDateEdit, "EndDateEdit");
     EndDateEdit->setDate(DateTime::today());
+    // The period is picked from the calendar only, so no half-typed date reaches the statement.
+    StartDateEdit->setCalendarOnly(true);
+    EndDateEdit->setCalendarOnly(true);
     OpsOnlyCheck = new QCheckBox(this);
     named(OpsOnlyCheck, "OpsOnlyCheck");
 

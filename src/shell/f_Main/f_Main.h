@@ -305,6 +305,10 @@ public:
     void ShowFinReportsExecute();
     void ShowFinCompanyInfoExecute();
     void a_DataDumpExecute();
+    // The branch export dialog, through the entry its window installs.
+    void a_ExportPenaltyExecute();
+    // The act list window through its entry; the contract list then comes back to the same contract.
+    void a_ActsExecute();
     // The help file in the desktop's viewer; nothing without a help file.
     void helpActExecute();
     void aboutActExecute();

@@ -107,6 +107,8 @@ void TFMain::connectBookActions() {
         {"ShowFinReports", &TFMain::ShowFinReportsExecute},
         {"ShowFinCompanyInfo", &TFMain::ShowFinCompanyInfoExecute},
         {"a_DataDump", &TFMain::a_DataDumpExecute},
+        {"a_ExportPenalty", &TFMain::a_ExportPenaltyExecute},
+        {"a_Acts", &TFMain::a_ActsExecute},
         {"helpAct", &TFMain::helpActExecute},
         {"aboutAct", &TFMain::aboutActExecute},
     };
@@ -254,6 +256,18 @@ void TFMain::ShowFinCompanyInfoExecute() {
 void TFMain::a_DataDumpExecute() {
     callDialog(contractDialogs().showDataDump, action(QStringLiteral("a_DataDump"))->text(), language(),
                workDate());
+}
+
+void TFMain::a_ExportPenaltyExecute() {
+    callDialog(contractDialogs().scExport, action(QStringLiteral("a_ExportPenalty"))->text(), language());
+}
+
+void TFMain::a_ActsExecute() {
+    const int contractId = currentContractId();
+    callDialog(contractDialogs().scShowActs, action(QStringLiteral("a_Acts"))->text(), language(),
+               workDate());
+    // With no contract listed the list is reopened as it was.
+    reloadAtContract(contractId > 0 ? contractId : -1);
 }
 
 // ---- Help and about ---------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -217,6 +219,81 @@ TEST(DateEditTest, ANeverEmptyFieldTakesBackItsLastDateOnLeaving) {
     next->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(edit->isEmpty());
+}
+
+// A calendar-only field refuses typing and stepping; its date comes from the calendar dropped down from
+// its button: a day picked there (by keys or a click) is shown and signalled, and a read-only field
+// drops nothing down.
+TEST(DateEditTest, ACalendarOnlyFieldTakesItsDateFromTheCalendar) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new ui::DateEdit(&window);
+    layout->addWidget(edit);
+    edit->setSpinButtons(true);
+    edit->setCalendarOnly(true);
+    edit->setDate(core::DateTime::encode(2026, 3, 7));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QSignalSpy spy(edit, &ui::DateEdit::changed);
+
+    edit->lineEdit()->setFocus();
+    edit->lineEdit()->home(false);
+    QTest::keyClicks(edit->lineEdit(), "1102");
+    QTest::keyClick(edit->lineEdit(), Qt::Key_Delete);
+    QTest::keyClick(edit->lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(edit->text(), "07.03.2026");
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(edit->spinButtons());
+
+    auto* drop = edit->findChild<QToolButton*>("calendarButton");
+    ASSERT_NE(drop, nullptr);
+    EXPECT_TRUE(drop->isVisible());
+    QCalendarWidget* calendar = edit->calendar();
+    ASSERT_NE(calendar, nullptr);
+    auto* days = calendar->findChild<QTableView*>();
+    ASSERT_NE(days, nullptr);
+
+    struct Case {
+        const char* name;
+        bool byClick;
+        QDate picked;
+    };
+    const Case cases[] = {
+        {.name = "next day by keys", .byClick = false, .picked = QDate(2026, 3, 8)},
+        {.name = "a click on the 20th", .byClick = true, .picked = QDate(2026, 3, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        spy.clear();
+        QTest::mouseClick(drop, Qt::LeftButton);
+        ASSERT_TRUE(calendar->isVisible());
+        if (c.byClick) {
+            // The cell of that day in the month shown.
+            QModelIndex cell;
+            const QAbstractItemModel* model = days->model();
+            for (int row = 1; row < model->rowCount() && !cell.isValid(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column) {
+                    const QModelIndex at = model->index(row, column);
+                    if (model->data(at).toInt() == c.picked.day() && (row > 1 || c.picked.day() < 8))
+                        cell = at;
+                }
+            ASSERT_TRUE(cell.isValid());
+            QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
+        } else {
+            QTest::keyClick(days, Qt::Key_Right);
+            QTest::keyClick(days, Qt::Key_Return);
+        }
+        EXPECT_FALSE(calendar->isVisible());
+        EXPECT_EQ(edit->date(), core::DateTime::fromDate(c.picked));
+        EXPECT_GE(spy.count(), 1);
+    }
+
+    edit->setReadOnly(true);
+    EXPECT_FALSE(drop->isEnabled());
+    QTest::mouseClick(drop, Qt::LeftButton);
+    EXPECT_FALSE(calendar->isVisible());
+    edit->setReadOnly(false);
+    EXPECT_TRUE(edit->isReadOnly() == false && edit->lineEdit()->isReadOnly());
 }
 
 }  // namespace

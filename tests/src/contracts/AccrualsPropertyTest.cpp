@@ -3,10 +3,7 @@
 // whole.
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "ContractRows.h"
-#include "PenaltyContracts.h"
+#include "GeneratedContracts.h"
 #include "kv_Money100.h"
 #include "u_accruals.h"
 
@@ -22,76 +19,37 @@ struct Paid {
 
 using AccrualsProperty = ContractSuite;
 
+// The dollar price of the suite's contracts, in hundredths.
+constexpr Generator::Range kDollarPrice{40000, 60000};
+
 TEST_F(AccrualsProperty, AccruedIsOwedPlusPaidAndPeriodsAdd) {
-    std::mt19937 rng(19);
-    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    auto chance = [&](int oneIn) { return pick(1, oneIn) == 1; };
+    Generator gen(19);
     int checked = 0;
     for (int n = 0; n < 40; ++n) {
-        const int contractDate = DateTime::encode(2011, 1, 1).dayNumber() + pick(0, 400);
-        const bool usd = chance(4);
+        const int contractDate = DateTime::encode(2011, 1, 1).dayNumber() + gen.pick(0, 400);
+        const bool usd = gen.chance(4);
         int filial = 0;
         if (usd) {
             filial = newBranch(800 + n, QStringLiteral("Филиал %1").arg(n), false);
-            for (int d = contractDate - 20; d < contractDate + 150; d += pick(5, 40)) {
-                udb::execSql(QStringLiteral("insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values "
-                                            "(%1, %2, %3)")
-                                 .arg(filial)
-                                 .arg(pick(40000, 60000))
-                                 .arg(lit(DateTime(d))));
-            }
+            gen.rates(filial, contractDate - 20, contractDate + 150, {5, 40}, kDollarPrice);
         }
-        const int depositSum = pick(1, 200) * pick(100, 10000);
+        const int depositSum = gen.pick(1, 200) * gen.pick(100, 10000);
         const int id =
             newContract({.date = DateTime(contractDate), .filialId = filial, .depositSum = depositSum});
-        const int exceedDays = pick(0, 5);
-        udb::execSql(
-            QStringLiteral(
-                "update PENALTY_DEPOSITS set PENALTY_DAYS = %1, DEPOSIT_PERC = %2, PENALTY_PERC = %3, "
-                "SUBJECT_PRICE = %4, IS_CALC_PERC_WITH_PENALTY = %5, EXCEED_DAYS = %6, "
-                "IS_PRIV_IN_EXCEED = %7, IS_PENAL_FROM_RET_SUM = %8, MIN_ACCRUAL_DAYS = %9, "
-                "STORAGE_TYPE = %10, STORAGE_VAL = %11, IS_STORAGE_START_W_PEN = %12, "
-                "STORAGE_MIN_DAYS = %13, IS_USD_EXCHANGE = %14, IS_MAKE_EXCHANGE_BY_INCREASE = %15, "
-                "DOLLAR_PRICE = %16 where CONTRACT_ID = %17")
-                .arg(pick(7, 60))
-                .arg(pick(0, 3000))
-                .arg(pick(0, 300))
-                .arg(pick(0, 3000000))
-                .arg(int(chance(3)))
-                .arg(exceedDays)
-                .arg(int(chance(3)))
-                .arg(chance(4) ? 1 : 0)
-                .arg(chance(3) ? pick(1, 10) : 0)
-                .arg(pick(0, 3))
-                .arg(pick(0, 300))
-                .arg(int(chance(2)))
-                .arg(chance(3) ? pick(1, 5) : 0)
-                .arg(int(usd))
-                .arg(int(chance(2)))
-                .arg(usd ? pick(40000, 60000) : 0)
-                .arg(id));
+        const int exceedDays = gen.pick(0, 5);
+        gen.terms(id, usd, kDollarPrice, exceedDays);
         struct Op {
             int date;
             Paid paid;
         };
         std::vector<Op> ops;
-        const int count = pick(0, 8);
+        const int count = gen.pick(0, 8);
         for (int i = 0; i < count; ++i) {
-            const int kind = pick(0, 5);
-            const Op op{contractDate + pick(0, 120), {pick(0, 8000), pick(0, 2000), pick(0, 1000)}};
-            udb::execSql(
-                QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, "
-                               "OP_STORAGE_SUM, OP_PENALTY_SUM, OP_DATE, NON_CALC_DAYS) values "
-                               "(gen_id(GEN_OPERATIONS_ID, 1), %1, %2, %3, %4, %5, %6, %7)")
-                    .arg(id)
-                    .arg(kind == 0   ? -pick(1, 50000)
-                         : kind == 1 ? pick(1, depositSum)
-                                     : 0)
-                    .arg(op.paid.perc)
-                    .arg(op.paid.storage)
-                    .arg(op.paid.penalty)
-                    .arg(lit(DateTime(op.date)))
-                    .arg(chance(4) ? pick(1, 3) : 0));
+            const int kind = gen.pick(0, 5);
+            const Op op{contractDate + gen.pick(0, 120),
+                        {gen.pick(0, 8000), gen.pick(0, 2000), gen.pick(0, 1000)}};
+            const int sum = gen.principal(kind, depositSum);
+            gen.operation(id, op.date, sum, op.paid.perc, op.paid.storage, op.paid.penalty);
             ops.push_back(op);
         }
         const TPenaltyContractInfo contract(id, nullptr);
@@ -108,7 +66,8 @@ TEST_F(AccrualsProperty, AccruedIsOwedPlusPaidAndPeriodsAdd) {
             }
         }
         for (int k = 0; k < 3; ++k) {
-            const int asked = contractDate + pick(0, std::max(0, std::min(150, heldFrom - contractDate - 1)));
+            const int asked =
+                contractDate + gen.pick(0, std::max(0, std::min(150, heldFrom - contractDate - 1)));
             const bool opDay =
                 std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return o.date == asked; });
             if (asked >= heldFrom || opDay) continue;
@@ -127,7 +86,7 @@ TEST_F(AccrualsProperty, AccruedIsOwedPlusPaidAndPeriodsAdd) {
             EXPECT_EQ(accrued.penalty, owed.penalty + paid.penalty);
             EXPECT_EQ(accrued.storage, owed.storage + paid.storage);
 
-            const int middle = contractDate + pick(0, std::max(0, asked - contractDate - 1));
+            const int middle = contractDate + gen.pick(0, std::max(0, asked - contractDate - 1));
             using A = AccrualsCalcer::Accruals;
             const A whole =
                 AccrualsCalcer::calcAccruals(contract, {DateTime(contractDate), DateTime(asked)}, false);

@@ -11,10 +11,8 @@
 #include "kv_FbUtil.h"
 #include "kv_Translator.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/fb/Script.h"
+#include "tests/src/exchange/ImportFixture.h"
 #include "tests/support/ErrorText.h"
-#include "tests/support/TestDatabase.h"
-#include "u_ExportImport.h"
 
 // Failure messages show texts as texts.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -25,9 +23,8 @@ namespace {
 
 using core::Variant;
 using namespace ExportImport;
+using namespace exchangetest;
 using tolvtest::errorText;
-
-constexpr int kBranch = 5;
 
 QString trailer(const char* function) {
     return QStringLiteral("\n\nFunc: %1()\nLine: u_ExportImport:").arg(QLatin1String(function));
@@ -69,101 +66,56 @@ QString goldItem(int id, const QString& probe) {
         .arg(QString::number(id), probe);
 }
 
-class ExportImportTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fb::runScript(
-            db_.db(),
-            QStringLiteral(
-                "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (5, 3, 'Філія 3', 1);\n"
-                "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (6, 4, 'Філія 4', 1);\n"
-                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (2, 'Закриття', 1);\n"
-                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (6, 'Оцінка', 0);\n"
-                "insert into DIR_CORRESP (ID_FILIAL, TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE) "
-                "values (5, 'DIR_ADD_SERVICES', 4, 2);\n"
-                "insert into DIR_CORRESP (ID_FILIAL, TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE) "
-                "values (5, 'DIR_ADD_SERVICES', 8, 6);\n"
-                "insert into DIR_CORRESP (ID_FILIAL, TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE) "
-                "values (5, 'GOLD_TARIF', 3, 7);\n"
-                "set generator GEN_CONTRACTS_ID to 5000;\n"
-                "set generator GEN_OPERATIONS_ID to 7000;\n"
-                "set generator GEN_ADD_SERVICES_ID to 300;\n"
-                "commit;\n"));
-        begin();
+struct Parts {
+    explicit Parts(fb::Transaction* t) : contracts(t), acts(t), corresp(t) {
+        setBranch({&contracts, &acts, &corresp});
+        contracts.setCorrespondentor(&corresp);
+        acts.setCorrespondentor(&corresp);
     }
+    ExportImportContracts contracts;
+    ExportImportActs acts;
+    Correspondentor corresp;
+};
 
-    // A new import: its transaction and parts, the branch set as the importer sets it.
-    void begin() {
-        parts_.reset();
-        transaction_ = udb::createTransaction(&db_.db());
-        transaction_->start();
-        parts_ = std::make_unique<Parts>(transaction_.get());
-    }
-    void commit() { transaction_->commit(); }
+// The office also maps the branch's gold tariff 3 to its own 7.
+class ExportImportTest : public ImportFixture<Parts> {
+protected:
+    ExportImportTest()
+        : ImportFixture("Закриття",
+                        "insert into DIR_CORRESP (ID_FILIAL, TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE) "
+                        "values (5, 'GOLD_TARIF', 3, 7);\n") {}
 
     static Variant scalar(const QString& sql) {
         ufb::AutoQuery q(sql, nullptr);
         q->open();
         return q->eof() ? Variant::null() : q->field(0)->value();
     }
-    // Statements of the office's own, committed.
-    static void exec(const QString& sql) { udb::execSql(sql, nullptr); }
-
-    struct Parts {
-        explicit Parts(fb::Transaction* t) : contracts(t), acts(t), corresp(t) {
-            for (FilialedEIManager* part :
-                 std::initializer_list<FilialedEIManager*>{&contracts, &acts, &corresp})
-                part->setFilial(kBranch, QStringLiteral("3"), QStringLiteral("Філія 3"));
-            contracts.setCorrespondentor(&corresp);
-            acts.setCorrespondentor(&corresp);
-        }
-        ExportImportContracts contracts;
-        ExportImportActs acts;
-        Correspondentor corresp;
-    };
 
     std::vector<int> importContract(const QStringList& lines) {
         std::vector<int> keys;
         for (const QString& line : lines) parts_->contracts.importFromStrings(line, keys);
         return keys;
     }
-
-    tolvtest::TestDatabase db_;
-    std::unique_ptr<fb::Transaction> transaction_;
-    std::unique_ptr<Parts> parts_;
 };
-
-QString row(const QString& sql) {
-    ufb::AutoQuery q(sql, nullptr);
-    q->open();
-    QStringList values;
-    for (; !q->eof(); q->next()) {
-        QStringList fields;
-        for (int i = 0; i < q->fieldCount(); ++i)
-            fields << (q->field(i)->isNull() ? QStringLiteral("NULL") : q->field(i)->value().toText());
-        values << fields.join(u',');
-    }
-    return values.join(u';');
-}
 
 TEST_F(ExportImportTest, AContractBecomesOfficeRowsWithNewKeysAndServicesOnTheirObjects) {
     const std::vector<int> keys =
         importContract({kContract, kDeposit, kOperation, kContractService, kCloseService, kContractImport});
     commit();
     EXPECT_EQ(keys, std::vector<int>{5001});
-    EXPECT_EQ(row(QStringLiteral("select CONTRACT_ID, ID_NATIVE, CONTRACT_NUM, NOTE, CLIENT_ID, FILIAL_ID "
-                                 "from PENALTY_CONTRACTS where ID_NATIVE = 123")),
+    EXPECT_EQ(rows(QStringLiteral("select CONTRACT_ID, ID_NATIVE, CONTRACT_NUM, NOTE, CLIENT_ID, FILIAL_ID "
+                                  "from PENALTY_CONTRACTS where ID_NATIVE = 123")),
               QStringLiteral("5001,123,3-15,рядок 1\r\nрядок 2,NULL,NULL"));
-    EXPECT_EQ(
-        row(QStringLiteral("select CONTRACT_ID, DEPOSIT_SUM from PENALTY_DEPOSITS where CONTRACT_ID > 5000")),
-        QStringLiteral("5001,100000"));
-    EXPECT_EQ(
-        row(QStringLiteral("select OP_ID, DEPOSIT_ID, ID_NATIVE from PENALTY_OPERATIONS where OP_ID > 7000")),
-        QStringLiteral("7001,5001,900"));
-    EXPECT_EQ(row(QStringLiteral("select ID, ID_SERVICE, ID_OBJ, ID_NATIVE from ADD_SERVICES where ID > 300 "
-                                 "order by ID")),
+    EXPECT_EQ(rows(QStringLiteral(
+                  "select CONTRACT_ID, DEPOSIT_SUM from PENALTY_DEPOSITS where CONTRACT_ID > 5000")),
+              QStringLiteral("5001,100000"));
+    EXPECT_EQ(rows(QStringLiteral(
+                  "select OP_ID, DEPOSIT_ID, ID_NATIVE from PENALTY_OPERATIONS where OP_ID > 7000")),
+              QStringLiteral("7001,5001,900"));
+    EXPECT_EQ(rows(QStringLiteral("select ID, ID_SERVICE, ID_OBJ, ID_NATIVE from ADD_SERVICES where ID > 300 "
+                                  "order by ID")),
               QStringLiteral("301,6,5001,40;302,2,7001,41"));
-    EXPECT_EQ(row(QStringLiteral("select CONTRACT_ID, CLIENT_NAME from CONTRACT_IMPORT")),
+    EXPECT_EQ(rows(QStringLiteral("select CONTRACT_ID, CLIENT_NAME from CONTRACT_IMPORT")),
               QStringLiteral("5001,Мар'яненко"));
 }
 
@@ -178,7 +130,7 @@ TEST_F(ExportImportTest, TheClosingServiceHangsOnTheClosingOperation) {
     importContract({kContract, kDeposit, kOperation,
                     QString(kCloseService).replace(QStringLiteral("'4'"), QStringLiteral("'5'"))});
     commit();
-    EXPECT_EQ(row(QStringLiteral("select ID_SERVICE, ID_OBJ from ADD_SERVICES")), QStringLiteral("3,7001"));
+    EXPECT_EQ(rows(QStringLiteral("select ID_SERVICE, ID_OBJ from ADD_SERVICES")), QStringLiteral("3,7001"));
 }
 
 TEST_F(ExportImportTest, AGoldItemTakesTheOfficeAssay) {
@@ -188,9 +140,9 @@ TEST_F(ExportImportTest, AGoldItemTakesTheOfficeAssay) {
         parts_->acts.importFromStrings(line, keys);
     commit();
     ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(row(QStringLiteral("select G.ID_PROBE from ACT_SUBJ_GOLD G join ACT_SUBJ S on S.ID = G.ID "
-                                 "where S.ID_ACT = %1 order by G.ID")
-                      .arg(keys[0])),
+    EXPECT_EQ(rows(QStringLiteral("select G.ID_PROBE from ACT_SUBJ_GOLD G join ACT_SUBJ S on S.ID = G.ID "
+                                  "where S.ID_ACT = %1 order by G.ID")
+                       .arg(keys[0])),
               QStringLiteral("7;NULL"));
     EXPECT_EQ(scalar(QStringLiteral("select IS_BLOCKED from ACT where ID = %1").arg(keys[0])).toInt(), 1);
 }
@@ -359,16 +311,16 @@ TEST_F(ExportImportTest, AReImportMovesTheReferencesOfTheEarlierCopy) {
     begin();
     EXPECT_EQ(importContract(lines), std::vector<int>{5002});
     commit();
-    EXPECT_EQ(row(QStringLiteral("select ID_CONTRACT, ID_OPERATION from WARRANTES where ID = 88")),
+    EXPECT_EQ(rows(QStringLiteral("select ID_CONTRACT, ID_OPERATION from WARRANTES where ID = 88")),
               QStringLiteral("5002,7002"));
-    EXPECT_EQ(row(QStringLiteral("select ID_CONTRACT from ACT_SUBJ where ID = 12")), QStringLiteral("5002"));
-    EXPECT_EQ(row(QStringLiteral("select ID_CONTRACT from PARSEL_SUBJ_GOLD where ID = 13")),
+    EXPECT_EQ(rows(QStringLiteral("select ID_CONTRACT from ACT_SUBJ where ID = 12")), QStringLiteral("5002"));
+    EXPECT_EQ(rows(QStringLiteral("select ID_CONTRACT from PARSEL_SUBJ_GOLD where ID = 13")),
               QStringLiteral("5002"));
-    EXPECT_EQ(row(QStringLiteral("select WHAT from T_REFRESH order by N")),
+    EXPECT_EQ(rows(QStringLiteral("select WHAT from T_REFRESH order by N")),
               QStringLiteral("WARRANTES.ID_CONTRACT;ACT_SUBJ;PARSEL_SUBJ_GOLD;WARRANTES.ID_OPERATION"));
     // The earlier copy itself stays until the import's check after the section.
     EXPECT_EQ(
-        row(QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where ID_NATIVE = 123 order by 1")),
+        rows(QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where ID_NATIVE = 123 order by 1")),
         QStringLiteral("5001;5002"));
 }
 
@@ -396,7 +348,7 @@ TEST_F(ExportImportTest, ThePreviousItemIsTheLatestCopyOfTheSameBranch) {
         {kContract, QStringLiteral("insert into SUBJECTS ( ID,ID_CONTRACT,ID_NATIVE,NAME ) values ( "
                                    "'70','123','70','Каблучка' )")});
     commit();
-    EXPECT_EQ(row(QStringLiteral("select ID, ID_SUBJ_CONTR from ACT_SUBJ order by ID")),
+    EXPECT_EQ(rows(QStringLiteral("select ID, ID_SUBJ_CONTR from ACT_SUBJ order by ID")),
               QStringLiteral("21,21;22,401;23,23"));
 }
 
@@ -453,8 +405,8 @@ TEST_F(ExportImportTest, DirectoryLinesRecordTheBranchRowsOnce) {
         EXPECT_TRUE(parts_->corresp.isAllHaveCorresp(QStringLiteral("DIR_ADD_SERVICES")));
         commit();
         EXPECT_EQ(
-            row(QStringLiteral("select TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE from DIR_CORRESP where "
-                               "ID_FILIAL = 5 order by TABLE_NAME, ID_IN_FILIAL")),
+            rows(QStringLiteral("select TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE from DIR_CORRESP where "
+                                "ID_FILIAL = 5 order by TABLE_NAME, ID_IN_FILIAL")),
             QStringLiteral("DIR_ADD_SERVICES,4,2;DIR_ADD_SERVICES,8,6;DIR_DRAGME_TYPE,1,NULL;GOLD_TARIF,3,7;"
                            "GOLD_TARIF,9,NULL"));
     }

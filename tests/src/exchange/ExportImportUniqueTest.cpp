@@ -9,11 +9,9 @@
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/fb/Script.h"
+#include "tests/src/exchange/ImportFixture.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/OwnSettingsFile.h"
-#include "tests/support/TestDatabase.h"
-#include "u_ExportImport.h"
 
 namespace ExportImport {
 // Failure messages show a status as its key and text.
@@ -25,9 +23,8 @@ inline void PrintTo(const FilialedEIManager::DocumentStatus& s, std::ostream* ou
 namespace {
 
 using namespace ExportImport;
+using namespace exchangetest;
 using Statuses = FilialedEIManager::DocumentStatuses;
-
-constexpr int kBranch = 5;
 
 // One contract of branch number 3 as its export writes it, parents first.
 const QStringList kContractLines = {
@@ -66,69 +63,24 @@ const QStringList kRegisterLines = {
                    "W_TYPE ) values ( '32',NULL,'32',NULL,'30','13','100','1' )"),
 };
 
-QString rows(const QString& sql) {
-    ufb::AutoQuery q(sql, nullptr);
-    q->open();
-    QStringList values;
-    for (; !q->eof(); q->next()) {
-        QStringList fields;
-        for (int i = 0; i < q->fieldCount(); ++i)
-            fields << (q->field(i)->isNull() ? QStringLiteral("NULL") : q->field(i)->value().toText());
-        values << fields.join(u',');
+struct Parts {
+    explicit Parts(fb::Transaction* t)
+        : contracts(t), cashBook(t), registers(t), acts(t), rates(t), corresp(t) {
+        setBranch({&contracts, &cashBook, &registers, &acts, &rates, &corresp});
+        contracts.setCorrespondentor(&corresp);
+        acts.setCorrespondentor(&corresp);
     }
-    return values.join(u';');
-}
+    ExportImportContracts contracts;
+    ExportImportCashBook cashBook;
+    ExportImportRegisters registers;
+    ExportImportActs acts;
+    ExportImportExchange rates;
+    Correspondentor corresp;
+};
 
-void exec(const QString& sql) {
-    udb::execSql(sql, nullptr);
-}
-
-class ExportImportUniqueTest : public ::testing::Test {
+class ExportImportUniqueTest : public ImportFixture<Parts> {
 protected:
-    void SetUp() override {
-        fb::runScript(
-            db_.db(),
-            QStringLiteral(
-                "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (5, 3, 'Філія 3', 1);\n"
-                "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (6, 4, 'Філія 4', 1);\n"
-                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (2, 'Погашення', 1);\n"
-                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (6, 'Оцінка', 0);\n"
-                "insert into DIR_CORRESP (ID_FILIAL, TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE) "
-                "values (5, 'DIR_ADD_SERVICES', 4, 2);\n"
-                "insert into DIR_CORRESP (ID_FILIAL, TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE) "
-                "values (5, 'DIR_ADD_SERVICES', 8, 6);\n"
-                "set generator GEN_CONTRACTS_ID to 5000;\n"
-                "set generator GEN_OPERATIONS_ID to 7000;\n"
-                "set generator GEN_ADD_SERVICES_ID to 300;\n"
-                "commit;\n"));
-        begin();
-    }
-
-    // A new import: its transaction and parts, the branch set as the importer sets it.
-    void begin() {
-        parts_.reset();
-        transaction_ = udb::createTransaction(&db_.db());
-        transaction_->start();
-        parts_ = std::make_unique<Parts>(transaction_.get());
-    }
-    void commit() { transaction_->commit(); }
-
-    struct Parts {
-        explicit Parts(fb::Transaction* t)
-            : contracts(t), cashBook(t), registers(t), acts(t), rates(t), corresp(t) {
-            for (FilialedEIManager* part : std::initializer_list<FilialedEIManager*>{
-                     &contracts, &cashBook, &registers, &acts, &rates, &corresp})
-                part->setFilial(kBranch, QStringLiteral("3"), QStringLiteral("Філія 3"));
-            contracts.setCorrespondentor(&corresp);
-            acts.setCorrespondentor(&corresp);
-        }
-        ExportImportContracts contracts;
-        ExportImportCashBook cashBook;
-        ExportImportRegisters registers;
-        ExportImportActs acts;
-        ExportImportExchange rates;
-        Correspondentor corresp;
-    };
+    ExportImportUniqueTest() : ImportFixture("Погашення", "") {}
 
     // One section: its lines, then the step after it; the keys of the documents kept.
     static Statuses section(FilialedEIManager& part, const QStringList& lines,
@@ -146,10 +98,6 @@ protected:
         EXPECT_EQ(statuses[0].status, QStringLiteral("Добавлен"));
         commit();
     }
-
-    tolvtest::TestDatabase db_;
-    std::unique_ptr<fb::Transaction> transaction_;
-    std::unique_ptr<Parts> parts_;
 };
 
 TEST_F(ExportImportUniqueTest, AReImportedContractReplacesItsEarlierCopyAndKeepsTheOfficesReferences) {

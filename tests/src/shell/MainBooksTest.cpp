@@ -186,6 +186,7 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
         {"ShowFinReports", "scShowReports"},
         {"ShowFinCompanyInfo", "showCompanyInfo 1 ''"},
         {"a_DataDump", "showDataDump "},
+        {"a_Acts", "scShowActs "},
     };
     QStringList calls;
     auto& d = TolvMain::contractDialogs();
@@ -195,6 +196,9 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
     };
     d.showDataDump = [&calls](core::DateTime date) {
         calls << QStringLiteral("showDataDump ") + core::dateToStr(date);
+    };
+    d.scShowActs = [&calls](core::DateTime date) {
+        calls << QStringLiteral("scShowActs ") + core::dateToStr(date);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -217,6 +221,24 @@ TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntri
         EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Окно «%1» в этой программе не подключено.")
                                            .arg(main->action(QString::fromLatin1(c.action))->text()));
     }
+}
+
+// The act list may change contracts (an act takes them off sale or archives them): the list is read
+// again and stands on the contract it stood on.
+TEST_F(MainBooksTest, TheActListReturnsTheContractListToItsContract) {
+    login();
+    ASSERT_GE(rows().recordCount(), 3);
+    rows().setRecNo(2);
+    const int contract = rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+    int calls = 0;
+    TolvMain::contractDialogs().scShowActs = [&](core::DateTime) {
+        ++calls;
+        rows().first();
+    };
+    trigger("a_Acts");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), contract);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
 // ---- The contract grid to a workbook --------------------------------------------------------------

@@ -2,16 +2,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <vector>
 
 #include "ZvitRows.h"
 #include "dm_zvitPrint.h"
+#include "f_ZvitRepProperties.h"
 #include "platform/data/MemTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Program.h"
 #include "platform/os/Shell.h"
 #include "platform/preport/Report.h"
+#include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/platform/preport/PdfText.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/OwnSettingsFile.h"
@@ -118,6 +121,8 @@ protected:
     }
 
     static inline int q3Id = 0;
+    // Before the settings file, which it would reset; the properties dialog keeps its year in it.
+    tolvtest::ScopedUserIni userIni;
     tolvtest::OwnSettingsFile settings{"[Reports]\nVIEWER=sh\n"};
     ui::ScriptedDialogs boxes;
     ui::ScopedDialogs scoped{&boxes};
@@ -237,6 +242,24 @@ TEST_F(ZvitPrint, TablesVariablesAndTheViewer) {
     EXPECT_EQ(rowsOf(dm->q_Results()), results);
     EXPECT_EQ(rep.variable(QStringLiteral("lodgDate")).toText(), QStringLiteral("15.10.2010"));
     EXPECT_EQ(recorder.lines.size(), 2);
+}
+
+// "Печать" of a stored report's properties dialog opens the printout in the viewer, the dialog staying open.
+TEST_F(ZvitPrint, PrintOfThePropertiesDialog) {
+    tolvtest::onModal<TFZvitRepProperties>([](TFZvitRepProperties& d) {
+        ASSERT_TRUE(d.btn_Print->isEnabled());
+        d.btn_Print->click();
+        EXPECT_TRUE(d.isVisible());
+        d.bt_Out->click();
+    });
+    TFZvitRepProperties::scEditReport(q3Id);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text.toStdString();
+    ASSERT_EQ(recorder.lines.size(), 1);
+    const QString text = preporttest::pdfText(pdfOf(recorder.lines[0]));
+    for (const char* part : {"Фінансовий звіт ломбарду", "3 квартал 2010 р.", "1234.6"}) {
+        SCOPED_TRACE(part);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part)));
+    }
 }
 
 TEST_F(ZvitPrint, EmptyPhoneAndFirstReportOfTheYear) {

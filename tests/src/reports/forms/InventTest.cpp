@@ -44,6 +44,43 @@ QStringList rowsOf(data::Dataset* table, const QStringList& columns) {
     return rows;
 }
 
+// A contract of the pledge type with its items.
+int pledged(const Deal& d, const char* type, std::initializer_list<Item> items) {
+    const int id = deal(d);
+    pledgeType(id, type);
+    for (const Item& i : items) item(id, i);
+    return id;
+}
+
+// The gold both suites pledge, priced per gram as the tariffs are.
+Item ring(int t585) {
+    return {.name = QStringLiteral("Кольцо"),
+            .price = 10000,
+            .tariff = t585,
+            .assay = QStringLiteral("585"),
+            .weight = 5,
+            .gems = 1,
+            .perGram = 5000};
+}
+
+Item chain(int tariff, const char* assay, int perGram) {
+    return {.name = QStringLiteral("Цепь"),
+            .price = 30000,
+            .tariff = tariff,
+            .assay = QString::fromLatin1(assay),
+            .weight = 2,
+            .perGram = perGram};
+}
+
+Item earrings(int t585) {
+    return {.name = QStringLiteral("Серьги"),
+            .price = 50000,
+            .tariff = t585,
+            .assay = QStringLiteral("585"),
+            .weight = 3,
+            .perGram = 5000};
+}
+
 // Branch 7 "Центр": X (two assays, concluded before the date), Y (concluded on it), Z (closed on it), W
 // (other goods, an imported client, principal partly repaid).
 class InventStatement : public ReportSuite {
@@ -57,46 +94,26 @@ protected:
         const int metal = contracttest::newMetal(QStringLiteral("Золото"));
         t585 = contracttest::newTariff(metal, QStringLiteral("585"), 5000, 4000);
         t750 = contracttest::newTariff(metal, QStringLiteral("750"), 8000, 6000);
-        x = deal({.branch = branch, .date = day(5, 3, 2031), .number = QStringLiteral("X"), .loan = 100000});
-        pledgeType(x, "GOLD");
-        item(x, {.name = QStringLiteral("Кольцо"),
-                 .price = 10000,
-                 .tariff = t585,
-                 .assay = QStringLiteral("585"),
-                 .weight = 5,
-                 .gems = 1,
-                 .perGram = 5000});
-        item(x, {.name = QStringLiteral("Цепь"),
-                 .price = 30000,
-                 .tariff = t750,
-                 .assay = QStringLiteral("750"),
-                 .weight = 2,
-                 .perGram = 8000});
-        y = deal({.branch = branch, .date = kDate, .number = QStringLiteral("Y"), .loan = 40000});
-        pledgeType(y, "GOLD");
-        item(y, {.name = QStringLiteral("Серьги"),
-                 .price = 50000,
-                 .tariff = t585,
-                 .assay = QStringLiteral("585"),
-                 .weight = 3,
-                 .perGram = 5000});
-        const int z =
-            deal({.branch = branch, .date = day(1, 3, 2031), .number = QStringLiteral("Z"), .loan = 70000});
-        pledgeType(z, "GOLD");
-        item(z, {.name = QStringLiteral("Браслет"),
-                 .price = 70000,
-                 .tariff = t585,
-                 .assay = QStringLiteral("585"),
-                 .weight = 9,
-                 .perGram = 5000});
+        x = pledged(
+            {.branch = branch, .date = day(5, 3, 2031), .number = QStringLiteral("X"), .loan = 100000},
+            "GOLD", {ring(t585), chain(t750, "750", 8000)});
+        y = pledged({.branch = branch, .date = kDate, .number = QStringLiteral("Y"), .loan = 40000}, "GOLD",
+                    {earrings(t585)});
+        const int z = pledged(
+            {.branch = branch, .date = day(1, 3, 2031), .number = QStringLiteral("Z"), .loan = 70000}, "GOLD",
+            {{.name = QStringLiteral("Браслет"),
+              .price = 70000,
+              .tariff = t585,
+              .assay = QStringLiteral("585"),
+              .weight = 9,
+              .perGram = 5000}});
         closeOn(z, kDate);
-        w = deal({.branch = branch,
-                  .date = day(2, 3, 2031),
-                  .number = QStringLiteral("W"),
-                  .client = QStringLiteral("Свой Клиент"),
-                  .loan = 50000});
-        pledgeType(w, "TECH");
-        item(w, {.name = QStringLiteral("Телевизор"), .price = 90000});
+        w = pledged({.branch = branch,
+                     .date = day(2, 3, 2031),
+                     .number = QStringLiteral("W"),
+                     .client = QStringLiteral("Свой Клиент"),
+                     .loan = 50000},
+                    "TECH", {{.name = QStringLiteral("Телевизор"), .price = 90000}});
         imported(w, QStringLiteral("Імпортований Клієнт"));
         pay(w, day(4, 3, 2031), 10000);
     }
@@ -178,40 +195,16 @@ protected:
         b7 = contracttest::newBranch(7, QStringLiteral("Центр"), false);
         b8 = contracttest::newBranch(8, QStringLiteral("Пустой"), false);
         b9 = contracttest::newBranch(9, QStringLiteral("Южный"), false);
-        const int a =
-            deal({.branch = b7, .date = day(1, 3, 2031), .number = QStringLiteral("A-1"), .loan = 100000});
-        pledgeType(a, "GOLD");
-        item(a, {.name = QStringLiteral("Кольцо"),
-                 .price = 10000,
-                 .tariff = t585,
-                 .assay = QStringLiteral("585"),
-                 .weight = 5,
-                 .gems = 1,
-                 .perGram = 5000});
-        item(a, {.name = QStringLiteral("Цепь"),
-                 .price = 30000,
-                 .tariff = t585,
-                 .assay = QStringLiteral("585"),
-                 .weight = 2,
-                 .perGram = 5000});
-        const int t =
-            deal({.branch = b7, .date = day(1, 3, 2031), .number = QStringLiteral("A-2"), .loan = 20000});
-        pledgeType(t, "TECH");
-        item(t, {.name = QStringLiteral("Телефон"), .price = 30000});
+        pledged({.branch = b7, .date = day(1, 3, 2031), .number = QStringLiteral("A-1"), .loan = 100000},
+                "GOLD", {ring(t585), chain(t585, "585", 5000)});
+        pledged({.branch = b7, .date = day(1, 3, 2031), .number = QStringLiteral("A-2"), .loan = 20000},
+                "TECH", {{.name = QStringLiteral("Телефон"), .price = 30000}});
         const int gone =
-            deal({.branch = b8, .date = day(1, 3, 2031), .number = QStringLiteral("B-1"), .loan = 5000});
-        pledgeType(gone, "GOLD");
-        item(gone, {.name = QStringLiteral("Кулон"), .price = 9000});
+            pledged({.branch = b8, .date = day(1, 3, 2031), .number = QStringLiteral("B-1"), .loan = 5000},
+                    "GOLD", {{.name = QStringLiteral("Кулон"), .price = 9000}});
         closeOn(gone, kDate);
-        const int c =
-            deal({.branch = b9, .date = day(2, 3, 2031), .number = QStringLiteral("C-1"), .loan = 40000});
-        pledgeType(c, "GOLD");
-        item(c, {.name = QStringLiteral("Серьги"),
-                 .price = 50000,
-                 .tariff = t585,
-                 .assay = QStringLiteral("585"),
-                 .weight = 3,
-                 .perGram = 5000});
+        pledged({.branch = b9, .date = day(2, 3, 2031), .number = QStringLiteral("C-1"), .loan = 40000},
+                "GOLD", {earrings(t585)});
     }
 
     QString build(int filial, int type, DateTime date) {

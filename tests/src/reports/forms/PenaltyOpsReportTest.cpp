@@ -112,6 +112,13 @@ TEST_F(PenaltyOpsReport, AContractBringsItsTermAndGraceAsThePeriod) {
                   language == 1 ? QStringLiteral("Январь") : QStringLiteral("Січень"));
         EXPECT_EQ(form.StartDateEdit->date(), kDate);
         EXPECT_EQ(form.EndDateEdit->date(), day(18, 2, 2024));
+        // The period comes from the calendar: typing into either date changes nothing.
+        for (ui::DateEdit* edit : {form.StartDateEdit, form.EndDateEdit}) {
+            EXPECT_TRUE(edit->calendarOnly());
+            const core::DateTime before = edit->date();
+            QTest::keyClicks(edit->lineEdit(), QStringLiteral("01012020"));
+            EXPECT_EQ(edit->date(), before);
+        }
         EXPECT_EQ(form.NumEdit->text(), QStringLiteral("1/24"));
         EXPECT_EQ(form.ClientEdit->text(), QStringLiteral("Клиентов Клим"));
         EXPECT_DOUBLE_EQ(form.contractRate(), 15.0);

@@ -1,0 +1,255 @@
+#include "u_PercCalcBatch.h"
+
+#include "PenaltyContracts.h"
+#include "PenaltySales.h"
+#include "kv_FbQueryGod.h"
+#include "kv_MainDb.h"
+#include "kv_Money100.h"
+#include "platform/core/Exception.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
+
+namespace TolvLogic {
+
+using core::DateTime;
+
+namespace {
+
+int intOf(const data::Field& f) {
+    return f.isNull() ? 0 : f.asInteger();
+}
+
+int dayOf(const data::Field& f) {
+    return f.isNull() ? 0 : f.asDateTime().dayNumber();
+}
+
+// The set as a derived table K of distinct ids, to join the tables on by their contract key.
+QString keysOf(const QString& select) {
+    return QStringLiteral("(select distinct S.ID from (") + select + QStringLiteral(") S (ID)) K");
+}
+
+}  // namespace
+
+PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
+    const QString keys = keysOf(contractIdsSelect);
+    const std::unique_ptr<fb::Transaction> reads = udb::createTransaction(TolvMain::getZarvelDb());
+    reads->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                      QStringLiteral("nowait"), QStringLiteral("read")});
+    fb::Query q(reads.get());
+    auto field = [&q](const char* name) -> const data::Field& {
+        return q.fieldByName(QString::fromLatin1(name));
+    };
+
+    // An imported contract names its client itself, as the contract record reads it.
+    q.setSql(
+        QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_DATE, C.CONTRACT_STATE, C.CONTRACT_CLOSE, "
+                       "C.FILIAL_ID, C.CONTRACT_NUM, F.NAME as FILIAL_NAME, F.NUMBER as FILIAL_NUMBER, "
+                       "CL.CLIENT_NAME, I.CONTRACT_ID as IMPORT_ID, I.CLIENT_NAME as IMPORT_NAME, "
+                       "D.DEPOSIT_SUM, D.PENALTY_DAYS, D.DEPOSIT_PERC, D.PENALTY_PERC, D.DOLLAR_PRICE, "
+                       "D.SUBJECT_PRICE, D.IS_CALC_PERC_WITH_PENALTY, D.EXCEED_DAYS, D.IS_PRIV_IN_EXCEED, "
+                       "D.IS_PENAL_FROM_RET_SUM, D.MIN_ACCRUAL_DAYS, D.STORAGE_TYPE, D.STORAGE_VAL, "
+                       "D.IS_STORAGE_START_W_PEN, D.STORAGE_MIN_DAYS, D.IS_USD_EXCHANGE, "
+                       "D.IS_MAKE_EXCHANGE_BY_INCREASE from ") +
+        keys +
+        QStringLiteral(" join PENALTY_CONTRACTS C on C.CONTRACT_ID = K.ID"
+                       " join PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID"
+                       " left join DIR_FILIAL F on F.ID = C.FILIAL_ID"
+                       " left join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID"
+                       " left join CONTRACT_IMPORT I on I.CONTRACT_ID = C.CONTRACT_ID"));
+    q.open();
+    for (; !q.eof(); q.next()) {
+        DebtTerms t;
+        t.contractId = field("CONTRACT_ID").asInteger();
+        t.contractDate = dayOf(field("CONTRACT_DATE"));
+        t.state = intOf(field("CONTRACT_STATE"));
+        t.hasClose = !field("CONTRACT_CLOSE").isNull();
+        t.closeDate = dayOf(field("CONTRACT_CLOSE"));
+        t.filialId = intOf(field("FILIAL_ID"));
+        t.depositSum = intOf(field("DEPOSIT_SUM"));
+        t.penaltyDays = intOf(field("PENALTY_DAYS"));
+        t.depositPerc = intOf(field("DEPOSIT_PERC"));
+        t.penaltyPerc = intOf(field("PENALTY_PERC"));
+        t.dollarPrice = intOf(field("DOLLAR_PRICE"));
+        t.subjectPrice = intOf(field("SUBJECT_PRICE"));
+        t.isCalcPercWithPenalty = intOf(field("IS_CALC_PERC_WITH_PENALTY")) != 0;
+        t.exceedDays = intOf(field("EXCEED_DAYS"));
+        t.isPrivInExceed = intOf(field("IS_PRIV_IN_EXCEED")) != 0;
+        t.isPenalFromRetSum = intOf(field("IS_PENAL_FROM_RET_SUM"));
+        t.minAccrualDays = intOf(field("MIN_ACCRUAL_DAYS"));
+        t.storageType = intOf(field("STORAGE_TYPE"));
+        t.storageVal = intOf(field("STORAGE_VAL"));
+        t.isStorageStartWPen = intOf(field("IS_STORAGE_START_W_PEN")) != 0;
+        t.storageMinDays = intOf(field("STORAGE_MIN_DAYS"));
+        t.isUsdExchange = intOf(field("IS_USD_EXCHANGE")) != 0;
+        t.isMakeExchangeByIncrease = intOf(field("IS_MAKE_EXCHANGE_BY_INCREASE")) != 0;
+        Contract& c = contracts_[t.contractId];
+        c.terms = t;
+        c.head.number = field("CONTRACT_NUM").value();
+        c.head.clientName = field(field("IMPORT_ID").isNull() ? "CLIENT_NAME" : "IMPORT_NAME").asString();
+        c.head.filialName = field("FILIAL_NAME").asString();
+        c.head.filialNumber = intOf(field("FILIAL_NUMBER"));
+    }
+    q.close();
+
+    q.setSql(
+        QStringLiteral("select O.DEPOSIT_ID, O.OP_ID, O.OP_DATE, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, "
+                       "O.OP_PENALTY_SUM, O.NON_CALC_DAYS, O.OP_REST_BASE, O.OP_REST_PERC, "
+                       "O.OP_REST_STORAGE, O.OP_REST_PENALTY from ") +
+        keys +
+        QStringLiteral(" join PENALTY_OPERATIONS O on O.DEPOSIT_ID = K.ID"
+                       " order by O.DEPOSIT_ID, O.OP_DATE, O.OP_ID"));
+    q.open();
+    {
+        const data::Field& deposit = field("DEPOSIT_ID");
+        const data::Field& id = field("OP_ID");
+        const data::Field& date = field("OP_DATE");
+        const data::Field& sum = field("OP_SUM");
+        const data::Field& storage = field("OP_STORAGE_SUM");
+        const data::Field& perc = field("OP_PERC_SUM");
+        const data::Field& penalty = field("OP_PENALTY_SUM");
+        const data::Field& nonCalc = field("NON_CALC_DAYS");
+        const data::Field& restBase = field("OP_REST_BASE");
+        const data::Field& restPerc = field("OP_REST_PERC");
+        const data::Field& restStorage = field("OP_REST_STORAGE");
+        const data::Field& restPenalty = field("OP_REST_PENALTY");
+        Contract* c = nullptr;
+        for (; !q.eof(); q.next()) {
+            const int contractId = deposit.asInteger();
+            if (!c || c->terms.contractId != contractId) c = &contracts_.at(contractId);
+            OpRow r;
+            r.opId = id.asInteger();
+            r.date = date.asDateTime().dayNumber();
+            r.sum = intOf(sum);
+            r.storageSum = intOf(storage);
+            r.percSum = intOf(perc);
+            r.penaltySum = intOf(penalty);
+            r.nonCalcDays = intOf(nonCalc);
+            r.hasRest = !restBase.isNull();
+            if (r.hasRest) {
+                r.restBase = restBase.asInteger();
+                r.restPerc = intOf(restPerc);
+                r.restStorage = intOf(restStorage);
+                r.restPenalty = intOf(restPenalty);
+            }
+            c->rows.push_back(r);
+            // The indexation's rate days are the payment dates; a row without a sum is none.
+            if (c->terms.isUsdExchange && !sum.isNull() && r.sum >= 0)
+                c->rates.paymentDates.push_back(r.date);
+        }
+    }
+    q.close();
+
+    q.setSql(QStringLiteral("select T.CONTRACT_ID, T.TOSALE_DATE, T.NON_CALC_DAYS from ") + keys +
+             QStringLiteral(" join TOSALE T on T.CONTRACT_ID = K.ID"));
+    q.open();
+    for (; !q.eof(); q.next()) {
+        contracts_.at(field("CONTRACT_ID").asInteger()).toSale =
+            ToSaleRow{dayOf(field("TOSALE_DATE")), intOf(field("NON_CALC_DAYS"))};
+    }
+    q.close();
+
+    q.setSql(QStringLiteral("select S.CONTRACT_ID, S.SALE_SUM from ") + keys +
+             QStringLiteral(" join SALES S on S.CONTRACT_ID = K.ID"));
+    q.open();
+    for (; !q.eof(); q.next())
+        contracts_.at(field("CONTRACT_ID").asInteger()).saleSum = intOf(field("SALE_SUM"));
+    q.close();
+
+    q.setSql(
+        QStringLiteral("select E.ID_FILIAL, E.DATA, E.USD_EXCHANGE from DIR_EXCHANGE E where E.ID_FILIAL in "
+                       "(select C.FILIAL_ID from ") +
+        keys +
+        QStringLiteral(" join PENALTY_CONTRACTS C on C.CONTRACT_ID = K.ID) order by E.ID_FILIAL, E.DATA"));
+    q.open();
+    std::map<int, std::vector<std::pair<int, double>>> branchRates;
+    for (; !q.eof(); q.next()) {
+        branchRates[field("ID_FILIAL").asInteger()].emplace_back(
+            dayOf(field("DATA")), Money100::fromTenThousandths(field("USD_EXCHANGE").asLargeInt()));
+    }
+    q.close();
+    for (auto& [id, c] : contracts_) {
+        if (!c.terms.isUsdExchange) continue;
+        const auto found = branchRates.find(c.terms.filialId);
+        if (found != branchRates.end()) c.rates.rates = found->second;
+    }
+    reads->commit();
+}
+
+std::vector<int> PercCalcBatch::contractIds() const {
+    std::vector<int> ids;
+    ids.reserve(contracts_.size());
+    for (const auto& entry : contracts_) ids.push_back(entry.first);
+    return ids;
+}
+
+const DebtTerms& PercCalcBatch::terms(int contractId) const {
+    return contract(contractId).terms;
+}
+
+const PercCalcBatch::ContractHead& PercCalcBatch::head(int contractId) const {
+    return contract(contractId).head;
+}
+
+const PercCalcBatch::Contract& PercCalcBatch::contract(int contractId) const {
+    const auto found = contracts_.find(contractId);
+    if (found == contracts_.end()) {
+        throw core::Exception(QStringLiteral("PercCalcBatch: contract %1 is not in the set").arg(contractId));
+    }
+    return found->second;
+}
+
+std::vector<OpItem> PercCalcBatch::run(const Contract& c, int from, int to, bool onlyEvents, bool ignoreState,
+                                       bool fromCheckpoint) const {
+    RunRequest request;
+    request.from = from;
+    request.to = to;
+    PercCalc::scPlanRun(c.terms, c.toSale ? &*c.toSale : nullptr, to, ignoreState, 0, request);
+    request.onlyEvents = onlyEvents;
+    request.skipAhead = fromCheckpoint;
+    request.startAtCheckpoint = fromCheckpoint;
+    // The rows of the effective interval, as the engine's own selection takes them.
+    const auto first = std::lower_bound(c.rows.begin(), c.rows.end(), request.begin,
+                                        [](const OpRow& r, int day) { return r.date < day; });
+    const auto last = std::upper_bound(first, c.rows.end(), request.end,
+                                       [](int day, const OpRow& r) { return day < r.date; });
+    const std::vector<OpRow> rows(first, last);
+    std::vector<OpItem> items;
+    PercCalcState state(c.terms, &c.rates, rows, request, nullptr);
+    state.run(items);
+    return items;
+}
+
+DebtSums PercCalcBatch::debt(int contractId, DateTime date, bool ignoreState) const {
+    const Contract& c = contract(contractId);
+    const int day = date.dayNumber();
+    if (day < c.terms.contractDate) return DebtSums();
+    return PercCalc::scDebtOf(c.terms, run(c, 0, day, false, ignoreState, true), day);
+}
+
+void PercCalcBatch::primeDebts(DateTime date, bool ignoreState) const {
+    const int day = date.dayNumber();
+    for (const auto& [id, c] : contracts_) {
+        // getDebt caches nothing before the contract date either.
+        if (day < c.terms.contractDate) continue;
+        PercCalc::scPutCache({id, day, ignoreState, -1}, debt(id, date, ignoreState));
+    }
+}
+
+AccrualsCalcer::Accruals PercCalcBatch::accruals(int contractId, const utl::DateUtl::DateInterval& period,
+                                                 bool ignoreState) const {
+    const Contract& c = contract(contractId);
+    const std::optional<int> lastOpDay =
+        c.rows.empty() ? std::nullopt : std::optional<int>(c.rows.back().date);
+    const int termEnd = AccrualsCalcer::scTermEndOf(c.terms, lastOpDay, ignoreState);
+    const std::vector<OpItem> items = run(c, c.terms.contractDate, termEnd, false, ignoreState, false);
+    return AccrualsCalcer::scAccrualsOf(
+        c.terms, items, period, ignoreState, [&](int day) { return debt(contractId, DateTime(day), false); },
+        [&] {
+            // A sold contract without its sale row fails as the contract-by-contract path does.
+            if (!c.saleSum) return TSaleInfo(contractId, nullptr).getValue(TSaleInfo::sSALE_SUM).toInt();
+            return *c.saleSum;
+        });
+}
+
+}  // namespace TolvLogic

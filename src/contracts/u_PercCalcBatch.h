@@ -1,0 +1,66 @@
+#pragma once
+// The debts and accruals of a whole set of contracts from one read: the rows the engine needs for every
+// contract of the set are fetched at once, in a handful of statements whatever the set's size, and the
+// same runs as PercCalc's are replayed in memory. Period reports use it over thousands of contracts.
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "kv_DateUtl.h"
+#include "platform/core/Variant.h"
+#include "u_PercCalc.h"
+#include "u_accruals.h"
+
+namespace TolvLogic {
+
+class PercCalcBatch {
+public:
+    // The contracts are those the selection yields: a statement of one column of contract ids (the
+    // report's own condition), read as a subselect; duplicates count once. Everything is read here, in
+    // one read-only transaction; nothing is written, checkpoints included.
+    explicit PercCalcBatch(const QString& contractIdsSelect);
+
+    // What a report row shows of a contract beside its figures.
+    struct ContractHead {
+        core::Variant number;  // CONTRACT_NUM as stored
+        QString clientName;    // the imported name for an imported contract
+        QString filialName;
+        int filialNumber = 0;
+    };
+
+    std::size_t size() const { return contracts_.size(); }
+    bool contains(int contractId) const { return contracts_.count(contractId) != 0; }
+    // The ids of the set, ascending.
+    std::vector<int> contractIds() const;
+    const DebtTerms& terms(int contractId) const;
+    const ContractHead& head(int contractId) const;
+
+    // What AccrualsCalcer::calcAccruals gives for the contract and period.
+    AccrualsCalcer::Accruals accruals(int contractId, const utl::DateUtl::DateInterval& period,
+                                      bool ignoreState) const;
+    // What PercCalc::getDebt gives for the contract on the date.
+    DebtSums debt(int contractId, core::DateTime date, bool ignoreState) const;
+    // Puts the debts of all contracts on the date into the process-wide cache under getDebt's keys.
+    void primeDebts(core::DateTime date, bool ignoreState) const;
+
+private:
+    struct Contract {
+        DebtTerms terms;
+        ContractHead head;
+        std::vector<OpRow> rows;  // by date and id
+        DollarRates rates;
+        std::optional<ToSaleRow> toSale;
+        std::optional<int> saleSum;
+    };
+
+    const Contract& contract(int contractId) const;
+    // The items of one run over the rows read, as PercCalc::calc makes them without a bounding operation.
+    std::vector<OpItem> run(const Contract& c, int from, int to, bool onlyEvents, bool ignoreState,
+                            bool fromCheckpoint) const;
+
+    std::map<int, Contract> contracts_;
+};
+
+}  // namespace TolvLogic

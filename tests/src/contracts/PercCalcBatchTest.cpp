@@ -1,0 +1,147 @@
+// The batch over a whole contract set gives the contract-by-contract figures exactly: over generated
+// contracts of every kind, its accruals equal calcAccruals field by field and its debts getDebt, read
+// before the engine stored its checkpoints and after; and its reads cost the same statements for any
+// number of contracts.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ContractRows.h"
+#include "GeneratedContracts.h"
+#include "PenaltyContracts.h"
+#include "platform/fb/Statement.h"
+#include "u_PercCalcBatch.h"
+
+using core::DateTime;
+using namespace contracttest;
+using namespace TolvLogic;
+
+namespace {
+
+void PrintAccruals(const AccrualsCalcer::Accruals& a, std::ostream* out) {
+    *out << "{dep " << a.depositSum << ", days " << a.accrualDaysStor << '/' << a.accrualDaysPerc << '/'
+         << a.accrualDaysPenalty << ", sums " << a.accrualStorSum << '/' << a.accrualPercSum << '/'
+         << a.accrualPenaltySum << '/' << a.accrualSum << ", pay " << a.payDate.dayNumber() << ", to "
+         << a.accrualDate.dayNumber() << ", saled " << a.isSaled << '}';
+}
+
+}  // namespace
+
+namespace TolvLogic {
+inline void PrintTo(const AccrualsCalcer::Accruals& a, std::ostream* out) {
+    PrintAccruals(a, out);
+}
+inline void PrintTo(const DebtSums& d, std::ostream* out) {
+    *out << '{' << d.base << '/' << d.perc << '/' << d.penalty << '/' << d.storage << ", days " << d.debtDays
+         << '}';
+}
+}  // namespace TolvLogic
+
+namespace {
+
+// The contracts made from the first one on (the suite's tests share one database).
+QString madeFrom(int firstId) {
+    return QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID >= %1").arg(firstId);
+}
+
+using PercCalcBatchProperty = ContractSuite;
+
+TEST_F(PercCalcBatchProperty, EqualsTheContractByContractFigures) {
+    Generator gen(79);
+    std::vector<std::pair<int, int>> contracts;  // id, first day
+    for (int n = 0; n < 40; ++n) {
+        int firstDay = 0;
+        const int id = gen.contract(n, firstDay);
+        contracts.emplace_back(id, firstDay);
+    }
+    // The engine stores checkpoints as it runs, and the days overdue it reports depend on where a run
+    // starts: the cold pass drops them before every contract-by-contract figure, the warm pass stores
+    // them all first, so that both sides read the same rows.
+    const QString set = madeFrom(contracts.front().first);
+    int checked = 0;
+    for (const bool warm : {false, true}) {
+        if (warm) {
+            for (const auto& [id, firstDay] : contracts) {
+                const TPenaltyContractInfo contract(id, nullptr);
+                AccrualsCalcer::calcAccruals(contract, {DateTime(firstDay), DateTime(firstDay)}, true);
+            }
+        }
+        const PercCalcBatch batch(set);
+        ASSERT_EQ(batch.size(), contracts.size());
+        for (const auto& [id, firstDay] : contracts) {
+            const TPenaltyContractInfo contract(id, nullptr);
+            for (int k = 0; k < 4; ++k) {
+                const int p0 = firstDay + gen.pick(-20, 150);
+                const int p1 = p0 + gen.pick(0, 60);
+                const int date = firstDay + gen.pick(-5, 220);
+                for (const bool ignoreState : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "warm " << warm << ", contract " << id << ", period "
+                                                    << p0 - firstDay << ".." << p1 - firstDay << ", date "
+                                                    << date - firstDay << ", ignoreState " << ignoreState);
+                    const utl::DateUtl::DateInterval period{DateTime(p0), DateTime(p1)};
+                    if (!warm) PercCalcOperations::scClearOperationDebts(id);
+                    EXPECT_EQ(batch.accruals(id, period, ignoreState),
+                              AccrualsCalcer::calcAccruals(contract, period, ignoreState));
+                    if (!warm) PercCalcOperations::scClearOperationDebts(id);
+                    EXPECT_EQ(batch.debt(id, DateTime(date), ignoreState),
+                              PercCalc(id, nullptr).getDebt(DateTime(date), ignoreState, false));
+                    ++checked;
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+    EXPECT_GE(checked, 600);
+}
+
+TEST_F(PercCalcBatchProperty, PrimedDebtsAnswerGetDebt) {
+    Generator gen(7);
+    std::vector<std::pair<int, int>> contracts;
+    for (int n = 0; n < 8; ++n) {
+        int firstDay = 0;
+        const int id = gen.contract(n, firstDay);
+        contracts.emplace_back(id, firstDay);
+    }
+    PercCalc::scClearCache(-1);
+    const DateTime date(DateTime::encode(2011, 9, 1).dayNumber());
+    const PercCalcBatch batch(madeFrom(contracts.front().first));
+    batch.primeDebts(date, false);
+    for (const auto& [id, firstDay] : contracts) {
+        SCOPED_TRACE(id);
+        // A debt planted under the key getDebt uses is what getDebt answers from the cache...
+        PercCalc::scPutCache({id, date.dayNumber(), false, -1}, DebtSums{1, 2, 3, 4, 5});
+        EXPECT_EQ(PercCalc(id, nullptr).getDebt(date, false, true), (DebtSums{1, 2, 3, 4, 5}));
+        // ...so the primed ones are what getDebt would compute.
+        PercCalc::scPutCache({id, date.dayNumber(), false, -1}, batch.debt(id, date, false));
+        EXPECT_EQ(PercCalc(id, nullptr).getDebt(date, false, true),
+                  PercCalc(id, nullptr).getDebt(date, false, false));
+    }
+    PercCalc::scClearCache(-1);
+}
+
+TEST_F(PercCalcBatchProperty, ReadsCostTheSameStatementsForAnyNumberOfContracts) {
+    Generator gen(3);
+    int firstDay = 0;
+    std::vector<int> ids;
+    for (int n = 0; n < 30; ++n) ids.push_back(gen.contract(n, firstDay));
+    auto statementsFor = [](const QString& select) {
+        const qint64 before = fb::executedStatements();
+        const PercCalcBatch batch(select);
+        for (const int id : batch.contractIds()) {
+            batch.accruals(id,
+                           {DateTime(DateTime::encode(2011, 3, 1).dayNumber()),
+                            DateTime(DateTime::encode(2011, 3, 31).dayNumber())},
+                           false);
+        }
+        return std::pair(batch.size(), fb::executedStatements() - before);
+    };
+    const auto one = statementsFor(
+        QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = %1").arg(ids.front()));
+    const auto all = statementsFor(madeFrom(ids.front()));
+    EXPECT_EQ(one.first, 1U);
+    EXPECT_EQ(all.first, ids.size());
+    EXPECT_EQ(one.second, all.second);
+    EXPECT_LE(all.second, 8);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The report list and the properties dialog as the manager uses them: creating a quarter's report, the
+// taken period, a blank year, the period lists, the lodgement date, deleting and the type kept.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ZvitFormsSuite.h"
+#include "f_ZvitRepProperties.h"
+#include "f_ZvitReports.h"
+#include "platform/fb/Query.h"
+#include "platform/ui/DateEdit.h"
+
+using namespace zvittest;
+using TolvZvit::TFZvitReports;
+using TolvZvit::TFZvitRepProperties;
+
+namespace {
+
+class ZvitReportsForm : public ZvitFormsSuite {
+protected:
+    // Opens the list, acts in it and closes it.
+    static void inList(const std::function<void(TFZvitReports&)>& act) {
+        tolvtest::onModal<TFZvitReports>([&act](TFZvitReports& list) {
+            act(list);
+            list.btn_Out->click();
+        });
+        TolvZvit::showZvitReports();
+    }
+    static QString currentPeriod(TFZvitReports& list) {
+        return list.query().fieldByName(QStringLiteral("periodName")).asString();
+    }
+};
+
+TEST_F(ZvitReportsForm, ApplyStoresTheQuarterAndTheListSelectsIt) {
+    storeWithLines(*quarter(2009, 4), {});
+    inList([](TFZvitReports& list) {
+        list.repTypeItems[0]->click();
+        tolvtest::onModal<TFZvitRepProperties>([](TFZvitRepProperties& d) {
+            EXPECT_EQ(d.cb_Period->count(), 4);
+            EXPECT_EQ(d.cb_Period->itemText(0), QStringLiteral("1 квартал"));
+            EXPECT_EQ(d.cb_Period->itemText(3), QStringLiteral("4 квартал"));
+            EXPECT_EQ(d.de_lodgDate->date(), core::DateTime::today()) << "today proposed";
+            EXPECT_FALSE(d.bt_Info->isEnabled());
+            d.me_Year->setText(QStringLiteral("2010"));
+            d.cb_Period->setCurrentIndex(0);
+            d.bt_Create->click();
+            EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+            EXPECT_FALSE(d.me_Year->isEnabled());
+            EXPECT_FALSE(d.cb_Period->isEnabled());
+            EXPECT_FALSE(d.bt_Create->isEnabled());
+            for (QPushButton* b : {d.bt_Info, d.bt_Balace, d.bt_Results, d.btn_Print, d.btn_Export})
+                EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+            // Until the program installs the export, it says so.
+            d.btn_Export->click();
+            d.bt_Out->click();
+        });
+        list.btn_Create->click();
+        EXPECT_EQ(list.query().recordCount(), 2);
+        EXPECT_TRUE(currentPeriod(list).startsWith(QStringLiteral("1 квартал 2010")));
+    });
+    EXPECT_EQ(
+        rowsOf(QStringLiteral("ZVIT_REPORTS"), QStringLiteral("B_DATE = '2010-01-01' and REP_TYPE = 0")), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              QStringLiteral("Действие \"Экспорт\" недоступно: оно не установлено в программе"));
+}
+
+TEST_F(ZvitReportsForm, ATakenPeriodAsksAndABlankYearIsRefused) {
+    storeWithLines(*quarter(2010, 1), {});
+    const TableRows before = tableRows();
+    struct Case {
+        const char* name;
+        ui::ModalResult answer;
+        bool staysOpen;
+    };
+    for (const Case& c : {Case{"No", ui::ModalResult::No, true}, Case{"Yes", ui::ModalResult::Yes, false}}) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        boxes.answers = {c.answer};
+        bool existingOpened = false;
+        tolvtest::onModal<TFZvitRepProperties>([&c, &existingOpened](TFZvitRepProperties& d) {
+            d.me_Year->setText(QStringLiteral("2010"));
+            if (!c.staysOpen)
+                tolvtest::onModal<TFZvitRepProperties>(
+                    [&existingOpened, first = &d](TFZvitRepProperties& other) {
+                        existingOpened =
+                            &other != first && other.report().getId() != 0 && !other.me_Year->isEnabled();
+                        EXPECT_FALSE(first->isVisible());
+                        other.bt_Out->click();
+                    });
+            d.bt_Create->click();
+            EXPECT_EQ(d.isVisible(), c.staysOpen);
+            if (c.staysOpen) {
+                EXPECT_TRUE(d.me_Year->isEnabled()) << "still new";
+                d.bt_Out->click();
+            }
+        });
+        EXPECT_EQ(TFZvitRepProperties::scNewReport(0), 0);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("На заданный период отчет уже создан. Открыть его?"));
+        EXPECT_EQ(existingOpened, !c.staysOpen);
+        EXPECT_EQ(tableRows(), before);
+    }
+    boxes.shown.clear();
+    tolvtest::onModal<TFZvitRepProperties>([](TFZvitRepProperties& d) {
+        d.me_Year->setText(QString());
+        d.bt_Create->click();
+        EXPECT_TRUE(d.isVisible());
+        d.bt_Out->click();
+    });
+    EXPECT_EQ(TFZvitRepProperties::scNewReport(0), 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Недопустимый формат года"));
+    EXPECT_EQ(tableRows(), before);
+}
+
+TEST_F(ZvitReportsForm, MonthsAreUkrainianInEitherLanguage) {
+    for (int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
+        ui::Form::setLanguage(language);
+        tolvtest::onModal<TFZvitRepProperties>([](TFZvitRepProperties& d) {
+            ASSERT_EQ(d.cb_Period->count(), 12);
+            EXPECT_EQ(d.cb_Period->itemText(0), QStringLiteral("січень"));
+            EXPECT_EQ(d.cb_Period->itemText(11), QStringLiteral("грудень"));
+            d.bt_Out->click();
+        });
+        TFZvitRepProperties::scNewReport(1);
+    }
+}
+
+TEST_F(ZvitReportsForm, AnEmptiedLodgementDateKeepsTheStoredOne) {
+    auto q = quarter(2010, 2);
+    q->setLodgDate(day(20, 7, 2010));
+    storeWithLines(*q, {});
+    tolvtest::onModal<TFZvitRepProperties>([](TFZvitRepProperties& d) {
+        EXPECT_EQ(d.de_lodgDate->date(), day(20, 7, 2010));
+        EXPECT_EQ(d.cb_Period->currentIndex(), 1);
+        d.de_lodgDate->clear();
+        EXPECT_TRUE(d.bt_Create->isEnabled()) << "a change of the date enables Apply";
+        d.bt_Create->click();
+        d.bt_Out->click();
+    });
+    TFZvitRepProperties::scEditReport(q->getId());
+    EXPECT_EQ(rowsOf(QStringLiteral("ZVIT_REPORTS"),
+                     QStringLiteral("ID = %1 and LODG_DATE = '2010-07-20'").arg(q->getId())),
+              1);
+}
+
+TEST_F(ZvitReportsForm, DeletingSelectsTheRowBeforeOrTheNewFirst) {
+    for (int quarterNo : {1, 2, 3}) storeWithLines(*quarter(2010, quarterNo), {});
+    inList([this](TFZvitReports& list) {
+        boxes.answers = {ui::ModalResult::Yes};
+        list.query().last();
+        list.btn_Del->click();
+        EXPECT_TRUE(currentPeriod(list).startsWith(QStringLiteral("2 квартал")));
+        boxes.answers = {ui::ModalResult::Yes};
+        list.query().first();
+        list.btn_Del->click();
+        EXPECT_EQ(list.query().recordCount(), 1);
+        EXPECT_TRUE(currentPeriod(list).startsWith(QStringLiteral("2 квартал")));
+        boxes.answers = {ui::ModalResult::No};
+        list.btn_Del->click();
+        EXPECT_EQ(list.query().recordCount(), 1);
+    });
+}
+
+TEST_F(ZvitReportsForm, TheListReopensOnTheLastType) {
+    storeWithLines(*month(2010, 5), {});
+    inList([](TFZvitReports& list) { list.repTypeItems[1]->click(); });
+    delete TFZvitReports::instance();  // as a restart does
+    inList([](TFZvitReports& list) {
+        EXPECT_TRUE(list.repTypeItems[1]->isChecked());
+        EXPECT_EQ(list.query().recordCount(), 1);
+        list.repTypeItems[0]->click();
+        EXPECT_EQ(list.query().recordCount(), 0) << "switching the type reloads at once";
+    });
+}
+
+}  // namespace
