@@ -20,12 +20,15 @@
 #include "kv_frProgramming.h"
 #include "kv_settingsFile.h"
 #include "platform/ui/Translations.h"
+#include "r_InventSpreadsheet.h"
 #include "u_Act.h"
 #include "u_AddServices.h"
 #include "u_ContractEditor.h"
 #include "u_DataDump.h"
 #include "u_DeferralApplication.h"
+#include "u_ExchangeFile.h"
 #include "u_ExportImport.h"
+#include "u_Exporter.h"
 #include "u_OperationPayment.h"
 #include "u_Parcel.h"
 #include "u_SaveStep.h"
@@ -34,51 +37,45 @@
 #include "u_TolvReportSystem.h"
 #include "u_filials.h"
 #include "u_zvit.h"
+#include "u_zvit2dBase.h"
 
 namespace TolvMain {
 
-namespace {
-
-using TextPairs = std::vector<std::pair<QString, QString>>;
-
-// The units' own tables of texts in the language, each the one place of its keys.
-std::vector<TextPairs> unitTexts(int language) {
-    return {ReportSys::reportSettingsTexts(language),
-            TolvLogic::clientsTexts(language),
-            TolvLogic::zayavlenieTexts(language),
-            TolvReports::tolvReportSystemTexts(language),
-            TolvLogic::parcelTexts(language),
-            TolvLogic::actsTexts(language),
-            TolvLogic::actContractsTexts(language),
-            TolvLogic::filialsTexts(language),
-            ExportImport::exportImportTexts(language),
-            TolvZvit::zvitTexts(language),
-            TolvLogic::AddServicesInfo::scTexts(language),
-            TolvDataDump::dataDumpTexts(language),
-            ReportSys::reportSystemTexts(language),
-            KassRegister::frDialogTexts(language),
-            zipperTexts(language),
-            ufb::DbArchiver::scTexts(language),
-            TolvLogic::cashTexts(language),
-            TolvLogic::saveStepTexts(language),
-            TolvLogic::ToSale::scTexts(language),
-            TolvLogic::DeferralApplication::scTexts(language)};
+std::vector<TextPairs> keyTextTables(int language) {
+    // The units' own tables, each the one place of its keys, then the window's set for the others.
+    std::vector<TextPairs> tables = {ReportSys::reportSettingsTexts(language),
+                                     TolvLogic::clientsTexts(language),
+                                     TolvLogic::zayavlenieTexts(language),
+                                     TolvReports::tolvReportSystemTexts(language),
+                                     TolvLogic::parcelTexts(language),
+                                     TolvLogic::actsTexts(language),
+                                     TolvLogic::filialsTexts(language),
+                                     ExportImport::exportImportTexts(language),
+                                     ExportImport::exporterTexts(language),
+                                     ExportImport::exchangeFileTexts(language),
+                                     TolvZvit::zvitTexts(language),
+                                     TolvZvit::Zvit2dBase::texts(language),
+                                     TolvReports::inventTexts(language),
+                                     TolvLogic::AddServicesInfo::scTexts(language),
+                                     TolvDataDump::dataDumpTexts(language),
+                                     ReportSys::reportSystemTexts(language),
+                                     KassRegister::frDialogTexts(language),
+                                     zipperTexts(language),
+                                     ufb::DbArchiver::scTexts(language),
+                                     TolvLogic::cashTexts(language),
+                                     TolvLogic::saveStepTexts(language),
+                                     TolvLogic::ToSale::scTexts(language),
+                                     TolvLogic::DeferralApplication::scTexts(language)};
+    tables.push_back(kvtr::textsIn(mainKeyTexts(), language));
+    return tables;
 }
 
-}  // namespace
-
 void TFMain::addKeyTexts() {
-    // The units' tables first, then the window's own set for the keys no unit keeps.
-    const std::vector<TextPairs> russian = unitTexts(ui::kLanguageRussian);
-    const std::vector<TextPairs> ukrainian = unitTexts(ui::kLanguageUkrainian);
-    for (std::size_t t = 0; t < russian.size(); ++t) {
-        const std::map<QString, QString> uk(ukrainian[t].begin(), ukrainian[t].end());
-        for (const auto& [key, ru] : russian[t]) {
-            const auto other = uk.find(key);
-            texts_.addMessage(key, ru, other == uk.end() ? QString() : other->second);
-        }
-    }
-    texts_.addMessages(mainKeyTexts());
+    const std::vector<TextPairs> russian = keyTextTables(ui::kLanguageRussian);
+    const std::vector<TextPairs> ukrainian = keyTextTables(ui::kLanguageUkrainian);
+    for (std::size_t t = 0; t < russian.size(); ++t)
+        for (std::size_t i = 0; i < russian[t].size(); ++i)
+            texts_.addMessage(russian[t][i].first, russian[t][i].second, ukrainian[t][i].second);
 }
 
 void TFMain::connectLanguageActions() {

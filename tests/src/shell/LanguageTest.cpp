@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
+#include <map>
 #include <set>
 
 #include "PenaltyContracts.h"
@@ -77,6 +79,34 @@ TEST_F(LanguageTest, TheListsHoldTheirKeysOnceEach) {
     EXPECT_STREQ(lists[3][77], "f_FRZOtchet.ShowMessage");
 }
 
+TEST(KeyTextsTest, EveryListedKeyHasARussianAndAUkrainianTextAndTheWindowsSetNoUnitsKey) {
+    std::set<QString> listed;
+    for (const auto& list : TolvMain::registeredTextKeys())
+        for (const char* key : list) listed.insert(QString::fromLatin1(key));
+    for (const int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
+        SCOPED_TRACE(language);
+        const std::vector<TolvMain::TextPairs> tables = TolvMain::keyTextTables(language);
+        std::map<QString, QStringList> found;
+        for (const auto& table : tables)
+            for (const auto& [key, text] : table)
+                if (listed.count(key)) found[key] << text;
+        for (const QString& key : listed) {
+            const QStringList& texts = found[key];
+            EXPECT_FALSE(texts.isEmpty()) << "no text: " << key.toStdString();
+            if (texts.isEmpty()) continue;
+            EXPECT_FALSE(texts.front().trimmed().isEmpty()) << key.toStdString();
+            // A key that two units share reads the same from either.
+            EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), 1) << key.toStdString();
+        }
+        // The window's own set, the last table, holds only keys that no unit keeps.
+        std::set<QString> units;
+        for (std::size_t t = 0; t + 1 < tables.size(); ++t)
+            for (const auto& pair : tables[t]) units.insert(pair.first);
+        for (const auto& pair : tables.back())
+            EXPECT_EQ(units.count(pair.first), 0u) << pair.first.toStdString();
+    }
+}
+
 TEST_F(LanguageTest, RegistrationAnswersTheListedKeysInTheActiveLanguageAndNoOthers) {
     login();
     struct Row {
@@ -97,16 +127,13 @@ TEST_F(LanguageTest, RegistrationAnswersTheListedKeysInTheActiveLanguageAndNoOth
         for (const auto& list : TolvMain::registeredTextKeys()) {
             for (const char* k : list) {
                 const QString key = QString::fromLatin1(k);
-                if (!main->translations().hasMessage(key)) {
-                    EXPECT_EQ(translated(key), kNone) << k;
-                    continue;
-                }
+                ASSERT_TRUE(main->translations().hasMessage(key)) << k;
                 ++answered;
                 EXPECT_EQ(translated(key), main->translations().message(key)) << k;
                 EXPECT_FALSE(translated(key).isEmpty()) << k;
             }
         }
-        EXPECT_GT(answered, 450);
+        EXPECT_EQ(answered, 688);
         EXPECT_EQ(translated(QStringLiteral("field.CONTRACT")), QString::fromUtf16(r.contract));
         EXPECT_EQ(translated(QStringLiteral("common.yearLetter")), QString::fromUtf16(r.yearLetter));
         // Escapes are line breaks.
