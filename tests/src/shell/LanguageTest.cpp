@@ -226,6 +226,57 @@ TEST_F(LanguageTest, CancelWritesNothing) {
     EXPECT_EQ(ui::Translations::language(), 1);
 }
 
+TEST_F(LanguageTest, TheCountryAloneChoosesTheTemplateLanguage) {
+    login();
+    struct Row {
+        int language;
+        int country;
+        const char* current;
+    };
+    const Row rows[] = {{1, 1, "ru"}, {1, 2, "ua"}, {2, 1, "ru"}, {2, 2, "ua"}};
+    const ReportSys::ReportSystem& documents = ReportSys::ReportSystem::instance();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.language << "/" << r.country);
+        ui::Translations::setLanguage(r.language);
+        utl::SettingsFile::writeInt(QStringLiteral("LANG_MASTER"), QStringLiteral("country_index"),
+                                    r.country);
+        main->setDocumentLanguages();
+        EXPECT_EQ(documents.getCurrentLanguage(), QString::fromLatin1(r.current));
+    }
+}
+
+TEST_F(LanguageTest, AFailingDatabaseWriteKeepsTheWizardOpenAndTheSettingsAsTheyWere) {
+    folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[LANG_MASTER]\n");
+    // The server refuses the third write, the currency's gender.
+    fb::Database db(folder.filePath(QStringLiteral("tolvanix.fdb")));
+    db.open();
+    fb::runScript(db, QStringLiteral("create exception E_TEST_INI 'запис не вдався';\nset term ^;\n"
+                                     "create trigger T_TEST_INI for INI before insert or update as begin "
+                                     "if (new.NAME = 'ValutaGender') then exception E_TEST_INI; end^\n"
+                                     "grant usage on exception E_TEST_INI to public^\n"
+                                     "set term ;^\n"));
+    db.close();
+    login();
+    const QString gender = dbDefault("ValutaGender");
+    bool stayedOpen = false;
+    EXPECT_EQ(langMaster([&](TFLangMaster& f) {
+                  f.cb_Lang->setCurrentIndex(1);
+                  f.b_OK->click();
+                  stayedOpen = f.isVisible();
+                  f.b_Cancel->click();
+              }),
+              2);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("запис не вдався")))
+        << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(fileInt("is_showed_once"), -1);
+    EXPECT_EQ(fileInt("interfeyce_lang"), -1);
+    EXPECT_EQ(fileInt("country_index"), -1);
+    EXPECT_EQ(ui::Translations::language(), ui::kLanguageRussian);
+    EXPECT_EQ(dbDefault("ValutaGender"), gender);
+}
+
 class LanguageSwitchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -248,6 +299,41 @@ protected:
     ui::ScriptedDialogs boxes;
     ui::ScopedDialogs scoped{&boxes};
 };
+
+TEST_F(LanguageSwitchTest, AFirstStartInUkrainianLogsInInRussianAndThenSpeaksUkrainian) {
+    folder.withDemoDatabase();
+    folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[LANG_MASTER]\n");
+    // The wizard's start stores the document settings beside the program.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("reportSystem")));
+    QString loginCaption;
+    tolvtest::onModal<utl::TFKVLogin>([&](utl::TFKVLogin& f) {
+        loginCaption = f.windowTitle();
+        tolvtest::typeLogin(f, QStringLiteral("MANAGER"));
+        tolvtest::onModal<TFLangMaster>([](TFLangMaster& m) {
+            m.cb_Lang->setCurrentIndex(1);
+            m.cb_LangChange();
+            m.b_OK->click();
+        });
+    });
+    bool shown = false;
+    tolvtest::onMainWindow([&](TolvMain::TFMain& w) {
+        shown = true;
+        EXPECT_TRUE(steps.contains(QStringLiteral("runLangWizard")));
+        EXPECT_TRUE(w.NLang_ukr->isChecked());
+        EXPECT_EQ(w.N_Lang->title(), QStringLiteral("Мова"));
+        EXPECT_EQ(translated(QStringLiteral("field.CONTRACT")), QStringLiteral("Договір"));
+        ReportSys::ReportSystem& documents = ReportSys::ReportSystem::instance();
+        EXPECT_EQ(documents.getEventByCode(QStringLiteral("CNTR_OPEN"))->getName(),
+                  QStringLiteral("Договір - Укладання договору"));
+        EXPECT_EQ(documents.getCurrentLanguage(), QStringLiteral("ua"));
+    });
+    EXPECT_EQ(start(), 0);
+    EXPECT_TRUE(shown) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(loginCaption, QStringLiteral("Регистрация"));
+    EXPECT_EQ(os::IniFile(folder.filePath(QStringLiteral("db.ini")))
+                  .readInt(QStringLiteral("LANG_MASTER"), QStringLiteral("is_showed_once"), 0),
+              1);
+}
 
 TEST_F(LanguageSwitchTest, SwitchingToUkrainianRetranslatesReconnectsAndIsKeptForTheNextStart) {
     folder.withDemoDatabase();
