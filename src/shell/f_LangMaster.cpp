@@ -70,7 +70,10 @@ void TFLangMaster::buildLayout() {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
+    // The note's three lines in either language, whole, without a scroll bar.
     Memo1->setFixedHeight(64);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setMinimumWidth(320);
     grid->addWidget(Memo1, 2, 0, 1, 2);
     root->addWidget(GroupBox1);
     auto* buttons = new QHBoxLayout;
@@ -82,7 +85,7 @@ void TFLangMaster::buildLayout() {
     buttons->addWidget(b_OK);
     buttons->addWidget(b_Cancel);
     root->addLayout(buttons);
-    resize(340, 230);
+    resize(380, 230);
 }
 
 void TFLangMaster::addTexts() {

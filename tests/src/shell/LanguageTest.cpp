@@ -27,6 +27,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/ui/Translations.h"
 #include "tests/src/shell/ShellFixture.h"
+#include "u_ContractDialogs.h"
 #include "u_TolvGlobal.h"
 
 namespace {
@@ -285,6 +286,7 @@ protected:
     }
     void TearDown() override {
         TolvMain::TFMain::setStepRecorder({});
+        TolvMain::contractDialogs() = {};
         QCoreApplication::setApplicationVersion(QString());
         ui::Translations::setLanguage(ui::kLanguageRussian);
     }
@@ -337,6 +339,10 @@ TEST_F(LanguageSwitchTest, AFirstStartInUkrainianLogsInInRussianAndThenSpeaksUkr
 
 TEST_F(LanguageSwitchTest, SwitchingToUkrainianRetranslatesReconnectsAndIsKeptForTheNextStart) {
     folder.withDemoDatabase();
+    TolvMain::contractDialogs().loadAddServices = [this](int contractId) {
+        steps << QStringLiteral("loadAddServices(%1)").arg(contractId);
+        return true;
+    };
     tolvtest::onModal<utl::TFKVLogin>(
         [](utl::TFKVLogin& f) { tolvtest::typeLogin(f, QStringLiteral("MANAGER")); });
     bool shown = false;
@@ -344,6 +350,10 @@ TEST_F(LanguageSwitchTest, SwitchingToUkrainianRetranslatesReconnectsAndIsKeptFo
         shown = true;
         steps.clear();
         w.NLang_ukr->trigger();
+        // Last, the services of the contract the list stands on.
+        const int contract = w.ContractsDS->dataSet()->findField(QStringLiteral("CONTRACT_ID"))->asInteger();
+        EXPECT_GT(contract, 0);
+        EXPECT_EQ(steps.last(), QStringLiteral("loadAddServices(%1)").arg(contract));
         // The document languages, the keys, then the reconnect that rebuilds the lists and the contract list.
         int at = -1;
         for (const char* s : {"setInterfaceLanguage", "setDocumentLanguages", "registerTextKeys",
