@@ -149,9 +149,9 @@ begin
   for select PC.CONTRACT_ID, PD.DEPOSIT_TYPE, PD.DEPOSIT_SUM, C.CLIENT_NAME,
              'Паспорт ' || coalesce(C.CLIENT_PASSPORT_SN, '') || ' ' || coalesce(C.CLIENT_PASSPORT_NUM, '') ||
              ' Виданий ' || coalesce(C.CLIENT_PASSPORT_INFO, '') || ' ' || coalesce(C.CLIENT_PASSPORT_DATE, ''),
-             'Договiр № ' || PC.CONTRACT_NUM || ' от ' ||
+             'Договор № ' || PC.CONTRACT_NUM || ' от ' ||
              lpad(extract(day from PC.CONTRACT_DATE), 2, '0') || '.' || lpad(extract(month from PC.CONTRACT_DATE), 2, '0') ||
-             '.' || extract(year from PC.CONTRACT_DATE) || ' р.'
+             '.' || extract(year from PC.CONTRACT_DATE) || ' г.'
         from PENALTY_CONTRACTS PC
         join PENALTY_DEPOSITS PD on PD.CONTRACT_ID = PC.CONTRACT_ID
         join CLIENTS C on C.CLIENT_ID = PC.CLIENT_ID

@@ -50,6 +50,8 @@ public:
     // The message in the active language; the Russian text when the other is empty; empty for a key
     // the table does not have.
     QString message(const QString& key) const;
+    // Whether the table has the message at all.
+    bool hasMessage(const QString& key) const { return messages_.count(key) != 0; }
     // A translated caption: the control's property takes the text of the active language, now and at
     // every change of language.
     void addCaption(QObject* control, const char* property, const QString& russian, const QString& ukrainian);

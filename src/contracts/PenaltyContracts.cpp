@@ -265,11 +265,11 @@ int TPenaltyContractInfo::getFullCreditSum() const {
 }
 
 QString TPenaltyContractInfo::genWarrantFoundation() const {
-    // The "i" of the default is the Latin letter the cash documents have always printed.
-    return tr(QStringLiteral("PenaltyContracts.TPenaltyContractInfo.genWarrantFoundation"), u"Договiр № ") +
+    // The year letter is registered without its blank: the blank is ours.
+    return tr(QStringLiteral("PenaltyContracts.TPenaltyContractInfo.genWarrantFoundation"), u"Договор № ") +
            getContractValue(cCONTRACT_NUM).toText() + tr(QStringLiteral("common.fromLetter2"), u" от ") +
-           core::dateToStr(getContractValue(cCONTRACT_DATE).toDateTime()) +
-           tr(QStringLiteral("common.yearLetter"), u" р.");
+           core::dateToStr(getContractValue(cCONTRACT_DATE).toDateTime()) + u' ' +
+           tr(QStringLiteral("common.yearLetter"), u"г.");
 }
 
 std::vector<DateTime> TPenaltyContractInfo::getOperationDates() const {

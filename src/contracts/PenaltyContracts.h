@@ -166,7 +166,7 @@ public:
     // Principal paid out by loan increases, in hundredths.
     int getIncreaseSum() const;
     int getFullCreditSum() const;
-    // The foundation of the contract's cash orders: "Договiр № 3.09.17 от 05.03.2009 р.".
+    // The foundation of the contract's cash orders: "Договор № 3.09.17 от 05.03.2009 г.".
     QString genWarrantFoundation() const;
     // The distinct operation dates, in the database's order.
     std::vector<core::DateTime> getOperationDates() const;

@@ -264,4 +264,8 @@ void InventSpreadsheet::initFields(data::Dataset& query) {
     }
 }
 
+std::vector<std::pair<QString, QString>> inventTexts(int language) {
+    return kvtr::textsIn(kTexts, language);
+}
+
 }  // namespace TolvReports

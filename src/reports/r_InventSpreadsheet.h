@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "kv_RxMemWrapper.h"
 #include "platform/core/DateTime.h"
@@ -17,6 +19,8 @@ namespace TolvReports {
 
 // The reports' texts of the inventory and branch statements in the interface language by key.
 QString inventText(const char* key);
+// The same texts in the language (1 Russian, 2 Ukrainian) as {key, text}, for the shell's translator.
+std::vector<std::pair<QString, QString>> inventTexts(int language);
 
 class Invent : public ufb::RxMemWrapper {
 public:

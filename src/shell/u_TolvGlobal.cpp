@@ -98,6 +98,8 @@ void applyInterfaceLanguage(int language) {
 }
 
 void copyTextToTranslator(const ui::Translations& translations, const QString& key) {
+    // A key the set lacks is left out, so that its caller shows its own default rather than nothing.
+    if (!translations.hasMessage(key)) return;
     KVLibTranslator::instance().set(key, translations.message(key));
 }
 

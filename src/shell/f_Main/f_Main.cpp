@@ -24,12 +24,14 @@ TFMain::TFMain(QWidget* owner) : QMainWindow(owner) {
     addContractActTexts();
     addBookTexts();
     addBackupTexts();
+    addKeyTexts();
     createActions();
     createMenus();
     setupDocumentMenu();
     connectContractActions();
     connectBookActions();
     connectBackupActions();
+    connectLanguageActions();
     createPanel();
     FMain = this;
     // The working user's login and role are those the last accepted login check chose.
@@ -53,7 +55,7 @@ namespace {
 // The main window's messages; "\\n" marks a line break.
 const kvtr::Text kTexts[] = {
     {"IDS_8", u"Невозможно получить доступ к файлу базы данных ",
-     u"Неможливо отримати доступ до файлу бази даних"},
+     u"Неможливо отримати доступ до файлу бази даних "},
     {"IDS_9", u"\\nПроверьте правильность пути к базе\\n\\n",
      u"\\nПеревірте правильність шляху до бази\\n\\n"},
     {"IDS_10", u"Если это клиентский компьютер, то укажите путь к файлу базы данных на сервере\\n",
@@ -66,9 +68,9 @@ const kvtr::Text kTexts[] = {
      u"Якщо це серверний комп'ютер, то перевірте, чи запущена служба Firebird \\n"},
     {"IDS_14", u"(Панель управления -> Администрирование -> Службы -> Firebird Server)\\n\\n",
      u"(Панель керування -> Адмінування -> Служби -> Firebird Server)\\n\\n"},
-    {"IDS_15", u"Ошибка: ", u"Помилка:"},
+    {"IDS_15", u"Ошибка: ", u"Помилка: "},
     {"IDS_16", u"Имя пользователя или пароль указаны неверно", u"Им'я користувача чи пароль вказані невірно"},
-    {"IDS_49", u"Ломбард - ", u"Ломбард -"},
+    {"IDS_49", u"Ломбард - ", u"Ломбард - "},
     {"IDS_50", u" - ФР подключен ", u" - ФР підключено"},
     {"IDS_61", u"Программа работает с фискальным регистратором.",
      u"Програма працює з фіскальним реєстратором."},

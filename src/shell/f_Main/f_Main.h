@@ -163,6 +163,16 @@ public:
     // The document system's template languages ("no", "ru", "ua", named in the interface language)
     // and the current one, by the country of the settings file.
     void setDocumentLanguages();
+    // The items of "Язык": the switch to their language, then their check marks.
+    void NLang_rusClick();
+    void NLang_ukrClick();
+    // The switch of the interface language while the program runs (1 Russian, 2 Ukrainian): the
+    // windows, the stored setting, the document languages, the translator, a reconnect and the
+    // contract's services.
+    void setInterfaceLanguage(int language);
+    // "Мастер настройки версии": the wizard; after OK the chosen language's switch and the document
+    // events made again.
+    void a_LangMasterExecute();
     // "Настройка документов": the document settings dialog, then the document entries rebuilt, as
     // templates may have been switched on or off.
     void A_ReportSettingsExecute();
@@ -405,6 +415,9 @@ private:
     // ---- The backup's private part ----
     void connectBackupActions();
     void addBackupTexts();
+    // ---- The interface language: private part ----
+    void connectLanguageActions();
+    void addKeyTexts();
     // ---- Actions on contracts and operations: private part ----
     void connectContractActions();
     void addContractActTexts();

@@ -110,13 +110,7 @@ void TFMain::step(const QString& name) {
     if (stepRecorder()) stepRecorder()(name);
 }
 
-// Members filled by the units of the wizard, the text keys, the services and the contract info frame.
-void TFMain::runLangWizard() {
-    step(QStringLiteral("runLangWizard"));
-}
-void TFMain::registerTextKeys() {
-    step(QStringLiteral("registerTextKeys"));
-}
+// Members filled by the units of the services and the contract info frame.
 void TFMain::createAddServices() {
     step(QStringLiteral("createAddServices"));
     addServices_.reset();

@@ -54,8 +54,8 @@ std::vector<QString> snapshot(DateTime day, int branch, bool withNumbers,
         for (int i = 0; i < q->fieldCount() - (withNumbers ? 0 : 1); ++i) row << q->field(i)->asString();
         // The detailed orders keep the contract foundation written with them: a contract moved to another
         // day later rewrites only the orders of its loan.
-        static const QRegularExpression contractDate(QStringLiteral(" от \\d\\d\\.\\d\\d\\.\\d{4} р\\."));
-        rows.push_back(row.join(u'|').replace(contractDate, QStringLiteral(" от <дата> р.")));
+        static const QRegularExpression contractDate(QStringLiteral(" от \\d\\d\\.\\d\\d\\.\\d{4} г\\."));
+        rows.push_back(row.join(u'|').replace(contractDate, QStringLiteral(" от <дата> г.")));
     }
     std::sort(rows.begin(), rows.end());
     return rows;

@@ -37,7 +37,7 @@ TEST_F(ContractInfoTest, LoadsAStoredContractById) {
     EXPECT_EQ(c.getClientName(), QStringLiteral("Петренко Олена"));
     EXPECT_EQ(c.getFilialNumber(), 1);
     EXPECT_EQ(c.getFilialName(), QStringLiteral("Центральное отделение"));
-    EXPECT_EQ(c.genWarrantFoundation(), QStringLiteral("Договiр № 3.09.17 от 05.03.2009 р."));
+    EXPECT_EQ(c.genWarrantFoundation(), QStringLiteral("Договор № 3.09.17 от 05.03.2009 г."));
     // Without an import row the import columns are not there.
     EXPECT_TRUE(errorText([&] {
                     c.getImportValue(C::iCLIENT_NAME);

@@ -162,8 +162,8 @@ TEST_F(DemoCashBook, TheDetailedDayPrintsItsBookJournalAndBothStatements) {
          QStringLiteral("Приходных документов: один , расходных документов: один ")},
         {QStringLiteral("Журнал регистрации приходных и расходных кассовых документов"),
          QStringLiteral("Приход: %1 № ").arg(date),
-         QStringLiteral(" сумма 20 Оплата дополнительных услуг: оценка имущества. договiр № "),
-         QStringLiteral("| Расход: %1 № ").arg(date), QStringLiteral(" сумма 1500 Выдача займа. Договiр № ")},
+         QStringLiteral(" сумма 20 Оплата дополнительных услуг: оценка имущества. договор № "),
+         QStringLiteral("| Расход: %1 № ").arg(date), QStringLiteral(" сумма 1500 Выдача займа. Договор № ")},
         {QStringLiteral("Ведомость приходная № %1 от %2").arg(receiptNo, date),
          QStringLiteral("Приходные операции: ") + pledge,
          QStringLiteral(

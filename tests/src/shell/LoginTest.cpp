@@ -240,11 +240,13 @@ TEST_F(LoginCheckTest, MessageCompositionAddsTheAdviceForAnUnavailableDatabase) 
             main->connectErrorText(c.code, QStringLiteral("srv:/db.fdb"), QStringLiteral("server says")),
             c.text);
 
+    // The Ukrainian texts keep the blanks of the Russian ones, so the name and the error stand apart.
     ui::Translations::setLanguage(ui::kLanguageUkrainian);
-    EXPECT_EQ(main->connectErrorText(fb::gds::IoError, QStringLiteral("x"), QStringLiteral("y")),
-              QStringLiteral(
-                  "Неможливо отримати доступ до файлу бази данихx\nПеревірте правильність шляху до бази\n\n"
-                  "Помилка:y"));
+    EXPECT_EQ(
+        main->connectErrorText(fb::gds::IoError, QStringLiteral("x.fdb"), QStringLiteral("y")),
+        QStringLiteral(
+            "Неможливо отримати доступ до файлу бази даних x.fdb\nПеревірте правильність шляху до бази\n\n"
+            "Помилка: y"));
     ui::Translations::setLanguage(ui::kLanguageRussian);
 }
 

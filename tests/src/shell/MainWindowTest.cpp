@@ -23,6 +23,7 @@
 #include "WinMain.h"
 #include "f_DirFilial.h"
 #include "f_FRSettings.h"
+#include "f_LangMaster.h"
 #include "f_Main.h"
 #include "kvF_Login.h"
 #include "kv_FbDbIni.h"
@@ -101,7 +102,12 @@ TEST_F(MainWindowStartTest, TheStartRunsInOrderAndTheCloseKeepsTheFilterAndLayou
     });
     // A branch stored at the last close is applied with the lists and replaced by all branches.
     os::IniFile(user.path()).writeInt(QStringLiteral("FMain"), QStringLiteral("combo_FilialFilter"), 7);
-    onModal<TFKVLogin>([](TFKVLogin& f) { typeLogin(f, QStringLiteral("MANAGER")); });
+    // The first start: the wizard is asked and cancelled.
+    folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[LANG_MASTER]\n");
+    onModal<TFKVLogin>([](TFKVLogin& f) {
+        typeLogin(f, QStringLiteral("MANAGER"));
+        onModal<TolvMain::TFLangMaster>([](TolvMain::TFLangMaster& m) { m.b_Cancel->click(); });
+    });
     bool shown = false;
     onMainWindow([&](TFMain& w) {
         shown = true;
@@ -229,7 +235,7 @@ TEST_F(MainWindowStartTest, InUkrainianTheWindowAndTheDocumentEventsSpeakUkraini
     bool shown = false;
     onMainWindow([&](TFMain& w) {
         shown = true;
-        EXPECT_EQ(w.windowTitle(), QStringLiteral("Ломбард -MANAGER [tolvanix.fdb] "));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Ломбард - MANAGER [tolvanix.fdb] "));
         EXPECT_FALSE(steps.contains(QStringLiteral("runLangWizard")));
         EXPECT_TRUE(steps.contains(QStringLiteral("createDocumentEvents")));
         EXPECT_TRUE(w.NLang_ukr->isChecked());

@@ -79,12 +79,14 @@ public:
     QString path() const { return dir_.path(); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
     // The daily backup check stays off unless the content has a [Backup] section of its own: its
-    // question would otherwise come at every start.
+    // question would otherwise come at every start. So does the first-run language wizard without a
+    // [LANG_MASTER] section.
     void writeIni(const QByteArray& content) const {
         QFile ini(filePath(QStringLiteral("db.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(content);
         if (!content.contains("[Backup]")) ini.write("\n[Backup]\ncheckYesterdayBackup=0\n");
+        if (!content.contains("[LANG_MASTER]")) ini.write("\n[LANG_MASTER]\nis_showed_once=1\n");
     }
     // The demo database as "tolvanix.fdb" and a "db.ini" whose PATH names it relative to the folder.
     void withDemoDatabase() const {

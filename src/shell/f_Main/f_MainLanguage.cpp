@@ -1,0 +1,144 @@
+// The interface language of the main window: the two items of "Язык", the switch while the program
+// runs, and the registration of the text keys that the logic units ask the translator for.
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "CashBook.h"
+#include "TClients.h"
+#include "U_Zayavlenie.h"
+#include "dm_TsiLang.h"
+#include "f_LangMaster.h"
+#include "f_Main.h"
+#include "f_MainTextKeys.h"
+#include "kvF_ReportSysSettings.h"
+#include "kvF_Zipper.h"
+#include "kv_FbDbArchiver.h"
+#include "kv_ReportSystem.h"
+#include "kv_Translator.h"
+#include "kv_frProgramming.h"
+#include "kv_settingsFile.h"
+#include "platform/ui/Translations.h"
+#include "r_InventSpreadsheet.h"
+#include "u_Act.h"
+#include "u_AddServices.h"
+#include "u_ContractEditor.h"
+#include "u_DataDump.h"
+#include "u_DeferralApplication.h"
+#include "u_ExchangeFile.h"
+#include "u_ExportImport.h"
+#include "u_Exporter.h"
+#include "u_OperationPayment.h"
+#include "u_Parcel.h"
+#include "u_SaveStep.h"
+#include "u_ToSale.h"
+#include "u_TolvGlobal.h"
+#include "u_TolvReportSystem.h"
+#include "u_filials.h"
+#include "u_zvit.h"
+#include "u_zvit2dBase.h"
+
+namespace TolvMain {
+
+std::vector<TextPairs> keyTextTables(int language) {
+    // The units' own tables, each the one place of its keys, then the window's set for the others.
+    std::vector<TextPairs> tables = {ReportSys::reportSettingsTexts(language),
+                                     TolvLogic::clientsTexts(language),
+                                     TolvLogic::zayavlenieTexts(language),
+                                     TolvReports::tolvReportSystemTexts(language),
+                                     TolvLogic::parcelTexts(language),
+                                     TolvLogic::actsTexts(language),
+                                     TolvLogic::filialsTexts(language),
+                                     ExportImport::exportImportTexts(language),
+                                     ExportImport::exporterTexts(language),
+                                     ExportImport::exchangeFileTexts(language),
+                                     TolvZvit::zvitTexts(language),
+                                     TolvZvit::Zvit2dBase::texts(language),
+                                     TolvReports::inventTexts(language),
+                                     TolvLogic::AddServicesInfo::scTexts(language),
+                                     TolvDataDump::dataDumpTexts(language),
+                                     ReportSys::reportSystemTexts(language),
+                                     KassRegister::frDialogTexts(language),
+                                     zipperTexts(language),
+                                     ufb::DbArchiver::scTexts(language),
+                                     TolvLogic::cashTexts(language),
+                                     TolvLogic::saveStepTexts(language),
+                                     TolvLogic::ToSale::scTexts(language),
+                                     TolvLogic::DeferralApplication::scTexts(language)};
+    tables.push_back(kvtr::textsIn(mainKeyTexts(), language));
+    return tables;
+}
+
+void TFMain::addKeyTexts() {
+    const std::vector<TextPairs> russian = keyTextTables(ui::kLanguageRussian);
+    const std::vector<TextPairs> ukrainian = keyTextTables(ui::kLanguageUkrainian);
+    for (std::size_t t = 0; t < russian.size(); ++t)
+        for (std::size_t i = 0; i < russian[t].size(); ++i)
+            texts_.addMessage(russian[t][i].first, russian[t][i].second, ukrainian[t][i].second);
+}
+
+void TFMain::connectLanguageActions() {
+    connect(NLang_rus, &QAction::triggered, this, [this] { guarded([this] { NLang_rusClick(); }); });
+    connect(NLang_ukr, &QAction::triggered, this, [this] { guarded([this] { NLang_ukrClick(); }); });
+    connect(action(QStringLiteral("a_LangMaster")), &QAction::triggered, this,
+            [this] { guarded([this] { a_LangMasterExecute(); }); });
+}
+
+void TFMain::NLang_rusClick() {
+    setInterfaceLanguage(ui::kLanguageRussian);
+    NLang_rus->setChecked(true);
+    NLang_ukr->setChecked(false);
+}
+
+void TFMain::NLang_ukrClick() {
+    setInterfaceLanguage(ui::kLanguageUkrainian);
+    NLang_ukr->setChecked(true);
+    NLang_rus->setChecked(false);
+}
+
+void TFMain::setInterfaceLanguage(int language) {
+    step(QStringLiteral("setInterfaceLanguage"));
+    if (DMTsiLang) {
+        DMTsiLang->siLangDisp.setActiveLanguage(language);
+    } else {
+        ui::Translations::setLanguage(language);
+    }
+    TolvGlobal::applyInterfaceLanguage(ui::Translations::language());
+    applyActionTexts(ui::Translations::language());
+    utl::SettingsFile::writeInt(QStringLiteral("LANG_MASTER"), QStringLiteral("interfeyce_lang"),
+                                ui::Translations::language());
+    setDocumentLanguages();
+    registerTextKeys();
+    ReconnectActExecute();
+    loadAddServices(currentContractId());
+}
+
+void TFMain::registerTextKeys() {
+    step(QStringLiteral("registerTextKeys"));
+    for (const auto& list : registeredTextKeys())
+        for (const char* key : list) TolvGlobal::copyTextToTranslator(texts_, QString::fromLatin1(key));
+    // The contract editor and the operation dialog keep their captions in tables of their own.
+    KVLibTranslator& translator = KVLibTranslator::instance();
+    const int language = ui::Translations::language();
+    for (const auto& texts :
+         {TolvLogic::ContractEditor::scTexts(language), TolvLogic::OperationPayment::scTexts(language)})
+        for (const auto& [key, text] : texts) translator.set(key, text);
+}
+
+void TFMain::runLangWizard() {
+    step(QStringLiteral("runLangWizard"));
+    TFLangMaster::scShowLangMaster();
+}
+
+void TFMain::a_LangMasterExecute() {
+    if (TFLangMaster::scShowLangMaster() != 1) return;
+    if (ui::Translations::language() == ui::kLanguageUkrainian) {
+        NLang_ukrClick();
+    } else {
+        NLang_rusClick();
+    }
+    createDocumentEvents(true);
+}
+
+}  // namespace TolvMain
