@@ -15,6 +15,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/FormBuilder.h"
 #include "u_Act.h"
+#include "u_ListToolBar.h"
 
 using TolvLogic::Act;
 
@@ -68,24 +69,7 @@ void TFActsList::buildLayout() {
     build.caption(bar, "windowTitle", QStringLiteral("Акты"), QStringLiteral("Акти"));
     const auto action = [&](const char* name, const char* button, const QString& ru, const QString& uk,
                             const QString& caption, const QString& hint, QToolButton** into) {
-        auto* a = new QAction(this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setText(caption);
-        a->setToolTip(hint);
-        auto* b = build.make<QToolButton>(button);
-        // Not the button's default action: the action's every change would put its Russian caption back
-        // on the button.
-        b->setToolTip(hint);
-        connect(b, &QToolButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
-        b->setAutoRaise(true);
-        b->setFixedSize(94, 40);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        // The button's own caption follows the language; the action keeps its Russian caption and hint.
-        build.caption(b, "text", ru, uk);
-        bar->addWidget(b);
-        *into = b;
-        return a;
+        return addListToolBarAction(this, build, bar, name, button, ru, uk, caption, hint, into);
     };
     AddAct = action("AddAct", "si_addAct", QStringLiteral("Новый"), QStringLiteral("Новий"),
                     QStringLiteral("Новый"), QStringLiteral("Создать новый акт"), &si_addAct);

@@ -13,6 +13,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/FormBuilder.h"
+#include "u_ListToolBar.h"
 #include "u_Parcel.h"
 
 using TolvLogic::Parcel;
@@ -67,23 +68,7 @@ void TFParcelList::buildLayout() {
     build.caption(bar, "windowTitle", QStringLiteral("Акты"), QStringLiteral("Акти"));
     const auto action = [&](const char* name, const char* button, const QString& ru, const QString& uk,
                             const QString& caption, const QString& hint, QToolButton** into) {
-        auto* a = new QAction(this);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setText(caption);
-        a->setToolTip(hint);
-        auto* b = build.make<QToolButton>(button);
-        // Not the button's default action: the action's every change would put its Russian caption back
-        // on the button.
-        b->setToolTip(hint);
-        connect(b, &QToolButton::clicked, a, &QAction::trigger);
-        connect(a, &QAction::enabledChanged, b, &QWidget::setEnabled);
-        b->setAutoRaise(true);
-        b->setFixedSize(94, 40);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        build.caption(b, "text", ru, uk);
-        bar->addWidget(b);
-        *into = b;
-        return a;
+        return addListToolBarAction(this, build, bar, name, button, ru, uk, caption, hint, into);
     };
     AddParcel = action("AddParcel", "si_addParcel", QStringLiteral("Создать"), QStringLiteral("Створити"),
                        QStringLiteral("Создать"), QStringLiteral("Создать новую посылку"), &si_addParcel);
