@@ -201,22 +201,6 @@ BusyCursor& busyCursor() {
 
 namespace {
 
-class NoProgress : public ProgressWindow {
-public:
-    void init(const QString&, int, bool) override {}
-    void refresh() override {}
-    void step(const QString&) override {}
-    void stepBy(int) override {}
-    void complete() override {}
-    void initPercent(const QString&, int, bool, int) override {}
-    void showSecondBar(bool) override {}
-    void init2(const QString&, int) override {}
-    void initPercent2(const QString&, int, int) override {}
-    void step2() override {}
-    void setPosition2(int) override {}
-    void complete2() override {}
-};
-
 ProgressFactory& progressFactory() {
     static ProgressFactory factory;
     return factory;

@@ -167,6 +167,23 @@ public:
     virtual void setPosition2(int position) = 0;
     virtual void complete2() = 0;
 };
+// The window of work that shows nothing: what runs without widgets, and the base of a window that records
+// only some of the calls.
+class NoProgress : public ProgressWindow {
+public:
+    void init(const QString&, int, bool) override {}
+    void refresh() override {}
+    void step(const QString&) override {}
+    void stepBy(int) override {}
+    void complete() override {}
+    void initPercent(const QString&, int, bool, int) override {}
+    void showSecondBar(bool) override {}
+    void init2(const QString&, int) override {}
+    void initPercent2(const QString&, int, int) override {}
+    void step2() override {}
+    void setPosition2(int) override {}
+    void complete2() override {}
+};
 using ProgressFactory = std::function<std::unique_ptr<ProgressWindow>(QObject* owner)>;
 // A new progress window owned by the caller, for the owner form (may be null).
 std::unique_ptr<ProgressWindow> createProgressWindow(QObject* owner = nullptr);

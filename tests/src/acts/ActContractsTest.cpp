@@ -19,7 +19,7 @@ namespace {
 const core::DateTime kActDate = day(1, 4);
 
 // Records the progress windows asked for.
-class RecordingProgress : public ui::ProgressWindow {
+class RecordingProgress : public ui::NoProgress {
 public:
     struct Log {
         int windows = 0;
@@ -32,17 +32,8 @@ public:
         log_.caption = caption;
         log_.maximum = maximum;
     }
-    void refresh() override {}
     void step(const QString&) override { ++log_.steps; }
     void stepBy(int count) override { log_.steps += count; }
-    void complete() override {}
-    void initPercent(const QString&, int, bool, int) override {}
-    void showSecondBar(bool) override {}
-    void init2(const QString&, int) override {}
-    void initPercent2(const QString&, int, int) override {}
-    void step2() override {}
-    void setPosition2(int) override {}
-    void complete2() override {}
 
 private:
     Log& log_;

@@ -118,23 +118,14 @@ struct ProgressLog {
     int maximum = 0;
     QStringList steps;
 };
-class RecordedProgress : public ui::ProgressWindow {
+class RecordedProgress : public ui::NoProgress {
 public:
     explicit RecordedProgress(ProgressLog& log) : log_(log) {}
     void init(const QString& caption, int maximum, bool) override {
         log_.caption = caption, log_.maximum = maximum;
     }
-    void refresh() override {}
     void step(const QString& text) override { log_.steps << text; }
-    void stepBy(int) override {}
-    void complete() override {}
     void initPercent(const QString& caption, int, bool, int) override { log_.caption = caption; }
-    void showSecondBar(bool) override {}
-    void init2(const QString&, int) override {}
-    void initPercent2(const QString&, int, int) override {}
-    void step2() override {}
-    void setPosition2(int) override {}
-    void complete2() override {}
 
 private:
     ProgressLog& log_;

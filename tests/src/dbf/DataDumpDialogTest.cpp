@@ -31,21 +31,10 @@ using TolvDataDump::TFDataDump;
 const char* const kFiles[] = {"CONTRACTS", "OPERATIONS", "SERVICES", "SALE", "DEBT", "CONTR_CLIENTS"};
 
 // The progress windows' captions, instead of windows.
-class RecordingProgress : public ui::ProgressWindow {
+class RecordingProgress : public ui::NoProgress {
 public:
     explicit RecordingProgress(QStringList& captions) : captions_(captions) {}
     void init(const QString& caption, int, bool) override { captions_ << caption; }
-    void refresh() override {}
-    void step(const QString&) override {}
-    void stepBy(int) override {}
-    void complete() override {}
-    void initPercent(const QString&, int, bool, int) override {}
-    void showSecondBar(bool) override {}
-    void init2(const QString&, int) override {}
-    void initPercent2(const QString&, int, int) override {}
-    void step2() override {}
-    void setPosition2(int) override {}
-    void complete2() override {}
 
 private:
     QStringList& captions_;

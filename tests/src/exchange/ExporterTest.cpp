@@ -155,23 +155,15 @@ struct ProgressLog {
     bool completed = false;
 };
 
-class RecordingProgress : public ui::ProgressWindow {
+class RecordingProgress : public ui::NoProgress {
 public:
     explicit RecordingProgress(ProgressLog& log) : log_(log) {}
     void init(const QString& caption, int maximum, bool show) override {
         log_ = {.caption = caption, .maximum = show ? maximum : -1};
     }
-    void refresh() override {}
     void step(const QString&) override { ++log_.steps; }
     void stepBy(int count) override { log_.steps += count; }
     void complete() override { log_.completed = true; }
-    void initPercent(const QString&, int, bool, int) override {}
-    void showSecondBar(bool) override {}
-    void init2(const QString&, int) override {}
-    void initPercent2(const QString&, int, int) override {}
-    void step2() override {}
-    void setPosition2(int) override {}
-    void complete2() override {}
 
 private:
     ProgressLog& log_;

@@ -76,23 +76,16 @@ inline void service(int event, int object, DateTime date, int price) {
 }
 
 // Records the captions and the second bar's labels the window was given.
-class RecordedProgress : public ui::ProgressWindow {
+class RecordedProgress : public ui::NoProgress {
 public:
     explicit RecordedProgress(QStringList* texts) : texts_(texts) {}
     void init(const QString& caption, int, bool) override { *texts_ << caption; }
-    void refresh() override {}
     void step(const QString& text) override {
         if (!text.isEmpty()) *texts_ << text;
     }
-    void stepBy(int) override {}
-    void complete() override {}
     void initPercent(const QString& caption, int, bool, int) override { *texts_ << caption; }
-    void showSecondBar(bool) override {}
     void init2(const QString& label, int) override { *texts_ << label; }
     void initPercent2(const QString& label, int, int) override { *texts_ << label; }
-    void step2() override {}
-    void setPosition2(int) override {}
-    void complete2() override {}
 
 private:
     QStringList* texts_;
