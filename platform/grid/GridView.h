@@ -176,6 +176,9 @@ public:
     std::function<void(QChar key)> onKeyPress;
     std::function<void()> onDblClick;
     std::function<void(int column)> onTitleClick;
+    // The user chose an entry of a column's plain pick list in the cell's editor (its position), before
+    // the cell takes its text: lists whose entries may read alike tell them apart by position.
+    std::function<void(int column, int entry)> onPickListChoice;
     std::function<void()> onSortMarkingChanged;
     // Colours and font of a cell: (view row, column, style to fill). Lists set it to shade their rows.
     std::function<void(int row, const Column& column, CellStyle& style)> onCellStyle;

@@ -34,6 +34,11 @@ public:
             combo->setEditable(grid_.columns()[g].keyList.isEmpty());
             combo->addItems(grid_.columns()[g].pickList);
             combo->setMaxVisibleItems(std::max(1, grid_.columns()[g].dropDownRows));
+            if (grid_.columns()[g].keyList.isEmpty()) {
+                QObject::connect(combo, &QComboBox::activated, &grid_, [this, g](int at) {
+                    if (grid_.onPickListChoice) grid_.onPickListChoice(g, at);
+                });
+            }
             return combo;
         }
         if (g >= 0 && grid_.columns()[g].editButton) {

@@ -7,11 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "kv_DBRecord.h"
+#include "kv_GridPickupList.h"
 #include "kv_QueryWrapper.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
@@ -305,25 +307,30 @@ public:
     // the table of the prepared grid.
     bool isAllHaveCorresp(const QString& table) const;
 
-    // The matching grid's side: the branch's rows of one table with their office rows, and the office
-    // rows still free to choose, each carrying its id so that rows named alike stay apart.
-    struct CorrespRow {
-        int idInFilial = 0;
-        QString nameFromFilial;  // empty when this import did not send the row
-        int idInOffice = 0;      // 0 while not matched
-        QString nameInOffice;
-    };
-    struct OfficeRow {
-        int id = 0;
-        QString name;
-    };
-    // Prepares the grid's rows of the table; the table becomes the one isAllHaveCorresp("") asks about.
-    std::vector<CorrespRow> initDataSet(const QString& table);
-    // The office rows of the table not matched to another row of the branch, by name, then id.
-    std::vector<OfficeRow> fillOfficePickList(const QString& table) const;
-    // The user chose the office row (0: none) for the branch's row.
-    void nameInOfficeChange(const QString& table, int idInFilial, int idInOffice);
-
+    // The matching grid's side. The dataset holds the branch's DIR_CORRESP rows of one table with the
+    // office row's name joined as NAME_IN_OFFICE and the branch's name calculated as NAME_FROM_FILIAL;
+    // the grid's column 1 picks NAME_IN_OFFICE from the office rows still free. Prepares the dataset
+    // and its pick list; the table becomes the one isAllHaveCorresp("") asks about.
+    void initDataSet(const QString& table);
+    bool open() override;
+    ufb::PickupList* getPickupList() override { return pickupList.get(); }
+    // Describes the office column's pick list (the free office rows by name, an empty entry first) and
+    // rebuilds the parallel list of their ids (0 first); with fillNow the bound grid's list is filled.
+    void fillOfficePickList(ufb::PickupList* pickups, const QString& table, bool fillNow);
+    // The list keeps the order of its rows: a title click does not sort it.
+    void gridTitleClick(int) override {}
+    void gridEhTitleClick(int) override {}
+    void calcFields(data::Dataset& dataSet);
+    // The rows come from the import alone: the grid only updates them, and its titles do not sort.
+    void assignGridEvents() override;
+    // The grid's dialog is gone: the list reaches it no more.
+    void releaseGrids() {
+        grid_ = nullptr;
+        gridEh_ = nullptr;
+    }
+    // The NAME_IN_OFFICE field changed: the chosen entry's office id is stored in the row.
+    void nameInOfficeChange(data::Field& field);
+    const std::vector<int>& getFreeOfficeIds() const { return freeOfficeIds; }
     const std::map<QString, CorrespTableInfo>& getCorrespTables() const { return correspTables; }
     const std::map<DirFilialSnapShoot, QString>& getFilialNames() const { return filialNames; }
     const QStringList& getTopTables() const { return topTables; }
@@ -331,12 +338,19 @@ public:
 private:
     void addCorrespTable(const QString& table, const QString& description, const QString& idField,
                          const QString& nameField);
+    // The name of the prepared table's office row; empty for none.
+    QString officeName(int officeId) const;
 
     std::map<QString, CorrespTableInfo> correspTables;
     std::map<DirFilialSnapShoot, QString> filialNames;
     QStringList topTables;
     // The table whose rows the grid shows; none until the grid's dataset is prepared.
     QString preparedTable;
+    std::unique_ptr<ufb::PickupList> pickupList;
+    // Entry k is the office id of entry k of the office column's pick list.
+    std::vector<int> freeOfficeIds;
+    // The pick-list entry the user chose last, so that two office rows named alike stay apart.
+    int chosenEntry = -1;
     // The office ids read or set during this import: every service and gold item line asks, and only
     // this part changes the branch's correspondence rows while it runs.
     mutable std::map<DirFilialSnapShoot, int> officeIds;

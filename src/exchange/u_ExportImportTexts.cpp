@@ -53,6 +53,9 @@ const kvtr::Text kTexts[] = {
     {"u_ExportImport.Correspondentor.getOfficeId.Exception",
      u"Не установлено соответствие записи справочника филиала: ",
      u"Не встановлено відповідність запису довідника філії: "},
+    // The matching grid's titles.
+    {"u_ExportImport.Correspondentor.initDataSet", u"Текущая база данных", u"Поточна база даних"},
+    {"u_ExportImport.Correspondentor.initDataSet.NAME_FROM_FILIAL", u"Филиал", u"Філія"},
     {"u_ExportImport.Correspondentor.isAllHaveCorresp",
      u"DataSet не инициализирован. Для выполнения функции необходимо либо\nинициализировать DataSet, либо "
      u"ввести "

@@ -13,20 +13,23 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Book.h"
 #include "PenaltyDirectories.h"
+#include "kv_DbGridUtl.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
+#include "kv_RxMemWrapper.h"
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/DbGrid.h"
 #include "platform/ui/FormBuilder.h"
 #include "u_AddServices.h"
 #include "u_Importer.h"
@@ -65,7 +68,6 @@ const kvtr::Text kCorrespTexts[] = {
     {"IDS_3", u"Справочник типов драг.металлов", u"Довідник типів дорог.металів"},
     {"IDS_5", u"Справочник цен на драг. металлы", u"Довідник цін на дорог. метали"},
     {"IDS_87", u"Справочник дополнительных услуг", u"Довідник додаткових послуг"},
-    {"col.filial", u"Филиал", u"Філія"},
 };
 
 const QString kSection = QStringLiteral("TFImportBefore");
@@ -80,28 +82,13 @@ struct Busy {
     Busy& operator=(const Busy&) = delete;
 };
 
-QTableWidget* makeGrid(const ui::FormBuilder& build, const char* name,
-                       std::initializer_list<std::pair<QString, int>> columns) {
-    auto* grid = build.make<QTableWidget>(name);
-    grid->setColumnCount(static_cast<int>(columns.size()));
-    int at = 0;
-    for (const auto& [title, width] : columns) {
-        grid->setHorizontalHeaderItem(at, new QTableWidgetItem(title));
-        grid->setColumnWidth(at++, width);
-    }
+// A review grid: rows selected whole, read-only unless the grid edits a column of its own.
+ui::DbGrid* makeGrid(const ui::FormBuilder& build, const char* name) {
+    auto* grid = build.make<ui::DbGrid>(name, grid::GridKind::Eh);
+    grid->setReadOnly(true);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
-}
-
-void setCell(QTableWidget* grid, int row, int column, const QString& text) {
-    grid->setItem(row, column, new QTableWidgetItem(text));
-}
-
-QString day(const core::Variant& value) {
-    return value.isNull() ? QString() : value.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 }  // namespace
@@ -211,12 +198,8 @@ TFCorresp::TFCorresp(Correspondentor& corresp, const QString& table, QWidget* ow
     addMessages(kCorrespTexts);
     setMinimumSize(350, 300);
     resize(520, 360);
-    grid_Corresp =
-        makeGrid(build, "grid_Corresp",
-                 {{message(QStringLiteral("col.filial")), 200},
-                  {kvtr::tr("u_ExportImport.Correspondentor.initDataSet", u"Текущая база данных"), 220},
-                  {QStringLiteral("ID"), 50}});
-    grid_Corresp->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid_Corresp = build.make<ui::DbGrid>("grid_Corresp", grid::GridKind::Plain);
+    grid_Corresp->verticalHeader()->hide();
     but_Dir = build.button("but_Dir", QStringLiteral("Справочник"), QStringLiteral("Довідник"));
     but_OK = build.button("but_OK", QStringLiteral("OK"), QStringLiteral("OK"));
     but_Cancel = build.button("but_Cancel", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
@@ -234,41 +217,31 @@ TFCorresp::TFCorresp(Correspondentor& corresp, const QString& table, QWidget* ow
     setWindowTitle(message(QStringLiteral("IDS_0")) + (description == corresp_.getCorrespTables().end()
                                                            ? table_
                                                            : description->second.description));
+    setPlacementStorage(defaultPlacementFile(), QStringLiteral("TFCorresp"));
     connect(but_Dir, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { but_DirClick(); }); });
     connect(but_OK, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { but_OKClick(); }); });
     connect(but_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
-    refill();
+
+    corresp_.initDataSet(table_);
+    corresp_.open();
+    grid_Corresp->setDataSource(&ds_Corresp);
+    corresp_.bindGrid(grid_Corresp);
 }
 
-void TFCorresp::refill() {
-    const std::vector<Correspondentor::CorrespRow> rows = corresp_.initDataSet(table_);
-    const std::vector<Correspondentor::OfficeRow> free = corresp_.fillOfficePickList(table_);
-    grid_Corresp->setRowCount(static_cast<int>(rows.size()));
-    branchIds_.clear();
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const Correspondentor::CorrespRow& row = rows[r];
-        branchIds_.push_back(row.idInFilial);
-        setCell(grid_Corresp, r, 0, row.nameFromFilial);
-        setCell(grid_Corresp, r, 2, QString::number(row.idInFilial));
-        // Each entry carries its office id: two rows named alike are two entries.
-        auto* combo = new QComboBox;
-        combo->setObjectName(QStringLiteral("NAME_IN_OFFICE"));
-        combo->addItem(QString(), 0);
-        if (row.idInOffice > 0) combo->addItem(row.nameInOffice, row.idInOffice);
-        for (const Correspondentor::OfficeRow& office : free) combo->addItem(office.name, office.id);
-        combo->setCurrentIndex(row.idInOffice > 0 ? 1 : 0);
-        connect(combo, &QComboBox::activated, this,
-                [this, r](int index) { ui::runGuarded([this, r, index] { chooseOfficeRow(r, index); }); });
-        grid_Corresp->setCellWidget(r, 1, combo);
-    }
+TFCorresp::~TFCorresp() {
+    corresp_.releaseGrids();
+    grid_Corresp->setDataSource(nullptr);
 }
 
-void TFCorresp::chooseOfficeRow(int row, int index) {
-    auto* combo = qobject_cast<QComboBox*>(grid_Corresp->cellWidget(row, 1));
-    if (!combo || row >= static_cast<int>(branchIds_.size())) return;
-    corresp_.nameInOfficeChange(table_, branchIds_[row], combo->itemData(index).toInt());
-    // The lists change with the choice; the cell that signalled is replaced after its signal.
-    QTimer::singleShot(0, this, [this] { ui::runGuarded([this] { refill(); }); });
+// The matching grid is a plain one, which the form-wide layout helpers pass over.
+void TFCorresp::formShow() {
+    if (shown_) return;
+    shown_ = true;
+    utl::DbGridUtl::restoreGridLayout(*grid_Corresp, QString(), utl::SettingsFile::userIniFileName());
+}
+
+void TFCorresp::formClose() {
+    utl::DbGridUtl::saveGridLayout(*grid_Corresp, QString(), utl::SettingsFile::userIniFileName());
 }
 
 void TFCorresp::but_DirClick() {
@@ -287,7 +260,9 @@ void TFCorresp::but_DirClick() {
         form.showBook(0, &list, message(QStringLiteral("IDS_87")), false, core::Variant(),
                       QStringLiteral("ID"));
     }
-    refill();
+    // The directory may have changed: the names shown and the rows offered follow it.
+    corresp_.fillOfficePickList(corresp_.getPickupList(), table_, true);
+    corresp_.reopen(QStringLiteral("ID"));
 }
 
 void TFCorresp::but_OKClick() {
@@ -305,6 +280,7 @@ TFImport::TFImport(QWidget* owner)
     addMessages(kImportTexts);
     buildLayout();
     applyLanguage();
+    defineLists();
     pc_Import->setTabText(0, message(QStringLiteral("ts_Contracts")));
     pc_Import->setTabText(1, message(QStringLiteral("ts_Acts")));
     setPlacementStorage(defaultPlacementFile(), QStringLiteral("TFImport"));
@@ -313,7 +289,74 @@ TFImport::TFImport(QWidget* owner)
 }
 
 TFImport::~TFImport() {
+    for (ui::DbGrid* grid : {grid_contracts, grid_registers, grid_orders, grid_givenActs, grid_usualActs})
+        grid->setDataSource(nullptr);
     rollback();
+}
+
+// The review's lists in memory, their columns titled in the form's language; the grids show them.
+void TFImport::defineLists() {
+    const auto t = [this](const char* key) { return message(QString::fromLatin1(key)); };
+    const auto define = [](Review& review, ui::DbGrid* grid,
+                           const std::function<void(ufb::RxMemWrapper&)>& fieldsAndColumns) {
+        review.list = std::make_unique<ufb::RxMemWrapper>(QStringLiteral("ID"));
+        review.list->addIntegerField(QStringLiteral("ID"))->setVisible(false);
+        fieldsAndColumns(*review.list);
+        review.list->open();
+        review.source.setDataSet(review.list->getDataSet());
+        grid->setDataSource(&review.source);
+        review.list->bindGridEh(grid);
+    };
+    const auto text = [](ufb::RxMemWrapper& list, const char* field, int size, int width,
+                         const QString& title) {
+        list.addStringField(QString::fromLatin1(field), size);
+        list.addColumnEh(QString::fromLatin1(field), width, title);
+    };
+    const auto date = [](ufb::RxMemWrapper& list, const char* field, int width, const QString& title) {
+        list.addDateField(QString::fromLatin1(field));
+        list.addColumnEh(QString::fromLatin1(field), width, title);
+    };
+    define(contracts_, grid_contracts, [&](ufb::RxMemWrapper& list) {
+        text(list, "CONTRACT_NUM", 30, 72, t("col.contract"));
+        text(list, "_status", 100, 495, t("col.status"));
+    });
+    define(registers_, grid_registers, [&](ufb::RxMemWrapper& list) {
+        text(list, "_number", 40, 68, t("col.number"));
+        date(list, "R_DATE", 95, t("col.date"));
+        text(list, "_reg_status", 100, 415, t("col.status"));
+    });
+    define(orders_, grid_orders, [&](ufb::RxMemWrapper& list) {
+        text(list, "_number", 40, 68, t("col.number"));
+        date(list, "W_DATE", 95, t("col.date"));
+        text(list, "_order_status", 100, 415, t("col.status"));
+    });
+    define(givenActs_, grid_givenActs, [&](ufb::RxMemWrapper& list) {
+        text(list, "NUM", 30, 80, t("col.number"));
+        date(list, "date_act", 80, t("col.date"));
+        // The destination warehouse: a place's name shown, its id stored.
+        list.addIntegerField(QStringLiteral("ID_WARE_TO"))->setOnChange([this](data::Field& field) {
+            const int place = field.isNull() ? 0 : field.asInteger();
+            if (place > 0 && importer_)
+                importer_->setWarehouse(field.dataset()->fieldByName(QStringLiteral("ID")).asInteger(),
+                                        place);
+        });
+        list.addColumnEh(QStringLiteral("ID_WARE_TO"), 160, t("col.ware_to"));
+        text(list, "type_subj", 100, 105, t("col.type_subj"));
+        text(list, "q_actGivenStatus", 100, 80, t("col.status"));
+    });
+    define(usualActs_, grid_usualActs, [&](ufb::RxMemWrapper& list) {
+        text(list, "NUM", 30, 50, t("col.number"));
+        date(list, "date_act", 99, t("col.date"));
+        text(list, "type_subj", 100, 150, t("col.type_subj_usual"));
+        text(list, "_actUsualStatus", 100, 80, t("col.status"));
+    });
+    // Only the warehouse of an act for the central office is chosen in the review.
+    grid_givenActs->setReadOnly(false);
+    grid_givenActs->setEditActions(grid::GridView::Update);
+    for (int c = 0; c < static_cast<int>(grid_givenActs->columns().size()); ++c)
+        grid_givenActs->column(c).readOnly =
+            grid_givenActs->columns()[c].fieldName != QStringLiteral("ID_WARE_TO");
+    grid_givenActs->columnsChanged();
 }
 
 void TFImport::buildLayout() {
@@ -340,7 +383,7 @@ void TFImport::buildLayout() {
 
     pc_Import = build.make<QTabWidget>("pc_Import");
     const auto page = [&](const char* name,
-                          std::initializer_list<std::tuple<QString, QString, QTableWidget*>> parts) {
+                          std::initializer_list<std::tuple<QString, QString, ui::DbGrid*>> parts) {
         auto* widget = build.make<QWidget>(name);
         auto* splitter = new QSplitter(Qt::Vertical, widget);
         for (const auto& [ru, uk, grid] : parts) {
@@ -357,21 +400,11 @@ void TFImport::buildLayout() {
         layout->addWidget(splitter);
         return widget;
     };
-    const auto t = [this](const char* key) { return message(QString::fromLatin1(key)); };
-    grid_contracts = makeGrid(build, "grid_contracts", {{t("col.contract"), 72}, {t("col.status"), 495}});
-    grid_registers = makeGrid(build, "grid_registers",
-                              {{t("col.number"), 68}, {t("col.date"), 95}, {t("col.status"), 415}});
-    grid_orders =
-        makeGrid(build, "grid_orders", {{t("col.number"), 68}, {t("col.date"), 95}, {t("col.status"), 415}});
-    grid_givenActs = makeGrid(build, "grid_givenActs",
-                              {{t("col.number"), 80},
-                               {t("col.date"), 80},
-                               {t("col.ware_to"), 160},
-                               {t("col.type_subj"), 105},
-                               {t("col.status"), 80}});
-    grid_usualActs = makeGrid(
-        build, "grid_usualActs",
-        {{t("col.number"), 50}, {t("col.date"), 99}, {t("col.type_subj_usual"), 150}, {t("col.status"), 80}});
+    grid_contracts = makeGrid(build, "grid_contracts");
+    grid_registers = makeGrid(build, "grid_registers");
+    grid_orders = makeGrid(build, "grid_orders");
+    grid_givenActs = makeGrid(build, "grid_givenActs");
+    grid_usualActs = makeGrid(build, "grid_usualActs");
     ts_Contracts = page("ts_Contracts", {{QStringLiteral("Информация о договорах"),
                                           QStringLiteral("Інформація про договори"), grid_contracts},
                                          {QStringLiteral("Информация о ведомостях"),
@@ -445,26 +478,6 @@ void TFImport::fillDataSet() {
     L_verNum->setText(h.version);
     try {
         const int language = ui::Form::language();
-        const auto fill = [&](Importer::DocKind kind, QTableWidget* grid,
-                              const std::function<QStringList(fb::Query&)>& cells) {
-            const std::map<int, QString>& statuses = importer_->statuses(kind);
-            ufb::AutoQuery q(importer_->reviewSql(kind, language), trn.get());
-            grid->setRowCount(0);
-            for (q->open(); !q->eof(); q->next()) {
-                const int row = grid->rowCount();
-                grid->insertRow(row);
-                QStringList values = cells(*q.get());
-                const auto status = statuses.find(
-                    q->field(kind == Importer::DocKind::Order || kind == Importer::DocKind::Register ? 3 : 0)
-                        ->asInteger());
-                values << (status == statuses.end() ? QString() : status->second);
-                for (int c = 0; c < values.size(); ++c) setCell(grid, row, c, values[c]);
-                grid->item(row, 0)->setData(
-                    Qt::UserRole,
-                    q->field(kind == Importer::DocKind::Order || kind == Importer::DocKind::Register ? 3 : 0)
-                        ->asInteger());
-            }
-        };
         const auto text = [](fb::Query& q, int i) {
             return q.field(i)->isNull() ? QString() : q.field(i)->value().toText();
         };
@@ -473,44 +486,72 @@ void TFImport::fillDataSet() {
                                                         : QStringLiteral("IDS_24")) +
                    text(q, 0);
         };
-        fill(Importer::DocKind::Contract, grid_contracts,
-             [&](fb::Query& q) { return QStringList{text(q, 1)}; });
-        fill(Importer::DocKind::Register, grid_registers, [&](fb::Query& q) {
-            return QStringList{number(q), day(q.field(2)->value())};
+        // Each document of the kind with what its part reported: the row's values by field name.
+        const auto fill =
+            [&](Importer::DocKind kind, Review& review, int keyColumn, const QString& statusField,
+                const std::function<std::vector<std::pair<QString, core::Variant>>(fb::Query&)>& values) {
+                const std::map<int, QString>& statuses = importer_->statuses(kind);
+                data::Dataset* ds = review.list->getDataSet();
+                review.list->clear();
+                review.list->open();
+                ufb::AutoQuery q(importer_->reviewSql(kind, language), trn.get());
+                for (q->open(); !q->eof(); q->next()) {
+                    const int key = q->field(keyColumn)->asInteger();
+                    const auto status = statuses.find(key);
+                    ds->append();
+                    ds->fieldByName(QStringLiteral("ID")).setValue(key);
+                    for (const auto& [field, value] : values(*q.get()))
+                        ds->fieldByName(field).setValue(value);
+                    ds->fieldByName(statusField)
+                        .setValue(status == statuses.end() ? QString() : status->second);
+                    ds->post();
+                }
+                ds->first();
+            };
+        const auto value = [](fb::Query& q, int i) { return q.field(i)->value(); };
+        fill(Importer::DocKind::Contract, contracts_, 0, QStringLiteral("_status"), [&](fb::Query& q) {
+            return std::vector<std::pair<QString, core::Variant>>{
+                {QStringLiteral("CONTRACT_NUM"), text(q, 1)}};
         });
-        fill(Importer::DocKind::Order, grid_orders, [&](fb::Query& q) {
-            return QStringList{number(q), day(q.field(2)->value())};
+        fill(Importer::DocKind::Register, registers_, 3, QStringLiteral("_reg_status"), [&](fb::Query& q) {
+            return std::vector<std::pair<QString, core::Variant>>{{QStringLiteral("_number"), number(q)},
+                                                                  {QStringLiteral("R_DATE"), value(q, 2)}};
         });
-        fill(Importer::DocKind::UsualAct, grid_usualActs, [&](fb::Query& q) {
-            return QStringList{text(q, 1), day(q.field(2)->value()), text(q, 3)};
+        fill(Importer::DocKind::Order, orders_, 3, QStringLiteral("_order_status"), [&](fb::Query& q) {
+            return std::vector<std::pair<QString, core::Variant>>{{QStringLiteral("_number"), number(q)},
+                                                                  {QStringLiteral("W_DATE"), value(q, 2)}};
         });
-        fill(Importer::DocKind::GivenAct, grid_givenActs, [&](fb::Query& q) {
-            return QStringList{text(q, 1), day(q.field(2)->value()), text(q, 5), text(q, 3)};
-        });
-        // The destination warehouse of an act for the central office: a list of the places, the id stored.
-        std::vector<std::pair<int, QString>> places;
-        {
-            ufb::AutoQuery q(QStringLiteral("select PLACE_ID, PLACE_NAME from PLACES order by PLACE_NAME"),
-                             trn.get());
-            for (q->open(); !q->eof(); q->next())
-                places.emplace_back(q->field(0)->asInteger(), text(*q.get(), 1));
+        fill(Importer::DocKind::UsualAct, usualActs_, 0, QStringLiteral("_actUsualStatus"),
+             [&](fb::Query& q) {
+                 return std::vector<std::pair<QString, core::Variant>>{
+                     {QStringLiteral("NUM"), text(q, 1)},
+                     {QStringLiteral("date_act"), value(q, 2)},
+                     {QStringLiteral("type_subj"), text(q, 3)}};
+             });
+        // The warehouse loaded is no choice of the user's: the handler stays off while the rows load.
+        data::Field& ware = givenActs_.list->getDataSet()->fieldByName(QStringLiteral("ID_WARE_TO"));
+        data::Field::ChangeHandler onWare = ware.onChange();
+        ware.setOnChange({});
+        fill(Importer::DocKind::GivenAct, givenActs_, 0, QStringLiteral("q_actGivenStatus"),
+             [&](fb::Query& q) {
+                 return std::vector<std::pair<QString, core::Variant>>{
+                     {QStringLiteral("NUM"), text(q, 1)},
+                     {QStringLiteral("date_act"), value(q, 2)},
+                     {QStringLiteral("ID_WARE_TO"), value(q, 4)},
+                     {QStringLiteral("type_subj"), text(q, 3)}};
+             });
+        ware.setOnChange(onWare);
+        // The destination warehouse picks from the places: the name shown, the id stored.
+        grid::Column* column = utl::DbGridUtl::findColumnEh(*grid_givenActs, QStringLiteral("ID_WARE_TO"));
+        column->pickList = {QString()};
+        column->keyList = {QString()};
+        ufb::AutoQuery q(QStringLiteral("select PLACE_ID, PLACE_NAME from PLACES order by PLACE_NAME"),
+                         trn.get());
+        for (q->open(); !q->eof(); q->next()) {
+            column->keyList << QString::number(q->field(0)->asInteger());
+            column->pickList << text(*q.get(), 1);
         }
-        for (int r = 0; r < grid_givenActs->rowCount(); ++r) {
-            const int actId = grid_givenActs->item(r, 0)->data(Qt::UserRole).toInt();
-            const QString current = grid_givenActs->item(r, 2)->text();
-            auto* combo = new QComboBox;
-            combo->setObjectName(QStringLiteral("ware_to"));
-            combo->addItem(QString(), 0);
-            for (const auto& [id, name] : places) combo->addItem(name, id);
-            combo->setCurrentIndex(std::max(0, combo->findText(current)));
-            connect(combo, &QComboBox::activated, this, [this, combo, actId](int index) {
-                ui::runGuarded([&] {
-                    const int place = combo->itemData(index).toInt();
-                    if (place > 0) importer_->setWarehouse(actId, place);
-                });
-            });
-            grid_givenActs->setCellWidget(r, 2, combo);
-        }
+        grid_givenActs->columnsChanged();
     } catch (core::Exception& e) {
         e.setMessage(e.message() + QStringLiteral("\n\nFunc: TFImport::fillDataSet()\nLine: f_Import ") +
                      QString::number(__LINE__));
@@ -520,9 +561,13 @@ void TFImport::fillDataSet() {
 
 void TFImport::formShow() {
     bt_Import->setFocus();
+    if (layoutRestored_) return;
+    layoutRestored_ = true;
+    utl::DbGridUtl::restoreFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
 }
 
 void TFImport::formClose() {
+    utl::DbGridUtl::saveFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
     if (finished_ || !trn) return;
     if (modalResult() == ui::ModalResult::Ok) {
         const QString missing = importer_->givenActWithoutWarehouse();

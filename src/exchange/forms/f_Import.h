@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/grid/GridView.h"
 #include "platform/ui/Form.h"
 
 class QCheckBox;
@@ -15,11 +16,16 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
 class QToolButton;
 
 namespace fb {
 class Transaction;
+}
+namespace ufb {
+class RxMemWrapper;
+}
+namespace ui {
+class DbGrid;
 }
 
 namespace ExportImport {
@@ -58,23 +64,25 @@ class TFCorresp : public ui::Form {
     Q_OBJECT
 public:
     TFCorresp(Correspondentor& corresp, const QString& table, QWidget* owner = nullptr);
+    ~TFCorresp() override;
 
-    // Fills the grid again from the correspondence; each office cell offers the free office rows.
-    void refill();
-    // The office row of the grid's row chosen by its position in the cell's list.
-    void chooseOfficeRow(int row, int index);
     void but_DirClick();
     void but_OKClick();
 
-    QTableWidget* grid_Corresp;
+    ui::DbGrid* grid_Corresp;
     QPushButton* but_Dir;
     QPushButton* but_OK;
     QPushButton* but_Cancel;
 
+protected:
+    void formShow() override;
+    void formClose() override;
+
 private:
     Correspondentor& corresp_;
     QString table_;
-    std::vector<int> branchIds_;
+    grid::DataSource ds_Corresp;
+    bool shown_ = false;
 };
 
 // The review of an import: the file's header, the documents with what became of them, and the
@@ -106,11 +114,11 @@ public:
     QTabWidget* pc_Import;
     QWidget* ts_Contracts;
     QWidget* ts_Acts;
-    QTableWidget* grid_contracts;
-    QTableWidget* grid_registers;
-    QTableWidget* grid_orders;
-    QTableWidget* grid_givenActs;
-    QTableWidget* grid_usualActs;
+    ui::DbGrid* grid_contracts;
+    ui::DbGrid* grid_registers;
+    ui::DbGrid* grid_orders;
+    ui::DbGrid* grid_givenActs;
+    ui::DbGrid* grid_usualActs;
     QPushButton* bt_Import;
     QPushButton* bt_Cancel;
 
@@ -119,8 +127,22 @@ protected:
     void formClose() override;
 
 private:
+    // One review grid: its in-memory list and the grid's link to it.
+    struct Review {
+        std::unique_ptr<ufb::RxMemWrapper> list;
+        grid::DataSource source;
+    };
+
     void buildLayout();
+    void defineLists();
     void rollback();
+
+    Review contracts_;
+    Review registers_;
+    Review orders_;
+    Review givenActs_;
+    Review usualActs_;
+    bool layoutRestored_ = false;
 
     std::unique_ptr<fb::Transaction> trn;
     std::unique_ptr<Importer> importer_;

@@ -440,6 +440,25 @@ TEST(DbGridTest, FooterKeyListsEditActionsEnabledStateAndAHintByColumn) {
     f.table.first();
     EXPECT_EQ(f.table[QStringLiteral("NUM")].asString(), QStringLiteral("Д-2"));
 
+    // A plain pick list tells which of two entries reading alike the user chose.
+    num.keyList.clear();
+    num.pickList = {QStringLiteral("Д-1"), QStringLiteral("Д-1")};
+    f.grid->columnsChanged();
+    std::vector<std::pair<int, int>> choices;
+    f.grid->onPickListChoice = [&](int column, int entry) { choices.emplace_back(column, entry); };
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f.grid->setCurrentIndex(m->index(0, 1));
+    f.grid->edit(m->index(0, 1));
+    combo = f.grid->findChild<QComboBox*>();
+    ASSERT_TRUE(combo);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    f.grid->setCurrentIndex(m->index(1, 1));
+    EXPECT_EQ(choices, (std::vector<std::pair<int, int>>{{1, 1}}));
+    f.table.first();
+    EXPECT_EQ(f.table[QStringLiteral("NUM")].asString(), QStringLiteral("Д-1"));
+    f.grid->onPickListChoice = {};
+
     // Update only: cells edit, the grid's keys neither append, insert nor delete.
     f.grid->setEditActions(grid::GridView::Update);
     EXPECT_TRUE(m->flags(m->index(0, 2)).testFlag(Qt::ItemIsEditable));

@@ -12,13 +12,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "Book.h"
 #include "f_Import.h"
+#include "kv_Translator.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/ui/DbGrid.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/exchange/BranchFile.h"
 
@@ -26,6 +27,37 @@ namespace {
 
 using namespace ExportImport;
 using namespace importtest;
+
+// The text the grid shows in the cell of the row and the column's field.
+QString cell(ui::DbGrid* grid, int row, const QString& field) {
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->columns()[grid->datasetModel()->gridColumn(c)].fieldName.compare(field,
+                                                                                   Qt::CaseInsensitive) == 0)
+            return grid->model()->index(row, c).data().toString();
+    }
+    return QStringLiteral("<no column %1>").arg(field);
+}
+
+// Chooses the entry of the cell's pick list as a user does: the cell's editor opened, the entry
+// taken (none for -1), the cell left.
+void choose(ui::DbGrid* grid, int row, int column, int entry) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the editors closed before
+    const QModelIndex at = grid->model()->index(row, column);
+    grid->setCurrentIndex(at);
+    grid->edit(at);
+    auto* combo = grid->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    if (entry >= 0) {
+        combo->setCurrentIndex(entry);
+        emit combo->activated(entry);
+    }
+    grid->setCurrentIndex(grid->model()->index(row, column == 0 ? 1 : 0));  // leaving the cell commits it
+    QApplication::processEvents();
+}
+
+QStringList pickList(ui::DbGrid* grid, int column) {
+    return grid->columns()[grid->datasetModel()->gridColumn(column)].pickList;
+}
 
 class ImportFormTest : public ::testing::Test {
 protected:
@@ -70,14 +102,10 @@ protected:
     void matchEveryDirectory(int tables) {
         if (tables == 0) return;
         tolvtest::onModal<TFCorresp>([this, tables](TFCorresp& form) {
-            for (int r = 0; r < form.grid_Corresp->rowCount(); ++r) {
-                auto* combo = qobject_cast<QComboBox*>(form.grid_Corresp->cellWidget(r, 1));
-                const int at = combo->findText(form.grid_Corresp->item(r, 0)->text());
-                if (at > 0) {
-                    combo->setCurrentIndex(at);
-                    emit combo->activated(at);
-                    QApplication::processEvents();
-                }
+            for (int r = 0; r < form.grid_Corresp->model()->rowCount(); ++r) {
+                const int at = pickList(form.grid_Corresp, 1)
+                                   .indexOf(form.grid_Corresp->model()->index(r, 0).data().toString());
+                if (at > 0) choose(form.grid_Corresp, r, 1, at);
             }
             matchEveryDirectory(tables - 1);
             form.but_OK->click();
@@ -108,25 +136,32 @@ TEST_F(ImportFormTest, TwoOfficeServicesNamedAlikeStayApart) {
         QStringLiteral("insert into DIR_ADD_SERVICES ( ID,NAME ) values ( '2','Оценка' )"), none);
     TFCorresp form(corresp, QStringLiteral("DIR_ADD_SERVICES"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Установление соответствия: Справочник: доп.услуг"));
-    auto* combo = qobject_cast<QComboBox*>(form.grid_Corresp->cellWidget(0, 1));
-    ASSERT_NE(combo, nullptr);
+    form.show();
+    ASSERT_EQ(form.grid_Corresp->model()->rowCount(), 2);
+    EXPECT_EQ(form.grid_Corresp->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("Текущая база данных"));
     // The second "Оценка" of the list.
-    const int second = combo->findText(QStringLiteral("Оценка")) + 1;
-    ASSERT_EQ(combo->itemText(second), QStringLiteral("Оценка"));
-    combo->setCurrentIndex(second);
-    emit combo->activated(second);
-    QApplication::processEvents();
+    const int second = pickList(form.grid_Corresp, 1).indexOf(QStringLiteral("Оценка")) + 1;
+    ASSERT_EQ(pickList(form.grid_Corresp, 1).value(second), QStringLiteral("Оценка"));
+    choose(form.grid_Corresp, 0, 1, second);
+    EXPECT_EQ(corresp.getOfficeId({QStringLiteral("DIR_ADD_SERVICES"), 1}), 81);
+    EXPECT_EQ(form.grid_Corresp->model()->index(0, 1).data().toString(), QStringLiteral("Оценка"));
+    // The cell opened and left without a choice keeps its row, though a free one reads alike.
+    choose(form.grid_Corresp, 0, 1, -1);
     EXPECT_EQ(corresp.getOfficeId({QStringLiteral("DIR_ADD_SERVICES"), 1}), 81);
     // The office row matched is offered to the other row no more; the one left still is.
-    auto* other = qobject_cast<QComboBox*>(form.grid_Corresp->cellWidget(1, 1));
-    EXPECT_EQ(other->findData(81), -1);
-    EXPECT_GT(other->findData(80), 0);
+    EXPECT_EQ(pickList(form.grid_Corresp, 1).count(QStringLiteral("Оценка")), 1);
+    const std::vector<int>& free = corresp.getFreeOfficeIds();
+    EXPECT_EQ(std::count(free.begin(), free.end(), 81), 0);
+    EXPECT_EQ(std::count(free.begin(), free.end(), 80), 1);
     // The empty entry clears the match.
-    auto* first = qobject_cast<QComboBox*>(form.grid_Corresp->cellWidget(0, 1));
-    first->setCurrentIndex(0);
-    emit first->activated(0);
-    QApplication::processEvents();
+    choose(form.grid_Corresp, 0, 1, 0);
     EXPECT_EQ(corresp.getOfficeId({QStringLiteral("DIR_ADD_SERVICES"), 1}), 0);
+    EXPECT_EQ(pickList(form.grid_Corresp, 1).count(QStringLiteral("Оценка")), 2);
+    // The rows come from the import alone, and a title click does not sort them.
+    EXPECT_EQ(form.grid_Corresp->editActions(), unsigned(grid::GridView::Update));
+    form.grid_Corresp->titleClicked(0, false);
+    EXPECT_EQ(form.grid_Corresp->model()->index(0, 2).data().toString(), QStringLiteral("1"));
     // OK with rows unmatched warns and goes on.
     form.but_OK->click();
     ASSERT_FALSE(dialogs_.shown.empty());
@@ -143,22 +178,25 @@ TEST_F(ImportFormTest, TheImportIsReviewedAndCommittedOnlyWithEveryWarehouse) {
         EXPECT_EQ(form.L_PointNum->text(), QStringLiteral("3"));
         // Nobody else sees the import before "Импорт".
         EXPECT_EQ(count(QStringLiteral("select count(*) from PENALTY_CONTRACTS where FILIAL_ID = 5")), 0);
-        EXPECT_GT(form.grid_contracts->rowCount(), 0);
-        for (int r = 0; r < form.grid_contracts->rowCount(); ++r)
-            EXPECT_EQ(form.grid_contracts->item(r, 1)->text(), QStringLiteral("Добавлен"));
-        ASSERT_EQ(form.grid_givenActs->rowCount(), 1);
-        EXPECT_EQ(form.grid_givenActs->item(0, 0)->text(), QStringLiteral("А-2"));
-        ASSERT_EQ(form.grid_usualActs->rowCount(), 1);
+        EXPECT_GT(form.grid_contracts->model()->rowCount(), 0);
+        for (int r = 0; r < form.grid_contracts->model()->rowCount(); ++r)
+            EXPECT_EQ(cell(form.grid_contracts, r, QStringLiteral("_status")), QStringLiteral("Добавлен"));
+        ASSERT_EQ(form.grid_givenActs->model()->rowCount(), 1);
+        EXPECT_EQ(cell(form.grid_givenActs, 0, QStringLiteral("NUM")), QStringLiteral("А-2"));
+        ASSERT_EQ(form.grid_usualActs->model()->rowCount(), 1);
         // Without a warehouse "Импорт" refuses and the dialog stays.
         form.bt_Import->click();
         ASSERT_FALSE(dialogs_.shown.empty());
         EXPECT_EQ(dialogs_.shown.back().text,
                   QStringLiteral("Не задан склад назначения для предметов залога акта №А-2"));
         EXPECT_TRUE(form.isVisible());
-        auto* ware = qobject_cast<QComboBox*>(form.grid_givenActs->cellWidget(0, 2));
-        const int place = ware->findData(40);
-        ware->setCurrentIndex(place);
-        emit ware->activated(place);
+        // Only the warehouse edits.
+        QAbstractItemModel* m = form.grid_givenActs->model();
+        EXPECT_FALSE(m->flags(m->index(0, 0)).testFlag(Qt::ItemIsEditable));
+        EXPECT_TRUE(m->flags(m->index(0, 2)).testFlag(Qt::ItemIsEditable));
+        choose(form.grid_givenActs, 0, 2,
+               pickList(form.grid_givenActs, 2).indexOf(QStringLiteral("Склад ЦО")));
+        EXPECT_EQ(cell(form.grid_givenActs, 0, QStringLiteral("ID_WARE_TO")), QStringLiteral("Склад ЦО"));
         form.bt_Import->click();
     });
     TFImport::scExecute();
@@ -232,8 +270,7 @@ TEST_F(ImportFormTest, TheDirectoryButtonOpensTheOfficeDirectoryAndRefillsTheLis
     corresp.importFromStrings(
         QStringLiteral("insert into DIR_DRAGME_TYPE ( ID,NAME ) values ( '1','Платина' )"), none);
     TFCorresp form(corresp, QStringLiteral("DIR_DRAGME_TYPE"));
-    auto* combo = qobject_cast<QComboBox*>(form.grid_Corresp->cellWidget(0, 1));
-    EXPECT_EQ(combo->findText(QStringLiteral("Платина")), -1);
+    EXPECT_FALSE(pickList(form.grid_Corresp, 1).contains(QStringLiteral("Платина")));
     bool opened = false;
     tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& book) {
         opened = true;
@@ -244,8 +281,9 @@ TEST_F(ImportFormTest, TheDirectoryButtonOpensTheOfficeDirectoryAndRefillsTheLis
     });
     form.but_Dir->click();
     EXPECT_TRUE(opened);
-    combo = qobject_cast<QComboBox*>(form.grid_Corresp->cellWidget(0, 1));
-    EXPECT_EQ(combo->itemData(combo->findText(QStringLiteral("Платина"))).toInt(), 33);
+    const qsizetype at = pickList(form.grid_Corresp, 1).indexOf(QStringLiteral("Платина"));
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(corresp.getFreeOfficeIds().at(at), 33);
     t->rollback();
 }
 
@@ -261,6 +299,80 @@ TEST_F(ImportFormTest, ADamagedFileEndsWithItsMessageAndNoChange) {
     EXPECT_EQ(dialogs_.shown[0].text,
               QStringLiteral("Файл экспорта в неверном формате.\nОшибка при обработке файла."));
     EXPECT_EQ(changes(before, wholeDatabase()).toStdString(), std::string());
+}
+
+// The grids' titles follow the interface language, and the columns the user arranged come back from
+// the per-user file.
+TEST_F(ImportFormTest, GridTitlesFollowTheLanguageAndLayoutsStayInThePerUserFile) {
+    struct Case {
+        int language;
+        QString matching;
+        QString givenActs;
+        QString contracts;
+    };
+    const Case cases[] = {
+        {ui::kLanguageRussian, "Филиал;Текущая база данных;ID",
+         "Номер;Дата;Склад назначения пр. залога;Тип пр. залога;Состояние", "Договор;Состояние"},
+        {ui::kLanguageUkrainian, "Філія;Поточна база даних;ID",
+         "Номер;Дата;Склад призначення пр. застави;Тип пр. застави;Стан", "Договір;Стан"},
+    };
+    const auto titles = [](ui::DbGrid* grid) {
+        QStringList list;
+        for (const grid::Column& column : grid->columns()) list << column.title;
+        return list.join(u';');
+    };
+    std::unique_ptr<fb::Transaction> t = udb::createTransaction(&db_.db());
+    t->start();
+    Correspondentor corresp(t.get());
+    corresp.setFilial(5, QStringLiteral("3"), QStringLiteral("Філія 3"));
+    std::vector<int> none;
+    corresp.importFromStrings(
+        QStringLiteral("insert into DIR_ADD_SERVICES ( ID,NAME ) values ( '1','Оценка' )"), none);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Form::setLanguage(c.language);
+        // The shell copies the logic's texts of the language into the translator.
+        for (const auto& [key, text] : exportImportTexts(c.language))
+            KVLibTranslator::instance().set(key, text);
+        TFCorresp matching(corresp, QStringLiteral("DIR_ADD_SERVICES"));
+        EXPECT_EQ(titles(matching.grid_Corresp), c.matching);
+        TFImport review;
+        EXPECT_EQ(titles(review.grid_givenActs), c.givenActs);
+        EXPECT_EQ(titles(review.grid_contracts), c.contracts);
+    }
+    ui::Form::setLanguage(ui::kLanguageRussian);
+    for (const auto& [key, text] : exportImportTexts(ui::kLanguageRussian))
+        KVLibTranslator::instance().set(key, text);
+
+    const auto rotated = [](ui::DbGrid* grid) {
+        std::vector<grid::Column> columns = grid->columns();
+        std::rotate(columns.begin(), columns.end() - 1, columns.end());
+        grid->setColumns(std::move(columns));
+    };
+    {
+        TFCorresp matching(corresp, QStringLiteral("DIR_ADD_SERVICES"));
+        matching.show();
+        rotated(matching.grid_Corresp);
+        matching.close();
+        TFImport review;
+        review.show();
+        rotated(review.grid_givenActs);
+        review.close();
+    }
+    QFile file(userIni_.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString ini = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(ini.contains(QStringLiteral("grid_Corresp.ID_IN_FILIAL=0,"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("grid_givenActs.q_actGivenStatus=0,"))) << ini.toStdString();
+    TFCorresp matching(corresp, QStringLiteral("DIR_ADD_SERVICES"));
+    matching.show();
+    EXPECT_EQ(matching.grid_Corresp->columns()[0].fieldName, QStringLiteral("ID_IN_FILIAL"));
+    TFImport review;
+    review.show();
+    EXPECT_EQ(review.grid_givenActs->columns()[0].fieldName, QStringLiteral("q_actGivenStatus"));
+    matching.close();
+    review.close();
+    t->rollback();
 }
 
 }  // namespace
