@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
-#include <QSet>
 #include <map>
 #include <set>
 
@@ -80,7 +79,7 @@ TEST_F(LanguageTest, TheListsHoldTheirKeysOnceEach) {
     EXPECT_STREQ(lists[3][77], "f_FRZOtchet.ShowMessage");
 }
 
-TEST(KeyTextsTest, EveryListedKeyHasARussianAndAUkrainianTextAndTheWindowsSetNoUnitsKey) {
+TEST(KeyTextsTest, EveryListedKeyHasARussianAndAUkrainianTextInExactlyOneTable) {
     std::set<QString> listed;
     for (const auto& list : TolvMain::registeredTextKeys())
         for (const char* key : list) listed.insert(QString::fromLatin1(key));
@@ -96,15 +95,14 @@ TEST(KeyTextsTest, EveryListedKeyHasARussianAndAUkrainianTextAndTheWindowsSetNoU
             EXPECT_FALSE(texts.isEmpty()) << "no text: " << key.toStdString();
             if (texts.isEmpty()) continue;
             EXPECT_FALSE(texts.front().trimmed().isEmpty()) << key.toStdString();
-            // A key that two units share reads the same from either.
-            EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), 1) << key.toStdString();
         }
-        // The window's own set, the last table, holds only keys that no unit keeps.
-        std::set<QString> units;
-        for (std::size_t t = 0; t + 1 < tables.size(); ++t)
-            for (const auto& pair : tables[t]) units.insert(pair.first);
-        for (const auto& pair : tables.back())
-            EXPECT_EQ(units.count(pair.first), 0u) << pair.first.toStdString();
+        // Each key has one table: the units' own, or the window's set for the keys no unit keeps.
+        std::map<QString, std::size_t> owner;
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            for (const auto& pair : tables[t]) {
+                const auto [at, fresh] = owner.emplace(pair.first, t);
+                EXPECT_TRUE(fresh) << pair.first.toStdString() << " in tables " << at->second << " and " << t;
+            }
     }
 }
 
