@@ -118,10 +118,14 @@ TEST_F(LanguageTest, RegistrationAnswersTheListedKeysInTheActiveLanguageAndNoOth
         {.name = "Russian", .language = 1, .contract = u"Договор", .yearLetter = u"г."},
         {.name = "Ukrainian", .language = 2, .contract = u"Договір", .yearLetter = u"р."},
         {.name = "Russian again", .language = 1, .contract = u"Договор", .yearLetter = u"г."}};
+    std::size_t keys = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ui::Translations::setLanguage(r.language);
         main->registerTextKeys();
+        // A second registration replaces the texts and adds no key.
+        if (keys != 0) EXPECT_EQ(KVLibTranslator::instance().count(), keys);
+        keys = KVLibTranslator::instance().count();
         int answered = 0;
         for (const auto& list : TolvMain::registeredTextKeys()) {
             for (const char* k : list) {
