@@ -39,6 +39,13 @@ QString translated(const QString& key) {
     return KVLibTranslator::instance().translate(key, kNone);
 }
 
+// The first column of the first row of a select on the program database.
+QString nameIn(const QString& sql) {
+    ufb::AutoQuery q(sql, nullptr);
+    q->open();
+    return q->eof() ? QString() : q->field(0)->asString();
+}
+
 class LanguageTest : public tolvtest::MainWindowFixture {
 protected:
     void SetUp() override { folder.withDemoDatabase(); }
@@ -356,6 +363,22 @@ TEST_F(LanguageSwitchTest, SwitchingToUkrainianRetranslatesReconnectsAndIsKeptFo
         const int contract = w.ContractsDS->dataSet()->findField(QStringLiteral("CONTRACT_ID"))->asInteger();
         EXPECT_GT(contract, 0);
         EXPECT_EQ(steps.last(), QStringLiteral("loadAddServices(%1)").arg(contract));
+        // The lists made anew at the reconnect read their names in language 2.
+        const data::Dataset* rows = w.ContractsDS->dataSet();
+        const QString state = rows->findField(QStringLiteral("CONTRACT_STATE"))->asString();
+        const QString ukrainian = nameIn(QStringLiteral("select STATE_NAME from CONTRACT_STATES_LANGS where "
+                                                        "ID_REC = %1 and ID_LANG = 2")
+                                             .arg(state));
+        EXPECT_NE(ukrainian,
+                  nameIn(QStringLiteral("select STATE_NAME from CONTRACT_STATES_LANGS where ID_REC = %1 and "
+                                        "ID_LANG = 1")
+                             .arg(state)));
+        EXPECT_EQ(rows->findField(QStringLiteral("STATE_NAME"))->asString(), ukrainian);
+        const int type = rows->findField(QStringLiteral("DEPOSIT_TYPE"))->asInteger();
+        EXPECT_EQ(
+            rows->findField(QStringLiteral("DEPOSIT_TYPE_NAME"))->asString(),
+            nameIn(QStringLiteral("select NAME from DEPOSIT_TYPES_LANGS where ID_REC = %1 and ID_LANG = 2")
+                       .arg(type)));
         // The document languages, the keys, then the reconnect that rebuilds the lists and the contract list.
         int at = -1;
         for (const char* s : {"setInterfaceLanguage", "setDocumentLanguages", "registerTextKeys",
