@@ -19,8 +19,9 @@ namespace TolvLogic {
 
 namespace {
 
-// Captions and messages of the act units in both interface languages; shared field keys carry the
-// same texts wherever they are used.
+// Captions and messages of the act units in both interface languages. The column keys that the parcel
+// and debtor lists, the cash book and the inventory statement share with the acts are kept here only;
+// those units read them through the translator.
 const kvtr::Text kActTexts[] = {
     {"u_Act.ActSubjs.loadFromDB", u"Загрузка предметов залога", u"Завантаження предметів застави"},
     {"u_Act.ActSubjs.addSubjFromContrs.fProgress", u"Добавление предметов залога",
@@ -73,8 +74,6 @@ const kvtr::Text kActTexts[] = {
     {"field.NUM", u"Номер", u"Номер"},
     {"u_Act.Acts.initFields.NUM_PARCEL", u"Посылка", u"Посилка"},
     {"field.SUBJTYPE", u"Тип залога", u"Тип застави"},
-    {"u_Parcel.ParcelSubjGold.initFields.WARE_FROM", u"Склад хранения", u"Склад зберігання"},
-    {"u_Parcel.ParcelSubjGold.initFields.WARE_TO", u"Склад назначения", u"Склад призначення"},
     {"field.cen_office", u"Центральный офис", u"Центральний офіс"},
     {"u_ExportImport.Exporter.exportToFile.fProgress", u"Экспорт", u"Експорт"},
     {"u_Act.Acts4export.checkGivenActs.str",

@@ -28,7 +28,6 @@ const kvtr::Text kActContractsTexts[] = {
     {"u_Act.ActContracts.addFields.STOR_DEBT", u"Хранение", u"Зберігання"},
     {"u_Act.ActContracts.addFields.PENALTY_DEBT", u"Пеня", u"Пеня"},
     {"u_Act.ActContracts.addFields.TOTAL", u"Итого", u"Разом"},
-    {"field.NUM", u"Номер", u"Номер"},
     {"field.STATE_NAME", u"Состояние", u"Стан"},
     {"field.DEPOSIT_SUM", u"Сумма кредита", u"Сума кредиту"},
 };

@@ -24,6 +24,8 @@ using kvtr::tr;
 
 namespace {
 
+// The columns the parcel shares with the acts take their texts from the acts' table; the register's
+// name ("field.REGISTER") is kept here for the cash book and the exchange histories too.
 const kvtr::Text kParcelTexts[] = {
     {"u_Parcel.Parcel.addActs.fProgress", u"Добавление актов в посылку", u"Додавання актів до посилки"},
     {"u_Parcel.Parcel.updateSaleDescr4Contracts", u"Реализован в Гос.Сокровищницу НБУ, посылка № ",
@@ -38,13 +40,8 @@ const kvtr::Text kParcelTexts[] = {
      u"Посилка містить акти. Вилучіть акти з посилки перед її вилученням."},
     {"u_Parcel.ParcelSubjGold.initFields.FIL_NUM", u"№ филиала", u"№ філії"},
     {"field.ACT_NUM", u"№ акта", u"№ акту"},
-    {"field.CONTRACT_NUM", u"№ дог", u"№ дог"},
-    {"field.DATE", u"Дата", u"Дата"},
-    {"field.CLIENT_NAME", u"ФИО клиента", u"ПІБ клієнту"},
     {"u_Parcel.ParcelSubjGold.initFields.WARE_FROM", u"Склад хранения", u"Склад зберігання"},
     {"u_Parcel.ParcelSubjGold.initFields.WARE_TO", u"Склад назначения", u"Склад призначення"},
-    {"field.NAME", u"Предмет залога", u"Предмет застави"},
-    {"field.TO_SALE_DATE", u"на реализ.", u"на реаліз."},
     {"u_Parcel.ParcelSubjGold.initFields.QUANTITY", u"Посылка|Кол-во", u"Посилка|Кіл-ть"},
     {"u_Parcel.ParcelSubjGold.initFields.PROBE_NAME", u"Посылка|Проба", u"Посилка|Проба"},
     {"u_Parcel.ParcelSubjGold.initFields.PRICE_PER_GRAM", u"Посылка|Цена за 1 г", u"Посилка|Ціна за 1г"},
@@ -64,11 +61,9 @@ const kvtr::Text kParcelTexts[] = {
     {"u_Parcel.ParcelSubjGold.initFields.PRICE", u"По договору|Оценка", u"За договором|Оцінка"},
     {"u_Parcel.ParcelSubjGold.initFields.DEB_SUM", u"Задолженность|Ссуда", u"Заборгованість|Позика"},
     {"u_Parcel.ParcelSubjGold.initFields.PROC", u"Задолженность|%", u"Заборгованість|%"},
-    {"u_Act.ActSubjsGold.initFields.STOR", u"Задолженность|Хранение", u"Заборгованість|Зберігання"},
     {"u_Parcel.ParcelSubjGold.initFields.PENALTY", u"Задолженность|Пеня", u"Заборгованість|Пеня"},
     {"u_Parcel.ParcelSubjGold.initFields.PROC_PENALTY", u"Задолженность|Итого начисления",
      u"Заборгованість|Разом нарахування"},
-    {"field.cen_office", u"Центральный офис", u"Центральний офіс"},
     {"u_Parcel.ParcelSubjGold.addOneActToParcel", u"Предметы залога", u"Предмети застави"},
     {"u_Parcel.ParcelSubjGold.checkProbeIdNotNull",
      u"Проба для всех предметов залога посылки должна быть выбрана \nиз справочника, а не введена вручную.",
@@ -89,7 +84,6 @@ const kvtr::Text kParcelTexts[] = {
     {"u_Parcel.ParcelSubjGold.getSubjsContracts", u"Не найден предмет залога",
      u"Не знайдено предмету застави"},
     // The parcel list.
-    {"field.NUM", u"Номер", u"Номер"},
     {"u_Parcel.Parcels.initFields.ACTS", u"Номера актов, добавленных в посылку",
      u"Номера актів, доданих до посилки"},
     // The document package.

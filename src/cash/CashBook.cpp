@@ -67,7 +67,6 @@ Variant amount(qint64 hundredths) {
 const kvtr::Text kCashTexts[] = {
     {"PenaltyContracts.CashBook.DOC_NUM", u"Номер документа", u"Номер документа"},
     {"PenaltyContracts.CashBook.DOC_TYPE", u"Тип документа", u"Тип документа"},
-    {"field.DATE", u"Дата", u"Дата"},
     {"PenaltyContracts.CashBook.DOC_SUBJ", u"От кого получено или кому выдано",
      u"Від кого отримано чи кому видано"},
     {"PenaltyContracts.CashBook.ACCOUNT_NUMBER", u"Номер кор.сч.", u"Номер кор.рах."},
@@ -79,7 +78,6 @@ const kvtr::Text kCashTexts[] = {
     {"PenaltyContracts.CashBook.OnCalcFields.DOC_SUBJex", u"Расходные операции: ", u"Видаткові операції: "},
     {"PenaltyContracts.CashBook.OnCalcFields.ORD_NUMre", u"Орд.пр.", u"Орд.пр."},
     {"PenaltyContracts.CashBook.OnCalcFields.ORD_NUMex", u"Орд.р.", u"Орд.вид."},
-    {"field.REGISTER", u"Ведомость", u"Відомість"},
     {"PenaltyContracts.DirWarrantes.FOUNDATION", u"Основание", u"Підстава"},
     {"PenaltyContracts.DirWarrantes.OPERATION_SUBJECT", u"Принято от (выдано)", u"Прийнято від (видано)"},
     {"PenaltyContracts.DirWarrantes.ACCOUNT_NUMBER", u"Корреспондирующий счет, субсчет",

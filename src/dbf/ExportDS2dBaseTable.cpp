@@ -14,16 +14,9 @@ namespace TolvDataDump {
 
 namespace {
 
-const kvtr::Text kTexts[] = {
-    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message", u"Невозможно создать папку\n",
-     u"Неможливо створити папку \n"},
-    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message2", u"В заданной папке уже существует таблица экспорта",
-     u"В зазначеній папці вже існує таблиця експорту"},
-    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message3", u"Заменить её?", u"Замінити її?"},
-};
-
-QString text(const char* id) {
-    return kvtr::textOf(kTexts, "u_zvit2dBase.Zvit2dBase.prepareFolder.", id);
+// The messages share the regulatory report export's keys, whose table holds their texts.
+QString text(const char* id, const char16_t* russian) {
+    return kvtr::tr((QByteArray("u_zvit2dBase.Zvit2dBase.prepareFolder.") + id).constData(), russian);
 }
 
 const QString kRule = QStringLiteral("---------------------------------------");
@@ -61,10 +54,6 @@ ExportDS2dBaseTable::ExportDS2dBaseTable(const QString& folder, const QString& t
 
 ExportDS2dBaseTable::~ExportDS2dBaseTable() = default;  // the table closes itself
 
-std::vector<std::pair<QString, QString>> ExportDS2dBaseTable::texts(int language) {
-    return kvtr::textsIn(kTexts, language);
-}
-
 QString ExportDS2dBaseTable::getFolder() const {
     return folder_.isEmpty() ? os::programDir() + QDir::separator() : folder_;
 }
@@ -77,14 +66,15 @@ bool ExportDS2dBaseTable::prepareFolder() {
     const QString folder = getFolder();
     if (QFileInfo(folder).isDir()) return true;
     if (QDir().mkdir(folder)) return true;
-    ui::showError(text("Message") + folder);
+    ui::showError(text("Message", u"Невозможно создать папку\n") + folder);
     return false;
 }
 
 bool ExportDS2dBaseTable::confirmReplace() {
     if (!QFileInfo::exists(getFileName())) return true;
-    const QString question =
-        text("Message2") + QStringLiteral(" '") + tableName_ + QStringLiteral("'. \n") + text("Message3");
+    const QString question = text("Message2", u"В заданной папке уже существует таблица экспорта") +
+                             QStringLiteral(" '") + tableName_ + QStringLiteral("'. \n") +
+                             text("Message3", u"Заменить её?");
     return ui::dialogs().message(question, ui::MsgType::Warning, ui::Button::Yes | ui::Button::No,
                                  QString()) == ui::ModalResult::Yes;
 }

@@ -44,8 +44,6 @@ public:
 
     // The word the description writes for a field type.
     static QString fieldTypeName(Dbf::TFLDType type);
-    // The translator's texts of the unit's messages in the language (1 Russian, 2 Ukrainian).
-    static std::vector<std::pair<QString, QString>> texts(int language);
 
 protected:
     // Adds the file's field definitions; every file kind has its own.

@@ -7,9 +7,7 @@ namespace ExportImport {
 namespace {
 
 const kvtr::Text kTexts[] = {
-    {"field.CONTRACT", u"Договор", u"Договір"},
     {"u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtWARRANT", u"Ордер", u"Ордер"},
-    {"field.REGISTER", u"Ведомость", u"Відомість"},
     {"u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtACT", u"Акт", u"Акт"},
     {"u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtCORRESP", u"Справочники", u"Довідники"},
     {"u_ExportImport.ExportImportExchange", u"Справочник курса доллара США", u"Довідник курсу долара США"},
@@ -23,14 +21,15 @@ QString text(const char* key) {
 
 }  // namespace
 
+// A contract's and a register's names are the program's common column titles, kept elsewhere.
 QString FilialedEIManager::scEIMgrType2descr(int type) {
     switch (type) {
         case mtCONTRACT:
-            return text("field.CONTRACT");
+            return kvtr::tr("field.CONTRACT", u"Договор");
         case mtWARRANT:
             return text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtWARRANT");
         case mtREGISTER:
-            return text("field.REGISTER");
+            return kvtr::tr("field.REGISTER", u"Ведомость");
         case mtACT:
             return text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtACT");
         case mtCORRESP:

@@ -43,7 +43,6 @@ const kvtr::Text kTexts[] = {
      u".\nВидаліть зайві договори."},
     {"u_ExportImport.Exporter.exportToFile.Message", u"Нет информации для экспорта",
      u"Немає інформації для експорту"},
-    {"u_ExportImport.Exporter.exportToFile.fProgress", u"Экспорт", u"Експорт"},
     {"common.Receipt", u"Пр.", u"Пр."},
     {"common.Expense", u"Р.", u"В."},
 };
@@ -430,7 +429,9 @@ void Exporter::exportToFile(const QString& path, const ExportIds& ids) {
     if (newGuid) guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     // The sections, then the recording.
     const std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
-    progress->init(text("u_ExportImport.Exporter.exportToFile.fProgress"), kExchangeSectionCount + 1, true);
+    // The caption is the act list's export column's too; the acts' table keeps its texts.
+    progress->init(kvtr::tr("u_ExportImport.Exporter.exportToFile.fProgress", u"Экспорт"),
+                   kExchangeSectionCount + 1, true);
     ExchangeContent content = buildContent(ids, progress.get());
     content.header.guid = guid;
     const QByteArray archive = packExchangeFile(content);

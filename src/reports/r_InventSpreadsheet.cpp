@@ -36,7 +36,6 @@ const kvtr::Text kTexts[] = {
      u"Формування шаблону виведення даних"},
     {"r_FilialSpreadsheet.Spreadsheet.PrgBar3", u"Вывод данных", u"Виведення даних"},
     {"r_Invent.SpreadSheet.PrgBar7", u"Все филиалы", u"Всі філії"},
-    {"field.FILIAL", u"Филиал", u"Філія"},
 };
 
 // The statement's select; the conditions keep an item whose contract was concluded on or before the

@@ -11,6 +11,7 @@
 #include "Repmgr.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FileUtils.h"
+#include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "kv_xlRep.h"
 #include "platform/core/Formats.h"
@@ -230,7 +231,7 @@ QString TFInvent::build(int filialId, int subjType, core::DateTime date) {
     const int itemColumns = gold ? kItemColumnsPrecious : kItemColumnsPlain;
     for (int i = 0; i < n; ++i) {
         const QString group = groupName(ids[i]);
-        progress->initPercent(inventText("field.FILIAL") + u' ' +
+        progress->initPercent(kvtr::tr("field.FILIAL", u"Филиал") + u' ' +
                                   QString::number(TolvLogic::FilialsDir::scGetFilialNumber(ids[i])) +
                                   QStringLiteral(" - ") + TolvLogic::FilialsDir::scGetFilialName(ids[i]),
                               gold && n > 1 ? n : n - 1, true, 2);

@@ -29,6 +29,7 @@
 #include "u_ExchangeFile.h"
 #include "u_ExportImport.h"
 #include "u_Exporter.h"
+#include "u_Importer.h"
 #include "u_OperationPayment.h"
 #include "u_Parcel.h"
 #include "u_SaveStep.h"
@@ -53,6 +54,8 @@ std::vector<TextPairs> keyTextTables(int language) {
                                      ExportImport::exportImportTexts(language),
                                      ExportImport::exporterTexts(language),
                                      ExportImport::exchangeFileTexts(language),
+                                     ExportImport::exchangeKindTexts(language),
+                                     ExportImport::importerTexts(language),
                                      TolvZvit::zvitTexts(language),
                                      TolvZvit::Zvit2dBase::texts(language),
                                      TolvReports::inventTexts(language),

@@ -15,6 +15,7 @@
 #include "kv_Translator.h"
 #include "tests/src/contracts/ContractRows.h"
 #include "u_Act.h"
+#include "u_Parcel.h"
 #include "u_filials.h"
 
 namespace acttest {
@@ -244,8 +245,9 @@ inline void plantFaults() {
     }
 }
 
-// The act units' texts in Ukrainian in the translator, as the shell sets them for that interface
-// language; Russian again when the scope ends.
+// The act and parcel units' texts in Ukrainian in the translator, as the shell sets them for that
+// interface language; Russian again when the scope ends. The two share their column keys, each kept in
+// one of the tables.
 class UkrainianActTexts {
 public:
     UkrainianActTexts() { install(2); }
@@ -255,8 +257,8 @@ public:
 
 private:
     static void install(int language) {
-        for (const auto& [key, text] : TolvLogic::actsTexts(language))
-            KVLibTranslator::instance().set(key, text);
+        for (const auto& texts : {TolvLogic::actsTexts(language), TolvLogic::parcelTexts(language)})
+            for (const auto& [key, text] : texts) KVLibTranslator::instance().set(key, text);
     }
 };
 

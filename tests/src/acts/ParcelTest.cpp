@@ -616,7 +616,8 @@ TEST_F(ParcelTest, TheItemsGridCarriesTheParcelsColumnsInTheInterfaceLanguage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& [key, text] : parcelTexts(c.language)) KVLibTranslator::instance().set(key, text);
+        for (const auto& texts : {parcelTexts(c.language), actsTexts(c.language)})
+            for (const auto& [key, text] : texts) KVLibTranslator::instance().set(key, text);
         const auto list = ParcelSubjGold::scCreate(-1, kParcelDate, &cache, false, transaction.get());
         QStringList titles;
         QStringList fields;
@@ -628,7 +629,8 @@ TEST_F(ParcelTest, TheItemsGridCarriesTheParcelsColumnsInTheInterfaceLanguage) {
         EXPECT_EQ(fields.mid(0, 3), (QStringList{"FIL_NUM", "ACT_NUM", "CONTRACT_NUM"}));
         EXPECT_EQ((QStringList{titles[0], titles[1], titles[5], titles[14], titles[25]}), c.titles);
     }
-    for (const auto& [key, text] : parcelTexts(1)) KVLibTranslator::instance().set(key, text);
+    for (const auto& texts : {parcelTexts(1), actsTexts(1)})
+        for (const auto& [key, text] : texts) KVLibTranslator::instance().set(key, text);
 }
 
 // ---- checks ---------------------------------------------------------------------------------------

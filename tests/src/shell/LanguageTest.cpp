@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
-#include <QSet>
 #include <map>
 #include <set>
 
@@ -38,6 +37,13 @@ const QString kNone = QStringLiteral("<default>");
 
 QString translated(const QString& key) {
     return KVLibTranslator::instance().translate(key, kNone);
+}
+
+// The first column of the first row of a select on the program database.
+QString nameIn(const QString& sql) {
+    ufb::AutoQuery q(sql, nullptr);
+    q->open();
+    return q->eof() ? QString() : q->field(0)->asString();
 }
 
 class LanguageTest : public tolvtest::MainWindowFixture {
@@ -80,7 +86,7 @@ TEST_F(LanguageTest, TheListsHoldTheirKeysOnceEach) {
     EXPECT_STREQ(lists[3][77], "f_FRZOtchet.ShowMessage");
 }
 
-TEST(KeyTextsTest, EveryListedKeyHasARussianAndAUkrainianTextAndTheWindowsSetNoUnitsKey) {
+TEST(KeyTextsTest, EveryListedKeyHasARussianAndAUkrainianTextInExactlyOneTable) {
     std::set<QString> listed;
     for (const auto& list : TolvMain::registeredTextKeys())
         for (const char* key : list) listed.insert(QString::fromLatin1(key));
@@ -96,15 +102,14 @@ TEST(KeyTextsTest, EveryListedKeyHasARussianAndAUkrainianTextAndTheWindowsSetNoU
             EXPECT_FALSE(texts.isEmpty()) << "no text: " << key.toStdString();
             if (texts.isEmpty()) continue;
             EXPECT_FALSE(texts.front().trimmed().isEmpty()) << key.toStdString();
-            // A key that two units share reads the same from either.
-            EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), 1) << key.toStdString();
         }
-        // The window's own set, the last table, holds only keys that no unit keeps.
-        std::set<QString> units;
-        for (std::size_t t = 0; t + 1 < tables.size(); ++t)
-            for (const auto& pair : tables[t]) units.insert(pair.first);
-        for (const auto& pair : tables.back())
-            EXPECT_EQ(units.count(pair.first), 0u) << pair.first.toStdString();
+        // Each key has one table: the units' own, or the window's set for the keys no unit keeps.
+        std::map<QString, std::size_t> owner;
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            for (const auto& pair : tables[t]) {
+                const auto [at, fresh] = owner.emplace(pair.first, t);
+                EXPECT_TRUE(fresh) << pair.first.toStdString() << " in tables " << at->second << " and " << t;
+            }
     }
 }
 
@@ -120,10 +125,14 @@ TEST_F(LanguageTest, RegistrationAnswersTheListedKeysInTheActiveLanguageAndNoOth
         {.name = "Russian", .language = 1, .contract = u"Договор", .yearLetter = u"г."},
         {.name = "Ukrainian", .language = 2, .contract = u"Договір", .yearLetter = u"р."},
         {.name = "Russian again", .language = 1, .contract = u"Договор", .yearLetter = u"г."}};
+    std::size_t keys = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ui::Translations::setLanguage(r.language);
         main->registerTextKeys();
+        // A second registration replaces the texts and adds no key.
+        if (keys != 0) EXPECT_EQ(KVLibTranslator::instance().count(), keys);
+        keys = KVLibTranslator::instance().count();
         int answered = 0;
         for (const auto& list : TolvMain::registeredTextKeys()) {
             for (const char* k : list) {
@@ -354,6 +363,22 @@ TEST_F(LanguageSwitchTest, SwitchingToUkrainianRetranslatesReconnectsAndIsKeptFo
         const int contract = w.ContractsDS->dataSet()->findField(QStringLiteral("CONTRACT_ID"))->asInteger();
         EXPECT_GT(contract, 0);
         EXPECT_EQ(steps.last(), QStringLiteral("loadAddServices(%1)").arg(contract));
+        // The lists made anew at the reconnect read their names in language 2.
+        const data::Dataset* rows = w.ContractsDS->dataSet();
+        const QString state = rows->findField(QStringLiteral("CONTRACT_STATE"))->asString();
+        const QString ukrainian = nameIn(QStringLiteral("select STATE_NAME from CONTRACT_STATES_LANGS where "
+                                                        "ID_REC = %1 and ID_LANG = 2")
+                                             .arg(state));
+        EXPECT_NE(ukrainian,
+                  nameIn(QStringLiteral("select STATE_NAME from CONTRACT_STATES_LANGS where ID_REC = %1 and "
+                                        "ID_LANG = 1")
+                             .arg(state)));
+        EXPECT_EQ(rows->findField(QStringLiteral("STATE_NAME"))->asString(), ukrainian);
+        const int type = rows->findField(QStringLiteral("DEPOSIT_TYPE"))->asInteger();
+        EXPECT_EQ(
+            rows->findField(QStringLiteral("DEPOSIT_TYPE_NAME"))->asString(),
+            nameIn(QStringLiteral("select NAME from DEPOSIT_TYPES_LANGS where ID_REC = %1 and ID_LANG = 2")
+                       .arg(type)));
         // The document languages, the keys, then the reconnect that rebuilds the lists and the contract list.
         int at = -1;
         for (const char* s : {"setInterfaceLanguage", "setDocumentLanguages", "registerTextKeys",

@@ -29,7 +29,7 @@ struct InterfaceLanguage {
         KVLibTranslator& t = KVLibTranslator::instance();
         for (const auto& [key, text] : zvitTexts(language)) t.set(key, text);
         t.set(QStringLiteral("common.yearLetter"),
-              language == 1 ? QStringLiteral("р.") : QStringLiteral("г."));
+              language == 1 ? QStringLiteral("г.") : QStringLiteral("р."));
         t.set(QStringLiteral("common.fromLetter"), language == 1 ? QStringLiteral("с") : QStringLiteral("з"));
     }
 };
@@ -117,12 +117,12 @@ TEST(ZvitPeriod, NamesInBothLanguages) {
          .language = 1,
          .make = [] { return quarter(2010, 3); },
          .withYear = true,
-         .expected = QStringLiteral("3 квартал 2010 р.")},
+         .expected = QStringLiteral("3 квартал 2010 г.")},
         {.name = "quarter with year, Ukrainian",
          .language = 2,
          .make = [] { return quarter(2010, 3); },
          .withYear = true,
-         .expected = QStringLiteral("3 квартал 2010 г.")},
+         .expected = QStringLiteral("3 квартал 2010 р.")},
         {.name = "month, Russian interface",
          .language = 1,
          .make = [] { return month(2010, 4); },
@@ -137,7 +137,7 @@ TEST(ZvitPeriod, NamesInBothLanguages) {
          .language = 1,
          .make = [] { return month(2009, 12); },
          .withYear = true,
-         .expected = QStringLiteral("грудень 2009 р.")},
+         .expected = QStringLiteral("грудень 2009 г.")},
         {.name = "chosen period, Russian",
          .language = 1,
          .make = [] { return custom(day(1, 2, 2010), day(15, 2, 2010)); },

@@ -19,6 +19,8 @@ public:
     // The stored text, also when it is empty; the default text when the key was never stored. Keys
     // compare exactly, letter case included.
     QString translate(const QString& key, const QString& defaultText) const;
+    // How many keys are stored, so that a repeated registration can be seen to add none.
+    std::size_t count() const { return texts_.size(); }
 
     KVLibTranslator(const KVLibTranslator&) = delete;
     KVLibTranslator& operator=(const KVLibTranslator&) = delete;
