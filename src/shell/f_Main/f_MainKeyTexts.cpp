@@ -188,7 +188,6 @@ const kvtr::Text kKeyTexts[] = {
      u"Найдено несколько договоров, импортированных ранее из этого договора филиала",
      u"Знайдено кілька договорів, імпортованих раніше з цього договору філії"},
     {"u_ExportImport.Correspondentor.exportGo", u"Справочник", u"Довідник"},
-    {"u_ExportImport.Correspondentor.initDataSet", u"Текущая база данных", u"Поточна база даних"},
     {"u_contractSubjects.ContractSubjects.scCreate", u"Неизвестный тип залога", u"Невідомий тип застави"},
     {"u_contractSubjects.ContractSubjects.initFields.NAME", u"Залог", u"Застава"},
     {"u_contractSubjects.ContractSubjects.initFields.PRICE", u"Оценочн.стоим", u"Оціночна варт."},
