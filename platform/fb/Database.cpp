@@ -61,6 +61,7 @@ void Database::connect(bool create, int pageSize) {
             dpb->insertInt(&st, isc_dpb_page_size, pageSize);
             dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
             dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1251");
+            if (!forcedWrites_) dpb->insertInt(&st, isc_dpb_force_write, 0);
             return detail::provider()->createDatabase(&st, path.constData(), dpb->getBufferLength(&st),
                                                       dpb->getBuffer(&st));
         }

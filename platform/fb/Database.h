@@ -44,6 +44,11 @@ public:
 
     // Creates a new database (dialect 3, default character set WIN1251) and stays connected to it.
     void create(int pageSize = 8192);
+    // Whether a database that create() makes writes each page through to the disk before a commit
+    // returns (forced writes, on unless turned off). Only a database thrown away after use, such as a
+    // test's, may do without: a crash can corrupt it.
+    void setForcedWrites(bool on) { forcedWrites_ = on; }
+    bool forcedWrites() const { return forcedWrites_; }
     void open();
     // Rolls back every active transaction, frees the statements, then detaches.
     void close();
@@ -92,6 +97,7 @@ private:
     QString role_;
     QString charset_ = QStringLiteral("UTF8");
     QString defaultCharacterSet_;
+    bool forcedWrites_ = true;
     Firebird::IAttachment* attachment_ = nullptr;
     Transaction* defaultTransaction_ = nullptr;
     std::set<Transaction*> transactions_;

@@ -15,11 +15,14 @@ namespace tolvtest {
 namespace {
 
 const QStringList kBaseFolders = {QStringLiteral("db/schema"), QStringLiteral("db/seed")};
+const QString kDemoFolder = QStringLiteral("db/demo");
 
-// A key that changes whenever a schema or seed file does.
-QString schemaKey() {
+// A key that changes whenever a script the database is built from does.
+QString schemaKey(bool withDemo) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QString& sub : kBaseFolders) {
+    QStringList folders = kBaseFolders;
+    if (withDemo) folders << kDemoFolder;
+    for (const QString& sub : folders) {
         const QDir dir(TestDatabase::sourceDir() + u'/' + sub);
         for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
             QFile f(dir.filePath(name));
@@ -31,25 +34,33 @@ QString schemaKey() {
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
-// The template database for the current schema, built once and shared by every test program.
-QString templatePath() {
+std::unique_ptr<TestDatabase> suiteDb;
+
+}  // namespace
+
+QString TestDatabase::prepared(bool withDemo) {
     const QString cache = QStringLiteral(TOLV_TEST_DB_CACHE);
     QDir().mkpath(cache);
-    const QString path = cache + QStringLiteral("/template-") + schemaKey() + QStringLiteral(".fdb");
+    const QString path = cache + (withDemo ? QStringLiteral("/demo-") : QStringLiteral("/template-")) +
+                         schemaKey(withDemo) + QStringLiteral(".fdb");
     if (QFileInfo::exists(path)) return path;
     // Built under a private name and renamed, so that parallel test programs never see half a file.
     const QString tmp = cache + QStringLiteral("/building-%1.fdb").arg(getpid());
     QFile::remove(tmp);
-    TestDatabase::build(tmp);
+    TestDatabase::build(tmp, withDemo);
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(tmp);
     }
     return path;
 }
 
-std::unique_ptr<TestDatabase> suiteDb;
-
-}  // namespace
+void TestDatabase::copyPrepared(const QString& path, bool withDemo) {
+    QFile::remove(path);
+    if (!QFile::copy(prepared(withDemo), path)) {
+        throw core::Exception(QStringLiteral("Cannot copy the prepared database to ") + path);
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 QString TestDatabase::sourceDir() {
     return QStringLiteral(TOLV_SOURCE_DIR);
@@ -58,9 +69,12 @@ QString TestDatabase::sourceDir() {
 void TestDatabase::build(const QString& path, bool withDemo, const QString& password) {
     fb::Database db(path);
     if (!password.isEmpty()) db.setPassword(password);
+    // Every database of the tests is thrown away after use: a commit need not wait for the disk. The
+    // copies of the template keep the setting.
+    db.setForcedWrites(false);
     db.create();
     QStringList folders = kBaseFolders;
-    if (withDemo) folders << QStringLiteral("db/demo");
+    if (withDemo) folders << kDemoFolder;
     for (const QString& sub : folders) {
         const QString folder = sourceDir() + u'/' + sub;
         if (QDir(folder).exists()) fb::runScriptFolder(db, folder);
@@ -71,10 +85,7 @@ void TestDatabase::build(const QString& path, bool withDemo, const QString& pass
 TestDatabase::TestDatabase() {
     if (!dir_.isValid()) throw core::Exception(QStringLiteral("Cannot create a temporary folder"));
     path_ = dir_.filePath(QStringLiteral("test.fdb"));
-    if (!QFile::copy(templatePath(), path_)) {
-        throw core::Exception(QStringLiteral("Cannot copy the template database to ") + path_);
-    }
-    QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    copyPrepared(path_);
     db_ = std::make_unique<fb::Database>(path_);
     db_->open();
     change_ = std::make_unique<fb::Transaction>(db_.get());

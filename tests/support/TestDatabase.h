@@ -1,6 +1,7 @@
 #pragma once
 // A fresh embedded database for a test suite: built from the schema and seed files (once per version
-// of those files, then copied), installed as the program-wide database, and removed afterwards.
+// of those files for every test program, then copied), installed as the program-wide database, and
+// removed afterwards.
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,14 @@ public:
 
     // The source tree's folder, for tests that read the project's own files.
     static QString sourceDir();
-    // Builds a new database file from the schema and seed folders (and demo, when asked); the password
-    // is SYSDBA's, for a database made through a server.
+    // Builds a new database file from the schema and seed folders (and demo, when asked), without forced
+    // writes (a test's database is thrown away); the password is SYSDBA's, for one made through a server.
     static void build(const QString& path, bool withDemo = false, const QString& password = QString());
+    // The database build() makes from the current scripts (with the demo, when asked): built once and
+    // shared by every test program through a cache folder of the build tree. Never opened: copied.
+    static QString prepared(bool withDemo = false);
+    // A copy of prepared() at the path, replacing any file there, writable by its owner.
+    static void copyPrepared(const QString& path, bool withDemo = false);
 
 private:
     QTemporaryDir dir_;

@@ -136,7 +136,7 @@ class DbArchiverDemoTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
-        tolvtest::TestDatabase::build(dir_->filePath(QStringLiteral("zarvel.fdb")), true);
+        tolvtest::TestDatabase::copyPrepared(dir_->filePath(QStringLiteral("zarvel.fdb")), true);
     }
     static void TearDownTestSuite() {
         delete dir_;

@@ -44,7 +44,7 @@ class ZipperWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
-        tolvtest::TestDatabase::build(dir_->filePath(QStringLiteral("zarvel.fdb")));
+        tolvtest::TestDatabase::copyPrepared(dir_->filePath(QStringLiteral("zarvel.fdb")));
         installZipProgressWindow();
     }
     static void TearDownTestSuite() {

@@ -33,6 +33,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<QTemporaryDir>();
         db_ = std::make_unique<fb::Database>(dir_->filePath(QStringLiteral("scratch.fdb")));
+        db_->setForcedWrites(false);  // thrown away after the suite
         db_->create();
         fb::runScriptFile(*db_, QStringLiteral(TOLV_SOURCE_DIR "/db/schema/000_library.sql"));
         fb::runScript(*db_, QString::fromUtf8(kScratchTables), QStringLiteral("scratch"));

@@ -45,6 +45,7 @@ class BookReport : public ::testing::Test {
 protected:
     void SetUp() override {
         db_ = std::make_unique<fb::Database>(dir_.filePath(QStringLiteral("book.fdb")));
+        db_->setForcedWrites(false);  // thrown away after the test
         db_->create();
         exec(QStringLiteral("create table PAYS (NUM varchar(20), PAY_DATE date, PAY_SUM numeric(15,2))"));
         for (int i = 1; i <= kContracts; ++i) {

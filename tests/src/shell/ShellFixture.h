@@ -28,14 +28,9 @@
 
 namespace tolvtest {
 
-// A copy of the demo database (built on first use) at the path.
+// A copy of the demo database (built once for every test program) at the path.
 inline void copyDemoDatabase(const QString& path) {
-    static QTemporaryDir cache;
-    const QString demo = cache.filePath(QStringLiteral("demo.fdb"));
-    if (!QFile::exists(demo)) TestDatabase::build(demo, true);
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(demo, path));
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_NO_THROW(TestDatabase::copyPrepared(path, true));
 }
 
 // Runs statements on the database file as the administrator, committed, before the program opens it.
