@@ -34,7 +34,12 @@ option(TOLV_UNITY_BUILD "Compile each target's units in batches" ${tolv_unity_de
 # Eight units a batch: the large test programs still split into several batches that keep two cores
 # busy, and a clash stays rare.
 set(TOLV_UNITY_BATCH 8 CACHE STRING "Units per unity batch")
-# Without debug information, the other tools of the tree that no test and not the program need.
+if(TOLV_UNITY_BUILD)
+    # In a batch a unit is an included file to the compiler, which then warns of each test fixture in an
+    # anonymous namespace: its tests are classes of their own.
+    add_compile_options(-Wno-subobject-linkage)
+endif()
+# The demo programs of tools/: neither a test nor the program needs them, CI leaves them out.
 option(TOLV_BUILD_DEMOS "Build the demo programs of tools/" ON)
 
 # A precompiled header the compiler cannot use is compiled as text: correct but slow. CMake passes
@@ -56,6 +61,116 @@ set(TOLV_PCH_TEST <gtest/gtest.h>)
 # Units (paths from the source root) whose file-local names clash with another unit of their target;
 # each compiles on its own.
 set(TOLV_UNITY_ALONE
+    Components/KVLib/Source/uFb/kv_DBRecord.cpp
+    Components/KVLib/Source/uForms/kvF_Login.cpp
+    Components/KVLib/Source/uForms/kvF_xlExportGrid.cpp
+    src/acts/forms/f_Parcel.cpp
+    src/acts/u_ActLists.cpp
+    src/acts/u_ActSubjsGold.cpp
+    src/acts/u_Commission.cpp
+    src/acts/u_Parcel.cpp
+    src/acts/u_ParcelPackets.cpp
+    src/acts/u_ParcelSubjGold.cpp
+    src/acts/u_Parcels.cpp
+    src/cash/PenaltyWarrants.cpp
+    src/cash/RegisterStructure.cpp
+    src/cash/forms/f_CashBook.cpp
+    src/cash/forms/f_RegisterStructure.cpp
+    src/contracts/PenaltyCompanyInfo.cpp
+    src/contracts/PenaltyContracts.cpp
+    src/contracts/PenaltyContractsList.cpp
+    src/contracts/PenaltyDebitors.cpp
+    src/contracts/PenaltyDirectories.cpp
+    src/contracts/PenaltyOperations.cpp
+    src/contracts/PenaltySales.cpp
+    src/contracts/U_Zayavlenie.cpp
+    src/contracts/forms/f_DirFilial.cpp
+    src/contracts/u_ContractPrmsFiller.cpp
+    src/contracts/u_Exchange.cpp
+    src/contracts/u_PercCalcBatch.cpp
+    src/contracts/u_SaveStep.cpp
+    src/contracts/u_contractSubjects.cpp
+    src/desk/forms/ToSaleUnit.cpp
+    src/desk/forms/f_FRNalogs.cpp
+    src/desk/forms/f_PenaltyOrderEdit.cpp
+    src/desk/forms/f_TakingSaleDown.cpp
+    src/desk/forms/f_Zayavleniya.cpp
+    src/desk/u_ContractEditor.cpp
+    src/desk/u_ContractEditorSave.cpp
+    src/desk/u_DeferralApplication.cpp
+    src/desk/u_FRNalogs.cpp
+    src/desk/u_OperationPayment.cpp
+    src/desk/u_TakingSaleDown.cpp
+    src/desk/u_ToSale.cpp
+    src/exchange/forms/f_ExchangeHistory.cpp
+    src/exchange/forms/f_Import.cpp
+    src/exchange/u_ExchangeFile.cpp
+    src/exchange/u_ExportImportKinds.cpp
+    src/exchange/u_ExportImportUnique.cpp
+    src/reports/forms/PenaltyReportsUnit.cpp
+    src/reports/forms/r_WareList.cpp
+    src/reports/r_InventSpreadsheet.cpp
+    src/shell/SettingsUnit.cpp
+    src/shell/SettingsUnitValues.cpp
+    src/shell/f_LangMaster.cpp
+    src/shell/f_Main/f_MainBooks.cpp
+    src/shell/f_Main/f_MainDocumentMenu.cpp
+    src/shell/f_Main/f_MainRights.cpp
+    src/zvit/forms/f_CompanyInfo.cpp
+    src/zvit/forms/f_Zvit2dBase.cpp
+    src/zvit/forms/f_ZvitRepProperties.cpp
+    src/zvit/forms/f_ZvitReports.cpp
+    src/zvit/forms/f_ZvitResults.cpp
+    src/zvit/forms/u_zvit2dBase.cpp
+    tests/KVLib/uFb/DBRecordTest.cpp
+    tests/KVLib/uFb/GridWrapperTest.cpp
+    tests/KVLib/uFiscalRegister/CommandsTest.cpp
+    tests/KVLib/uFiscalRegister/DialogsTest.cpp
+    tests/KVLib/uFiscalRegister/ProgrammingTest.cpp
+    tests/KVLib/uFiscalRegister/ReceiptsTest.cpp
+    tests/KVLib/uFiscalRegister/StartTest.cpp
+    tests/KVLib/uForms/DynPropsEditTest.cpp
+    tests/KVLib/uForms/ExportGridTest.cpp
+    tests/KVLib/uForms/LoginTest.cpp
+    tests/KVLib/uForms/SetGridColumnsTest.cpp
+    tests/KVLib/uReportSystem/ReportPrintTest.cpp
+    tests/db/CascadeTest.cpp
+    tests/db/DemoTest.cpp
+    tests/db/FunctionTest.cpp
+    tests/db/KeyTriggerTest.cpp
+    tests/db/RoleTest.cpp
+    tests/platform/fb/CachedUpdatesTest.cpp
+    tests/src/acts/ActContractsTest.cpp
+    tests/src/acts/ActRecordTest.cpp
+    tests/src/acts/ActSubjsGoldTest.cpp
+    tests/src/acts/ParcelDocsTest.cpp
+    tests/src/acts/forms/ActDialogTest.cpp
+    tests/src/acts/forms/ParcelDialogTest.cpp
+    tests/src/cash/RegisterStructureTest.cpp
+    tests/src/cash/forms/RegisterWindowTest.cpp
+    tests/src/contracts/AgentsServerTest.cpp
+    tests/src/contracts/ContractInfoTest.cpp
+    tests/src/contracts/ContractSaveTest.cpp
+    tests/src/contracts/ExchangeTest.cpp
+    tests/src/contracts/NumberingTest.cpp
+    tests/src/contracts/OperationsTest.cpp
+    tests/src/contracts/PercCalcBatchTest.cpp
+    tests/src/contracts/PrmsFillerTest.cpp
+    tests/src/contracts/SalesTest.cpp
+    tests/src/contracts/SubjectsTest.cpp
+    tests/src/dbf/DbfTableTest.cpp
+    tests/src/dbf/ExportTest.cpp
+    tests/src/desk/ContractEditorSaveTest.cpp
+    tests/src/desk/ContractEditorTest.cpp
+    tests/src/exchange/ExchangeFileTest.cpp
+    tests/src/exchange/ExportImportUniqueTest.cpp
+    tests/src/reports/forms/PenaltyOpsReportTest.cpp
+    tests/src/reports/forms/ToSaleReportTest.cpp
+    tests/src/reports/forms/UserLogsReportTest.cpp
+    tests/src/reports/forms/WareReportTest.cpp
+    tests/src/shell/LoginTest.cpp
+    tests/src/shell/MainWindowTest.cpp
+    tests/src/shell/ServerLoginTest.cpp
 )
 
 # True when <target> links <wanted> directly or through the targets it links.
@@ -158,7 +273,7 @@ function(tolv_speed_up_targets)
                 cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE full)
                 cmake_path(RELATIVE_PATH full BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
                 if(rel IN_LIST TOLV_UNITY_ALONE)
-                    set_source_files_properties(${src} TARGET_DIRECTORY ${t}
+                    set_source_files_properties(${full} TARGET_DIRECTORY ${t}
                         PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
                 endif()
             endforeach()
