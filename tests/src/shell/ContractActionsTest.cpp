@@ -118,7 +118,7 @@ struct RecordingDialogs {
             calls << QStringLiteral("scShowZayavlenie %1 ").arg(id) + date(t);
             return answer;
         };
-        d.scShowSale = [this, date](QWidget*, int id, core::DateTime t) {
+        d.scShowSale = [this, date](QWidget*, int id, core::DateTime t, KassRegister::FiscalRegister*) {
             calls << QStringLiteral("scShowSale %1 ").arg(id) + date(t);
             return answer;
         };
