@@ -76,6 +76,23 @@ protected:
     int n = 0;
 };
 
+// An act listing the contract: one that moved it elsewhere, or one between two of the branch's
+// warehouses that a parcel took.
+void putInAct(int contract, bool inParcel) {
+    const int act = udb::genId(QStringLiteral("GEN_ACT_ID"));
+    if (inParcel) udb::execSql(QStringLiteral("insert into PARCEL (ID) values (%1)").arg(act));
+    udb::execSql(
+        QStringLiteral("insert into ACT (ID, NUM, ACT_DATE, ID_WARE_FROM, ID_WARE_TO, ID_PARCEL) values "
+                       "(%1, 'A-%1', current_date, %2, %2, %3)")
+            .arg(act)
+            .arg(inParcel ? QStringLiteral("1") : QStringLiteral("null"))
+            .arg(inParcel ? QString::number(act) : QStringLiteral("null")));
+    udb::execSql(QStringLiteral("insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT) values (%1, %2, %3)")
+                     .arg(udb::genId(QStringLiteral("GEN_ACT_SUBJ_ID")))
+                     .arg(act)
+                     .arg(contract));
+}
+
 // The four debts or parts, "principal,storage,interest,penalty".
 QString money(const DebtSums& d) {
     return QStringLiteral("%1,%2,%3,%4").arg(d.base).arg(d.storage).arg(d.perc).arg(d.penalty);
@@ -145,8 +162,9 @@ TEST_F(SaleTest, TheSumIsSpreadOverTheDebtsAndStoredWithTheSoldState) {
 
 // The day's sale order is the sum of the day's sales made with the flag, and absent without one.
 TEST_F(SaleTest, TheDaysSaleOrderFollowsTheSalesWithTheFlag) {
-    const DateTime flagged = kSaleDay;
-    const DateTime unflagged = kSaleDay.addDays(1);
+    // Days of their own: the suite's database keeps the other tests' sales.
+    const DateTime flagged = kSaleDay.addDays(10);
+    const DateTime unflagged = kSaleDay.addDays(11);
     const struct {
         qint64 sum;
         bool warrant;
@@ -166,12 +184,13 @@ TEST_F(SaleTest, TheDaysSaleOrderFollowsTheSalesWithTheFlag) {
 // Two workstations sell one pledge: one sale, one receipt, one order. One still storing holds the other
 // off; one that stored first leaves the other a refusal, nothing written.
 TEST_F(SaleTest, TwoWorkstationsSellOnePledgeOnce) {
+    const DateTime day = kSaleDay.addDays(12);
     const int contract = onSale();
     RecordingRegister first;
     RecordingRegister second;
-    first.date = second.date = kSaleDay;
-    auto a = dialog(contract, &first);
-    auto b = dialog(contract, &second);
+    first.date = second.date = day;
+    auto a = dialog(contract, &first, day);
+    auto b = dialog(contract, &second, day);
     b->setSum(800.0);
     bool busy = false;
     a->beforeReceipt = [&] {
@@ -193,7 +212,7 @@ TEST_F(SaleTest, TwoWorkstationsSellOnePledgeOnce) {
     EXPECT_EQ(first.receipts + second.receipts, 1);
     EXPECT_EQ(count(QStringLiteral("SALES where CONTRACT_ID = %1").arg(contract)), 1);
     EXPECT_EQ(saleRow(contract).section(u',', 0, 0), QStringLiteral("100000"));
-    EXPECT_EQ(saleOrders(kSaleDay), QStringLiteral("100000"));
+    EXPECT_EQ(saleOrders(day), QStringLiteral("100000"));
 
     // Taken off sale elsewhere while the dialog stood open: refused too.
     const int other = onSale();
@@ -233,7 +252,7 @@ TEST_F(SaleTest, RefusalsWriteNothing) {
          .agent = true},
         {.name = "open contract",
          .before = sql("update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = %1"),
-         .text = "Договор не выставлен на реализацию",
+         .text = "Перед реализацией залога договор необходимо выставить на реализацию",
          .atOpen = true},
         {.name = "imported",
          .before =
@@ -242,13 +261,13 @@ TEST_F(SaleTest, RefusalsWriteNothing) {
          .text = "Импортированный договор нельзя реализовать",
          .atOpen = true},
         {.name = "held by an act that moved it",
-         .before =
-             sql("execute block as declare a integer; begin a = gen_id(GEN_ACT_ID, 1); insert into ACT "
-                 "(ID, NUM, ACT_DATE) values (:a, 'A-1', current_date); insert into ACT_SUBJ (ID, ID_ACT, "
-                 "ID_CONTRACT) values (gen_id(GEN_ACT_SUBJ_ID, 1), :a, %1); end"),
+         .before = [](int contract) { putInAct(contract, false); },
          .text = "Залог передан по акту на другой склад или включён в посылку: реализовать его здесь нельзя",
          .atOpen = true},
     };
+    udb::execSql(
+        QStringLiteral("insert into AGENTS (AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, GROUP_ID, KASSIR_ID) "
+                       "values ('Касир', 'kassir', '*', 1, '2')"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         login(!c.agent);
@@ -273,13 +292,7 @@ TEST_F(SaleTest, RefusalsWriteNothing) {
 TEST_F(SaleTest, AnActMadeMeanwhileStopsTheStore) {
     const int contract = onSale();
     auto d = dialog(contract);
-    udb::execSql(
-        QStringLiteral("execute block as declare a integer; begin a = gen_id(GEN_ACT_ID, 1); insert "
-                       "into PARCEL (ID) values (:a); insert into ACT (ID, NUM, ACT_DATE, ID_WARE_FROM, "
-                       "ID_WARE_TO, ID_PARCEL) values (:a, 'A-2', current_date, 1, 1, :a); "
-                       "insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT) values (gen_id(GEN_ACT_SUBJ_ID, "
-                       "1), :a, %1); end")
-            .arg(contract));
+    putInAct(contract, true);
     const QString before = everything();
     EXPECT_THROW(d->save(), core::Exception);
     EXPECT_EQ(everything(), before);
@@ -409,18 +422,19 @@ TEST_F(SaleTest, OneReceiptOnARetryAfterTheReceiptPrinted) {
 
 // A sold contract shows its stored sale and stores nothing; reopened by hand it is on sale again whole.
 TEST_F(SaleTest, ASoldContractIsShownAndReturnsToSaleWhole) {
+    const DateTime day = kSaleDay.addDays(13);
     const int contract = onSale(90000, kWorkedTerms);
     {
-        auto d = dialog(contract);
+        auto d = dialog(contract, nullptr, day);
         d->setSum(1200.0);
         d->setMoneyBack(true);
         d->setNote(QStringLiteral("Вітрина 2"));
         ASSERT_EQ(d->save(), Sale::SaveResult::Saved);
     }
-    EXPECT_EQ(saleOrders(kSaleDay), QStringLiteral("120000"));
+    EXPECT_EQ(saleOrders(day), QStringLiteral("120000"));
     auto view = dialog(contract, nullptr, DateTime::today());
     EXPECT_EQ(view->mode(), Sale::Mode::View);
-    EXPECT_EQ(view->date(), kSaleDay);
+    EXPECT_EQ(view->date(), day);
     EXPECT_EQ(view->sum(), 120000);
     EXPECT_EQ(view->note(), QStringLiteral("Вітрина 2"));
     EXPECT_TRUE(view->moneyBack());
@@ -443,12 +457,12 @@ TEST_F(SaleTest, ASoldContractIsShownAndReturnsToSaleWhole) {
     EXPECT_EQ(closeDate(contract), QString());
     EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 1);
     EXPECT_EQ(count(QStringLiteral("SALES where CONTRACT_ID = %1").arg(contract)), 0);
-    EXPECT_EQ(saleOrders(kSaleDay), QString());
+    EXPECT_EQ(saleOrders(day), QString());
     // And it sells again.
-    auto again = dialog(contract);
+    auto again = dialog(contract, nullptr, day);
     EXPECT_EQ(again->mode(), Sale::Mode::Record);
     ASSERT_EQ(again->save(), Sale::SaveResult::Saved);
-    EXPECT_EQ(saleOrders(kSaleDay), QStringLiteral("90000"));
+    EXPECT_EQ(saleOrders(day), QStringLiteral("90000"));
 }
 
 }  // namespace
