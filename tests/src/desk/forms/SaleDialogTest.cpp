@@ -15,6 +15,8 @@
 #include "ToSaleReportUnit.h"
 #include "f_Sale.h"
 #include "kv_FrReportList.h"
+#include "kv_settingsFile.h"
+#include "platform/core/Formats.h"
 #include "platform/data/MemTable.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
@@ -35,8 +37,11 @@ protected:
         PaymentSuite::SetUp();
         recorded = std::make_unique<RecordedDocuments>();
         TFSale::setVersionConfig(config.get());
+        // The document choice keeps its ticks in the per-user file, as the program has it.
+        ui::Form::setPlacementFileHook([] { return utl::SettingsFile::userIniFileName(); });
     }
     void TearDown() override {
+        ui::Form::setPlacementFileHook({});
         TFSale::setVersionConfig(nullptr);
         recorded.reset();
         PaymentSuite::TearDown();
@@ -87,7 +92,7 @@ TEST_F(SaleDialogTest, TypingASumShowsTheFiguresAndOkSellsAndPrints) {
     typeSum(*f, QStringLiteral("1200"));
     EXPECT_EQ(figures(*f), (QStringList{"1 000.00 (-1 000.00)", "10.00 (-10.00)", "150.00 (-150.00)",
                                         "20.00 (-20.00)", "1 180.00 (-1 180.00)", "0.00", "20.00"}));
-    QTest::mouseClick(f->cb_MoneyBack, Qt::LeftButton);
+    f->cb_MoneyBack->click();
     EXPECT_EQ(f->l_MoneyBack->text(), QStringLiteral("20.00"));
     typeSum(*f, QStringLiteral("500"));
     EXPECT_EQ(figures(*f), (QStringList{"1 000.00 (-500.00)", "10.00 (-0.00)", "150.00 (-0.00)",
@@ -159,8 +164,8 @@ TEST_F(SaleDialogTest, TheListOfPledgesOnSaleEndsAtTheSaleDate) {
     }
     const auto listed = [contract](DateTime day) {
         data::MemTable list;
-        TToSaleReportForm::defineList(list);
-        TToSaleReportForm::readList(list, day, 0);
+        TolvReports::TToSaleReportForm::defineList(list);
+        TolvReports::TToSaleReportForm::readList(list, day, 0);
         const int column = list.fieldByName(QStringLiteral("CONTRACT_ID")).index();
         for (int row = 0; row < list.recordCount(); ++row)
             if (list.valueAt(row, column).toInt() == contract) return true;
