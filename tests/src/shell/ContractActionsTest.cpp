@@ -704,7 +704,11 @@ TEST_F(ContractActionsTest, TheInstalledSaleDialogSellsThePledgeFromTheAction) {
         tolvtest::onModal<TFSale>([&](TFSale& form) {
             shown = true;
             EXPECT_EQ(form.l_ContractNum->text(), TolvLogic::TPenaltyContracts::NumberById(id));
+            // The demo's pledge may stand on sale without a price.
+            form.ce_Sum->setValue(1500);
             (ok ? form.b_OK : form.b_Cancel)->click();
+            // A refused sale keeps the dialog open: closed here, the refusal fails the checks below.
+            if (form.isVisible()) form.b_Cancel->click();
         });
         trigger("AddSaleAct");
         EXPECT_TRUE(shown);
