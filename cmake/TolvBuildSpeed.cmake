@@ -93,6 +93,7 @@ set(TOLV_UNITY_ALONE
     src/desk/forms/ToSaleUnit.cpp
     src/desk/forms/f_FRNalogs.cpp
     src/desk/forms/f_PenaltyOrderEdit.cpp
+    src/desk/forms/f_Sale.cpp
     src/desk/forms/f_TakingSaleDown.cpp
     src/desk/forms/f_Zayavleniya.cpp
     src/desk/u_ContractEditor.cpp
@@ -100,6 +101,7 @@ set(TOLV_UNITY_ALONE
     src/desk/u_DeferralApplication.cpp
     src/desk/u_FRNalogs.cpp
     src/desk/u_OperationPayment.cpp
+    src/desk/u_Sale.cpp
     src/desk/u_TakingSaleDown.cpp
     src/desk/u_ToSale.cpp
     src/exchange/forms/f_ExchangeHistory.cpp
