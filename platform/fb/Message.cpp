@@ -364,17 +364,28 @@ QString fixedText(const unsigned char* p, unsigned length, unsigned charset) {
 
 }  // namespace
 
-Variant decodeColumn(Status& st, IMessageMetadata* out, unsigned i, const unsigned char* buf,
-                     const BlobSource& blobs) {
-    if (load<short>(buf + out->getNullOffset(&st, i))) return Variant::null();
-    const unsigned char* p = buf + out->getOffset(&st, i);
-    const int scale = out->getScale(&st, i);
-    switch (out->getType(&st, i)) {
+ColumnLayout columnLayout(Status& st, IMessageMetadata* out, unsigned i) {
+    ColumnLayout c;
+    c.type = out->getType(&st, i);
+    c.subType = out->getSubType(&st, i);
+    c.scale = out->getScale(&st, i);
+    c.length = out->getLength(&st, i);
+    c.charset = out->getCharSet(&st, i);
+    c.offset = out->getOffset(&st, i);
+    c.nullOffset = out->getNullOffset(&st, i);
+    return c;
+}
+
+Variant decodeColumn(Status& st, const ColumnLayout& c, const unsigned char* buf, const BlobSource& blobs) {
+    if (load<short>(buf + c.nullOffset)) return Variant::null();
+    const unsigned char* p = buf + c.offset;
+    const int scale = c.scale;
+    switch (c.type) {
         case SQL_TEXT:
-            return Variant(fixedText(p, out->getLength(&st, i), out->getCharSet(&st, i)));
+            return Variant(fixedText(p, c.length, c.charset));
         case SQL_VARYING:
-            return Variant(decodeText(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p),
-                                      out->getCharSet(&st, i)));
+            return Variant(
+                decodeText(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p), c.charset));
         case SQL_SHORT: {
             const auto v = load<qint16>(p);
             return scale ? scaled(v, scale) : Variant(static_cast<int>(v));
@@ -403,8 +414,7 @@ Variant decodeColumn(Status& st, IMessageMetadata* out, unsigned i, const unsign
         case SQL_BLOB: {
             const QByteArray data =
                 readBlob(st, blobs.attachment, blobs.transaction->handle(), load<ISC_QUAD>(p));
-            return out->getSubType(&st, i) == 1 ? Variant(QString::fromUtf8(data))
-                                                : Variant(QString::fromLatin1(data));
+            return c.subType == 1 ? Variant(QString::fromUtf8(data)) : Variant(QString::fromLatin1(data));
         }
         default:
             return Variant::null();

@@ -1,5 +1,7 @@
 #include "u_PercCalcBatch.h"
 
+#include <set>
+
 #include "PenaltyContracts.h"
 #include "PenaltySales.h"
 #include "kv_FbQueryGod.h"
@@ -156,18 +158,26 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
         contracts_.at(field("CONTRACT_ID").asInteger()).saleSum = intOf(field("SALE_SUM"));
     q.close();
 
-    q.setSql(
-        QStringLiteral("select E.ID_FILIAL, E.DATA, E.USD_EXCHANGE from DIR_EXCHANGE E where E.ID_FILIAL in "
-                       "(select C.FILIAL_ID from ") +
-        keys +
-        QStringLiteral(" join PENALTY_CONTRACTS C on C.CONTRACT_ID = K.ID) order by E.ID_FILIAL, E.DATA"));
-    q.open();
-    std::map<int, std::vector<std::pair<int, double>>> branchRates;
-    for (; !q.eof(); q.next()) {
-        branchRates[field("ID_FILIAL").asInteger()].emplace_back(
-            dayOf(field("DATA")), Money100::fromTenThousandths(field("USD_EXCHANGE").asLargeInt()));
+    // The rates of the branches of the indexed contracts, a branch at a time by its key: as a subquery
+    // over the set the engine would evaluate the set again for every rate row of every branch.
+    std::set<int> indexedBranches;
+    for (const auto& entry : contracts_) {
+        if (entry.second.terms.isUsdExchange) indexedBranches.insert(entry.second.terms.filialId);
     }
-    q.close();
+    q.setSql(
+        QStringLiteral("select E.DATA, E.USD_EXCHANGE from DIR_EXCHANGE E where E.ID_FILIAL = :FILIAL "
+                       "order by E.DATA"));
+    std::map<int, std::vector<std::pair<int, double>>> branchRates;
+    for (const int branch : indexedBranches) {
+        q.setParam(QStringLiteral("FILIAL"), branch);
+        q.open();
+        const data::Field& day = field("DATA");
+        const data::Field& rate = field("USD_EXCHANGE");
+        std::vector<std::pair<int, double>>& rates = branchRates[branch];
+        for (; !q.eof(); q.next())
+            rates.emplace_back(dayOf(day), Money100::fromTenThousandths(rate.asLargeInt()));
+        q.close();
+    }
     for (auto& [id, c] : contracts_) {
         if (!c.terms.isUsdExchange) continue;
         const auto found = branchRates.find(c.terms.filialId);
