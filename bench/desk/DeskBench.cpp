@@ -84,7 +84,8 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
     };
     for (auto _ : state) {
         for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
-            const benchalt::Figures f = benchalt::alternate(5, payments, inserts, clock, takeAway);
+            const benchalt::Figures f =
+                benchalt::alternate(benchalt::rounds(), payments, inserts, clock, takeAway);
             const std::string kind = clock == benchalt::Clock::Cpu ? "cpu_" : "wall_";
             state.counters[kind + "payment_ms"] = f.first * 1000 / kPerRound;
             state.counters[kind + "insert_ms"] = f.second * 1000 / kPerRound;

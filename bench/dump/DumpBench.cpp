@@ -126,33 +126,46 @@ void BM_UnloadMonth(benchmark::State& state) {
 }
 BENCHMARK(BM_UnloadMonth)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Alternated: the build and the writing apart, against dbfread reading the files back and the plain
-// loop writing their bytes.
-void BM_UnloadAgainstYardsticks(benchmark::State& state) {
+// The unload's sets built and written once, its files read back into memory: what the writing rounds
+// write again.
+struct Built {
     QTemporaryDir dir;
     Sets sets;
-    build(sets);
-    write(sets, dir.path());
     std::vector<QByteArray> files;
-    for (const QString& f : kFiles) {
-        QFile in(dir.filePath(f + QStringLiteral(".DBF")));
-        in.open(QIODevice::ReadOnly);
-        files.push_back(in.readAll());
+    Built() {
+        build(sets);
+        write(sets, dir.path());
+        for (const QString& f : kFiles) {
+            QFile in(dir.filePath(f + QStringLiteral(".DBF")));
+            in.open(QIODevice::ReadOnly);
+            files.push_back(in.readAll());
+        }
     }
+};
+
+// Alternated: the writing of the six files against the plain loop writing their bytes (the goal: at
+// most 3).
+void BM_WritingAgainstPlainLoop(benchmark::State& state) {
+    Built built;
     for (auto _ : state) {
-        const benchalt::Figures building = benchalt::alternate(
-            5, [&] { build(sets); }, [&] { dbfreadAll(dir.path()); });
-        const benchalt::Figures writing = benchalt::alternate(
-            5, [&] { write(sets, dir.path()); }, [&] { plainWrite(files, dir.path()); });
-        state.counters["build_s"] = building.first;
-        state.counters["write_s"] = writing.first;
-        state.counters["dbfread_s"] = building.second;
-        state.counters["plain_write_s"] = writing.second;
-        state.counters["write_per_plain"] = writing.ratio;
-        state.counters["unload_per_dbfread"] = (building.first + writing.first) / building.second;
+        const benchalt::Figures f = benchalt::alternate(
+            benchalt::rounds(), [&] { write(built.sets, built.dir.path()); },
+            [&] { plainWrite(built.files, built.dir.path()); });
+        benchalt::report(state, f, "write", "plain_write");
     }
 }
-BENCHMARK(BM_UnloadAgainstYardsticks)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WritingAgainstPlainLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Alternated: the build against dbfread reading the six files back.
+void BM_BuildAgainstDbfread(benchmark::State& state) {
+    Built built;
+    for (auto _ : state) {
+        const benchalt::Figures f = benchalt::alternate(
+            benchalt::rounds(), [&] { build(built.sets); }, [&] { dbfreadAll(built.dir.path()); });
+        benchalt::report(state, f, "build", "dbfread");
+    }
+}
+BENCHMARK(BM_BuildAgainstDbfread)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

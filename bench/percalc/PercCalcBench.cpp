@@ -116,7 +116,7 @@ BENCHMARK(BM_AccrualsMonthPerContract)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_BatchAgainstColdPerContract(benchmark::State& state) {
     for (auto _ : state) {
         const benchalt::Figures f = benchalt::alternate(
-            5,
+            benchalt::rounds(),
             [] {
                 const PercCalcBatch batch(kAllContracts);
                 for (const int id : batch.contractIds())
@@ -181,7 +181,8 @@ void readWithIsql() {
 void BM_BareReadAgainstIsql(benchmark::State& state) {
     for (auto _ : state) {
         const benchalt::Figures f = benchalt::alternate(
-            5, [] { benchmark::DoNotOptimize(PercCalcBatch(kAllContracts).size()); }, readWithIsql);
+            benchalt::rounds(), [] { benchmark::DoNotOptimize(PercCalcBatch(kAllContracts).size()); },
+            readWithIsql);
         benchalt::report(state, f, "read", "isql");
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -17,6 +18,13 @@ struct Figures {
     double second = 0;  // seconds, median
     double ratio = 0;   // first / second, median of the rounds' ratios
 };
+
+// Rounds per figure: 5, or TOLV_BENCH_ROUNDS where a slow side makes fewer necessary.
+inline int rounds() {
+    const char* set = std::getenv("TOLV_BENCH_ROUNDS");
+    const int n = set ? std::atoi(set) : 0;
+    return n > 0 ? n : 5;
+}
 
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

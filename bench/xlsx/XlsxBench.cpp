@@ -102,7 +102,7 @@ void BM_AgainstLibxlsxwriter(benchmark::State& state) {
     QTemporaryDir dir;
     for (auto _ : state) {
         const benchalt::Figures f = benchalt::alternate(
-            5, [&] { writeOurs(table, names, dir.filePath(QStringLiteral("ours.xlsx"))); },
+            benchalt::rounds(), [&] { writeOurs(table, names, dir.filePath(QStringLiteral("ours.xlsx"))); },
             [&] { writeYardstick(table, dir.filePath(QStringLiteral("yardstick.xlsx"))); });
         benchalt::report(state, f, "ours", "libxlsxwriter");
         state.counters["ours_MB"] = QFileInfo(dir.filePath(QStringLiteral("ours.xlsx"))).size() / 1e6;

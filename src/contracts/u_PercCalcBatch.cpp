@@ -1,5 +1,6 @@
 #include "u_PercCalcBatch.h"
 
+#include <QStringList>
 #include <set>
 
 #include "PenaltyContracts.h"
@@ -158,24 +159,28 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
         contracts_.at(field("CONTRACT_ID").asInteger()).saleSum = intOf(field("SALE_SUM"));
     q.close();
 
-    // The rates of the branches of the indexed contracts, a branch at a time by its key: as a subquery
-    // over the set the engine would evaluate the set again for every rate row of every branch.
-    std::set<int> indexedBranches;
-    for (const auto& entry : contracts_) {
-        if (entry.second.terms.isUsdExchange) indexedBranches.insert(entry.second.terms.filialId);
-    }
-    q.setSql(
-        QStringLiteral("select E.DATA, E.USD_EXCHANGE from DIR_EXCHANGE E where E.ID_FILIAL = :FILIAL "
-                       "order by E.DATA"));
+    // The rates of the set's branches, named by their ids (known from the contracts read above): as a
+    // subquery over the set, the engine evaluated the set again for every rate row. Firebird takes at
+    // most 1,500 values in one list; a set spans a handful of branches.
+    std::set<int> branches;
+    for (const auto& entry : contracts_) branches.insert(entry.second.terms.filialId);
     std::map<int, std::vector<std::pair<int, double>>> branchRates;
-    for (const int branch : indexedBranches) {
-        q.setParam(QStringLiteral("FILIAL"), branch);
+    constexpr size_t kIdsPerStatement = 1000;
+    for (auto from = branches.begin(); from != branches.end();) {
+        QStringList ids;
+        for (; from != branches.end() && ids.size() < static_cast<qsizetype>(kIdsPerStatement); ++from)
+            ids << QString::number(*from);
+        q.setSql(QStringLiteral("select E.ID_FILIAL, E.DATA, E.USD_EXCHANGE from DIR_EXCHANGE E where "
+                                "E.ID_FILIAL in (") +
+                 ids.join(u',') + QStringLiteral(") order by E.ID_FILIAL, E.DATA"));
         q.open();
+        const data::Field& branch = field("ID_FILIAL");
         const data::Field& day = field("DATA");
         const data::Field& rate = field("USD_EXCHANGE");
-        std::vector<std::pair<int, double>>& rates = branchRates[branch];
-        for (; !q.eof(); q.next())
-            rates.emplace_back(dayOf(day), Money100::fromTenThousandths(rate.asLargeInt()));
+        for (; !q.eof(); q.next()) {
+            branchRates[branch.asInteger()].emplace_back(dayOf(day),
+                                                         Money100::fromTenThousandths(rate.asLargeInt()));
+        }
         q.close();
     }
     for (auto& [id, c] : contracts_) {
