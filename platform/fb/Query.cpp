@@ -150,7 +150,7 @@ bool Query::doFetch(int count) {
     for (int i = 0; i < count; ++i) {
         if (!statement_.fetch()) return false;
         if (columnOf_.empty()) {
-            appendRow(statement_.takeRow());
+            appendRow(statement_.row());
             continue;
         }
         std::vector<core::Variant> values(columnOf_.size(), core::Variant::null());

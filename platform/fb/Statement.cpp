@@ -102,6 +102,11 @@ struct Statement::Impl {
     std::vector<unsigned char> outBuf;
     std::vector<detail::ColumnLayout> layout;  // of outMeta, read at the first row decoded
     std::unique_ptr<Status> rowStatus;         // the fetches' own: a new one for every row cost a call
+    // A wrapper clears what a failed call left before its next call, so one serves every row.
+    Status& fetchStatus() {
+        if (!rowStatus) rowStatus = std::make_unique<Status>();
+        return *rowStatus;
+    }
     QByteArray text;  // as the server got it: the key the statement is kept under for reuse
     detail::Cursor cursor;
     bool pendingRow = false;  // the one row of an executed procedure, not yet fetched
@@ -487,21 +492,15 @@ bool Statement::nextRow() {
         return true;
     }
     if (!d_->cursor) return false;
-    Status& st = rowStatus();
+    Status& st = d_->fetchStatus();
     if (call([&] { return d_->cursor.fetchNext(st, d_->outBuf.data()); })) return true;
     closeCursor();
     return false;
 }
 
-Status& Statement::rowStatus() {
-    // A wrapper clears what a failed call left before its next call, so one serves every row.
-    if (!d_->rowStatus) d_->rowStatus = std::make_unique<Status>();
-    return *d_->rowStatus;
-}
-
 void Statement::decodeRow() {
     const detail::BlobSource blobs{d_->db->attachment(), transaction_};
-    Status& st = rowStatus();
+    Status& st = d_->fetchStatus();
     call([&] {
         const auto n = static_cast<unsigned>(d_->fields.size());
         if (d_->layout.size() != n) {

@@ -108,8 +108,6 @@ public:
     const core::Variant& value(int index) const;
     const core::Variant& value(const QString& name) const;
     const std::vector<core::Variant>& row() const { return row_; }
-    // The fetched row's values, moved out: value() has none of them until the next fetch.
-    std::vector<core::Variant> takeRow() { return std::move(row_); }
 
 private:
     friend class Transaction;
@@ -137,7 +135,6 @@ private:
     // values.
     bool nextRow();
     void decodeRow();
-    detail::Status& rowStatus();
 
     Transaction* transaction_ = nullptr;
     QString sql_;
