@@ -365,20 +365,14 @@ QString fixedText(const unsigned char* p, unsigned length, unsigned charset) {
 }  // namespace
 
 ColumnLayout columnLayout(Status& st, IMessageMetadata* out, unsigned i) {
-    ColumnLayout c;
-    c.type = out->getType(&st, i);
-    c.subType = out->getSubType(&st, i);
-    c.scale = out->getScale(&st, i);
-    c.length = out->getLength(&st, i);
-    c.charset = out->getCharSet(&st, i);
-    c.offset = out->getOffset(&st, i);
-    c.nullOffset = out->getNullOffset(&st, i);
-    return c;
+    return {declared(st, out, i), out->getOffset(&st, i), out->getNullOffset(&st, i)};
 }
 
-Variant decodeColumn(Status& st, const ColumnLayout& c, const unsigned char* buf, const BlobSource& blobs) {
-    if (load<short>(buf + c.nullOffset)) return Variant::null();
-    const unsigned char* p = buf + c.offset;
+Variant decodeColumn(Status& st, const ColumnLayout& column, const unsigned char* buf,
+                     const BlobSource& blobs) {
+    const Declared& c = column.declared;
+    if (load<short>(buf + column.nullOffset)) return Variant::null();
+    const unsigned char* p = buf + column.offset;
     const int scale = c.scale;
     switch (c.type) {
         case SQL_TEXT:

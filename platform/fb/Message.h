@@ -67,7 +67,7 @@ struct InputValue {
     ISC_TIME time = 0;
 };
 
-// The declared type of a placeholder, as the prepared statement describes it.
+// The declared type of a placeholder or a column, as the prepared statement describes it.
 struct Declared {
     unsigned type = 0;
     int subType = 0;
@@ -105,11 +105,7 @@ struct BlobSource {
 // Where and how a column lies in the output message: read once per prepared statement, since asking
 // the metadata object for every column of every row cost more than decoding the values.
 struct ColumnLayout {
-    unsigned type = 0;
-    int subType = 0;
-    int scale = 0;
-    unsigned length = 0;
-    unsigned charset = 0;
+    Declared declared;
     unsigned offset = 0;
     unsigned nullOffset = 0;
 };
