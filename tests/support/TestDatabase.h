@@ -28,9 +28,13 @@ public:
 
     // The source tree's folder, for tests that read the project's own files.
     static QString sourceDir();
-    // Builds a new database file from the schema and seed folders (and demo, when asked); the password
-    // is SYSDBA's, for a database made through a server.
+    // Builds a new database file from the schema and seed folders and the upgrade scripts (and demo,
+    // when asked); the password is SYSDBA's, for a database made through a server.
     static void build(const QString& path, bool withDemo = false, const QString& password = QString());
+    // How far a build goes: the seed alone is the database as the first release made it, which the
+    // upgrade scripts then bring up to date.
+    enum class Stage { Seed, Upgraded, Demo };
+    static void build(const QString& path, Stage stage, const QString& password = QString());
 
 private:
     QTemporaryDir dir_;
