@@ -15,8 +15,8 @@ const struct {
     const char* code;
     ServerRefusal refusal;
 } kReasons[] = {
-    {"CONTRACT_DELETE", ServerRefusal::ContractDelete},   {"OPERATION_CHANGE", ServerRefusal::OperationChange},
-    {"PAST_CASH_DAY", ServerRefusal::PastCashDay},        {"MANAGER_SETTINGS", ServerRefusal::ManagerSettings},
+    {"CONTRACT_DELETE", ServerRefusal::ContractDelete}, {"OPERATION_CHANGE", ServerRefusal::OperationChange},
+    {"PAST_CASH_DAY", ServerRefusal::PastCashDay},      {"MANAGER_SETTINGS", ServerRefusal::ManagerSettings},
     {"GOLD_PRICES", ServerRefusal::GoldPrices},
 };
 
@@ -33,7 +33,7 @@ ServerRefusal serverRefusalOf(const std::exception& e) {
     const QRegularExpressionMatch m = kRefused.match(error->fullText());
     if (!m.hasMatch()) {
         return error->fullText().contains(QStringLiteral("AGENT_REFUSED")) ? ServerRefusal::Other
-                                                                            : ServerRefusal::None;
+                                                                           : ServerRefusal::None;
     }
     const QString code = m.captured(1);
     for (const auto& reason : kReasons)

@@ -46,7 +46,8 @@ int databaseBuild(fb::Database& db) {
     t.commit();
     bool ok = false;
     const int build = version.section(u'.', -1).toInt(&ok);
-    if (!ok) throw core::Exception(QStringLiteral("The database records no build number: \"%1\"").arg(version));
+    if (!ok)
+        throw core::Exception(QStringLiteral("The database records no build number: \"%1\"").arg(version));
     return build;
 }
 

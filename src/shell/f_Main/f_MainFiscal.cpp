@@ -8,12 +8,12 @@
 
 #include "U_LoggedUser.h"
 #include "f_Main.h"
-#include "u_ServerRefusal.h"
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "u_FiscalRegisterStart.h"
+#include "u_ServerRefusal.h"
 
 namespace TolvMain {
 
