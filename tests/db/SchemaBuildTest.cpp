@@ -175,7 +175,8 @@ TEST_F(SchemaBuildTest, TheOfficeStartsWithItsBranchVersionAndManager) {
     EXPECT_EQ(
         sql.value(QStringLiteral("select VER_NUM from DB_VERSION where id=(select max(id) from DB_VERSION)"))
             .toText(),
-        QStringLiteral("1.0.0.0"));
+        QStringLiteral(TOLV_VERSION))
+        << "the seed's version brought to the program's own by the upgrade scripts";
 
     EXPECT_EQ(sql.value(QStringLiteral("select GROUP_ID from AGENTS where AGENT_LOGIN = 'MANAGER'")).toInt(),
               1);
