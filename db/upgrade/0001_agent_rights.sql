@@ -2,7 +2,8 @@
 -- SQL client can do no more. Managers (MASTERROLE) and the database owner keep every right they had.
 --
 -- A refusal raises AGENT_REFUSED with a text that starts with a reason code and a colon; the program
--- shows its own words for the code. Where a "PERMISSION" key of INI opens a piece of work to agents
+-- shows its own words for the code. Most refusals come with the statement; a past cash day rebuilt
+-- with other contents is refused when the transaction commits (see AGENT_PAST_DAYS). Where a "PERMISSION" key of INI opens a piece of work to agents
 -- in the program ("1", as the settings dialog stores a ticked box), the server opens it too:
 --   CanAgentSeeCashDate   cash orders and registers of days before today;
 --   CanAgentEditGoldTarif the gold prices;
@@ -13,7 +14,21 @@
 
 create exception AGENT_REFUSED 'The database server refuses this to a cashier (AGENTROLE)';
 
--- The triggers below are made by statements that must see the exception.
+-- Cash days before today are closed to a cashier: no order or register of such a day is changed by
+-- him. The program itself rebuilds a past day's automatic orders and registers whenever a contract of
+-- that day is saved again (putting on sale, taking off sale, a sale): it deletes and inserts them with
+-- the same contents, new keys, register numbers and order numbers. So a changed column of a stored row
+-- is refused at once, while added and deleted rows are let through and the day is checked when the
+-- transaction commits: its orders and registers, keys and numbers aside, must be what they were before
+-- the transaction first touched it. The first touch keeps that picture in AGENT_PAST_DAYS.
+create global temporary table AGENT_PAST_DAYS (
+  TABLE_NAME varchar(31) not null,
+  ID_FILIAL  integer,
+  PAST_DAY   date not null,
+  PICTURE    varchar(100)
+) on commit delete rows;
+
+-- The triggers below are made by statements that must see the exception and the table.
 commit;
 
 set term ^ ;
@@ -79,8 +94,29 @@ begin
     exception AGENT_REFUSED 'OPERATION_CHANGE: a cashier may not change or delete a stored operation';
 end^
 
--- Cash days before today are closed to a cashier: no order or register of such a day is added, changed
--- (or moved there) or deleted.
+-- The picture of a branch's day: the count of the rows and the sum of a hash of each row's contents,
+-- which does not depend on their order.
+create procedure AGENT_DAY_PICTURE (TABLE_NAME varchar(31), ID_FILIAL integer, PAST_DAY date)
+returns (PICTURE varchar(100))
+as
+begin
+  if (TABLE_NAME = 'WARRANTES') then
+    select count(*) || '/' || coalesce(sum(hash(coalesce(ID_DIR_WARRANTES, -1) || '/' || coalesce(W_TYPE, -1)
+             || '/' || coalesce(W_SUM, 0) || '/' || coalesce(ID_CONTRACT, -1) || '/' || coalesce(ID_OPERATION, -1)
+             || '/' || coalesce(ID_SERVICE_EVENT, -1) || '/' || coalesce(CREDIT_SUM, 0) || '/'
+             || coalesce(PERC_SUM, 0) || '/' || coalesce(PENALTY, 0) || '/' || coalesce(STORAGE_SUM, 0) || '/'
+             || coalesce(REAL_SUM, 0) || '/' || coalesce(ACCOUNT_NUMBER, ''))), 0)
+      from WARRANTES
+     where W_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL
+      into :PICTURE;
+  else
+    select count(*) || '/' || coalesce(sum(hash(coalesce(R_TYPE, -1) || '/' || coalesce(R_SUBJ_TYPE, -1))), 0)
+      from REGISTERS
+     where R_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL
+      into :PICTURE;
+  suspend;
+end^
+
 create trigger WARRANTES_AGENT for WARRANTES active before insert or update or delete position 5
 as
 begin
@@ -90,7 +126,35 @@ begin
       and not (exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData' and VAL = '1')
                and iif(deleting, old.ID_FILIAL, new.ID_FILIAL) is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)
                and iif(inserting, new.ID_FILIAL, old.ID_FILIAL) is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1))) then
-    exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
+  begin
+    if (updating
+        and (new.ID is distinct from old.ID or new.ID_DIR_WARRANTES is distinct from old.ID_DIR_WARRANTES
+             or new.ID_FILIAL is distinct from old.ID_FILIAL or new.NUMBER is distinct from old.NUMBER
+             or new.W_DATE is distinct from old.W_DATE or new.W_TYPE is distinct from old.W_TYPE
+             or new.ACCOUNT_NUMBER is distinct from old.ACCOUNT_NUMBER or new.W_SUM is distinct from old.W_SUM
+             or new.OPERATION_SUBJECT is distinct from old.OPERATION_SUBJECT
+             or new.FOUNDATION is distinct from old.FOUNDATION or new.ADDITION is distinct from old.ADDITION
+             or new.IDENTIFICATION_DATA is distinct from old.IDENTIFICATION_DATA
+             or new.ID_OPERATION is distinct from old.ID_OPERATION or new.ID_CONTRACT is distinct from old.ID_CONTRACT
+             or new.CREDIT_SUM is distinct from old.CREDIT_SUM or new.PERC_SUM is distinct from old.PERC_SUM
+             or new.PENALTY is distinct from old.PENALTY or new.ID_REGISTER is distinct from old.ID_REGISTER
+             or new.REAL_SUM is distinct from old.REAL_SUM or new.STORAGE_SUM is distinct from old.STORAGE_SUM
+             or new.ID_SERVICE_EVENT is distinct from old.ID_SERVICE_EVENT
+             or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
+      exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
+    if (not inserting and old.W_DATE < current_date
+        and not exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = 'WARRANTES' and D.PAST_DAY = old.W_DATE
+                        and D.ID_FILIAL is not distinct from old.ID_FILIAL)) then
+      insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE)
+        select 'WARRANTES', old.ID_FILIAL, old.W_DATE, PICTURE
+          from AGENT_DAY_PICTURE('WARRANTES', old.ID_FILIAL, old.W_DATE);
+    if (not deleting and new.W_DATE < current_date
+        and not exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = 'WARRANTES' and D.PAST_DAY = new.W_DATE
+                        and D.ID_FILIAL is not distinct from new.ID_FILIAL)) then
+      insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE)
+        select 'WARRANTES', new.ID_FILIAL, new.W_DATE, PICTURE
+          from AGENT_DAY_PICTURE('WARRANTES', new.ID_FILIAL, new.W_DATE);
+  end
 end^
 
 create trigger REGISTERS_AGENT for REGISTERS active before insert or update or delete position 5
@@ -102,7 +166,42 @@ begin
       and not (exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData' and VAL = '1')
                and iif(deleting, old.ID_FILIAL, new.ID_FILIAL) is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)
                and iif(inserting, new.ID_FILIAL, old.ID_FILIAL) is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1))) then
-    exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
+  begin
+    if (updating
+        and (new.ID is distinct from old.ID or new.ID_FILIAL is distinct from old.ID_FILIAL
+             or new.R_TYPE is distinct from old.R_TYPE or new.R_NUMBER is distinct from old.R_NUMBER
+             or new.R_DATE is distinct from old.R_DATE or new.R_SUBJ_TYPE is distinct from old.R_SUBJ_TYPE
+             or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
+      exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
+    if (not inserting and old.R_DATE < current_date
+        and not exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = 'REGISTERS' and D.PAST_DAY = old.R_DATE
+                        and D.ID_FILIAL is not distinct from old.ID_FILIAL)) then
+      insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE)
+        select 'REGISTERS', old.ID_FILIAL, old.R_DATE, PICTURE
+          from AGENT_DAY_PICTURE('REGISTERS', old.ID_FILIAL, old.R_DATE);
+    if (not deleting and new.R_DATE < current_date
+        and not exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = 'REGISTERS' and D.PAST_DAY = new.R_DATE
+                        and D.ID_FILIAL is not distinct from new.ID_FILIAL)) then
+      insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE)
+        select 'REGISTERS', new.ID_FILIAL, new.R_DATE, PICTURE
+          from AGENT_DAY_PICTURE('REGISTERS', new.ID_FILIAL, new.R_DATE);
+  end
+end^
+
+-- The commit of a cashier's transaction that rebuilt a past day: the day must read as before.
+create trigger PAST_CASH_DAYS_AGENT active on transaction commit position 5
+as
+declare variable TABLE_NAME varchar(31);
+declare variable ID_FILIAL integer;
+declare variable PAST_DAY date;
+declare variable PICTURE varchar(100);
+begin
+  if (current_role = 'AGENTROLE') then
+    for select TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE from AGENT_PAST_DAYS
+         into :TABLE_NAME, :ID_FILIAL, :PAST_DAY, :PICTURE
+    do
+      if (PICTURE is distinct from (select PICTURE from AGENT_DAY_PICTURE(:TABLE_NAME, :ID_FILIAL, :PAST_DAY))) then
+        exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
 end^
 
 -- The agents' rights and the company details are the managers' settings; the calculation defaults
@@ -124,7 +223,8 @@ begin
     exception AGENT_REFUSED 'GOLD_PRICES: a cashier may not change the gold prices';
 end^
 
--- The checks raise the exception whoever runs the statement.
+-- The checks raise the exception whoever runs the statement, and keep the past days' pictures in a
+-- table no user may touch.
 execute block
 as
 declare variable TRIGGER_NAME varchar(63);
@@ -134,6 +234,12 @@ begin
         into :TRIGGER_NAME
   do
     execute statement 'grant usage on exception AGENT_REFUSED to trigger ' || TRIGGER_NAME;
+  execute statement 'grant select, insert on AGENT_PAST_DAYS to trigger WARRANTES_AGENT';
+  execute statement 'grant select, insert on AGENT_PAST_DAYS to trigger REGISTERS_AGENT';
+  execute statement 'grant select on AGENT_PAST_DAYS to trigger PAST_CASH_DAYS_AGENT';
+  execute statement 'grant execute on procedure AGENT_DAY_PICTURE to trigger WARRANTES_AGENT';
+  execute statement 'grant execute on procedure AGENT_DAY_PICTURE to trigger REGISTERS_AGENT';
+  execute statement 'grant execute on procedure AGENT_DAY_PICTURE to trigger PAST_CASH_DAYS_AGENT';
 end^
 
 set term ; ^

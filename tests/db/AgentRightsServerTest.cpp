@@ -60,9 +60,10 @@ struct Outcome {
     QString text;
 };
 
-Outcome run(Sql& sql, const QString& statement, const Params& params) {
+Outcome run(Sql& sql, const QString& statement, const Params& params, bool commit = false) {
     try {
         sql.exec(statement, params);
+        if (commit) sql.commit();
     } catch (const fb::Error& e) {
         return {e.gdsCode(), TolvMain::serverRefusalOf(e), e.fullText()};
     }
@@ -201,8 +202,9 @@ TEST_F(AgentRightsServerTest, TheCashierIsRefusedWhatTheManagerMayDo) {
         SCOPED_TRACE(row.statement);
         const QString statement = QString::fromUtf8(row.statement);
         {
+            // Refused at once, or at the commit (a past day's rows added or deleted).
             Sql agent(*agentDb);
-            const Outcome o = run(agent, statement, keys);
+            const Outcome o = run(agent, statement, keys, true);
             EXPECT_EQ(o.refusal, row.refusal) << o.text.toStdString();
             if (row.refusal == ServerRefusal::NoPermission) EXPECT_EQ(o.code, kNoPermission);
         }
@@ -210,6 +212,12 @@ TEST_F(AgentRightsServerTest, TheCashierIsRefusedWhatTheManagerMayDo) {
         Sql master(*masterDb);
         const Outcome o = run(master, statement, keys);
         EXPECT_EQ(o.code, 0) << o.text.toStdString();
+    }
+    // The past days' pictures are the triggers' own: a cashier can neither clear nor read them.
+    for (const char* statement : {"delete from AGENT_PAST_DAYS",
+                                  "select * from AGENT_DAY_PICTURE('WARRANTES', :F, current_date - 1)"}) {
+        Sql agent(*agentDb);
+        EXPECT_EQ(run(agent, QString::fromUtf8(statement), keys).code, kNoPermission) << statement;
     }
     // Nothing the cashier tried stayed.
     Sql check(*owner);
@@ -266,6 +274,54 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
     }
 }
 
+// The program rebuilds a past day's orders when a contract of that day is saved again: deleted and
+// added anew with other keys and numbers, the day reads as before, and the cashier's commit goes
+// through; a rebuild that changes a sum does not.
+TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot) {
+    Params day = keys;
+    {
+        Sql sql(*owner);
+        day["R"] = sql.value(QStringLiteral("select gen_id(GEN_REGISTERS_ID, 1) from rdb$database"));
+        day["W"] = sql.value(QStringLiteral("select gen_id(GEN_WARRANTES_ID, 1) from rdb$database"));
+        sql.exec(QStringLiteral(
+                     "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:R, :F, 0, "
+                     "-1, current_date - 2)"),
+                 day);
+        sql.exec(
+            QStringLiteral("insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, "
+                           "W_SUM, NUMBER) values (:W, :F, :K1, :R, 0, current_date - 2, 11500, 'Н-1')"),
+            day);
+        sql.commit();
+    }
+    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    const auto rebuild = [&](const char* sum) {
+        Sql agent(*agentDb);
+        const QStringList steps = {
+            QStringLiteral("delete from WARRANTES where W_DATE = current_date - 2"),
+            QStringLiteral("delete from REGISTERS where R_DATE = current_date - 2"),
+            QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values "
+                           "(gen_id(GEN_REGISTERS_ID, 1), :F, 0, -1, current_date - 2)"),
+            QStringLiteral(
+                "insert into WARRANTES (ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+                "NUMBER) values (:F, :K1, gen_id(GEN_REGISTERS_ID, 0), 0, current_date - 2, %1, 'Н-2')")
+                .arg(QLatin1String(sum)),
+        };
+        for (const QString& step : steps) {
+            const Outcome o = run(agent, step, day);
+            if (o.code != 0) return o;
+        }
+        return run(agent, QStringLiteral("select 1 from rdb$database"), day, true);
+    };
+    const Outcome same = rebuild("11500");
+    EXPECT_EQ(same.code, 0) << same.text.toStdString();
+    EXPECT_EQ(rebuild("1").refusal, ServerRefusal::PastCashDay);
+    Sql check(*owner);
+    EXPECT_EQ(
+        check.value(QStringLiteral("select sum(W_SUM) from WARRANTES where W_DATE = current_date - 2"), keys)
+            .toInt(),
+        11500);
+}
+
 // A PERMISSION key a manager ticks opens the matching work to the cashier on the server too; the
 // contract of the current branch stays out of the import's reach.
 TEST_F(AgentRightsServerTest, APermissionKeyOpensItsWork) {
@@ -288,7 +344,7 @@ TEST_F(AgentRightsServerTest, APermissionKeyOpensItsWork) {
         SCOPED_TRACE(std::string(c.key) + ": " + c.statement);
         {
             Sql agent(*agentDb);
-            EXPECT_EQ(run(agent, QString::fromUtf8(c.statement), keys).refusal, c.closed);
+            EXPECT_EQ(run(agent, QString::fromUtf8(c.statement), keys, true).refusal, c.closed);
         }
         setPermission(c.key, "1");
         {
