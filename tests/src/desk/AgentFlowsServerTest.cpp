@@ -14,6 +14,7 @@
 #include "platform/fb/Error.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/support/PrivateServer.h"
+#include "u_DataDump.h"
 #include "u_DeferralApplication.h"
 #include "u_TakingSaleDown.h"
 #include "u_ToSale.h"
@@ -285,6 +286,46 @@ TEST_F(AgentFlowsServerTest, ADeferralApplicationIsStoredAndChanged) {
     EXPECT_EQ(scalar(QStringLiteral("select NOTE as V from ZAYAVLENIYA where CONTRACT_ID = %1").arg(contract))
                   .toText(),
               QStringLiteral("Обіцяла сплатити до обіду"));
+}
+
+// The unload to dBase files and the reports the PERMISSION keys open to a cashier read what they need
+// on the cashier's connection; the debts they compute leave their checkpoints in the operations.
+TEST_F(AgentFlowsServerTest, TheUnloadAndTheReportsReadOnTheCashiersConnection) {
+    const int contract = olderContract();
+    auto p = std::make_unique<OperationPayment>(db.get(), config->getOperations(), config->getContracts());
+    p->open(contract, -1, today, nullptr);
+    p->setSum(100.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+
+    TolvDataDump::DumpContracts contracts(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpOperations operations(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpServices services(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpSales sales(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpDebts debts(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpClients clients(QStringLiteral("FILIAL_N"));
+    for (TolvDataDump::DumpData* set : std::initializer_list<TolvDataDump::DumpData*>{
+             &contracts, &operations, &services, &sales, &debts, &clients}) {
+        set->reset();
+        set->setPeriod({today.addDays(-30), today});
+        EXPECT_NO_THROW(set->load(branch, nullptr, 1000));
+    }
+    EXPECT_GE(contracts.getDataSet()->recordCount(), 1);
+    EXPECT_GE(operations.getDataSet()->recordCount(), 1);
+    EXPECT_GE(debts.getDataSet()->recordCount(), 1);
+
+    for (const QString& report :
+         {QStringLiteral("R_GENERAL_REPORT(:B, :E, :F)"), QStringLiteral("R_PERIOD_PERC_DET(:B, :E, :F, 1)"),
+          QStringLiteral("R_CLOSED_CONTRACT(:B, :E, 1, :F, 1)"),
+          QStringLiteral("R_GENERAL_PERC_QUERY(:B, :E, :F)"),
+          QStringLiteral("R_ADDSERVICES_REP(:B, :E, :F)")}) {
+        SCOPED_TRACE(report.toStdString());
+        ufb::AutoQuery q(QStringLiteral("select count(*) as N from ") + report, nullptr);
+        q->setParam(QStringLiteral("B"), today.addDays(-30));
+        q->setParam(QStringLiteral("E"), today);
+        q->setParam(QStringLiteral("F"), branch);
+        EXPECT_NO_THROW(q->open());
+    }
 }
 
 }  // namespace
