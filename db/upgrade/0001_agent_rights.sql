@@ -3,8 +3,9 @@
 --
 -- A refusal raises AGENT_REFUSED with a text that starts with a reason code and a colon; the program
 -- shows its own words for the code. Most refusals come with the statement; a past cash day rebuilt
--- with other contents is refused when the transaction commits (see AGENT_PAST_DAYS). Where a "PERMISSION" key of INI opens a piece of work to agents
--- in the program ("1", as the settings dialog stores a ticked box), the server opens it too:
+-- with other contents is refused when the transaction commits (see AGENT_PAST_DAYS). Where a
+-- "PERMISSION" key of INI opens a piece of work to agents in the program ("1", as the settings
+-- dialog stores a ticked box), the server opens it too:
 --   CanAgentSeeCashDate   cash orders and registers of days before today;
 --   CanAgentEditGoldTarif the gold prices;
 --   CanAgentImportData    the rows of branches other than the current one, which an import replaces
@@ -19,8 +20,9 @@ create exception AGENT_REFUSED 'The database server refuses this to a cashier (A
 -- that day is saved again (putting on sale, taking off sale, a sale): it deletes and inserts them with
 -- the same contents, new keys, register numbers and order numbers. So a changed column of a stored row
 -- is refused at once, while added and deleted rows are let through and the day is checked when the
--- transaction commits: its orders and registers, keys and numbers aside, must be what they were before
--- the transaction first touched it. The first touch keeps that picture in AGENT_PAST_DAYS.
+-- transaction commits: its orders and registers, keys, numbers and printed texts aside, must be what
+-- they were before the transaction first touched it. The first touch keeps that picture in
+-- AGENT_PAST_DAYS.
 create global temporary table AGENT_PAST_DAYS (
   TABLE_NAME varchar(31) not null,
   ID_FILIAL  integer,
@@ -33,33 +35,53 @@ commit;
 
 set term ^ ;
 
+-- 1 when the "PERMISSION" key is ticked ("1", as the settings dialog stores a ticked box).
+create function AGENT_KEY (KEY_NAME varchar(64)) returns smallint
+as
+begin
+  return iif(exists(select * from INI where SECTION = 'PERMISSION' and NAME = :KEY_NAME and VAL = '1'), 1, 0);
+end^
+
+-- 1 when the rows of the branch are an import's to replace: a branch other than the current one, for
+-- a cashier the import is open to.
+create function AGENT_IMPORTS (FILIAL_ID integer) returns smallint
+as
+begin
+  return iif(AGENT_KEY('CanAgentImportData') = 1
+             and FILIAL_ID is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1), 1, 0);
+end^
+
+-- 1 when a cashier may not take the contract's rows: it is stored and not an import's. A contract
+-- already gone is the cascade of its own delete, which was checked.
+create function AGENT_KEEPS_CONTRACT (CONTRACT_ID integer) returns smallint
+as
+declare variable FILIAL_ID integer;
+begin
+  select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = :CONTRACT_ID into :FILIAL_ID;
+  if (row_count = 0) then
+    return 0;
+  return 1 - AGENT_IMPORTS(FILIAL_ID);
+end^
+
 -- Contracts and their terms and items: only a manager deletes them.
 create trigger PENALTY_CONTRACTS_AGENT for PENALTY_CONTRACTS active before delete position 5
 as
 begin
-  if (current_role = 'AGENTROLE'
-      and not (exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData' and VAL = '1')
-               and old.FILIAL_ID is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1))) then
+  if (current_role = 'AGENTROLE' and AGENT_IMPORTS(old.FILIAL_ID) = 0) then
     exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
 end^
 
 create trigger PENALTY_DEPOSITS_AGENT for PENALTY_DEPOSITS active before delete position 5
 as
 begin
-  if (current_role = 'AGENTROLE'
-      and exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = old.CONTRACT_ID
-                  and not (exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData' and VAL = '1')
-                           and C.FILIAL_ID is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)))) then
+  if (current_role = 'AGENTROLE' and AGENT_KEEPS_CONTRACT(old.CONTRACT_ID) = 1) then
     exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
 end^
 
 create trigger SUBJECTS_AGENT for SUBJECTS active before delete position 5
 as
 begin
-  if (current_role = 'AGENTROLE'
-      and exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = old.ID_CONTRACT
-                  and not (exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData' and VAL = '1')
-                           and C.FILIAL_ID is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)))) then
+  if (current_role = 'AGENTROLE' and AGENT_KEEPS_CONTRACT(old.ID_CONTRACT) = 1) then
     exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
 end^
 
@@ -67,10 +89,7 @@ create trigger SUBJECTS_GOLD_AGENT for SUBJECTS_GOLD active before delete positi
 as
 begin
   if (current_role = 'AGENTROLE'
-      and exists(select * from SUBJECTS S join PENALTY_CONTRACTS C on C.CONTRACT_ID = S.ID_CONTRACT
-                  where S.ID = old.ID
-                    and not (exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData' and VAL = '1')
-                             and C.FILIAL_ID is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)))) then
+      and AGENT_KEEPS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = old.ID)) = 1) then
     exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
 end^
 
@@ -88,9 +107,7 @@ begin
            or new.OP_INFO is distinct from old.OP_INFO or new.OP_DATE is distinct from old.OP_DATE
            or new.NON_CALC_DAYS is distinct from old.NON_CALC_DAYS
            or new.ID_NATIVE is distinct from old.ID_NATIVE)
-      and exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = old.DEPOSIT_ID
-                  and not (exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData' and VAL = '1')
-                           and C.FILIAL_ID is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)))) then
+      and AGENT_KEEPS_CONTRACT(old.DEPOSIT_ID) = 1) then
     exception AGENT_REFUSED 'OPERATION_CHANGE: a cashier may not change or delete a stored operation';
 end^
 
@@ -117,15 +134,25 @@ begin
   suspend;
 end^
 
+-- The first touch of a past day in the transaction keeps the day's picture.
+create procedure AGENT_TOUCH_DAY (TABLE_NAME varchar(31), ID_FILIAL integer, PAST_DAY date)
+as
+begin
+  if (PAST_DAY < current_date
+      and not exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = :TABLE_NAME and D.PAST_DAY = :PAST_DAY
+                      and D.ID_FILIAL is not distinct from :ID_FILIAL)) then
+    insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE)
+      select :TABLE_NAME, :ID_FILIAL, :PAST_DAY, PICTURE from AGENT_DAY_PICTURE(:TABLE_NAME, :ID_FILIAL, :PAST_DAY);
+end^
+
 create trigger WARRANTES_AGENT for WARRANTES active before insert or update or delete position 5
 as
 begin
   if (current_role = 'AGENTROLE'
       and ((not inserting and old.W_DATE < current_date) or (not deleting and new.W_DATE < current_date))
-      and not exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentSeeCashDate' and VAL = '1')
-      and not (exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData' and VAL = '1')
-               and iif(deleting, old.ID_FILIAL, new.ID_FILIAL) is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)
-               and iif(inserting, new.ID_FILIAL, old.ID_FILIAL) is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1))) then
+      and AGENT_KEY('CanAgentSeeCashDate') = 0
+      and not (AGENT_IMPORTS(iif(deleting, old.ID_FILIAL, new.ID_FILIAL)) = 1
+               and AGENT_IMPORTS(iif(inserting, new.ID_FILIAL, old.ID_FILIAL)) = 1)) then
   begin
     if (updating
         and (new.ID is distinct from old.ID or new.ID_DIR_WARRANTES is distinct from old.ID_DIR_WARRANTES
@@ -142,18 +169,10 @@ begin
              or new.ID_SERVICE_EVENT is distinct from old.ID_SERVICE_EVENT
              or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
       exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
-    if (not inserting and old.W_DATE < current_date
-        and not exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = 'WARRANTES' and D.PAST_DAY = old.W_DATE
-                        and D.ID_FILIAL is not distinct from old.ID_FILIAL)) then
-      insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE)
-        select 'WARRANTES', old.ID_FILIAL, old.W_DATE, PICTURE
-          from AGENT_DAY_PICTURE('WARRANTES', old.ID_FILIAL, old.W_DATE);
-    if (not deleting and new.W_DATE < current_date
-        and not exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = 'WARRANTES' and D.PAST_DAY = new.W_DATE
-                        and D.ID_FILIAL is not distinct from new.ID_FILIAL)) then
-      insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE)
-        select 'WARRANTES', new.ID_FILIAL, new.W_DATE, PICTURE
-          from AGENT_DAY_PICTURE('WARRANTES', new.ID_FILIAL, new.W_DATE);
+    if (not inserting) then
+      execute procedure AGENT_TOUCH_DAY('WARRANTES', old.ID_FILIAL, old.W_DATE);
+    if (not deleting) then
+      execute procedure AGENT_TOUCH_DAY('WARRANTES', new.ID_FILIAL, new.W_DATE);
   end
 end^
 
@@ -162,10 +181,9 @@ as
 begin
   if (current_role = 'AGENTROLE'
       and ((not inserting and old.R_DATE < current_date) or (not deleting and new.R_DATE < current_date))
-      and not exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentSeeCashDate' and VAL = '1')
-      and not (exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData' and VAL = '1')
-               and iif(deleting, old.ID_FILIAL, new.ID_FILIAL) is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)
-               and iif(inserting, new.ID_FILIAL, old.ID_FILIAL) is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1))) then
+      and AGENT_KEY('CanAgentSeeCashDate') = 0
+      and not (AGENT_IMPORTS(iif(deleting, old.ID_FILIAL, new.ID_FILIAL)) = 1
+               and AGENT_IMPORTS(iif(inserting, new.ID_FILIAL, old.ID_FILIAL)) = 1)) then
   begin
     if (updating
         and (new.ID is distinct from old.ID or new.ID_FILIAL is distinct from old.ID_FILIAL
@@ -173,18 +191,10 @@ begin
              or new.R_DATE is distinct from old.R_DATE or new.R_SUBJ_TYPE is distinct from old.R_SUBJ_TYPE
              or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
       exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
-    if (not inserting and old.R_DATE < current_date
-        and not exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = 'REGISTERS' and D.PAST_DAY = old.R_DATE
-                        and D.ID_FILIAL is not distinct from old.ID_FILIAL)) then
-      insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE)
-        select 'REGISTERS', old.ID_FILIAL, old.R_DATE, PICTURE
-          from AGENT_DAY_PICTURE('REGISTERS', old.ID_FILIAL, old.R_DATE);
-    if (not deleting and new.R_DATE < current_date
-        and not exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = 'REGISTERS' and D.PAST_DAY = new.R_DATE
-                        and D.ID_FILIAL is not distinct from new.ID_FILIAL)) then
-      insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY, PICTURE)
-        select 'REGISTERS', new.ID_FILIAL, new.R_DATE, PICTURE
-          from AGENT_DAY_PICTURE('REGISTERS', new.ID_FILIAL, new.R_DATE);
+    if (not inserting) then
+      execute procedure AGENT_TOUCH_DAY('REGISTERS', old.ID_FILIAL, old.R_DATE);
+    if (not deleting) then
+      execute procedure AGENT_TOUCH_DAY('REGISTERS', new.ID_FILIAL, new.R_DATE);
   end
 end^
 
@@ -218,8 +228,7 @@ end^
 create trigger GOLD_TARIF_AGENT for GOLD_TARIF active before insert or update or delete position 5
 as
 begin
-  if (current_role = 'AGENTROLE'
-      and not exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentEditGoldTarif' and VAL = '1')) then
+  if (current_role = 'AGENTROLE' and AGENT_KEY('CanAgentEditGoldTarif') = 0) then
     exception AGENT_REFUSED 'GOLD_PRICES: a cashier may not change the gold prices';
 end^
 
@@ -234,12 +243,22 @@ begin
         into :TRIGGER_NAME
   do
     execute statement 'grant usage on exception AGENT_REFUSED to trigger ' || TRIGGER_NAME;
-  execute statement 'grant select, insert on AGENT_PAST_DAYS to trigger WARRANTES_AGENT';
-  execute statement 'grant select, insert on AGENT_PAST_DAYS to trigger REGISTERS_AGENT';
+  for select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS
+       where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and trim(RDB$TRIGGER_NAME) like '%\_AGENT' escape '\'
+        into :TRIGGER_NAME
+  do
+  begin
+    execute statement 'grant execute on function AGENT_KEY to trigger ' || TRIGGER_NAME;
+    execute statement 'grant execute on function AGENT_IMPORTS to trigger ' || TRIGGER_NAME;
+    execute statement 'grant execute on function AGENT_KEEPS_CONTRACT to trigger ' || TRIGGER_NAME;
+    execute statement 'grant execute on procedure AGENT_TOUCH_DAY to trigger ' || TRIGGER_NAME;
+    execute statement 'grant execute on procedure AGENT_DAY_PICTURE to trigger ' || TRIGGER_NAME;
+  end
+  execute statement 'grant execute on function AGENT_KEY to function AGENT_IMPORTS';
+  execute statement 'grant execute on function AGENT_IMPORTS to function AGENT_KEEPS_CONTRACT';
+  execute statement 'grant select, insert on AGENT_PAST_DAYS to procedure AGENT_TOUCH_DAY';
+  execute statement 'grant execute on procedure AGENT_DAY_PICTURE to procedure AGENT_TOUCH_DAY';
   execute statement 'grant select on AGENT_PAST_DAYS to trigger PAST_CASH_DAYS_AGENT';
-  execute statement 'grant execute on procedure AGENT_DAY_PICTURE to trigger WARRANTES_AGENT';
-  execute statement 'grant execute on procedure AGENT_DAY_PICTURE to trigger REGISTERS_AGENT';
-  execute statement 'grant execute on procedure AGENT_DAY_PICTURE to trigger PAST_CASH_DAYS_AGENT';
 end^
 
 set term ; ^

@@ -101,6 +101,45 @@ TestDatabase::~TestDatabase() {
     }
 }
 
+ProgramConnection::ProgramConnection(const QString& databaseName, const QString& user,
+                                     const QString& password, const QString& role)
+    : db_(std::make_unique<fb::Database>(databaseName)) {
+    if (!user.isEmpty()) db_->setUserName(user);
+    if (!password.isEmpty()) db_->setPassword(password);
+    if (!role.isEmpty()) db_->setRole(role);
+    db_->open();
+    change_ = std::make_unique<fb::Transaction>(db_.get());
+    change_->setParams(
+        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    change_->setDefaultAction(fb::TransactionAction::Rollback);
+    db_->setDefaultTransaction(change_.get());
+    install();
+}
+
+ProgramConnection::~ProgramConnection() {
+    bool installed = false;
+    try {
+        installed = TolvMain::getZarvelDb() == db_.get();
+    } catch (const core::Exception&) {
+        // No program database at all: none to take back.
+    }
+    if (installed) {
+        TolvMain::setChangeTransact(nullptr);
+        TolvMain::setZarvelDb(nullptr);
+    }
+    change_.reset();
+    try {
+        db_->close();
+    } catch (...) {
+        // Going either way.
+    }
+}
+
+void ProgramConnection::install() {
+    TolvMain::setZarvelDb(db_.get());
+    TolvMain::setChangeTransact(change_.get());
+}
+
 void DbSuite::SetUpTestSuite() {
     suiteDb = std::make_unique<TestDatabase>();
 }

@@ -43,6 +43,26 @@ private:
     std::unique_ptr<fb::Transaction> change_;
 };
 
+// The program's connection as its login opens it (user, password, role; empty ones left as they are),
+// with the shared change transaction, installed as the program-wide database while the object lives.
+class ProgramConnection {
+public:
+    ProgramConnection(const QString& databaseName, const QString& user, const QString& password,
+                      const QString& role = QString());
+    ~ProgramConnection();
+    ProgramConnection(const ProgramConnection&) = delete;
+    ProgramConnection& operator=(const ProgramConnection&) = delete;
+
+    fb::Database& db() { return *db_; }
+    fb::Transaction& changeTransact() { return *change_; }
+    // Makes this connection the program-wide one again (after another was installed meanwhile).
+    void install();
+
+private:
+    std::unique_ptr<fb::Database> db_;
+    std::unique_ptr<fb::Transaction> change_;
+};
+
 // A test suite that shares one fresh database among its tests; each test works on rows of its own.
 class DbSuite : public ::testing::Test {
 protected:

@@ -36,52 +36,21 @@ protected:
         url = server->databaseUrl(QStringLiteral("tolvanix.fdb"));
         tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
         const QString password = PrivateServer::newPassword();
-        {
-            fb::Database admin(url);
-            admin.setPassword(PrivateServer::sysdbaPassword());
-            admin.open();
-            fb::Transaction t(&admin);
-            for (const QString& sql :
-                 {QStringLiteral("create user %1 password '%2'").arg(kCashier, password),
-                  QStringLiteral("grant AGENTROLE to %1").arg(kCashier),
-                  QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, "
-                                 "GROUP_ID, KASSIR_ID) values (0, 'Касир Ганна', '%1', '*******', 0, '2')")
-                      .arg(kCashier)}) {
-                fb::Statement st(&t);
-                st.setSql(sql);
-                st.execute();
-                t.commitRetaining();
-            }
-            t.commit();
-        }
-        owner = std::make_unique<fb::Database>(url);
-        owner->setPassword(PrivateServer::sysdbaPassword());
-        owner->open();
-        ownerChange = std::make_unique<fb::Transaction>(owner.get());
-        ownerChange->setDefaultAction(fb::TransactionAction::Rollback);
-        owner->setDefaultTransaction(ownerChange.get());
+        owner = std::make_unique<tolvtest::ProgramConnection>(url, QStringLiteral("SYSDBA"),
+                                                              PrivateServer::sysdbaPassword());
+        udb::execSql(QStringLiteral("create user %1 password '%2'").arg(kCashier, password));
+        udb::execSql(QStringLiteral("grant AGENTROLE to %1").arg(kCashier));
+        udb::execSql(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, "
+                                    "GROUP_ID, KASSIR_ID) values (0, 'Касир Ганна', '%1', '*******', 0, '2')")
+                         .arg(kCashier));
         // The program's connection, as its login opens it for a cashier.
-        db = std::make_unique<fb::Database>(url);
-        db->setUserName(kCashier);
-        db->setPassword(password);
-        db->setRole(QStringLiteral("AGENTROLE"));
-        db->open();
-        change = std::make_unique<fb::Transaction>(db.get());
-        change->setParams(
-            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        change->setDefaultAction(fb::TransactionAction::Rollback);
-        db->setDefaultTransaction(change.get());
-        TolvMain::setZarvelDb(db.get());
-        TolvMain::setChangeTransact(change.get());
+        cashier = std::make_unique<tolvtest::ProgramConnection>(url, kCashier, password,
+                                                                QStringLiteral("AGENTROLE"));
+        db = &cashier->db();
+        change = &cashier->changeTransact();
     }
     static void TearDownTestSuite() {
-        TolvMain::setChangeTransact(nullptr);
-        TolvMain::setZarvelDb(nullptr);
-        change.reset();
-        if (db) db->close();
-        db.reset();
-        ownerChange.reset();
-        if (owner) owner->close();
+        cashier.reset();
         owner.reset();
         server.reset();
     }
@@ -95,7 +64,7 @@ protected:
         ASSERT_FALSE(TolvMain::VuxSecur::isMaster());
         ASSERT_EQ(scalar(QStringLiteral("select current_role as V from rdb$database")).toText().trimmed(),
                   QStringLiteral("AGENTROLE"));
-        config = std::make_unique<TVersionConfig>(db.get(), true);
+        config = std::make_unique<TVersionConfig>(db, true);
         branch = FilialsDir::scGetCurentFilialId();
     }
     void TearDown() override {
@@ -121,22 +90,20 @@ protected:
     }
     // A contract a manager gave 20 days ago, with the orders of its day, as the cashier finds it.
     int olderContract() {
-        TolvMain::setZarvelDb(owner.get());
-        TolvMain::setChangeTransact(ownerChange.get());
+        owner->install();
         TolvMain::VuxSecur::setLoginHook([] {
             return TolvMain::VuxSecur::Login{QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE")};
         });
         TolvMain::VuxSecur::reset();
         const auto back = qScopeGuard([] {
-            TolvMain::setZarvelDb(db.get());
-            TolvMain::setChangeTransact(change.get());
+            cashier->install();
             TolvMain::VuxSecur::setLoginHook([] {
                 return TolvMain::VuxSecur::Login{kCashier, QStringLiteral("AGENTROLE")};
             });
             TolvMain::VuxSecur::reset();
         });
-        TVersionConfig lists(owner.get(), true);
-        return savedContract(owner.get(), &lists, today.addDays(-20));
+        TVersionConfig lists(&owner->db(), true);
+        return savedContract(&owner->db(), &lists, today.addDays(-20));
     }
     // Today's orders of a type (0 receipt, 1 expense): their sum.
     static int todaysSum(int type) {
@@ -158,10 +125,10 @@ protected:
 
     static inline std::unique_ptr<PrivateServer> server;
     static inline QString url;
-    static inline std::unique_ptr<fb::Database> db;
-    static inline std::unique_ptr<fb::Transaction> change;
-    static inline std::unique_ptr<fb::Database> owner;
-    static inline std::unique_ptr<fb::Transaction> ownerChange;
+    static inline std::unique_ptr<tolvtest::ProgramConnection> owner;
+    static inline std::unique_ptr<tolvtest::ProgramConnection> cashier;
+    static inline fb::Database* db = nullptr;
+    static inline fb::Transaction* change = nullptr;
     const DateTime today = DateTime::today();
     std::unique_ptr<TVersionConfig> config;
     int branch = 0;
@@ -177,7 +144,7 @@ TEST_F(AgentFlowsServerTest, ANewContractTakesItsNumberAndTodaysOrders) {
         scalar(QStringLiteral("select ORDER_NUM_AUTOINC as V from DIR_FILIAL where ID = %1").arg(branch))
             .toInt();
     const int paidOut = todaysSum(1);
-    const int contract = savedContract(db.get(), config.get(), today);
+    const int contract = savedContract(db, config.get(), today);
     EXPECT_EQ(state(contract), csOPENED);
     EXPECT_EQ(rows(QStringLiteral("SUBJECTS where ID_CONTRACT = %1").arg(contract)), 1);
     EXPECT_EQ(todaysSum(1), paidOut + 50000);
@@ -187,8 +154,8 @@ TEST_F(AgentFlowsServerTest, ANewContractTakesItsNumberAndTodaysOrders) {
         counter + 1);
     // The branch's other counters, as the cash book and the acts take their numbers.
     for (const int index : {FilialInfo::fWNT_RECEIPT_NUM_AUTOINC, FilialInfo::fACT_AUTOINC}) {
-        const int first = FilialInfo::scTakeNumber(branch, index, false, db.get());
-        EXPECT_EQ(FilialInfo::scTakeNumber(branch, index, false, db.get()), first + 1);
+        const int first = FilialInfo::scTakeNumber(branch, index, false, db);
+        EXPECT_EQ(FilialInfo::scTakeNumber(branch, index, false, db), first + 1);
     }
 }
 
@@ -196,7 +163,7 @@ TEST_F(AgentFlowsServerTest, APaymentAndALoanIncreaseAreStoredWithTodaysOrders) 
     const int contract = olderContract();
     const int received = todaysSum(0);
     const int paidOut = todaysSum(1);
-    auto p = std::make_unique<OperationPayment>(db.get(), config->getOperations(), config->getContracts());
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
     p->open(contract, -1, today, nullptr);
     p->setSum(200.00);
     boxes.answers = {ui::ModalResult::Yes};
@@ -204,7 +171,7 @@ TEST_F(AgentFlowsServerTest, APaymentAndALoanIncreaseAreStoredWithTodaysOrders) 
     EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
     EXPECT_EQ(todaysSum(0), received + 20000);
 
-    auto inc = std::make_unique<OperationPayment>(db.get(), config->getOperations(), config->getContracts());
+    auto inc = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
     inc->open(contract, -1, today, nullptr);
     ASSERT_TRUE(inc->canIncrease());
     inc->setKind(okINCREASE);
@@ -237,7 +204,7 @@ TEST_F(AgentFlowsServerTest, APledgeIsPutOnSaleAndTakenOffSaleWithItsService) {
     newService(QStringLiteral("Зняття з продажу"), astSALEDOWN, QStringLiteral("FORSALE_PRICE*0.05"), true,
                93);
     const int contract = olderContract();
-    auto s = std::make_unique<ToSale>(db.get(), config->getContracts());
+    auto s = std::make_unique<ToSale>(db, config->getContracts());
     s->open(contract, today);
     s->setPrice(1200);
     s->save();
@@ -254,7 +221,7 @@ TEST_F(AgentFlowsServerTest, APledgeIsPutOnSaleAndTakenOffSaleWithItsService) {
     const int servicesBefore = servicesReceived();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        TakingSaleDown d(db.get());
+        TakingSaleDown d(db);
         d.open(contract, today, nullptr);
         ASSERT_EQ(d.save(), TakingSaleDown::SaveResult::Saved) << shown().toStdString();
         EXPECT_EQ(state(contract), csOPENED);
@@ -265,7 +232,7 @@ TEST_F(AgentFlowsServerTest, APledgeIsPutOnSaleAndTakenOffSaleWithItsService) {
         if (round == 0) {
             // On sale again the same day (a contract of 20 days ago: its own day's orders are rebuilt as
             // they were), and taken off again with a second service.
-            auto again = std::make_unique<ToSale>(db.get(), config->getContracts());
+            auto again = std::make_unique<ToSale>(db, config->getContracts());
             again->open(contract, today);
             again->setPrice(1200);
             again->save();
@@ -292,7 +259,7 @@ TEST_F(AgentFlowsServerTest, ADeferralApplicationIsStoredAndChanged) {
 // on the cashier's connection; the debts they compute leave their checkpoints in the operations.
 TEST_F(AgentFlowsServerTest, TheUnloadAndTheReportsReadOnTheCashiersConnection) {
     const int contract = olderContract();
-    auto p = std::make_unique<OperationPayment>(db.get(), config->getOperations(), config->getContracts());
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
     p->open(contract, -1, today, nullptr);
     p->setSum(100.00);
     boxes.answers = {ui::ModalResult::Yes};

@@ -28,6 +28,7 @@
 #include "kvF_Login.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbQueryGod.h"
+#include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "kv_ReportSystem.h"
 #include "kv_fiscalRegister.h"
