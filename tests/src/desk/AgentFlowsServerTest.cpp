@@ -1,8 +1,9 @@
 // A cashier's day through a private server, logged in with a password and AGENTROLE, where the server
 // holds the cashier to the program's rights: a new contract with its number and orders, payments and
 // loan increases, putting on sale and taking off sale with its service, a deferral application and the
-// branch counters all run through the program's own code and store their rows; what the program keeps
-// from cashiers (an operation changed behind its back) is refused by the server with nothing written.
+// branch counters, the sale of a pledge, the unload and the reports all run through the program's own
+// code and store their rows; what the program keeps from cashiers (an operation changed behind its
+// back) is refused by the server with nothing written.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "tests/support/PrivateServer.h"
 #include "u_DataDump.h"
 #include "u_DeferralApplication.h"
+#include "u_Sale.h"
 #include "u_TakingSaleDown.h"
 #include "u_ToSale.h"
 #include "u_filials.h"
@@ -239,6 +241,31 @@ TEST_F(AgentFlowsServerTest, APledgeIsPutOnSaleAndTakenOffSaleWithItsService) {
             ASSERT_EQ(state(contract), csONSALE);
         }
     }
+}
+
+// The sale of a pledge put on sale: its row, the sold state closed today and the day's sale order; the
+// contract's own day (20 days ago) is rebuilt as it was.
+TEST_F(AgentFlowsServerTest, APledgeOnSaleIsSold) {
+    const int contract = olderContract();
+    auto s = std::make_unique<ToSale>(db, config->getContracts());
+    s->open(contract, today);
+    s->setPrice(1200);
+    s->save();
+    ASSERT_EQ(state(contract), csONSALE);
+    const int received = todaysSum(0);
+    auto sale = std::make_unique<Sale>(db, config->getContracts());
+    sale->open(contract, today, nullptr);
+    sale->setSum(1300);
+    sale->setCreateWarrant(true);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(sale->save(), Sale::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(state(contract), csSALED);
+    EXPECT_EQ(rows(QStringLiteral("SALES where CONTRACT_ID = %1 and SALE_SUM = 130000").arg(contract)), 1);
+    EXPECT_EQ(
+        rows(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_ID = %1 and CONTRACT_CLOSE = current_date")
+                 .arg(contract)),
+        1);
+    EXPECT_EQ(todaysSum(0), received + 130000);
 }
 
 TEST_F(AgentFlowsServerTest, ADeferralApplicationIsStoredAndChanged) {
