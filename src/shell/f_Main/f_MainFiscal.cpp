@@ -10,6 +10,7 @@
 #include "f_Main.h"
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
+#include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "u_FiscalRegisterStart.h"
@@ -93,7 +94,13 @@ QString TFMain::refusalText(const std::exception& e) const {
         default:
             break;
     }
-    return message(QStringLiteral("IDS_101")) + message(QString::fromLatin1(reason));
+    QString text = message(QStringLiteral("IDS_101")) + message(QString::fromLatin1(reason));
+    // A grant names no reason of ours: the server's words say what was refused.
+    if (refusal == ServerRefusal::NoPermission) {
+        if (const auto* own = dynamic_cast<const core::Exception*>(&e))
+            text += QStringLiteral("\n\n") + own->message();
+    }
+    return text;
 }
 
 void TFMain::onRegisterNoSignal(KassRegister::FiscalRegister* reg, const KassRegister::FRNoSignal& e) {

@@ -503,7 +503,10 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
         boxes.shown.clear();
         ui::runGuarded([&] { udb::execSql(c.sql); });
         ASSERT_EQ(boxes.shown.size(), 1u) << c.sql.toStdString();
-        EXPECT_EQ(boxes.shown[0].text, c.text);
+        // A refused grant adds the server's own words, which name the table.
+        const QString shown = boxes.shown[0].text.section(QStringLiteral("\n\n"), 0, 0);
+        EXPECT_EQ(shown, c.text);
+        EXPECT_EQ(boxes.shown[0].text.contains(QStringLiteral("LOG")), c.sql.contains(QStringLiteral("LOG")));
     }
     main->setInterfaceLanguage(2);
     boxes.shown.clear();
