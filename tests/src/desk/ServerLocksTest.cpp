@@ -11,6 +11,7 @@
 #include "kv_MainDb.h"
 #include "tests/src/desk/PaymentRows.h"
 #include "tests/support/PrivateServer.h"
+#include "u_TakingSaleDown.h"
 
 using namespace desktest;
 using namespace TolvLogic;
@@ -66,6 +67,21 @@ protected:
         for (const auto& s : boxes.shown) texts << s.text;
         boxes.shown.clear();
         return texts.join(u'|');
+    }
+    // A second workstation in its own process: it locks what the select finds, says so, and stores the
+    // statements once told to go.
+    static void startHolder(QProcess& holder, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TOLV_SYSDBA_PASSWORD"), PrivateServer::sysdbaPassword());
+        holder.setProcessEnvironment(env);
+        holder.start(QStringLiteral(TOLV_ROW_HOLDER), QStringList{url} + args);
+        ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+        ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+    }
+    static void finishHolder(QProcess& holder) {
+        holder.write("go\n");
+        ASSERT_TRUE(holder.waitForFinished(30000));
+        ASSERT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
     }
     static int operations(int contract) {
         return scalar(QStringLiteral("select count(*) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
@@ -126,6 +142,74 @@ TEST_F(ServerLocksTest, APaymentOnAContractAnotherProcessHoldsIsRefusedAndThenSe
             .toInt(),
         csOPENED)
         << "not closed while it owes";
+}
+
+// Taking a pledge off sale while another process holds the contract, then after that process took it
+// off sale or sold it: refused as busy, then as changed; no service, no order, the other's state stays.
+TEST_F(ServerLocksTest, TakingOffSaleAPledgeAnotherProcessTakesOffOrSellsStoresNothing) {
+    struct Case {
+        const char* name;
+        QStringList stores;  // %1 the contract
+        int state;
+        int sales;
+    };
+    const Case cases[] = {
+        {"taken off sale there",
+         {"delete from TOSALE where CONTRACT_ID = %1",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = %1"},
+         csOPENED,
+         0},
+        {"sold there",
+         {"delete from TOSALE where CONTRACT_ID = %1",
+          "insert into SALES (CONTRACT_ID, AGENT_ID, SALE_SUM) values (%1, 0, 600000)",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 2 where CONTRACT_ID = %1"},
+         csSALED,
+         1},
+    };
+    newService(QStringLiteral("Зняття з продажу"), astSALEDOWN, QStringLiteral("FORSALE_PRICE*0.05"), true,
+               93);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int contract = newPaymentContract();
+        udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = %1")
+                         .arg(contract));
+        udb::execSql(QStringLiteral("insert into TOSALE (CONTRACT_ID, AGENT_ID, TOSALE_SUM, TOSALE_DATE, "
+                                    "NON_CALC_DAYS) values (%1, 0, 600000, %2, 0)")
+                         .arg(contract)
+                         .arg(lit(kDebtDay.addDays(-5))));
+        TakingSaleDown d(db.get());
+        d.open(contract, kDebtDay, nullptr);
+        ASSERT_EQ(d.services()->getTotal(true), 30000);
+
+        QProcess holder;
+        QStringList args{
+            QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = %1 with lock")
+                .arg(contract)};
+        for (const QString& sql : c.stores) args << sql.arg(contract);
+        startHolder(holder, args);
+        EXPECT_THROW(d.save(), ContractBusy);
+        finishHolder(holder);
+        EXPECT_THROW(d.save(), ContractChanged);
+        d.rollback();
+        EXPECT_EQ(
+            scalar(QStringLiteral("select CONTRACT_STATE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                       .arg(contract))
+                .toInt(),
+            c.state);
+        EXPECT_EQ(
+            scalar(QStringLiteral("select count(*) as V from SALES where CONTRACT_ID = %1").arg(contract))
+                .toInt(),
+            c.sales);
+        EXPECT_EQ(
+            scalar(QStringLiteral("select count(*) as V from ADD_SERVICES where ID_OBJ = %1").arg(contract))
+                .toInt(),
+            0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) as V from WARRANTES where ID_CONTRACT = %1 and "
+                                        "ID_SERVICE_EVENT = 3")
+                             .arg(contract))
+                      .toInt(),
+                  0);
+    }
 }
 
 }  // namespace
