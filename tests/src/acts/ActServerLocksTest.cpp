@@ -5,53 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <memory>
 
 #include "ActRows.h"
 #include "kv_MainDb.h"
 #include "platform/fb/Database.h"
-#include "tests/support/PrivateServer.h"
-#include "tests/support/TestDatabase.h"
+#include "tests/support/ServerSuite.h"
 #include "u_SaveStep.h"
 #include "u_accruals.h"
 
 using namespace acttest;
 using namespace TolvLogic;
-using tolvtest::PrivateServer;
 
 namespace {
 
 const core::DateTime kActDate = day(1, 4);
 
-class ActServerLocksTest : public ::testing::Test {
+class ActServerLocksTest : public tolvtest::ServerSuite {
 protected:
     static void SetUpTestSuite() {
-        server = std::make_unique<PrivateServer>();
-        if (!server->started()) return;
-        url = server->databaseUrl(QStringLiteral("acts.fdb"));
-        tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
-        db = std::make_unique<fb::Database>(url);
-        db->setUserName(QStringLiteral("SYSDBA"));
-        db->setPassword(PrivateServer::sysdbaPassword());
-        db->open();
-        change = std::make_unique<fb::Transaction>(db.get());
-        change->setParams(
-            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        change->setDefaultAction(fb::TransactionAction::Rollback);
-        db->setDefaultTransaction(change.get());
-        TolvMain::setZarvelDb(db.get());
-        TolvMain::setChangeTransact(change.get());
-        world = makeWorld();
+        openServerDatabase(QStringLiteral("acts.fdb"));
+        if (db) world = makeWorld();
     }
-    static void TearDownTestSuite() {
-        TolvMain::setChangeTransact(nullptr);
-        TolvMain::setZarvelDb(nullptr);
-        change.reset();
-        if (db) db->close();
-        db.reset();
-        server.reset();
-    }
+    static void TearDownTestSuite() { closeServerDatabase(); }
     void SetUp() override {
         ASSERT_TRUE(server->started()) << server->error().toStdString();
         loginAs(QStringLiteral("kassir"));
@@ -60,19 +36,6 @@ protected:
         TolvMain::VuxSecur::setLoginHook({});
         TolvMain::VuxSecur::reset();
         if (change->inTransaction()) change->rollback();
-    }
-    static void startHolder(QProcess& holder, const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TOLV_SYSDBA_PASSWORD"), PrivateServer::sysdbaPassword());
-        holder.setProcessEnvironment(env);
-        holder.start(QStringLiteral(TOLV_ROW_HOLDER), QStringList{url} + args);
-        ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
-        ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
-    }
-    static void finishHolder(QProcess& holder) {
-        holder.write("go\n");
-        ASSERT_TRUE(holder.waitForFinished(30000));
-        ASSERT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
     }
     std::unique_ptr<Act> newAct(fb::Transaction* t) {
         auto act = std::make_unique<Act>(&cache, t);
@@ -86,10 +49,6 @@ protected:
         return act;
     }
 
-    static inline std::unique_ptr<PrivateServer> server;
-    static inline QString url;
-    static inline std::unique_ptr<fb::Database> db;
-    static inline std::unique_ptr<fb::Transaction> change;
     static inline World world;
     AccrualsCacher cache;
 };

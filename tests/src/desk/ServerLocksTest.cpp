@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <memory>
 
 #include "kv_MainDb.h"
 #include "tests/src/desk/PaymentRows.h"
-#include "tests/support/PrivateServer.h"
+#include "tests/support/ServerSuite.h"
 #include "u_TakingSaleDown.h"
 
 using namespace desktest;
@@ -19,33 +18,10 @@ using tolvtest::PrivateServer;
 
 namespace {
 
-class ServerLocksTest : public ::testing::Test {
+class ServerLocksTest : public tolvtest::ServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        server = std::make_unique<PrivateServer>();
-        if (!server->started()) return;
-        url = server->databaseUrl(QStringLiteral("tolvanix.fdb"));
-        tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
-        db = std::make_unique<fb::Database>(url);
-        db->setUserName(QStringLiteral("SYSDBA"));
-        db->setPassword(PrivateServer::sysdbaPassword());
-        db->open();
-        change = std::make_unique<fb::Transaction>(db.get());
-        change->setParams(
-            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        change->setDefaultAction(fb::TransactionAction::Rollback);
-        db->setDefaultTransaction(change.get());
-        TolvMain::setZarvelDb(db.get());
-        TolvMain::setChangeTransact(change.get());
-    }
-    static void TearDownTestSuite() {
-        TolvMain::setChangeTransact(nullptr);
-        TolvMain::setZarvelDb(nullptr);
-        change.reset();
-        if (db) db->close();
-        db.reset();
-        server.reset();
-    }
+    static void SetUpTestSuite() { openServerDatabase(QStringLiteral("tolvanix.fdb")); }
+    static void TearDownTestSuite() { closeServerDatabase(); }
     void SetUp() override {
         ASSERT_TRUE(server->started()) << server->error().toStdString();
         clearServices();
@@ -68,31 +44,12 @@ protected:
         boxes.shown.clear();
         return texts.join(u'|');
     }
-    // A second workstation in its own process: it locks what the select finds, says so, and stores the
-    // statements once told to go.
-    static void startHolder(QProcess& holder, const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TOLV_SYSDBA_PASSWORD"), PrivateServer::sysdbaPassword());
-        holder.setProcessEnvironment(env);
-        holder.start(QStringLiteral(TOLV_ROW_HOLDER), QStringList{url} + args);
-        ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
-        ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
-    }
-    static void finishHolder(QProcess& holder) {
-        holder.write("go\n");
-        ASSERT_TRUE(holder.waitForFinished(30000));
-        ASSERT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
-    }
     static int operations(int contract) {
         return scalar(QStringLiteral("select count(*) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
                           .arg(contract))
             .toInt();
     }
 
-    static inline std::unique_ptr<PrivateServer> server;
-    static inline QString url;
-    static inline std::unique_ptr<fb::Database> db;
-    static inline std::unique_ptr<fb::Transaction> change;
     std::unique_ptr<TVersionConfig> config;
     tolvtest::ScopedUserIni userIni;
     OwnSettingsFile ini{"[FISCAL_MARIYA]\r\nFRisEnabled=0\r\n"};
@@ -110,12 +67,7 @@ TEST_F(ServerLocksTest, APaymentOnAContractAnotherProcessHoldsIsRefusedAndThenSe
     ASSERT_EQ(p->debt().getTotal(), 118000);
 
     QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TOLV_SYSDBA_PASSWORD"), PrivateServer::sysdbaPassword());
-    holder.setProcessEnvironment(env);
-    holder.start(QStringLiteral(TOLV_ROW_HOLDER), {url, QString::number(contract), QStringLiteral("25000")});
-    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
-    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+    startHolder(holder, {QString::number(contract), QStringLiteral("25000")});
 
     boxes.answers = {ui::ModalResult::Yes};
     EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten);
@@ -123,9 +75,7 @@ TEST_F(ServerLocksTest, APaymentOnAContractAnotherProcessHoldsIsRefusedAndThenSe
     EXPECT_EQ(p->sum(), 118000) << "the input stays";
     EXPECT_EQ(operations(contract), 0);
 
-    holder.write("go\n");
-    ASSERT_TRUE(holder.waitForFinished(30000));
-    ASSERT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+    finishHolder(holder);
 
     boxes.answers = {ui::ModalResult::Yes};
     EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten) << "the debt of before is refused";
