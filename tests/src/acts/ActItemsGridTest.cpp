@@ -26,6 +26,22 @@ void grab(QWidget& window, const char* file) {
         window.grab().save(qEnvironmentVariable("TOLV_GRAB") + u'/' + QString::fromLatin1(file));
 }
 
+// The act dialog's items grid in a window of its own, as the act window names them.
+struct ItemsWindow {
+    explicit ItemsWindow(int height) {
+        window.setObjectName(QStringLiteral("TFActForm"));
+        grid = new ui::DbGrid(grid::GridKind::Eh, &window);
+        grid->setObjectName(QStringLiteral("DBGridEh1"));
+        grid->setDataSource(&source);
+        new QVBoxLayout(&window);
+        window.layout()->addWidget(grid);
+        window.resize(1400, height);
+    }
+    QWidget window;
+    grid::DataSource source;
+    ui::DbGrid* grid = nullptr;
+};
+
 class ActItemsGridTest : public ActSuite {};
 
 TEST_F(ActItemsGridTest, AddedContractsStandOutAndATypedAssayIsRedAndBold) {
@@ -51,15 +67,9 @@ TEST_F(ActItemsGridTest, AddedContractsStandOutAndATypedAssayIsRedAndBold) {
         commit();
     }
 
-    QWidget window;
-    window.setObjectName(QStringLiteral("TFActForm"));
-    grid::DataSource source;
-    auto* grid = new ui::DbGrid(grid::GridKind::Eh, &window);
-    grid->setObjectName(QStringLiteral("DBGridEh1"));
-    grid->setDataSource(&source);
-    new QVBoxLayout(&window);
-    window.layout()->addWidget(grid);
-    window.resize(1400, 260);
+    ItemsWindow items(260);
+    QWidget& window = items.window;
+    ui::DbGrid* grid = items.grid;
     auto list = ActSubjs::scCreate(act, world().gold, day(1, 4), &cache, transaction.get());
     list->loadFromDB();
     list->open();
@@ -119,15 +129,9 @@ TEST_F(ActItemsGridTest, AWeightTypedTenThousandTimesTooLargeIsRefusedInTheCell)
                                                            .probName = QStringLiteral("585"),
                                                            .pricePerGram = 15000}}});
     AccrualsCacher cache;
-    QWidget window;
-    window.setObjectName(QStringLiteral("TFActForm"));
-    grid::DataSource source;
-    auto* grid = new ui::DbGrid(grid::GridKind::Eh, &window);
-    grid->setObjectName(QStringLiteral("DBGridEh1"));
-    grid->setDataSource(&source);
-    new QVBoxLayout(&window);
-    window.layout()->addWidget(grid);
-    window.resize(1400, 200);
+    ItemsWindow items(200);
+    QWidget& window = items.window;
+    ui::DbGrid* grid = items.grid;
     auto list = ActSubjs::scCreate(-1, world().gold, day(1, 4), &cache, transaction.get());
     list->open();
     list->bindGridEh(grid);
