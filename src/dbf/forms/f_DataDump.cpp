@@ -358,9 +358,8 @@ void TFDataDump::bt_DumpClick() {
     ExportDebts2DBF debts(folder, QStringLiteral("DEBT"), codePage, sets_[kDebts]->getDataSet());
     ExportClients2DBF clients(folder, QStringLiteral("CONTR_CLIENTS"), codePage,
                               sets_[kClients]->getDataSet());
-    for (ExportDS2dBaseTable* e : std::initializer_list<ExportDS2dBaseTable*>{
-             &contracts, &operations, &services, &sales, &debts, &clients})
-        if (!e->exportTable()) return;
+    // The six files are one set for the accountant: all or none of them replaced.
+    if (!exportSet({&contracts, &operations, &services, &sales, &debts, &clients})) return;
     ui::showInfo(message(QStringLiteral("IDS_16")));
     if (chbox_OpenDumpDir->isChecked()) os::openDocument(folder);
 }

@@ -186,6 +186,8 @@ TEST_F(DataDumpDialog, TwoThousandContractsReachTheClientsFileOnce) {
     EXPECT_EQ(ids, QSet<int>(d.set(0).contractIds().begin(), d.set(0).contractIds().end()));
 }
 
+// The six files are one set: every question comes before any file is written, and a No to one of them
+// (here the second, and then the fourth) leaves all six as they were.
 TEST_F(DataDumpDialog, DecliningOperationsLeavesTheRestUntouched) {
     const int b = branch();
     deal({.branch = b, .date = day(2, 3)});
@@ -197,12 +199,18 @@ TEST_F(DataDumpDialog, DecliningOperationsLeavesTheRestUntouched) {
     TFDataDump d(day(20, 3));
     d.dbcbox_Filials->setKeyValue(b);
     d.dire_DumpDir->setText(out.path());
-    boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::No};
-    d.bt_Dump->click();
-    EXPECT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(u'\n').toStdString();
-    EXPECT_NE(QFileInfo(file("CONTRACTS")).size(), 3);
-    for (const char* name : {"OPERATIONS", "SERVICES", "SALE", "DEBT", "CONTR_CLIENTS"})
-        EXPECT_EQ(QFileInfo(file(name)).size(), 3) << name;
+    for (const int no : {2, 4}) {
+        SCOPED_TRACE(no);
+        boxes.shown.clear();
+        boxes.answers = {};
+        for (int k = 1; k < no; ++k) boxes.answers.push_back(ui::ModalResult::Yes);
+        boxes.answers.push_back(ui::ModalResult::No);
+        d.bt_Dump->click();
+        EXPECT_EQ(boxes.shown.size(), size_t(no)) << boxes.texts().join(u'\n').toStdString();
+        for (const char* name : kFiles) EXPECT_EQ(QFileInfo(file(name)).size(), 3) << name;
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 6)
+            << "nothing written beside";
+    }
 }
 
 TEST_F(DataDumpDialog, ChangedChoiceIsBuiltBeforeUnloading) {
