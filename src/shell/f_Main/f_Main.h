@@ -24,6 +24,7 @@
 #include "kvF_Login.h"
 #include "kv_ReportSystem.h"
 #include "platform/core/DateTime.h"
+#include "platform/os/Shell.h"
 #include "platform/ui/Translations.h"
 #include "u_ContractDialogs.h"
 
@@ -196,6 +197,8 @@ public:
     void createAddServices();
     void recalcDebt();
     void openContractList();
+    // openContractList, then the row of the contract when the list holds it.
+    void openContractListAt(int contractId);
     void updateContractActions(int contractId);
     void updateOperationActions(int opId);
     // Receives the names of the members above as they run, and the arguments of every fill of a
@@ -391,6 +394,7 @@ private:
 
     ui::Translations texts_;
     std::function<void(const std::exception&)> previousExceptionHandler_;
+    os::LaunchFailureHandler previousLaunchFailureHandler_;
     QList<QLabel*> panelLabels_;
     QString acceptedRole_;
     bool firstShowDone_ = false;

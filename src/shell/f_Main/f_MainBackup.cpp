@@ -82,7 +82,9 @@ void TFMain::a_RunBackupExecute() {
         close();
         return;
     }
-    db.open();
+    // Closing the connection closed every list on it: they are made anew, the contract list with the
+    // search panel's filter on the contract that was current.
+    ReconnectActExecute();
 }
 
 void TFMain::a_CheckBackupExecute() {

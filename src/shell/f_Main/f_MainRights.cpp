@@ -76,6 +76,8 @@ void TFMain::applyRights() {
 
 void TFMain::ReconnectActExecute() {
     const utl::AutoScreenCursor hourglass;
+    // The lists are made anew: the contract list comes back with the panel's filter on this contract.
+    const int contractId = listsMade_ && globalVersionConfig() ? currentContractId() : 0;
     fb::Database& db = *getZarvelDb();
     try {
         // A connection left closed (by a failed backup) is opened first: the working user is read
@@ -95,7 +97,7 @@ void TFMain::ReconnectActExecute() {
     }
     createGlobalLists();
     TolvLogic::PercCalc::scClearCache(-1);
-    openContractList();
+    openContractListAt(contractId);
 }
 
 bool TFMain::reloginOrEnd(const QString& pathKey) {
