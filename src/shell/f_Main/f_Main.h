@@ -115,6 +115,9 @@ public:
     // When the connection cannot be reopened the error is shown and the login window runs as for a
     // change of user; its Cancel ends the program.
     void ReconnectActExecute();
+    // The reconnect: the connection and every list made anew, the contract list with the search
+    // panel's filter on the contract when it is still listed.
+    void reconnectAt(int contractId);
     // The hidden switch to the second database ("PATH2"), then the reconnect.
     void Relogin2ActExecute();
     // Change of user: the login window against "PATH", then the reconnect. Cancel ends the program.

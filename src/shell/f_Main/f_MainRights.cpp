@@ -75,9 +75,11 @@ void TFMain::applyRights() {
 }
 
 void TFMain::ReconnectActExecute() {
+    reconnectAt(listsMade_ && globalVersionConfig() ? currentContractId() : 0);
+}
+
+void TFMain::reconnectAt(int contractId) {
     const utl::AutoScreenCursor hourglass;
-    // The lists are made anew: the contract list comes back with the panel's filter on this contract.
-    const int contractId = listsMade_ && globalVersionConfig() ? currentContractId() : 0;
     fb::Database& db = *getZarvelDb();
     try {
         // A connection left closed (by a failed backup) is opened first: the working user is read

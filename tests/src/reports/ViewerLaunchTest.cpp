@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
 
 #include "dm_Reps.h"
@@ -266,7 +266,11 @@ TEST_F(ViewerLaunch, AViewerThatFailsIsToldWithTheFilesPath) {
         v.setPermissions(v.permissions() | QFile::ExeOwner);
         report.setVariable(QStringLiteral("Word"), QStringLiteral("сбой"));
         EXPECT_EQ(TolvReports::showReportInViewer(report, true), c.started);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 5000));
+        // A failure after the start is seen by the event loop.
+        QElapsedTimer waited;
+        waited.start();
+        while (boxes.shown.empty() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_EQ(boxes.shown.size(), 1u);
         ASSERT_EQ(pdfs().size(), 1);
         const QString pdf = QDir(utl::SettingsFile::tempDir()).filePath(pdfs()[0]);

@@ -21,6 +21,7 @@
 #include "kv_FbDbArchiver.h"
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
+#include "platform/grid/GridView.h"
 #include "platform/os/Shell.h"
 #include "tests/src/shell/ShellFixture.h"
 
@@ -315,7 +316,7 @@ TEST_F(MainBackupTest, TheContractListComesBackOnItsContractAfterABackupAndAReco
     const int rows = list->recordCount();
     ASSERT_GE(rows, 3);
     list->setRecNo(3);
-    const int contract = main->currentContractId();
+    const int contract = list->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
     ASSERT_GT(contract, 0);
     for (const char* way : {"backup", "reconnect"}) {
         SCOPED_TRACE(way);
@@ -331,7 +332,7 @@ TEST_F(MainBackupTest, TheContractListComesBackOnItsContractAfterABackupAndAReco
         list = main->ContractsDS->dataSet();
         ASSERT_TRUE(list->active());
         EXPECT_EQ(list->recordCount(), rows);
-        EXPECT_EQ(main->currentContractId(), contract);
+        EXPECT_EQ(list->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), contract);
     }
 }
 

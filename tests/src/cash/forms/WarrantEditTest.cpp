@@ -107,9 +107,9 @@ TEST_F(WarrantEditTest, NumbersComeFromTheCountersUnlessEdited) {
     d = newDialog();
     EXPECT_EQ(d->ed_Number->text(), QStringLiteral("24"));
     d->ed_Number->setText(QStringLiteral("24/1"));
-    fill(*d, -500);
+    fill(*d, 500);
     QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
-    EXPECT_EQ(stored().last(), QStringLiteral("24/1|0|-500|"));
+    EXPECT_EQ(stored().last(), QStringLiteral("24/1|0|500|"));
     EXPECT_EQ(counters(branch), QStringLiteral("24 / 9"));
 
     // Expense: its own counter, the identity field shown and required.
