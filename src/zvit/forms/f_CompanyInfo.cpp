@@ -16,6 +16,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/NumberEdit.h"
+#include "platform/ui/Translations.h"
 #include "u_ZvitForms.h"
 
 namespace TolvMain {
@@ -66,7 +67,7 @@ TFCompanyInfo::TFCompanyInfo(Speaks speaks)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     addMessages(kTexts);
     buildLayout();
-    if (speaks == Speaks::Report) setFixedLanguage(TolvZvit::reportLanguage());
+    setFixedLanguage(speaks == Speaks::Report ? TolvZvit::reportLanguage() : ui::Translations::language());
     retitlePages();
 }
 
