@@ -568,9 +568,6 @@ void OperationPayment::validate() const {
     if (client.isEmpty() || client.toInt() == -1) throw F(F::fClient, text("IDS_4"));
     if (sum_ == 0) throw F(F::fSum, text("IDS_5"));
     if (!isPayment() && increasePastRange(debt_, sum_)) throw F(F::fSum, text("increaseRange"));
-    // A payment past the whole debt would close the contract owing the client money no document shows.
-    if (isPayment() && sum_ > debt_.getTotal())
-        throw F(F::fSum, text("overpayment").arg(Money100::toStr(units(debt_.getTotal()), 2)));
     const DateTime contractDate = contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime();
     if (contractDate.dayNumber() != 0 && opDate_ < contractDate.datePart())
         throw F(F::fDate, text("beforeContract"));
@@ -579,6 +576,9 @@ void OperationPayment::validate() const {
     if (!forcedEdit() && last.dayNumber() != 0 && opDate_ < last.datePart()) {
         throw F(F::fDate, text("IDS_18"));
     }
+    // A payment past the whole debt would close the contract owing the client money no document shows.
+    if (isPayment() && sum_ > debt_.getTotal())
+        throw F(F::fSum, text("overpayment").arg(Money100::toStr(units(debt_.getTotal()), 2)));
 }
 
 // ---- save -----------------------------------------------------------------------------------------
