@@ -256,6 +256,74 @@ TEST_F(DataDumpDialog, PaymentCommittedElsewhereCountsOnTheNextBuild) {
     EXPECT_NE(rows(d.set(4), {QStringLiteral("DBT_PRC")}), before);
 }
 
+// Values the database holds that are longer than the set's or the file's fields never stop the unload:
+// a phone of 40 characters is written whole, texts of 255 go in cut to their 254, in both code pages,
+// and the report of the unload names each cut.
+TEST_F(DataDumpDialog, LongStoredTextsAreCutToTheirFieldsAndLogged) {
+    const int b = branch();
+    const QString phone = QStringLiteral("+380 (44) 123-45-67, дом. 765-43-21 ext9");
+    const QString address = QStringLiteral("м. Київ, вул. ") + QString(241, u'Ш');
+    const QString note = QString(254, u'н') + u'Ї';
+    const QString passport = QString(255, u'7');
+    const QString serviceName = QStringLiteral("Оценка ") + QString(248, u'є');
+    ASSERT_EQ(phone.size(), 40);
+    for (const QString* text : {&address, &note, &passport, &serviceName}) ASSERT_EQ(text->size(), 255);
+    const int c =
+        deal({.branch = b, .date = day(2, 3), .client = QStringLiteral("Довгий"), .passportDate = passport});
+    sql(QStringLiteral("update CLIENTS set CLIENT_PHONE = %1, CLIENT_ADDRESS = %2 where CLIENT_ID = (select "
+                       "CLIENT_ID from PENALTY_CONTRACTS where CONTRACT_ID = %3)")
+            .arg(lit(phone), lit(address))
+            .arg(c));
+    sql(QStringLiteral("update PENALTY_CONTRACTS set NOTE = %1 where CONTRACT_ID = %2")
+            .arg(lit(note))
+            .arg(c));
+    const int s = service(kContractService, c, day(2, 3), 1200);
+    sql(QStringLiteral("update ADD_SERVICES set NAME = %1 where ID = %2").arg(lit(serviceName)).arg(s));
+
+    for (const auto& [index, encoding] : {std::pair(0, "cp1251"), std::pair(1, "cp866")}) {
+        SCOPED_TRACE(encoding);
+        boxes.shown.clear();
+        TFDataDump d(day(20, 3));
+        d.dbcbox_Filials->setKeyValue(b);
+        const QString folder = QDir(out.path()).filePath(QLatin1String(encoding));
+        d.dire_DumpDir->setText(folder);
+        d.cbox_CodeType->setCurrentIndex(index);
+        d.bt_Dump->click();
+        const QString contract = QString::number(c);
+        const QString shown = boxes.texts().join(u'|');
+        for (const char* field : {"SERV_NAME", "CONTR_NOTE", "CL_ADR", "CL_PSP_DAT"})
+            EXPECT_TRUE(shown.contains(QStringLiteral("договор %1: поле %2 обрезано с 255 до 254 символов.")
+                                           .arg(contract, QLatin1String(field))))
+                << field << "\n"
+                << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Выгрузка данных прошла успешно.\n\n")))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("CL_PHN"))) << shown.toStdString();
+        const QJsonObject clients = tolvtest::dbfRead(
+            QDir(folder).filePath(QStringLiteral("CONTR_CLIENTS.DBF")), QLatin1String(encoding));
+        ASSERT_FALSE(clients.contains(QStringLiteral("error")))
+            << clients.value(QStringLiteral("error")).toString().toStdString();
+        const QJsonArray fields = clients.value(QStringLiteral("fields")).toArray();
+        const QJsonArray row = clients.value(QStringLiteral("records")).toArray().at(0).toArray();
+        const auto value = [&](const char* name) {
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields.at(i).toArray().at(0).toString() == QLatin1String(name))
+                    return row.at(i).toString();
+            return QStringLiteral("<no field>");
+        };
+        EXPECT_EQ(value("CL_PHN"), phone);
+        EXPECT_EQ(value("CL_ADR"), address.left(254));
+        EXPECT_EQ(value("CONTR_NOTE"), note.left(254));
+        EXPECT_EQ(value("CL_PSP_DAT"), passport.left(254));
+        const QJsonObject services =
+            tolvtest::dbfRead(QDir(folder).filePath(QStringLiteral("SERVICES.DBF")), QLatin1String(encoding));
+        const QJsonArray serviceFields = services.value(QStringLiteral("fields")).toArray();
+        EXPECT_EQ(serviceFields.at(7).toArray().at(0).toString(), QStringLiteral("SERV_NAME"));
+        EXPECT_EQ(services.value(QStringLiteral("records")).toArray().at(0).toArray().at(7).toString(),
+                  serviceName.left(254));
+    }
+}
+
 TEST_F(DataDumpDialog, SettingsSurviveAReopenAndOemIsTheDefault) {
     {
         TFDataDump d(day(20, 3));

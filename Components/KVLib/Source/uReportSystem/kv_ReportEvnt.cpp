@@ -118,7 +118,22 @@ void ReportTemplate::takeLanguageFromFileName() {
 
 void ReportTemplate::save() {
     QDomElement node = event_->findMyNode(true);
+    // A template already written keeps one entry: the new one takes the old one's place.
+    QDomElement old;
+    for (QDomElement e = node.firstChildElement(QStringLiteral("template")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("template"))) {
+        if (e.attribute(QStringLiteral("fileName")) == fileName_) {
+            old = e;
+            break;
+        }
+    }
+    const QDomElement lastBefore = node.lastChildElement();
     event_->saveTemplate(node, this);
+    const QDomElement added = node.lastChildElement();
+    if (!old.isNull() && added != lastBefore) {
+        node.insertBefore(added, old);
+        node.removeChild(old);
+    }
     event_->getSystem()->writeDocument();
 }
 
