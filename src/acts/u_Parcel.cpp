@@ -125,25 +125,6 @@ void exec(const QString& sql, const std::vector<std::pair<QString, Variant>>& pa
     q->execSql();
 }
 
-// The parcel's own transaction for a static step: the given one, or a new one it commits after the
-// last step and rolls back on any failure.
-template <typename Work>
-void inTransaction(fb::Transaction* given, Work&& work) {
-    if (given) {
-        work(given);
-        return;
-    }
-    const std::unique_ptr<fb::Transaction> own = udb::createTransaction(TolvMain::getZarvelDb());
-    own->start();
-    try {
-        work(own.get());
-        own->commit();
-    } catch (...) {
-        if (own->inTransaction()) own->rollback();
-        throw;
-    }
-}
-
 }  // namespace
 
 Parcel::ActPicker Parcel::setActPicker(ActPicker picker) {
@@ -372,7 +353,7 @@ void Parcel::scSetUnsetArchiv(int parcelId) {
                                   u"Отправить в архив акты и договоры, добавленные в посылку?"))
                 : ui::askYesNo(tr("u_Parcel.Parcel.scSetUnsetArchiv2",
                                   u"Вернуть из архива акты и договоры, добавленные в посылку?"));
-    inTransaction(nullptr, [&](fb::Transaction* t) {
+    ufb::inTransaction(nullptr, TolvMain::getZarvelDb(), [&](fb::Transaction* t) {
         Parcel parcel(nullptr, t);
         parcel.load(parcelId, false);
         parcel.setValue(pIS_ARHIVE, archive ? 1 : 0);
@@ -384,7 +365,7 @@ void Parcel::scSetUnsetArchiv(int parcelId) {
 }
 
 void Parcel::scDelete(int parcelId, fb::Transaction* transaction) {
-    inTransaction(transaction, [parcelId](fb::Transaction* t) {
+    ufb::inTransaction(transaction, TolvMain::getZarvelDb(), [parcelId](fb::Transaction* t) {
         // Taking the acts out is the parcel dialog's: it puts their contracts back on sale, which a
         // bare unlink would leave sold by a parcel that no longer exists.
         ufb::AutoQuery q(QStringLiteral(" select first 1 ID from ACT where ID_PARCEL = :ID"), t);
