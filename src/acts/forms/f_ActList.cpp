@@ -52,10 +52,7 @@ TFActsList::TFActsList(QWidget* owner)
     utl::hookModalFormMinimize(this);
 }
 
-TFActsList::~TFActsList() {
-    grid_acts->setDataSource(nullptr);
-    acts.reset();
-}
+TFActsList::~TFActsList() = default;
 
 void TFActsList::buildLayout() {
     setFont(QFont(QStringLiteral("Tahoma"), 8));

@@ -51,10 +51,7 @@ TFParcelList::TFParcelList(QWidget* owner)
     utl::hookModalFormMinimize(this);
 }
 
-TFParcelList::~TFParcelList() {
-    grid_parcels->setDataSource(nullptr);
-    parcels.reset();
-}
+TFParcelList::~TFParcelList() = default;
 
 void TFParcelList::buildLayout() {
     setFont(QFont(QStringLiteral("Tahoma"), 8));
