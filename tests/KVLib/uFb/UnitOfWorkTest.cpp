@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "IniRows.h"
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
 #include "kv_UnitOfWork.h"
@@ -11,13 +12,7 @@ namespace {
 
 class UnitOfWorkTest : public tolvtest::DbSuite {
 protected:
-    // Rows of the section as a fresh committed reader sees them.
-    static int committedRows(const QString& section) {
-        ufb::AutoQuery q(QStringLiteral("select count(*) as N from INI where SECTION = :S"), nullptr);
-        q->setParam(QStringLiteral("S"), section);
-        q->open();
-        return q.getFields(QStringLiteral("N")).toInt();
-    }
+    static int committedRows(const QString& section) { return tolvtest::committedIniRows(section); }
     static void insertRow(fb::Transaction* t, const QString& section) {
         ufb::AutoQuery q(QStringLiteral("insert into INI (SECTION, NAME, VAL) values (:S, 'n', 'x')"), t);
         q->setParam(QStringLiteral("S"), section);
