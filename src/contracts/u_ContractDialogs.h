@@ -69,8 +69,10 @@ struct ContractDialogs {
         scTakeOffSale;
     // The deferral application (edited when the contract has one): the modal result.
     std::function<int(int contractId, core::DateTime date)> scShowZayavlenie;
-    // Recording or showing the sale of the pledge: 1 when something was saved.
-    std::function<int(QWidget* owner, int contractId, core::DateTime date)> scShowSale;
+    // Recording or showing the sale of the pledge (the receipt on the register): 1 when a sale was saved.
+    std::function<int(QWidget* owner, int contractId, core::DateTime date,
+                      KassRegister::FiscalRegister* fiscalRegister)>
+        scShowSale;
 
     // Makes the debt frame in the place over the contract list's source.
     std::function<ContractInfoFrame(QWidget* place, grid::DataSource* contracts)> createContractInfoFrame;

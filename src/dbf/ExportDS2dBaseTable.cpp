@@ -130,6 +130,12 @@ bool ExportDS2dBaseTable::exportTable() {
 }
 
 void ExportDS2dBaseTable::copyRows() {
+    // Each column's table field is found once, not by its name for every value; and the views of the
+    // rows do not follow every row the copy passes.
+    std::vector<int> fieldNo(dataSet_->fieldCount(), 0);
+    for (int c = 0; c < dataSet_->fieldCount(); ++c)
+        fieldNo[c] = table_->GetFieldNo(dataSet_->field(c)->fieldName());
+    const data::ControlsDisabled quiet(*dataSet_);
     dataSet_->first();
     while (!dataSet_->eof()) {
         table_->Append();
@@ -138,7 +144,10 @@ void ExportDS2dBaseTable::copyRows() {
             const core::Variant value = field->value();
             if (value.isEmpty() || (value.type() == core::VarType::Text && value.toText().isEmpty()))
                 continue;
-            table_->SetFieldDataSmart(field->fieldName(), value);
+            if (fieldNo[c] > 0)
+                table_->SetFieldDataSmart(fieldNo[c], value);
+            else
+                table_->SetFieldDataSmart(field->fieldName(), value);  // refuses the unknown name
         }
         table_->Post();
         dataSet_->next();

@@ -6,6 +6,7 @@
 #include "PenaltyContracts.h"
 #include "PenaltyOperations.h"
 #include "kv_FbQueryGod.h"
+#include "kv_FbUtil.h"
 #include "kv_Money100.h"
 #include "kv_StlUtl.h"
 #include "kv_Translator.h"
@@ -14,6 +15,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/grid/GridView.h"
 #include "u_PercCalc.h"
+#include "u_PercCalcBatch.h"
 #include "u_filials.h"
 
 namespace TolvDataDump {
@@ -446,8 +448,21 @@ QString DumpDebts::buildSql(int filialId) const {
 }
 
 void DumpDebts::load(int filialId, ui::ProgressWindow* progress, int steps) {
+    primeDebts(filialId);
     Statement s{buildSql(filialId), {{kBranch, filialId}, {kEnd, period().end.datePart()}}};
     loadStatements({s}, progress, steps, true);
+}
+
+void DumpDebts::primeDebts(int filialId) const {
+    // The debts of all the branch's contracts from one read, into the cache the rows' getDebt answers
+    // from: a cold calculation per contract (with its checkpoints stored) took most of the build.
+    // The set's own contracts: its statement's condition, with the values it runs with.
+    QString sql = buildSql(filialId);
+    sql = QStringLiteral("select PC.CONTRACT_ID ") +
+          sql.mid(sql.indexOf(QStringLiteral("from PENALTY_CONTRACTS PC")));
+    sql.replace(u':' + kEnd, udb::var2DbVar(core::Variant(period().end.datePart())));
+    sql.replace(u':' + kBranch, udb::var2DbVar(core::Variant(filialId)));
+    TolvLogic::PercCalcBatch(sql).primeDebts(period().end.datePart(), false);
 }
 
 void DumpDebts::computeRow(data::Dataset& row, data::Dataset& source) {

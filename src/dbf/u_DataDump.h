@@ -124,6 +124,9 @@ public:
 
 protected:
     void computeRow(data::Dataset& row, data::Dataset& source) override;
+
+private:
+    void primeDebts(int filialId) const;
 };
 
 class DumpClients : public DumpData {

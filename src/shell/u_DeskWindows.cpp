@@ -11,6 +11,7 @@
 #include "f_FRNalogs.h"
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
+#include "f_Sale.h"
 #include "f_TakingSaleDown.h"
 #include "f_Zayavleniya.h"
 #include "platform/ui/DateEdit.h"
@@ -40,6 +41,9 @@ void installDeskWindows() {
     d.scTakeOffSale = [](int contractId, core::DateTime date, KassRegister::FiscalRegister* fr) {
         return TFTakingSaleDown::scExecute(contractId, date, fr);
     };
+    d.scShowSale = [](QWidget* owner, int contractId, core::DateTime date, KassRegister::FiscalRegister* fr) {
+        return TFSale::scExecute(owner, contractId, date, fr);
+    };
     d.scShowZayavlenie = [](int contractId, core::DateTime date) {
         return TFZayavleniya::scShowZayavlenie(contractId, date) ? mrOk : mrCancel;
     };
@@ -56,6 +60,7 @@ void installDeskWindows() {
         TPenaltyOrderEditForm::setVersionConfig(globalVersionConfig());
         TToSaleForm::setVersionConfig(globalVersionConfig());
         TFTakingSaleDown::setVersionConfig(globalVersionConfig());
+        TFSale::setVersionConfig(globalVersionConfig());
         TAddPenaltyOpForm::setExceptionHandler([](const std::exception_ptr& error) {
             try {
                 std::rethrow_exception(error);

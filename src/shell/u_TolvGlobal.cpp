@@ -28,6 +28,7 @@
 #include "u_Importer.h"
 #include "u_OperationPayment.h"
 #include "u_Parcel.h"
+#include "u_Sale.h"
 #include "u_SaveStep.h"
 #include "u_ToSale.h"
 #include "u_filials.h"
@@ -78,11 +79,11 @@ void applyInterfaceLanguage(int language) {
           TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
           TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language),
           TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language),
-          TolvLogic::ToSale::scTexts(language), TolvLogic::DeferralApplication::scTexts(language),
-          TolvLogic::actsTexts(language), KassRegister::frDialogTexts(language),
-          TolvLogic::AddServicesInfo::scTexts(language), TolvLogic::saveStepTexts(language),
-          ufb::DbArchiver::scTexts(language), zipperTexts(language), TolvLogic::parcelTexts(language),
-          TolvDataDump::dataDumpTexts(language)}) {
+          TolvLogic::ToSale::scTexts(language), TolvLogic::Sale::scTexts(language),
+          TolvLogic::DeferralApplication::scTexts(language), TolvLogic::actsTexts(language),
+          KassRegister::frDialogTexts(language), TolvLogic::AddServicesInfo::scTexts(language),
+          TolvLogic::saveStepTexts(language), ufb::DbArchiver::scTexts(language), zipperTexts(language),
+          TolvLogic::parcelTexts(language), TolvDataDump::dataDumpTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
     // The branch exchange's messages.

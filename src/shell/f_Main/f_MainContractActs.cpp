@@ -308,8 +308,9 @@ void TFMain::DeleteToSaleActExecute() {
 void TFMain::AddSaleActExecute() {
     const int id = selectedContractId();
     if (id == -1) return;
-    const int result = callDialog(contractDialogs().scShowSale, action(QStringLiteral("AddSaleAct"))->text(),
-                                  language(), static_cast<QWidget*>(this), id, workDate());
+    const int result =
+        callDialog(contractDialogs().scShowSale, action(QStringLiteral("AddSaleAct"))->text(), language(),
+                   static_cast<QWidget*>(this), id, workDate(), fiscalRegister.get());
     if (result == mrOk) reloadAtContract(id);
 }
 

@@ -32,6 +32,7 @@
 #include "u_Importer.h"
 #include "u_OperationPayment.h"
 #include "u_Parcel.h"
+#include "u_Sale.h"
 #include "u_SaveStep.h"
 #include "u_ToSale.h"
 #include "u_TolvGlobal.h"
@@ -68,6 +69,7 @@ std::vector<TextPairs> keyTextTables(int language) {
                                      TolvLogic::cashTexts(language),
                                      TolvLogic::saveStepTexts(language),
                                      TolvLogic::ToSale::scTexts(language),
+                                     TolvLogic::Sale::scTexts(language),
                                      TolvLogic::DeferralApplication::scTexts(language)};
     tables.push_back(kvtr::textsIn(mainKeyTexts(), language));
     return tables;

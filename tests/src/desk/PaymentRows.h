@@ -59,7 +59,7 @@ struct RecordingRegister : KassRegister::FRMariya {
     int receipts = 0;  // receipts closed
     int cancels = 0;
     // "pay <principal> <storage> <interest> <penalty>", "inc <sum>", "credit <number> <item sums>",
-    // "cancel"
+    // "sale <sum>", "cancel"
     QStringList calls;
     ServiceLines services;
 
@@ -98,6 +98,10 @@ struct RecordingRegister : KassRegister::FRMariya {
     bool printCreditIncreaseCheck(const QString&, qint32 sum, const ServiceLines& lines) override {
         calls << QStringLiteral("inc %1").arg(sum);
         services = lines;
+        return answer();
+    }
+    bool printSaleCheck(const QString&, qint32 sum) override {
+        calls << QStringLiteral("sale %1").arg(sum);
         return answer();
     }
     void cancelCheck() override {

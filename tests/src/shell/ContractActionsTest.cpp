@@ -34,6 +34,7 @@
 #include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
 #include "f_Period.h"
+#include "f_Sale.h"
 #include "f_TakingSaleDown.h"
 #include "f_Zayavleniya.h"
 #include "kv_FbUtil.h"
@@ -118,7 +119,7 @@ struct RecordingDialogs {
             calls << QStringLiteral("scShowZayavlenie %1 ").arg(id) + date(t);
             return answer;
         };
-        d.scShowSale = [this, date](QWidget*, int id, core::DateTime t) {
+        d.scShowSale = [this, date](QWidget*, int id, core::DateTime t, KassRegister::FiscalRegister*) {
             calls << QStringLiteral("scShowSale %1 ").arg(id) + date(t);
             return answer;
         };
@@ -679,6 +680,47 @@ TEST_F(ContractActionsTest, TheInstalledTakeOffSaleDialogOpensTheContractFromThe
         EXPECT_EQ(rows().recordCount(), c.ok ? 1 : all);
         EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), id);
         EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_STATE")).asInteger(), c.state);
+    }
+}
+
+// The installed sale dialog behind its action: Cancel leaves the pledge on sale; OK sells it, and the
+// list is reloaded at the contract, now sold, with its sale in the sales grid at once.
+TEST_F(ContractActionsTest, TheInstalledSaleDialogSellsThePledgeFromTheAction) {
+    TolvMain::installDeskWindows();
+    login();
+    // The document system is the process's: the events another test registered go first.
+    ReportSys::ReportSystem::releaseInstance();
+    main->createDocumentEvents(false);
+    const int id = scalar(QStringLiteral("select max(CONTRACT_ID) as V from PENALTY_CONTRACTS where "
+                                         "CONTRACT_STATE = 3"))
+                       .toInt();
+    ASSERT_GT(id, 0);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "sold" : "cancelled");
+        showAll();
+        select(id);
+        boxes.shown.clear();
+        bool shown = false;
+        tolvtest::onModal<TFSale>([&](TFSale& form) {
+            shown = true;
+            EXPECT_EQ(form.l_ContractNum->text(), TolvLogic::TPenaltyContracts::NumberById(id));
+            // The demo's pledge may stand on sale without a price.
+            form.ce_Sum->setValue(1500);
+            (ok ? form.b_OK : form.b_Cancel)->click();
+            // A refused sale keeps the dialog open: closed here, the refusal fails the checks below.
+            if (form.isVisible()) form.b_Cancel->click();
+        });
+        trigger("AddSaleAct");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(stateOf(id), ok ? TolvLogic::csSALED : TolvLogic::csONSALE);
+        EXPECT_EQ(count(QStringLiteral("SALES where CONTRACT_ID = %1").arg(id)), ok ? 1 : 0);
+        if (!ok) continue;
+        EXPECT_EQ(rows().recordCount(), 1);
+        EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_STATE")).asInteger(), TolvLogic::csSALED);
+        data::Dataset& sales = *TolvMain::globalVersionConfig()->getSales()->getDataSet();
+        ASSERT_EQ(sales.recordCount(), 1);
+        EXPECT_EQ(sales.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), id);
     }
 }
 

@@ -188,8 +188,13 @@ TEST_F(MainBackupTest, AMissingBackupFolderIsAskedForAndAFolderThatIsGoneIsRefus
          .settingAfter = backup},
     };
     int archives = 0;
+    int minute = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // Each row's archive is named by a moment of its own: two backups of a small database fit in one
+        // second, and the second would take the first one's name.
+        const FixedClock clock(
+            core::DateTime(core::DateTime::encode(2026, 3, 2).value() + ++minute / 1440.0));
         writeIni(QStringLiteral("tolvanix.fdb"), row.setting, false);
         boxes.shown.clear();
         boxes.choosers.clear();
