@@ -1,12 +1,12 @@
 # The Debian packages the build, the tests and the program need: the one list that .ci/run and ./run
-# both install from. Sourced, not run.
+# both install from. Sourced, not run. libxlsxwriter-dev is for a benchmark's yardstick only.
 
 packages=(git cmake ninja-build g++ ccache pkg-config clang-format
           qt6-base-dev qt6-serialport-dev
           firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
           libzip-dev libgtest-dev libbenchmark-dev xvfb xauth libreoffice-writer-nogui
           python3-openpyxl python3-dbfread libreoffice-calc-nogui poppler-utils xdg-utils fonts-dejavu-core
-          qt6-translations-l10n)
+          qt6-translations-l10n libxlsxwriter-dev)
 
 # Installs the packages of the list that are missing (through sudo unless run as root).
 install_missing_packages() {

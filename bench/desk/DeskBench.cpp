@@ -4,7 +4,10 @@
 // data is the cash-order benchmark's: 1,000 contracts, the day already holding 100 payments.
 #include <benchmark/benchmark.h>
 
+#include <stdexcept>
+
 #include "U_LoggedUser.h"
+#include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
 #include "bench/support/CashDay.h"
 #include "platform/dialogs/Dialogs.h"
@@ -52,6 +55,45 @@ void BM_Payment(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Payment)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Rounds of 20 payments and of 20 bare inserts by turns, each round's rows taken away untimed after
+// it: per payment the median CPU time of this process (the embedded engine's included) and wall time,
+// and the median ratios to the bare insert.
+void BM_PaymentAgainstBareInsert(benchmark::State& state) {
+    constexpr int kPerRound = 20;
+    WarrantCalculationManager::setCalculationMethod(kMethod);
+    TVersionConfig config(TolvMain::getZarvelDb(), true);
+    int contract = kDayPayments;
+    std::vector<int> made;
+    const auto payments = [&] {
+        for (int i = 0; i < kPerRound; ++i) {
+            OperationPayment payment(config.getDatabase(), config.getOperations(), config.getContracts());
+            payment.open(++contract % kContracts + 1, -1, busyDay(kMethod), nullptr);
+            payment.setSum(117.00);
+            if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
+            made.push_back(payment.savedOpId());
+        }
+    };
+    const auto inserts = [&] {
+        for (int i = 0; i < kPerRound; ++i)
+            made.push_back(bareInsert(++contract % kContracts + 1, busyDay(kMethod)));
+    };
+    const auto takeAway = [&] {
+        for (const int id : made) undoPayment(id);
+        made.clear();
+    };
+    for (auto _ : state) {
+        for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
+            const benchalt::Figures f =
+                benchalt::alternate(benchalt::rounds(), payments, inserts, clock, takeAway);
+            const std::string kind = clock == benchalt::Clock::Cpu ? "cpu_" : "wall_";
+            state.counters[kind + "payment_ms"] = f.first * 1000 / kPerRound;
+            state.counters[kind + "insert_ms"] = f.second * 1000 / kPerRound;
+            state.counters[kind + "ratio"] = f.ratio;
+        }
+    }
+}
+BENCHMARK(BM_PaymentAgainstBareInsert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,8 +2,15 @@
 // empty, the checkpoints stored) and warm (from the cache), and the day-by-day arithmetic alone.
 #include <benchmark/benchmark.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <stdexcept>
+
 #include "PenaltyContracts.h"
+#include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
+#include "bench/support/DebtContracts.h"
 #include "platform/fb/Script.h"
 #include "tests/support/TestDatabase.h"
 #include "u_PercCalc.h"
@@ -15,72 +22,9 @@ using namespace TolvLogic;
 
 namespace {
 
-constexpr int kContracts = 10000;
-constexpr int kFirstId = 100000;
+using namespace debtdata;
 
 tolvtest::TestDatabase* database = nullptr;
-
-// The day every debt is asked on.
-DateTime asked() {
-    return DateTime::encode(2024, 6, 1);
-}
-
-// 10,000 contracts made 10 to 409 days before the asked day, 0 to 10 operations each; every third one
-// has a 30-day term that has run out, the others a term longer than their age; every tenth is indexed
-// to the dollar, whose rate the branch records daily. Some are closed, put on sale or sold since.
-void generate() {
-    fb::runScript(database->db(), QStringLiteral(R"(
-set term ^ ;
-execute block as
-  declare i integer = 0; declare k integer; declare n integer; declare age integer; declare fil integer;
-  declare cd date; declare step integer; declare term integer; declare d date;
-begin
-  select first 1 ID from DIR_FILIAL where IS_CURENT = 1 into :fil;
-  d = date '2023-04-01';
-  while (d <= date '2024-06-01') do begin
-    insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values (:fil, 250000 + mod(datediff(day from date '2023-04-01' to :d) * 37, 40000), :d);
-    d = dateadd(1 day to d);
-  end
-  while (i < %1) do begin
-    age = 10 + mod(i * 37, 400);
-    cd = dateadd(-age day to date '2024-06-01');
-    term = iif(mod(i, 3) = 0, 30, age + 30);
-    insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, CONTRACT_NUM, FILIAL_ID)
-      values (:i + %2, -1, 1, :cd, 0, 'B-' || :i, :fil);
-    insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_PERC, PENALTY_PERC, SUBJECT_PRICE,
-      STORAGE_TYPE, STORAGE_VAL, IS_USD_EXCHANGE, DOLLAR_PRICE, IS_CALC_PERC_WITH_PENALTY)
-      values (:i + %2, 10000 + mod(:i * 7919, 2000000), :term, 1500, 100, 300000, mod(:i, 4), 10,
-              iif(mod(:i, 10) = 0, 1, 0), 260000, mod(:i, 2));
-    n = mod(i * 7, 11);
-    step = age / (n + 1);
-    k = 0;
-    while (k < n) do begin
-      insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, OP_STORAGE_SUM, OP_PENALTY_SUM, OP_DATE, NON_CALC_DAYS)
-        values (gen_id(GEN_OPERATIONS_ID, 1), :i + %2, iif(mod(:i + :k, 5) = 0, -5000, mod(:i * :k, 3) * 1000),
-                mod(:i * 13 + :k * 101, 3000), mod(:k, 2) * 100, 0, dateadd((:k + 1) * :step day to :cd),
-                iif(mod(:i + :k, 9) = 0, 1, 0));
-      k = k + 1;
-    end
-    if (mod(i, 13) = 5) then
-      update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = dateadd(-(:age / 3) day to date '2024-06-01')
-        where CONTRACT_ID = :i + %2;
-    else if (mod(i, 17) = 6 or mod(i, 17) = 7) then begin
-      d = dateadd(-(age / 2) day to date '2024-06-01');
-      insert into TOSALE (CONTRACT_ID, TOSALE_DATE, NON_CALC_DAYS) values (:i + %2, :d, mod(:i, 3));
-      if (mod(i, 17) = 7) then begin
-        update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = dateadd(2 day to :d) where CONTRACT_ID = :i + %2;
-        insert into SALES (CONTRACT_ID, SALE_SUM) values (:i + %2, 20000 + mod(:i * 31, 500000));
-      end else
-        update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :i + %2;
-    end
-    i = i + 1;
-  end
-end^
-set term ; ^
-)")
-                                      .arg(kContracts)
-                                      .arg(kFirstId));
-}
 
 // Every contract once, which stores the checkpoints of all operations.
 void computeAll() {
@@ -167,6 +111,83 @@ void BM_AccrualsMonthPerContract(benchmark::State& state) {
 }
 BENCHMARK(BM_AccrualsMonthPerContract)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The batch of the period reports against what it replaces: every contract's debt by its own cold
+// getDebt. Alternated rounds, the median ratio batch / per contract (the goal: at most 1/3).
+void BM_BatchAgainstColdPerContract(benchmark::State& state) {
+    for (auto _ : state) {
+        const benchalt::Figures f = benchalt::alternate(
+            benchalt::rounds(),
+            [] {
+                const PercCalcBatch batch(kAllContracts);
+                for (const int id : batch.contractIds())
+                    benchmark::DoNotOptimize(batch.debt(id, asked(), false));
+            },
+            [] {
+                PercCalc::scClearCache(-1);
+                for (int i = 0; i < kContracts; ++i)
+                    benchmark::DoNotOptimize(PercCalc(kFirstId + i, nullptr).getDebt(asked(), false, true));
+            });
+        benchalt::report(state, f, "batch", "cold");
+    }
+}
+BENCHMARK(BM_BatchAgainstColdPerContract)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// What isql reads for the batch's rows: the same five selections (the rates of the one branch), printed
+// to nowhere. The engine gives a file to one process at a time, so the program's connection is closed
+// for it and opened again after.
+void readWithIsql() {
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty()) throw std::runtime_error("isql-fb is not installed");
+    const QString keys = QStringLiteral("(select distinct S.ID from (%1) S (ID)) K").arg(kAllContracts);
+    QTemporaryFile script;
+    script.open();
+    script.write(
+        (QStringLiteral(
+             "set heading off;\n"
+             "select C.CONTRACT_ID, C.CONTRACT_DATE, C.CONTRACT_STATE, C.CONTRACT_CLOSE, C.FILIAL_ID, "
+             "C.CONTRACT_NUM, F.NAME, F.NUMBER, CL.CLIENT_NAME, I.CONTRACT_ID, I.CLIENT_NAME, "
+             "D.DEPOSIT_SUM, D.PENALTY_DAYS, D.DEPOSIT_PERC, D.PENALTY_PERC, D.DOLLAR_PRICE, "
+             "D.SUBJECT_PRICE, D.IS_CALC_PERC_WITH_PENALTY, D.EXCEED_DAYS, D.IS_PRIV_IN_EXCEED, "
+             "D.IS_PENAL_FROM_RET_SUM, D.MIN_ACCRUAL_DAYS, D.STORAGE_TYPE, D.STORAGE_VAL, "
+             "D.IS_STORAGE_START_W_PEN, D.STORAGE_MIN_DAYS, D.IS_USD_EXCHANGE, "
+             "D.IS_MAKE_EXCHANGE_BY_INCREASE from %1 join PENALTY_CONTRACTS C on C.CONTRACT_ID = K.ID "
+             "join PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID left join DIR_FILIAL F on "
+             "F.ID = C.FILIAL_ID left join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID left join "
+             "CONTRACT_IMPORT I on I.CONTRACT_ID = C.CONTRACT_ID;\n"
+             "select O.DEPOSIT_ID, O.OP_ID, O.OP_DATE, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, "
+             "O.OP_PENALTY_SUM, O.NON_CALC_DAYS, O.OP_REST_BASE, O.OP_REST_PERC, O.OP_REST_STORAGE, "
+             "O.OP_REST_PENALTY from %1 join PENALTY_OPERATIONS O on O.DEPOSIT_ID = K.ID order by "
+             "O.DEPOSIT_ID, O.OP_DATE, O.OP_ID;\n"
+             "select T.CONTRACT_ID, T.TOSALE_DATE, T.NON_CALC_DAYS from %1 join TOSALE T on "
+             "T.CONTRACT_ID = K.ID;\n"
+             "select S.CONTRACT_ID, S.SALE_SUM from %1 join SALES S on S.CONTRACT_ID = K.ID;\n"
+             "select E.DATA, E.USD_EXCHANGE from DIR_EXCHANGE E where E.ID_FILIAL = (select first 1 ID "
+             "from DIR_FILIAL where IS_CURENT = 1) order by E.DATA;\n")
+             .arg(keys))
+            .toUtf8());
+    script.close();
+    database->db().close();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(isql, {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
+                   QStringLiteral("UTF8"), QStringLiteral("-i"), script.fileName(), database->path()});
+    const bool ok = p.waitForFinished(-1) && p.exitCode() == 0;
+    database->db().open();
+    if (!ok) throw std::runtime_error(p.readAllStandardError().toStdString());
+}
+
+// The data layer's plain read of the batch's rows (BM_BareRead) against isql reading the same rows:
+// alternated rounds, the median ratio (the goal: at most 1.3).
+void BM_BareReadAgainstIsql(benchmark::State& state) {
+    for (auto _ : state) {
+        const benchalt::Figures f = benchalt::alternate(
+            benchalt::rounds(), [] { benchmark::DoNotOptimize(PercCalcBatch(kAllContracts).size()); },
+            readWithIsql);
+        benchalt::report(state, f, "read", "isql");
+    }
+}
+BENCHMARK(BM_BareReadAgainstIsql)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 // The example contract: three years with a payment of the interest every month, then overdue; indexed,
 // its dollar rates recorded daily near its dollar price.
 struct ExampleContract {
@@ -235,7 +256,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     tolvtest::TestDatabase db;
     database = &db;
-    generate();
+    generate(db.db());
     computeAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

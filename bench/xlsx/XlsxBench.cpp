@@ -1,9 +1,15 @@
 // Rows of 13 fields through the report writer into the contract list template, saved: the time a
-// large grid export takes.
+// large grid export takes; against libxlsxwriter writing the same cells with the same kinds of value
+// (numbers, money and dates as numbers with a format, texts as shared strings) from the same table.
 #include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <stdexcept>
+
+#include "bench/support/Alternate.h"
 
 #include "kv_Money100Field.h"
 #include "kv_xlRep.h"
@@ -54,6 +60,57 @@ void BM_OutDataSetFieldsAndSave(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OutDataSetFieldsAndSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void writeOurs(data::MemTable& table, const std::vector<QString>& names, const QString& file) {
+    ExcelReport::ExcelManagerNative xl(QStringLiteral(TOLV_REPORTS_DIR "/contractList.xlsx"));
+    xl.outDataSetFields(ExcelReport::CellAdrSN(QStringLiteral("$A$2")), table, names);
+    xl.save(file, false);
+}
+
+// The yardstick: the same cells from the same table, row 2 on, by libxlsxwriter.
+void writeYardstick(data::MemTable& table, const QString& file) {
+    lxw_workbook* wb = workbook_new(file.toLocal8Bit().constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* money = workbook_add_format(wb);
+    format_set_num_format(money, "0.00");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "dd.mm.yyyy");
+    lxw_row_t row = 1;
+    for (table.first(); !table.eof(); table.next(), ++row) {
+        for (int f = 0; f < 13; ++f) {
+            const data::Field& field = *table.field(f);
+            const auto col = static_cast<lxw_col_t>(f);
+            if (f % 4 == 0)
+                worksheet_write_number(ws, row, col, field.asInteger(), nullptr);
+            else if (f % 4 == 1)
+                worksheet_write_number(ws, row, col, field.asFloat(), money);
+            else if (f % 4 == 2)
+                worksheet_write_number(ws, row, col, field.asDateTime().value(), date);
+            else
+                worksheet_write_string(ws, row, col, field.asString().toUtf8().constData(), nullptr);
+        }
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("libxlsxwriter failed");
+}
+
+// Alternated rounds of the two writers over 100,000 rows: the median ratio ours / libxlsxwriter
+// (the goal: at most 1.5).
+void BM_AgainstLibxlsxwriter(benchmark::State& state) {
+    data::MemTable table;
+    std::vector<QString> names;
+    fillTable(table, static_cast<int>(state.range(0)), names);
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        const benchalt::Figures f = benchalt::alternate(
+            benchalt::rounds(), [&] { writeOurs(table, names, dir.filePath(QStringLiteral("ours.xlsx"))); },
+            [&] { writeYardstick(table, dir.filePath(QStringLiteral("yardstick.xlsx"))); });
+        benchalt::report(state, f, "ours", "libxlsxwriter");
+        state.counters["ours_MB"] = QFileInfo(dir.filePath(QStringLiteral("ours.xlsx"))).size() / 1e6;
+        state.counters["libxlsxwriter_MB"] =
+            QFileInfo(dir.filePath(QStringLiteral("yardstick.xlsx"))).size() / 1e6;
+    }
+}
+BENCHMARK(BM_AgainstLibxlsxwriter)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

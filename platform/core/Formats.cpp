@@ -199,7 +199,8 @@ QString formatFixed(double value, int decimals) {
     roundedDigits(value, decimals, intDigits, fracDigits);
     QString out = intDigits;
     if (decimals > 0) out += formats().decimalSeparator + fracDigits;
-    const bool zero = !out.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    // A plain scan: a pattern compiled for every number written dominated the unload's writing.
+    const bool zero = std::none_of(out.cbegin(), out.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     return value < 0 && !zero ? u'-' + out : out;
 }
 

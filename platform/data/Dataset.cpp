@@ -45,6 +45,11 @@ Field* Dataset::field(int index) const {
 }
 
 Field* Dataset::findField(const QString& name) const {
+    // Callers mostly spell a name as the field does: an exact match first is a plain comparison, where
+    // comparing without regard to case folds every character of every field passed.
+    for (const auto& f : fields_) {
+        if (f->fieldName() == name) return f.get();
+    }
     for (const auto& f : fields_) {
         if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
     }

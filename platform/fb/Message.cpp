@@ -364,17 +364,22 @@ QString fixedText(const unsigned char* p, unsigned length, unsigned charset) {
 
 }  // namespace
 
-Variant decodeColumn(Status& st, IMessageMetadata* out, unsigned i, const unsigned char* buf,
+ColumnLayout columnLayout(Status& st, IMessageMetadata* out, unsigned i) {
+    return {declared(st, out, i), out->getOffset(&st, i), out->getNullOffset(&st, i)};
+}
+
+Variant decodeColumn(Status& st, const ColumnLayout& column, const unsigned char* buf,
                      const BlobSource& blobs) {
-    if (load<short>(buf + out->getNullOffset(&st, i))) return Variant::null();
-    const unsigned char* p = buf + out->getOffset(&st, i);
-    const int scale = out->getScale(&st, i);
-    switch (out->getType(&st, i)) {
+    const Declared& c = column.declared;
+    if (load<short>(buf + column.nullOffset)) return Variant::null();
+    const unsigned char* p = buf + column.offset;
+    const int scale = c.scale;
+    switch (c.type) {
         case SQL_TEXT:
-            return Variant(fixedText(p, out->getLength(&st, i), out->getCharSet(&st, i)));
+            return Variant(fixedText(p, c.length, c.charset));
         case SQL_VARYING:
-            return Variant(decodeText(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p),
-                                      out->getCharSet(&st, i)));
+            return Variant(
+                decodeText(reinterpret_cast<const char*>(p + 2), load<unsigned short>(p), c.charset));
         case SQL_SHORT: {
             const auto v = load<qint16>(p);
             return scale ? scaled(v, scale) : Variant(static_cast<int>(v));
@@ -403,8 +408,7 @@ Variant decodeColumn(Status& st, IMessageMetadata* out, unsigned i, const unsign
         case SQL_BLOB: {
             const QByteArray data =
                 readBlob(st, blobs.attachment, blobs.transaction->handle(), load<ISC_QUAD>(p));
-            return out->getSubType(&st, i) == 1 ? Variant(QString::fromUtf8(data))
-                                                : Variant(QString::fromLatin1(data));
+            return c.subType == 1 ? Variant(QString::fromUtf8(data)) : Variant(QString::fromLatin1(data));
         }
         default:
             return Variant::null();

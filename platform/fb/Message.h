@@ -67,7 +67,7 @@ struct InputValue {
     ISC_TIME time = 0;
 };
 
-// The declared type of a placeholder, as the prepared statement describes it.
+// The declared type of a placeholder or a column, as the prepared statement describes it.
 struct Declared {
     unsigned type = 0;
     int subType = 0;
@@ -102,9 +102,17 @@ struct BlobSource {
     Firebird::IAttachment* attachment;
     Transaction* transaction;
 };
+// Where and how a column lies in the output message: read once per prepared statement, since asking
+// the metadata object for every column of every row cost more than decoding the values.
+struct ColumnLayout {
+    Declared declared;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+};
+ColumnLayout columnLayout(Status& st, Firebird::IMessageMetadata* out, unsigned index);
 // The value of a column of a fetched row.
-core::Variant decodeColumn(Status& st, Firebird::IMessageMetadata* out, unsigned index,
-                           const unsigned char* buffer, const BlobSource& blobs);
+core::Variant decodeColumn(Status& st, const ColumnLayout& column, const unsigned char* buffer,
+                           const BlobSource& blobs);
 // The whole contents of a blob; the blob is closed however the read ends.
 QByteArray readBlob(Status& st, Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id);
 

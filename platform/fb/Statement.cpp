@@ -100,6 +100,13 @@ struct Statement::Impl {
     MetaPtr outMeta;
     std::vector<FieldInfo> fields;
     std::vector<unsigned char> outBuf;
+    std::vector<detail::ColumnLayout> layout;  // of outMeta, read at the first row decoded
+    std::unique_ptr<Status> rowStatus;         // the fetches' own: a new one for every row cost a call
+    // A wrapper clears what a failed call left before its next call, so one serves every row.
+    Status& fetchStatus() {
+        if (!rowStatus) rowStatus = std::make_unique<Status>();
+        return *rowStatus;
+    }
     QByteArray text;  // as the server got it: the key the statement is kept under for reuse
     detail::Cursor cursor;
     bool pendingRow = false;  // the one row of an executed procedure, not yet fetched
@@ -250,6 +257,7 @@ void Statement::prepareOn(Database* db, IAttachment* att, ITransaction* tra, con
         }
         d_->inMeta.reset(d_->stmt->getInputMetadata(&st));
         d_->outMeta.reset(d_->stmt->getOutputMetadata(&st));
+        d_->layout.clear();
         IMessageMetadata* out = d_->outMeta.get();
         const unsigned n = out->getCount(&st);
         d_->fields.assign(n, FieldInfo{});
@@ -279,6 +287,7 @@ void Statement::adopt(Database* db, std::unique_ptr<detail::PreparedStatement> k
     d_->type = kept->type;
     d_->inMeta = std::move(kept->inMeta);
     d_->outMeta = std::move(kept->outMeta);
+    d_->layout.clear();
     d_->fields = std::move(kept->fields);
     d_->outBuf.assign(kept->outLength, 0);
     d_->db = db;
@@ -323,6 +332,7 @@ void Statement::releaseStatement(bool keep) noexcept {
     d_->text.clear();
     d_->inMeta.reset();
     d_->outMeta.reset();
+    d_->layout.clear();
     d_->fields.clear();
     if (d_->db) {
         d_->db->detach(this);
@@ -482,7 +492,7 @@ bool Statement::nextRow() {
         return true;
     }
     if (!d_->cursor) return false;
-    Status st;
+    Status& st = d_->fetchStatus();
     if (call([&] { return d_->cursor.fetchNext(st, d_->outBuf.data()); })) return true;
     closeCursor();
     return false;
@@ -490,12 +500,17 @@ bool Statement::nextRow() {
 
 void Statement::decodeRow() {
     const detail::BlobSource blobs{d_->db->attachment(), transaction_};
-    Status st;
+    Status& st = d_->fetchStatus();
     call([&] {
-        IMessageMetadata* out = d_->outMeta.get();
         const auto n = static_cast<unsigned>(d_->fields.size());
+        if (d_->layout.size() != n) {
+            d_->layout.clear();
+            for (unsigned i = 0; i < n; ++i)
+                d_->layout.push_back(detail::columnLayout(st, d_->outMeta.get(), i));
+        }
         row_.resize(n);
-        for (unsigned i = 0; i < n; ++i) row_[i] = detail::decodeColumn(st, out, i, d_->outBuf.data(), blobs);
+        for (unsigned i = 0; i < n; ++i)
+            row_[i] = detail::decodeColumn(st, d_->layout[i], d_->outBuf.data(), blobs);
     });
 }
 

@@ -54,11 +54,16 @@ void Package::write(const QString& path) const {
         // The buffers outlive zip_close, which reads them.
         zip_source_t* src = zip_source_buffer(zip.get(), p->second.constData(), p->second.size(), 0);
         if (!src) throw Error(QStringLiteral("Cannot write the workbook file %1").arg(path));
-        if (zip_file_add(zip.get(), p->first.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) <
-            0) {
+        const zip_int64_t index =
+            zip_file_add(zip.get(), p->first.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
             zip_source_free(src);
             throw Error(QStringLiteral("Cannot write the workbook file %1").arg(path));
         }
+        // zlib's default level, as other spreadsheet writers use: libzip's own default (9) takes
+        // several times as long for a few per cent less.
+        if (zip_set_file_compression(zip.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
+            throw Error(QStringLiteral("Cannot write the workbook file %1").arg(path));
     }
     if (zip_close(zip.get()) != 0)
         throw Error(QStringLiteral("Cannot write the workbook file %1: %2")

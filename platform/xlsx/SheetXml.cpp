@@ -118,43 +118,79 @@ bool writesNothing(const Cell& cell) {
     return cell.type == Cell::Type::Blank && cell.formula.isEmpty() && cell.style < 0;
 }
 
+// The cell's column letters, written in place (no temporary text per cell).
+void appendColumn(QByteArray& out, int column) {
+    char buf[8];
+    int at = sizeof buf;
+    for (int n = column + 1; n > 0 && at > 0; n = (n - 1) / 26)
+        buf[--at] = static_cast<char>('A' + (n - 1) % 26);
+    out.append(buf + at, static_cast<qsizetype>(sizeof buf) - at);
+}
+
+void appendNumber(QByteArray& out, double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr - buf);
+}
+
+// "<v>" opened after the cell's attributes and the given type attribute.
+void openValue(QByteArray& out, const Tags& tags, const char* typeAttribute) {
+    out.append(typeAttribute);
+    out.append("><", 2);
+    out.append(tags.v);
+    out.append('>');
+}
+
+// Appended piece by piece: a cell is written for every value of a large export, and temporary texts
+// built per cell took a fifth of the writing.
 void appendCell(QByteArray& out, const Cell& cell, int row, int column, const Tags& tags,
                 SharedStrings& strings) {
-    out += '<' + tags.c + " r=\"" + columnLetters(column).toLatin1();
+    out.append('<');
+    out.append(tags.c);
+    out.append(" r=\"", 4);
+    appendColumn(out, column);
     appendInt(out, row + 1);
-    out += '"';
+    out.append('"');
     if (cell.style >= 0) {
-        out += " s=\"";
+        out.append(" s=\"", 4);
         appendInt(out, cell.style);
-        out += '"';
+        out.append('"');
     }
     if (!cell.formula.isEmpty()) {
         // No cached value: the reader computes it (the workbook asks for a full calculation).
-        out += "><" + tags.f + '>';
+        out.append("><", 2);
+        out.append(tags.f);
+        out.append('>');
         appendEscaped(out, cell.formula);
-        out += "</" + tags.f + "></" + tags.c + '>';
+        out.append("</", 2);
+        out.append(tags.f);
+        out.append("></", 3);
+        out.append(tags.c);
+        out.append('>');
         return;
     }
     switch (cell.type) {
         case Cell::Type::Blank:
-            out += "/>";
+            out.append("/>", 2);
             return;
         case Cell::Type::Number:
-            out += "><" + tags.v + '>' + numberText(cell.number).toLatin1();
+            openValue(out, tags, "");
+            appendNumber(out, cell.number);
             break;
         case Cell::Type::Bool:
-            out += " t=\"b\"><" + tags.v + '>' + (cell.number != 0 ? '1' : '0');
+            openValue(out, tags, " t=\"b\"");
+            out.append(cell.number != 0 ? '1' : '0');
             break;
         case Cell::Type::Error:
-            out += " t=\"e\"><" + tags.v + '>';
+            openValue(out, tags, " t=\"e\"");
             appendEscaped(out, cell.text);
             break;
         case Cell::Type::Text:
-            out += " t=\"s\"><" + tags.v + '>';
+            openValue(out, tags, " t=\"s\"");
             appendInt(out, strings.add(cell.text));
             break;
     }
-    out += tags.vClose;
+    out.append(tags.vClose);
 }
 
 }  // namespace

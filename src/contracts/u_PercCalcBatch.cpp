@@ -1,5 +1,8 @@
 #include "u_PercCalcBatch.h"
 
+#include <QStringList>
+#include <set>
+
 #include "PenaltyContracts.h"
 #include "PenaltySales.h"
 #include "kv_FbQueryGod.h"
@@ -156,18 +159,30 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
         contracts_.at(field("CONTRACT_ID").asInteger()).saleSum = intOf(field("SALE_SUM"));
     q.close();
 
-    q.setSql(
-        QStringLiteral("select E.ID_FILIAL, E.DATA, E.USD_EXCHANGE from DIR_EXCHANGE E where E.ID_FILIAL in "
-                       "(select C.FILIAL_ID from ") +
-        keys +
-        QStringLiteral(" join PENALTY_CONTRACTS C on C.CONTRACT_ID = K.ID) order by E.ID_FILIAL, E.DATA"));
-    q.open();
+    // The rates of the set's branches, named by their ids (known from the contracts read above): as a
+    // subquery over the set, the engine evaluated the set again for every rate row. Firebird takes at
+    // most 1,500 values in one list; a set spans a handful of branches.
+    std::set<int> branches;
+    for (const auto& entry : contracts_) branches.insert(entry.second.terms.filialId);
     std::map<int, std::vector<std::pair<int, double>>> branchRates;
-    for (; !q.eof(); q.next()) {
-        branchRates[field("ID_FILIAL").asInteger()].emplace_back(
-            dayOf(field("DATA")), Money100::fromTenThousandths(field("USD_EXCHANGE").asLargeInt()));
+    constexpr size_t kIdsPerStatement = 1000;
+    for (auto from = branches.begin(); from != branches.end();) {
+        QStringList ids;
+        for (; from != branches.end() && ids.size() < static_cast<qsizetype>(kIdsPerStatement); ++from)
+            ids << QString::number(*from);
+        q.setSql(QStringLiteral("select E.ID_FILIAL, E.DATA, E.USD_EXCHANGE from DIR_EXCHANGE E where "
+                                "E.ID_FILIAL in (") +
+                 ids.join(u',') + QStringLiteral(") order by E.ID_FILIAL, E.DATA"));
+        q.open();
+        const data::Field& branch = field("ID_FILIAL");
+        const data::Field& day = field("DATA");
+        const data::Field& rate = field("USD_EXCHANGE");
+        for (; !q.eof(); q.next()) {
+            branchRates[branch.asInteger()].emplace_back(dayOf(day),
+                                                         Money100::fromTenThousandths(rate.asLargeInt()));
+        }
+        q.close();
     }
-    q.close();
     for (auto& [id, c] : contracts_) {
         if (!c.terms.isUsdExchange) continue;
         const auto found = branchRates.find(c.terms.filialId);

@@ -8,6 +8,7 @@
 #include "platform/core/Variant.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
 namespace TolvLogic {
@@ -114,12 +115,13 @@ void tellReceiptWithoutSave(const PrintedReceipt& receipt, const QString& text) 
 
 void lockContractRow(fb::Transaction& transaction, int contractId, const QString& changedText) {
     try {
-        const core::Variant locked = udb::getField(
-            &transaction,
-            QStringLiteral("select CONTRACT_ID as V from PENALTY_CONTRACTS where CONTRACT_ID = %1 with lock")
-                .arg(contractId),
-            QStringLiteral("V"), core::Variant(), QString());
-        if (locked.isEmpty()) throw ContractChanged(changedText);
+        // The id as a parameter: one prepared statement serves every save of the connection.
+        fb::Statement lock(&transaction);
+        lock.setSql(
+            QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = :ID with lock"));
+        lock.setParam(QStringLiteral("ID"), contractId);
+        lock.execute();
+        if (!lock.fetch()) throw ContractChanged(changedText);
     } catch (const fb::Error& e) {
         // Read committed, the lock meets only a save still open elsewhere: what it will store is not
         // known yet.

@@ -560,6 +560,12 @@ void TDbf::SetFieldDataSmart(const QString& name, const core::Variant& value) {
     requireOpen("SetFieldData");
     const int i = GetFieldNo(name);
     if (i == 0) throw ED(QStringLiteral("SetFieldData: Неверное имя поля: ") + name);
+    SetFieldDataSmart(i, value);
+}
+
+void TDbf::SetFieldDataSmart(int i, const core::Variant& value) {
+    requireOpen("SetFieldData");
+    requireFieldNo("SetFieldData", i);
     switch (value.type()) {
         case core::VarType::Text: {
             const QString text = value.toText();

@@ -88,6 +88,8 @@ public:
     void SetFieldData(int i, const QString& text);
     // A value of any kind; texts go into the table's code page.
     void SetFieldDataSmart(const QString& name, const core::Variant& value);
+    // The same for the field of that number (1-based), as GetFieldNo gives it.
+    void SetFieldDataSmart(int i, const core::Variant& value);
 
     QDate GetDbfDate() const;
     void SetDbfDate(const QDate& date);

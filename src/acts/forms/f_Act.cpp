@@ -79,20 +79,7 @@ TFActForm::TFActForm(QWidget* owner)
     utl::hookModalFormMinimize(this);
 }
 
-TFActForm::~TFActForm() {
-    // The grids and combos must look at nothing of what goes below.
-    grid_subjActEh->setDataSource(nullptr);
-    grid_Commission->setDataSource(nullptr);
-    for (ui::LookupCombo* combo : {combo_Filial, combo_type, combo_place, combo_placeTo})
-        combo->setListSource(nullptr);
-    actContracts.reset();
-    act.reset();
-    filials.reset();
-    depositTypes.reset();
-    places.reset();
-    accrualsCacher.reset();
-    rollbackIfActive();
-}
+TFActForm::~TFActForm() = default;
 
 bool TFActForm::prepare(int actId, core::DateTime date) {
     loadAct(actId, date);
@@ -480,6 +467,9 @@ void TFActForm::btn_contrListClick() {
                             act->getValue(Act::aID_WARE_FROM).toInt(), ed_dateAct->date());
     const std::vector<int> ids = TolvMain::TFActContracts::scExecute(*actContracts, ed_dateAct->date());
     QCoreApplication::processEvents();
+    // The shares are made on the debts as they stand now, not as the list showed them: a payment at
+    // the desk may have come while the user chose.
+    for (const int id : ids) accrualsCacher->forget(id);
     if (!ids.empty()) act->getSubjs()->addSubjFromContrs(ids);
     saveAct(false);
     updateControls();

@@ -136,6 +136,7 @@ const kvtr::Text kTexts[] = {
     {"IDS_5", u"Не указан номер ордера", u"Не вказано номеру ордеру"},
     {"IDS_6", u"Не указана дата ордера", u"Не вказано дати ордеру"},
     {"IDS_7", u"Не указана сумма ордера", u"Не вказано суми ордеру"},
+    {"sumNotPositive", u"Сумма ордера должна быть больше нуля", u"Сума ордеру має бути більшою за нуль"},
     {"IDS_9", u"Не указано от кого принято или кому выдано", u"Не вказано від кого прийнято чи кому видано"},
     {"IDS_10", u"Не указано основание", u"Не зазначена підстава"},
     {"IDS_11", u"Не указана информация, которая удостоверяет личность получателя",
@@ -261,7 +262,10 @@ void TFWarrantEdit::validate() {
     if (ed_Number->text().trimmed().isEmpty()) fail(ed_Number, "IDS_5");
     de_Date->requireValid();
     if (de_Date->isEmpty() || de_Date->date().isZero()) fail(de_Date, "IDS_6");
+    ce_Sum->requireTaken();
     if (ce_Sum->hundredths() == 0) fail(ce_Sum, "IDS_7");
+    // A cash document moves money one way: a typed order's sum is above zero, its type gives the way.
+    if (ce_Sum->hundredths() < 0 && !order_->isAutomatic()) fail(ce_Sum, "sumNotPositive");
     if (ed_OperationSubject->text().trimmed().isEmpty()) fail(ed_OperationSubject, "IDS_9");
     if (ed_Foundation->text().trimmed().isEmpty()) fail(ed_Foundation, "IDS_10");
     if (cb_Type->currentIndex() == 1 && !order_->isAutomatic() &&
@@ -287,10 +291,9 @@ void TFWarrantEdit::save() {
     // The insert clears the key for the database to give; a save that fails after it must leave the
     // order new, or the next attempt would update a row that was never stored.
     const Variant keyBefore = w.GetField(WarrantInfo::wID);
-    const std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(TolvMain::getZarvelDb());
     try {
-        transaction->start();
-        w.save(transaction.get());
+        ufb::UnitOfWork unit(TolvMain::getZarvelDb());
+        w.save(unit.get());
         if (!editMode_) {
             const QString number = w.GetField(WarrantInfo::wNUMBER).toText();
             if (type == 0) {
@@ -300,9 +303,8 @@ void TFWarrantEdit::save() {
                 WarrantCalculationManager::advanceExpenseNumber(branchId_);
             }
         }
-        transaction->commit();
+        unit.commit();
     } catch (...) {
-        if (transaction->inTransaction()) transaction->rollback();
         w.SetField(WarrantInfo::wID, keyBefore);
         throw;
     }

@@ -3,6 +3,7 @@
 #include "U_LoggedUser.h"
 #include "U_VersionManager.h"
 #include "dm_TsiLang.h"
+#include "kv_FileUtils.h"
 #include "kv_Translator.h"
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
@@ -38,11 +39,13 @@ TFMain::TFMain(QWidget* owner) : QMainWindow(owner) {
     VuxSecur::setLoginHook([this] { return VuxSecur::Login{loginDialog.login, acceptedRole_}; });
     previousExceptionHandler_ =
         ui::setExceptionHandler([this](const std::exception& e) { ApplicationEvents1Exception(e); });
+    previousLaunchFailureHandler_ = os::setLaunchFailureHandler(FileUtils::reportLaunchFailure);
     FormCreate();
 }
 
 TFMain::~TFMain() {
     ui::setExceptionHandler(std::move(previousExceptionHandler_));
+    os::setLaunchFailureHandler(std::move(previousLaunchFailureHandler_));
     FormDestroy();
     gridTextHandler.reset();
     VuxSecur::setLoginHook({});
@@ -86,6 +89,20 @@ const kvtr::Text kTexts[] = {
     {"IDS_68", u"Украинский", u"Українська"},
     {"IDS_20", u"Агент с таким именем не найден в базе данных",
      u"Агента з таким ім'ям не знайдено в базі даних"},
+    // What the database server refuses a cashier, after the common beginning IDS_101.
+    {"IDS_101", u"Сервер базы данных не разрешил кассиру это действие: ",
+     u"Сервер бази даних не дозволив касиру цю дію: "},
+    {"IDS_102", u"договор, его условия и предметы залога удаляет только менеджер.",
+     u"договір, його умови та предмети застави видаляє лише менеджер."},
+    {"IDS_103", u"сохранённую операцию изменяет или удаляет только менеджер.",
+     u"збережену операцію змінює або видаляє лише менеджер."},
+    {"IDS_104", u"кассовые ордера и реестры прошедших дней изменяет только менеджер.",
+     u"касові ордери та реєстри минулих днів змінює лише менеджер."},
+    {"IDS_105", u"права агентов и сведения о предприятии изменяет только менеджер.",
+     u"права агентів і відомості про підприємство змінює лише менеджер."},
+    {"IDS_106", u"цены на драгоценные металлы изменяет только менеджер.",
+     u"ціни на дорогоцінні метали змінює лише менеджер."},
+    {"IDS_107", u"у кассира нет на него права.", u"касир не має на неї права."},
 };
 
 }  // namespace

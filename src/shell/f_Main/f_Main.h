@@ -24,6 +24,7 @@
 #include "kvF_Login.h"
 #include "kv_ReportSystem.h"
 #include "platform/core/DateTime.h"
+#include "platform/os/Shell.h"
 #include "platform/ui/Translations.h"
 #include "u_ContractDialogs.h"
 
@@ -114,6 +115,9 @@ public:
     // When the connection cannot be reopened the error is shown and the login window runs as for a
     // change of user; its Cancel ends the program.
     void ReconnectActExecute();
+    // The reconnect: the connection and every list made anew, the contract list with the search
+    // panel's filter on the contract when it is still listed.
+    void reconnectAt(int contractId);
     // The hidden switch to the second database ("PATH2"), then the reconnect.
     void Relogin2ActExecute();
     // Change of user: the login window against "PATH", then the reconnect. Cancel ends the program.
@@ -157,6 +161,9 @@ public:
     // The application's exception handler: the register's no-signal failure has its own handling,
     // every other exception the standard display.
     void ApplicationEvents1Exception(const std::exception& e);
+    // The program's words for a statement the database server refused a cashier; empty for any other
+    // failure.
+    QString refusalText(const std::exception& e) const;
     // The register closed and the user told; a manager goes on without it, anybody else ends the program.
     void onRegisterNoSignal(KassRegister::FiscalRegister* reg, const KassRegister::FRNoSignal& e);
 
@@ -196,6 +203,8 @@ public:
     void createAddServices();
     void recalcDebt();
     void openContractList();
+    // openContractList, then the row of the contract when the list holds it.
+    void openContractListAt(int contractId);
     void updateContractActions(int contractId);
     void updateOperationActions(int opId);
     // Receives the names of the members above as they run, and the arguments of every fill of a
@@ -391,6 +400,7 @@ private:
 
     ui::Translations texts_;
     std::function<void(const std::exception&)> previousExceptionHandler_;
+    os::LaunchFailureHandler previousLaunchFailureHandler_;
     QList<QLabel*> panelLabels_;
     QString acceptedRole_;
     bool firstShowDone_ = false;

@@ -276,13 +276,16 @@ void TDBRecord::checkTexts(const std::vector<QString>& names, fb::Transaction* t
         }
         const auto column = columns->find(name);
         if (column == columns->end()) continue;
-        const QString field = tr("kv_DBRecord.TDBRecord.checkTexts.Field", u"\nПоле: ") + name +
-                              tr("kv_DBRecord.TDBRecord.checkTexts.Table", u" (таблица ") + tableName_ + u')';
+        // Named only for a refusal: the translated words cost more than the checks of a saved row.
+        const auto field = [&] {
+            return tr("kv_DBRecord.TDBRecord.checkTexts.Field", u"\nПоле: ") + name +
+                   tr("kv_DBRecord.TDBRecord.checkTexts.Table", u" (таблица ") + tableName_ + u')';
+        };
         const QString text = value.toText();
         if (column->second.win1251 && !udb::encodesInWin1251(text)) {
             throw core::Exception(tr("kv_DBRecord.TDBRecord.checkTexts.Charset",
                                      u"Значение содержит символы, которых нет в кодировке базы данных: ") +
-                                  udb::charactersOutsideWin1251(text) + field);
+                                  udb::charactersOutsideWin1251(text) + field());
         }
         const int max = column->second.length;
         if (max <= 0) continue;
@@ -294,7 +297,7 @@ void TDBRecord::checkTexts(const std::vector<QString>& names, fb::Transaction* t
                 tr("kv_DBRecord.TDBRecord.checkTexts.Length", u"Слишком длинное значение: ") +
                 QString::number(length) +
                 tr("kv_DBRecord.TDBRecord.checkTexts.Length_", u" симв., допустимо не более ") +
-                QString::number(max) + field);
+                QString::number(max) + field());
         }
     }
 }

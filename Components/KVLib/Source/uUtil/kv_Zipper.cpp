@@ -100,11 +100,15 @@ bool Zipper::writeArchive(const QString& srcFile, const QString& archiveName,
     zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(srcFile).constData(), 0, -1);
     if (!source) raiseZip(QStringLiteral("Cannot read"), srcFile, zip_get_error(archive.get()));
     // The entry carries the file's name alone, without its folders.
-    if (zip_file_add(archive.get(), QFileInfo(srcFile).fileName().toUtf8().constData(), source,
-                     ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+    const zip_int64_t index = zip_file_add(archive.get(), QFileInfo(srcFile).fileName().toUtf8().constData(),
+                                           source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
         zip_source_free(source);
         raiseZip(QStringLiteral("Cannot add to"), archiveName, zip_get_error(archive.get()));
     }
+    // zlib's default level: libzip's own default (9) takes about twice as long for a few per cent less.
+    if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
+        raiseZip(QStringLiteral("Cannot add to"), archiveName, zip_get_error(archive.get()));
     Callbacks callbacks{&progress};
     zip_register_progress_callback_with_state(
         archive.get(), 0.01,
