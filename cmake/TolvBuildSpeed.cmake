@@ -143,6 +143,7 @@ set(TOLV_UNITY_ALONE
     tests/db/RoleTest.cpp
     tests/platform/fb/CachedUpdatesTest.cpp
     tests/src/acts/ActContractsTest.cpp
+    tests/src/acts/ActLocksTest.cpp
     tests/src/acts/ActRecordTest.cpp
     tests/src/acts/ActSubjsGoldTest.cpp
     tests/src/acts/ParcelDocsTest.cpp
