@@ -183,7 +183,9 @@ Snapshot snapshotOf(const OpItem& item) {
     for (const AccrualItem* a :
          {static_cast<const AccrualItem*>(&item.perc), static_cast<const AccrualItem*>(&item.storage),
           static_cast<const AccrualItem*>(&item.penalty)}) {
-        for (const qint64 value : {qint64(a->sum), qint64(a->paid), qint64(a->chargedDays), qint64(a->carried)}) accruals[k++] = value;
+        for (const qint64 value :
+             {qint64(a->sum), qint64(a->paid), qint64(a->chargedDays), qint64(a->carried)})
+            accruals[k++] = value;
     }
     return {item.date, item.dayCounter, item.opId,     item.termExpired, item.graceOver,
             item.base, item.increase,   item.returned, accruals};
