@@ -299,6 +299,47 @@ TEST_F(DbArchiverDemoTest, FailuresLeaveNoWorkFileAndTheLiveFileUntouched) {
     }
 }
 
+// The work folder "tmp" that is the database's own folder, or a link to it: the live file and a file of
+// the work names found there stay, and the archive holds the database whole.
+TEST_F(DbArchiverDemoTest, AWorkFolderThatHoldsTheDatabaseKeepsIt) {
+    const QStringList source = contentsOf(db());
+    const struct {
+        const char* name;
+        bool link;
+    } rows[] = {{"tmp is the database's folder", false}, {"tmp links to the database's folder", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir holder;
+        const QString backup = holder.filePath(QStringLiteral("backup"));
+        const QString tmp = backup + QStringLiteral("/tmp");
+        ASSERT_TRUE(QDir().mkpath(row.link ? holder.filePath(QStringLiteral("data")) : tmp));
+        ASSERT_TRUE(QDir().mkpath(backup));
+        if (row.link) ASSERT_TRUE(QFile::link(holder.filePath(QStringLiteral("data")), tmp));
+        const QString live = tmp + QStringLiteral("/zarvel.fdb");
+        ASSERT_TRUE(QFile::copy(db(), live));
+        QFile mine(tmp + QStringLiteral("/zarvel.fbk"));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("the user's own file");
+        mine.close();
+        const QStringList before = filesIn(tmp);
+
+        bool turnComp = false;
+        ASSERT_TRUE(DbArchiver(live, backup).doArchiveDbFile(turnComp));
+        EXPECT_EQ(filesIn(tmp), before);
+        EXPECT_EQ(contentsOf(live), source);
+        EXPECT_EQ(digest(tmp + QStringLiteral("/zarvel.fbk")), digest(mine.fileName()));
+        QFile again(mine.fileName());
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), QByteArray("the user's own file"));
+        const QStringList archives = QDir(backup).entryList({QStringLiteral("*.zip")}, QDir::Files);
+        ASSERT_EQ(archives.size(), 1);
+        QTemporaryDir out;
+        EXPECT_EQ(unzip(backup + u'/' + archives.front(), out.path()),
+                  QStringList{QStringLiteral("zarvel.fdb")});
+        EXPECT_EQ(contentsOf(out.filePath(QStringLiteral("zarvel.fdb"))), source);
+    }
+}
+
 // A "tmp" that was already in the backup folder is used and stays, without the work files.
 TEST_F(DbArchiverDemoTest, AnEarlierWorkFolderStays) {
     QDir(backup_.path()).mkdir(QStringLiteral("tmp"));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <algorithm>
 
 #include "kv_Exception.h"
@@ -57,6 +58,15 @@ void attachReader(fb::Service& service, const QString& connectionPath) {
     QString accepted;
     udb::tryActivateSs(service, udb::sessionSysdbaPassword(), 3, &accepted);
     udb::sessionSysdbaPassword() = accepted;
+}
+
+// Whether the two paths name one file, through links and "..": the work copy must never be the live one.
+bool isSameFile(const QString& candidate, const QString& live) {
+    const QFileInfo folder(QFileInfo(candidate).absolutePath());
+    const QString canonicalFolder = folder.canonicalFilePath();
+    const QString liveCanonical = QFileInfo(live).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || liveCanonical.isEmpty()) return false;
+    return canonicalFolder + u'/' + QFileInfo(candidate).fileName() == liveCanonical;
 }
 
 }  // namespace
@@ -118,15 +128,27 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
         throw utl::KVException(QString::fromLatin1(kSection), 3,
                                u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
     }
-    const QString backupFile = work + u'/' + baseName(dbFile_) + QStringLiteral(".fbk");
-    const QString copy = work + u'/' + QFileInfo(dbFile_).fileName();
-    // Every way out removes the work files, and the work folder when this call made it and it is empty.
+    // The work files go into a folder made fresh for this call: "tmp" may be any folder, the database's
+    // own included (or a link to it), and nothing of a name found there is ever written over or removed.
+    QTemporaryDir own(work + u'/' + baseName(dbFile_) + QStringLiteral("-XXXXXX"));
+    own.setAutoRemove(false);
+    const QString ownDir = own.path();
+    const QString backupFile = ownDir + u'/' + baseName(dbFile_) + QStringLiteral(".fbk");
+    const QString copy = ownDir + u'/' + QFileInfo(dbFile_).fileName();
     const auto removeWork = [&] {
+        if (!own.isValid()) return;
         QFile::remove(backupFile);
         QFile::remove(copy);
+        QDir().rmdir(ownDir);
         if (!hadWork) QDir().rmdir(work);
     };
+    // Every way out removes what this call made, and the work folder when it made it and it is empty.
     auto cleanup = qScopeGuard(removeWork);
+    if (!own.isValid() || isSameFile(copy, dbFile_) || isSameFile(backupFile, dbFile_) ||
+        QFileInfo::exists(copy) || QFileInfo::exists(backupFile)) {
+        throw utl::KVException(QString::fromLatin1(kSection), 3,
+                               u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
+    }
     const auto serviceFailed = [](const fb::Error& e, int line) {
         return utl::KVException(QString::fromLatin1(kSection), 4,
                                 u'\n' + e.fullText() + place("DbArchiver::doArchiveDbFile", line));
