@@ -97,6 +97,8 @@ bool ExportDS2dBaseTable::exportTable() {
         table_->SetTableName(partial.fileName());
         table_->CreateTable();
         table_->SetCodePage(codePage_);
+        // Filled in one go: the records go out in batches, the header once per batch.
+        table_->SetBuffered(true);
         std::unique_ptr<QTemporaryFile> description;
         if (writeDescription_) description = writeDescriptionHeader(*table_);
         copyRows();
