@@ -1,5 +1,6 @@
 // What the server roles let a program user do: cashiers (AGENTROLE) work with clients, contracts,
-// cash and acts and are refused the managers' tables; managers (MASTERROLE) administer users.
+// cash and acts and are refused the managers' tables and deletes; managers (MASTERROLE) administer
+// users and delete contracts.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ using tolvtest::Params;
 using tolvtest::Sql;
 
 constexpr long kNoPermission = 335544352;
+constexpr long kUserException = 335544517;
 
 class RoleTest : public tolvtest::DbSuite {
 protected:
@@ -60,12 +62,13 @@ TEST_F(RoleTest, AgentUsesEveryGeneratorAndFunction) {
 }
 
 // One kind of row a cashier writes: how it is added, changed, deleted and counted. Keys :K0 ...,
-// the current branch :F.
+// the current branch :F. A delete only a manager may run is refused to the cashier.
 struct Work {
     const char* insert;
     const char* update;
     const char* remove;
     const char* count;
+    bool managersDelete = false;
 };
 
 // Clients, services, cash, acts and parcels, settings and the branch counters (never added or
@@ -107,23 +110,23 @@ const Work kContractWork[] = {
      "values (:K0, :K8, current_date, '1.25.1', :F)",
      "update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K0",
      "delete from PENALTY_CONTRACTS where CONTRACT_ID = :K0",
-     "select count(*) from PENALTY_CONTRACTS where CONTRACT_ID = :K0"},
+     "select count(*) from PENALTY_CONTRACTS where CONTRACT_ID = :K0", true},
     {"insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values (:K0, "
      "800000, 30, 2)",
      "update PENALTY_DEPOSITS set DEPOSIT_SUM = 750000 where CONTRACT_ID = :K0",
      "delete from PENALTY_DEPOSITS where CONTRACT_ID = :K0",
-     "select count(*) from PENALTY_DEPOSITS where CONTRACT_ID = :K0"},
+     "select count(*) from PENALTY_DEPOSITS where CONTRACT_ID = :K0", true},
     {"insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (:K1, :K0, 'Ноутбук')",
      "update SUBJECTS set PRICE = 1200000 where ID = :K1", "delete from SUBJECTS where ID = :K1",
-     "select count(*) from SUBJECTS where ID = :K1"},
+     "select count(*) from SUBJECTS where ID = :K1", true},
     {"insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT) values (:K1, '585', 1.5)",
      "update SUBJECTS_GOLD set WEIGHT_GEM = 0.2 where ID = :K1", "delete from SUBJECTS_GOLD where ID = :K1",
-     "select count(*) from SUBJECTS_GOLD where ID = :K1"},
+     "select count(*) from SUBJECTS_GOLD where ID = :K1", true},
     {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_PERC_SUM) values (:K2, :K0, "
      "current_date, 1200)",
      "update PENALTY_OPERATIONS set OP_REST_BASE = 0 where OP_ID = :K2",
      "delete from PENALTY_OPERATIONS where OP_ID = :K2",
-     "select count(*) from PENALTY_OPERATIONS where OP_ID = :K2"},
+     "select count(*) from PENALTY_OPERATIONS where OP_ID = :K2", true},
     {"insert into TOSALE (CONTRACT_ID, TOSALE_DATE) values (:K0, current_date)",
      "update TOSALE set TOSALE_SUM = 1200000 where CONTRACT_ID = :K0",
      "delete from TOSALE where CONTRACT_ID = :K0", "select count(*) from TOSALE where CONTRACT_ID = :K0"},
@@ -165,17 +168,36 @@ TEST_F(RoleTest, AgentWritesWhatCashiersWorkWith) {
     EXPECT_EQ(sql.value(QStringLiteral("select CLIENT_NAME from CLIENTS where CLIENT_ID = :K8"), p).toText(),
               QStringLiteral("Дем'яненко Ірина"));
     for (const Work* w : work) run(w->update);
-    // Children before their parents.
-    for (auto w = work.rbegin(); w != work.rend(); ++w) run((*w)->remove);
-    for (const Work* w : work) EXPECT_EQ(count(w), w->remove ? 0 : 1) << w->count;
+    // Children before their parents; the client stays while its contract does.
+    for (auto w = work.rbegin(); w != work.rend(); ++w) {
+        if (*w == &kOtherWork[0]) continue;
+        if ((*w)->managersDelete) {
+            EXPECT_EQ(sql.refusal(QString::fromUtf8((*w)->remove), p), kUserException) << (*w)->remove;
+        } else {
+            run((*w)->remove);
+        }
+    }
+    for (const Work* w : work)
+        EXPECT_EQ(count(w), !w->remove || w->managersDelete || w == &kOtherWork[0] ? 1 : 0) << w->count;
+    sql.commit();
 
-    // Once more, with the client and the service first; then the contract alone is deleted, and its
-    // parts, services and orders go with it.
-    run(kOtherWork[0].insert);
+    // The manager deletes the contract alone, and its parts, services and orders go with it; then the
+    // cashier may delete its client.
     run(kOtherWork[1].insert);
-    for (const Work& w : kContractWork) run(w.insert);
-    EXPECT_EQ(sql.exec(QString::fromUtf8(kContractWork[0].remove), p), 1);
+    for (const Work& w : kContractWork) {
+        if (!w.managersDelete) run(w.insert);
+    }
+    sql.commit();
+    {
+        auto master =
+            tolvtest::connectAs(testDb().path(), QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE"));
+        Sql manager(*master);
+        EXPECT_EQ(manager.exec(QString::fromUtf8(kContractWork[0].remove), p), 1);
+        manager.commit();
+    }
     for (const Work& w : kContractWork) EXPECT_EQ(sql.count(QString::fromUtf8(w.count), p), 0) << w.count;
+    run(kOtherWork[0].remove);
+    EXPECT_EQ(count(&kOtherWork[0]), 0);
 }
 
 TEST_F(RoleTest, AgentsChangesAreLoggedUnderItsName) {
@@ -185,10 +207,14 @@ TEST_F(RoleTest, AgentsChangesAreLoggedUnderItsName) {
     sql.exec(QStringLiteral("insert into PLACES (PLACE_ID, PLACE_NAME) values (:ID, 'Сейф №2')"), p);
     sql.exec(QStringLiteral("update PLACES set PLACE_NAME = 'Сейф №3' where PLACE_ID = :ID"), p);
     sql.exec(QStringLiteral("delete from PLACES where PLACE_ID = :ID"), p);
+    // The log is the managers' to read.
+    EXPECT_EQ(sql.refusal(QStringLiteral("select count(*) from LOG")), kNoPermission);
+    sql.commit();
+    Sql owner(testDb().db());
     const auto log =
-        sql.rows(QStringLiteral("select LOG_TYPE, LOG_USER, LOG_INFO from LOG "
-                                "where LOG_TABLE = 'PLACES' and LOG_INFO containing :ID order by LOG_TYPE"),
-                 {{"ID", QString::number(p.at(QStringLiteral("ID")).toInt())}});
+        owner.rows(QStringLiteral("select LOG_TYPE, LOG_USER, LOG_INFO from LOG "
+                                  "where LOG_TABLE = 'PLACES' and LOG_INFO containing :ID order by LOG_TYPE"),
+                   {{"ID", QString::number(p.at(QStringLiteral("ID")).toInt())}});
     ASSERT_EQ(log.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(log[i][0].toInt(), i + 1);
@@ -221,12 +247,17 @@ TEST_F(RoleTest, AgentIsRefusedManagersWorkAndTheLog) {
     }
     // Reading is allowed where writing is not, and so are the names the lists join and the role lookup.
     for (const char* read :
-         {"select count(*) from AGENTS", "select count(*) from LOG", "select count(*) from DB_VERSION",
-          "select count(*) from ZVIT_REPORTS", "select count(*) from DIR_FILIAL",
-          "select count(*) from TABLES_TABLE", "select count(*) from CONTRACT_STATES_LANGS",
+         {"select count(*) from AGENTS", "select count(*) from DB_VERSION", "select count(*) from DIR_FILIAL",
+          "select count(*) from ZVIT_COMPANY", "select count(*) from CONTRACT_STATES_LANGS",
           "select count(*) from DEPOSIT_TYPES_LANGS",
           "select count(*) from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M'"}) {
         EXPECT_EQ(sql.refusal(QString::fromUtf8(read)), 0) << read;
+    }
+    // What only the managers' windows read: the change log and the regulatory reports.
+    for (const char* read : {"select count(*) from LOG", "select count(*) from TABLES_TABLE",
+                             "select count(*) from ZVIT_REPORTS", "select count(*) from ZVIT_BALANCE",
+                             "select count(*) from ZVIT_RESULTS"}) {
+        EXPECT_EQ(sql.refusal(QString::fromUtf8(read)), kNoPermission) << read;
     }
 }
 

@@ -67,16 +67,17 @@ TEST_F(SchemaBuildTest, EveryListedColumnExistsInItsTable) {
 TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
     Sql sql(testDb().db());
     // The trigger makers are building tools; left behind they would be callable by every user.
-    EXPECT_EQ(
-        names(sql, QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES "
-                                  "where coalesce(RDB$SYSTEM_FLAG, 0) = 0")),
-        (std::set<QString>{QStringLiteral("WRITE_LOG"), QStringLiteral("R_GENERAL_REPORT"),
-                           QStringLiteral("R_PERIOD_PERC_DET"), QStringLiteral("R_CLOSED_CONTRACT"),
-                           QStringLiteral("R_GENERAL_PERC_QUERY"), QStringLiteral("R_ADDSERVICES_REP")}));
+    EXPECT_EQ(names(sql, QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES "
+                                        "where coalesce(RDB$SYSTEM_FLAG, 0) = 0")),
+              (std::set<QString>{QStringLiteral("WRITE_LOG"), QStringLiteral("R_GENERAL_REPORT"),
+                                 QStringLiteral("R_PERIOD_PERC_DET"), QStringLiteral("R_CLOSED_CONTRACT"),
+                                 QStringLiteral("R_GENERAL_PERC_QUERY"), QStringLiteral("R_ADDSERVICES_REP"),
+                                 QStringLiteral("AGENT_DAY_PICTURE"), QStringLiteral("AGENT_TOUCH_DAY")}));
     EXPECT_EQ(
         names(sql, QStringLiteral("select RDB$FUNCTION_NAME from RDB$FUNCTIONS "
                                   "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null")),
-        (std::set<QString>{QStringLiteral("ROUNDTO"), QStringLiteral("UPCASE")}));
+        (std::set<QString>{QStringLiteral("ROUNDTO"), QStringLiteral("UPCASE"), QStringLiteral("AGENT_KEY"),
+                           QStringLiteral("AGENT_IMPORTS"), QStringLiteral("AGENT_KEEPS_CONTRACT")}));
 }
 
 TEST_F(SchemaBuildTest, GeneratorsAdvanceByOneAsTheProgramReadsThem) {
@@ -175,7 +176,8 @@ TEST_F(SchemaBuildTest, TheOfficeStartsWithItsBranchVersionAndManager) {
     EXPECT_EQ(
         sql.value(QStringLiteral("select VER_NUM from DB_VERSION where id=(select max(id) from DB_VERSION)"))
             .toText(),
-        QStringLiteral("1.0.0.0"));
+        QStringLiteral(TOLV_VERSION))
+        << "the seed's version brought to the program's own by the upgrade scripts";
 
     EXPECT_EQ(sql.value(QStringLiteral("select GROUP_ID from AGENTS where AGENT_LOGIN = 'MANAGER'")).toInt(),
               1);

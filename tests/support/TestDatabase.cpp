@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "DbUpgrade.h"
 #include "kv_MainDb.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Script.h"
@@ -15,11 +16,12 @@ namespace tolvtest {
 namespace {
 
 const QStringList kBaseFolders = {QStringLiteral("db/schema"), QStringLiteral("db/seed")};
+const QString kUpgradeFolder = QStringLiteral("db/upgrade");
 
-// A key that changes whenever a schema or seed file does.
+// A key that changes whenever a schema, seed or upgrade file does.
 QString schemaKey() {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QString& sub : kBaseFolders) {
+    for (const QString& sub : kBaseFolders + QStringList{kUpgradeFolder}) {
         const QDir dir(TestDatabase::sourceDir() + u'/' + sub);
         for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
             QFile f(dir.filePath(name));
@@ -56,15 +58,17 @@ QString TestDatabase::sourceDir() {
 }
 
 void TestDatabase::build(const QString& path, bool withDemo, const QString& password) {
+    build(path, withDemo ? Stage::Demo : Stage::Upgraded, password);
+}
+
+void TestDatabase::build(const QString& path, Stage stage, const QString& password) {
     fb::Database db(path);
     if (!password.isEmpty()) db.setPassword(password);
     db.create();
-    QStringList folders = kBaseFolders;
-    if (withDemo) folders << QStringLiteral("db/demo");
-    for (const QString& sub : folders) {
-        const QString folder = sourceDir() + u'/' + sub;
-        if (QDir(folder).exists()) fb::runScriptFolder(db, folder);
-    }
+    for (const QString& sub : kBaseFolders) fb::runScriptFolder(db, sourceDir() + u'/' + sub);
+    // As the program's own tool makes a database: the seed's build brought up to date.
+    if (stage != Stage::Seed) dbupgrade::upgrade(db, sourceDir() + u'/' + kUpgradeFolder);
+    if (stage == Stage::Demo) fb::runScriptFolder(db, sourceDir() + QStringLiteral("/db/demo"));
     db.close();
 }
 
@@ -95,6 +99,45 @@ TestDatabase::~TestDatabase() {
     } catch (...) {
         // The folder is removed below either way.
     }
+}
+
+ProgramConnection::ProgramConnection(const QString& databaseName, const QString& user,
+                                     const QString& password, const QString& role)
+    : db_(std::make_unique<fb::Database>(databaseName)) {
+    if (!user.isEmpty()) db_->setUserName(user);
+    if (!password.isEmpty()) db_->setPassword(password);
+    if (!role.isEmpty()) db_->setRole(role);
+    db_->open();
+    change_ = std::make_unique<fb::Transaction>(db_.get());
+    change_->setParams(
+        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    change_->setDefaultAction(fb::TransactionAction::Rollback);
+    db_->setDefaultTransaction(change_.get());
+    install();
+}
+
+ProgramConnection::~ProgramConnection() {
+    bool installed = false;
+    try {
+        installed = TolvMain::getZarvelDb() == db_.get();
+    } catch (const core::Exception&) {
+        // No program database at all: none to take back.
+    }
+    if (installed) {
+        TolvMain::setChangeTransact(nullptr);
+        TolvMain::setZarvelDb(nullptr);
+    }
+    change_.reset();
+    try {
+        db_->close();
+    } catch (...) {
+        // Going either way.
+    }
+}
+
+void ProgramConnection::install() {
+    TolvMain::setZarvelDb(db_.get());
+    TolvMain::setChangeTransact(change_.get());
 }
 
 void DbSuite::SetUpTestSuite() {

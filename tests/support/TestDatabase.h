@@ -28,13 +28,37 @@ public:
 
     // The source tree's folder, for tests that read the project's own files.
     static QString sourceDir();
-    // Builds a new database file from the schema and seed folders (and demo, when asked); the password
-    // is SYSDBA's, for a database made through a server.
+    // Builds a new database file from the schema and seed folders and the upgrade scripts (and demo,
+    // when asked); the password is SYSDBA's, for a database made through a server.
     static void build(const QString& path, bool withDemo = false, const QString& password = QString());
+    // How far a build goes: the seed alone is the database as the first release made it, which the
+    // upgrade scripts then bring up to date.
+    enum class Stage { Seed, Upgraded, Demo };
+    static void build(const QString& path, Stage stage, const QString& password = QString());
 
 private:
     QTemporaryDir dir_;
     QString path_;
+    std::unique_ptr<fb::Database> db_;
+    std::unique_ptr<fb::Transaction> change_;
+};
+
+// The program's connection as its login opens it (user, password, role; empty ones left as they are),
+// with the shared change transaction, installed as the program-wide database while the object lives.
+class ProgramConnection {
+public:
+    ProgramConnection(const QString& databaseName, const QString& user, const QString& password,
+                      const QString& role = QString());
+    ~ProgramConnection();
+    ProgramConnection(const ProgramConnection&) = delete;
+    ProgramConnection& operator=(const ProgramConnection&) = delete;
+
+    fb::Database& db() { return *db_; }
+    fb::Transaction& changeTransact() { return *change_; }
+    // Makes this connection the program-wide one again (after another was installed meanwhile).
+    void install();
+
+private:
     std::unique_ptr<fb::Database> db_;
     std::unique_ptr<fb::Transaction> change_;
 };

@@ -1,57 +1,81 @@
-// Creates a new Tolvanix database from the schema and seed scripts, optionally with demo data.
+// Creates a new Tolvanix database from the schema, seed and upgrade scripts, optionally with demo data,
+// or upgrades an existing one with the upgrade scripts newer than the build it records.
 //   tolvanix-createdb [--demo] [--db-dir DIR] DATABASE_FILE
+//   tolvanix-createdb --upgrade [--db-dir DIR] DATABASE
+// An upgrade opens a file with the embedded engine and "host[/port]:path" on a server, as the owner
+// ISC_USER (SYSDBA when unset) with the password ISC_PASSWORD, the Firebird tools' own variables.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
+#include "DbUpgrade.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/LockFolder.h"
 #include "platform/fb/Script.h"
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTextStream err(stderr);
-    QTextStream out(stdout);
-    QStringList args = app.arguments().mid(1);
-    bool demo = false;
-    QString dbDir = QStringLiteral(TOLV_SOURCE_DIR) + QStringLiteral("/db");
-    QString target;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--demo")) {
-            demo = true;
-        } else if (args[i] == QStringLiteral("--db-dir") && i + 1 < args.size()) {
-            dbDir = args[++i];
-        } else if (target.isEmpty() && !args[i].startsWith(u'-')) {
-            target = args[i];
-        } else {
-            target.clear();
-            break;
-        }
+namespace {
+
+const char kUsage[] =
+    "usage: tolvanix-createdb [--demo] [--db-dir DIR] DATABASE_FILE\n"
+    "       tolvanix-createdb --upgrade [--db-dir DIR] DATABASE\n";
+
+// A database name with a server part ("host:path", "host/port:path"); "C:\..." is a local file.
+bool onServer(const QString& name) {
+    const qsizetype colon = name.indexOf(u':');
+    return colon > 1;
+}
+
+int upgradeDatabase(const QString& target, const QString& dbDir, QTextStream& out, QTextStream& err) {
+    const QString name = onServer(target) ? target : QFileInfo(target).absoluteFilePath();
+    if (!onServer(target) && !QFileInfo::exists(name)) {
+        err << "tolvanix-createdb: " << target << " does not exist\n";
+        return 1;
     }
-    if (target.isEmpty()) {
-        err << "usage: tolvanix-createdb [--demo] [--db-dir DIR] DATABASE_FILE\n";
-        return 2;
+    try {
+        fb::Database db(name);
+        const QString user = qEnvironmentVariable("ISC_USER");
+        if (!user.isEmpty()) db.setUserName(user);
+        db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
+        db.open();
+        const int from = dbupgrade::databaseBuild(db);
+        const QStringList run = dbupgrade::upgrade(db, dbDir + QStringLiteral("/upgrade"));
+        for (const QString& script : run) out << "upgrade/" << script << '\n';
+        out << (run.isEmpty() ? "up to date at build " : "upgraded from build ") << from;
+        if (!run.isEmpty()) out << " to build " << dbupgrade::databaseBuild(db);
+        out << ": " << name << '\n';
+        db.close();
+    } catch (const core::Exception& e) {
+        err << "tolvanix-createdb: " << e.message() << '\n';
+        return 1;
     }
+    return 0;
+}
+
+int createDatabase(const QString& target, const QString& dbDir, bool demo, QTextStream& out,
+                   QTextStream& err) {
     const QFileInfo info(target);
     if (info.exists()) {
         err << "tolvanix-createdb: " << target << " already exists; it is left as it is\n";
         return 1;
     }
     QDir().mkpath(info.absolutePath());
-    // The program's own lock folder, so that the two never open one file at once.
-    fb::prepareLockFolder();
-    QStringList folders = {QStringLiteral("schema"), QStringLiteral("seed")};
-    if (demo) folders << QStringLiteral("demo");
     try {
         fb::Database db(info.absoluteFilePath());
         db.create();
-        for (const QString& sub : folders) {
+        for (const QString& sub : {QStringLiteral("schema"), QStringLiteral("seed")}) {
             const QString folder = dbDir + u'/' + sub;
             if (!QDir(folder).exists()) continue;
             for (const QString& name : fb::runScriptFolder(db, folder)) out << sub << '/' << name << '\n';
+        }
+        // A new database is the seed's build brought up to date the way an existing one is.
+        for (const QString& name : dbupgrade::upgrade(db, dbDir + QStringLiteral("/upgrade")))
+            out << "upgrade/" << name << '\n';
+        if (demo && QDir(dbDir + QStringLiteral("/demo")).exists()) {
+            for (const QString& name : fb::runScriptFolder(db, dbDir + QStringLiteral("/demo")))
+                out << "demo/" << name << '\n';
         }
         db.close();
     } catch (const core::Exception& e) {
@@ -61,4 +85,38 @@ int main(int argc, char** argv) {
     }
     out << "created " << info.absoluteFilePath() << '\n';
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+    QStringList args = app.arguments().mid(1);
+    bool demo = false;
+    bool upgrade = false;
+    QString dbDir = QStringLiteral(TOLV_SOURCE_DIR) + QStringLiteral("/db");
+    QString target;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--demo")) {
+            demo = true;
+        } else if (args[i] == QStringLiteral("--upgrade")) {
+            upgrade = true;
+        } else if (args[i] == QStringLiteral("--db-dir") && i + 1 < args.size()) {
+            dbDir = args[++i];
+        } else if (target.isEmpty() && !args[i].startsWith(u'-')) {
+            target = args[i];
+        } else {
+            target.clear();
+            break;
+        }
+    }
+    if (target.isEmpty() || (demo && upgrade)) {
+        err << kUsage;
+        return 2;
+    }
+    // The program's own lock folder, so that the two never open one file at once.
+    fb::prepareLockFolder();
+    return upgrade ? upgradeDatabase(target, dbDir, out, err) : createDatabase(target, dbDir, demo, out, err);
 }

@@ -157,6 +157,9 @@ public:
     // The application's exception handler: the register's no-signal failure has its own handling,
     // every other exception the standard display.
     void ApplicationEvents1Exception(const std::exception& e);
+    // The program's words for a statement the database server refused a cashier; empty for any other
+    // failure.
+    QString refusalText(const std::exception& e) const;
     // The register closed and the user told; a manager goes on without it, anybody else ends the program.
     void onRegisterNoSignal(KassRegister::FiscalRegister* reg, const KassRegister::FRNoSignal& e);
 

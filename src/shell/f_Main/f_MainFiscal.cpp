@@ -1,6 +1,7 @@
 // The main window's fiscal register: its start, the actions of the menu "Регистратор", and the
 // application's exception handler, which turns the register's no-signal failure into switching the
-// register off (a manager) or ending the program (anybody else).
+// register off (a manager) or ending the program (anybody else), and shows the program's own words for
+// what the database server refuses a cashier.
 
 #include <QAction>
 #include <QMenu>
@@ -9,9 +10,11 @@
 #include "f_Main.h"
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
+#include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "u_FiscalRegisterStart.h"
+#include "u_ServerRefusal.h"
 
 namespace TolvMain {
 
@@ -59,7 +62,45 @@ void TFMain::ApplicationEvents1Exception(const std::exception& e) {
         onRegisterNoSignal(noSignal->getRegister(), *noSignal);
         return;
     }
+    if (const QString refused = refusalText(e); !refused.isEmpty()) {
+        ui::showError(refused);
+        return;
+    }
     ui::showException(e);
+}
+
+QString TFMain::refusalText(const std::exception& e) const {
+    const ServerRefusal refusal = serverRefusalOf(e);
+    // A manager's "no permission" is not a matter of the cashier's rights: the server's own text.
+    if (refusal == ServerRefusal::None || (refusal == ServerRefusal::NoPermission && VuxSecur::isMaster()))
+        return QString();
+    const char* reason = "IDS_107";
+    switch (refusal) {
+        case ServerRefusal::ContractDelete:
+            reason = "IDS_102";
+            break;
+        case ServerRefusal::OperationChange:
+            reason = "IDS_103";
+            break;
+        case ServerRefusal::PastCashDay:
+            reason = "IDS_104";
+            break;
+        case ServerRefusal::ManagerSettings:
+            reason = "IDS_105";
+            break;
+        case ServerRefusal::GoldPrices:
+            reason = "IDS_106";
+            break;
+        default:
+            break;
+    }
+    QString text = message(QStringLiteral("IDS_101")) + message(QString::fromLatin1(reason));
+    // A grant names no reason of ours: the server's words say what was refused.
+    if (refusal == ServerRefusal::NoPermission) {
+        if (const auto* own = dynamic_cast<const core::Exception*>(&e))
+            text += QStringLiteral("\n\n") + own->message();
+    }
+    return text;
 }
 
 void TFMain::onRegisterNoSignal(KassRegister::FiscalRegister* reg, const KassRegister::FRNoSignal& e) {

@@ -25,24 +25,13 @@ protected:
         if (!server->started()) return;
         url = server->databaseUrl(QStringLiteral("tolvanix.fdb"));
         tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
-        db = std::make_unique<fb::Database>(url);
-        db->setUserName(QStringLiteral("SYSDBA"));
-        db->setPassword(PrivateServer::sysdbaPassword());
-        db->open();
-        change = std::make_unique<fb::Transaction>(db.get());
-        change->setParams(
-            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        change->setDefaultAction(fb::TransactionAction::Rollback);
-        db->setDefaultTransaction(change.get());
-        TolvMain::setZarvelDb(db.get());
-        TolvMain::setChangeTransact(change.get());
+        connection = std::make_unique<tolvtest::ProgramConnection>(url, QStringLiteral("SYSDBA"),
+                                                                   PrivateServer::sysdbaPassword());
+        db = &connection->db();
+        change = &connection->changeTransact();
     }
     static void TearDownTestSuite() {
-        TolvMain::setChangeTransact(nullptr);
-        TolvMain::setZarvelDb(nullptr);
-        change.reset();
-        if (db) db->close();
-        db.reset();
+        connection.reset();
         server.reset();
     }
     void SetUp() override {
@@ -53,7 +42,7 @@ protected:
         TolvMain::VuxSecur::setLoginHook([] {
             return TolvMain::VuxSecur::Login{QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE")};
         });
-        config = std::make_unique<TVersionConfig>(db.get(), true);
+        config = std::make_unique<TVersionConfig>(db, true);
     }
     void TearDown() override {
         config.reset();
@@ -75,8 +64,9 @@ protected:
 
     static inline std::unique_ptr<PrivateServer> server;
     static inline QString url;
-    static inline std::unique_ptr<fb::Database> db;
-    static inline std::unique_ptr<fb::Transaction> change;
+    static inline std::unique_ptr<tolvtest::ProgramConnection> connection;
+    static inline fb::Database* db = nullptr;
+    static inline fb::Transaction* change = nullptr;
     std::unique_ptr<TVersionConfig> config;
     tolvtest::ScopedUserIni userIni;
     OwnSettingsFile ini{"[FISCAL_MARIYA]\r\nFRisEnabled=0\r\n"};
@@ -88,7 +78,7 @@ TEST_F(ServerLocksTest, APaymentOnAContractAnotherProcessHoldsIsRefusedAndThenSe
     const QString changed = QStringLiteral("Договор изменён на другом рабочем месте");
     const QString busy = QStringLiteral("Договор сейчас сохраняется на другом рабочем месте");
     const int contract = newPaymentContract();
-    auto p = std::make_unique<OperationPayment>(db.get(), config->getOperations(), config->getContracts());
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
     p->open(contract, -1, kDebtDay, nullptr);
     p->setSum(1180.00);
     ASSERT_EQ(p->debt().getTotal(), 118000);

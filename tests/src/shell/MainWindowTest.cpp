@@ -28,11 +28,15 @@
 #include "kvF_Login.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbQueryGod.h"
+#include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "kv_ReportSystem.h"
 #include "kv_fiscalRegister.h"
 #include "kv_frForms.h"
 #include "kv_settingsFile.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/LookupCombo.h"
@@ -412,6 +416,22 @@ protected:
         ASSERT_TRUE(main->loginDialog.checkUser(name, QStringLiteral("any")));
         main->applyRights();
     }
+    // A PERMISSION key as a manager's settings dialog stores it: the cashier's own connection may not.
+    void setPermission(const QString& key, bool on) {
+        fb::Database owner(folder.filePath(QStringLiteral("tolvanix.fdb")));
+        owner.open();
+        fb::Transaction t(&owner);
+        fb::Statement st(&t);
+        st.setSql(QStringLiteral(
+            "update or insert into INI (SECTION, NAME, VAL) values ('PERMISSION', :NAME, :VAL) "
+            "matching (SECTION, NAME)"));
+        st.setParam(QStringLiteral("NAME"), key);
+        st.setParam(QStringLiteral("VAL"), on ? QStringLiteral("1") : QStringLiteral("0"));
+        st.execute();
+        t.commit();
+        owner.close();
+        udb::dbIniDropCache(QStringLiteral("PERMISSION"), key);
+    }
 };
 
 TEST_F(MainWindowTest, EachPermissionKeyOpensExactlyItsOwnActionToAnAgent) {
@@ -440,9 +460,7 @@ TEST_F(MainWindowTest, EachPermissionKeyOpensExactlyItsOwnActionToAnAgent) {
     const QStringList gated = {"a_AddServiceRep", "a_FilialSpreadSheet", "a_DataDump"};
     for (const auto& [key, opened] : keys) {
         for (const auto& [k, a] : keys)
-            if (*k)
-                udb::dbIniWrite(QStringLiteral("PERMISSION"), QString::fromLatin1(k),
-                                QString::fromLatin1(k) == QLatin1String(key));
+            if (*k) setPermission(QString::fromLatin1(k), QString::fromLatin1(k) == QLatin1String(key));
         main->applyRights();
         for (QAction* a : main->actionList) {
             const bool managerOnly = a->property("Tag").toInt() == 1 || gated.contains(a->objectName());
@@ -453,6 +471,51 @@ TEST_F(MainWindowTest, EachPermissionKeyOpensExactlyItsOwnActionToAnAgent) {
         }
     }
     EXPECT_EQ(main->workDate(), core::DateTime::today());
+}
+
+// What the database server refuses a cashier reaches him in the program's own words, in the language
+// of the interface; a manager's failures keep the server's text.
+TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
+    login(QStringLiteral("KASSA1"));
+    const QString contract =
+        udb::getField(nullptr, QStringLiteral("select min(CONTRACT_ID) as V from PENALTY_CONTRACTS"),
+                      QStringLiteral("V"), core::Variant(0), QString())
+            .toText();
+    const struct {
+        QString sql;
+        QString text;
+    } cases[] = {
+        {QStringLiteral("delete from PENALTY_CONTRACTS where CONTRACT_ID = ") + contract,
+         QStringLiteral(
+             "Сервер базы данных не разрешил кассиру это действие: договор, его условия и предметы "
+             "залога удаляет только менеджер.")},
+        {QStringLiteral("update PENALTY_OPERATIONS set OP_SUM = OP_SUM + 1"),
+         QStringLiteral(
+             "Сервер базы данных не разрешил кассиру это действие: сохранённую операцию изменяет или "
+             "удаляет только менеджер.")},
+        {QStringLiteral("update INI set VAL = '1' where SECTION = 'PERMISSION'"),
+         QStringLiteral("Сервер базы данных не разрешил кассиру это действие: права агентов и сведения о "
+                        "предприятии изменяет только менеджер.")},
+        {QStringLiteral("select count(*) from LOG"),
+         QStringLiteral("Сервер базы данных не разрешил кассиру это действие: у кассира нет на него права.")},
+    };
+    for (const auto& c : cases) {
+        boxes.shown.clear();
+        ui::runGuarded([&] { udb::execSql(c.sql); });
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.sql.toStdString();
+        // A refused grant adds the server's own words, which name the table.
+        const QString shown = boxes.shown[0].text.section(QStringLiteral("\n\n"), 0, 0);
+        EXPECT_EQ(shown, c.text);
+        EXPECT_EQ(boxes.shown[0].text.contains(QStringLiteral("LOG")), c.sql.contains(QStringLiteral("LOG")));
+    }
+    main->setInterfaceLanguage(2);
+    boxes.shown.clear();
+    ui::runGuarded([&] { udb::execSql(cases[0].sql); });
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(
+        boxes.shown[0].text,
+        QStringLiteral("Сервер бази даних не дозволив касиру цю дію: договір, його умови та предмети застави "
+                       "видаляє лише менеджер."));
 }
 
 TEST_F(MainWindowTest, AManagerSeesEveryManagerActionWhateverThePermissionKeys) {

@@ -68,13 +68,13 @@ TEST(VersionManagerTest, TheDatabaseVersionIsTheRowOfTheGreatestId) {
     }
     fb::Transaction t(&db.db());
     t.start();
-    udb::execSql(QStringLiteral("insert into DB_VERSION (ID, VER_NUM) values (2, '6.3.1.900')"), &t);
-    udb::execSql(QStringLiteral("insert into DB_VERSION (ID, VER_NUM) values (3, '6.3.1.100')"), &t);
+    udb::execSql(QStringLiteral("insert into DB_VERSION (ID, VER_NUM) values (12, '6.3.1.900')"), &t);
+    udb::execSql(QStringLiteral("insert into DB_VERSION (ID, VER_NUM) values (13, '6.3.1.100')"), &t);
     t.commit();
     EXPECT_EQ(VersionManager().getDbVersion(), QStringLiteral("6.3.1.100"));
 
     t.start();
-    udb::execSql(QStringLiteral("update DB_VERSION set VER_NUM = '' where ID = 3"), &t);
+    udb::execSql(QStringLiteral("update DB_VERSION set VER_NUM = '' where ID = 13"), &t);
     t.commit();
     EXPECT_EQ(tolvtest::errorText([] { VersionManager(); }),
               QStringLiteral("Не получилось определить версию базы данных."));

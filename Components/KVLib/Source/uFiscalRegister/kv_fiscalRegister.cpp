@@ -86,6 +86,7 @@ std::unique_ptr<FiscalRegister> FiscalRegister::scCreateFR(int type, AnswerNotif
 }
 
 QString FiscalRegister::scCryptPassword(const QString& text, bool encrypt) {
+    // Not a secret: a key every copy of the program shares, only so that the file shows no password.
     static const QString key = QStringLiteral("QWNhum57t8163e");
     TPasswordEncryptDecrypt cipher;
     return encrypt ? cipher.encrypt(text, key) : cipher.decrypt(text, key);

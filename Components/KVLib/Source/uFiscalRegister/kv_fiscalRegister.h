@@ -122,7 +122,8 @@ public:
 
     // Type 0 is the one model; any other type is refused.
     static std::unique_ptr<FiscalRegister> scCreateFR(int type, AnswerNotify notify = {});
-    // The access password enciphered (true) or deciphered (false) for the settings file.
+    // The access password enciphered (true) or deciphered (false) for the settings file, with a fixed
+    // key: it hides the password from a glance at "db.ini" and does not protect it.
     static QString scCryptPassword(const QString& text, bool encrypt);
 
     static void setDialogs(FRDialogs* dialogs);

@@ -1,10 +1,13 @@
 #pragma once
 // The password cipher: a password the program keeps in a plain settings file is written enciphered,
-// as two letters per byte. It is PC1 (Pukall Cipher 1) with its 256-bit key: a 32-character key
-// drives a 16-bit key stream, and every plaintext byte is mixed with the stream and then folded into
-// the key, so each output byte depends on all the bytes before it. The fiscal register driver
-// enciphers its cashier access password with a fixed key before writing it to "db.ini" and deciphers
-// it after reading.
+// as two letters per byte, so that it does not show at a glance. It is no protection: the key is
+// fixed and compiled into the program, so anyone who can read the file and the program can decipher
+// the password, and the same password always gives the same text. Whoever may read "db.ini" may be
+// taken to know the password it holds.
+// The scheme is PC1 (Pukall Cipher 1): a 32-character key drives a 16-bit key stream, and every
+// plaintext byte is mixed with the stream and then folded into the key, so each output byte depends
+// on all the bytes before it. The fiscal register driver enciphers its cashier access password with
+// its fixed key before writing it to "db.ini" and deciphers it after reading.
 //
 // Texts are byte strings in the Windows-1251 code page (the QString operations convert; a character
 // without a code there becomes "?"). The enciphered text is twice as long as the plaintext: the

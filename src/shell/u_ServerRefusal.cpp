@@ -1,0 +1,44 @@
+#include "u_ServerRefusal.h"
+
+#include <QRegularExpression>
+
+#include "platform/fb/Error.h"
+
+namespace TolvMain {
+
+namespace {
+
+constexpr long kException = 335544517;     // a user exception raised by a trigger or procedure
+constexpr long kNoPermission = 335544352;  // no permission for an access
+
+const struct {
+    const char* code;
+    ServerRefusal refusal;
+} kReasons[] = {
+    {"CONTRACT_DELETE", ServerRefusal::ContractDelete}, {"OPERATION_CHANGE", ServerRefusal::OperationChange},
+    {"PAST_CASH_DAY", ServerRefusal::PastCashDay},      {"MANAGER_SETTINGS", ServerRefusal::ManagerSettings},
+    {"GOLD_PRICES", ServerRefusal::GoldPrices},
+};
+
+}  // namespace
+
+ServerRefusal serverRefusalOf(const std::exception& e) {
+    const auto* error = dynamic_cast<const fb::Error*>(&e);
+    if (!error) return ServerRefusal::None;
+    if (error->hasGdsCode(kNoPermission)) return ServerRefusal::NoPermission;
+    if (!error->hasGdsCode(kException)) return ServerRefusal::None;
+    // The status lines: "exception N", "-AGENT_REFUSED", "-<CODE>: <text>", "-At trigger ...".
+    static const QRegularExpression kRefused(QStringLiteral("^-?AGENT_REFUSED\\s*$\\s*^-?([A-Z_]+):"),
+                                             QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = kRefused.match(error->fullText());
+    if (!m.hasMatch()) {
+        return error->fullText().contains(QStringLiteral("AGENT_REFUSED")) ? ServerRefusal::Other
+                                                                           : ServerRefusal::None;
+    }
+    const QString code = m.captured(1);
+    for (const auto& reason : kReasons)
+        if (code == QLatin1String(reason.code)) return reason.refusal;
+    return ServerRefusal::Other;
+}
+
+}  // namespace TolvMain

@@ -1,0 +1,426 @@
+// What the database server itself refuses a cashier, through a private server where passwords and
+// roles are checked as at an office: a cashier (AGENTROLE) and a manager (MASTERROLE) log in with
+// passwords; each statement the program keeps from cashiers is refused to the cashier's connection and
+// runs for the manager's, while the cashier's own work and what a PERMISSION key opens still run. A
+// database of the first release gets the same rights from the database tool's upgrade.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <memory>
+
+#include "platform/fb/Error.h"
+#include "tests/db/SchemaDb.h"
+#include "tests/support/PrivateServer.h"
+#include "u_ServerRefusal.h"
+
+namespace {
+
+using TolvMain::ServerRefusal;
+using tolvtest::Params;
+using tolvtest::PrivateServer;
+using tolvtest::Sql;
+
+constexpr long kNoPermission = 335544352;
+
+// A server user with a password of its own, granted the roles in the database.
+struct Login {
+    QString user;
+    QString password = PrivateServer::newPassword();
+};
+
+void createUser(const QString& url, const Login& login, const QStringList& roles) {
+    fb::Database admin(url);
+    admin.setPassword(PrivateServer::sysdbaPassword());
+    admin.open();
+    Sql sql(admin);
+    // A user made for the first database is already on the server for the second.
+    if (sql.count(QStringLiteral("select count(*) from SEC$USERS where SEC$USER_NAME = :U"),
+                  {{"U", login.user}}) == 0) {
+        sql.exec(QStringLiteral("create user %1 password '%2'").arg(login.user, login.password));
+    }
+    for (const QString& role : roles) sql.exec(QStringLiteral("grant %1 to %2").arg(role, login.user));
+    sql.commit();
+}
+
+std::unique_ptr<fb::Database> connect(const QString& url, const Login& login, const QString& role) {
+    auto db = std::make_unique<fb::Database>(url);
+    db->setUserName(login.user);
+    db->setPassword(login.password);
+    db->setRole(role);
+    db->open();
+    return db;
+}
+
+// What a statement meets: 0 when it runs, else the refusal as the program reads it.
+struct Outcome {
+    long code = 0;
+    ServerRefusal refusal = ServerRefusal::None;
+    QString text;
+};
+
+Outcome run(Sql& sql, const QString& statement, const Params& params, bool commit = false) {
+    try {
+        sql.exec(statement, params);
+        if (commit) sql.commit();
+    } catch (const fb::Error& e) {
+        return {e.gdsCode(), TolvMain::serverRefusalOf(e), e.fullText()};
+    }
+    return {};
+}
+
+class AgentRightsServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<PrivateServer>();
+        if (!server->started()) return;
+        url = server->databaseUrl(QStringLiteral("tolvanix.fdb"));
+        tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
+        createUser(url, cashier, {QStringLiteral("AGENTROLE")});
+        createUser(url, manager, {QStringLiteral("AGENTROLE"), QStringLiteral("MASTERROLE")});
+        owner = std::make_unique<fb::Database>(url);
+        owner->setPassword(PrivateServer::sysdbaPassword());
+        owner->open();
+        makeRows();
+    }
+    static void TearDownTestSuite() {
+        if (owner) owner->close();
+        owner.reset();
+        server.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(server->started()) << server->error().toStdString(); }
+
+    // A contract of yesterday with its terms, a gold item and a payment; the cash of yesterday and of
+    // today; a gold price; a contract of a branch other than the current one.
+    static void makeRows() {
+        Sql sql(*owner);
+        keys = tolvtest::freshKeys(12);
+        keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
+        const QStringList rows = {
+            "insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K1, :K0, current_date - 1, '1.26.901', :F)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) "
+            "values (:K1, 500000, 30, 1)",
+            "insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (:K2, :K1, 'Каблучка')",
+            "insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT) values (:K2, '585', 2.5)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) "
+            "values (:K3, :K1, current_date - 1, 10000, 1500)",
+            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K4, :F, 0, -1, "
+            "current_date - 1)",
+            "insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
+            "values (:K5, :F, :K1, :K4, 0, current_date - 1, 11500)",
+            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K6, :F, 0, -1, "
+            "current_date)",
+            "insert into WARRANTES (ID, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
+            "values (:K7, :F, :K6, 0, current_date, 2000)",
+            "insert into DIR_DRAGME_TYPE (ID, NAME) values (:K8, 'Золото')",
+            "insert into GOLD_TARIF (ID, PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, ID_ME_TYPE) "
+            "values (:K9, '585', 150000, 120000, :K8)",
+            "insert into INI (SECTION, NAME, VAL) values ('CompanyInfo', 'VATValue_', '20')",
+            // A branch whose data the office imports, with a contract of its own.
+            "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K10, 907, 'Філія 907', 1)",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K11, :K0, current_date - 1, '907.26.1', :K10)",
+        };
+        for (const QString& row : rows) sql.exec(row, keys);
+        sql.commit();
+    }
+
+    static void setPermission(const char* key, const char* value) {
+        Sql sql(*owner);
+        sql.exec(
+            QStringLiteral("update or insert into INI (SECTION, NAME, VAL) values ('PERMISSION', :N, :V) "
+                           "matching (SECTION, NAME)"),
+            {{"N", QString::fromLatin1(key)}, {"V", QString::fromLatin1(value)}});
+        sql.commit();
+    }
+
+    static inline std::unique_ptr<PrivateServer> server;
+    static inline QString url;
+    static inline Login cashier{QStringLiteral("KASIR")};
+    static inline Login manager{QStringLiteral("ZAVIDUVACH")};
+    static inline std::unique_ptr<fb::Database> owner;
+    static inline Params keys;
+};
+
+struct Refused {
+    const char* statement;
+    ServerRefusal refusal;
+};
+
+// What the program keeps from cashiers, with the reason the program reads from the server's answer.
+const Refused kRefused[] = {
+    {"delete from PENALTY_CONTRACTS where CONTRACT_ID = :K1", ServerRefusal::ContractDelete},
+    {"delete from PENALTY_DEPOSITS where CONTRACT_ID = :K1", ServerRefusal::ContractDelete},
+    {"delete from SUBJECTS where ID = :K2", ServerRefusal::ContractDelete},
+    {"delete from SUBJECTS_GOLD where ID = :K2", ServerRefusal::ContractDelete},
+    {"delete from PENALTY_OPERATIONS where OP_ID = :K3", ServerRefusal::OperationChange},
+    {"update PENALTY_OPERATIONS set OP_SUM = OP_SUM + 100000 where OP_ID = :K3",
+     ServerRefusal::OperationChange},
+    {"update PENALTY_OPERATIONS set OP_PERC_SUM = 0, OP_REST_BASE = 0 where OP_ID = :K3",
+     ServerRefusal::OperationChange},
+    {"update PENALTY_OPERATIONS set OP_DATE = current_date where OP_ID = :K3",
+     ServerRefusal::OperationChange},
+    {"update WARRANTES set W_SUM = 1 where ID = :K5", ServerRefusal::PastCashDay},
+    {"delete from WARRANTES where ID = :K5", ServerRefusal::PastCashDay},
+    {"delete from WARRANTES where W_DATE < current_date", ServerRefusal::PastCashDay},
+    {"update WARRANTES set W_DATE = current_date - 3 where ID = :K7", ServerRefusal::PastCashDay},
+    {"update WARRANTES set W_DATE = current_date where ID = :K5", ServerRefusal::PastCashDay},
+    {"insert into WARRANTES (ID_FILIAL, W_TYPE, W_DATE, W_SUM) values (:F, 1, current_date - 1, 99900)",
+     ServerRefusal::PastCashDay},
+    {"update REGISTERS set R_NUMBER = 7 where ID = :K4", ServerRefusal::PastCashDay},
+    {"delete from REGISTERS where ID = :K4", ServerRefusal::PastCashDay},
+    {"update INI set VAL = '1' where SECTION = 'PERMISSION'", ServerRefusal::ManagerSettings},
+    {"insert into INI (SECTION, NAME, VAL) values ('PERMISSION', 'CanAgentDeleteAll', '1')",
+     ServerRefusal::ManagerSettings},
+    {"delete from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentMakeActs'",
+     ServerRefusal::ManagerSettings},
+    {"update INI set SECTION = 'PERMISSION' where SECTION = 'DEFAULTS' and NAME = 'percent'",
+     ServerRefusal::ManagerSettings},
+    {"update INI set VAL = '0' where SECTION = 'CompanyInfo'", ServerRefusal::ManagerSettings},
+    {"update GOLD_TARIF set PRICE_PER_GRAM = 999900 where ID = :K9", ServerRefusal::GoldPrices},
+    {"insert into GOLD_TARIF (PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, ID_ME_TYPE) values ('999', 1, 1, "
+     ":K8)",
+     ServerRefusal::GoldPrices},
+    {"delete from GOLD_TARIF where ID = :K9", ServerRefusal::GoldPrices},
+    {"update DIR_FILIAL set NAME = 'Каса' where ID = :F", ServerRefusal::NoPermission},
+    {"update DIR_FILIAL set NUMBER = 77 where ID = :F", ServerRefusal::NoPermission},
+    {"update DIR_FILIAL set IS_IMPORT = 1 where ID = :F", ServerRefusal::NoPermission},
+    {"select count(*) from LOG", ServerRefusal::NoPermission},
+    {"select count(*) from TABLES_TABLE", ServerRefusal::NoPermission},
+    {"select count(*) from ZVIT_REPORTS", ServerRefusal::NoPermission},
+    {"select count(*) from ZVIT_BALANCE", ServerRefusal::NoPermission},
+    {"select count(*) from ZVIT_RESULTS", ServerRefusal::NoPermission},
+};
+
+TEST_F(AgentRightsServerTest, TheCashierIsRefusedWhatTheManagerMayDo) {
+    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    auto masterDb = connect(url, manager, QStringLiteral("MASTERROLE"));
+    for (const Refused& row : kRefused) {
+        SCOPED_TRACE(row.statement);
+        const QString statement = QString::fromUtf8(row.statement);
+        {
+            // Refused at once, or at the commit (a past day's rows added or deleted).
+            Sql agent(*agentDb);
+            const Outcome o = run(agent, statement, keys, true);
+            EXPECT_EQ(o.refusal, row.refusal) << o.text.toStdString();
+            if (row.refusal == ServerRefusal::NoPermission) EXPECT_EQ(o.code, kNoPermission);
+        }
+        // Each in a transaction of its own that rolls back: the rows stay for the next statement.
+        Sql master(*masterDb);
+        const Outcome o = run(master, statement, keys);
+        EXPECT_EQ(o.code, 0) << o.text.toStdString();
+    }
+    // The past days' pictures are the triggers' own: a cashier can neither clear nor read them.
+    for (const char* statement : {"delete from AGENT_PAST_DAYS",
+                                  "select * from AGENT_DAY_PICTURE('WARRANTES', :F, current_date - 1)"}) {
+        Sql agent(*agentDb);
+        EXPECT_EQ(run(agent, QString::fromUtf8(statement), keys).code, kNoPermission) << statement;
+    }
+    // Nothing the cashier tried stayed.
+    Sql check(*owner);
+    EXPECT_EQ(
+        check.value(QStringLiteral("select OP_SUM from PENALTY_OPERATIONS where OP_ID = :K3"), keys).toInt(),
+        10000);
+    EXPECT_EQ(check.count(QStringLiteral("select count(*) from WARRANTES where ID in (:K5, :K7)"), keys), 2);
+}
+
+// The cashier's own work on these tables still runs: today's cash, the debt checkpoints of the
+// operations, the calculation defaults, the branch counters and the current branch.
+TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
+    const char* const allowed[] = {
+        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values "
+        "(gen_id(GEN_REGISTERS_ID, 1), :F, 1, 1, current_date, 1)",
+        "insert into WARRANTES (ID_FILIAL, W_TYPE, W_DATE, W_SUM) values (:F, 1, current_date, 500000)",
+        "update WARRANTES set W_SUM = 2500 where ID = :K7",
+        "update REGISTERS set R_NUMBER = R_NUMBER where ID = :K6",
+        "delete from WARRANTES where ID = :K7",
+        "delete from REGISTERS where ID = :K6",
+        "update PENALTY_OPERATIONS set OP_REST_BASE = 400000, OP_REST_PERC = 0, OP_REST_PENALTY = 0, "
+        "OP_REST_STORAGE = 0 where OP_ID = :K3",
+        // A whole row written back with its figures unchanged, as the record object writes it.
+        "update PENALTY_OPERATIONS set OP_SUM = OP_SUM, OP_DATE = OP_DATE, OP_INFO = OP_INFO, OP_REST_BASE = "
+        "NULL "
+        "where OP_ID = :K3",
+        "update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K1",
+        "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K1, current_date, 600000)",
+        "delete from TOSALE where CONTRACT_ID = :K1",
+        "insert into SALES (CONTRACT_ID, SALE_SUM, IS_CREATE_WARRANT) values (:K1, 600000, 1)",
+        "update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
+        ":K1",
+        "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_TO) values (:K1, current_date + 10)",
+        "update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '2') "
+        "matching (SECTION, NAME)",
+        "update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1, ORDER_NUM_DATE = current_date "
+        "where ID = :F returning new.ORDER_NUM_AUTOINC - 1",
+        "update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = WNT_RECEIPT_NUM_AUTOINC + 1, "
+        "WNT_EXPENSE_NUM_AUTOINC = WNT_EXPENSE_NUM_AUTOINC + 1, REG_RECEIPT_NUM_AUTOINC = "
+        "REG_RECEIPT_NUM_AUTOINC + 1, REG_EXPENSE_NUM_AUTOINC = REG_EXPENSE_NUM_AUTOINC + 1, "
+        "ACT_AUTOINC = ACT_AUTOINC + 1 where ID = :F",
+        "update DIR_FILIAL set IS_CURENT = 0 where ID <> :F",
+        "update DIR_FILIAL set GUID = GUID where ID = :F",
+        "insert into EXPORT_HISTORY (ID, DATE_EXPORT, ID_FILIAL) values (gen_id(GEN_EXPORT_HISTORY_ID, 1), "
+        "current_timestamp, :F)",
+        "select count(*) from R_GENERAL_REPORT(current_date - 30, current_date, :F)",
+        "select count(*) from ZVIT_COMPANY",
+    };
+    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    Sql agent(*agentDb);
+    for (const char* statement : allowed) {
+        const Outcome o = run(agent, QString::fromUtf8(statement), keys);
+        EXPECT_EQ(o.code, 0) << statement << "\n" << o.text.toStdString();
+    }
+}
+
+// The program rebuilds a past day's orders when a contract of that day is saved again: deleted and
+// added anew with other keys and numbers, the day reads as before, and the cashier's commit goes
+// through; a rebuild that changes a sum does not.
+TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot) {
+    Params day = keys;
+    {
+        Sql sql(*owner);
+        day["R"] = sql.value(QStringLiteral("select gen_id(GEN_REGISTERS_ID, 1) from rdb$database"));
+        day["W"] = sql.value(QStringLiteral("select gen_id(GEN_WARRANTES_ID, 1) from rdb$database"));
+        sql.exec(QStringLiteral(
+                     "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:R, :F, 0, "
+                     "-1, current_date - 2)"),
+                 day);
+        sql.exec(
+            QStringLiteral("insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, "
+                           "W_SUM, NUMBER) values (:W, :F, :K1, :R, 0, current_date - 2, 11500, 'Н-1')"),
+            day);
+        sql.commit();
+    }
+    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    const auto rebuild = [&](const char* sum) {
+        Sql agent(*agentDb);
+        const QStringList steps = {
+            QStringLiteral("delete from WARRANTES where W_DATE = current_date - 2"),
+            QStringLiteral("delete from REGISTERS where R_DATE = current_date - 2"),
+            QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values "
+                           "(gen_id(GEN_REGISTERS_ID, 1), :F, 0, -1, current_date - 2)"),
+            QStringLiteral(
+                "insert into WARRANTES (ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+                "NUMBER) values (:F, :K1, gen_id(GEN_REGISTERS_ID, 0), 0, current_date - 2, %1, 'Н-2')")
+                .arg(QLatin1String(sum)),
+        };
+        for (const QString& step : steps) {
+            const Outcome o = run(agent, step, day);
+            if (o.code != 0) return o;
+        }
+        return run(agent, QStringLiteral("select 1 from rdb$database"), day, true);
+    };
+    const Outcome same = rebuild("11500");
+    EXPECT_EQ(same.code, 0) << same.text.toStdString();
+    EXPECT_EQ(rebuild("1").refusal, ServerRefusal::PastCashDay);
+    Sql check(*owner);
+    EXPECT_EQ(
+        check.value(QStringLiteral("select sum(W_SUM) from WARRANTES where W_DATE = current_date - 2"), keys)
+            .toInt(),
+        11500);
+}
+
+// A PERMISSION key a manager ticks opens the matching work to the cashier on the server too; the
+// contract of the current branch stays out of the import's reach.
+TEST_F(AgentRightsServerTest, APermissionKeyOpensItsWork) {
+    struct Case {
+        const char* key;
+        const char* statement;
+        ServerRefusal closed;
+    };
+    const Case cases[] = {
+        {"CanAgentEditGoldTarif", "update GOLD_TARIF set PRICE_PER_GRAM = 155000 where ID = :K9",
+         ServerRefusal::GoldPrices},
+        {"CanAgentSeeCashDate", "update WARRANTES set W_SUM = 11600 where ID = :K5",
+         ServerRefusal::PastCashDay},
+        {"CanAgentSeeCashDate", "delete from REGISTERS where ID = :K4", ServerRefusal::PastCashDay},
+        {"CanAgentImportData", "delete from PENALTY_CONTRACTS where CONTRACT_ID = :K11",
+         ServerRefusal::ContractDelete},
+    };
+    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + ": " + c.statement);
+        {
+            Sql agent(*agentDb);
+            EXPECT_EQ(run(agent, QString::fromUtf8(c.statement), keys, true).refusal, c.closed);
+        }
+        setPermission(c.key, "1");
+        {
+            Sql agent(*agentDb);
+            const Outcome o = run(agent, QString::fromUtf8(c.statement), keys);
+            EXPECT_EQ(o.code, 0) << o.text.toStdString();
+            if (QLatin1String(c.key) == QLatin1String("CanAgentImportData")) {
+                EXPECT_EQ(
+                    run(agent, QStringLiteral("delete from PENALTY_CONTRACTS where CONTRACT_ID = :K1"), keys)
+                        .refusal,
+                    ServerRefusal::ContractDelete);
+            }
+        }
+        setPermission(c.key, "0");
+    }
+}
+
+// A database made by the first release, where the cashier could delete a contract, is upgraded by the
+// database tool as an office would run it, through the server as its owner: afterwards it records the
+// program's build and refuses the cashier; a second run finds nothing to do.
+TEST_F(AgentRightsServerTest, TheFirstReleasesDatabaseIsUpgradedByTheTool) {
+    const QString oldUrl = server->databaseUrl(QStringLiteral("first.fdb"));
+    tolvtest::TestDatabase::build(oldUrl, tolvtest::TestDatabase::Stage::Seed,
+                                  PrivateServer::sysdbaPassword());
+    createUser(oldUrl, cashier, {QStringLiteral("AGENTROLE")});
+    {
+        fb::Database admin(oldUrl);
+        admin.setPassword(PrivateServer::sysdbaPassword());
+        admin.open();
+        Sql sql(admin);
+        EXPECT_EQ(sql.value(QStringLiteral("select VER_NUM from DB_VERSION where ID = (select max(ID) from "
+                                           "DB_VERSION)"))
+                      .toText(),
+                  QStringLiteral("1.0.0.0"));
+        sql.exec(QStringLiteral("insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (1, 'Кравець Олена')"));
+        sql.exec(
+            QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, "
+                           "CONTRACT_NUM) values (1, 1, current_date, '1.26.1')"));
+        sql.commit();
+    }
+    const QString deleteContract = QStringLiteral("delete from PENALTY_CONTRACTS where CONTRACT_ID = 1");
+    {
+        auto agentDb = connect(oldUrl, cashier, QStringLiteral("AGENTROLE"));
+        Sql agent(*agentDb);
+        EXPECT_EQ(run(agent, deleteContract, {}).code, 0) << "the first release lets the cashier delete";
+    }
+
+    const auto tool = [&] {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+        env.insert(QStringLiteral("ISC_PASSWORD"), PrivateServer::sysdbaPassword());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TOLV_CREATEDB), {QStringLiteral("--upgrade"), oldUrl});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString first = tool();
+    EXPECT_TRUE(first.contains(QStringLiteral("upgrade/0001_agent_rights.sql"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("upgraded from build 0 to build 1"))) << first.toStdString();
+    const QString second = tool();
+    EXPECT_TRUE(second.contains(QStringLiteral("up to date at build 1"))) << second.toStdString();
+
+    {
+        auto agentDb = connect(oldUrl, cashier, QStringLiteral("AGENTROLE"));
+        Sql agent(*agentDb);
+        EXPECT_EQ(run(agent, deleteContract, {}).refusal, ServerRefusal::ContractDelete);
+        EXPECT_EQ(run(agent, QStringLiteral("select count(*) from LOG"), {}).code, kNoPermission);
+        // The version the program's check reads: the program's own.
+        EXPECT_EQ(agent
+                      .value(QStringLiteral("select VER_NUM from DB_VERSION where id=(select max(id) from "
+                                            "DB_VERSION)"))
+                      .toText(),
+                  QStringLiteral(TOLV_VERSION));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// A cashier's day through a private server, logged in with a password and AGENTROLE, where the server
+// holds the cashier to the program's rights: a new contract with its number and orders, payments and
+// loan increases, putting on sale and taking off sale with its service, a deferral application and the
+// branch counters, the sale of a pledge, the unload and the reports all run through the program's own
+// code and store their rows; what the program keeps from cashiers (an operation changed behind its
+// back) is refused by the server with nothing written.
+
+#include <gtest/gtest.h>
+
+#include <QScopeGuard>
+#include <memory>
+
+#include "PenaltyOperations.h"
+#include "kv_MainDb.h"
+#include "platform/fb/Error.h"
+#include "tests/src/desk/EditorRows.h"
+#include "tests/support/PrivateServer.h"
+#include "u_DataDump.h"
+#include "u_DeferralApplication.h"
+#include "u_Sale.h"
+#include "u_TakingSaleDown.h"
+#include "u_ToSale.h"
+#include "u_filials.h"
+
+using namespace desktest;
+using namespace TolvLogic;
+using tolvtest::PrivateServer;
+
+namespace {
+
+const QString kCashier = QStringLiteral("KASIR");
+
+class AgentFlowsServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<PrivateServer>();
+        if (!server->started()) return;
+        url = server->databaseUrl(QStringLiteral("tolvanix.fdb"));
+        tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
+        const QString password = PrivateServer::newPassword();
+        owner = std::make_unique<tolvtest::ProgramConnection>(url, QStringLiteral("SYSDBA"),
+                                                              PrivateServer::sysdbaPassword());
+        udb::execSql(QStringLiteral("create user %1 password '%2'").arg(kCashier, password));
+        udb::execSql(QStringLiteral("grant AGENTROLE to %1").arg(kCashier));
+        udb::execSql(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, "
+                                    "GROUP_ID, KASSIR_ID) values (0, 'Касир Ганна', '%1', '*******', 0, '2')")
+                         .arg(kCashier));
+        // The program's connection, as its login opens it for a cashier.
+        cashier = std::make_unique<tolvtest::ProgramConnection>(url, kCashier, password,
+                                                                QStringLiteral("AGENTROLE"));
+        db = &cashier->db();
+        change = &cashier->changeTransact();
+    }
+    static void TearDownTestSuite() {
+        cashier.reset();
+        owner.reset();
+        server.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->started()) << server->error().toStdString();
+        installServicesFactory();
+        installWarrantCalculation();
+        TolvMain::VuxSecur::setLoginHook([] {
+            return TolvMain::VuxSecur::Login{kCashier, QStringLiteral("AGENTROLE")};
+        });
+        ASSERT_FALSE(TolvMain::VuxSecur::isMaster());
+        ASSERT_EQ(scalar(QStringLiteral("select current_role as V from rdb$database")).toText().trimmed(),
+                  QStringLiteral("AGENTROLE"));
+        config = std::make_unique<TVersionConfig>(db, true);
+        branch = FilialsDir::scGetCurentFilialId();
+    }
+    void TearDown() override {
+        config.reset();
+        TolvMain::VuxSecur::setLoginHook({});
+        TolvMain::VuxSecur::reset();
+        if (change->inTransaction()) change->rollback();
+    }
+
+    // A new contract saved by the program's editor on the connection in force: 500.00 lent on one item.
+    int savedContract(fb::Database* on, TVersionConfig* lists, DateTime date) {
+        auto e = std::make_unique<ContractEditor>(on, lists->getContracts());
+        e->setNew(date, nullptr);
+        e->setClient(newClient(QStringLiteral("Коваль Олег")), QStringLiteral("Коваль Олег"));
+        e->setPlace(newPlace(QStringLiteral("Сейф №1")));
+        e->setTermText(QStringLiteral("30"));
+        addItem(*e, QStringLiteral("Ноутбук"), 60000, 50000);
+        e->setDayPerc(0.5);
+        e->setPenaltyPerc(1);
+        e->setDollarPrice(1);
+        EXPECT_EQ(e->save(), ContractEditor::SaveResult::Saved) << shown().toStdString();
+        return e->contract()->getContractValue(TPenaltyContractInfo::cCONTRACT_ID).toInt();
+    }
+    // A contract a manager gave 20 days ago, with the orders of its day, as the cashier finds it.
+    int olderContract() {
+        owner->install();
+        TolvMain::VuxSecur::setLoginHook([] {
+            return TolvMain::VuxSecur::Login{QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE")};
+        });
+        TolvMain::VuxSecur::reset();
+        const auto back = qScopeGuard([] {
+            cashier->install();
+            TolvMain::VuxSecur::setLoginHook([] {
+                return TolvMain::VuxSecur::Login{kCashier, QStringLiteral("AGENTROLE")};
+            });
+            TolvMain::VuxSecur::reset();
+        });
+        TVersionConfig lists(&owner->db(), true);
+        return savedContract(&owner->db(), &lists, today.addDays(-20));
+    }
+    // Today's orders of a type (0 receipt, 1 expense): their sum.
+    static int todaysSum(int type) {
+        return scalar(QStringLiteral("select coalesce(sum(W_SUM), 0) as V from WARRANTES where W_DATE = "
+                                     "current_date and W_TYPE = %1")
+                          .arg(type))
+            .toInt();
+    }
+    static int rows(const QString& tableAndWhere) {
+        return scalar(QStringLiteral("select count(*) as V from ") + tableAndWhere).toInt();
+    }
+    static int state(int contract) { return contractState(contract); }
+    QString shown() {
+        QStringList texts;
+        for (const auto& s : boxes.shown) texts << s.text;
+        boxes.shown.clear();
+        return texts.join(u'|');
+    }
+
+    static inline std::unique_ptr<PrivateServer> server;
+    static inline QString url;
+    static inline std::unique_ptr<tolvtest::ProgramConnection> owner;
+    static inline std::unique_ptr<tolvtest::ProgramConnection> cashier;
+    static inline fb::Database* db = nullptr;
+    static inline fb::Transaction* change = nullptr;
+    const DateTime today = DateTime::today();
+    std::unique_ptr<TVersionConfig> config;
+    int branch = 0;
+    int n = 0;
+    tolvtest::ScopedUserIni userIni;
+    OwnSettingsFile ini{"[FISCAL_MARIYA]\r\nFRisEnabled=0\r\n"};
+    ui::ScriptedDialogs boxes;
+    ui::ScopedDialogs boxScope{&boxes};
+};
+
+TEST_F(AgentFlowsServerTest, ANewContractTakesItsNumberAndTodaysOrders) {
+    const int counter =
+        scalar(QStringLiteral("select ORDER_NUM_AUTOINC as V from DIR_FILIAL where ID = %1").arg(branch))
+            .toInt();
+    const int paidOut = todaysSum(1);
+    const int contract = savedContract(db, config.get(), today);
+    EXPECT_EQ(state(contract), csOPENED);
+    EXPECT_EQ(rows(QStringLiteral("SUBJECTS where ID_CONTRACT = %1").arg(contract)), 1);
+    EXPECT_EQ(todaysSum(1), paidOut + 50000);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select ORDER_NUM_AUTOINC as V from DIR_FILIAL where ID = %1").arg(branch))
+            .toInt(),
+        counter + 1);
+    // The branch's other counters, as the cash book and the acts take their numbers.
+    for (const int index : {FilialInfo::fWNT_RECEIPT_NUM_AUTOINC, FilialInfo::fACT_AUTOINC}) {
+        const int first = FilialInfo::scTakeNumber(branch, index, false, db);
+        EXPECT_EQ(FilialInfo::scTakeNumber(branch, index, false, db), first + 1);
+    }
+}
+
+TEST_F(AgentFlowsServerTest, APaymentAndALoanIncreaseAreStoredWithTodaysOrders) {
+    const int contract = olderContract();
+    const int received = todaysSum(0);
+    const int paidOut = todaysSum(1);
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    p->open(contract, -1, today, nullptr);
+    p->setSum(200.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
+    EXPECT_EQ(todaysSum(0), received + 20000);
+
+    auto inc = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    inc->open(contract, -1, today, nullptr);
+    ASSERT_TRUE(inc->canIncrease());
+    inc->setKind(okINCREASE);
+    inc->setSum(250.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(inc->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(
+        rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_SUM = -25000").arg(contract)),
+        1);
+    EXPECT_EQ(todaysSum(1), paidOut + 25000);
+
+    // The debt calculation writes its checkpoints into the stored operations, and clears them.
+    config->getContracts()->getDebt(contract, today.addDays(3), false);
+    EXPECT_NO_THROW(PercCalcOperations::scClearOperationDebts(contract, nullptr));
+
+    // What the program never lets a cashier do, tried behind its back, is refused: nothing changes.
+    const QString before = tablesPicture();
+    try {
+        udb::execSql(
+            QStringLiteral("update PENALTY_OPERATIONS set OP_SUM = 1 where DEPOSIT_ID = %1").arg(contract));
+        ADD_FAILURE() << "a cashier changed a stored payment";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.fullText().contains(QStringLiteral("OPERATION_CHANGE"))) << e.fullText().toStdString();
+    }
+    EXPECT_EQ(tablesPicture(), before);
+}
+
+TEST_F(AgentFlowsServerTest, APledgeIsPutOnSaleAndTakenOffSaleWithItsService) {
+    clearServices();
+    newService(QStringLiteral("Зняття з продажу"), astSALEDOWN, QStringLiteral("FORSALE_PRICE*0.05"), true,
+               93);
+    const int contract = olderContract();
+    auto s = std::make_unique<ToSale>(db, config->getContracts());
+    s->open(contract, today);
+    s->setPrice(1200);
+    s->save();
+    EXPECT_EQ(state(contract), csONSALE);
+    EXPECT_EQ(rows(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 1);
+
+    const auto servicesReceived = [] {
+        return scalar(QStringLiteral(
+                          "select coalesce(sum(W.W_SUM), 0) as V from WARRANTES W join DIR_WARRANTES D "
+                          "on D.ID = W.ID_DIR_WARRANTES where D.CODE = 'RECEIPT_SERVICE' and "
+                          "W.ID_SERVICE_EVENT = 3 and W.W_DATE = current_date"))
+            .toInt();
+    };
+    const int servicesBefore = servicesReceived();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TakingSaleDown d(db);
+        d.open(contract, today, nullptr);
+        ASSERT_EQ(d.save(), TakingSaleDown::SaveResult::Saved) << shown().toStdString();
+        EXPECT_EQ(state(contract), csOPENED);
+        EXPECT_EQ(rows(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 0);
+        EXPECT_EQ(rows(QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and PRICE = 6000").arg(contract)),
+                  round + 1);
+        EXPECT_EQ(servicesReceived(), servicesBefore + 6000 * (round + 1)) << "the day's service orders";
+        if (round == 0) {
+            // On sale again the same day (a contract of 20 days ago: its own day's orders are rebuilt as
+            // they were), and taken off again with a second service.
+            auto again = std::make_unique<ToSale>(db, config->getContracts());
+            again->open(contract, today);
+            again->setPrice(1200);
+            again->save();
+            ASSERT_EQ(state(contract), csONSALE);
+        }
+    }
+}
+
+// The sale of a pledge put on sale: its row, the sold state closed today and the day's sale order; the
+// contract's own day (20 days ago) is rebuilt as it was.
+TEST_F(AgentFlowsServerTest, APledgeOnSaleIsSold) {
+    const int contract = olderContract();
+    auto s = std::make_unique<ToSale>(db, config->getContracts());
+    s->open(contract, today);
+    s->setPrice(1200);
+    s->save();
+    ASSERT_EQ(state(contract), csONSALE);
+    const int received = todaysSum(0);
+    auto sale = std::make_unique<Sale>(db, config->getContracts());
+    sale->open(contract, today, nullptr);
+    sale->setSum(1300);
+    sale->setCreateWarrant(true);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(sale->save(), Sale::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(state(contract), csSALED);
+    EXPECT_EQ(rows(QStringLiteral("SALES where CONTRACT_ID = %1 and SALE_SUM = 130000").arg(contract)), 1);
+    EXPECT_EQ(
+        rows(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_ID = %1 and CONTRACT_CLOSE = current_date")
+                 .arg(contract)),
+        1);
+    EXPECT_EQ(todaysSum(0), received + 130000);
+}
+
+TEST_F(AgentFlowsServerTest, ADeferralApplicationIsStoredAndChanged) {
+    const int contract = olderContract();
+    DeferralApplication a;
+    a.open(contract, today);
+    a.setDeferralDate(today.addDays(10));
+    a.setNote(QStringLiteral("Обіцяла сплатити"));
+    a.save();
+    a.setNote(QStringLiteral("Обіцяла сплатити до обіду"));
+    a.save();
+    EXPECT_EQ(scalar(QStringLiteral("select NOTE as V from ZAYAVLENIYA where CONTRACT_ID = %1").arg(contract))
+                  .toText(),
+              QStringLiteral("Обіцяла сплатити до обіду"));
+}
+
+// The unload to dBase files and the reports the PERMISSION keys open to a cashier read what they need
+// on the cashier's connection; the debts they compute leave their checkpoints in the operations.
+TEST_F(AgentFlowsServerTest, TheUnloadAndTheReportsReadOnTheCashiersConnection) {
+    const int contract = olderContract();
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    p->open(contract, -1, today, nullptr);
+    p->setSum(100.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+
+    TolvDataDump::DumpContracts contracts(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpOperations operations(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpServices services(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpSales sales(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpDebts debts(QStringLiteral("FILIAL_N"));
+    TolvDataDump::DumpClients clients(QStringLiteral("FILIAL_N"));
+    for (TolvDataDump::DumpData* set : std::initializer_list<TolvDataDump::DumpData*>{
+             &contracts, &operations, &services, &sales, &debts, &clients}) {
+        set->reset();
+        set->setPeriod({today.addDays(-30), today});
+        EXPECT_NO_THROW(set->load(branch, nullptr, 1000));
+    }
+    EXPECT_GE(contracts.getDataSet()->recordCount(), 1);
+    EXPECT_GE(operations.getDataSet()->recordCount(), 1);
+    EXPECT_GE(debts.getDataSet()->recordCount(), 1);
+
+    for (const QString& report :
+         {QStringLiteral("R_GENERAL_REPORT(:B, :E, :F)"), QStringLiteral("R_PERIOD_PERC_DET(:B, :E, :F, 1)"),
+          QStringLiteral("R_CLOSED_CONTRACT(:B, :E, 1, :F, 1)"),
+          QStringLiteral("R_GENERAL_PERC_QUERY(:B, :E, :F)"),
+          QStringLiteral("R_ADDSERVICES_REP(:B, :E, :F)")}) {
+        SCOPED_TRACE(report.toStdString());
+        ufb::AutoQuery q(QStringLiteral("select count(*) as N from ") + report, nullptr);
+        q->setParam(QStringLiteral("B"), today.addDays(-30));
+        q->setParam(QStringLiteral("E"), today);
+        q->setParam(QStringLiteral("F"), branch);
+        EXPECT_NO_THROW(q->open());
+    }
+}
+
+}  // namespace
