@@ -54,6 +54,15 @@ void BM_ArchiveFinished(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveFinished)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
+// gbak's backup of the database into the file; the error text when it failed.
+QString runGbak(const QString& gbak, const QString& file) {
+    QProcess p;
+    p.start(gbak,
+            {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), databasePath, file});
+    if (p.waitForFinished(-1) && p.exitCode() == 0) return QString();
+    return QString::fromLocal8Bit(p.readAllStandardError()) + QStringLiteral(" (gbak failed)");
+}
+
 void BM_GbakBackupAlone(benchmark::State& state) {
     const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
     if (gbak.isEmpty()) {
@@ -66,14 +75,11 @@ void BM_GbakBackupAlone(benchmark::State& state) {
     qint64 spent = 0;
     for (auto _ : state) {
         clock.start();
-        QProcess p;
-        p.start(gbak, {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), databasePath,
-                       file});
-        const bool finished = p.waitForFinished(-1) && p.exitCode() == 0;
+        const QString failure = runGbak(gbak, file);
         spent += clock.elapsed();
         state.PauseTiming();
-        if (!finished) {
-            state.SkipWithError(p.readAllStandardError().constData());
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toLocal8Bit().constData());
             break;
         }
         QFile::remove(file);
@@ -105,10 +111,7 @@ void BM_ArchiveAgainstGbak(benchmark::State& state) {
                     QFile::remove(backup.filePath(zip));
             },
             [&] {
-                QProcess p;
-                p.start(gbak, {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                               databasePath, file});
-                if (!p.waitForFinished(-1) || p.exitCode() != 0) failed = true;
+                if (!runGbak(gbak, file).isEmpty()) failed = true;
                 QFile::remove(file);
             });
         benchalt::report(state, f, "archive", "gbak");

@@ -596,6 +596,22 @@ void TDbf::storeField(int i, QByteArray bytes) {
     modified_ = true;
 }
 
+bool TDbf::storeNumber(int i, double value) {
+    const char type = fields_[i - 1][11];
+    if ((type != 'N' && type != 'F') || !std::isfinite(value) || std::fabs(value) >= 1e15) return false;
+    const int decimals = static_cast<quint8>(fields_[i - 1][17]);
+    QString fixed = core::formatFixed(value, decimals);
+    const QChar separator = core::formats().decimalSeparator;
+    if (separator != u'.' && decimals > 0) {
+        const qsizetype at = fixed.indexOf(separator);
+        if (at >= 0) fixed[at] = u'.';
+    }
+    const QByteArray bytes = fixed.toLatin1();
+    if (bytes.size() > static_cast<quint8>(fields_[i - 1][16])) return false;
+    storeField(i, bytes);
+    return true;
+}
+
 void TDbf::SetFieldData(int i, const QString& text) {
     setFieldBytes(i, core::toAnsi(text), text);
 }
@@ -633,10 +649,16 @@ void TDbf::SetFieldDataSmart(int i, const core::Variant& value) {
             // Halves go to the even neighbour (the default rounding mode).
             const double rounded = std::nearbyint(value.toDouble() * scale) / scale;
             if (!std::isfinite(rounded)) dataError(i);
+            if (storeNumber(i, rounded)) return;
             SetFieldData(i, std::fabs(rounded) >= 1e15 ? QString::number(rounded, 'f', decimals)
                                                        : core::formatFixed(rounded, decimals));
             return;
         }
+        case core::VarType::Int32:
+            // Exact as a double: the same digits the text path would store.
+            if (storeNumber(i, value.toDouble())) return;
+            SetFieldData(i, value.toText());
+            return;
         default:
             SetFieldData(i, value.toText());
     }

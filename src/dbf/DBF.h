@@ -143,6 +143,9 @@ private:
     void setFieldBytes(int i, QByteArray bytes, const QString& shown);
     // Pads the bytes to the field's size by its type and puts them into the current record.
     void storeField(int i, QByteArray bytes);
+    // Stores a number into a numeric field formatted once, as the text path stores it after its round
+    // trip through the text; false (nothing stored) where that path is left to decide or to refuse.
+    bool storeNumber(int i, double value);
     QByteArray convertByType(int i, const QByteArray& bytes) const;
     [[noreturn]] void dataError(int i) const;
 
