@@ -235,6 +235,7 @@ void TBookForm::wire() {
 }
 
 TBookForm::~TBookForm() {
+    unwatchPosts();
     // The hook goes before the grid it stands on.
     gridHandler.reset();
 }
@@ -245,6 +246,7 @@ bool TBookForm::showBook(int mode, DataSetWrapper* w, const QString& caption, bo
                          const core::Variant& keyValue, const QString& keyField) {
     setMode(mode);
     enableModeChange(canChangeMode);
+    openedToPick_ = mode == 1;
     setWrapper(w, keyField, keyValue);
     setWindowTitle(caption.isEmpty() ? message(QStringLiteral("IDS_0")) : caption);
     showModal();
@@ -290,8 +292,10 @@ void TBookForm::enableModeChange(bool enable) {
 
 void TBookForm::setWrapper(DataSetWrapper* w, const QString& keyField, const core::Variant& keyValue) {
     wrapper = w;
+    keyField_ = keyField;
     w->bindGridEh(DBGrid1);
     data::Dataset* ds = DataSource1.dataSet();
+    watchPosts(ds);
     if (!ds->active()) {
         closeDatasetOnExit = true;
         w->open();
@@ -372,10 +376,39 @@ bool TBookForm::applyEdits() {
         ui::dialogs().message(text, ui::MsgType::Error, ui::Button::Ok, QString());
         saved = false;
     }
+    // A saved new row has the key the database gave it: the list reopens on that row wherever its
+    // order puts it.
+    const core::Variant key = saved ? keyToKeep(*ds) : core::Variant();
+    lastPosted_ = data::kNoBookmark;
     ds->close();
     ds->open();
+    if (!key.isUnassigned() && !key.isEmpty() && ds->locate(keyField_, key)) return saved;
     if (recNo > 0) ds->setRecNo(recNo);
     return saved;
+}
+
+core::Variant TBookForm::keyToKeep(data::Dataset& ds) {
+    if (keyField_.isEmpty() || !ds.findField(keyField_) || ds.isEmpty()) return {};
+    if (lastPosted_ != data::kNoBookmark && ds.bookmarkValid(lastPosted_)) ds.gotoBookmark(lastPosted_);
+    return ds.fieldByName(keyField_).value();
+}
+
+void TBookForm::watchPosts(data::Dataset* ds) {
+    unwatchPosts();
+    if (!ds) return;
+    watched_ = ds;
+    previousAfterPost_ = ds->afterPost;
+    ds->afterPost = [this](data::Dataset& d) {
+        if (previousAfterPost_) previousAfterPost_(d);
+        lastPosted_ = d.bookmark();
+    };
+}
+
+void TBookForm::unwatchPosts() {
+    if (!watched_) return;
+    watched_->afterPost = previousAfterPost_;
+    watched_ = nullptr;
+    previousAfterPost_ = {};
 }
 
 void TBookForm::bt_CancelClick() {
@@ -401,7 +434,10 @@ void TBookForm::btn_OKClick() {
         setModalResult(ui::ModalResult::Ok);
         return;
     }
-    if (applyEdits()) setModalResult(ui::ModalResult::Ok);
+    if (!applyEdits()) return;
+    data::Dataset* ds = DataSource1.dataSet();
+    if (openedToPick_ && ds && ds->active() && !ds->isEmpty()) picked = true;
+    setModalResult(ui::ModalResult::Ok);
 }
 
 void TBookForm::pickAndClose() {
@@ -544,6 +580,7 @@ void TBookForm::formShow() {
 }
 
 void TBookForm::formClose() {
+    unwatchPosts();
     data::Dataset* ds = DataSource1.dataSet();
     if (ds) {
         if (ds->isEmpty()) {

@@ -133,8 +133,21 @@ private:
     void selectMode(int item);
     int modeItem() const;
 
+    // Follows the rows posted while the form is open; the list's own hook is put back on close.
+    void watchPosts(data::Dataset* ds);
+    void unwatchPosts();
+    // The key of the row to stand on after saving: the row posted last, else the current one.
+    core::Variant keyToKeep(data::Dataset& ds);
+
     bool rowSelect_ = false;
     data::FilterOptions filterOptions_;
+    QString keyField_;
+    // Shown for picking: OK in the editor mode then picks the row edited last, as the user expects
+    // of a new client typed in the picker.
+    bool openedToPick_ = false;
+    data::Dataset* watched_ = nullptr;
+    data::Dataset::Event previousAfterPost_;
+    data::Bookmark lastPosted_ = data::kNoBookmark;
 };
 
 }  // namespace ufb

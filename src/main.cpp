@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     // The regulatory reports' list and the office's company details of the main window.
     TolvMain::contractDialogs().scShowReports = &TolvZvit::showZvitReports;
     TolvMain::contractDialogs().showCompanyInfo = [](int companyId, QString title) {
-        TolvMain::TFCompanyInfo::showCompanyInfo(companyId, title);
+        TolvMain::TFCompanyInfo::showCompanyInfo(companyId, title,
+                                                 TolvMain::TFCompanyInfo::Speaks::Interface);
     };
     // A report's "Экспорт" writes its company details and balance sheet as dBase tables.
     TolvZvit::TFZvitRepProperties::setExportHook(&TolvZvit::TFZvit2dBase::scExportReport);

@@ -71,7 +71,9 @@ create table ACT_SUBJ (
 );
 
 create index IDX_ACT_SUBJ_CONTRACT on ACT_SUBJ (ID_CONTRACT);
-create index IDX_ACT_SUBJ_SUBJ on ACT_SUBJ (ID_SUBJ_CONTR);
+-- One act at most holds a pledged item: two acts taking one contract would count its debt twice. The
+-- act's save refuses such an item under the contract's lock first; the index is the last guard.
+create unique index UNQ_ACT_SUBJ_SUBJ on ACT_SUBJ (ID_SUBJ_CONTR);
 
 create table ACT_SUBJ_GOLD (
   ID             integer not null,

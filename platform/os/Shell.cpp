@@ -1,6 +1,8 @@
 #include "platform/os/Shell.h"
 
+#include <QDebug>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -10,8 +12,54 @@ namespace os {
 
 namespace {
 
+LaunchFailureHandler& launchFailureHandler() {
+    static LaunchFailureHandler handler;
+    return handler;
+}
+
+void tellLaunchFailure(const LaunchFailure& failure) {
+    qWarning().noquote() << "The started program failed:" << failure.program << failure.arguments
+                         << "exit code" << failure.exitCode << (failure.crashed ? "(crashed)" : "");
+    if (launchFailureHandler()) launchFailureHandler()(failure);
+}
+
+// The process stays a child of ours until it ends; its object is deleted then, never before, so
+// nothing kills it when the watch is over or the program ends first.
+StartResult systemStart(const QString& program, const QStringList& arguments) {
+    StartResult result;
+    if (program.trimmed().isEmpty()) {
+        result.errorText = QStringLiteral("The command line names no program.");
+        return result;
+    }
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted()) {
+        result.errorText = process->errorString();
+        delete process;
+        return result;
+    }
+    result.started = true;
+    result.processId = process->processId();
+    QElapsedTimer started;
+    started.start();
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, started](int exitCode, QProcess::ExitStatus status) {
+                         const bool crashed = status != QProcess::NormalExit;
+                         if ((crashed || exitCode != 0) && started.elapsed() <= kLaunchWatchMs)
+                             tellLaunchFailure({process->program(), process->arguments(), exitCode, crashed});
+                         process->deleteLater();
+                     });
+    return result;
+}
+
 bool desktopOpen(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return false;
+    return systemStart(opener, {path}).started;
 }
 
 bool desktopOpenUrl(const QString& url) {
@@ -23,21 +71,6 @@ bool systemPowerOff(bool reboot, bool force) {
     QStringList args{reboot ? QStringLiteral("reboot") : QStringLiteral("poweroff")};
     if (force) args.append(QStringLiteral("-i"));
     return QProcess::execute(QStringLiteral("systemctl"), args) == 0;
-}
-
-StartResult systemStart(const QString& commandLine) {
-    StartResult result;
-    QStringList items = QProcess::splitCommand(commandLine);
-    if (items.isEmpty()) {
-        result.errorText = QStringLiteral("The command line names no program.");
-        return result;
-    }
-    QProcess process;
-    process.setProgram(items.takeFirst());
-    process.setArguments(items);
-    result.started = process.startDetached(&result.processId);
-    if (!result.started) result.errorText = process.errorString();
-    return result;
 }
 
 OpenHandler& openHandler() {
@@ -88,13 +121,30 @@ OpenFailure whyNotOpened(const QString&) {
                : OpenFailure::NoProgramForType;
 }
 
+StartResult startDetached(const QString& program, const QStringList& arguments) {
+    return startHandler()(program, arguments);
+}
+
 StartResult startDetached(const QString& commandLine) {
-    return startHandler()(commandLine);
+    QStringList items = QProcess::splitCommand(commandLine);
+    if (items.isEmpty()) {
+        StartResult result;
+        result.errorText = QStringLiteral("The command line names no program.");
+        return result;
+    }
+    const QString program = items.takeFirst();
+    return startDetached(program, items);
 }
 
 StartHandler setStartHandler(StartHandler handler) {
     StartHandler old = std::move(startHandler());
     startHandler() = handler ? std::move(handler) : StartHandler(systemStart);
+    return old;
+}
+
+LaunchFailureHandler setLaunchFailureHandler(LaunchFailureHandler handler) {
+    LaunchFailureHandler old = std::move(launchFailureHandler());
+    launchFailureHandler() = std::move(handler);
     return old;
 }
 

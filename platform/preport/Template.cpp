@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <cmath>
 
 namespace preport {
@@ -369,11 +370,33 @@ Detail Parser::detail(const QDomElement& e, const Style& base) {
     return d;
 }
 
+// A template nested or sized far past any real one is refused before it is parsed: the document
+// parser's time grows with the square of the depth.
+void checkBounds(const QString& text, const QString& source) {
+    const auto refuse = [&](const QString& why, qint64 line) {
+        throw ReportError(QStringLiteral("Report template %1, line %2: %3").arg(source).arg(line).arg(why));
+    };
+    if (text.size() > kTemplateSizeLimit)
+        refuse(QStringLiteral("larger than %1 characters").arg(kTemplateSizeLimit), 0);
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kTemplateDepthLimit)
+            refuse(QStringLiteral("elements nested deeper than %1").arg(kTemplateDepthLimit),
+                   reader.lineNumber());
+        if (token == QXmlStreamReader::EndElement) --depth;
+    }
+    // A malformed text is left to the document parser, which names the fault.
+}
+
 Template Parser::parse(const QByteArray& xml) {
+    const QString text = escapeOperators(QString::fromUtf8(xml));
+    checkBounds(text, source_);
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
-    if (!doc.setContent(escapeOperators(QString::fromUtf8(xml)), &error, &line, &column))
+    if (!doc.setContent(text, &error, &line, &column))
         throw ReportError(QStringLiteral("Report template %1 is not readable XML (line %2, column %3): %4")
                               .arg(source_)
                               .arg(line)

@@ -134,6 +134,10 @@ struct Template {
     bool usesPagesCount = false;
 };
 
+// Far past any real template (a few levels, some kilobytes): a deeper or larger one is refused at once.
+inline constexpr int kTemplateDepthLimit = 64;
+inline constexpr qsizetype kTemplateSizeLimit = 4 * 1024 * 1024;
+
 // Parses the XML of a template; source names it in error texts. Raises ReportError.
 Template parseTemplate(const QByteArray& xml, const QString& source);
 

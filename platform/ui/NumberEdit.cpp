@@ -5,6 +5,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/Translations.h"
 
@@ -19,6 +20,15 @@ NumberEdit::NumberEdit(int decimals, QWidget* parent) : QDoubleSpinBox(parent) {
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(true);
     setDisplayFormat(decimals > 0 ? QStringLiteral(",0.") + QString(decimals, u'0') : QStringLiteral(",0"));
+    // A key taken or a value set ends a refusal: the field holds what the user now sees as chosen.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { refusalPending_ = false; });
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this] { refusalPending_ = false; });
+}
+
+void NumberEdit::requireTaken() {
+    if (!refusalPending_) return;
+    setFocus();
+    throw core::Exception(refusal_);
 }
 
 void NumberEdit::setDisplayFormat(const QString& pattern) {
@@ -92,6 +102,7 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
 void NumberEdit::refuse(const QString& message) const {
     // Texts the program sets are within the range and keep their sign, so only typed keys come here.
     refusal_ = message;
+    refusalPending_ = true;
     QApplication::beep();
     auto* self = const_cast<NumberEdit*>(this);
     QToolTip::showText(mapToGlobal(QPoint(0, height())), message, self);

@@ -6,6 +6,8 @@
 // A key that would take the text outside the range (a minus where no negative value is allowed, a digit
 // past the largest value) is refused visibly: the field says why beside itself and raises refused; the
 // keys after it are taken as usual, so the field never shows another number than the keys it took.
+// A refusal stands until a key is taken or the program sets a value: a form's save asks requireTaken,
+// so a number cut short by refused digits is never saved as if it were the one typed.
 
 #include <QDoubleSpinBox>
 
@@ -36,6 +38,10 @@ public:
     // Why the last refused key was refused (empty when none was); cleared by clearRefusal.
     QString lastRefusal() const { return refusal_; }
     void clearRefusal() { refusal_.clear(); }
+    // Whether the last key typed was refused and nothing was taken since.
+    bool refusalPending() const { return refusalPending_; }
+    // Raises the refusal's message with the focus on the field while a refusal stands.
+    void requireTaken();
 
 signals:
     // A key was refused for the value's range; the text says why, in the interface language.
@@ -49,6 +55,7 @@ private:
     QString pattern_;
     mutable QString refusal_;
     bool typedMinusRefused_ = false;
+    mutable bool refusalPending_ = false;
 };
 
 }  // namespace ui

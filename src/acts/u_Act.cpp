@@ -1,5 +1,6 @@
 #include "u_Act.h"
 
+#include <optional>
 #include <set>
 
 #include "PenaltyContracts.h"
@@ -9,10 +10,12 @@
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "kv_Translator.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "u_Commission.h"
 #include "u_DbFields.h"
+#include "u_SaveStep.h"
 #include "u_filials.h"
 
 namespace TolvLogic {
@@ -28,6 +31,29 @@ const kvtr::Text kActTexts[] = {
      u"Додавання предметів застави"},
     {"u_Act.ActSubjs.saveSubjs", u"Сохранение акта", u"Зберігання акту"},
     {"u_Act.ActSubjs.saveOneRecord", u"добавлен в акт", u"додано до акту"},
+    {"u_Act.ActSubjsGold.negativeWeight",
+     u"Вес камней больше общего веса изделия: лигатурный вес не может быть отрицательным.",
+     u"Вага каменів більша за загальну вагу виробу: лігатурна вага не може бути від'ємною."},
+    {"u_Act.ActSubjsGold.negativePrice", u"Цена за 1 г не может быть отрицательной.",
+     u"Ціна за 1 г не може бути від'ємною."},
+    {"u_Act.ActSubjsGold.valuationTooLarge",
+     u"Оценка предмета (вес, умноженный на цену за 1 г) больше 21 474 836,47: проверьте вес и цену.",
+     u"Оцінка предмета (вага, помножена на ціну за 1 г) більша за 21 474 836,47: перевірте вагу та ціну."},
+    {"u_Act.ActSubjs.inOtherAct",
+     u"Предмет залога договора № %1 уже включён в акт № %2 (на другом рабочем месте).\nАкт не сохранён: "
+     u"удалите договор из акта.",
+     u"Предмет застави договору № %1 вже включено до акту № %2 (на іншому робочому місці).\nАкт не "
+     u"збережено: вилучіть договір з акту."},
+    {"u_Act.ActSubjs.contractChanged",
+     u"Договор № %1 изменён на другом рабочем месте после добавления в акт: он погашен, закрыт или его "
+     u"задолженность изменилась.\nАкт не сохранён: удалите договор из акта и добавьте его снова.",
+     u"Договір № %1 змінено на іншому робочому місці після додавання до акту: його погашено, закрито або "
+     u"його заборгованість змінилася.\nАкт не збережено: вилучіть договір з акту і додайте його знову."},
+    {"u_Act.Act.scDelete.locked",
+     u"Акт включён в посылку или передан в центральный офис: удалить его нельзя.",
+     u"Акт включено до посилки або передано до центрального офісу: вилучити його не можна."},
+    {"u_Act.Act.busy", u"Акт сейчас изменяется на другом рабочем месте. Ничего не изменено: повторите позже.",
+     u"Акт зараз змінюється на іншому робочому місці. Нічого не змінено: повторіть пізніше."},
     {"u_Act.ActSubjs.delCurSubjFromList.Message",
      u"Из акта будут удалены все предметы залога, входящие с удаляемым предметом в один договор.\n Удалить "
      u"предметы залога?",
@@ -116,6 +142,29 @@ void exec(const QString& sql, const std::vector<std::pair<QString, Variant>>& pa
     q->execSql();
 }
 
+// Locks the act's row in the transaction and raises the list's message when the act is in a parcel or
+// blocked; a row another transaction holds raises the busy message. An act gone passes: nothing is left
+// to delete.
+void lockActRow(int actId, fb::Transaction* transaction) {
+    try {
+        ufb::AutoQuery q(QStringLiteral("select IS_BLOCKED, ID_PARCEL from ACT where ID = :ID with lock"),
+                         transaction);
+        q->setParam(QStringLiteral("ID"), actId);
+        q->open();
+        if (!q->eof() && (q->field(0)->asInteger() == 1 || !q->field(1)->isNull()))
+            throw core::Exception(kvtr::tr("u_Act.Act.scDelete.locked",
+                                           u"Акт включён в посылку или передан в центральный офис: удалить "
+                                           u"его нельзя."));
+    } catch (const fb::Error& e) {
+        if (e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
+            e.hasGdsCode(fb::gds::Deadlock))
+            throw core::Exception(kvtr::tr("u_Act.Act.busy",
+                                           u"Акт сейчас изменяется на другом рабочем месте. "
+                                           u"Ничего не изменено: повторите позже."));
+        throw;
+    }
+}
+
 }  // namespace
 
 // ---- the record -----------------------------------------------------------------------------------
@@ -166,26 +215,43 @@ void Act::createParts() {
 
 bool Act::save(bool commit) {
     const bool isNew = getValue(aID).isEmpty() || getValue(aID).toInt() == -1;
-    if (isNew) {
-        setValue(aID, genId(transaction_));
-        Insert(transaction_);
-        if (commission_) commission_->setDocId(getValue(aID).toInt());
-    } else {
-        Update(transaction_, false);
-    }
-    // A member without name or post: the message is shown; a save that would commit stops here.
-    if (commission_ && !commission_->save() && commit) return false;
-    if (subjs_) {
-        try {
-            subjs_->saveSubjs(getValue(aID).toInt());
-        } catch (const ActSubjs::RevertFailed&) {
-            // Everything this save inserted was rolled back with the items: a retry inserts it again.
-            if (commission_) commission_->forgetLastSave();
-            if (isNew) setValue(aID, -1);
-            throw;
+    if (transaction_ && !transaction_->inTransaction()) transaction_->start();
+    // A save refused half way (an item another act holds, a contract changed at the desk) takes back
+    // only its own writes: the dialog's earlier saves stay, and what this one inserted is new again.
+    std::optional<Savepoint> point;
+    if (transaction_) point.emplace(transaction_);
+    bool commissionSaved = false;
+    const auto forget = [&] {
+        if (commission_ && commissionSaved) commission_->forgetLastSave();
+        if (isNew) setValue(aID, -1);
+    };
+    try {
+        if (isNew) {
+            setValue(aID, genId(transaction_));
+            Insert(transaction_);
+            if (commission_) commission_->setDocId(getValue(aID).toInt());
+        } else {
+            Update(transaction_, false);
         }
+        // A member without name or post: the message is shown; a save that would commit stops here.
+        commissionSaved = commission_ != nullptr;
+        if (commission_ && !commission_->save() && commit) {
+            if (point) point->keep();
+            return false;
+        }
+        if (subjs_) subjs_->saveSubjs(getValue(aID).toInt());
+        if (commit && transaction_) transaction_->commit();
+    } catch (const ActSubjs::RevertFailed&) {
+        // The transaction went back whole with the items: a retry inserts everything again.
+        if (point) point->keep();
+        forget();
+        throw;
+    } catch (...) {
+        if (point) point->rollback();
+        forget();
+        throw;
     }
-    if (commit && transaction_) transaction_->commit();
+    if (point) point->keep();
     return true;
 }
 
@@ -244,6 +310,10 @@ void Act::scDelete(int actId) {
     const std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(TolvMain::getZarvelDb());
     transaction->start();
     try {
+        // The act's row first, in this transaction: a parcel taking it, or an export blocking it, from
+        // another workstation waits for this delete or makes it wait; a list row that still showed the
+        // act free says nothing.
+        lockActRow(actId, transaction.get());
         Act act(nullptr, transaction.get());
         act.setValue(aID, actId);
         int branch = -1;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "u_Commission.h"
+#include "u_accruals.h"
 
 namespace fb {
 class Query;
@@ -76,6 +78,8 @@ public:
     // and gives false, with nothing committed; without, the act is saved without the commission's
     // changes. ActSubjs::RevertFailed passes to the caller, nothing committed, and what the save
     // inserted (the row, the commission, the items) counts as new again.
+    // A save that fails goes back to where it began in the act's transaction (the dialog's earlier
+    // saves stay), its inserted rows new again.
     bool save(bool commit);
     // A new number from the template with the branch's act counter, which is taken for good at once,
     // as the branch's other counters are.
@@ -89,6 +93,8 @@ public:
 
     // Deletes the act in a transaction of its own: an act of this office gives its contracts back to
     // open first; the items, the import row and the commission go with the act.
+    // Refused with nothing changed when the act is in a parcel or blocked as stored now (under the lock
+    // of its row), whatever the list showed.
     static void scDelete(int actId);
     // Archives or restores the act, and with withContracts its contracts; id -1 does nothing. On the
     // transaction, or on one of its own committed after the last step.
@@ -226,6 +232,10 @@ public:
 protected:
     virtual void initFields();
     virtual void saveOneRecord();
+    // Before a new item is inserted: its contract's row locked, no act holding the item, the contract
+    // still open or on sale with the debt its shares were made on (as this list read it then); else
+    // raises, naming the contract.
+    void checkNewItem();
     // The rows beside ACT_SUBJ that a list of another kind keeps for the item; none here.
     virtual void saveExtraRecord(bool isNew) {}
     virtual void assignExtraGridEvents() {}
@@ -254,6 +264,7 @@ private:
     int agentId();
     // NON_CALC_DAYS of the TOSALE rows this list writes.
     int nonCalcDays();
+    static AccrualsCacher::DebtCacheData freshDebt(int contractId, core::DateTime date);
 
     std::set<int> addedContracts_;
     bool bulk_ = false;
@@ -270,6 +281,9 @@ private:
     // The working user's agent and the days setting, read once per save.
     std::optional<int> agentId_;
     std::optional<bool> countCalcDays_;
+    // The contracts' debts (read past every cache) when this list made their shares, and at the save.
+    std::map<AccrualsCacher::DebtCacheIdent, AccrualsCacher::DebtCacheData> debtsMadeOn_;
+    std::map<AccrualsCacher::DebtCacheIdent, AccrualsCacher::DebtCacheData> debtsNow_;
 };
 
 // The items of a precious-metal act: the assay with its link to the price directory, the pieces,
@@ -294,8 +308,16 @@ protected:
     void OnCalcFields(data::Dataset& dataSet) override;
     void fillFromSubject(int subjectId) override;
 
+public:
+    // The valuation of the net weight at the price per gram, in hundredths; a negative weight or price,
+    // or a valuation past the 32-bit sale price, raises the field's message.
+    static qint32 checkedValuation(qint64 pricePerGram, double weight);
+
 private:
     void setValuation();
+    // Puts the field's value before a refused change back.
+    void restoreField(data::Field& field);
+    bool restoring_ = false;
 };
 
 // The acts shown in grids: each with its branch number, pledge type, warehouses and parcel number;

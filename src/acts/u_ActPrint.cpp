@@ -38,8 +38,7 @@ QString templatePath(const QString& name) {
 
 // <reports output folder>/<name with "/" as "~"><suffix>.
 QString outputPath(QString name, const QString& suffix) {
-    const QString folder =
-        utl::SettingsFile::readPath(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString());
+    const QString folder = utl::SettingsFile::workbookDir();
     return QDir(folder).filePath(name.replace(u'/', u'~') + suffix);
 }
 

@@ -18,6 +18,8 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "u_Act.h"
+#include "u_PercCalc.h"
+#include "u_SaveStep.h"
 #include "u_accruals.h"
 #include "u_contractSubjects.h"
 
@@ -289,6 +291,11 @@ void ActSubjs::fillFromSubject(int subjectId) {
 }
 
 void ActSubjs::calcSubjDebts() {
+    // The contract's debt as it stands while the shares are made, for the save to find it unchanged.
+    const AccrualsCacher::DebtCacheIdent key{field(kID_CONTRACT).asInteger(),
+                                             field(kTO_SALE_DATE).asDateTime()};
+    if (debtsMadeOn_.find(key) == debtsMadeOn_.end())
+        debtsMadeOn_.emplace(key, freshDebt(key.contractId, key.date));
     const AccrualsCacher::DebtCacheData debt =
         AccrualsCacher::scGetDebtSubj(cache_, field(kTO_SALE_DATE).asDateTime(),
                                       field(kID_CONTRACT).asInteger(), field(kID_SUBJ_CONTR).asInteger());
@@ -419,16 +426,24 @@ void ActSubjs::saveSubjs(int actId) {
         progress->init(tr("u_Act.ActSubjs.saveSubjs", u"Сохранение акта"), ds->recordCount(), true);
         agentId_.reset();
         countCalcDays_.reset();
+        debtsNow_.clear();
         std::set<int> inserted;
-        {
+        try {
             bulk_ = true;
             const auto done = qScopeGuard([this] { bulk_ = false; });
             for (ds->first(); !ds->eof(); ds->next()) {
                 const bool isNew = field(kID).isNull();
+                // An id taken for a row whose insert then failed is forgotten with the others.
+                const auto taken = qScopeGuard([&] {
+                    if (isNew && !field(kID).isNull()) inserted.insert(field(kID).asInteger());
+                });
                 saveOneRecord();
-                if (isNew) inserted.insert(field(kID).asInteger());
                 progress->step();
             }
+        } catch (...) {
+            // The act's save goes back to its savepoint: the rows are new again for a retry.
+            forgetIds(inserted);
+            throw;
         }
         try {
             revertRemovedContracts();
@@ -448,9 +463,48 @@ int ActSubjs::agentId() {
     return *agentId_;
 }
 
+void ActSubjs::checkNewItem() {
+    const int contractId = field(kID_CONTRACT).asInteger();
+    const int subjectId = field(kID_SUBJ_CONTR).asInteger();
+    const QString number = field(kCONTRACT_NUM).asString().trimmed();
+    const QString changed = tr("u_Act.ActSubjs.contractChanged", u"Договор № %1 изменён").arg(number);
+    // The contract's row first: the desk's payment, a sale, a taking off sale or another act's save of
+    // this contract follow this one, and what is read below stands until the commit.
+    if (transaction_) lockContractRow(*transaction_, contractId, changed);
+    {
+        ufb::AutoQuery q(QStringLiteral("select first 1 A.NUM from ACT_SUBJ S join ACT A on A.ID = S.ID_ACT "
+                                        "where S.ID_SUBJ_CONTR = :SUBJ"),
+                         transaction_);
+        q->setParam(QStringLiteral("SUBJ"), subjectId);
+        q->open();
+        if (!q->eof())
+            throw core::Exception(
+                tr("u_Act.ActSubjs.inOtherAct", u"Предмет залога договора № %1 уже включён в акт № %2")
+                    .arg(number, q->field(0)->value().toText().trimmed()));
+    }
+    const TPenaltyContractInfo contract(contractId, transaction_);
+    const int state = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt();
+    if (state != csOPENED && state != kOnSale) throw ContractChanged(changed);
+    // The shares were made on the contract's debt of the day the item goes on sale as it stood then: a
+    // payment, an increase or a changed term since changes it.
+    const AccrualsCacher::DebtCacheIdent key{contractId, field(kTO_SALE_DATE).asDateTime()};
+    const auto madeOn = debtsMadeOn_.find(key);
+    if (madeOn == debtsMadeOn_.end()) return;
+    auto now = debtsNow_.find(key);
+    if (now == debtsNow_.end()) now = debtsNow_.emplace(key, freshDebt(contractId, key.date)).first;
+    if (!(now->second == madeOn->second)) throw ContractChanged(changed);
+}
+
+AccrualsCacher::DebtCacheData ActSubjs::freshDebt(int contractId, DateTime date) {
+    // Past this workstation's caches: a payment committed at another one counts.
+    PercCalc::scClearCache(contractId);
+    return AccrualsCacher::scGetDebt(nullptr, date, contractId);
+}
+
 void ActSubjs::saveOneRecord() {
     data::Dataset* ds = getDataSet();
     const bool isNew = field(kID).isNull();
+    if (isNew) checkNewItem();
     if (isNew) {
         const int id = udb::genId(QStringLiteral("GEN_ACT_SUBJ_ID"), transaction_);
         ds->edit();

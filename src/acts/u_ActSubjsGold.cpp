@@ -1,10 +1,13 @@
+#include <QScopeGuard>
 #include <cmath>
+#include <limits>
 
 #include "PenaltyDirectories.h"
 #include "kv_BookPick.h"
 #include "kv_DBRecord.h"
 #include "kv_Money100.h"
 #include "kv_Translator.h"
+#include "platform/core/Exception.h"
 #include "platform/data/Dataset.h"
 #include "u_Act.h"
 
@@ -32,6 +35,8 @@ const QString kWEIGHT = QStringLiteral("WEIGHT");
 const QString kTO_SALE_SUM = QStringLiteral("TO_SALE_SUM");
 
 constexpr quint32 kRed = 0xFF0000;
+// The largest sale price the database's 32-bit money columns hold, in hundredths.
+constexpr qint64 kMaxValuation = std::numeric_limits<qint32>::max();
 
 // Weights are grams kept with two decimals; in ten-thousandths of a gram they subtract exactly.
 qint64 tenThousandths(double grams) {
@@ -147,21 +152,86 @@ void ActSubjsGold::fillFromSubject(int subjectId) {
 
 void ActSubjsGold::setValuation() {
     field(kTO_SALE_SUM)
-        .setValue(
-            static_cast<qint32>(goldValuation(field(kPRICE_PER_GRAM).asInteger(), field(kWEIGHT).asFloat())));
+        .setValue(checkedValuation(field(kPRICE_PER_GRAM).asInteger(), field(kWEIGHT).asFloat()));
+}
+
+qint32 ActSubjsGold::checkedValuation(qint64 pricePerGram, double weight) {
+    // A sale price is a 32-bit column: a slipped decimal point must be told, never stored wrapped.
+    if (!std::isfinite(weight) || weight < 0.0)
+        throw core::Exception(tr("u_Act.ActSubjsGold.negativeWeight",
+                                 u"Вес камней больше общего веса изделия: лигатурный вес не может быть "
+                                 u"отрицательным."));
+    if (pricePerGram < 0)
+        throw core::Exception(
+            tr("u_Act.ActSubjsGold.negativePrice", u"Цена за 1 г не может быть отрицательной."));
+    // Past any real item: the product below would overflow before the range check.
+    const qint64 valuation = weight > 1e9 ? kMaxValuation + 1 : goldValuation(pricePerGram, weight);
+    if (valuation > kMaxValuation)
+        throw core::Exception(tr("u_Act.ActSubjsGold.valuationTooLarge",
+                                 u"Оценка предмета (вес, умноженный на цену за 1 г) больше 21 474 836,47: "
+                                 u"проверьте вес и цену."));
+    return static_cast<qint32>(valuation);
 }
 
 void ActSubjsGold::onFieldChange(data::Field& f) {
     // The weights and the valuation follow whether or not the list works in bulk.
     const QString& name = f.fieldName();
-    if (name == kWEIGHT_GEM || name == kWEIGHT_ALL) {
-        field(kWEIGHT).setValue(grams(tenThousandths(field(kWEIGHT_ALL).asFloat()) -
-                                      tenThousandths(field(kWEIGHT_GEM).asFloat())));
+    if (name != kWEIGHT_GEM && name != kWEIGHT_ALL && name != kWEIGHT && name != kPRICE_PER_GRAM) {
+        ActSubjs::onFieldChange(f);
+        return;
+    }
+    if (restoring_) return;
+    if (bulk()) {
+        // Rows filled field by field (loaded, added, repriced) pass through weights that are not yet
+        // theirs: nothing is refused here, and a valuation out of range waits as none for the save's
+        // own check.
+        if (name == kWEIGHT_GEM || name == kWEIGHT_ALL)
+            field(kWEIGHT).setValue(grams(tenThousandths(field(kWEIGHT_ALL).asFloat()) -
+                                          tenThousandths(field(kWEIGHT_GEM).asFloat())));
+        try {
+            setValuation();
+        } catch (const core::Exception&) {
+            field(kTO_SALE_SUM).setValue(0);
+        }
+        ActSubjs::onFieldChange(f);
+        return;
+    }
+    try {
+        if (name == kWEIGHT_GEM || name == kWEIGHT_ALL) {
+            const qint64 net =
+                tenThousandths(field(kWEIGHT_ALL).asFloat()) - tenThousandths(field(kWEIGHT_GEM).asFloat());
+            // Checked before it is written: the net weight is never stored below zero.
+            checkedValuation(field(kPRICE_PER_GRAM).asInteger(), grams(net));
+            field(kWEIGHT).setValue(grams(net));
+        }
         setValuation();
-    } else if (name == kWEIGHT || name == kPRICE_PER_GRAM) {
-        setValuation();
+    } catch (const core::Exception&) {
+        restoreField(f);
+        throw;
     }
     ActSubjs::onFieldChange(f);
+}
+
+void ActSubjsGold::restoreField(data::Field& f) {
+    // The refused value goes and the one before comes back. The net weight is not written before the
+    // check, so a weight before follows from it.
+    data::Dataset* ds = getDataSet();
+    restoring_ = true;
+    const auto done = qScopeGuard([this] { restoring_ = false; });
+    const qint64 net = tenThousandths(field(kWEIGHT).asFloat());
+    if (f.fieldName() == kWEIGHT_ALL) {
+        f.setValue(grams(net + tenThousandths(field(kWEIGHT_GEM).asFloat())));
+    } else if (f.fieldName() == kWEIGHT_GEM) {
+        f.setValue(grams(tenThousandths(field(kWEIGHT_ALL).asFloat()) - net));
+    } else {
+        // The price before is the stored row's: the row's edit is cancelled (a row being inserted
+        // loses the price only).
+        if (ds->state() == data::DatasetState::Edit) {
+            ds->cancel();
+        } else {
+            f.setValue(Variant::null());
+        }
+    }
 }
 
 void ActSubjsGold::OnCalcFields(data::Dataset& ds) {
@@ -232,6 +302,8 @@ void ActSubjsGold::onGridKeyPress(QChar) {
 }
 
 void ActSubjsGold::saveExtraRecord(bool isNew) {
+    // Whatever path filled the row, no negative net weight or out-of-range valuation is stored.
+    checkedValuation(field(kPRICE_PER_GRAM).asInteger(), field(kWEIGHT).asFloat());
     const int id = field(kID).asInteger();
     ufb::TDBRecord gold(QStringLiteral("ACT_SUBJ_GOLD"), kID, id, getTransaction());
     gold.SetField(kID, id);

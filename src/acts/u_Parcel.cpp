@@ -6,11 +6,13 @@
 #include "kv_DbGridUtl.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbQueryGod.h"
+#include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "kv_Translator.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "u_Commission.h"
@@ -38,6 +40,14 @@ const kvtr::Text kParcelTexts[] = {
     {"u_Parcel.Parcel.scDelete.Exception",
      u"Посылка содержит акты. Удалите акты из посылки перед её удалением.",
      u"Посилка містить акти. Вилучіть акти з посилки перед її вилученням."},
+    {"u_Parcel.Parcel.actChanged",
+     u"Акт № %1 изменён на другом рабочем месте: он удалён, включён в другую посылку или исключён из "
+     u"этой.\nНичего не сохранено: закройте окно посылки и откройте его снова.",
+     u"Акт № %1 змінено на іншому робочому місці: його вилучено, включено до іншої посилки або виключено "
+     u"з цієї.\nНічого не збережено: закрийте вікно посилки і відкрийте його знову."},
+    {"u_Parcel.Parcel.busy",
+     u"Посылка сейчас изменяется на другом рабочем месте. Ничего не изменено: повторите позже.",
+     u"Посилка зараз змінюється на іншому робочому місці. Нічого не змінено: повторіть пізніше."},
     {"u_Parcel.ParcelSubjGold.initFields.FIL_NUM", u"№ филиала", u"№ філії"},
     {"field.ACT_NUM", u"№ акта", u"№ акту"},
     {"u_Parcel.ParcelSubjGold.initFields.WARE_FROM", u"Склад хранения", u"Склад зберігання"},
@@ -301,9 +311,29 @@ void Parcel::addActs(const std::set<int>& actIds) {
     subjs_->saveSubjs(*this);
 }
 
+void Parcel::takeActRow(const QString& sql, int actId, fb::Transaction* transaction) {
+    qint64 rows = 0;
+    try {
+        ufb::AutoQuery q(sql, transaction);
+        q->setParam(QStringLiteral("ID"), actId);
+        if (q->paramNames().contains(QStringLiteral("PARCEL"))) q->setParam(QStringLiteral("PARCEL"), id());
+        q->execSql();
+        rows = q->rowsAffected();
+    } catch (const fb::Error& e) {
+        if (!e.hasGdsCode(fb::gds::LockConflict) && !e.hasGdsCode(fb::gds::UpdateConflict) &&
+            !e.hasGdsCode(fb::gds::Deadlock))
+            throw;
+    }
+    if (rows != 1)
+        throw core::Exception(tr("u_Parcel.Parcel.actChanged", u"Акт № %1 изменён на другом рабочем месте")
+                                  .arg(Act::scGetNum(actId, transaction).trimmed()));
+}
+
 void Parcel::addOneAct(int actId, ui::ProgressWindow* progress) {
-    exec(QStringLiteral(" update ACT set ID_PARCEL = :PARCEL where ID = :ID"),
-         {{QStringLiteral("PARCEL"), id()}, {QStringLiteral("ID"), actId}}, transaction_);
+    // Only an act still free: the picker's row may be stale (the act deleted, or taken by another
+    // parcel, at another workstation).
+    takeActRow(QStringLiteral(" update ACT set ID_PARCEL = :PARCEL where ID = :ID and ID_PARCEL is null"),
+               actId, transaction_);
     subjs_->addOneActToParcel(actId, progress);
 }
 
@@ -313,8 +343,9 @@ void Parcel::delActs(const std::set<int>& actIds) {
 }
 
 void Parcel::delOneAct(int actId) {
-    exec(QStringLiteral(" update ACT set ID_PARCEL = NULL where ID = :ID"), {{QStringLiteral("ID"), actId}},
-         transaction_);
+    // Only an act this parcel still holds.
+    takeActRow(QStringLiteral(" update ACT set ID_PARCEL = NULL where ID = :ID and ID_PARCEL = :PARCEL"),
+               actId, transaction_);
     subjs_->delActFromParcel(actId);
 }
 
@@ -385,6 +416,21 @@ void Parcel::scSetUnsetArchiv(int parcelId) {
 
 void Parcel::scDelete(int parcelId, fb::Transaction* transaction) {
     inTransaction(transaction, [parcelId](fb::Transaction* t) {
+        // The parcel's row first: a parcel dialog that put an act in and has not committed holds it,
+        // and the check below then fails instead of deleting under that act.
+        try {
+            udb::getField(t,
+                          QStringLiteral("select ID as V from PARCEL where ID = %1 with lock").arg(parcelId),
+                          QStringLiteral("V"), Variant(), QString());
+        } catch (const fb::Error& e) {
+            if (e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
+                e.hasGdsCode(fb::gds::Deadlock))
+                throw core::Exception(tr("u_Parcel.Parcel.busy",
+                                         u"Посылка сейчас изменяется на другом "
+                                         u"рабочем месте. Ничего не изменено: "
+                                         u"повторите позже."));
+            throw;
+        }
         // Taking the acts out is the parcel dialog's: it puts their contracts back on sale, which a
         // bare unlink would leave sold by a parcel that no longer exists.
         ufb::AutoQuery q(QStringLiteral(" select first 1 ID from ACT where ID_PARCEL = :ID"), t);

@@ -122,6 +122,10 @@ public:
                               fb::Transaction* transaction);
 
 private:
+    // Moves the act's parcel link by the statement (:ID the act, :PARCEL this parcel); an act the
+    // statement no longer finds as the picker showed it, or one another transaction holds, raises.
+    void takeActRow(const QString& sql, int actId, fb::Transaction* transaction);
+
     AccrualsCacher* cache_;
     fb::Transaction* transaction_;
     // Declared first: the items go before the commission.

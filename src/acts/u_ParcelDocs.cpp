@@ -182,8 +182,7 @@ void Parcel::scPrintDocs(int parcelId, fb::Transaction* transaction) {
     progress->step();
 
     // Only the number loses its "/": the folder's own separators stay.
-    const QString folder =
-        utl::SettingsFile::readPath(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString());
+    const QString folder = utl::SettingsFile::workbookDir();
     const QString number = parcel.getValue(pNUM_PARCEL).toText().replace(u'/', u'~');
     const QString path =
         QDir(folder).filePath(QStringLiteral("parcelDocs_") + number + QStringLiteral(".xlsx"));

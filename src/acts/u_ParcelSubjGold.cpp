@@ -1,4 +1,5 @@
 #include <QScopeGuard>
+#include <limits>
 #include <map>
 
 #include "PenaltyContracts.h"
@@ -17,6 +18,8 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "u_Parcel.h"
+
+#include <limits>
 #include "u_accruals.h"
 
 namespace TolvLogic {
@@ -481,6 +484,11 @@ int ParcelSubjGold::getContractToSaleSum(int contractId) {
         const Variant v = ds->valueAt(row, sumIndex);
         if (!v.isEmpty()) sum += v.toInt64();
     }
+    // The contract's sale sum is a 32-bit column: a sum past it is told, never stored wrapped.
+    if (sum > std::numeric_limits<qint32>::max())
+        throw core::Exception(tr("u_Act.ActSubjsGold.valuationTooLarge",
+                                 u"Оценка предмета (вес, умноженный на цену за 1 г) больше 21 474 836,47: "
+                                 u"проверьте вес и цену."));
     return static_cast<int>(sum);
 }
 

@@ -132,9 +132,12 @@ void TPenaltyContractInfo::takeOffSale(fb::Transaction* transaction) {
     fb::Transaction* t = work.get();
     const Variant state = getContractValue(cCONTRACT_STATE);
     try {
-        udb::execSql(QStringLiteral("delete from ToSale where CONTRACT_ID = ") +
-                         QString::number(getContractValue(cCONTRACT_ID).toInt()),
-                     t);
+        // Exactly the one row: none means another workstation took the pledge off sale already.
+        ufb::AutoQuery q(QStringLiteral("delete from ToSale where CONTRACT_ID = ") +
+                             QString::number(getContractValue(cCONTRACT_ID).toInt()),
+                         t);
+        q->execSql();
+        udb::checkRowsAffected(*q.get(), 1);
         setContractValue(cCONTRACT_STATE, csOPENED);
         save(t, true, nullptr);
         work.commitOwn();
@@ -151,7 +154,7 @@ bool TPenaltyContractInfo::checkNotInAct() const {
             " select A.NUM, ASU.ID_CONTRACT  from   ACT_SUBJ ASU  left join ACT A on A.ID=ASU.ID_ACT  "
             "where ASU.ID_CONTRACT=") +
             QString::number(getContractValue(cCONTRACT_ID).toInt()),
-        nullptr);
+        transaction_);
     q->open();
     if (!q->eof()) {
         throw core::Exception(QStringLiteral("Этот договор добавлен в акт №") +

@@ -196,9 +196,12 @@ void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& curr
                            "OpItem& currDebt), src/contracts/u_PercCalc.cpp:466"));
     }
     record.setValue(TPenaltyOperationInfo::oOP_REST_BASE, currDebt.base);
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PERC, currDebt.perc.sum);
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PENALTY, currDebt.penalty.sum);
-    record.setValue(TPenaltyOperationInfo::oOP_REST_STORAGE, currDebt.storage.sum);
+    record.setValue(TPenaltyOperationInfo::oOP_REST_PERC,
+                    percmath::storedFigure(currDebt.perc.sum, depositId_));
+    record.setValue(TPenaltyOperationInfo::oOP_REST_PENALTY,
+                    percmath::storedFigure(currDebt.penalty.sum, depositId_));
+    record.setValue(TPenaltyOperationInfo::oOP_REST_STORAGE,
+                    percmath::storedFigure(currDebt.storage.sum, depositId_));
     try {
         record.Update(transaction, true);
     } catch (const fb::Error& e) {
@@ -419,9 +422,9 @@ DebtSums PercCalc::scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& i
     if (date < terms.contractDate || items.empty()) return result;
     const OpItem& last = items.back();
     result.base = last.base;
-    result.perc = last.perc.sum;
-    result.penalty = last.penalty.sum;
-    result.storage = last.storage.sum;
+    result.perc = percmath::storedFigure(last.perc.sum, terms.contractId);
+    result.penalty = percmath::storedFigure(last.penalty.sum, terms.contractId);
+    result.storage = percmath::storedFigure(last.storage.sum, terms.contractId);
     result.debtDays = debtDaysOf(terms, items);
     return result;
 }

@@ -18,8 +18,21 @@ double roundEven(long double x) {
     return std::round(d);
 }
 
-int truncRound(long double x) {
-    return static_cast<int>(static_cast<quint32>(static_cast<qint64>(roundEven(x))));
+qint64 truncRound(long double x) {
+    const double whole = roundEven(x);
+    // Far past any figure that can be stored; the cast itself must not be undefined.
+    constexpr double kLimit = 9.0e18;
+    if (!(std::fabs(whole) < kLimit)) return whole < 0 ? -qint64(kLimit) : qint64(kLimit);
+    return static_cast<qint64>(whole);
+}
+
+int storedFigure(qint64 value, int contractId) {
+    if (value < INT_MIN || value > INT_MAX) {
+        throw core::Exception(QStringLiteral("Долг по договору (код %1) вне допустимого диапазона: %2 коп.")
+                                  .arg(contractId)
+                                  .arg(value));
+    }
+    return static_cast<int>(value);
 }
 
 }  // namespace percmath
@@ -89,7 +102,7 @@ const OpItem& AccrualItem::parent() const {
     return *parent_;
 }
 
-void AccrualItem::pay(int amount) {
+void AccrualItem::pay(qint64 amount) {
     sum -= amount;
     if (std::abs(sum) < 1) sum = 0;
     carried = sum;
@@ -116,11 +129,11 @@ void AccrualItem::accrue() {
     }
 }
 
-int AccrualItem::getFullTermSum() const {
+qint64 AccrualItem::getFullTermSum() const {
     return fullTermSumAt(getRate());
 }
 
-int AccrualItem::fullTermSumAt(long double rate) const {
+qint64 AccrualItem::fullTermSumAt(long double rate) const {
     return truncRound(product(state().terms().penaltyDays, parent().base) * rate * kHundredth);
 }
 
@@ -137,13 +150,13 @@ int AccrualPerc::getMinDays() const {
     return state().terms().minAccrualDays;
 }
 
-int AccrualPerc::getMinSum() const {
+qint64 AccrualPerc::getMinSum() const {
     PercCalcState& s = state();
     const DebtTerms& t = s.terms();
     return truncRound(product(t.minAccrualDays, t.depositSum) * s.dayRateOn(t.contractDate) * kHundredth);
 }
 
-int AccrualPerc::calcSum() const {
+qint64 AccrualPerc::calcSum() const {
     return sumAt(state().percDays(), getRate());
 }
 
@@ -151,7 +164,7 @@ long double AccrualPerc::amountAt(int days, long double rate) const {
     return product(days, parent().base) * rate * kHundredth + carried;
 }
 
-int AccrualPerc::sumAt(int days, long double rate) const {
+qint64 AccrualPerc::sumAt(int days, long double rate) const {
     return truncRound(amountAt(days, rate));
 }
 
@@ -163,7 +176,7 @@ int AccrualStore::getMinDays() const {
     return state().terms().storageMinDays;
 }
 
-int AccrualStore::getMinSum() const {
+qint64 AccrualStore::getMinSum() const {
     const DebtTerms& t = state().terms();
     switch (t.storageType) {
         case 1:
@@ -178,7 +191,7 @@ int AccrualStore::getMinSum() const {
     }
 }
 
-int AccrualStore::calcSum() const {
+qint64 AccrualStore::calcSum() const {
     const PercCalcState& s = state();
     const DebtTerms& t = s.terms();
     switch (t.storageType) {
@@ -200,7 +213,7 @@ long double AccrualPenalty::getRate() const {
     return state().terms().penaltyPerc * kHundredth;
 }
 
-int AccrualPenalty::calcSum() const {
+qint64 AccrualPenalty::calcSum() const {
     PercCalcState& s = state();
     const DebtTerms& t = s.terms();
     long double charged;
@@ -287,10 +300,13 @@ int debtDaysOf(const DebtTerms& terms, const std::vector<OpItem>& items) {
     // No term: nothing can be overdue, as with a daily share of 0 below.
     if (terms.penaltyDays == 0) return -1;
     const OpItem& last = items.back();
+    // The items after the last operation snapshot (the snapshot's own flags belong to the day before it).
+    const auto sinceOperation =
+        std::find_if(items.rbegin(), items.rend(), [](const OpItem& item) { return item.opId != -1; });
     const qint64 fullTerm =
         static_cast<qint64>(roundEven(product(terms.depositPerc, last.base) * kHundredth * kHundredth));
     if (last.perc.sum <= fullTerm && last.penalty.sum <= 0) return 0;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    for (auto it = items.rbegin(); it != sinceOperation; ++it) {
         if (it->termExpired) return last.dayCounter - it->dayCounter + 1;
     }
     if (terms.isCalcPercWithPenalty) {
@@ -427,14 +443,14 @@ int PercCalcState::firstExpiry(int from, int until) {
     const AccrualPerc& perc = current_.perc;
     // The interest counted by a day of the stretch: the days so far and the day itself.
     auto daysOn = [&](int day) { return percDays_ + (day - from) + 1; };
-    constexpr long double kNoWrap = 2147483647.0L;
+    constexpr long double kNoWrap = 9.0e18L;
     for (int first = from; first < until;) {
         const int last = int(std::min<qint64>(until - 1, rateSteadyUntil(first)));
         const long double rate = dayRateOn(first);
-        const int fullTerm = perc.fullTermSumAt(rate);
+        const qint64 fullTerm = perc.fullTermSumAt(rate);
         auto exceeded = [&](int day) { return perc.sumAt(daysOn(day), rate) > fullTerm; };
         // At one rate the interest moves one way with the days, and so does the comparison with the
-        // term's, while the rounded sums stay in 32 bits; otherwise each day is tried.
+        // term's, while the rounded sums stay in range; otherwise each day is tried.
         const bool monotone = std::fabs(perc.amountAt(daysOn(first), rate)) < kNoWrap &&
                               std::fabs(perc.amountAt(daysOn(last), rate)) < kNoWrap;
         if (!monotone) {

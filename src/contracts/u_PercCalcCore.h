@@ -91,22 +91,23 @@ public:
     // Rate of the kind in percent per day.
     virtual long double getRate() const = 0;
     virtual int getMinDays() const = 0;
-    virtual int getMinSum() const = 0;
+    virtual qint64 getMinSum() const = 0;
     // The amount owed after the counted days.
-    virtual int calcSum() const = 0;
+    virtual qint64 calcSum() const = 0;
 
-    void pay(int amount);
+    void pay(qint64 amount);
     int daysToMin() const;
     void accrue();
-    int getFullTermSum() const;
+    qint64 getFullTermSum() const;
     // The same at a given daily rate.
-    int fullTermSumAt(long double rate) const;
+    qint64 fullTermSumAt(long double rate) const;
     bool isTermExceeded() const;
 
-    int sum = 0;
-    int paid = 0;
+    // Sums in hundredths, kept in 64 bits: a large loan left unpaid for years passes 32.
+    qint64 sum = 0;
+    qint64 paid = 0;
     int chargedDays = 0;
-    int carried = 0;
+    qint64 carried = 0;
 
 protected:
     AccrualItem(PercCalcState* state, OpItem* parent) : state_(state), parent_(parent) {}
@@ -126,12 +127,12 @@ public:
     using AccrualItem::AccrualItem;
     long double getRate() const override;
     int getMinDays() const override;
-    int getMinSum() const override;
-    int calcSum() const override;
+    qint64 getMinSum() const override;
+    qint64 calcSum() const override;
 
     // The interest owed after the days at the daily rate, before and after rounding to a hundredth.
     long double amountAt(int days, long double rate) const;
-    int sumAt(int days, long double rate) const;
+    qint64 sumAt(int days, long double rate) const;
 };
 
 class AccrualStore : public AccrualItem {
@@ -139,8 +140,8 @@ public:
     using AccrualItem::AccrualItem;
     long double getRate() const override;
     int getMinDays() const override;
-    int getMinSum() const override;
-    int calcSum() const override;
+    qint64 getMinSum() const override;
+    qint64 calcSum() const override;
 };
 
 class AccrualPenalty : public AccrualItem {
@@ -148,8 +149,8 @@ public:
     using AccrualItem::AccrualItem;
     long double getRate() const override;
     int getMinDays() const override { return 0; }
-    int getMinSum() const override { return 0; }
-    int calcSum() const override;
+    qint64 getMinSum() const override { return 0; }
+    qint64 calcSum() const override;
 };
 
 // One step of the history: a day snapshot or an operation snapshot.
@@ -181,7 +182,8 @@ private:
     void adopt(PercCalcState* state);
 };
 
-// Days overdue from the items of a run (-1 when undetermined).
+// Days overdue from the items of a run (-1 when undetermined). Only the items after the last operation
+// count: a run from a checkpoint holds no others, and every operation starts the counters afresh.
 int debtDaysOf(const DebtTerms& terms, const std::vector<OpItem>& items);
 
 // The run of one calculation: what is asked, the effective interval and the counters.
@@ -266,8 +268,11 @@ private:
 namespace percmath {
 // x held as a double and rounded to a whole number, halves to the even neighbour.
 double roundEven(long double x);
-// roundEven taken as a 32-bit integer (the low 32 bits of the whole number).
-int truncRound(long double x);
+// roundEven taken as a 64-bit whole number.
+qint64 truncRound(long double x);
+// A figure of the contract as the 32-bit number it is stored and shown in; one past that range fails
+// with an error naming the contract instead of wrapping.
+int storedFigure(qint64 value, int contractId);
 }  // namespace percmath
 
 }  // namespace TolvLogic

@@ -108,9 +108,9 @@ AccrualsCalcer::Accruals AccrualsCalcer::scAccrualsOf(
     Accruals total;
     total.accrualDate = DateTime(p1);
     Accruals pending;
-    int prevStorage = 0;
-    int prevPerc = 0;
-    int prevPenalty = 0;
+    qint64 prevStorage = 0;
+    qint64 prevPerc = 0;
+    qint64 prevPenalty = 0;
     bool grace = false;
     int left = 0;
     total.isSaled = !ignoreState && terms.state == csSALED && terms.hasClose && terms.closeDate <= p1;
@@ -122,11 +122,11 @@ AccrualsCalcer::Accruals AccrualsCalcer::scAccrualsOf(
         Accruals day;
         const bool isDay = item.opId == -1;
         if (isDay) {
-            day.accrualStorSum = item.storage.sum - prevStorage;
+            day.accrualStorSum = percmath::storedFigure(item.storage.sum - prevStorage, terms.contractId);
             if (day.accrualStorSum > 0) day.accrualDaysStor += item.storage.chargedDays;
-            day.accrualPercSum = item.perc.sum - prevPerc;
+            day.accrualPercSum = percmath::storedFigure(item.perc.sum - prevPerc, terms.contractId);
             if (day.accrualPercSum > 0) day.accrualDaysPerc += item.perc.chargedDays;
-            day.accrualPenaltySum = item.penalty.sum - prevPenalty;
+            day.accrualPenaltySum = percmath::storedFigure(item.penalty.sum - prevPenalty, terms.contractId);
             if (day.accrualPenaltySum > 0) day.accrualDaysPenalty += 1;
         } else {
             grace = false;

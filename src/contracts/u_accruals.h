@@ -103,6 +103,11 @@ public:
     void put(int contractId, core::DateTime date, const DebtCacheData& debt) {
         cache_[{contractId, date}] = debt;
     }
+    // Forgets the contract's debts: the next asks compute them again (a payment may have come since).
+    void forget(int contractId) {
+        std::erase_if(cache_,
+                      [contractId](const auto& entry) { return entry.first.contractId == contractId; });
+    }
 
 private:
     std::map<DebtCacheIdent, DebtCacheData> cache_;

@@ -82,52 +82,154 @@ bool ExportDS2dBaseTable::confirmReplace() {
 bool ExportDS2dBaseTable::exportTable() {
     if (!prepareFolder()) return false;
     if (!confirmReplace()) return false;
-    defineFields();
+    writePartial();
+    putInPlace();
+    return true;
+}
 
+void ExportDS2dBaseTable::writePartial() {
+    discardPartial();
+    defineFields();
     // The rows go into a file of their own beside the final one, which takes its place only when
     // complete: a file the accounting package finds under the final name is always whole, and a failed
     // export leaves an older file of that name as it was.
     const QString fileName = getFileName();
-    QTemporaryFile partial(getFolder() + QStringLiteral(".") + tableName_.toUpper() +
-                           QStringLiteral(".XXXXXX.DBF"));
-    if (!partial.open())
+    partial_ = std::make_unique<QTemporaryFile>(getFolder() + QStringLiteral(".") + tableName_.toUpper() +
+                                                QStringLiteral(".XXXXXX.DBF"));
+    if (!partial_->open()) {
+        partial_.reset();
         throw core::Exception(QStringLiteral("Невозможно создать файл в папке ") + getFolder());
-    partial.close();
+    }
+    partial_->close();
     try {
-        table_->SetTableName(partial.fileName());
+        table_->SetTableName(partial_->fileName());
         table_->CreateTable();
         table_->SetCodePage(codePage_);
         // Filled in one go: the records go out in batches, the header once per batch.
         table_->SetBuffered(true);
-        std::unique_ptr<QTemporaryFile> description;
-        if (writeDescription_) description = writeDescriptionHeader(*table_);
+        if (writeDescription_) description_ = writeDescriptionHeader(*table_);
         copyRows();
-        if (description) {
-            writeDescriptionData(description.get(), table_.get());
-            description->close();
+        if (description_) {
+            writeDescriptionData(description_.get(), table_.get());
+            description_->close();
         }
         table_->Close();
-        moveInPlace(partial.fileName(), fileName);
-        // The table and its description go in together: an older description left beside the new
-        // table would describe other rows, so it goes when the new one cannot take its place.
-        if (description) {
-            try {
-                moveInPlace(description->fileName(), descriptionFileName());
-            } catch (...) {
-                QFile::remove(descriptionFileName());
-                throw;
-            }
-            description->setAutoRemove(false);
-        }
     } catch (...) {
-        // The unfinished files go with `partial` and the description.
-        if (table_->Active()) table_->Close();
+        // The unfinished files go with their temporary names; records still held go with them, and a
+        // failure to write them must not hide the first one.
+        try {
+            if (table_->Active()) table_->Close();
+        } catch (const Dbf::ED&) {
+        }
         table_->SetTableName(fileName);
+        discardPartial();
         throw;
     }
-    partial.setAutoRemove(false);
+    table_->SetTableName(fileName);
+}
+
+QStringList ExportDS2dBaseTable::finalFileNames() const {
+    QStringList names{getFileName()};
+    if (writeDescription_) names << descriptionFileName();
+    return names;
+}
+
+void ExportDS2dBaseTable::putInPlace() {
+    if (!partial_) throw core::Exception(QStringLiteral("Нет записанного файла ") + getFileName());
+    const QString fileName = getFileName();
+    moveInPlace(partial_->fileName(), fileName);
+    partial_->setAutoRemove(false);
+    partial_.reset();
+    // The table and its description go in together: an older description left beside the new table
+    // would describe other rows, so it goes when the new one cannot take its place.
+    if (description_) {
+        try {
+            moveInPlace(description_->fileName(), descriptionFileName());
+        } catch (...) {
+            QFile::remove(descriptionFileName());
+            description_.reset();
+            throw;
+        }
+        description_->setAutoRemove(false);
+        description_.reset();
+    }
     table_->SetTableName(fileName);
     table_->Open();
+}
+
+void ExportDS2dBaseTable::discardPartial() {
+    // A temporary file removes itself when it goes.
+    description_.reset();
+    partial_.reset();
+}
+
+// ---- the set
+
+namespace {
+
+// A file of the set moved aside under a name of its own while the new set goes in.
+struct Aside {
+    QString name;
+    QString moved;
+};
+
+// Moves the existing files aside; on failure the ones moved come back and the error passes on.
+std::vector<Aside> moveAside(const QStringList& names) {
+    std::vector<Aside> aside;
+    try {
+        for (const QString& name : names) {
+            if (!QFileInfo::exists(name)) continue;
+            QTemporaryFile slot(name + QStringLiteral(".XXXXXX.old"));
+            if (!slot.open()) throw core::Exception(QStringLiteral("Невозможно создать файл ") + name);
+            slot.close();
+            moveInPlace(name, slot.fileName());
+            slot.setAutoRemove(false);
+            aside.push_back({name, slot.fileName()});
+        }
+    } catch (...) {
+        for (const Aside& a : aside) os::renameOver(a.moved, a.name);
+        throw;
+    }
+    return aside;
+}
+
+}  // namespace
+
+bool exportSet(const std::vector<ExportDS2dBaseTable*>& files) {
+    // Every question first: one No stops before anything is written.
+    for (ExportDS2dBaseTable* f : files)
+        if (!f->prepareFolder()) return false;
+    for (ExportDS2dBaseTable* f : files)
+        if (!f->confirmReplace()) return false;
+    const auto discardAll = [&files] {
+        for (ExportDS2dBaseTable* f : files) f->discardPartial();
+    };
+    try {
+        for (ExportDS2dBaseTable* f : files) f->writePartial();
+    } catch (...) {
+        discardAll();
+        throw;
+    }
+    // All written: the older set steps aside whole, the new one comes in whole, or the older one comes
+    // back.
+    QStringList names;
+    for (ExportDS2dBaseTable* f : files) names << f->finalFileNames();
+    std::vector<Aside> aside;
+    try {
+        aside = moveAside(names);
+    } catch (...) {
+        discardAll();
+        throw;
+    }
+    try {
+        for (ExportDS2dBaseTable* f : files) f->putInPlace();
+    } catch (...) {
+        discardAll();
+        for (const QString& name : names) QFile::remove(name);
+        for (const Aside& a : aside) os::renameOver(a.moved, a.name);
+        throw;
+    }
+    for (const Aside& a : aside) QFile::remove(a.moved);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <memory>
 #include <utility>
@@ -35,6 +36,15 @@ public:
     bool confirmReplace();
     // True when the file was written; false when the folder or the user said no.
     bool exportTable();
+
+    // The steps of the export, for a set written whole (exportSet): the rows written under a temporary
+    // name beside the final one (a failure removes it), that file put under the final name (with its
+    // description), or the temporary files removed.
+    void writePartial();
+    void putInPlace();
+    void discardPartial();
+    // The names the export puts in place: the table, and its description when one is written.
+    QStringList finalFileNames() const;
 
     bool writeDescription() const { return writeDescription_; }
     void setWriteDescription(bool on) { writeDescription_ = on; }
@@ -69,7 +79,17 @@ private:
     std::unique_ptr<Dbf::TDbf> table_;
     data::Dataset* dataSet_;
     bool writeDescription_ = false;
+    // Written and not yet in place.
+    std::unique_ptr<QTemporaryFile> partial_;
+    std::unique_ptr<QTemporaryFile> description_;
 };
+
+// Writes the files as one set, so that the folder never holds files of two unloads: every folder made
+// and every replace question asked first (one No writes nothing), then every file written under a
+// temporary name, then the older files moved aside and the new ones renamed into place. A failure at
+// any step removes the temporary files and leaves the older set as it was. False when a folder or the
+// user said no.
+bool exportSet(const std::vector<ExportDS2dBaseTable*>& files);
 
 // Contracts concluded in the period.
 class ExportContracts2DBF : public ExportDS2dBaseTable {

@@ -117,6 +117,7 @@ void DumpData::reset() {
     clear();
     open();
     contractIds_.clear();
+    cutTexts_.clear();
     table.enableControls();
 }
 
@@ -124,8 +125,22 @@ QString DumpData::getContractIds() const {
     return utl::StlUtl::join(contractIds_, QStringLiteral(", "));
 }
 
-void DumpData::copyValue(const core::Variant& value, data::Field& field) {
-    if (!value.isEmpty()) field.setValue(value);
+bool DumpData::copyValue(const core::Variant& value, data::Field& field) {
+    if (value.isEmpty()) return false;
+    if (field.dataType() == data::DataType::String && field.size() > 0 &&
+        value.type() == core::VarType::Text) {
+        const QString text = value.toText();
+        if (text.size() > field.size()) {
+            // Whole characters only: a surrogate pair is not split. Each of the file's code pages writes
+            // one byte for each unit kept, so the cut text fits the file's field as well.
+            qsizetype keep = field.size();
+            if (text.at(keep - 1).isHighSurrogate()) --keep;
+            field.setValue(core::Variant(text.left(keep)));
+            return true;
+        }
+    }
+    field.setValue(value);
+    return false;
 }
 
 QString DumpData::trCaption(const char16_t* defaultText, const char* key) {
@@ -182,7 +197,10 @@ void DumpData::loadStatements(const std::vector<Statement>& statements, ui::Prog
         data::Field* contract = collectIds ? &r.fieldByName(QStringLiteral("CONTRACT_ID")) : nullptr;
         for (r.first(); !r.eof(); r.next()) {
             table.append();
-            for (const auto& [to, from] : same) copyValue(from->value(), *to);
+            for (const auto& [to, from] : same) {
+                const core::Variant value = from->value();
+                if (copyValue(value, *to)) noteCut(table, *to, value.toText().size());
+            }
             computeRow(table, r);
             if (contract) addContractId(contract->asInteger());
             table.post();
@@ -191,6 +209,38 @@ void DumpData::loadStatements(const std::vector<Statement>& statements, ui::Prog
     }
     table.first();
     sortRows();
+}
+
+void DumpData::noteCut(data::Dataset& row, const data::Field& field, qsizetype length) {
+    const auto value = [&row](const char* name) {
+        const data::Field* f = row.findField(QLatin1String(name));
+        return f && !f->isNull() ? f->asString() : QStringLiteral("-");
+    };
+    cutTexts_.push_back({value("FILIAL_N"), value("ID_CONTR"), field.fieldName(), length, field.size()});
+}
+
+QString cutTextsLog(const std::vector<const DumpData*>& sets, int language) {
+    const bool uk = language == 2;
+    // A box of its own size: the first lines, then how many more.
+    constexpr int kShown = 20;
+    int count = 0;
+    QString log;
+    for (const DumpData* set : sets) {
+        for (const DumpData::CutText& cut : set->cutTexts()) {
+            if (++count > kShown) continue;
+            log += (uk ? QStringLiteral("Філія %1, договір %2: поле %3 обрізано з %4 до %5 символів.\n")
+                       : QStringLiteral("Филиал %1, договор %2: поле %3 обрезано с %4 до %5 символов.\n"))
+                       .arg(cut.branch, cut.contract, cut.field)
+                       .arg(cut.length)
+                       .arg(cut.kept);
+        }
+    }
+    if (count > kShown)
+        log += (uk ? QStringLiteral("… та ще %1.\n") : QStringLiteral("… и ещё %1.\n")).arg(count - kShown);
+    if (count == 0) return {};
+    return (uk ? QStringLiteral("Тексти, довші за поля файлів, обрізано:\n")
+               : QStringLiteral("Тексты длиннее полей файлов обрезаны:\n")) +
+           log;
 }
 
 void DumpData::sortRows() {
@@ -514,7 +564,8 @@ void DumpClients::initFields() {
     addIntegerField(QStringLiteral("ID_CLIENT"));
     addStringField(QStringLiteral("CL_NAME"), 254);
     addStringField(QStringLiteral("CL_ADR"), 254);
-    addStringField(QStringLiteral("CL_PHN"), 20);
+    // As wide as the file's field: the database keeps phones of 40 characters.
+    addStringField(QStringLiteral("CL_PHN"), 254);
     for (const char* name : {"CL_INF", "CL_INN", "CL_PSP_SN", "CL_PSP_NUM", "CL_PSP_INF"})
         addStringField(QLatin1String(name), 254);
     // The passport date is typed freely ("весна 2001"); the file keeps it as text too.

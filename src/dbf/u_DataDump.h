@@ -45,6 +45,16 @@ public:
     // The local ids of the contracts met since the reset, ascending, joined by ", ".
     QString getContractIds() const;
     const std::set<int>& contractIds() const { return contractIds_; }
+    // A text loaded longer than its field and cut to it.
+    struct CutText {
+        QString branch;    // FILIAL_N of the row
+        QString contract;  // ID_CONTR of the row, "-" without one
+        QString field;
+        qsizetype length;  // characters stored
+        int kept;          // characters written
+    };
+    // The texts cut since the reset.
+    const std::vector<CutText>& cutTexts() const { return cutTexts_; }
 
 protected:
     // The statement of one branch with its parameters bound; the set computes the fields it has no
@@ -60,7 +70,11 @@ protected:
     virtual void sortRows();
 
     void addContractId(int id) { contractIds_.insert(id); }
-    static void copyValue(const core::Variant& value, data::Field& field);
+    // Notes a text of the row cut from length to its field's size.
+    void noteCut(data::Dataset& row, const data::Field& field, qsizetype length);
+    // Sets a value the database gives; a text longer than the field is cut to it (a stored value never
+    // stops the unload, and the file's field is no shorter than the set's). True when it was cut.
+    static bool copyValue(const core::Variant& value, data::Field& field);
     static QString trCaption(const char16_t* defaultText, const char* key);
     void addColumn(const QString& fieldName, int width, const char16_t* defaultText, const char* key);
     // Grid columns whose default titles are the caption table's, under the caption's key.
@@ -78,7 +92,12 @@ protected:
 private:
     utl::DateUtl::DateInterval period_;
     std::set<int> contractIds_;
+    std::vector<CutText> cutTexts_;
 };
+
+// The lines of a log of the texts cut in the sets, in the language (1 Russian, 2 Ukrainian); empty when
+// nothing was cut.
+QString cutTextsLog(const std::vector<const DumpData*>& sets, int language);
 
 class DumpContracts : public DumpData {
 public:

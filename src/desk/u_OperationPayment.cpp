@@ -63,6 +63,9 @@ const kvtr::Text kTexts[] = {
      u"перераховано.\n\nПродовжити?"},
     {"PenaltyOperationEdit.beforeContract", u"Дата операции не может быть раньше даты договора",
      u"Дата операції не може бути раніше дати договору"},
+    {"PenaltyOperationEdit.overpayment",
+     u"Сумма больше всего долга по договору на дату операции: %1. Введите не больше долга.",
+     u"Сума більша за весь борг за договором на дату операції: %1. Введіть не більше боргу."},
     {"PenaltyOperationEdit.increaseRange",
      u"Долг по договору после увеличения превысит допустимую сумму 21474836.47",
      u"Борг за договором після збільшення перевищить допустиму суму 21474836.47"},
@@ -573,6 +576,9 @@ void OperationPayment::validate() const {
     if (!forcedEdit() && last.dayNumber() != 0 && opDate_ < last.datePart()) {
         throw F(F::fDate, text("IDS_18"));
     }
+    // A payment past the whole debt would close the contract owing the client money no document shows.
+    if (isPayment() && sum_ > debt_.getTotal())
+        throw F(F::fSum, text("overpayment").arg(Money100::toStr(units(debt_.getTotal()), 2)));
 }
 
 // ---- save -----------------------------------------------------------------------------------------

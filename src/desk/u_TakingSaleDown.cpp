@@ -32,6 +32,11 @@ const kvtr::Text kTexts[] = {
     {"TFTakingSaleDown.receiptStands",
      u"Фискальный чек на сумму %1 по договору %2 напечатан, но снятие с реализации не сохранено.",
      u"Фіскальний чек на суму %1 за договором %2 надруковано, але зняття з реалізації не збережено."},
+    {"TFTakingSaleDown.changedElsewhere",
+     u"Договор изменён на другом рабочем месте: он уже снят с реализации, продан или изменён.\nНичего не "
+     u"записано. Закройте окно и откройте его снова.",
+     u"Договір змінено на іншому робочому місці: його вже знято з реалізації, продано або змінено.\nНічого "
+     u"не записано. Закрийте вікно і відкрийте його знову."},
 };
 
 const QString kReceiptCode = QStringLiteral("RECEIPT_SERVICE");
@@ -233,7 +238,31 @@ TakingSaleDown::SaveResult TakingSaleDown::save() {
     return result;
 }
 
+void TakingSaleDown::checkStillOnSale() {
+    // The contract's row first: a sale, an act, a payment or a second taking off sale of this contract
+    // waits for this save or is waited for, and what is read below cannot change before the commit.
+    lockContractRow(*trn_, contractId_, text("changedElsewhere"));
+    const auto count = [this](const QString& sql) {
+        return udb::getField(trn_.get(), sql.arg(contractId_), QStringLiteral("V"), Variant(), QString())
+            .toInt();
+    };
+    const Variant price = udb::getField(
+        trn_.get(),
+        QStringLiteral("select TOSALE_SUM as V from TOSALE where CONTRACT_ID = %1").arg(contractId_),
+        QStringLiteral("V"), Variant(), QString());
+    // The services were priced from the contract and the sale price read when the dialog opened.
+    if (!contract_->storedAsLoaded(trn_.get()) ||
+        contract_->getContractValue(Contract::cCONTRACT_STATE).toInt() != csONSALE || price.isEmpty() ||
+        price.toInt() != salePrice_ ||
+        count(QStringLiteral("select count(*) as V from SALES where CONTRACT_ID = %1")) != 0)
+        throw ContractChanged(text("changedElsewhere"));
+    // An act that lists the contract hands its items over: they stay on sale under it.
+    contract_->checkNotInAct();
+}
+
 TakingSaleDown::SaveResult TakingSaleDown::write(bool receiptDue) {
+    // 0. Nothing is written unless the contract still stands as the dialog showed it.
+    checkStillOnSale();
     // 1. The row goes and the contract is open again, its automatic orders recomputed.
     contract_->takeOffSale(trn_.get());
     // 2. The services under the contract.

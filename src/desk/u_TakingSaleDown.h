@@ -51,9 +51,12 @@ public:
     // services of the event priced from their formulas.
     void open(int contractId, core::DateTime date, KassRegister::FiscalRegister* fiscalRegister);
 
-    // The store behind OK. NotWritten: the register refused the receipt; nothing of the store stands
-    // and the dialog stays open. An exception leaves nothing stored either. After a receipt that stands
-    // without a commit, the next store commits without printing it again.
+    // The store behind OK. A contract changed at another workstation since the dialog opened (taken off
+    // sale, sold, its sale price or sums changed) raises ContractChanged, one held by another save
+    // ContractBusy, one listed in an act the act's message: nothing written, no receipt. NotWritten: the
+    // register refused the receipt; nothing of the store stands and the dialog stays open. An exception
+    // leaves nothing stored either. After a receipt that stands without a commit, the next store commits
+    // without printing it again.
     SaveResult save();
     // Any end of the dialog but a store: the transaction is rolled back.
     void rollback();
@@ -106,6 +109,8 @@ public:
 private:
     void requireTransaction();
     void makeServices();
+    // Locks the contract and requires it on sale as loaded, with its TOSALE row, unsold, in no act.
+    void checkStillOnSale();
     bool receiptDue() const;
     SaveResult write(bool receiptDue);
     qint64 servicesTotal() const;

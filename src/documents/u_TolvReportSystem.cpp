@@ -19,6 +19,12 @@ const kvtr::Text kTexts[] = {
      u"на комп'ютері немає програми xdg-open, якою робочий стіл відкриває документи"},
     {"kv_RtfUtil.noProgramForType", u"на компьютере нет программы, которая открывает документы RTF",
      u"на комп'ютері немає програми, яка відкриває документи RTF"},
+    {"kv_FileUtils.notOpened", u"Файл записан:\n%1\nи не открыт: %2.",
+     u"Файл записано:\n%1\nі не відкрито: %2."},
+    {"kv_FileUtils.noProgram", u"на компьютере нет программы, которая открывает такие файлы",
+     u"на комп'ютері немає програми, яка відкриває такі файли"},
+    {"kv_FileUtils.programFailed", u"программа %1 завершилась с ошибкой (код %2)",
+     u"програма %1 завершилася з помилкою (код %2)"},
     {"u_TolvReportSystem.ReportEvntContract.Name", u"Договор - Заключение договора",
      u"Договір - Укладання договору"},
     {"u_TolvReportSystem.ReportEvntCntrGold.Name", u"Договор - Заключение договора (д.м.)",
@@ -368,6 +374,31 @@ void createDocumentEvents(bool afterLanguageChange) {
     system.addReportEvent(std::make_unique<ReportEvntCbRExpense>());
     ReportSys::checkForNewReports(system);
     ReportSys::checkForLostedReports(system);
+}
+
+void renameDocumentEvents() {
+    static const std::pair<const char*, const char*> kClasses[] = {
+        {"CNTR_OPEN", "ReportEvntContract"},
+        {"CNTR_OPEN_GOLD", "ReportEvntCntrGold"},
+        {"CNTR_FORSALE", "ReportEvntCntrForSale"},
+        {"CNTR_SALE", "ReportEvntCntrSale"},
+        {"CNTR_CLOSE", "ReportEvntCntrClose"},
+        {"CNTR_CLOSE_GOLD", "ReportEvntCntrCloseGold"},
+        {"CNTR_PROLONG", "ReportEvntProlong"},
+        {"OP_PAY", "ReportEvntOpPay"},
+        {"OP_INC", "ReportEvntOpInc"},
+        {"CB_CASHBOOK", "ReportEvntCbCashBook"},
+        {"CB_REGBOOK", "ReportEvntCbRegBook"},
+        {"CB_WRECEIPT", "ReportEvntCbWReceipt"},
+        {"CB_WEXPENSE", "ReportEvntCbWExpense"},
+        {"CB_RRECEIPT", "ReportEvntCbRReceipt"},
+        {"CB_REXPENSE", "ReportEvntCbRExpense"}};
+    ReportSys::ReportSystem& system = ReportSys::ReportSystem::instance();
+    for (int i = 0; i < system.getEventsCount(); ++i) {
+        ReportSys::ReportEvnt* event = system.getEvent(i);
+        for (const auto& [code, className] : kClasses)
+            if (event->getCode() == QLatin1String(code)) event->setName(eventName(className));
+    }
 }
 
 std::vector<std::pair<QString, QString>> tolvReportSystemTexts(int language) {

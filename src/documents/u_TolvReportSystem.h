@@ -145,6 +145,10 @@ ReportSys::InitParamsCallback initParamsCallback(std::function<DocumentIds()> se
 // and every registered event is built again.
 void createDocumentEvents(bool afterLanguageChange);
 
+// Gives every registered event its name from the translator as it stands now (after a switch of the
+// interface language); the templates and their active marks stay as they are.
+void renameDocumentEvents();
+
 // The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian) as {key, text}.
 std::vector<std::pair<QString, QString>> tolvReportSystemTexts(int language);
 

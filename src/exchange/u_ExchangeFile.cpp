@@ -25,6 +25,13 @@ const kvtr::Text kTexts[] = {
     {"u_ExportImport.Importer.readText.Exception", u"Файл экспорта в неверном формате.\nОшибка в строке ",
      u"Файл експорту в невірному форматі.\nПомилка в рядку "},
     {"f_Import.IDS_2", u"В файле импорта не найдена информация.", u"У файлі імпорту не знайдено інформацію."},
+    {"u_ExportImport.Importer.readText.TooManyLines", u"Файл экспорта слишком велик: в нём больше %1 строк.",
+     u"Файл експорту завеликий: у ньому більше %1 рядків."},
+    {"u_ExportImport.Importer.readText.TooLongLine",
+     u"Файл экспорта слишком велик: строка %1 длиннее %2 символов.",
+     u"Файл експорту завеликий: рядок %1 довший за %2 символів."},
+    {"u_ExportImport.Importer.readText.NoMemory", u"Недостаточно памяти для чтения файла экспорта.",
+     u"Недостатньо пам'яті для читання файлу експорту."},
 };
 
 const char* const kSectionNames[kExchangeSectionCount] = {
@@ -47,6 +54,16 @@ QString translated(const char* id) {
 
 [[noreturn]] void fail(const char* key, const QString& tail = QString()) {
     throw ExchangeFileError(textKey(key), translated(key) + tail);
+}
+
+[[noreturn]] void failTooManyLines() {
+    const char* key = "u_ExportImport.Importer.readText.TooManyLines";
+    throw ExchangeFileError(textKey(key), translated(key).arg(kExchangeLineCountLimit));
+}
+
+[[noreturn]] void failTooLongLine(qsizetype lineNo) {
+    const char* key = "u_ExportImport.Importer.readText.TooLongLine";
+    throw ExchangeFileError(textKey(key), translated(key).arg(lineNo).arg(kExchangeLineLimit));
 }
 
 [[noreturn]] void failLine(qsizetype lineNo, const QString& why) {
@@ -100,7 +117,7 @@ void checkLine(ExchangeSection section, const QString& line, qsizetype lineNo) {
         if (!found->second.count(name))
             failLine(lineNo, kvtr::tr("u_ExportImport.ExportImportManager.importFromString.Exception",
                                       u"Недопустимое поле в записи файла экспорта: ") +
-                                 name);
+                                 table + u'.' + name);
 }
 
 struct ZipDiscard {
@@ -184,11 +201,19 @@ QByteArray packExchangeFile(const ExchangeContent& content) {
     return archive;
 }
 
-ExchangeContent readExchangeText(const QByteArray& bytes) {
+void reportingMemory(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        fail("u_ExportImport.Importer.readText.NoMemory");
+    }
+}
+
+namespace {
+
+ExchangeContent readExchangeTextIn(const QByteArray& bytes) {
     if (bytes.contains('\0')) fail("u_ExportImport.Importer.unzipImportFile.Exception");
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) fail("u_ExportImport.Importer.unzipImportFile.Exception");
 
     ExchangeContent content;
     std::map<QString, QString> header;
@@ -197,11 +222,20 @@ ExchangeContent readExchangeText(const QByteArray& bytes) {
                             QStringLiteral("period_start="),      QStringLiteral("period_end=")};
     int open = -1;  // the section being read, or none
     bool any = false;
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        QString line = lines[n];
+    // Line by line over the bytes: a line break never stands inside a UTF-8 sequence.
+    qsizetype n = 0;
+    for (qsizetype from = 0; from <= bytes.size(); ++n) {
+        if (n >= kExchangeLineCountLimit) failTooManyLines();
+        qsizetype to = bytes.indexOf('\n', from);
+        if (to < 0) to = bytes.size();
+        const QByteArrayView raw(bytes.constData() + from, to - from);
+        from = to + 1;
+        // A UTF-8 sequence gives at most one character for each of its bytes.
+        if (raw.size() > 3 * kExchangeLineLimit) failTooLongLine(n + 1);
+        QString line = decoder.decode(raw);
+        if (decoder.hasError()) fail("u_ExportImport.Importer.unzipImportFile.Exception");
         if (line.endsWith(u'\r')) line.chop(1);
-        if (line.size() > kExchangeLineLimit) failLine(n + 1, QString());
+        if (line.size() > kExchangeLineLimit) failTooLongLine(n + 1);
         // "--end" first: an end marker also begins with "--".
         if (line.startsWith(QStringLiteral("--end"))) {
             open = -1;
@@ -241,7 +275,7 @@ ExchangeContent readExchangeText(const QByteArray& bytes) {
     return content;
 }
 
-ExchangeContent readExchangeFile(const QByteArray& archive) {
+ExchangeContent readExchangeFileIn(const QByteArray& archive) {
     const char* damaged = "u_ExportImport.Importer.unzipImportFile.Exception";
     zip_error_t error;
     zip_error_init(&error);
@@ -279,7 +313,21 @@ ExchangeContent readExchangeFile(const QByteArray& archive) {
     // The stored size is a claim: more data behind it is a damaged archive too.
     char extra;
     if (zip_fread(file.get(), &extra, 1) != 0) fail(damaged);
-    return readExchangeText(text);
+    return readExchangeTextIn(text);
+}
+
+}  // namespace
+
+ExchangeContent readExchangeText(const QByteArray& text) {
+    ExchangeContent content;
+    reportingMemory([&] { content = readExchangeTextIn(text); });
+    return content;
+}
+
+ExchangeContent readExchangeFile(const QByteArray& archive) {
+    ExchangeContent content;
+    reportingMemory([&] { content = readExchangeFileIn(archive); });
+    return content;
 }
 
 std::vector<std::pair<QString, QString>> exchangeFileTexts(int language) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -66,6 +67,9 @@ inline constexpr const char* kExchangeEntryName = "tolvanix.tmp";
 inline constexpr qint64 kExchangeEntryLimit = 256LL * 1024 * 1024;
 // Longer lines are refused: no column of the exchanged tables comes near.
 inline constexpr qsizetype kExchangeLineLimit = 512 * 1024;
+// More lines are refused: a branch's period of work is far below, and the reader never holds a list of
+// every line of a text before it has looked at them.
+inline constexpr qsizetype kExchangeLineCountLimit = 2'000'000;
 
 // The section's name in its markers ("exchange", "directory", ...).
 QString sectionName(ExchangeSection section);
@@ -84,6 +88,10 @@ QByteArray packExchangeFile(const ExchangeContent& content);
 ExchangeContent readExchangeText(const QByteArray& text);
 // Unpacks the archive in memory (one entry, a plain name, within the size limit) and reads its text.
 ExchangeContent readExchangeFile(const QByteArray& archive);
+
+// Runs a step of reading or importing a file; an allocation that fails in it is refused with the
+// reader's own message instead of ending the program.
+void reportingMemory(const std::function<void()>& step);
 
 // The unit's texts in the language (1 Russian, 2 Ukrainian) as {key, text}, for the translator.
 std::vector<std::pair<QString, QString>> exchangeFileTexts(int language);

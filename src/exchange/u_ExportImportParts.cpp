@@ -210,6 +210,15 @@ ExportImportActs::ExportImportActs(fb::Transaction* transaction) : FilialedEIMan
 }
 
 int ExportImportActs::findPrevExportKey(const TableEntry& entry, ufb::TDBRecord& record) {
+    if (entry.first == QStringLiteral("ACT_SUBJ")) {
+        // The branch's item id waits below zero until importFromList links the office's item: as it
+        // came, it could equal an office item that an act of the office holds, and an item stands in one
+        // act at most.
+        const QString itemField = QStringLiteral("ID_SUBJ_CONTR");
+        const Variant item = record.GetField(itemField);
+        if (!item.isNull() && !item.isUnassigned()) record.SetField(itemField, -item.toInt());
+        return -1;
+    }
     if (!corresp || entry.first != QStringLiteral("ACT_SUBJ_GOLD")) return -1;
     const QString probeField = QStringLiteral("ID_PROBE");
     const Variant probe = record.GetField(probeField);

@@ -232,13 +232,13 @@ FilialedEIManager::DocumentStatuses ExportImportActs::testUnique(std::vector<int
 
 void ExportImportActs::importFromList(const std::vector<int>& newMainKeys) {
     FilialedEIManager::importFromList(newMainKeys);
-    // The items came with the branch's contract and item ids: the branch's contract of that native id
-    // and its pledged item of that native id.
+    // The items came with the branch's contract and item ids (the item's below zero): the branch's
+    // contract of that native id and its pledged item of that native id.
     runForKeys(QStringLiteral(
                    "update ACT_SUBJ S set S.ID_CONTRACT = (select max(C.CONTRACT_ID) from PENALTY_CONTRACTS "
                    "C where C.ID_NATIVE = S.ID_CONTRACT and C.FILIAL_ID = :FILIAL_ID), S.ID_SUBJ_CONTR = "
                    "(select max(I.ID) from SUBJECTS I join PENALTY_CONTRACTS C on C.CONTRACT_ID = "
-                   "I.ID_CONTRACT where I.ID_NATIVE = S.ID_SUBJ_CONTR and C.ID_NATIVE = S.ID_CONTRACT and "
+                   "I.ID_CONTRACT where I.ID_NATIVE = -S.ID_SUBJ_CONTR and C.ID_NATIVE = S.ID_CONTRACT and "
                    "C.FILIAL_ID = :FILIAL_ID) where S.ID_ACT"),
                newMainKeys);
     runForKeys(QStringLiteral(

@@ -110,7 +110,7 @@ void Importer::unzipImportFile(const QString& path) {
         throw core::Exception(file.errorString() + QStringLiteral(": ") + path);
     // A file far beyond the reader's limit is not worth reading into memory.
     if (file.size() > kExchangeEntryLimit) readArchive(QByteArray());
-    readArchive(file.readAll());
+    reportingMemory([&] { readArchive(file.readAll()); });
 }
 
 void Importer::readArchive(const QByteArray& archive) {
@@ -220,6 +220,10 @@ void Importer::matchDirectories(bool alwaysMatch, const MatchDirectory& match) {
 }
 
 void Importer::importFromFile(bool alwaysMatch, const MatchDirectory& match) {
+    reportingMemory([&] { importAll(alwaysMatch, match); });
+}
+
+void Importer::importAll(bool alwaysMatch, const MatchDirectory& match) {
     if (filialId_ == -1) checkBeforeImport();
     const QString number = content_.header.pointNumber.trimmed();
     for (FilialedEIManager* part : std::initializer_list<FilialedEIManager*>{

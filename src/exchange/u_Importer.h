@@ -43,7 +43,7 @@ public:
     void checkBeforeImport();
     // Imports the sections in file order, the directories matched after their section (all of them
     // when alwaysMatch, else those not fully matched), and records the history. Everything runs on the
-    // transaction; a failure leaves it to the caller to roll back.
+    // transaction; a failure leaves it to the caller to roll back (memory run out among them).
     void importFromFile(bool alwaysMatch, const MatchDirectory& match);
 
     const ExchangeHeader& header() const { return content_.header; }
@@ -62,6 +62,7 @@ public:
     QString givenActWithoutWarehouse() const;
 
 private:
+    void importAll(bool alwaysMatch, const MatchDirectory& match);
     void importSection(ExchangeSection section, FilialedEIManager& part, DocKind* kind,
                        ui::ProgressWindow* progress);
     void matchDirectories(bool alwaysMatch, const MatchDirectory& match);

@@ -91,7 +91,9 @@ const QStringList& AccrualStatement::fieldNames() {
 
 Variant AccrualStatement::fieldValue(const QString& field, const OpItem& step, const Header& header) const {
     const QString name = field.toUpper();
-    const auto money = [](int hundredths) { return Variant(Money100::fromHundredths(hundredths)); };
+    const auto money = [](qint64 hundredths) {
+        return Variant(Money100::fromHundredths(double(hundredths)));
+    };
     const auto dayText = [](DateTime d) { return Variant(d.date().toString(QStringLiteral("dd.MM.yyyy"))); };
     if (name == u"DAY") return Variant(step.dayCounter);
     if (name == u"DATE") return Variant(DateTime(step.date));

@@ -127,7 +127,11 @@ void RepBookOps::prepare(preport::Report* report, data::MemTable& contracts, dat
         setField(contracts, "filial_name", q->fieldByName(QStringLiteral("name")).value());
         contracts.post();
     }
+    // The lines follow the current contract; a move to the row already current (first() on a table of one)
+    // fires nothing, so the current row's lines are filled here and never left from an earlier report.
+    contracts.first();
     contracts.afterScroll = [&lines](data::Dataset& table) { fillLines(table, lines); };
+    fillLines(contracts, lines);
 }
 
 void RepBookOps::fillLines(data::Dataset& contracts, data::MemTable& lines) {

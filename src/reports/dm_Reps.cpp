@@ -17,6 +17,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Program.h"
+#include "platform/os/Shell.h"
 #include "platform/preport/Report.h"
 #include "u_PercCalc.h"
 
@@ -27,10 +28,9 @@ namespace {
 const kvtr::Text kTexts[] = {
     {"IDS_3", u"Программа просмотра *.pr отчетов не найдена\n",
      u"Програма перегляду *.pr звітів не знайдена \n"},
+    {"viewerNotStarted", u"Отчет записан в файл\n%1\nи не открыт: программа %2 не запустилась: %3",
+     u"Звіт записано у файл\n%1\nі не відкрито: програма %2 не запустилася: %3"},
 };
-
-// The window-show code the viewer is started with (a normal window).
-constexpr int kShowNormal = 1;
 
 }  // namespace
 
@@ -65,7 +65,13 @@ bool showReportInViewer(preport::Report& report, bool prepare) {
         ui::showError(dmRepsText("IDS_3", interfaceLanguage()) + command);
         return false;
     }
-    FileUtils::WinExecAndWait(u'"' + viewer + QStringLiteral("\" \"") + file + u'"', kShowNormal, true);
+    // The file is one argument as it is: quotes or blanks in its folder or the viewer's reach neither.
+    const os::StartResult started = os::startDetached(viewer, {file});
+    if (!started.started) {
+        ui::showError(
+            dmRepsText("viewerNotStarted", interfaceLanguage()).arg(file, viewer, started.errorText));
+        return false;
+    }
     return true;
 }
 
@@ -246,8 +252,7 @@ QString TDMReps::exportDepositList(const QString& whereAndOrder) {
     // A template without the label gets the writer's own refusal, naming the label.
     if (data.isEmpty()) xl.setCellValueByName(QStringLiteral("DATA"), core::Variant::null(), true);
     xl.outDataSet(data, contractList, true);
-    const QString folder =
-        utl::SettingsFile::readPath(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString());
+    const QString folder = utl::SettingsFile::workbookDir();
     const QString output =
         QDir(folder).filePath(QStringLiteral("depositList") +
                               utl::DateUtl::dateTimeStamp(core::DateTime(), true) + QStringLiteral(".xlsx"));

@@ -251,6 +251,49 @@ TEST_F(BookTest, OkInEditingPostsAndCommitsRetaining) {
     setCommitted(3, QStringLiteral("NAME"), QStringLiteral("Петров Пётр"));
 }
 
+// A picker switched to the editor (a client typed in the picker of the contract editor): OK saves and
+// picks the row edited last, wherever the reopened list puts it and wherever the cursor went after.
+TEST_F(BookTest, OkInTheEditorOfAPickerPicksTheRowEditedLast) {
+    struct Case {
+        const char* name;
+        int edited;   // the key of the row edited; 9 is a new one
+        int standOn;  // the key of the row current at OK
+    };
+    for (const Case& c :
+         {Case{"a new row, then another row current", 9, 1}, Case{"an edited row, still current", 2, 2}}) {
+        SCOPED_TRACE(c.name);
+        BookTable w;
+        TBookForm form(nullptr, QString());
+        onModal<TBookForm>([&](TBookForm& f) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+            QTest::keyClick(&f, Qt::Key_E, Qt::ControlModifier);
+            ASSERT_FALSE(f.showMode());
+            data::Dataset* ds = f.DataSource1.dataSet();
+            if (c.edited == 9) {
+                ds->append();
+                ds->fieldByName(QStringLiteral("ID")).setValue(9);
+                ds->fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("Абрамчук Ганна"));
+            } else {
+                ASSERT_TRUE(ds->locate(QStringLiteral("ID"), c.edited));
+                ds->edit();
+                ds->fieldByName(QStringLiteral("CITY")).setValue(QStringLiteral("Одеса"));
+            }
+            ds->post();
+            ASSERT_TRUE(ds->locate(QStringLiteral("ID"), c.standOn));
+            f.btn_OK->click();
+        });
+        EXPECT_TRUE(form.showBook(1, &w, QString(), true, Variant(), QStringLiteral("ID")));
+        EXPECT_EQ(form.pickedValues[QStringLiteral("ID")].toInt(), c.edited);
+        EXPECT_EQ(committed(c.edited, QStringLiteral("ID")), QString::number(c.edited)) << "saved";
+    }
+    fb::Transaction t(db());
+    fb::Query q(&t);
+    q.setSql(QStringLiteral("delete from T_BOOK where ID = 9"));
+    q.execSql();
+    t.commit();
+    setCommitted(2, QStringLiteral("CITY"), QStringLiteral("Біла Церква"));
+}
+
 TEST_F(BookTest, CancelInEditingRollsBack) {
     BookTable w;
     TBookForm form(nullptr, QString());

@@ -105,6 +105,18 @@ TEST_F(DemoTest, ContractNumbersAreUniquePerBranchAndYear) {
               1);
 }
 
+// No pledged item stands in two acts, and the database refuses a second act row for one.
+TEST_F(DemoTest, EveryPledgedItemIsInOneActAtMost) {
+    Sql sql(*db_);
+    EXPECT_TRUE(sql.rows(QStringLiteral("select ID_SUBJ_CONTR from ACT_SUBJ where ID_SUBJ_CONTR is not null "
+                                        "group by 1 having count(*) > 1"))
+                    .empty());
+    EXPECT_EQ(sql.count(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = "
+                                       "'UNQ_ACT_SUBJ_SUBJ' and RDB$UNIQUE_FLAG = 1 and "
+                                       "coalesce(RDB$INDEX_INACTIVE, 0) = 0")),
+              1);
+}
+
 TEST_F(DemoTest, EveryDayHasItsMarkerAndItsLoansPaidOut) {
     Sql sql(*db_);
     const auto days = sql.rows(QStringLiteral(

@@ -11,8 +11,11 @@ namespace tolvtest {
 class StartRecorder {
 public:
     StartRecorder()
-        : previous_(os::setStartHandler([this](const QString& line) {
-              lines.append(line);
+        : previous_(os::setStartHandler([this](const QString& program, const QStringList& arguments) {
+              // Each item in double quotes, as a command line would show it.
+              QStringList items{program};
+              items += arguments;
+              lines.append(u'"' + items.join(QStringLiteral("\" \"")) + u'"');
               return os::StartResult{true, 77, {}};
           })) {}
     ~StartRecorder() { os::setStartHandler(previous_); }

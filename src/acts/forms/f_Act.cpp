@@ -480,6 +480,9 @@ void TFActForm::btn_contrListClick() {
                             act->getValue(Act::aID_WARE_FROM).toInt(), ed_dateAct->date());
     const std::vector<int> ids = TolvMain::TFActContracts::scExecute(*actContracts, ed_dateAct->date());
     QCoreApplication::processEvents();
+    // The shares are made on the debts as they stand now, not as the list showed them: a payment at
+    // the desk may have come while the user chose.
+    for (const int id : ids) accrualsCacher->forget(id);
     if (!ids.empty()) act->getSubjs()->addSubjFromContrs(ids);
     saveAct(false);
     updateControls();

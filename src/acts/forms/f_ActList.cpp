@@ -186,7 +186,13 @@ void TFActsList::DelActExecute() {
     if (!ui::askYesNo(message(QStringLiteral("IDS_7")))) return;
     const utl::AutoScreenCursor hourglass;
     const int row = acts->getDataSet()->recNo();
-    Act::scDelete(id);
+    try {
+        Act::scDelete(id);
+    } catch (...) {
+        // The row was stale: the list shows the act as it stands now before the message.
+        reopenAt(id);
+        throw;
+    }
     acts->reopen();
     data::Dataset* ds = acts->getDataSet();
     ds->fetchAll();

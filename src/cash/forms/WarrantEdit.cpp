@@ -136,6 +136,7 @@ const kvtr::Text kTexts[] = {
     {"IDS_5", u"Не указан номер ордера", u"Не вказано номеру ордеру"},
     {"IDS_6", u"Не указана дата ордера", u"Не вказано дати ордеру"},
     {"IDS_7", u"Не указана сумма ордера", u"Не вказано суми ордеру"},
+    {"sumNotPositive", u"Сумма ордера должна быть больше нуля", u"Сума ордеру має бути більшою за нуль"},
     {"IDS_9", u"Не указано от кого принято или кому выдано", u"Не вказано від кого прийнято чи кому видано"},
     {"IDS_10", u"Не указано основание", u"Не зазначена підстава"},
     {"IDS_11", u"Не указана информация, которая удостоверяет личность получателя",
@@ -261,7 +262,10 @@ void TFWarrantEdit::validate() {
     if (ed_Number->text().trimmed().isEmpty()) fail(ed_Number, "IDS_5");
     de_Date->requireValid();
     if (de_Date->isEmpty() || de_Date->date().isZero()) fail(de_Date, "IDS_6");
+    ce_Sum->requireTaken();
     if (ce_Sum->hundredths() == 0) fail(ce_Sum, "IDS_7");
+    // A cash document moves money one way: a typed order's sum is above zero, its type gives the way.
+    if (ce_Sum->hundredths() < 0 && !order_->isAutomatic()) fail(ce_Sum, "sumNotPositive");
     if (ed_OperationSubject->text().trimmed().isEmpty()) fail(ed_OperationSubject, "IDS_9");
     if (ed_Foundation->text().trimmed().isEmpty()) fail(ed_Foundation, "IDS_10");
     if (cb_Type->currentIndex() == 1 && !order_->isAutomatic() &&

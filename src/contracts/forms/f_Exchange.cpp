@@ -312,8 +312,7 @@ void TFExchange::bt_ShowClick() {
 void TFExchange::bt_ExpToExcelClick() {
     ufb::QLocatRmb position(1, *history_->getDataSet(), true);
     const QString templateFile = os::programDir() + QStringLiteral("/reports/exchangeList.xlsx");
-    const QString folder =
-        utl::SettingsFile::readPath(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString());
+    const QString folder = utl::SettingsFile::workbookDir();
     const QString output =
         QDir(folder).filePath(QStringLiteral("exchangeList") + utl::DateUtl::dateTimeStamp(DateTime(), true) +
                               QStringLiteral(".xlsx"));

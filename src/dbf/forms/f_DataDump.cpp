@@ -338,6 +338,13 @@ void TFDataDump::bt_ChooseClick() {
     built_ = choice;
 }
 
+QString TFDataDump::cutLog() const {
+    std::vector<const DumpData*> sets;
+    for (const auto& set : sets_) sets.push_back(set.get());
+    const QString log = cutTextsLog(sets, language() == ui::kLanguageUkrainian ? 2 : 1);
+    return log.isEmpty() ? QString() : QStringLiteral("\n\n") + log;
+}
+
 void TFDataDump::bt_DumpClick() {
     const QString folder = dire_DumpDir->text().trimmed();
     if (!folder.isEmpty() && !QDir(folder).exists()) QDir().mkpath(folder);
@@ -358,10 +365,9 @@ void TFDataDump::bt_DumpClick() {
     ExportDebts2DBF debts(folder, QStringLiteral("DEBT"), codePage, sets_[kDebts]->getDataSet());
     ExportClients2DBF clients(folder, QStringLiteral("CONTR_CLIENTS"), codePage,
                               sets_[kClients]->getDataSet());
-    for (ExportDS2dBaseTable* e : std::initializer_list<ExportDS2dBaseTable*>{
-             &contracts, &operations, &services, &sales, &debts, &clients})
-        if (!e->exportTable()) return;
-    ui::showInfo(message(QStringLiteral("IDS_16")));
+    // The six files are one set for the accountant: all or none of them replaced.
+    if (!exportSet({&contracts, &operations, &services, &sales, &debts, &clients})) return;
+    ui::showInfo(message(QStringLiteral("IDS_16")) + cutLog());
     if (chbox_OpenDumpDir->isChecked()) os::openDocument(folder);
 }
 

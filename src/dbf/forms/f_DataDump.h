@@ -99,6 +99,8 @@ private:
     void restoreSettings();
     void saveSettings() const;
     Choice currentChoice() const;
+    // The log of the texts the build cut to their fields, for the report of the unload.
+    QString cutLog() const;
     void browseFolder();
     void formShow() override;
 

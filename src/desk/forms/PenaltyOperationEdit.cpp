@@ -486,6 +486,7 @@ void TAddPenaltyOpForm::AddBtnClick() {
     runHandler([this] {
         OperationPayment::SaveResult result = OperationPayment::SaveResult::NotWritten;
         de_OpDate->requireValid();
+        SumEdit->requireTaken();
         try {
             result = logic_->save();
         } catch (const OperationFieldError& e) {

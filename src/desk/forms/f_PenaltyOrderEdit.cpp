@@ -68,6 +68,14 @@ void setLook(QWidget* w, bool readOnly, FieldLook look = FieldLook::Normal) {
                                                  : ui::TextLook::Normal);
 }
 
+// Left alone when equal, so a number being typed keeps its text and cursor ("41." on its way to 41.5).
+void showNumber(ui::NumberEdit* e, double value) {
+    if (e->value() != value) e->setValue(value);
+}
+void showMoney(ui::CurrencyEdit* e, qint64 hundredths) {
+    if (e->hundredths() != hundredths) e->setHundredths(hundredths);
+}
+
 }  // namespace
 
 void TPenaltyOrderEditForm::setVersionConfig(TolvLogic::TVersionConfig* config) {
@@ -475,21 +483,21 @@ void TPenaltyOrderEditForm::showState() {
     }
     combo_penaltyDays->setEditable(!term.pickOnly());
     if (combo_penaltyDays->currentText() != term.text()) combo_penaltyDays->setCurrentText(term.text());
-    DayPercEdit->setValue(l.dayPerc());
-    PercEdit->setValue(l.perc());
-    PenaltyPercEdit->setValue(l.penaltyPerc());
+    showNumber(DayPercEdit, l.dayPerc());
+    showNumber(PercEdit, l.perc());
+    showNumber(PenaltyPercEdit, l.penaltyPerc());
     DayPercEdit->setToolTip(l.dayPercHint());
     PercEdit->setToolTip(l.percHint());
     PenaltyPercEdit->setToolTip(l.penaltyPercHint());
-    ce_minAccrualDays->setValue(l.minAccrualDays());
-    ce_ExceedDays->setValue(l.exceedDays());
-    DollarPriceEdit->setValue(l.dollarPrice());
+    showNumber(ce_minAccrualDays, l.minAccrualDays());
+    showNumber(ce_ExceedDays, l.exceedDays());
+    showNumber(DollarPriceEdit, l.dollarPrice());
     rxl_Exchange->setText(l.exchangeLabel());
     DollarPriceEdit->setToolTip(l.exchangeHint());
-    e_Storage->setHundredths(l.storageSum());
+    showMoney(e_Storage, l.storageSum());
     e_Storage->setToolTip(storageHint(storageTerms(), storageTexts(*this)));
     SubjPriceEdit->setHundredths(l.subjPrice());
-    DepositSumEdit->setHundredths(l.depositSum());
+    showMoney(DepositSumEdit, l.depositSum());
     DepositSumEdit->setToolTip(l.depositSumHint());
     ce_Total->setHundredths(l.total());
     if (NoteMemo->toPlainText() != l.note()) NoteMemo->setPlainText(l.note());

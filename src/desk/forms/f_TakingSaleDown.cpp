@@ -183,8 +183,14 @@ void TFTakingSaleDown::b_OKClick() {
     TakingSaleDown::SaveResult result = TakingSaleDown::SaveResult::NotWritten;
     try {
         result = logic_->save();
+    } catch (const TolvLogic::ContractBusy& e) {
+        // Another workstation's save holds the contract: nothing is known changed, the dialog stays
+        // open as it was and OK may be pressed again.
+        ui::handleException(e);
+        return;
     } catch (const std::exception& e) {
         // A printed receipt keeps the dialog open: OK stores what it printed without a second one.
+        // Anything else (the contract changed at another workstation among it) ends the dialog.
         if (!logic_->receiptStands()) {
             ui::runGuarded([this] { logic_->rollback(); });
             setModalResult(ui::ModalResult::Cancel);

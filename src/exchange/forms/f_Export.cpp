@@ -34,6 +34,8 @@ const kvtr::Text kTexts[] = {
     {"IDS_0", u"Экспорт выполнен успешно.\n\nФайл экспорта:\n",
      u"Експорт виконано успішно.\n\nФайл експорту:\n"},
     {"ts_contrs", u"Договоры", u"Договори"},
+    {"nextExport", u"\nИзменения, сделанные %1 и позже, войдут в следующий экспорт.",
+     u"\nЗміни, зроблені %1 і пізніше, увійдуть до наступного експорту."},
     {"ts_acts", u"Акты", u"Акти"},
     {"SaveDialog.Filter", u"файлы экспорта (*.tve);;все файлы (*.*)",
      u"файли експорту (*.tve);;усі файли (*.*)"},
@@ -104,7 +106,8 @@ void TFExport::buildLayout() {
     ed_Date1->setNeverEmpty(true);
     QLabel* to = in.label(QStringLiteral("по"), QStringLiteral("по"), "l_Date2");
     ed_Date2 = in.make<ui::DateEdit>("ed_Date2");
-    ed_Date2->setEnabled(false);
+    // Set by the rule, not typed, but readable: the user sees where the period ends.
+    ed_Date2->setReadOnly(true);
     // The whole date shows, whatever font the form's Tahoma falls back to.
     for (ui::DateEdit* edit : {ed_Date1, ed_Date2})
         edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 12);
@@ -236,8 +239,10 @@ void TFExport::bt_OkClick() {
     exporter_->checkDatesBeforeExport();
     const Exporter::ExportIds ids = exporter_->getExportIds();
     if (ids.empty()) {
+        // The period ends at the newest change: that day's changes are not lost but wait for the next export.
         ui::showInfo(
-            kvtr::tr("u_ExportImport.Exporter.exportToFile.Message", u"Нет информации для экспорта"));
+            kvtr::tr("u_ExportImport.Exporter.exportToFile.Message", u"Нет информации для экспорта") +
+            message(QStringLiteral("nextExport")).arg(ed_Date2->text()));
         return;
     }
     if (!exporter_->getGivenActs()->checkGivenActs()) return;

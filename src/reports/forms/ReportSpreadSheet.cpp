@@ -107,8 +107,7 @@ QString ReportSpreadSheet::build() {
                  all ? QStringLiteral("Все филиалы") : QStringLiteral("Филиал ") + branchCaption(branch));
         progress->complete2();
     }
-    const QString folder =
-        utl::SettingsFile::readPath(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString());
+    const QString folder = utl::SettingsFile::workbookDir();
     const QString output =
         QDir(folder).filePath(templateName + ExcelReport::fileTimeStamp() + QStringLiteral(".xlsx"));
     xl.save(output, false);

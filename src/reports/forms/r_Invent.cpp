@@ -273,8 +273,7 @@ QString TFInvent::build(int filialId, int subjType, core::DateTime date) {
         progress->complete2();
     }
     outAllSums(xl, kItems, ranges);
-    const QString folder =
-        utl::SettingsFile::readPath(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString());
+    const QString folder = utl::SettingsFile::workbookDir();
     const QString output =
         QDir(folder).filePath(getTemplateName() + ExcelReport::fileTimeStamp() + QStringLiteral(".xlsx"));
     xl.save(output, false);

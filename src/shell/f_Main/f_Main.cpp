@@ -3,6 +3,7 @@
 #include "U_LoggedUser.h"
 #include "U_VersionManager.h"
 #include "dm_TsiLang.h"
+#include "kv_FileUtils.h"
 #include "kv_Translator.h"
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
@@ -38,11 +39,13 @@ TFMain::TFMain(QWidget* owner) : QMainWindow(owner) {
     VuxSecur::setLoginHook([this] { return VuxSecur::Login{loginDialog.login, acceptedRole_}; });
     previousExceptionHandler_ =
         ui::setExceptionHandler([this](const std::exception& e) { ApplicationEvents1Exception(e); });
+    previousLaunchFailureHandler_ = os::setLaunchFailureHandler(FileUtils::reportLaunchFailure);
     FormCreate();
 }
 
 TFMain::~TFMain() {
     ui::setExceptionHandler(std::move(previousExceptionHandler_));
+    os::setLaunchFailureHandler(std::move(previousLaunchFailureHandler_));
     FormDestroy();
     gridTextHandler.reset();
     VuxSecur::setLoginHook({});

@@ -24,6 +24,7 @@
 #include "kvF_Login.h"
 #include "kv_ReportSystem.h"
 #include "platform/core/DateTime.h"
+#include "platform/os/Shell.h"
 #include "platform/ui/Translations.h"
 #include "u_ContractDialogs.h"
 
@@ -114,6 +115,9 @@ public:
     // When the connection cannot be reopened the error is shown and the login window runs as for a
     // change of user; its Cancel ends the program.
     void ReconnectActExecute();
+    // The reconnect: the connection and every list made anew, the contract list with the search
+    // panel's filter on the contract when it is still listed.
+    void reconnectAt(int contractId);
     // The hidden switch to the second database ("PATH2"), then the reconnect.
     void Relogin2ActExecute();
     // Change of user: the login window against "PATH", then the reconnect. Cancel ends the program.
@@ -199,6 +203,8 @@ public:
     void createAddServices();
     void recalcDebt();
     void openContractList();
+    // openContractList, then the row of the contract when the list holds it.
+    void openContractListAt(int contractId);
     void updateContractActions(int contractId);
     void updateOperationActions(int opId);
     // Receives the names of the members above as they run, and the arguments of every fill of a
@@ -394,6 +400,7 @@ private:
 
     ui::Translations texts_;
     std::function<void(const std::exception&)> previousExceptionHandler_;
+    os::LaunchFailureHandler previousLaunchFailureHandler_;
     QList<QLabel*> panelLabels_;
     QString acceptedRole_;
     bool firstShowDone_ = false;

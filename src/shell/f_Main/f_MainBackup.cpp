@@ -68,6 +68,8 @@ bool TFMain::ensureBackupDir() {
 
 void TFMain::a_RunBackupExecute() {
     if (!ensureBackupDir()) return;
+    // Read while the list is open: closing the connection closes it.
+    const int contractId = listsMade_ && globalVersionConfig() ? currentContractId() : 0;
     fb::Database& db = *getZarvelDb();
     {
         const utl::AutoScreenCursor hourglass;
@@ -82,7 +84,9 @@ void TFMain::a_RunBackupExecute() {
         close();
         return;
     }
-    db.open();
+    // Closing the connection closed every list on it: they are made anew, the contract list with the
+    // search panel's filter on the contract that was current.
+    reconnectAt(contractId);
 }
 
 void TFMain::a_CheckBackupExecute() {

@@ -179,8 +179,7 @@ void TFMain::a_Export2ExcelContractsExecute() {
     if (!rows) return;  // no list before the login
     ufb::QLocatRmb position(1, *rows, true, QStringLiteral("ID"));
     const QString templateFile = QDir(os::programDir()).filePath(QStringLiteral("reports/contractList.xlsx"));
-    const QString folder =
-        utl::SettingsFile::readPath(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString());
+    const QString folder = utl::SettingsFile::workbookDir();
     const QString output =
         QDir(folder).filePath(QStringLiteral("contractList") +
                               utl::DateUtl::dateTimeStamp(core::DateTime(), true) + QStringLiteral(".xlsx"));
@@ -238,8 +237,7 @@ void TFMain::a_AddServiceRepExecute() {
         // The sum of no rows is NULL in SQL; the report shows it as 0.
         xl.setValueByNameAllSheets(QStringLiteral("SERVICE_ALL_SUM"),
                                    total.isNull() ? core::Variant(0) : total);
-        const QString folder =
-            utl::SettingsFile::readPath(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString());
+        const QString folder = utl::SettingsFile::workbookDir();
         xl.save(QDir(folder).filePath(QStringLiteral("_AddServicesList.xlsx")), true);
     } catch (const std::exception& e) {
         ui::showWarning(errorText(e));
@@ -280,8 +278,9 @@ void TFMain::a_ImportHistoryExecute() {
 void TFMain::a_ImportPenaltyExecute() {
     const int contractId = currentContractId();
     callDialog(contractDialogs().scImport, action(QStringLiteral("a_ImportPenalty"))->text(), language());
-    // The imported contracts join the list.
-    reloadAtContract(contractId > 0 ? contractId : -1);
+    // The imported contracts join the list as the search panel filters it, on the contract that was
+    // current when it is still listed.
+    openContractListAt(contractId);
 }
 
 void TFMain::a_ActsExecute() {

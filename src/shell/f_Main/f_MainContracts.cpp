@@ -224,6 +224,13 @@ void TFMain::openContractList() {
     openDetails();
 }
 
+void TFMain::openContractListAt(int contractId) {
+    openContractList();
+    if (contractId <= 0 || !listsMade_ || !globalVersionConfig()) return;
+    data::Dataset* ds = shownContractList()->getDataSet();
+    if (ds->active() && ds->locate(QStringLiteral("CONTRACT_ID"), contractId)) openDetails();
+}
+
 void TFMain::reloadAtContract(int contractId) {
     if (!listsMade_ || !globalVersionConfig()) return;
     if (contractId != -1) {

@@ -115,6 +115,10 @@ void TFMain::setInterfaceLanguage(int language) {
                                 ui::Translations::language());
     setDocumentLanguages();
     registerTextKeys();
+    // The document events keep their templates; only their names follow the language.
+    for (const auto& [key, text] : TolvReports::tolvReportSystemTexts(ui::Translations::language()))
+        KVLibTranslator::instance().set(key, text);
+    TolvReports::renameDocumentEvents();
     ReconnectActExecute();
     loadAddServices(currentContractId());
 }

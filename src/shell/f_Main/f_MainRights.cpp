@@ -75,6 +75,10 @@ void TFMain::applyRights() {
 }
 
 void TFMain::ReconnectActExecute() {
+    reconnectAt(listsMade_ && globalVersionConfig() ? currentContractId() : 0);
+}
+
+void TFMain::reconnectAt(int contractId) {
     const utl::AutoScreenCursor hourglass;
     fb::Database& db = *getZarvelDb();
     try {
@@ -95,7 +99,7 @@ void TFMain::ReconnectActExecute() {
     }
     createGlobalLists();
     TolvLogic::PercCalc::scClearCache(-1);
-    openContractList();
+    openContractListAt(contractId);
 }
 
 bool TFMain::reloginOrEnd(const QString& pathKey) {

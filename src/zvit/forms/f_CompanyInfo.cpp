@@ -16,6 +16,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/NumberEdit.h"
+#include "platform/ui/Translations.h"
 #include "u_ZvitForms.h"
 
 namespace TolvMain {
@@ -60,20 +61,20 @@ QString u16(const char16_t* text) {
 
 }  // namespace
 
-TFCompanyInfo::TFCompanyInfo()
+TFCompanyInfo::TFCompanyInfo(Speaks speaks)
     : ui::Form(QStringLiteral("FCompanyInfo"), nullptr,
                Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     addMessages(kTexts);
     buildLayout();
-    setFixedLanguage(TolvZvit::reportLanguage());
+    setFixedLanguage(speaks == Speaks::Report ? TolvZvit::reportLanguage() : ui::Translations::language());
     retitlePages();
 }
 
 TFCompanyInfo::~TFCompanyInfo() = default;
 
-int TFCompanyInfo::showCompanyInfo(int companyRowId, const QString& titleSuffix) {
-    TFCompanyInfo form;
+int TFCompanyInfo::showCompanyInfo(int companyRowId, const QString& titleSuffix, Speaks speaks) {
+    TFCompanyInfo form(speaks);
     form.initForm(companyRowId, titleSuffix);
     const ui::ModalResult result = form.showModal();
     if (result == ui::ModalResult::Ok) form.saveInfo();

@@ -25,12 +25,15 @@ namespace TolvMain {
 class TFCompanyInfo : public ui::Form {
     Q_OBJECT
 public:
-    TFCompanyInfo();
+    // Whose language the form speaks: the interface's (the main window's «Информация о предприятии»)
+    // or the regulatory report's, the country of the first-run wizard (a report's properties).
+    enum class Speaks { Interface, Report };
+    explicit TFCompanyInfo(Speaks speaks = Speaks::Report);
     ~TFCompanyInfo() override;
 
     // A form of its own for the row under the title suffix (empty: the form's title alone): filled,
     // shown modally, stored on OK and freed; the modal result. A missing row raises before any showing.
-    static int showCompanyInfo(int companyRowId, const QString& titleSuffix);
+    static int showCompanyInfo(int companyRowId, const QString& titleSuffix, Speaks speaks = Speaks::Report);
 
     void initForm(int companyRowId, const QString& titleSuffix);
     void saveInfo();

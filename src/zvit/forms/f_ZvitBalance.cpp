@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -202,13 +203,16 @@ void TFZvitBalance::buildPage(QWidget* page, int pageIndex) {
         ++row;
     }
     grid->setRowStretch(row, 1);
-    // The change handler of every detail line: the lines that some subtotal adds up.
+    // The change handler of every detail line: the lines that some subtotal adds up. Only the user's
+    // edit moves a subtotal, and only its own: loading shows the stored amounts as they are.
     for (const Line& line : kLines) {
         if (line.page != pageIndex) continue;
         for (const char* term : line.terms)
             for (const char* suffix : {"_03", "_04"})
                 connect(amounts_.at(column(term, suffix)), &QDoubleSpinBox::valueChanged, this,
-                        [this] { recalcSums(); });
+                        [this, &line, suffix] {
+                            if (!loading_) recalcSum(line, suffix);
+                        });
     }
 }
 
@@ -234,22 +238,24 @@ void TFZvitBalance::initForm(ZvitReportBase& report) {
         throw core::Exception(message(QStringLiteral("IDS_1")) +
                               utl::placeTrailer(QStringLiteral("TFZvitBalance::initForm"),
                                                 QStringLiteral("f_ZvitBalance"), 57));
+    const QScopedValueRollback loading(loading_, true);
     for (const Line& line : kLines)
         for (const char* suffix : {"_03", "_04"}) {
             const QString name = column(line.code, suffix);
-            // The stored totals show as stored: no change handler runs for a total.
             amounts_.at(name)->setValue(static_cast<double>(rec_.GetField(name).toInt64()) * 0.01);
         }
+}
+
+void TFZvitBalance::recalcSum(const Line& total, const char* suffix) {
+    double sum = 0.0;
+    for (const char* term : total.terms) sum += amounts_.at(column(term, suffix))->value();
+    amounts_.at(column(total.code, suffix))->setValue(sum);
 }
 
 void TFZvitBalance::recalcSums() {
     for (const Line& line : kLines) {
         if (line.terms.size() == 0) continue;
-        for (const char* suffix : {"_03", "_04"}) {
-            double sum = 0.0;
-            for (const char* term : line.terms) sum += amounts_.at(column(term, suffix))->value();
-            amounts_.at(column(line.code, suffix))->setValue(sum);
-        }
+        for (const char* suffix : {"_03", "_04"}) recalcSum(line, suffix);
     }
 }
 

@@ -45,6 +45,7 @@ public:
     // Raises IDS_1 when the report has no balance row.
     void initForm(ZvitReportBase& report);
     void saveInfo();
+    // Every subtotal from its lines.
     void recalcSums();
 
     ui::CurrencyEdit* amount(const QString& column) const;
@@ -62,10 +63,13 @@ private:
     void buildLayout();
     void buildPage(QWidget* page, int pageIndex);
     void retitlePages();
+    // One subtotal of one column (_03 or _04) from its lines.
+    void recalcSum(const Line& total, const char* suffix);
 
     ZvitReportBase* report_ = nullptr;
     ufb::TDBRecord rec_;
     std::map<QString, ui::CurrencyEdit*> amounts_;
+    bool loading_ = false;
 };
 
 }  // namespace TolvZvit

@@ -411,6 +411,38 @@ TEST_F(Saving, ANewTemplateIsCopiedUnderAFreeNameWithItsCounter) {
     EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// A template written again (a copy saved twice, a name changed) keeps its one entry, in its place.
+TEST_F(Saving, ATemplateSavedAgainKeepsOneEntry) {
+    putTemplate("CNTR_OPEN", "[ru]Расписка.rtf");
+    putTemplate("CNTR_OPEN", "Бланк.rtf");
+    TestEvent* event = add("CNTR_OPEN", "Открытие договора");
+    sys().save();
+    const QStringList before = storedFiles("CNTR_OPEN");
+    ASSERT_EQ(before.size(), 2);
+    ReportTemplate* first = nullptr;
+    for (int i = 0; i < event->getTemplatesCount(); ++i)
+        if (event->getTemplate(i)->getFileName() == before.front()) first = event->getTemplate(i);
+    ASSERT_TRUE(first);
+    first->setName(QStringLiteral("Другое имя"));
+    first->save();
+    first->save();
+    EXPECT_EQ(storedFiles("CNTR_OPEN"), before);
+    const QJsonArray stored = eventOf(readSettings(settingsFile()), "CNTR_OPEN")["templates"].toArray();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.at(0)["text"].toString(), QStringLiteral("Другое имя"));
+
+    // A copy made from it: one more entry, and one only however often it is saved.
+    ReportTemplate* copy = event->addTemplate("Копия", first->getFullFileName(), true, -1);
+    copy->setEditState(0);
+    copy->save();
+    copy->save();
+    const QStringList after = storedFiles("CNTR_OPEN");
+    ASSERT_EQ(after.size(), 3) << after.join(u',').toStdString();
+    EXPECT_EQ(after.mid(0, 2), before);
+    EXPECT_EQ(after.last(), copy->getFileName());
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(Saving, AChangeOfCountryRenamesTheFile) {
     putTemplate("CNTR_OPEN", "[ru]Расписка.rtf");
     TestEvent* event = add("CNTR_OPEN", "Открытие договора");

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -120,16 +121,17 @@ TEST(ShellTest, AStartHandlerTakesTheCommandLinesUntilRestored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList lines;
-        const os::StartHandler previous = os::setStartHandler([&](const QString& commandLine) {
-            lines.append(commandLine);
-            return os::StartResult{c.answer, c.answer ? 4242 : 0, c.errorText};
-        });
+        const os::StartHandler previous =
+            os::setStartHandler([&](const QString& program, const QStringList& arguments) {
+                lines.append(program + u'|' + arguments.join(u'|'));
+                return os::StartResult{c.answer, c.answer ? 4242 : 0, c.errorText};
+            });
         const os::StartResult result =
             os::startDetached(QStringLiteral("\"/no/such/viewer\" \"/tmp/a b.pdf\""));
         EXPECT_EQ(result.started, c.answer);
         EXPECT_EQ(result.processId, c.answer ? 4242 : 0);
         EXPECT_EQ(result.errorText, c.errorText);
-        EXPECT_EQ(lines, QStringList{QStringLiteral("\"/no/such/viewer\" \"/tmp/a b.pdf\"")});
+        EXPECT_EQ(lines, QStringList{QStringLiteral("/no/such/viewer|/tmp/a b.pdf")});
         // The handler handed back is the system's: it really tries, and fails, to start the program.
         os::setStartHandler(previous);
         const os::StartResult real = os::startDetached(QStringLiteral("/no/such/viewer"));
@@ -138,9 +140,72 @@ TEST(ShellTest, AStartHandlerTakesTheCommandLinesUntilRestored) {
         EXPECT_EQ(lines.size(), 1);
     }
     // An empty handler also puts the system's back.
-    os::setStartHandler([](const QString&) { return os::StartResult{true, 1, {}}; });
+    os::setStartHandler([](const QString&, const QStringList&) { return os::StartResult{true, 1, {}}; });
     os::setStartHandler(nullptr);
     EXPECT_FALSE(os::startDetached(QStringLiteral("/no/such/viewer")).started);
+}
+
+// The desktop's opener is started with the file as one argument and watched: an opener that ends with
+// a failure soon after (xdg-open's 3: no program for the type) is told to the launch failure handler,
+// one that ends well or outlives the watch is not; without an opener the file is not opened at all.
+TEST(ShellTest, TheDesktopOpenerIsWatchedForItsFailure) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    std::vector<os::LaunchFailure> failures;
+    const os::LaunchFailureHandler previous =
+        os::setLaunchFailureHandler([&](const os::LaunchFailure& f) { failures.push_back(f); });
+    const os::OpenHandler previousOpen = os::setOpenHandler(nullptr);
+    const QString file = bin.filePath(QStringLiteral("a \"b\" c.zzz"));
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> opener;  // none: no xdg-open on the path
+        bool opened;
+        std::optional<int> failure;
+    };
+    const Case cases[] = {
+        {"no program for the type", "exit 3\n", true, 3},
+        {"opened", "exit 0\n", true, std::nullopt},
+        {"no opener", std::nullopt, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        failures.clear();
+        const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+        QFile::remove(opener);
+        if (c.opener) {
+            QFile f(opener);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\n" + *c.opener);
+            f.close();
+            f.setPermissions(f.permissions() | QFile::ExeOwner);
+        }
+        ScopedEnv env;
+        env.set("PATH", bin.path().toUtf8());
+        EXPECT_EQ(os::openDocument(file), c.opened);
+        if (!c.opened) {
+            EXPECT_EQ(os::whyNotOpened(file), os::OpenFailure::NoDesktopOpener);
+            continue;
+        }
+        // The opener's end is seen by the event loop.
+        QElapsedTimer t;
+        t.start();
+        while (failures.empty() && t.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QFile arg(opener + QStringLiteral(".arg"));
+        ASSERT_TRUE(arg.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(arg.readAll()), file);
+        if (!c.failure) {
+            EXPECT_TRUE(failures.empty());
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].program, opener);
+        EXPECT_EQ(failures[0].arguments, QStringList{file});
+        EXPECT_EQ(failures[0].exitCode, *c.failure);
+        EXPECT_FALSE(failures[0].crashed);
+    }
+    os::setOpenHandler(previousOpen);
+    os::setLaunchFailureHandler(previous);
 }
 
 TEST(HostTest, NameInUpperCaseAndDottedAddress) {

@@ -489,6 +489,18 @@ TEST(ReportErrors, TemplateAndDataErrorsRaise) {
         {.name = "engine's own name",
          .body = QStringLiteral("<variable name=\"Page\"/>"),
          .error = QStringLiteral("engine's own variable")},
+        // Refused before the document is parsed, whose time grows with the square of the depth.
+        {.name = "nested 100,000 levels",
+         .body = QStringLiteral("<title>") + QStringLiteral("<line>").repeated(100000) +
+                 QStringLiteral("</line>").repeated(100000) + QStringLiteral("</title>"),
+         .error = QStringLiteral("line 1: elements nested deeper than 64")},
+        {.name = "nested just past the bound",
+         .body = QStringLiteral("<title>\n") + QStringLiteral("<line>").repeated(63) +
+                 QStringLiteral("</line>").repeated(63) + QStringLiteral("</title>"),
+         .error = QStringLiteral("line 2: elements nested deeper than 64")},
+        {.name = "larger than any template",
+         .body = QStringLiteral("<!--%1-->").arg(QString(5 * 1024 * 1024, u'x')),
+         .error = QStringLiteral("larger than 4194304 characters")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

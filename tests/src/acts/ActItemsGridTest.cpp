@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ActRows.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DbGrid.h"
 #include "u_Act.h"
 #include "u_accruals.h"
@@ -24,6 +25,22 @@ void grab(QWidget& window, const char* file) {
     if (qEnvironmentVariableIsSet("TOLV_GRAB"))
         window.grab().save(qEnvironmentVariable("TOLV_GRAB") + u'/' + QString::fromLatin1(file));
 }
+
+// The act dialog's items grid in a window of its own, as the act window names them.
+struct ItemsWindow {
+    explicit ItemsWindow(int height) {
+        window.setObjectName(QStringLiteral("TFActForm"));
+        grid = new ui::DbGrid(grid::GridKind::Eh, &window);
+        grid->setObjectName(QStringLiteral("DBGridEh1"));
+        grid->setDataSource(&source);
+        new QVBoxLayout(&window);
+        window.layout()->addWidget(grid);
+        window.resize(1400, height);
+    }
+    QWidget window;
+    grid::DataSource source;
+    ui::DbGrid* grid = nullptr;
+};
 
 class ActItemsGridTest : public ActSuite {};
 
@@ -50,15 +67,9 @@ TEST_F(ActItemsGridTest, AddedContractsStandOutAndATypedAssayIsRedAndBold) {
         commit();
     }
 
-    QWidget window;
-    window.setObjectName(QStringLiteral("TFActForm"));
-    grid::DataSource source;
-    auto* grid = new ui::DbGrid(grid::GridKind::Eh, &window);
-    grid->setObjectName(QStringLiteral("DBGridEh1"));
-    grid->setDataSource(&source);
-    new QVBoxLayout(&window);
-    window.layout()->addWidget(grid);
-    window.resize(1400, 260);
+    ItemsWindow items(260);
+    QWidget& window = items.window;
+    ui::DbGrid* grid = items.grid;
     auto list = ActSubjs::scCreate(act, world().gold, day(1, 4), &cache, transaction.get());
     list->loadFromDB();
     list->open();
@@ -104,6 +115,55 @@ TEST_F(ActItemsGridTest, AddedContractsStandOutAndATypedAssayIsRedAndBold) {
     grid->setCurrentIndex(grid->model()->index(0, columnOf("CONTRACT_NUM")));
     QTest::qWait(50);
     grab(window, "act-items.png");
+}
+
+// A slipped decimal point typed in the grid: the box tells it, the cell keeps the weight before, and the
+// net weight and valuation stay the row's.
+TEST_F(ActItemsGridTest, AWeightTypedTenThousandTimesTooLargeIsRefusedInTheCell) {
+    const PledgeIds p = newPledge(world(), {.type = world().gold,
+                                            .items = {Item{.name = QStringLiteral("Ланцюжок"),
+                                                           .depositSum = 90000,
+                                                           .weight = 20.0,
+                                                           .weightGem = 0,
+                                                           .tariff = world().tariff585,
+                                                           .probName = QStringLiteral("585"),
+                                                           .pricePerGram = 15000}}});
+    AccrualsCacher cache;
+    ItemsWindow items(200);
+    QWidget& window = items.window;
+    ui::DbGrid* grid = items.grid;
+    auto list = ActSubjs::scCreate(-1, world().gold, day(1, 4), &cache, transaction.get());
+    list->open();
+    list->bindGridEh(grid);
+    list->addSubjFromContrs({p.contract});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ui::ScriptedDialogs boxes;
+    const ui::ScopedDialogs scope(&boxes);
+    int weightAll = -1;
+    for (int c = 0; c < static_cast<int>(grid->columns().size()); ++c)
+        if (grid->columns()[c].fieldName == QLatin1String("WEIGHT_ALL")) weightAll = c;
+    ASSERT_GE(weightAll, 0);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, weightAll));
+    QTest::keyClick(grid, Qt::Key_2);
+    auto* editor = qobject_cast<QLineEdit*>(grid->focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("00000"));
+    EXPECT_EQ(editor->text(), QStringLiteral("200000"));
+    // Leaving the cell takes what was typed.
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    list->getDataSet()->checkBrowseMode();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("21 474 836,47")))
+        << boxes.shown[0].text.toStdString();
+    data::Dataset& ds = *list->getDataSet();
+    EXPECT_DOUBLE_EQ(ds.fieldByName(QStringLiteral("WEIGHT_ALL")).asFloat(), 20.0);
+    EXPECT_DOUBLE_EQ(ds.fieldByName(QStringLiteral("WEIGHT")).asFloat(), 20.0);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("TO_SALE_SUM")).asInteger(), 300000);
+    EXPECT_EQ(grid->model()->index(0, weightAll).data().toString().remove(u' ').left(2),
+              QStringLiteral("20"));
+    grab(window, "act-items-refused-weight.png");
 }
 
 }  // namespace

@@ -362,4 +362,66 @@ TEST_F(GoldItemsTest, AKeyInTheAssayCellMakesItTypedAndPaintsItRedAndBold) {
         QStringLiteral(",585"));
 }
 
+// A slipped decimal point or gems heavier than the item are refused at the field with a message: the
+// field keeps its value before the change, and no sale price is ever wrapped or below zero, as the
+// list shows it or as it is stored.
+TEST_F(GoldItemsTest, AWeightOrPriceGivingAValuationOutOfRangeIsRefusedAtItsField) {
+    struct Case {
+        const char* name;
+        const char* field;
+        Variant value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {.name = "200,000 g at 150.00", .field = "WEIGHT_ALL", .value = 200002.0, .message = "21 474 836,47"},
+        {.name = "a price of 10,000,000.00 a gram",
+         .field = "PRICE_PER_GRAM",
+         .value = 1000000000,
+         .message = "21 474 836,47"},
+        {.name = "gems heavier than the item",
+         .field = "WEIGHT_GEM",
+         .value = 12.0,
+         .message = "лигатурный вес"},
+        {.name = "a total weight below the gems",
+         .field = "WEIGHT_ALL",
+         .value = 1.0,
+         .message = "лигатурный вес"},
+        {.name = "a price below zero", .field = "PRICE_PER_GRAM", .value = -100, .message = "Цена за 1 г"},
+    };
+    const PledgeIds p = goldPledge({ring(10.0, 2.0)});
+    auto list = newList();
+    list->addSubjFromContrs({p.contract});
+    const int act = newActRow(world(), world().gold, kActDate);
+    list->saveSubjs(act);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data::Dataset& ds = *list->getDataSet();
+        ds.first();
+        const Variant before = f(*list, c.field).value();
+        ds.edit();
+        try {
+            f(*list, c.field).setValue(c.value);
+            ADD_FAILURE() << "accepted";
+        } catch (const core::Exception& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+        // A refused price cancels the row's edit; a refused weight leaves it open with the weight before.
+        if (ds.state() != data::DatasetState::Browse) ds.post();
+        EXPECT_EQ(f(*list, c.field).value().toText(), before.toText());
+        EXPECT_DOUBLE_EQ(f(*list, "WEIGHT").asFloat(), 8.0);
+        EXPECT_EQ(f(*list, "TO_SALE_SUM").asInteger(), 120000);
+    }
+    list->saveSubjs(act);
+    commit();
+    EXPECT_EQ(
+        tableRows(QStringLiteral("select a.TO_SALE_SUM, g.WEIGHT, g.PRICE_PER_GRAM from ACT_SUBJ a join "
+                                 "ACT_SUBJ_GOLD g on g.ID = a.ID where a.ID_ACT = %1")
+                      .arg(act)),
+        QStringLiteral("120000,8,15000"));
+    // The largest valuation a sale price holds passes; one hundredth more does not.
+    EXPECT_THROW(ActSubjsGold::checkedValuation(15000, 200000.0), core::Exception);
+    EXPECT_EQ(ActSubjsGold::checkedValuation(15000, 143165.57), 2147483550);
+    EXPECT_THROW(ActSubjsGold::checkedValuation(15000, 143165.58), core::Exception);
+}
+
 }  // namespace

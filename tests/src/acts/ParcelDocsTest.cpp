@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kv_settingsFile.h"
+
 #include <QScopeGuard>
 #include <deque>
 #include <span>
@@ -366,16 +368,20 @@ TEST_F(ParcelDocsTest, TheUkrainianInterfaceNamesTheSheetsAndANonPayerOwesNoTax)
     EXPECT_EQ(sheets[8].text(QStringLiteral("B13")), QStringLiteral("12500"));
 }
 
-TEST_F(ParcelDocsTest, OnlyTheNumberLosesItsSlashesAndAnEmptyPathIsTheProgramFolder) {
+// Without a folder set the workbook goes to the user's temporary folder, never into the program's,
+// which the user may not be allowed to write.
+TEST_F(ParcelDocsTest, OnlyTheNumberLosesItsSlashesAndAnEmptyPathIsTheUsersTemporaryFolder) {
     const int parcel = packetCaseParcel(1);
     struct Case {
         const char* name;
         QByteArray ini;
-        const char* file;  // below the program folder
+        const char* file;  // below the program folder, or the temporary folder
+        bool temporary;
     };
     const Case cases[] = {
-        {"a folder of two levels", "[WordReports]\nPATH=out/docs\n", "out/docs/parcelDocs_10~2024.xlsx"},
-        {"no folder", "[WordReports]\nPATH=\n", "parcelDocs_10~2024.xlsx"},
+        {"a folder of two levels", "[WordReports]\nPATH=out/docs\n", "out/docs/parcelDocs_10~2024.xlsx",
+         false},
+        {"no folder", "[WordReports]\nPATH=\n", "parcelDocs_10~2024.xlsx", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,7 +389,8 @@ TEST_F(ParcelDocsTest, OnlyTheNumberLosesItsSlashesAndAnEmptyPathIsTheProgramFol
         tolvtest::OwnSettingsFile settings(c.ini);
         placeTemplate();
         QDir().mkpath(QDir(os::programDir()).filePath(QStringLiteral("out")));
-        const QString expected = QDir(os::programDir()).filePath(QString::fromLatin1(c.file));
+        const QString expected = QDir(c.temporary ? utl::SettingsFile::tempDir() : os::programDir())
+                                     .filePath(QString::fromLatin1(c.file));
         Parcel::scPrintDocs(parcel, transaction.get());
         EXPECT_EQ(opened, QStringList{expected});
         EXPECT_TRUE(QFileInfo::exists(expected));

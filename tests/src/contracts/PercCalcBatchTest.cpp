@@ -55,9 +55,10 @@ TEST_F(PercCalcBatchProperty, EqualsTheContractByContractFigures) {
         const int id = gen.contract(n, firstDay);
         contracts.emplace_back(id, firstDay);
     }
-    // The engine stores checkpoints as it runs, and the days overdue it reports depend on where a run
-    // starts: the cold pass drops them before every contract-by-contract figure, the warm pass stores
-    // them all first, so that both sides read the same rows.
+    // The engine stores checkpoints as it runs: the cold pass drops them before every contract-by-contract
+    // figure, the warm pass stores them all first, so that both sides read the same rows. In the cold pass
+    // every figure of the debt, the days overdue included, is also the same from the checkpoints the cold
+    // figure wrote.
     const QString set = madeFrom(contracts.front().first);
     int checked = 0;
     for (const bool warm : {false, true}) {
@@ -84,8 +85,12 @@ TEST_F(PercCalcBatchProperty, EqualsTheContractByContractFigures) {
                     EXPECT_EQ(batch.accruals(id, period, ignoreState),
                               AccrualsCalcer::calcAccruals(contract, period, ignoreState));
                     if (!warm) PercCalcOperations::scClearOperationDebts(id);
-                    EXPECT_EQ(batch.debt(id, DateTime(date), ignoreState),
-                              PercCalc(id, nullptr).getDebt(DateTime(date), ignoreState, false));
+                    const DebtSums single = PercCalc(id, nullptr).getDebt(DateTime(date), ignoreState, false);
+                    EXPECT_EQ(batch.debt(id, DateTime(date), ignoreState), single);
+                    if (!warm) {
+                        EXPECT_EQ(PercCalc(id, nullptr).getDebt(DateTime(date), ignoreState, false), single)
+                            << "from the checkpoints the cold run wrote";
+                    }
                     ++checked;
                     if (HasFailure()) return;
                 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <optional>
 #include <random>
 
@@ -94,17 +95,20 @@ public:
     explicit MemoryCheckpoints(std::vector<OpRow> rows) : rows(std::move(rows)) {}
     void updateOperationDebt(std::size_t row, const OpItem& item) override {
         OpRow& r = rows[row];
+        // A figure past the stored columns' 32 bits is not stored (the database's sink refuses it).
+        for (const qint64 figure : {item.perc.sum, item.storage.sum, item.penalty.sum})
+            if (figure < INT_MIN || figure > INT_MAX) return;
         r.hasRest = true;
         r.restBase = item.base;
-        r.restPerc = item.perc.sum;
-        r.restStorage = item.storage.sum;
-        r.restPenalty = item.penalty.sum;
+        r.restPerc = int(item.perc.sum);
+        r.restStorage = int(item.storage.sum);
+        r.restPenalty = int(item.penalty.sum);
     }
     std::vector<OpRow> rows;
 };
 
 struct Sums {
-    int base, perc, penalty, storage;
+    qint64 base, perc, penalty, storage;
     friend bool operator==(const Sums&, const Sums&) = default;
     friend std::ostream& operator<<(std::ostream& out, const Sums& s) {
         return out << s.base << '/' << s.perc << '/' << s.penalty << '/' << s.storage;
@@ -162,24 +166,24 @@ struct Snapshot {
     int date, dayCounter, opId;
     bool termExpired, graceOver;
     int base, increase, returned;
-    std::array<int, 12> accruals;  // sum, paid, charged days, carried of the three kinds
+    std::array<qint64, 12> accruals;  // sum, paid, charged days, carried of the three kinds
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
     friend std::ostream& operator<<(std::ostream& out, const Snapshot& s) {
         out << "day " << s.date << " #" << s.dayCounter << " op " << s.opId
             << (s.termExpired ? " expired" : "") << (s.graceOver ? " grace over" : "") << ' ' << s.base << '+'
             << s.increase << '-' << s.returned;
-        for (const int a : s.accruals) out << ' ' << a;
+        for (const qint64 a : s.accruals) out << ' ' << a;
         return out;
     }
 };
 
 Snapshot snapshotOf(const OpItem& item) {
-    std::array<int, 12> accruals{};
+    std::array<qint64, 12> accruals{};
     int k = 0;
     for (const AccrualItem* a :
          {static_cast<const AccrualItem*>(&item.perc), static_cast<const AccrualItem*>(&item.storage),
           static_cast<const AccrualItem*>(&item.penalty)}) {
-        for (const int value : {a->sum, a->paid, a->chargedDays, a->carried}) accruals[k++] = value;
+        for (const qint64 value : {qint64(a->sum), qint64(a->paid), qint64(a->chargedDays), qint64(a->carried)}) accruals[k++] = value;
     }
     return {item.date, item.dayCounter, item.opId,     item.termExpired, item.graceOver,
             item.base, item.increase,   item.returned, accruals};
@@ -242,6 +246,8 @@ TEST(PercCalcProperty, SkippingAheadKeepsTheEventsAndTheLastDay) {
                     EXPECT_EQ(skip.events, replay.events);
                     EXPECT_EQ(skip.last, replay.last);
                     EXPECT_EQ(skip.debtDays, replay.debtDays);
+                    // The days overdue are the cold run's from wherever a run starts.
+                    EXPECT_EQ(replay.debtDays, cold.debtDays) << "days overdue";
                     replayed += replay.items;
                     skipped += skip.items;
                     if (HasFailure()) return;
@@ -330,6 +336,7 @@ TEST_F(PercCalcDbProperty, GetDebtMatchesTheDayByDayHistory) {
             EXPECT_EQ(cold, expected) << "skipping ahead";
             EXPECT_EQ(c.debtDays, debtDaysOf(t, replay.getItems())) << "days overdue, skipping ahead";
             EXPECT_EQ(warm, expected) << "from the checkpoint";
+            EXPECT_EQ(w.debtDays, c.debtDays) << "days overdue from the checkpoint";
             if (HasFailure()) return;
         }
     }

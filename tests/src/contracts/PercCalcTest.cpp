@@ -11,6 +11,7 @@
 #include "platform/fb/Transaction.h"
 #include "tests/support/ErrorText.h"
 #include "u_PercCalc.h"
+#include "u_PercCalcBatch.h"
 
 using core::DateTime;
 using namespace contracttest;
@@ -111,7 +112,7 @@ Made make(const ContractSpec& c, const std::vector<Payment>& payments) {
 }
 
 DebtSums sumsOf(const OpItem& item) {
-    return DebtSums{item.base, item.perc.sum, item.penalty.sum, item.storage.sum, -1};
+    return DebtSums{item.base, int(item.perc.sum), int(item.penalty.sum), int(item.storage.sum), -1};
 }
 
 DebtSums withoutDays(DebtSums d) {
@@ -297,6 +298,28 @@ TEST_F(PercCalcTest, DebtOnADate) {
         {"15,000.00 at 15 %: not yet overdue", {.depositSum = 1500000}, {}, 9, {1500000, 75000, 0, 0, 0}},
         {"15,000.00 at 15 %: overdue", {.depositSum = 1500000}, {}, 34, {1500000, 225000, 75000, 0, 5}},
         {"1,000,000.00 over the term", {.depositSum = 100000000}, {}, 29, {100000000, 15000000, 0, 0, 0}},
+        // The term ran out before the last payment, which leaves the interest under the term's: the
+        // days overdue count from that payment on, as a run from its checkpoint sees them.
+        {"term out before a payment of the interest",
+         {},
+         {{.day = 35, .perc = 10000, .penalty = 2000}},
+         40,
+         {100000, 5000, 9000, 0, 9}},
+        {"term out on a payment's day, asked that day",
+         {},
+         {{.day = 30, .perc = 10000}},
+         30,
+         {100000, 5000, 1000, 0, 1}},
+        {"term out on a payment's day, asked later",
+         {},
+         {{.day = 30, .perc = 10000}},
+         33,
+         {100000, 5000, 4000, 0, 4}},
+        {"a payment under the term's interest, the penalty left",
+         {},
+         {{.day = 35, .perc = 1000}},
+         38,
+         {100000, 14000, 9000, 0, 9}},
         // No term and no dollar price: nothing to divide by.
         {"zero term", {.terms = "PENALTY_DAYS = 0"}, {}, 9, {100000, 0, 0, 0, -1}},
         {"zero dollar price",
@@ -314,12 +337,40 @@ TEST_F(PercCalcTest, DebtOnADate) {
         const DateTime asked = c.contract.start.addDays(c.askedDay);
 
         EXPECT_EQ(PercCalc(made.contractId, op).getDebt(asked, false, false), c.expected);
-        EXPECT_EQ(withoutDays(PercCalc(made.contractId, op).getDebt(asked, false, false)),
-                  withoutDays(c.expected))
+        EXPECT_EQ(PercCalc(made.contractId, op).getDebt(asked, false, false), c.expected)
             << "from the checkpoints";
         PercCalc replay(made.contractId, op);
         const auto& items = replay.calc({DateTime(0.0), asked}, false, false);
         EXPECT_EQ(sumsOf(items.back()), withoutDays(c.expected)) << "day by day";
+    }
+}
+
+// 1,500,000.01 left unpaid for years: the day-by-day sums pass 32 bits. A figure that still fits comes
+// out exact; one that does not is an error naming the contract in every path, never a wrapped number.
+TEST_F(PercCalcTest, AFigurePast32BitsIsAnErrorNamingTheContract) {
+    const Made made = make({.depositSum = 150000001, .start = day(10, 1, 2024)}, {{.day = 10, .perc = 100}});
+    const DateTime fits = day(10, 1, 2024).addDays(30 + 1399);
+    // The payment of day 10 leaves 100 of the term's interest unpaid and gives a checkpoint to start at.
+    const DebtSums expected{150000001, 22499900, 2100000014, 0, 1400};
+    const DateTime past = day(1, 1, 2030);
+    const QString error = QStringLiteral("(код %1)").arg(made.contractId);
+    for (const bool checkpoint : {false, true}) {
+        SCOPED_TRACE(checkpoint ? "from the checkpoint" : "cold");
+        const auto cold = [&] {
+            if (!checkpoint) PercCalcOperations::scClearOperationDebts(made.contractId);
+        };
+        cold();
+        const PercCalcBatch batch(
+            QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                .arg(made.contractId));
+        EXPECT_EQ(PercCalc(made.contractId, nullptr).getDebt(fits, false, false), expected);
+        EXPECT_EQ(batch.debt(made.contractId, fits, false), expected);
+        cold();
+        const QString single =
+            tolvtest::errorText([&] { PercCalc(made.contractId, nullptr).getDebt(past, false, false); });
+        EXPECT_TRUE(single.contains(error)) << single.toStdString();
+        const QString batched = tolvtest::errorText([&] { batch.debt(made.contractId, past, false); });
+        EXPECT_TRUE(batched.contains(error)) << batched.toStdString();
     }
 }
 

@@ -186,6 +186,8 @@ TEST_F(DataDumpDialog, TwoThousandContractsReachTheClientsFileOnce) {
     EXPECT_EQ(ids, QSet<int>(d.set(0).contractIds().begin(), d.set(0).contractIds().end()));
 }
 
+// The six files are one set: every question comes before any file is written, and a No to one of them
+// (here the second, and then the fourth) leaves all six as they were.
 TEST_F(DataDumpDialog, DecliningOperationsLeavesTheRestUntouched) {
     const int b = branch();
     deal({.branch = b, .date = day(2, 3)});
@@ -197,12 +199,18 @@ TEST_F(DataDumpDialog, DecliningOperationsLeavesTheRestUntouched) {
     TFDataDump d(day(20, 3));
     d.dbcbox_Filials->setKeyValue(b);
     d.dire_DumpDir->setText(out.path());
-    boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::No};
-    d.bt_Dump->click();
-    EXPECT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(u'\n').toStdString();
-    EXPECT_NE(QFileInfo(file("CONTRACTS")).size(), 3);
-    for (const char* name : {"OPERATIONS", "SERVICES", "SALE", "DEBT", "CONTR_CLIENTS"})
-        EXPECT_EQ(QFileInfo(file(name)).size(), 3) << name;
+    for (const int no : {2, 4}) {
+        SCOPED_TRACE(no);
+        boxes.shown.clear();
+        boxes.answers = {};
+        for (int k = 1; k < no; ++k) boxes.answers.push_back(ui::ModalResult::Yes);
+        boxes.answers.push_back(ui::ModalResult::No);
+        d.bt_Dump->click();
+        EXPECT_EQ(boxes.shown.size(), size_t(no)) << boxes.texts().join(u'\n').toStdString();
+        for (const char* name : kFiles) EXPECT_EQ(QFileInfo(file(name)).size(), 3) << name;
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 6)
+            << "nothing written beside";
+    }
 }
 
 TEST_F(DataDumpDialog, ChangedChoiceIsBuiltBeforeUnloading) {
@@ -246,6 +254,74 @@ TEST_F(DataDumpDialog, PaymentCommittedElsewhereCountsOnTheNextBuild) {
     const double owed = TolvLogic::PercCalc(c, nullptr).getDebt(day(31, 3), false, false).perc / 100.0;
     EXPECT_EQ(rows(d.set(4), {QStringLiteral("DBT_PRC")}), QStringList(QString::number(owed, 'f', 2)));
     EXPECT_NE(rows(d.set(4), {QStringLiteral("DBT_PRC")}), before);
+}
+
+// Values the database holds that are longer than the set's or the file's fields never stop the unload:
+// a phone of 40 characters is written whole, texts of 255 go in cut to their 254, in both code pages,
+// and the report of the unload names each cut.
+TEST_F(DataDumpDialog, LongStoredTextsAreCutToTheirFieldsAndLogged) {
+    const int b = branch();
+    const QString phone = QStringLiteral("+380 (44) 123-45-67, дом. 765-43-21 ext9");
+    const QString address = QStringLiteral("м. Київ, вул. ") + QString(241, u'Ш');
+    const QString note = QString(254, u'н') + u'Ї';
+    const QString passport = QString(255, u'7');
+    const QString serviceName = QStringLiteral("Оценка ") + QString(248, u'є');
+    ASSERT_EQ(phone.size(), 40);
+    for (const QString* text : {&address, &note, &passport, &serviceName}) ASSERT_EQ(text->size(), 255);
+    const int c =
+        deal({.branch = b, .date = day(2, 3), .client = QStringLiteral("Довгий"), .passportDate = passport});
+    sql(QStringLiteral("update CLIENTS set CLIENT_PHONE = %1, CLIENT_ADDRESS = %2 where CLIENT_ID = (select "
+                       "CLIENT_ID from PENALTY_CONTRACTS where CONTRACT_ID = %3)")
+            .arg(lit(phone), lit(address))
+            .arg(c));
+    sql(QStringLiteral("update PENALTY_CONTRACTS set NOTE = %1 where CONTRACT_ID = %2")
+            .arg(lit(note))
+            .arg(c));
+    const int s = service(kContractService, c, day(2, 3), 1200);
+    sql(QStringLiteral("update ADD_SERVICES set NAME = %1 where ID = %2").arg(lit(serviceName)).arg(s));
+
+    for (const auto& [index, encoding] : {std::pair(0, "cp1251"), std::pair(1, "cp866")}) {
+        SCOPED_TRACE(encoding);
+        boxes.shown.clear();
+        TFDataDump d(day(20, 3));
+        d.dbcbox_Filials->setKeyValue(b);
+        const QString folder = QDir(out.path()).filePath(QLatin1String(encoding));
+        d.dire_DumpDir->setText(folder);
+        d.cbox_CodeType->setCurrentIndex(index);
+        d.bt_Dump->click();
+        const QString contract = QString::number(c);
+        const QString shown = boxes.texts().join(u'|');
+        for (const char* field : {"SERV_NAME", "CONTR_NOTE", "CL_ADR", "CL_PSP_DAT"})
+            EXPECT_TRUE(shown.contains(QStringLiteral("договор %1: поле %2 обрезано с 255 до 254 символов.")
+                                           .arg(contract, QLatin1String(field))))
+                << field << "\n"
+                << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Выгрузка данных прошла успешно.\n\n")))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("CL_PHN"))) << shown.toStdString();
+        const QJsonObject clients = tolvtest::dbfRead(
+            QDir(folder).filePath(QStringLiteral("CONTR_CLIENTS.DBF")), QLatin1String(encoding));
+        ASSERT_FALSE(clients.contains(QStringLiteral("error")))
+            << clients.value(QStringLiteral("error")).toString().toStdString();
+        const QJsonArray fields = clients.value(QStringLiteral("fields")).toArray();
+        const QJsonArray row = clients.value(QStringLiteral("records")).toArray().at(0).toArray();
+        const auto value = [&](const char* name) {
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields.at(i).toArray().at(0).toString() == QLatin1String(name))
+                    return row.at(i).toString();
+            return QStringLiteral("<no field>");
+        };
+        EXPECT_EQ(value("CL_PHN"), phone);
+        EXPECT_EQ(value("CL_ADR"), address.left(254));
+        EXPECT_EQ(value("CONTR_NOTE"), note.left(254));
+        EXPECT_EQ(value("CL_PSP_DAT"), passport.left(254));
+        const QJsonObject services =
+            tolvtest::dbfRead(QDir(folder).filePath(QStringLiteral("SERVICES.DBF")), QLatin1String(encoding));
+        const QJsonArray serviceFields = services.value(QStringLiteral("fields")).toArray();
+        EXPECT_EQ(serviceFields.at(7).toArray().at(0).toString(), QStringLiteral("SERV_NAME"));
+        EXPECT_EQ(services.value(QStringLiteral("records")).toArray().at(0).toArray().at(7).toString(),
+                  serviceName.left(254));
+    }
 }
 
 TEST_F(DataDumpDialog, SettingsSurviveAReopenAndOemIsTheDefault) {

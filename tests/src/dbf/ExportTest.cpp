@@ -358,6 +358,70 @@ TEST_F(ExportTest, AFailedExportLeavesNoFileUnderTheFinalNameAndAnOlderOneAsItWa
     EXPECT_EQ(files(), (QStringList{QStringLiteral("DEBT.DBF"), QStringLiteral("DEBT.txt")}));
 }
 
+// A file whose final name lies in a folder that does not exist: written, then refused its place.
+class Unplaceable : public ExportDebts2DBF {
+public:
+    using ExportDebts2DBF::ExportDebts2DBF;
+    QString getFileName() const override {
+        return getFolder() + QStringLiteral("gone/") + tableName() + ".DBF";
+    }
+};
+
+// Six files written as one set: a failure at the fourth, in its writing or when it is put in place,
+// leaves the older set whole and nothing unfinished beside it.
+TEST_F(ExportTest, ASetFailingAtItsFourthFileKeepsTheOlderSetWhole) {
+    const QStringList names = {"CONTRACTS", "OPERATIONS", "SERVICES", "SALE", "DEBT", "CONTR_CLIENTS"};
+    const auto writeSet = [&](data::Dataset* rows, int failing, bool unplaceable) {
+        std::vector<std::unique_ptr<ExportDS2dBaseTable>> set;
+        auto good = debts();
+        for (int i = 0; i < names.size(); ++i) {
+            if (i == failing && unplaceable) {
+                set.push_back(std::make_unique<Unplaceable>(folder(), names[i], TCodePage::OEM, good.get()));
+            } else {
+                set.push_back(std::make_unique<ExportDebts2DBF>(folder(), names[i], TCodePage::OEM,
+                                                                i == failing ? rows : good.get()));
+            }
+            set.back()->table().setClock(&ExportTest::writtenOn);
+        }
+        std::vector<ExportDS2dBaseTable*> files;
+        for (auto& f : set) files.push_back(f.get());
+        return exportSet(files);
+    };
+    auto older = dataset({{"FILIAL_N", data::DataType::Integer}}, {{7}});
+    ASSERT_TRUE(writeSet(older.get(), 0, false));
+    QStringList before = files();
+    ASSERT_EQ(before.size(), 6);
+    std::vector<QByteArray> bytes;
+    for (const QString& f : before) bytes.push_back(fileBytes(file(f)));
+    auto broken = dataset({{"FILIAL_N", data::DataType::Integer}, {"EXTRA", data::DataType::String}},
+                          {{1, Variant::null()}, {3, QStringLiteral("x")}});
+    struct Case {
+        const char* name;
+        bool unplaceable;
+    };
+    for (const Case& c :
+         {Case{"the fourth file's rows fail", false}, Case{"the fourth file finds no place", true}}) {
+        SCOPED_TRACE(c.name);
+        dialogs.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes, ui::ModalResult::Yes,
+                           ui::ModalResult::Yes, ui::ModalResult::Yes, ui::ModalResult::Yes};
+        EXPECT_ANY_THROW(writeSet(broken.get(), 3, c.unplaceable));
+        EXPECT_EQ(files(), before) << "no temporary file stays";
+        for (int i = 0; i < before.size(); ++i)
+            EXPECT_EQ(fileBytes(file(before[i])), bytes[i]) << before[i].toStdString();
+    }
+    // The whole set is replaced once every answer is yes; one no before the last question writes nothing.
+    dialogs.shown.clear();
+    dialogs.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes, ui::ModalResult::Yes, ui::ModalResult::No};
+    EXPECT_FALSE(writeSet(older.get(), -1, false));
+    EXPECT_EQ(dialogs.shown.size(), 4u);
+    for (int i = 0; i < before.size(); ++i) EXPECT_EQ(fileBytes(file(before[i])), bytes[i]);
+    dialogs.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes, ui::ModalResult::Yes,
+                       ui::ModalResult::Yes, ui::ModalResult::Yes, ui::ModalResult::Yes};
+    ASSERT_TRUE(writeSet(older.get(), -1, false));
+    EXPECT_EQ(files(), before);
+    for (const QString& f : before) EXPECT_EQ(oemRecords(file(f)), kDebtRecords) << f.toStdString();
+}
+
 TEST_F(ExportTest, TheDescriptionListsTheFieldsAndTheRowsInTheAnsiPage) {
     auto rows = dataset({{"FILIAL_N", data::DataType::Integer},
                          {"CL_NAME", data::DataType::String},

@@ -305,19 +305,47 @@ TEST_F(OperationPaymentTest, TheWholeDebtClosesTheContractInTheSameCommitOnlyOnY
     EXPECT_EQ(OperationPayment::scRememberedKind(), okREPAY);
 }
 
-TEST_F(OperationPaymentTest, AnExcessGoesIntoThePrincipal) {
+// A repayment past the whole debt is refused at the sum before anything is asked or written; the
+// whole debt, typed or taken by the closing kind, closes the contract at exactly nothing owed.
+TEST_F(OperationPaymentTest, AnExcessOverTheWholeDebtIsRefusedAtTheSum) {
     const int contract = newPaymentContract();
-    auto p = payment();
-    p->open(contract, -1, kDebtDay, nullptr);
-    p->setSum(1300.00);
-    boxes.answers = {ui::ModalResult::Yes};
-    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
-    EXPECT_EQ(boxes.shown.back().text, QStringLiteral("Закрыть договор?"));
-    EXPECT_EQ(
-        scalar(
-            QStringLiteral("select OP_SUM as V from PENALTY_OPERATIONS where OP_ID = %1").arg(p->savedOpId()))
-            .toInt(),
-        112000);
+    const QString before = tablesPicture();
+    for (const double sum : {1180.01, 1300.00}) {
+        SCOPED_TRACE(sum);
+        auto p = payment();
+        p->open(contract, -1, kDebtDay, nullptr);
+        p->setSum(sum);
+        const std::size_t shown = boxes.shown.size();
+        try {
+            p->save();
+            ADD_FAILURE() << "saved";
+        } catch (const OperationFieldError& e) {
+            EXPECT_EQ(e.field(), OperationFieldError::fSum);
+            EXPECT_EQ(e.message(), QStringLiteral("Сумма больше всего долга по договору на дату операции: "
+                                                  "1180.00. Введите не больше долга."));
+        }
+        EXPECT_EQ(boxes.shown.size(), shown) << "no question before the refusal";
+        EXPECT_EQ(tablesPicture(), before);
+    }
+    for (const bool byKind : {false, true}) {
+        SCOPED_TRACE(byKind);
+        const int other = newPaymentContract();
+        auto p = payment();
+        p->open(other, -1, kDebtDay, nullptr);
+        if (byKind) {
+            p->setKind(okCLOSE);
+        } else {
+            p->setSum(1180.00);
+        }
+        EXPECT_EQ(p->sum(), 118000);
+        boxes.answers = {ui::ModalResult::Yes};
+        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+        EXPECT_EQ(scalar(QStringLiteral("select OP_SUM as V from PENALTY_OPERATIONS where OP_ID = %1")
+                             .arg(p->savedOpId()))
+                      .toInt(),
+                  100000)
+            << "the principal part is the principal owed";
+    }
 }
 
 TEST_F(OperationPaymentTest, AnIncreaseStoresANegativeSumAndAsksNothing) {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <memory>
 
 #include "kv_MainDb.h"
 #include "tests/src/desk/PaymentRows.h"
-#include "tests/support/PrivateServer.h"
+#include "tests/support/ServerSuite.h"
+#include "u_TakingSaleDown.h"
 
 using namespace desktest;
 using namespace TolvLogic;
@@ -18,22 +18,10 @@ using tolvtest::PrivateServer;
 
 namespace {
 
-class ServerLocksTest : public ::testing::Test {
+class ServerLocksTest : public tolvtest::ServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        server = std::make_unique<PrivateServer>();
-        if (!server->started()) return;
-        url = server->databaseUrl(QStringLiteral("tolvanix.fdb"));
-        tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
-        connection = std::make_unique<tolvtest::ProgramConnection>(url, QStringLiteral("SYSDBA"),
-                                                                   PrivateServer::sysdbaPassword());
-        db = &connection->db();
-        change = &connection->changeTransact();
-    }
-    static void TearDownTestSuite() {
-        connection.reset();
-        server.reset();
-    }
+    static void SetUpTestSuite() { openServerDatabase(QStringLiteral("tolvanix.fdb")); }
+    static void TearDownTestSuite() { closeServerDatabase(); }
     void SetUp() override {
         ASSERT_TRUE(server->started()) << server->error().toStdString();
         clearServices();
@@ -62,11 +50,6 @@ protected:
             .toInt();
     }
 
-    static inline std::unique_ptr<PrivateServer> server;
-    static inline QString url;
-    static inline std::unique_ptr<tolvtest::ProgramConnection> connection;
-    static inline fb::Database* db = nullptr;
-    static inline fb::Transaction* change = nullptr;
     std::unique_ptr<TVersionConfig> config;
     tolvtest::ScopedUserIni userIni;
     OwnSettingsFile ini{"[FISCAL_MARIYA]\r\nFRisEnabled=0\r\n"};
@@ -84,12 +67,7 @@ TEST_F(ServerLocksTest, APaymentOnAContractAnotherProcessHoldsIsRefusedAndThenSe
     ASSERT_EQ(p->debt().getTotal(), 118000);
 
     QProcess holder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TOLV_SYSDBA_PASSWORD"), PrivateServer::sysdbaPassword());
-    holder.setProcessEnvironment(env);
-    holder.start(QStringLiteral(TOLV_ROW_HOLDER), {url, QString::number(contract), QStringLiteral("25000")});
-    ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
-    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+    startHolder(holder, {QString::number(contract), QStringLiteral("25000")});
 
     boxes.answers = {ui::ModalResult::Yes};
     EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten);
@@ -97,9 +75,7 @@ TEST_F(ServerLocksTest, APaymentOnAContractAnotherProcessHoldsIsRefusedAndThenSe
     EXPECT_EQ(p->sum(), 118000) << "the input stays";
     EXPECT_EQ(operations(contract), 0);
 
-    holder.write("go\n");
-    ASSERT_TRUE(holder.waitForFinished(30000));
-    ASSERT_EQ(holder.exitCode(), 0) << holder.readAllStandardError().toStdString();
+    finishHolder(holder);
 
     boxes.answers = {ui::ModalResult::Yes};
     EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten) << "the debt of before is refused";
@@ -116,6 +92,74 @@ TEST_F(ServerLocksTest, APaymentOnAContractAnotherProcessHoldsIsRefusedAndThenSe
             .toInt(),
         csOPENED)
         << "not closed while it owes";
+}
+
+// Taking a pledge off sale while another process holds the contract, then after that process took it
+// off sale or sold it: refused as busy, then as changed; no service, no order, the other's state stays.
+TEST_F(ServerLocksTest, TakingOffSaleAPledgeAnotherProcessTakesOffOrSellsStoresNothing) {
+    struct Case {
+        const char* name;
+        QStringList stores;  // %1 the contract
+        int state;
+        int sales;
+    };
+    const Case cases[] = {
+        {"taken off sale there",
+         {"delete from TOSALE where CONTRACT_ID = %1",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = %1"},
+         csOPENED,
+         0},
+        {"sold there",
+         {"delete from TOSALE where CONTRACT_ID = %1",
+          "insert into SALES (CONTRACT_ID, AGENT_ID, SALE_SUM) values (%1, 0, 600000)",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 2 where CONTRACT_ID = %1"},
+         csSALED,
+         1},
+    };
+    newService(QStringLiteral("Зняття з продажу"), astSALEDOWN, QStringLiteral("FORSALE_PRICE*0.05"), true,
+               93);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int contract = newPaymentContract();
+        udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = %1")
+                         .arg(contract));
+        udb::execSql(QStringLiteral("insert into TOSALE (CONTRACT_ID, AGENT_ID, TOSALE_SUM, TOSALE_DATE, "
+                                    "NON_CALC_DAYS) values (%1, 0, 600000, %2, 0)")
+                         .arg(contract)
+                         .arg(lit(kDebtDay.addDays(-5))));
+        TakingSaleDown d(db);
+        d.open(contract, kDebtDay, nullptr);
+        ASSERT_EQ(d.services()->getTotal(true), 30000);
+
+        QProcess holder;
+        QStringList args{
+            QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = %1 with lock")
+                .arg(contract)};
+        for (const QString& sql : c.stores) args << sql.arg(contract);
+        startHolder(holder, args);
+        EXPECT_THROW(d.save(), ContractBusy);
+        finishHolder(holder);
+        EXPECT_THROW(d.save(), ContractChanged);
+        d.rollback();
+        EXPECT_EQ(
+            scalar(QStringLiteral("select CONTRACT_STATE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                       .arg(contract))
+                .toInt(),
+            c.state);
+        EXPECT_EQ(
+            scalar(QStringLiteral("select count(*) as V from SALES where CONTRACT_ID = %1").arg(contract))
+                .toInt(),
+            c.sales);
+        EXPECT_EQ(
+            scalar(QStringLiteral("select count(*) as V from ADD_SERVICES where ID_OBJ = %1").arg(contract))
+                .toInt(),
+            0);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) as V from WARRANTES where ID_CONTRACT = %1 and "
+                                        "ID_SERVICE_EVENT = 3")
+                             .arg(contract))
+                      .toInt(),
+                  0);
+    }
 }
 
 }  // namespace

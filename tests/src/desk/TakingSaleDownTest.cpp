@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "kv_Valuta.h"
@@ -314,6 +315,114 @@ TEST_F(TakingSaleDownTest, AFailureAtAnyStepLeavesEveryTableAsItWas) {
         EXPECT_TRUE(sim.log().isEmpty()) << "the printed receipt is not printed again";
         EXPECT_EQ(contractState(contract), csOPENED);
         EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 1);
+    }
+}
+
+// Two workstations on one pledge, each dialog in its own transaction: only the first store stands, with
+// one service, one receipt and one services order; the second refuses before anything is written.
+TEST_F(TakingSaleDownTest, ASecondWorkstationStoresNothingOnAPledgeNoLongerOnSale) {
+    // A day of its own: its orders hold this test's services only.
+    day = kDebtDay.addDays(3);
+    const auto servicesOfTheDay = [this] {
+        return scalar(QStringLiteral("select coalesce(sum(PRICE), 0) as V from ADD_SERVICES where ID_OBJ > 0 "
+                                     "and DATA = %1")
+                          .arg(lit(day)))
+            .toInt();
+    };
+    const auto dayReceipts = [this] {
+        return scalar(QStringLiteral("select coalesce(sum(W.W_SUM), 0) as V from WARRANTES W join "
+                                     "DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES where D.CODE = "
+                                     "'RECEIPT_SERVICE' and W.ID_SERVICE_EVENT = 3 and W.W_DATE = %1")
+                          .arg(lit(day)))
+            .toInt();
+    };
+    struct Case {
+        const char* name;
+        // What the other workstation does between the opening and the store of the second dialog; with
+        // a first dialog, it is taken off sale there first (after its commit, or with its store open).
+        std::function<void(int contract)> meanwhile;
+        bool first = false;
+        bool whileOpen = false;
+        int state = csOPENED;  // the contract's state the other workstation leaves
+        QString refusal;       // "busy", "changed", or the start of the message
+    };
+    const auto sell = [](int contract) {
+        udb::execSql(QStringLiteral("delete from TOSALE where CONTRACT_ID = %1").arg(contract));
+        udb::execSql(
+            QStringLiteral("insert into SALES (CONTRACT_ID, AGENT_ID, SALE_SUM) values (%1, 0, 600000)")
+                .arg(contract));
+        udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 2 where CONTRACT_ID = %1")
+                         .arg(contract));
+    };
+    const auto inAct = [](int contract) {
+        const int act = scalar(QStringLiteral("select gen_id(GEN_ACT_ID, 1) as V from RDB$DATABASE")).toInt();
+        udb::execSql(
+            QStringLiteral("insert into ACT (ID, NUM, ACT_DATE) values (%1, 'A-%1', current_date)").arg(act));
+        udb::execSql(
+            QStringLiteral("insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT) values (gen_id(GEN_ACT_SUBJ_ID, "
+                           "1), %1, %2)")
+                .arg(act)
+                .arg(contract));
+    };
+    const Case cases[] = {
+        {.name = "taken off after the first commit", .first = true, .refusal = "changed"},
+        {.name = "taken off while the first store is open",
+         .first = true,
+         .whileOpen = true,
+         .refusal = "busy"},
+        {.name = "sold meanwhile", .meanwhile = sell, .state = csSALED, .refusal = "changed"},
+        {.name = "listed in an act meanwhile",
+         .meanwhile = inAct,
+         .state = csONSALE,
+         .refusal = QStringLiteral("Этот договор добавлен в акт №A-")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int contract = onSale();
+        auto first = dialog(contract);
+        auto second = dialog(contract);
+        const int receiptsBefore = dayReceipts();
+        QString atTheSecond;
+        QString refusal;
+        const auto trySecond = [&] {
+            atTheSecond = everything();
+            const int compsBefore = comps();
+            try {
+                second->save();
+                ADD_FAILURE() << "the second workstation stored";
+            } catch (const ContractBusy&) {
+                refusal = QStringLiteral("busy");
+            } catch (const ContractChanged& e) {
+                EXPECT_EQ(e.message(), TakingSaleDown::text("changedElsewhere"));
+                refusal = QStringLiteral("changed");
+            } catch (const core::Exception& e) {
+                refusal = e.message();
+            }
+            EXPECT_EQ(everything(), atTheSecond) << "nothing written";
+            EXPECT_EQ(comps(), compsBefore) << "no receipt";
+            EXPECT_FALSE(second->isSaved());
+        };
+        sim.clearLog();
+        if (c.first) {
+            if (c.whileOpen) first->beforeReceipt = trySecond;
+            ASSERT_EQ(first->save(), TakingSaleDown::SaveResult::Saved);
+            if (!c.whileOpen) trySecond();
+        } else {
+            c.meanwhile(contract);
+            trySecond();
+            first->rollback();
+        }
+        EXPECT_TRUE(refusal.startsWith(c.refusal)) << refusal.toStdString();
+        const int charged = c.first ? 1 : 0;
+        EXPECT_EQ(comps(), charged);
+        EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), charged);
+        EXPECT_EQ(dayReceipts() - receiptsBefore, 30000 * charged);
+        EXPECT_EQ(dayReceipts(), servicesOfTheDay()) << "the day's orders hold what the stored rows moved";
+        EXPECT_EQ(contractState(contract), c.first ? csOPENED : c.state);
+        EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)),
+                  c.state == csONSALE && !c.first ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("SALES where CONTRACT_ID = %1").arg(contract)),
+                  c.state == csSALED ? 1 : 0);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -61,6 +62,43 @@ TEST_F(Events, TheFifteenEventsRegisterWithTheirCodesNamesAndActiveSamples) {
     TolvReports::createDocumentEvents(true);
     ASSERT_EQ(sys().getEventsCount(), 15);
     for (int i = 0; i < 15; ++i) EXPECT_EQ(sys().getEvent(i)->getName(), QString::fromUtf8(cases[i].uk));
+}
+
+// The first-run wizard registers the events anew with the templates picked by the documents' language:
+// the shipped samples are all Russian, so a Ukrainian country keeps them printing (no event would have
+// a document otherwise), while an event that has a template of the language takes that one.
+TEST_F(Events, TheWizardKeepsTheShippedSamplesPrintingInEitherLanguage) {
+    const QString extra = dir_.filePath(QStringLiteral("reportSystem/OP_PAY/[ua]Квитанція.rtf"));
+    ASSERT_TRUE(
+        QFile::copy(dir_.filePath(QStringLiteral("reportSystem/OP_PAY/[ru]Погашение кредита.rtf")), extra));
+    TolvReports::createDocumentEvents(false);
+    ReportSys::checkForNewReports(sys());
+    event<ReportSys::ReportEvnt>("OP_PAY")->getTemplate(1)->setActive(false);
+    sys().save();
+    for (const char* language : {"ua", "ru"}) {
+        SCOPED_TRACE(language);
+        sys().addLanguage(QStringLiteral("no"), QStringLiteral(" "));
+        sys().addLanguage(QStringLiteral("ru"), QStringLiteral("Россия"));
+        sys().addLanguage(QStringLiteral("ua"), QStringLiteral("Україна"));
+        sys().setCurrentLanguage(QLatin1String(language));
+        TolvReports::createDocumentEvents(true);
+        ASSERT_EQ(sys().getEventsCount(), 15);
+        for (int i = 0; i < 15; ++i) {
+            ReportSys::ReportEvnt* e = sys().getEvent(i);
+            SCOPED_TRACE(e->getCode().toStdString());
+            ASSERT_EQ(e->getActiveTemplatesCount(), 1);
+            const bool own = e->getCode() == QLatin1String("OP_PAY");
+            for (int t = 0; t < e->getTemplatesCount(); ++t) {
+                const ReportSys::ReportTemplate* tp = e->getTemplate(t);
+                EXPECT_EQ(tp->isActive(), !own || tp->getLanguage() == QLatin1String(language))
+                    << tp->getFileName().toStdString();
+            }
+        }
+        // What the next start reads: the file as the wizard left it.
+        ReportSys::ReportSystem::releaseInstance();
+        TolvReports::createDocumentEvents(false);
+        for (int i = 0; i < 15; ++i) EXPECT_EQ(sys().getEvent(i)->getActiveTemplatesCount(), 1);
+    }
 }
 
 TEST_F(Events, PaymentTakesTheOperationFirstAndClosingTheContract) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include "ExchangeFileCheck.h"
@@ -37,6 +40,8 @@ const QString kDamaged = QStringLiteral("u_ExportImport.Importer.unzipImportFile
 const QString kNoEntry = QStringLiteral("u_ExportImport.Importer.unzipImportFile.Exception2");
 const QString kBadLine = QStringLiteral("u_ExportImport.Importer.readText.Exception");
 const QString kNoInfo = QStringLiteral("f_Import.IDS_2");
+const QString kTooLong = QStringLiteral("u_ExportImport.Importer.readText.TooLongLine");
+const QString kTooMany = QStringLiteral("u_ExportImport.Importer.readText.TooManyLines");
 
 ExchangeContent sample() {
     ExchangeContent c;
@@ -207,7 +212,13 @@ TEST(ExchangeFileTest, HostileTextsEndInAKeyedMessage) {
         {"a 1,000,000-character value",
          withLine("insert into PENALTY_CONTRACTS ( CONTRACT_ID,NOTE ) values ( '1','" +
                   QByteArray(1000000, 'x') + "' )"),
-         kBadLine},
+         kTooLong},
+        {"a line just within the bound",
+         withLine("insert into PENALTY_CONTRACTS ( CONTRACT_ID,NOTE ) values ( '1','" +
+                  QByteArray(kExchangeLineLimit - 100, 'x') + "' )"),
+         QStringLiteral("<read>")},
+        {"more lines than the bound",
+         withLine(kContract.toUtf8()) + QByteArray(kExchangeLineCountLimit, '\n'), kTooMany},
         {"a NUL byte",
          withLine(QByteArray("insert into PENALTY_DEPOSITS ( CONTRACT_ID ) values ( '1\0' )", 59)), kDamaged},
         {"invalid UTF-8", withLine("insert into PENALTY_DEPOSITS ( CONTRACT_ID ) values ( '\xC3\x28' )"),
@@ -224,6 +235,107 @@ TEST(ExchangeFileTest, HostileTextsEndInAKeyedMessage) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(outcome([&] { readExchangeText(c.text); }), c.key);
         EXPECT_EQ(outcome([&] { readExchangeFile(archiveOf({{"tolvanix.tmp", c.text}})); }), c.key);
+    }
+}
+
+// The refusal of a line names the line, and for a column outside the set its table and the column.
+TEST(ExchangeFileTest, AnUnexpectedColumnIsNamedWithItsTableAndLine) {
+    QByteArray text = writeExchangeText(sample());
+    text.replace("DEPOSIT_PERC,DEPOSIT_SUM )", "DEPOSIT_PERC,PASSWD )");
+    const qsizetype lineNo = text.left(text.indexOf("PASSWD")).count('\n') + 1;
+    try {
+        readExchangeText(text);
+        ADD_FAILURE() << "read";
+    } catch (const ExchangeFileError& e) {
+        EXPECT_EQ(e.key(), kBadLine);
+        EXPECT_TRUE(
+            e.message().endsWith(QStringLiteral("строке %1:\nНедопустимое поле в записи файла экспорта: "
+                                                "PENALTY_DEPOSITS.PASSWD")
+                                     .arg(lineNo)))
+            << e.message().toStdString();
+    }
+}
+
+// ---- a file past the bounds, in a process whose memory is capped -----------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space this process holds now, in bytes.
+qint64 addressSpace() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
+    return 0;
+}
+
+// Run only by the test below, in a process of its own: reads the file under the cap it is given (an
+// address space that many megabytes above what the process holds at the start; under AddressSanitizer,
+// whose shadow takes the address space, the cap is its resident-memory limit set by the parent) and
+// prints the key of the refusal.
+TEST(ExchangeFileCappedTest, DISABLED_ReadUnderTheCap) {
+    const QString file = qEnvironmentVariable("TOLV_CAPPED_FILE");
+    ASSERT_FALSE(file.isEmpty());
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray archive = in.readAll();
+    if (!kSanitized) {
+        const rlim_t cap =
+            rlim_t(addressSpace() + qEnvironmentVariable("TOLV_CAPPED_MB").toLongLong() * 1024 * 1024);
+        const rlimit limit{cap, cap};
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    }
+    const QString key = outcome([&] { readExchangeFile(archive); });
+    std::cout << "KEY=" << key.toStdString() << std::endl;
+}
+
+// 256 MB of line breaks packed into a quarter of a megabyte: the reader walks the lines and refuses
+// the file with its own message, within a memory of a few hundred megabytes; an allocation that fails
+// is refused as well, never ending the program.
+TEST(ExchangeFileTest, AFileOfLineBreaksIsRefusedInACappedMemory) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lines.zip"));
+    {
+        const QByteArray archive = archiveOf({{"tolvanix.tmp", QByteArray(kExchangeEntryLimit, '\n')}});
+        EXPECT_LT(archive.size(), 300 * 1024);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(archive);
+    }
+    struct Case {
+        const char* name;
+        int capMb;
+        QString key;
+    };
+    std::vector<Case> cases = {{"room for the entry", 640, kTooMany}};
+    // AddressSanitizer ends the process on an allocation it cannot make instead of throwing.
+    if (!kSanitized)
+        cases.push_back(
+            {"no room for the entry", 64, QStringLiteral("u_ExportImport.Importer.readText.NoMemory")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TOLV_CAPPED_FILE"), file);
+        env.insert(QStringLiteral("TOLV_CAPPED_MB"), QString::number(c.capMb));
+        if (kSanitized) {
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       QStringLiteral("detect_leaks=0:soft_rss_limit_mb=%1").arg(c.capMb + 400));
+        }
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=ExchangeFileCappedTest.DISABLED_ReadUnderTheCap")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("KEY=") + c.key + u'\n')) << output.toStdString();
     }
 }
 

@@ -54,11 +54,13 @@ const QString kContractImport = QStringLiteral(
 const QString kAct = QStringLiteral(
     "insert into ACT ( ACT_DATE,ID,ID_NATIVE,ID_SUBJTYPE,IS_BLOCKED,NUM ) values ( "
     "'20.03.2010','60','60','1','1','А-7' )");
+// An item of the act: the branch's item ids 70, 71 ... for items 61, 62 ..., one act row an item.
 QString actItem(int id) {
     return QStringLiteral(
                "insert into ACT_SUBJ ( DEB_SUM,ID,ID_ACT,ID_CONTRACT,ID_SUBJ_CONTR ) values ( "
-               "'100','%1','60','123','70' )")
-        .arg(id);
+               "'100','%1','60','123','%2' )")
+        .arg(id)
+        .arg(id + 9);
 }
 QString goldItem(int id, const QString& probe) {
     return QStringLiteral(

@@ -172,6 +172,26 @@ TEST_F(ExportImportUniqueTest, RegisterOrdersFollowTheBranchsContractAndCashBook
               QStringLiteral("31,%1,5001,7001;32,%1,NULL,NULL;33,NULL,NULL,NULL").arg(registers[0]));
 }
 
+// The branch's item id of an act item equals an office item that an office act holds: an item stands in
+// one act at most, and the imported item is linked to the branch's item all the same.
+TEST_F(ExportImportUniqueTest, AnImportedActsItemNeverMeetsAnOfficeItemOfTheSameId) {
+    const tolvtest::OwnSettingsFile settings("[LANG_MASTER]\ninterfeyce_lang=1\n");
+    exec(
+        QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+                       "values (30, '2010-01-01', '1-1', 1)"));
+    exec(QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (70, 30, 'Годинник')"));
+    exec(QStringLiteral("insert into ACT (ID, NUM) values (2, 'О-1')"));
+    exec(QStringLiteral(
+        "insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT, ID_SUBJ_CONTR) values (13, 2, 30, 70)"));
+    importContractOnce();
+    begin();
+    EXPECT_EQ(section(parts_->acts, kActLines).at(0).status, QStringLiteral("Добавлен"));
+    commit();
+    const QString item = rows(QStringLiteral("select ID from SUBJECTS where ID_NATIVE = 70"));
+    EXPECT_EQ(rows(QStringLiteral("select ID_CONTRACT, ID_SUBJ_CONTR from ACT_SUBJ order by ID_CONTRACT")),
+              QStringLiteral("30,70;5001,%1").arg(item));
+}
+
 TEST_F(ExportImportUniqueTest, AnActImportedAgainIsReplacedOnlyWhenTheUserAgrees) {
     const tolvtest::OwnSettingsFile settings("[LANG_MASTER]\ninterfeyce_lang=1\n");
     const QString question = QStringLiteral(

@@ -119,6 +119,39 @@ TEST_F(BookOfOperations, PrintsBranchHeadsLinesAndPageFooters) {
     EXPECT_TRUE(all.contains(QStringLiteral("Бухгалтер")));
 }
 
+// The window reuses the one module: a period of one contract, then of two, then of one again; each
+// contract prints its own lines, never none and never the previous report's.
+TEST_F(BookOfOperations, EachContractPrintsItsOwnLinesWhateverTheRowCount) {
+    const int branch = contracttest::newBranch(43, QStringLiteral("Одиночный"), false);
+    const auto paid = [branch](DateTime date, const QString& number, int perc) {
+        pay(deal({.branch = branch, .date = date, .number = number}), date, 0, perc);
+    };
+    paid(day(5, 5, 2023), QStringLiteral("S-1"), 1111);
+    paid(day(5, 6, 2023), QStringLiteral("S-2"), 2222);
+    paid(day(6, 6, 2023), QStringLiteral("S-3"), 3333);
+    paid(day(5, 7, 2023), QStringLiteral("S-4"), 4444);
+    const struct {
+        const char* name;
+        DateTime begin, end;
+        QStringList shown, hidden;
+    } periods[] = {
+        {"one", day(1, 5, 2023), day(31, 5, 2023), {"11.11"}, {"22.22", "33.33", "44.44"}},
+        {"two", day(1, 6, 2023), day(30, 6, 2023), {"22.22", "33.33"}, {"11.11", "44.44"}},
+        {"one again", day(1, 7, 2023), day(31, 7, 2023), {"44.44"}, {"11.11", "22.22", "33.33"}},
+    };
+    TolvReports::TDMReps& module = TolvReports::TDMReps::instance();
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(module.showBookOps(p.begin, p.end, branch));
+        const QString text = preporttest::pdfText(launches.lastPdf());
+        for (const QString& sum : p.shown)
+            EXPECT_TRUE(text.contains(QStringLiteral("Оплата процентов")) && text.contains(sum))
+                << sum.toStdString() << "\n"
+                << text.toStdString();
+        for (const QString& sum : p.hidden) EXPECT_FALSE(text.contains(sum)) << sum.toStdString();
+    }
+}
+
 // ---- accruals -----------------------------------------------------------------------------------------
 
 class Accruals : public ReportSuite {};

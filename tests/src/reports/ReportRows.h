@@ -95,8 +95,11 @@ inline void imported(int contractId, const QString& client) {
 class Launches {
 public:
     Launches()
-        : start_(os::setStartHandler([this](const QString& line) {
-              lines.append(line);
+        : start_(os::setStartHandler([this](const QString& program, const QStringList& arguments) {
+              // Each item in double quotes, as a command line would show it.
+              QStringList items{program};
+              items += arguments;
+              lines.append(u'"' + items.join(QStringLiteral("\" \"")) + u'"');
               return os::StartResult{true, 77, {}};
           })),
           open_(os::setOpenHandler([this](const QString& path) {

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "dm_Reps.h"
+#include "kv_FileUtils.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Program.h"
@@ -210,6 +213,72 @@ TEST_F(ViewerLaunch, TheProgramDoesNotWaitForTheViewer) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString file = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(pdfText(file).contains(QStringLiteral("Слово: долго")));
+}
+
+// A double quote in the viewer's path: the program and the file reach the viewer as they are, each one
+// argument, and the viewer gets the very PDF the program wrote.
+TEST_F(ViewerLaunch, AQuoteInTheViewersPathReachesTheViewerAsItIs) {
+    start("[Reports]\nVIEWER=viewers/my \"pdf\" viewer\n");
+    const QString got = QDir(os::programDir()).filePath(QStringLiteral("got"));
+    script(QStringLiteral("viewers/my \"pdf\" viewer"),
+           QStringLiteral("printf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(got).toUtf8());
+    report.setVariable(QStringLiteral("Word"), QStringLiteral("кавычка"));
+    ASSERT_TRUE(TolvReports::showReportInViewer(report, true));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(got) && t.elapsed() < 10000) QThread::msleep(20);
+    QFile f(got);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the viewer never ran";
+    const QStringList args = QString::fromUtf8(f.readAll()).split(u'|');
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_EQ(args[0], QStringLiteral("1"));
+    ASSERT_EQ(pdfs().size(), 1);
+    EXPECT_EQ(args[1], QDir(utl::SettingsFile::tempDir()).filePath(pdfs()[0]));
+    EXPECT_TRUE(pdfText(args[1]).contains(QStringLiteral("Слово: кавычка")));
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// A viewer that fails at once (it cannot show the file, or it cannot start at all) is told to the user
+// with the full path of the report's file, which is kept.
+TEST_F(ViewerLaunch, AViewerThatFailsIsToldWithTheFilesPath) {
+    const os::LaunchFailureHandler previous = os::setLaunchFailureHandler(FileUtils::reportLaunchFailure);
+    const auto restore = qScopeGuard([&] { os::setLaunchFailureHandler(previous); });
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool started;
+        QString why;
+    };
+    const Case cases[] = {
+        {"ends with a failure", "#!/bin/sh\nexit 4\n", true, "завершилась с ошибкой (код 4)"},
+        {"cannot start", "#!/no/such/shell\n", false, "не запустилась"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start("[Reports]\nVIEWER=viewers/failing\n");
+        boxes.shown.clear();
+        const QString viewer = QDir(os::programDir()).filePath(QStringLiteral("viewers/failing"));
+        QDir().mkpath(QFileInfo(viewer).absolutePath());
+        QFile v(viewer);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write(c.body);
+        v.close();
+        v.setPermissions(v.permissions() | QFile::ExeOwner);
+        report.setVariable(QStringLiteral("Word"), QStringLiteral("сбой"));
+        EXPECT_EQ(TolvReports::showReportInViewer(report, true), c.started);
+        // A failure after the start is seen by the event loop.
+        QElapsedTimer waited;
+        waited.start();
+        while (boxes.shown.empty() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        ASSERT_EQ(pdfs().size(), 1);
+        const QString pdf = QDir(utl::SettingsFile::tempDir()).filePath(pdfs()[0]);
+        EXPECT_TRUE(boxes.shown[0].text.contains(pdf)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(c.why)) << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Слово: сбой")));
+        settings_.reset();
+    }
 }
 
 }  // namespace

@@ -398,6 +398,11 @@ TEST_F(LanguageSwitchTest, SwitchingToUkrainianRetranslatesReconnectsAndIsKeptFo
         EXPECT_EQ(documents.getLanguageName(QStringLiteral("ru")), QStringLiteral("Російська"));
         EXPECT_EQ(documents.getLanguageName(QStringLiteral("ua")), QStringLiteral("Українська"));
         EXPECT_EQ(documents.getCurrentLanguage(), QStringLiteral("ru"));  // country_index 1
+        // The document entries of «Отчеты» read the events' names: Ukrainian now.
+        const ReportSys::ReportEvnt* opening = documents.getEventByCode(QStringLiteral("CNTR_OPEN"));
+        EXPECT_EQ(opening->getName(), QStringLiteral("Договір - Укладання договору"));
+        EXPECT_EQ(documents.getEventByCode(QStringLiteral("CB_CASHBOOK"))->getName(),
+                  QStringLiteral("Каса - Касова книга"));
         EXPECT_EQ(translated(QStringLiteral("field.CONTRACT")), QStringLiteral("Договір"));
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Ломбард - MANAGER [tolvanix.fdb] "));
         // The active language again: the whole switch once more.

@@ -21,6 +21,7 @@
 #include "kv_FbDbArchiver.h"
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
+#include "platform/grid/GridView.h"
 #include "platform/os/Shell.h"
 #include "tests/src/shell/ShellFixture.h"
 
@@ -307,6 +308,39 @@ TEST_F(MainBackupTest, AFailureLeavesTheConnectionClosedUntilTheReconnectAction)
 }
 
 // The daily check runs at the end of the first show, through the program's whole start.
+// The backup closes the connection and every list on it: afterwards the contract list is there again,
+// as the search panel filters it, on the contract that was current, and the debt frame shows it. The
+// reconnect action brings the list back the same way.
+TEST_F(MainBackupTest, TheContractListComesBackOnItsContractAfterABackupAndAReconnect) {
+    writeIni(QStringLiteral("tolvanix.fdb"), backup, false);
+    makeWindow();
+    login();
+    main->openContractList();
+    data::Dataset* list = main->ContractsDS->dataSet();
+    ASSERT_TRUE(list->active());
+    const int rows = list->recordCount();
+    ASSERT_GE(rows, 3);
+    list->setRecNo(3);
+    const int contract = list->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+    ASSERT_GT(contract, 0);
+    for (const char* way : {"backup", "reconnect"}) {
+        SCOPED_TRACE(way);
+        boxes.shown.clear();
+        if (QLatin1String(way) == QLatin1String("backup")) {
+            ZipperAnswers zipper(Zip::Start);
+            main->action(QStringLiteral("a_RunBackup"))->trigger();
+            EXPECT_EQ(zipper.shown, 1);
+        } else {
+            main->action(QStringLiteral("ReconnectAct"))->trigger();
+        }
+        EXPECT_TRUE(db().connected());
+        list = main->ContractsDS->dataSet();
+        ASSERT_TRUE(list->active());
+        EXPECT_EQ(list->recordCount(), rows);
+        EXPECT_EQ(list->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), contract);
+    }
+}
+
 class MainBackupStartTest : public ::testing::Test {
 protected:
     void SetUp() override {

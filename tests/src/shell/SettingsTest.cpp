@@ -556,11 +556,13 @@ TEST(SettingsTexts, TheDialogSpeaksBothLanguages) {
     TSettingsForm f;
     struct Case {
         int language;
-        QString firstTab, lastTab, ids0, scale;
+        QString firstTab, lastTab, ids0, scale, dataDump;
     };
     const Case cases[] = {
-        {1, "База Данных", "Посылка", "Связь с фискальным регистратором отключена", "Тарифная сетка.."},
-        {2, "База Даних", "Посилка", "Зв'язок з фіскальним реєстратором відключено", "Тарифна сітка.."},
+        {1, "База Данных", "Посылка", "Связь с фискальным регистратором отключена", "Тарифная сетка..",
+         "Выгрузка данных для бухгалтерии"},
+        {2, "База Даних", "Посилка", "Зв'язок з фіскальним реєстратором відключено", "Тарифна сітка..",
+         "Вивантаження даних для бухгалтерії"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -569,6 +571,9 @@ TEST(SettingsTexts, TheDialogSpeaksBothLanguages) {
         EXPECT_EQ(f.PageControl->tabText(7), c.lastTab);
         EXPECT_EQ(f.message("IDS_0"), c.ids0);
         EXPECT_EQ(f.message("IDS_6"), c.scale);
+        // The unload serves any accounting program: the permission names none.
+        EXPECT_EQ(f.findChild<QAbstractButton*>(QStringLiteral("chBx_canAgentDoDataDump"))->text(),
+                  c.dataDump);
     }
     ui::Translations::setLanguage(1);
     EXPECT_EQ(f.message("IDS_9"), QStringLiteral("\nЕсли вы хотите применить метод с сегодняшнего дня, "));

@@ -118,7 +118,22 @@ void ReportTemplate::takeLanguageFromFileName() {
 
 void ReportTemplate::save() {
     QDomElement node = event_->findMyNode(true);
+    // A template already written keeps one entry: the new one takes the old one's place.
+    QDomElement old;
+    for (QDomElement e = node.firstChildElement(QStringLiteral("template")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("template"))) {
+        if (e.attribute(QStringLiteral("fileName")) == fileName_) {
+            old = e;
+            break;
+        }
+    }
+    const QDomElement lastBefore = node.lastChildElement();
     event_->saveTemplate(node, this);
+    const QDomElement added = node.lastChildElement();
+    if (!old.isNull() && added != lastBefore) {
+        node.insertBefore(added, old);
+        node.removeChild(old);
+    }
     event_->getSystem()->writeDocument();
 }
 
@@ -297,12 +312,20 @@ void ReportEvnt::load() {
     QDomElement node = findMyNode(false);
     const QString folder = system_->getFolder() + code_ + u'/';
     if (!node.isNull()) {
+        // A language change picks the templates of the new language where the event has any; an event
+        // with templates of other languages only keeps them as they were, or it would print nothing.
+        bool languageServed = false;
+        for (QDomElement e = node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const QString language =
+                ReportTemplate::languageFromFileName(e.attribute(QStringLiteral("fileName")));
+            if (language == system_->getCurrentLanguage() || language == kNo) languageServed = true;
+        }
         for (QDomElement e = node.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             auto t = std::make_unique<ReportTemplate>(this);
             t->setName(e.text());
             t->setFileName(e.attribute(QStringLiteral("fileName")));
             t->setLanguage(ReportTemplate::languageFromFileName(t->getFileName()));
-            if (system_->getResetActive()) {
+            if (system_->getResetActive() && languageServed) {
                 const QString& language = t->getLanguage();
                 t->setActive(language == system_->getCurrentLanguage() || language == kNo);
                 e.setAttribute(QStringLiteral("active"), boolText(t->isActive()));

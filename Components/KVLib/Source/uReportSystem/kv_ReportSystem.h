@@ -150,6 +150,8 @@ public:
 
     const QString& getCode() const { return code_; }
     const QString& getName() const { return name_; }
+    // The name shown for the event: a language switch gives it the new language's name.
+    void setName(const QString& name) { name_ = name; }
     ReportSystem* getSystem() const { return system_; }
 
     // Parameter groups. A group whose code is already present is refused and stays the caller's.

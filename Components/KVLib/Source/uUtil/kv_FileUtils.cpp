@@ -3,7 +3,9 @@
 #include <QFileInfo>
 
 #include "kv_DateUtl.h"
+#include "kv_Translator.h"
 #include "platform/core/Exception.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/os/Host.h"
 #include "platform/os/Shell.h"
 
@@ -12,8 +14,35 @@ namespace FileUtils {
 void WinExec(const QString& path) {
     if (!QFileInfo::exists(path))
         throw core::Exception(QStringLiteral("file not found - FileUtils::WinExec() : ") + path);
-    // The result is not checked: a file without a handler is the desktop's to report.
-    os::openDocument(path);
+    // An opener that fails after its start is told by the launch failure handler; one that is missing
+    // or cannot start is told here, with the file, which is written all the same.
+    if (!os::openDocument(path)) {
+        const QString why =
+            os::whyNotOpened(path) == os::OpenFailure::NoDesktopOpener
+                ? kvtr::tr("kv_RtfUtil.noDesktopOpener",
+                           u"на компьютере нет программы xdg-open, которой рабочий стол открывает документы")
+                : kvtr::tr("kv_FileUtils.noProgram",
+                           u"на компьютере нет программы, которая открывает такие файлы");
+        ui::showWarning(kvtr::tr("kv_FileUtils.notOpened", u"Файл записан:\n%1\nи не открыт: %2.")
+                            .arg(QFileInfo(path).absoluteFilePath(), why));
+    }
+}
+
+void reportLaunchFailure(const os::LaunchFailure& failure) {
+    // The file is the last argument of every opener and viewer the program starts.
+    const QString file =
+        failure.arguments.isEmpty() ? QString() : QFileInfo(failure.arguments.last()).absoluteFilePath();
+    const QString program = QFileInfo(failure.program).fileName();
+    // xdg-open ends with 3 when the desktop knows no program for the file's type.
+    const QString why =
+        program == QLatin1String("xdg-open") && failure.exitCode == 3 && !failure.crashed
+            ? kvtr::tr("kv_FileUtils.noProgram",
+                       u"на компьютере нет программы, которая открывает такие файлы")
+            : kvtr::tr("kv_FileUtils.programFailed", u"программа %1 завершилась с ошибкой (код %2)")
+                  .arg(failure.program)
+                  .arg(failure.crashed ? QStringLiteral("-") : QString::number(failure.exitCode));
+    ui::showWarning(
+        kvtr::tr("kv_FileUtils.notOpened", u"Файл записан:\n%1\nи не открыт: %2.").arg(file, why));
 }
 
 ProcessInformation WinExecAndWait(const QString& commandLine, int /*showWindow*/, bool /*newConsole*/) {

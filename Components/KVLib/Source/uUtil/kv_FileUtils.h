@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/core/DateTime.h"
+#include "platform/os/Shell.h"
 
 namespace FileUtils {
 
@@ -21,6 +22,10 @@ void WinExec(const QString& path);
 // console flag are accepted for the callers' sake; a started program here opens its windows itself.
 // Raises a plain core::Exception with the command line and the system's reason when it cannot start.
 ProcessInformation WinExecAndWait(const QString& commandLine, int showWindow, bool newConsole);
+// Tells the user in a warning box, in the interface language, of a started program or opener that
+// failed soon after its start: the full path of the file it was given and how it ended. The program's
+// main window installs it as the launch failure handler.
+void reportLaunchFailure(const os::LaunchFailure& failure);
 // <folder>/<base>_<stamp><extension>: the file name without its folder and extension, "_", the date-time
 // stamp with time (0: now), the extension; without "<folder>/" when the folder is empty.
 QString datedFileName(const QString& folder, const QString& fileName, core::DateTime dateTime);

@@ -120,6 +120,12 @@ QString SettingsFile::tempDir() {
     return dir;
 }
 
+QString SettingsFile::workbookDir() {
+    if (getString(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString()).trimmed().isEmpty())
+        return tempDir();
+    return readPath(QStringLiteral("WordReports"), QStringLiteral("PATH"), QString());
+}
+
 void SettingsFile::reset() {
     state() = State{};
 }

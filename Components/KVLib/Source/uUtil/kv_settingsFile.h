@@ -47,6 +47,10 @@ public:
     static QString userIniFileName();
     // <tempPlaceDir>/Temp, created when missing.
     static QString tempDir();
+    // Where generated workbooks and lists are written: the folder of [WordReports] PATH when it is set
+    // (relative to the program folder), else tempDir(); never the program folder by default, which the
+    // user may not be allowed to write.
+    static QString workbookDir();
 
     static void setTmpPlace(TempFilePlace tmpPlace);
     static void checkInit();

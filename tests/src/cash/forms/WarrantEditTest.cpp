@@ -107,9 +107,9 @@ TEST_F(WarrantEditTest, NumbersComeFromTheCountersUnlessEdited) {
     d = newDialog();
     EXPECT_EQ(d->ed_Number->text(), QStringLiteral("24"));
     d->ed_Number->setText(QStringLiteral("24/1"));
-    fill(*d, -500);
+    fill(*d, 500);
     QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
-    EXPECT_EQ(stored().last(), QStringLiteral("24/1|0|-500|"));
+    EXPECT_EQ(stored().last(), QStringLiteral("24/1|0|500|"));
     EXPECT_EQ(counters(branch), QStringLiteral("24 / 9"));
 
     // Expense: its own counter, the identity field shown and required.
@@ -132,7 +132,8 @@ TEST_F(WarrantEditTest, NumbersComeFromTheCountersUnlessEdited) {
 }
 
 // A sum typed past what the order's column holds is refused at the field, in the program's words,
-// before anything reaches the database; the number is the column's text, letters included.
+// before anything reaches the database; the digits it refused are never saved as a shorter sum: OK
+// names the range again until the user types a sum the field takes.
 TEST_F(WarrantEditTest, ASumPastTheColumnIsRefusedAtTheField) {
     auto d = newDialog();
     d->show();
@@ -140,15 +141,57 @@ TEST_F(WarrantEditTest, ASumPastTheColumnIsRefusedAtTheField) {
     QLineEdit* sum = d->ce_Sum->findChild<QLineEdit*>();
     sum->selectAll();
     QTest::keyClicks(sum, QStringLiteral("123456789012"));
-    EXPECT_EQ(d->ce_Sum->lastRefusal(),
-              QStringLiteral("Значение должно быть от %1 до %2")
-                  .arg(d->ce_Sum->textFromValue(-21474836.47), d->ce_Sum->textFromValue(21474836.47)));
+    const QString range =
+        QStringLiteral("Значение должно быть от %1 до %2")
+            .arg(d->ce_Sum->textFromValue(-21474836.47), d->ce_Sum->textFromValue(21474836.47));
+    EXPECT_EQ(d->ce_Sum->lastRefusal(), range);
     EXPECT_TRUE(d->ce_Sum->lastRefusal().contains(QStringLiteral("474")));
     d->ed_Number->setText(QStringLiteral("abc"));
+    d->ed_Number->setFocus();
     QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
-    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(boxes.texts(), QStringList{range});
+    EXPECT_TRUE(focused(*d, d->ce_Sum));
+    EXPECT_EQ(d->result(), 0);
+    EXPECT_TRUE(stored().isEmpty());
+
+    sum->selectAll();
+    QTest::keyClicks(sum, QStringLiteral("1234567.8"));
+    QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(), QStringList{range}) << "nothing more is asked";
     EXPECT_EQ(d->result(), 1);
-    EXPECT_EQ(stored(), QStringList{QStringLiteral("abc|0|1234567800|")});
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("abc|0|123456780|")});
+}
+
+// A typed order's sum above zero is the only cash document: a negative or zero sum of either type is
+// refused at the field and nothing is stored.
+TEST_F(WarrantEditTest, ASumOfZeroOrBelowIsRefusedAtTheField) {
+    struct Case {
+        const char* name;
+        int type;
+        QString typed;
+        QString error;
+    };
+    const QString below = QStringLiteral("Сумма ордера должна быть больше нуля");
+    const QString none = QStringLiteral("Не указана сумма ордера");
+    for (const Case& c : {Case{"receipt -300", 0, "-300", below}, Case{"expense -0.01", 1, "-0.01", below},
+                          Case{"receipt 0", 0, "0", none}}) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        auto d = newDialog();
+        d->show();
+        d->cb_Type->setCurrentIndex(c.type);
+        fill(*d, 0);
+        d->ed_IdentificationData->setText(QStringLiteral("Паспорт ВК 123456"));
+        QLineEdit* sum = d->ce_Sum->findChild<QLineEdit*>();
+        sum->selectAll();
+        QTest::keyClicks(sum, c.typed);
+        d->ed_Number->setFocus();
+        QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts(), QStringList{c.error});
+        EXPECT_TRUE(focused(*d, d->ce_Sum));
+        EXPECT_EQ(d->result(), 0);
+        EXPECT_TRUE(stored().isEmpty());
+    }
 }
 
 // An impossible date is named as such, not as a missing one, and stays as typed.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -262,6 +264,38 @@ TEST_F(ContractEditorFormTest, TypedSumsPastTheColumnsAreRefusedAtTheField) {
         EXPECT_LE(edit->value(), ui::CurrencyEdit::kMaxMoney);
     }
     EXPECT_LE(f->logic().depositSum(), std::numeric_limits<qint32>::max()) << "hundredths";
+}
+
+// The dollar rate and the other number fields take what is typed over their selected text, with "." or
+// "," as the point: the logic's value shown back never moves the cursor or adds decimals mid-typing.
+TEST_F(ContractEditorFormTest, TypedRatesAndSumsAreTakenAsTyped) {
+    auto f = form();
+    struct Case {
+        const char* name;
+        ui::NumberEdit* edit;
+        QString typed;
+        double value;
+        std::function<double()> logic;
+    };
+    const std::vector<Case> cases = {
+        {"rate with a point", f->DollarPriceEdit, "41.5", 41.5, [&] { return f->logic().dollarPrice(); }},
+        {"rate with a comma", f->DollarPriceEdit, "41,5", 41.5, [&] { return f->logic().dollarPrice(); }},
+        {"whole rate", f->DollarPriceEdit, "41", 41, [&] { return f->logic().dollarPrice(); }},
+        {"rate with four decimals", f->DollarPriceEdit, "41.1234", 41.1234,
+         [&] { return f->logic().dollarPrice(); }},
+        {"day interest", f->DayPercEdit, "0.75", 0.75, [&] { return f->logic().dayPerc(); }},
+        {"loan sum", f->DepositSumEdit, "1250.5", 1250.5, [&] { return f->logic().depositSum() / 100.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* line = c.edit->findChild<QLineEdit*>();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, c.typed);
+        EXPECT_DOUBLE_EQ(c.edit->value(), c.value);
+        EXPECT_DOUBLE_EQ(c.logic(), c.value);
+        f->NumEdit->setFocus();
+    }
 }
 
 // "..." beside the fee opens the storage dialog over the editor's terms: Cancel keeps them, OK with a

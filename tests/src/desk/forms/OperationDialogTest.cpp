@@ -197,6 +197,42 @@ TEST_F(OperationDialogTest, OkClosesTheDialogOnlyAfterASave) {
     EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
 }
 
+// A sum the OK button must not take as typed: digits past the field's range (the field refused them and
+// the shorter number it holds is not the one typed) and a repayment past the whole debt of 1180.00. Each
+// is named at the sum, nothing is asked and nothing stored; the whole debt then saves.
+TEST_F(OperationDialogTest, ASumCutShortOrPastTheDebtIsRefusedAtTheSum) {
+    const int contract = newPaymentContract();
+    auto f = dialog(contract);
+    struct Case {
+        const char* name;
+        QString typed;
+        QString error;
+    };
+    const QString range =
+        QStringLiteral("Значение должно быть от %1 до %2")
+            .arg(f->SumEdit->textFromValue(-21474836.47), f->SumEdit->textFromValue(21474836.47));
+    for (const Case& c :
+         {Case{"past the range", "99999999999999", range},
+          Case{"past the debt", "1300",
+               "Сумма больше всего долга по договору на дату операции: 1180.00. Введите не больше долга."}}) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        typeSum(*f, c.typed);
+        f->NumEdit->setFocus();
+        f->AddBtn->click();
+        EXPECT_EQ(boxes.texts(), QStringList{c.error});
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+        QWidget* focus = f->focusWidget();
+        EXPECT_TRUE(focus && (focus == f->SumEdit || f->SumEdit->isAncestorOf(focus)));
+        EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 0);
+    }
+    typeSum(*f, QStringLiteral("1180"));
+    boxes.answers = {ui::ModalResult::Yes};
+    f->AddBtn->click();
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
+}
+
 // The receipt printed and its reply was lost: the money fields and the kind and date no longer take
 // input, and OK stores the payment as printed without a second receipt.
 TEST_F(OperationDialogTest, AfterAPrintedReceiptTheMoneyFieldsAreFixed) {

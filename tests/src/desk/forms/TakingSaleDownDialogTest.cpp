@@ -117,6 +117,28 @@ TEST_F(TakingSaleDownDialogTest, OkTakesThePledgeOffSaleAndAZeroDateIsToday) {
     EXPECT_EQ(today->logic().date(), DateTime::today());
 }
 
+// Two windows on one pledge: OK while the other's store is open says so and keeps the window; OK after
+// the other committed says the contract changed and closes it, with nothing stored twice.
+TEST_F(TakingSaleDownDialogTest, ASecondWindowOnThePledgeWaitsWhileBusyAndClosesOnceItIsTakenOff) {
+    const int contract = onSale();
+    auto first = dialog(contract);
+    auto second = dialog(contract);
+    first->logic().beforeReceipt = [&] {
+        second->b_OK->click();
+        EXPECT_EQ(second->modalResult(), ui::ModalResult::None) << "busy: the window stays";
+        EXPECT_TRUE(boxes.texts().join(u'|').contains(QStringLiteral("сохраняется на другом рабочем месте")))
+            << boxes.texts().join(u'|').toStdString();
+    };
+    first->b_OK->click();
+    EXPECT_EQ(first->modalResult(), ui::ModalResult::Ok);
+    boxes.shown.clear();
+    second->b_OK->click();
+    EXPECT_EQ(second->modalResult(), ui::ModalResult::Cancel);
+    EXPECT_EQ(boxes.texts(), QStringList(TakingSaleDown::text("changedElsewhere")));
+    EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 1);
+    EXPECT_EQ(contractState(contract), csOPENED);
+}
+
 // After a refused receipt the window's own close button used to leave the transaction to its release,
 // which committed: the pledge came off sale without a receipt. Every end but OK rolls back.
 TEST_F(TakingSaleDownDialogTest, ClosingTheWindowTakesNothingOffSale) {

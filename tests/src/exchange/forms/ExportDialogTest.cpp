@@ -89,7 +89,8 @@ TEST_F(ExportDialogTest, BothPagesListTheirRowsAndTheStartRefiltersThem) {
     EXPECT_EQ(d->pc_export->tabText(1), QStringLiteral("Акты"));
     EXPECT_EQ(d->ed_Date1->date().date(), QDate(2010, 3, 1));
     EXPECT_EQ(d->ed_Date2->date().date(), QDate(2010, 3, 10));
-    EXPECT_FALSE(d->ed_Date2->isEnabled());
+    EXPECT_TRUE(d->ed_Date2->isEnabled()) << "the period's end is readable";
+    EXPECT_TRUE(d->ed_Date2->isReadOnly());
     // Both dates show whole (the text and the edit's frame and margins, four pixels a side), and the
     // form is wide enough for its period and buttons side by side.
     for (ui::DateEdit* edit : {d->ed_Date1, d->ed_Date2})
@@ -215,7 +216,11 @@ TEST_F(ExportDialogTest, AnEmptySelectionSaysSoAndWritesNothing) {
     run(QStringLiteral("delete from ACT; delete from WARRANTES; delete from PENALTY_CONTRACTS;\n"));
     const auto d = dialog();
     QTest::mouseClick(d->bt_Ok, Qt::LeftButton);
-    EXPECT_EQ(infos(), QStringList{QStringLiteral("Нет информации для экспорта")});
+    // The period ends on the day of the newest change: the message says where that day's changes go.
+    EXPECT_EQ(infos(), QStringList{QStringLiteral("Нет информации для экспорта\nИзменения, сделанные %1 и "
+                                                  "позже, войдут в следующий экспорт.")
+                                       .arg(d->ed_Date2->text())});
+    EXPECT_FALSE(d->ed_Date2->text().isEmpty());
     EXPECT_TRUE(boxes.saveChoosers.empty());
     EXPECT_TRUE(QDir(out.path()).isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from EXPORT_HISTORY")), 1);

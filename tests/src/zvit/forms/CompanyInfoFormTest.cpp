@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
 
 #include "ZvitFormsSuite.h"
 #include "f_CompanyInfo.h"
@@ -64,6 +66,38 @@ TEST_F(CompanyInfoForm, OkWritesTheReportsRowAndTheSettingsCancelNothing) {
         f.bt_Cancel->click();
     });
     TFCompanyInfo::showCompanyInfo(1, QString());
+}
+
+// Opened from the main window the form speaks the interface language whatever the documents' country;
+// opened from a report it speaks the report's language.
+TEST_F(CompanyInfoForm, FromTheMenuItSpeaksTheInterfaceLanguageFromAReportTheReports) {
+    const auto restore = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
+    useCountry(2);
+    struct Case {
+        const char* name;
+        int interface;
+        TFCompanyInfo::Speaks speaks;
+        QString title, firstTab, cancel;
+    };
+    const Case cases[] = {
+        {"menu, Russian", 1, TFCompanyInfo::Speaks::Interface, "Общая информация о ломбарде",
+         "Общая информация", "Отмена"},
+        {"menu, Ukrainian", 2, TFCompanyInfo::Speaks::Interface, "Загальна iнформацiя про ломбард",
+         "Загальна iнформацiя", "Скасувати"},
+        {"report, Ukrainian country", 1, TFCompanyInfo::Speaks::Report, "Загальна iнформацiя про ломбард",
+         "Загальна iнформацiя", "Скасувати"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Form::setLanguage(c.interface);
+        tolvtest::onModal<TFCompanyInfo>([&c](TFCompanyInfo& f) {
+            EXPECT_EQ(f.windowTitle(), c.title);
+            EXPECT_EQ(f.pc_Info->tabText(0), c.firstTab);
+            EXPECT_EQ(f.bt_Cancel->text(), c.cancel);
+            f.bt_Cancel->click();
+        });
+        TFCompanyInfo::showCompanyInfo(1, QString(), c.speaks);
+    }
 }
 
 TEST_F(CompanyInfoForm, ARowNeverStoredRaisesBeforeAnyForm) {

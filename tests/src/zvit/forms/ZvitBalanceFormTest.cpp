@@ -106,6 +106,44 @@ TEST_F(ZvitBalanceForm, SubtotalsFollowTheirLinesInEachColumn) {
     EXPECT_EQ(stored("BP160_03"), 99900);
 }
 
+// Stored subtotals that differ from their lines show as stored and OK stores them as they were; an edit
+// of a line moves its own subtotal only.
+TEST_F(ZvitBalanceForm, StoredSubtotalsShowAsStoredUntilALineIsEdited) {
+    setStored("BP060_03", 999);
+    setStored("BP061_03", 300);
+    setStored("BP090_04", 777);
+    setStored("BP120_03", 1);
+    setStored("BP121_03", 600000);
+    setStored("BP122_03", 400000);
+    setStored("BP130_04", 5);
+    edit(
+        [](TFZvitBalance& f) {
+            auto value = [&f](const char* name) { return f.amount(QLatin1String(name))->value(); };
+            EXPECT_DOUBLE_EQ(value("BP060_03"), 9.99);
+            EXPECT_DOUBLE_EQ(value("BP090_04"), 7.77);
+            EXPECT_DOUBLE_EQ(value("BP120_03"), 0.01);
+            EXPECT_DOUBLE_EQ(value("BP130_04"), 0.05);
+        },
+        true);
+    EXPECT_EQ(stored("BP060_03"), 999);
+    EXPECT_EQ(stored("BP090_04"), 777);
+    EXPECT_EQ(stored("BP120_03"), 1);
+    EXPECT_EQ(stored("BP130_04"), 5);
+    edit(
+        [](TFZvitBalance& f) {
+            auto value = [&f](const char* name) { return f.amount(QLatin1String(name))->value(); };
+            typeInto(f.amount(QStringLiteral("BP062_03")), QStringLiteral("2"));
+            EXPECT_DOUBLE_EQ(value("BP060_03"), 5.0) << "its lines: 3.00 and 2.00";
+            EXPECT_DOUBLE_EQ(value("BP060_04"), 0.0) << "the other column apart";
+            EXPECT_DOUBLE_EQ(value("BP090_04"), 7.77) << "another subtotal apart";
+            EXPECT_DOUBLE_EQ(value("BP120_03"), 0.01);
+        },
+        true);
+    EXPECT_EQ(stored("BP060_03"), 500);
+    EXPECT_EQ(stored("BP090_04"), 777);
+    EXPECT_EQ(stored("BP120_03"), 1);
+}
+
 TEST_F(ZvitBalanceForm, CancelLeavesTheRowAndTheNextOpeningShowsIt) {
     setStored("BP061_03", 100);
     setStored("BP060_03", 100);
