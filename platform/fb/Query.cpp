@@ -49,6 +49,9 @@ Query::Query(Transaction* transaction, QObject* parent) : data::Dataset(parent) 
 }
 
 Query::~Query() {
+    // A query going away tells no one it closes: whoever holds it is being torn down too, and its
+    // views drop it on its destroyed() (emitted even while signals are blocked).
+    blockSignals(true);
     close();
     unhookTransaction();
 }

@@ -9,8 +9,59 @@
 
 namespace grid {
 
+DataSource::DataSource(data::Dataset* dataSet) {
+    follow(dataSet);
+}
+
+DataSource::~DataSource() {
+    QObject::disconnect(destroyed_);
+    // Each view takes itself off the list as it lets go.
+    while (!views_.empty()) views_.back()->sourceChanged(true);
+}
+
+void DataSource::setDataSet(data::Dataset* dataSet) {
+    if (dataSet == dataSet_) return;
+    follow(dataSet);
+    // A copy: a view's reaction may rebind views.
+    const std::vector<GridView*> views = views_;
+    for (GridView* view : views) view->sourceChanged(false);
+}
+
+void DataSource::follow(data::Dataset* dataSet) {
+    QObject::disconnect(destroyed_);
+    dataSet_ = dataSet;
+    // Emitted after the dataset's own destructors ran: only the pointer is dropped, nothing is read.
+    if (dataSet_)
+        destroyed_ = QObject::connect(dataSet_, &QObject::destroyed, [this] { setDataSet(nullptr); });
+}
+
+void DataSource::attach(GridView* view) {
+    if (std::find(views_.begin(), views_.end(), view) == views_.end()) views_.push_back(view);
+}
+
+void DataSource::detach(GridView* view) {
+    views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+}
+
+GridView::~GridView() {
+    if (dataSource_) dataSource_->detach(this);
+}
+
 void GridView::setDataSource(DataSource* source) {
+    if (dataSource_ != source) {
+        if (dataSource_) dataSource_->detach(this);
+        if (source) source->attach(this);
+    }
     dataSource_ = source;
+    selection_.clear();
+    dataSourceChanged();
+}
+
+void GridView::sourceChanged(bool gone) {
+    if (gone) {
+        dataSource_->detach(this);
+        dataSource_ = nullptr;
+    }
     selection_.clear();
     dataSourceChanged();
 }

@@ -4,6 +4,7 @@
 // order, its selected rows, its title-click and sort-marking events, and its layout in an INI file.
 // The widget grid (platform/ui) shows it; lists bind to it through this class only.
 
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -52,15 +53,31 @@ struct Column {
 // The name a key-list column shows for a stored value; the value itself without a key list.
 QString shownValue(const Column& column, const QString& value);
 
-// The link between a grid and the dataset it shows.
+class GridView;
+
+// The link between grids and the dataset they show. It follows the lifetimes on both sides, as Qt's
+// item views drop a destroyed model: a dataset destroyed leaves the source empty, and the grids that
+// show the source follow it (a new dataset, none, or the source itself going away), so no window has
+// to take its grids off its lists in a hand-kept order before they go.
 class DataSource {
 public:
-    explicit DataSource(data::Dataset* dataSet = nullptr) : dataSet_(dataSet) {}
+    explicit DataSource(data::Dataset* dataSet = nullptr);
+    ~DataSource();
+    DataSource(const DataSource&) = delete;
+    DataSource& operator=(const DataSource&) = delete;
+
     data::Dataset* dataSet() const { return dataSet_; }
-    void setDataSet(data::Dataset* dataSet) { dataSet_ = dataSet; }
+    void setDataSet(data::Dataset* dataSet);
 
 private:
-    data::Dataset* dataSet_;
+    friend class GridView;
+    void attach(GridView* view);
+    void detach(GridView* view);
+    void follow(data::Dataset* dataSet);
+
+    data::Dataset* dataSet_ = nullptr;
+    QMetaObject::Connection destroyed_;
+    std::vector<GridView*> views_;
 };
 
 // How one cell is drawn; unset colours keep the grid's own. Colours are 0xRRGGBB.
@@ -74,7 +91,8 @@ struct CellStyle {
 class GridView {
 public:
     explicit GridView(GridKind kind) : kind_(kind) {}
-    virtual ~GridView() = default;
+    // Leaves its source without notice: the widget part is gone by now.
+    virtual ~GridView();
     GridView(const GridView&) = delete;
     GridView& operator=(const GridView&) = delete;
 
@@ -205,6 +223,10 @@ protected:
     }
 
 private:
+    friend class DataSource;
+    // The source's dataset changed, or the source itself goes (gone: true).
+    void sourceChanged(bool gone);
+
     GridKind kind_;
     DataSource* dataSource_ = nullptr;
     std::vector<Column> columns_;

@@ -16,6 +16,8 @@ void DatasetModel::setDataSet(data::Dataset* dataSet) {
         connections_[0] = connect(dataSet_, &data::Dataset::layoutReset, this, &DatasetModel::reset);
         connections_[1] = connect(dataSet_, &data::Dataset::rowsAppended, this, &DatasetModel::appended);
         connections_[2] = connect(dataSet_, &data::Dataset::rowChanged, this, &DatasetModel::rowChanged);
+        // A dataset destroyed under a live view leaves it empty rather than dangling.
+        connections_[3] = connect(dataSet_, &QObject::destroyed, this, [this] { setDataSet(nullptr); });
     }
     reset();
 }

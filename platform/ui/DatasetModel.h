@@ -55,7 +55,7 @@ private:
     CellStyle cellStyle_;
     bool readOnly_ = false;
     bool resetting_ = false;
-    QMetaObject::Connection connections_[3];
+    QMetaObject::Connection connections_[4];
 };
 
 }  // namespace ui

@@ -155,7 +155,11 @@ DbGrid::DbGrid(grid::GridKind kind, QWidget* parent) : QTableView(parent), grid:
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &DbGrid::selectionChangedInView);
 }
 
-DbGrid::~DbGrid() = default;
+DbGrid::~DbGrid() {
+    // The model outlives this part of the grid for a moment: it must not answer its dataset then.
+    disconnect(datasetCurrent_);
+    model_->setDataSet(nullptr);
+}
 
 double DbGrid::designWidthScale() const {
     const QFontMetricsF metrics(font());

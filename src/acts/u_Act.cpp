@@ -307,27 +307,24 @@ void Act::revertContracts(int actId, fb::Transaction* transaction) {
 }
 
 void Act::scDelete(int actId) {
-    const std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(TolvMain::getZarvelDb());
-    transaction->start();
-    try {
+    ufb::UnitOfWork unit(TolvMain::getZarvelDb());
+    fb::Transaction* transaction = unit.get();
+    {
         // The act's row first, in this transaction: a parcel taking it, or an export blocking it, from
         // another workstation waits for this delete or makes it wait; a list row that still showed the
         // act free says nothing.
-        lockActRow(actId, transaction.get());
-        Act act(nullptr, transaction.get());
+        lockActRow(actId, transaction);
+        Act act(nullptr, transaction);
         act.setValue(aID, actId);
         int branch = -1;
-        if (act.Select(transaction.get()) > 0) {
+        if (act.Select(transaction) > 0) {
             if (!act.getValue(aID_FILIAL).isEmpty()) branch = act.getValue(aID_FILIAL).toInt();
-            if (!act.isImported()) revertContracts(actId, transaction.get());
-            act.Delete(transaction.get());
+            if (!act.isImported()) revertContracts(actId, transaction);
+            act.Delete(transaction);
         }
-        Commission::scDelete(branch, actId, QString::fromLatin1(actTableName), transaction.get());
-        transaction->commit();
-    } catch (...) {
-        if (transaction->inTransaction()) transaction->rollback();
-        throw;
+        Commission::scDelete(branch, actId, QString::fromLatin1(actTableName), transaction);
     }
+    unit.commit();
 }
 
 void Act::scSetContractsArchive(int actId, int archive, fb::Transaction* transaction) {
@@ -339,22 +336,12 @@ void Act::scSetContractsArchive(int actId, int archive, fb::Transaction* transac
 
 void Act::scSetArchive(int actId, bool withContracts, bool archive, fb::Transaction* transaction) {
     if (actId == -1) return;
-    std::unique_ptr<fb::Transaction> own;
-    if (!transaction) {
-        own = udb::createTransaction(TolvMain::getZarvelDb());
-        own->start();
-        transaction = own.get();
-    }
-    try {
+    ufb::inTransaction(transaction, TolvMain::getZarvelDb(), [&](fb::Transaction* work) {
         const int v = archive ? 1 : 0;
         exec(QStringLiteral(" update ACT set IS_ARHIVE = :V where ID = :ID and IS_ARHIVE <> :V"),
-             {{QStringLiteral("V"), v}, {QStringLiteral("ID"), actId}}, transaction);
-        if (withContracts) scSetContractsArchive(actId, v, transaction);
-        if (own) own->commit();
-    } catch (...) {
-        if (own && own->inTransaction()) own->rollback();
-        throw;
-    }
+             {{QStringLiteral("V"), v}, {QStringLiteral("ID"), actId}}, work);
+        if (withContracts) scSetContractsArchive(actId, v, work);
+    });
 }
 
 QString Act::scGetNum(int actId, fb::Transaction* transaction) {

@@ -135,25 +135,6 @@ void exec(const QString& sql, const std::vector<std::pair<QString, Variant>>& pa
     q->execSql();
 }
 
-// The parcel's own transaction for a static step: the given one, or a new one it commits after the
-// last step and rolls back on any failure.
-template <typename Work>
-void inTransaction(fb::Transaction* given, Work&& work) {
-    if (given) {
-        work(given);
-        return;
-    }
-    const std::unique_ptr<fb::Transaction> own = udb::createTransaction(TolvMain::getZarvelDb());
-    own->start();
-    try {
-        work(own.get());
-        own->commit();
-    } catch (...) {
-        if (own->inTransaction()) own->rollback();
-        throw;
-    }
-}
-
 }  // namespace
 
 Parcel::ActPicker Parcel::setActPicker(ActPicker picker) {
@@ -403,7 +384,7 @@ void Parcel::scSetUnsetArchiv(int parcelId) {
                                   u"Отправить в архив акты и договоры, добавленные в посылку?"))
                 : ui::askYesNo(tr("u_Parcel.Parcel.scSetUnsetArchiv2",
                                   u"Вернуть из архива акты и договоры, добавленные в посылку?"));
-    inTransaction(nullptr, [&](fb::Transaction* t) {
+    ufb::inTransaction(nullptr, TolvMain::getZarvelDb(), [&](fb::Transaction* t) {
         Parcel parcel(nullptr, t);
         parcel.load(parcelId, false);
         parcel.setValue(pIS_ARHIVE, archive ? 1 : 0);
@@ -415,7 +396,7 @@ void Parcel::scSetUnsetArchiv(int parcelId) {
 }
 
 void Parcel::scDelete(int parcelId, fb::Transaction* transaction) {
-    inTransaction(transaction, [parcelId](fb::Transaction* t) {
+    ufb::inTransaction(transaction, TolvMain::getZarvelDb(), [parcelId](fb::Transaction* t) {
         // The parcel's row first: a parcel dialog that put an act in and has not committed holds it,
         // and the check below then fails instead of deleting under that act.
         try {

@@ -87,21 +87,10 @@ void splitInto(int parcelId, int limit, fb::Transaction* t) {
 void Parcel::scSplitIntoPackets(int parcelId, fb::Transaction* transaction) {
     const int limit = udb::dbIniReadInt(QStringLiteral("DEFAULTS"), QStringLiteral("parcelPacketPieceCount"),
                                         kDefaultPieceLimit);
-    if (transaction) {
-        splitInto(parcelId, limit, transaction);
-        return;
-    }
-    // The packets read the numbers through another transaction: they must be committed, all of them
-    // or none.
-    const std::unique_ptr<fb::Transaction> own = udb::createTransaction(TolvMain::getZarvelDb());
-    own->start();
-    try {
-        splitInto(parcelId, limit, own.get());
-        own->commit();
-    } catch (...) {
-        if (own->inTransaction()) own->rollback();
-        throw;
-    }
+    // Without the caller's transaction the packets are committed, all of them or none: they read the
+    // numbers through another transaction.
+    ufb::inTransaction(transaction, TolvMain::getZarvelDb(),
+                       [&](fb::Transaction* work) { splitInto(parcelId, limit, work); });
 }
 
 // ---- ParcelPacket ---------------------------------------------------------------------------------

@@ -214,22 +214,12 @@ void WarrantInfo::save(fb::Transaction* transaction) {
 
 void WarrantInfo::deleteById(fb::Transaction* transaction) {
     const Variant id = TDBRecord::GetField(QStringLiteral("ID"), true);
-    std::unique_ptr<fb::Transaction> own;
-    fb::Transaction* chosen = transaction;
-    if (!chosen) {
-        own = udb::createTransaction(database());
-        chosen = own.get();
-    }
-    try {
+    ufb::inTransaction(transaction, database(), [&](fb::Transaction* chosen) {
         fb::Statement st(chosen);
         st.setSql(QStringLiteral(" delete from WARRANTES  where ID = :ID"));
         st.setParam(QStringLiteral("ID"), id);
         st.execute();
-        if (own) own->commit();
-    } catch (...) {
-        if (own && own->inTransaction()) own->rollback();
-        throw;
-    }
+    });
 }
 
 bool WarrantInfo::isAutomatic() const {

@@ -302,7 +302,7 @@ void RegisterStructure::changeNumber(int number) {
     // Its own transaction, committed here so that a refused commit reaches the caller (rolled back)
     // instead of being lost when the query is released: the number stands whatever the list's
     // transaction does.
-    ufb::ChangeTransaction change(nullptr, TolvMain::getZarvelDb());
+    ufb::UnitOfWork change(nullptr, TolvMain::getZarvelDb());
     {
         ufb::AutoQuery q(
             QStringLiteral("UPDATE REGISTERS SET REGISTERS.r_number = :R_NUMBER WHERE REGISTERS.id = :ID"),

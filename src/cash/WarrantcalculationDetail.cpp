@@ -269,7 +269,7 @@ void WarrantCalculationDetail::recalc(DateTime date, TPenaltyContractInfo& contr
                                       TPenaltyOperationInfo* operation, ServicesList* services,
                                       const QString& text) {
     const Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
-    ufb::ChangeTransaction work(getTransaction(), database());
+    ufb::UnitOfWork work(getTransaction(), database());
     cashcalc::Templates templates(work.get());
     const Movement m{
         date,       contract, operation, filial.isEmpty() ? 0 : filial.toInt(), contract.getIdDepositeType(),

@@ -44,28 +44,20 @@ int insertMarker(DateTime date, int branch, fb::Transaction* transaction) {
 // keeps its method whatever becomes of the caller's work. A marker another workstation is making at
 // the same moment is met by the unique index; the caller waits and looks again.
 int dayMarker(DateTime date, int branch, fb::Database* database) {
-    std::unique_ptr<fb::Transaction> own = udb::createTransaction(database);
-    own->start();
-    try {
-        int id = -1;
-        {
-            ufb::AutoQuery q(
-                QStringLiteral("SELECT id from registers where r_date = :DATE_FOR and R_TYPE  = ") +
-                    QStringLiteral("0") + QStringLiteral(" and ID_FILIAL = ") + num(branch),
-                own.get());
-            q->setParam(QStringLiteral("DATE_FOR"), date);
-            q->open();
-            if (!q->eof()) id = q->fieldByName(QStringLiteral("ID")).asInteger();
-        }
-        if (id == -1) {
-            id = insertMarker(date, branch, own.get());
-        }
-        own->commit();
-        return id;
-    } catch (...) {
-        if (own->inTransaction()) own->rollback();
-        throw;
-    }
+    return ufb::inOwnTransaction(
+        database, udb::TransactionKind::ReadCommittedNowait, [&](fb::Transaction* own) {
+            int id = -1;
+            {
+                ufb::AutoQuery q(
+                    QStringLiteral("SELECT id from registers where r_date = :DATE_FOR and R_TYPE  = ") +
+                        QStringLiteral("0") + QStringLiteral(" and ID_FILIAL = ") + num(branch),
+                    own);
+                q->setParam(QStringLiteral("DATE_FOR"), date);
+                q->open();
+                if (!q->eof()) id = q->fieldByName(QStringLiteral("ID")).asInteger();
+            }
+            return id == -1 ? insertMarker(date, branch, own) : id;
+        });
 }
 
 // The day marker as the caller's transaction sees it (committed, or its own); -1 when there is none.
@@ -336,7 +328,7 @@ void WarrantCalculationSum::recalc(DateTime date, TPenaltyContractInfo& contract
                                    TPenaltyOperationInfo*, ServicesList* services, const QString&) {
     const Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
     const int branch = filial.isEmpty() ? 0 : filial.toInt();
-    ufb::ChangeTransaction work(getTransaction(), database());
+    ufb::UnitOfWork work(getTransaction(), database());
     if (FilialsDir::scIsFilialImported(branch, work.get())) return;
     regenerate(date, branch, services, work.get());
     work.commit();

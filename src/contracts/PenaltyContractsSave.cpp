@@ -28,32 +28,6 @@ namespace {
 
 const QString kExpenseDeposit = QStringLiteral("EXPENSE_DEPOSIT");
 
-// The caller's transaction, or one of our own that the work commits once at its end.
-class WorkTransaction {
-public:
-    explicit WorkTransaction(fb::Transaction* given) : given_(given) {
-        if (!given_) {
-            own_ = udb::createTransaction(TolvMain::getZarvelDb());
-            own_->start();
-        }
-    }
-    ~WorkTransaction() {
-        if (own_ && own_->inTransaction()) own_->rollback();
-    }
-    fb::Transaction* get() const { return given_ ? given_ : own_.get(); }
-    bool own() const { return own_ != nullptr; }
-    void commitOwn() {
-        if (own_) own_->commit();
-    }
-    void rollbackOwn() {
-        if (own_ && own_->inTransaction()) own_->rollback();
-    }
-
-private:
-    fb::Transaction* given_;
-    std::unique_ptr<fb::Transaction> own_;
-};
-
 }  // namespace
 
 void TPenaltyContractInfo::save(fb::Transaction* transaction, bool regenerate, ServicesList* services) {
@@ -75,7 +49,7 @@ void TPenaltyContractInfo::save(fb::Transaction* transaction, bool regenerate, S
 
     // The items forget the rows they deleted once the deletes ran; a rollback must give them back.
     const std::vector<int> deletedItems = subjects_ ? subjects_->getDeletedKeys() : std::vector<int>();
-    WorkTransaction work(transaction);
+    ufb::UnitOfWork work(transaction, TolvMain::getZarvelDb());
     fb::Transaction* t = work.get();
     try {
         if (isNewContract) {
@@ -113,9 +87,9 @@ void TPenaltyContractInfo::save(fb::Transaction* transaction, bool regenerate, S
                 calc->recalc(date, *this, kExpenseDeposit, nullptr, services, QString());
             }
         }
-        work.commitOwn();
+        work.commit();
     } catch (...) {
-        work.rollbackOwn();
+        work.rollback();
         if (subjects_) subjects_->setDeletedKeys(deletedItems);
         // Nothing of a new contract was stored: it stays new, so that a second save inserts it again.
         if (isNewContract) {
@@ -128,7 +102,7 @@ void TPenaltyContractInfo::save(fb::Transaction* transaction, bool regenerate, S
 }
 
 void TPenaltyContractInfo::takeOffSale(fb::Transaction* transaction) {
-    WorkTransaction work(transaction);
+    ufb::UnitOfWork work(transaction, TolvMain::getZarvelDb());
     fb::Transaction* t = work.get();
     const Variant state = getContractValue(cCONTRACT_STATE);
     try {
@@ -140,7 +114,7 @@ void TPenaltyContractInfo::takeOffSale(fb::Transaction* transaction) {
         udb::checkRowsAffected(*q.get(), 1);
         setContractValue(cCONTRACT_STATE, csOPENED);
         save(t, true, nullptr);
-        work.commitOwn();
+        work.commit();
     } catch (...) {
         if (t->inTransaction()) t->rollback();
         setContractValue(cCONTRACT_STATE, state);
@@ -190,32 +164,27 @@ void TPenaltyContractInfo::remove() {
     addServiceDates(days);
 
     const int id = getContractValue(cCONTRACT_ID).toInt();
-    WorkTransaction work(transaction_);
+    ufb::UnitOfWork work(transaction_, TolvMain::getZarvelDb());
     fb::Transaction* t = work.get();
-    try {
-        // Terms, items, operations, sale rows and services go with the contract row in the database.
-        udb::execSql(
-            QStringLiteral(" delete from PENALTY_CONTRACTS  where CONTRACT_ID = ") + QString::number(id), t);
-        PercCalc::scClearCache(id);
-        setDepositValue(dDEPOSIT_SUM, 0);
-        for (const DateTime day : days) {
-            std::unique_ptr<WarrantCalculation> calc = createWarrantCalculation(day, *this, t);
-            // The closing services go too: their orders must leave the day with the contract.
-            std::unique_ptr<ServicesList> lists[] = {servicesFactory().create(astCONTRACT, id, day, t),
-                                                     servicesFactory().create(astOP_PAY, id, day, t),
-                                                     servicesFactory().create(astOP_INC, id, day, t),
-                                                     servicesFactory().create(astSALEDOWN, id, day, t),
-                                                     servicesFactory().create(astCLOSE, id, day, t)};
-            if (!calc) continue;
-            for (auto& list : lists) {
-                calc->recalc(day, *this, QStringLiteral("DELETE_CONTRACT"), nullptr, list.get(), QString());
-            }
+    // Terms, items, operations, sale rows and services go with the contract row in the database.
+    udb::execSql(QStringLiteral(" delete from PENALTY_CONTRACTS  where CONTRACT_ID = ") + QString::number(id),
+                 t);
+    PercCalc::scClearCache(id);
+    setDepositValue(dDEPOSIT_SUM, 0);
+    for (const DateTime day : days) {
+        std::unique_ptr<WarrantCalculation> calc = createWarrantCalculation(day, *this, t);
+        // The closing services go too: their orders must leave the day with the contract.
+        std::unique_ptr<ServicesList> lists[] = {servicesFactory().create(astCONTRACT, id, day, t),
+                                                 servicesFactory().create(astOP_PAY, id, day, t),
+                                                 servicesFactory().create(astOP_INC, id, day, t),
+                                                 servicesFactory().create(astSALEDOWN, id, day, t),
+                                                 servicesFactory().create(astCLOSE, id, day, t)};
+        if (!calc) continue;
+        for (auto& list : lists) {
+            calc->recalc(day, *this, QStringLiteral("DELETE_CONTRACT"), nullptr, list.get(), QString());
         }
-        work.commitOwn();
-    } catch (...) {
-        work.rollbackOwn();
-        throw;
     }
+    work.commit();
 }
 
 bool TPenaltyContractInfo::printCreditReceipt(KassRegister::FiscalRegister& fr, data::Dataset& services) {

@@ -99,34 +99,23 @@ void TPenaltyContracts::setState(int contractId, DateTime date, int state, fb::T
     TPenaltyContractInfo contract(contractId, nullptr);
     const int storedState = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt();
 
-    std::unique_ptr<fb::Transaction> own;
-    fb::Transaction* work = transaction;
-    if (!work) {
-        own = udb::createTransaction(getDatabase());
-        own->start();
-        work = own.get();
-    }
-    try {
-        const QString close =
-            (state == csOPENED || state == csONSALE) ? QStringLiteral("NULL") : sqlDate(date);
-        udb::execSql(
-            QStringLiteral(" update PENALTY_CONTRACTS set                             CONTRACT_STATE = ") +
-                QString::number(state) + QStringLiteral(",           CONTRACT_CLOSE = ") + close +
-                QStringLiteral(" where                                                    CONTRACT_ID = ") +
-                QString::number(contractId),
-            work);
-        if (storedState == csSALED && state != csSALED) deleteSale(contract, work, services, text);
-        PercCalc::scClearCache(contractId);
-        if (state == csSALED) {
-            if (auto calc = createWarrantCalculation(date, contract, work)) {
-                calc->recalc(date, contract, QStringLiteral("RECEIPT_SALE"), nullptr, services, text);
-            }
+    ufb::UnitOfWork unit(transaction, getDatabase());
+    fb::Transaction* work = unit.get();
+    const QString close = (state == csOPENED || state == csONSALE) ? QStringLiteral("NULL") : sqlDate(date);
+    udb::execSql(
+        QStringLiteral(" update PENALTY_CONTRACTS set                             CONTRACT_STATE = ") +
+            QString::number(state) + QStringLiteral(",           CONTRACT_CLOSE = ") + close +
+            QStringLiteral(" where                                                    CONTRACT_ID = ") +
+            QString::number(contractId),
+        work);
+    if (storedState == csSALED && state != csSALED) deleteSale(contract, work, services, text);
+    PercCalc::scClearCache(contractId);
+    if (state == csSALED) {
+        if (auto calc = createWarrantCalculation(date, contract, work)) {
+            calc->recalc(date, contract, QStringLiteral("RECEIPT_SALE"), nullptr, services, text);
         }
-        if (own) own->commit();
-    } catch (...) {
-        if (own && own->inTransaction()) own->rollback();
-        throw;
     }
+    unit.commit();
 }
 
 void TPenaltyContracts::deleteSale(TPenaltyContractInfo& contract, fb::Transaction* transaction,

@@ -22,7 +22,7 @@ using Op = TPenaltyOperationInfo;
 namespace {
 
 using kvtr::tr;
-using ufb::ChangeTransaction;
+using ufb::UnitOfWork;
 
 bool isIncrease(const Variant& opSum) {
     return opSum.toInt() < 0;
@@ -153,7 +153,7 @@ bool TPenaltyOperations::open() {
 }
 
 void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, ServicesList* services) {
-    ChangeTransaction change(operation.getTransaction(), getDatabase());
+    UnitOfWork change(operation.getTransaction(), getDatabase());
     fb::Transaction* transaction = change.get();
     const int depositId = operation.getValue(Op::oDEPOSIT_ID).toInt();
     PercCalc::scClearCache(depositId);
@@ -173,7 +173,7 @@ void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, Servi
 }
 
 void TPenaltyOperations::updateOperation(TPenaltyOperationInfo& operation, ServicesList* services) {
-    ChangeTransaction change(operation.getTransaction(), getDatabase());
+    UnitOfWork change(operation.getTransaction(), getDatabase());
     fb::Transaction* transaction = change.get();
     const int depositId = operation.getValue(Op::oDEPOSIT_ID).toInt();
     PercCalc::scClearCache(depositId);
@@ -229,7 +229,7 @@ void TPenaltyOperations::updateOperation(TPenaltyOperationInfo& operation, Servi
 }
 
 void TPenaltyOperations::deleteOperation(TPenaltyOperationInfo& operation, ServicesList* services) {
-    ChangeTransaction change(operation.getTransaction(), getDatabase());
+    UnitOfWork change(operation.getTransaction(), getDatabase());
     fb::Transaction* transaction = change.get();
     // Declared after the transaction: a list made here never outlives it.
     std::unique_ptr<ServicesList> temporary;

@@ -109,28 +109,28 @@ int advanceCounter(fb::Database* db, int filialId, const QString& sql,
                    const std::function<void(fb::Statement&)>& bind) {
     constexpr int kAttempts = 400;
     for (int attempt = 1;; ++attempt) {
-        std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(db);
+        std::optional<Variant> taken;
         try {
-            fb::Statement st(transaction.get());
-            st.setSql(sql);
-            bind(st);
-            st.setParam(QStringLiteral("ID"), filialId);
-            st.execute();
-            const bool found = st.rowsAffected() > 0 && st.fetch();
-            const Variant taken = found ? st.value(0) : Variant();
-            transaction->commit();
-            if (!found) throw core::Exception(missingBranch(filialId));
-            return taken.toInt();
+            taken = ufb::inOwnTransaction(db, udb::TransactionKind::ReadCommittedNowait,
+                                          [&](fb::Transaction* transaction) -> std::optional<Variant> {
+                                              fb::Statement st(transaction);
+                                              st.setSql(sql);
+                                              bind(st);
+                                              st.setParam(QStringLiteral("ID"), filialId);
+                                              st.execute();
+                                              if (st.rowsAffected() > 0 && st.fetch()) return st.value(0);
+                                              return std::nullopt;
+                                          });
         } catch (const fb::Error& e) {
-            if (transaction->inTransaction()) transaction->rollback();
+            // The attempt's transaction is rolled back by now: the wait holds no lock.
             const bool busy = e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
                               e.hasGdsCode(fb::gds::UpdateConflict);
             if (!busy || attempt == kAttempts) throw;
             QThread::msleep(5);
-        } catch (...) {
-            if (transaction->inTransaction()) transaction->rollback();
-            throw;
+            continue;
         }
+        if (!taken) throw core::Exception(missingBranch(filialId));
+        return taken->toInt();
     }
 }
 

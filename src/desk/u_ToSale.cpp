@@ -168,14 +168,12 @@ void ToSale::save() {
     if (isSaved()) return;
     validate();
     // A transaction of its own per attempt: a failed one goes back whole, and a retry starts clean.
-    if (trn_->inTransaction()) trn_->rollback();
-    trn_->start();
     try {
+        ufb::UnitOfWork unit(*trn_);
         write(*trn_);
         beforeCommit();
-        trn_->commit();
+        unit.commit();
     } catch (...) {
-        if (trn_->inTransaction()) trn_->rollback();
         PercCalc::scClearCache(contractId_);
         throw;
     }

@@ -445,21 +445,21 @@ void Exporter::exportToFile(const QString& path, const ExportIds& ids) {
     }
     file.close();
 
-    std::unique_ptr<fb::Transaction> write = udb::createTransaction(transaction->defaultDatabase());
     try {
-        write->start();
-        if (newGuid) {
-            ufb::AutoQuery q(QStringLiteral("update DIR_FILIAL set GUID = :GUID where ID = :ID"),
-                             write.get());
-            q->setParam(QStringLiteral("GUID"), guid);
-            q->setParam(QStringLiteral("ID"), filialId());
-            q->execSql();
-        }
-        writeHistory(write.get(), ids, archive);
-        write->commit();
+        ufb::inOwnTransaction(transaction->defaultDatabase(), udb::TransactionKind::ReadCommittedNowait,
+                              [&](fb::Transaction* write) {
+                                  if (newGuid) {
+                                      ufb::AutoQuery q(
+                                          QStringLiteral("update DIR_FILIAL set GUID = :GUID where ID = :ID"),
+                                          write);
+                                      q->setParam(QStringLiteral("GUID"), guid);
+                                      q->setParam(QStringLiteral("ID"), filialId());
+                                      q->execSql();
+                                  }
+                                  writeHistory(write, ids, archive);
+                              });
         progress->step();
     } catch (...) {
-        if (write->inTransaction()) write->rollback();
         QFile::remove(temporary);
         throw;
     }

@@ -199,12 +199,11 @@ int ZvitReportBase::firstSave() {
     // Once only: the hook may itself store a report.
     if (std::function<void()> hook = std::exchange(firstSaveGapHook(), {})) hook();
 
-    std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
-    t->start();
+    ufb::UnitOfWork unit(TolvMain::getZarvelDb());
     // A generator value once taken is not given back, even when the inserts fail.
-    const int newId = udb::genId(QStringLiteral("GEN_ZVIT_REPORTS_ID"), t.get());
+    const int newId = udb::genId(QStringLiteral("GEN_ZVIT_REPORTS_ID"), unit.get());
     try {
-        std::unique_ptr<fb::Query> q = udb::createQuery(t.get());
+        std::unique_ptr<fb::Query> q = udb::createQuery(unit.get());
         q->setSql(
             QStringLiteral("Insert into ZVIT_REPORTS(ID, REP_TYPE, B_DATE, E_DATE, LODG_DATE)\n"
                            "values (:ID, :REP_TYPE, :B_DATE, :E_DATE, :LODG_DATE)"));
@@ -232,16 +231,14 @@ int ZvitReportBase::firstSave() {
                   QStringLiteral(")"));
         q->execSql();
         q.reset();
-        t->commit();
+        unit.commit();
     } catch (const fb::Error& e) {
-        if (t->inTransaction()) t->rollback();
+        // Ended before the other report is looked for, so that nothing of ours stays locked.
+        unit.rollback();
         if (isPeriodTaken(e)) {
             // The other workstation's report is committed: hand it back as if our test had found it.
             if (const int other = isRepPeriodBusy()) return other;
         }
-        throw;
-    } catch (...) {
-        if (t->inTransaction()) t->rollback();
         throw;
     }
     setId(newId);
@@ -250,20 +247,15 @@ int ZvitReportBase::firstSave() {
 
 void ZvitReportBase::save() {
     if (id_ == 0) raise("save.Exception", "ZvitReportBase::save", __LINE__);
-    std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
-    t->start();
-    try {
-        std::unique_ptr<fb::Query> q = udb::createQuery(t.get());
+    ufb::UnitOfWork unit(TolvMain::getZarvelDb());
+    {
+        std::unique_ptr<fb::Query> q = udb::createQuery(unit.get());
         q->setSql(QStringLiteral("Update ZVIT_REPORTS set \nLODG_DATE = :LODG_DATE\nwhere id = ") +
                   QString::number(id_));
         q->setParam(QStringLiteral("LODG_DATE"), dateOrNull(lodgDate_));
         q->execSql();
-        q.reset();
-        t->commit();
-    } catch (...) {
-        if (t->inTransaction()) t->rollback();
-        throw;
     }
+    unit.commit();
 }
 
 DateTime ZvitReportBase::getYearBeginDate() const {

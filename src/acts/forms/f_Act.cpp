@@ -79,20 +79,7 @@ TFActForm::TFActForm(QWidget* owner)
     utl::hookModalFormMinimize(this);
 }
 
-TFActForm::~TFActForm() {
-    // The grids and combos must look at nothing of what goes below.
-    grid_subjActEh->setDataSource(nullptr);
-    grid_Commission->setDataSource(nullptr);
-    for (ui::LookupCombo* combo : {combo_Filial, combo_type, combo_place, combo_placeTo})
-        combo->setListSource(nullptr);
-    actContracts.reset();
-    act.reset();
-    filials.reset();
-    depositTypes.reset();
-    places.reset();
-    accrualsCacher.reset();
-    rollbackIfActive();
-}
+TFActForm::~TFActForm() = default;
 
 bool TFActForm::prepare(int actId, core::DateTime date) {
     loadAct(actId, date);

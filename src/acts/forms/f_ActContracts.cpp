@@ -31,8 +31,7 @@ TFActContracts::TFActContracts(QWidget* owner, core::DateTime date)
 }
 
 TFActContracts::~TFActContracts() {
-    // The list outlives the grid: it must neither look at the grid nor be looked at by it afterwards.
-    gr_contracts->setDataSource(nullptr);
+    // The list outlives the window: it must not keep the grid it was shown in.
     if (actContracts) actContracts->releaseGridEh(gr_contracts);
 }
 

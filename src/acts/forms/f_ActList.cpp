@@ -32,7 +32,8 @@ TFActsList::TFActsList(QWidget* owner)
     trn.setDefaultDatabase(TolvMain::getZarvelDb());
     trn.setParams(
         {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    trn.setDefaultAction(fb::TransactionAction::Commit);
+    // Closed by the window's close, where a failed commit is shown; released otherwise, it ends nothing.
+    trn.setDefaultAction(fb::TransactionAction::Rollback);
     buildLayout();
     applyLanguage();
     cb_arhiv->setChecked(false);
@@ -51,12 +52,7 @@ TFActsList::TFActsList(QWidget* owner)
     utl::hookModalFormMinimize(this);
 }
 
-TFActsList::~TFActsList() {
-    grid_acts->setDataSource(nullptr);
-    acts.reset();
-    // What the window wrote (an unblock) is kept.
-    if (trn.inTransaction()) trn.commit();
-}
+TFActsList::~TFActsList() = default;
 
 void TFActsList::buildLayout() {
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -241,5 +237,7 @@ void TFActsList::cb_arhivClick() {
 }
 
 void TFActsList::formClose() {
+    // What the window wrote is kept; a commit that fails keeps the window open with its message.
+    if (trn.inTransaction()) trn.commit();
     utl::DbGridUtl::saveFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
 }

@@ -59,13 +59,7 @@ TFParcel::TFParcel(QWidget* owner)
     utl::hookModalFormMinimize(this);
 }
 
-TFParcel::~TFParcel() {
-    grid_subjsParcel->setDataSource(nullptr);
-    grid_Commission->setDataSource(nullptr);
-    parcel.reset();
-    accrualsCacher.reset();
-    if (trn.inTransaction()) trn.rollback();
-}
+TFParcel::~TFParcel() = default;
 
 bool TFParcel::prepare(int parcelId) {
     const bool found = parcel->load(parcelId, true);

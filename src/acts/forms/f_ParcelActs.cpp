@@ -63,10 +63,7 @@ TFParcelActs::TFParcelActs(int parcelId, bool adding, fb::Transaction* transacti
     utl::hookModalFormMinimize(this);
 }
 
-TFParcelActs::~TFParcelActs() {
-    gr_acts->setDataSource(nullptr);
-    acts.reset();
-}
+TFParcelActs::~TFParcelActs() = default;
 
 void TFParcelActs::buildLayout() {
     setFont(QFont(QStringLiteral("Tahoma"), 8));

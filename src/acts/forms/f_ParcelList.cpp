@@ -30,7 +30,8 @@ TFParcelList::TFParcelList(QWidget* owner)
     trn_.setDefaultDatabase(TolvMain::getZarvelDb());
     trn_.setParams(
         {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    trn_.setDefaultAction(fb::TransactionAction::Commit);
+    // Closed by the window's close, where a failed commit is shown; released otherwise, it ends nothing.
+    trn_.setDefaultAction(fb::TransactionAction::Rollback);
     buildLayout();
     applyLanguage();
     cb_arhiv->setChecked(false);
@@ -50,11 +51,7 @@ TFParcelList::TFParcelList(QWidget* owner)
     utl::hookModalFormMinimize(this);
 }
 
-TFParcelList::~TFParcelList() {
-    grid_parcels->setDataSource(nullptr);
-    parcels.reset();
-    if (trn_.inTransaction()) trn_.commit();
-}
+TFParcelList::~TFParcelList() = default;
 
 void TFParcelList::buildLayout() {
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -200,5 +197,7 @@ void TFParcelList::cb_arhivClick() {
 }
 
 void TFParcelList::formClose() {
+    // What the window wrote is kept; a commit that fails keeps the window open with its message.
+    if (trn_.inTransaction()) trn_.commit();
     utl::DbGridUtl::saveFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
 }

@@ -291,10 +291,9 @@ void TFWarrantEdit::save() {
     // The insert clears the key for the database to give; a save that fails after it must leave the
     // order new, or the next attempt would update a row that was never stored.
     const Variant keyBefore = w.GetField(WarrantInfo::wID);
-    const std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(TolvMain::getZarvelDb());
     try {
-        transaction->start();
-        w.save(transaction.get());
+        ufb::UnitOfWork unit(TolvMain::getZarvelDb());
+        w.save(unit.get());
         if (!editMode_) {
             const QString number = w.GetField(WarrantInfo::wNUMBER).toText();
             if (type == 0) {
@@ -304,9 +303,8 @@ void TFWarrantEdit::save() {
                 WarrantCalculationManager::advanceExpenseNumber(branchId_);
             }
         }
-        transaction->commit();
+        unit.commit();
     } catch (...) {
-        if (transaction->inTransaction()) transaction->rollback();
         w.SetField(WarrantInfo::wID, keyBefore);
         throw;
     }

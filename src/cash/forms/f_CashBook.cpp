@@ -274,11 +274,6 @@ TFCashBook::~TFCashBook() {
     // The handlers go first: nothing reloads while the lists are taken down.
     filterAttached_ = false;
     dateAttached_ = false;
-    grid_CashBook->setDataSource(nullptr);
-    sheet_.reset();
-    calculation_.reset();
-    combo_FilialFilter->setListSource(nullptr);
-    branches_.reset();
 }
 
 void TFCashBook::scShowCashBook(core::DateTime date) {

@@ -52,11 +52,7 @@ TFRegisterStructure::TFRegisterStructure(QWidget* owner)
     setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFRegisterStructure"));
 }
 
-TFRegisterStructure::~TFRegisterStructure() {
-    gridEh_Warrantes->setDataSource(nullptr);
-    if (structure_) structure_->close();
-    structure_.reset();
-}
+TFRegisterStructure::~TFRegisterStructure() = default;
 
 // ---- layout ---------------------------------------------------------------------------------------
 

@@ -18,10 +18,7 @@ TFFilialSelect::TFFilialSelect(QWidget* owner)
     applyLanguage();
 }
 
-TFFilialSelect::~TFFilialSelect() {
-    // The combo lets go of the list before it goes.
-    combo_Filial->setListSource(nullptr);
-}
+TFFilialSelect::~TFFilialSelect() = default;
 
 void TFFilialSelect::buildLayout() {
     const ui::FormBuilder build(*this);

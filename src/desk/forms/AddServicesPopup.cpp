@@ -16,13 +16,8 @@ AddServicesPopup::AddServicesPopup(ui::DbGrid* grid)
 }
 
 AddServicesPopup::~AddServicesPopup() {
-    if (!grid_) return;
-    grid_->setContextMenuPolicy(Qt::DefaultContextMenu);
-    grid::DataSource* source = grid_->dataSource();
-    if (source && source->dataSet() == list_->getDataSet()) {
-        source->setDataSet(nullptr);
-        grid_->setDataSource(source);
-    }
+    // The grid is the window's: it gets its own menu back.
+    if (grid_) grid_->setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
 bool AddServicesPopup::load(int contractId) {

@@ -81,11 +81,7 @@ TFRNalogs::TFRNalogs(QWidget* owner)
     setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFRNalogs"));
 }
 
-TFRNalogs::~TFRNalogs() {
-    // The grid goes after the list: it must not look at the list's rows on its way.
-    gridEh_AddServices->setDataSource(nullptr);
-    services_.reset();
-}
+TFRNalogs::~TFRNalogs() = default;
 
 // ---- layout ---------------------------------------------------------------------------------------
 

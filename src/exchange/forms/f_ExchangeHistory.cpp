@@ -84,10 +84,7 @@ TFExchangeHistory::TFExchangeHistory(const Kind& kind, QWidget* owner)
     wire();
 }
 
-TFExchangeHistory::~TFExchangeHistory() {
-    DBGridEh1->setDataSource(nullptr);
-    DBGridEh2->setDataSource(nullptr);
-}
+TFExchangeHistory::~TFExchangeHistory() = default;
 
 // ---- layout ---------------------------------------------------------------------------------------
 

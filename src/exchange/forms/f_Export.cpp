@@ -67,12 +67,7 @@ TFExport::TFExport(QWidget* owner)
     wire();
 }
 
-TFExport::~TFExport() {
-    for (ui::DbGrid* grid : {grid_Contracts, grid_CashBook, grid_usualActs, grid_givenActs})
-        grid->setDataSource(nullptr);
-    exporter_.reset();
-    transaction_.reset();
-}
+TFExport::~TFExport() = default;
 
 // ---- layout ---------------------------------------------------------------------------------------
 

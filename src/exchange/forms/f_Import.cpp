@@ -229,8 +229,8 @@ TFCorresp::TFCorresp(Correspondentor& corresp, const QString& table, QWidget* ow
 }
 
 TFCorresp::~TFCorresp() {
+    // The directory lists are the import's: they must not keep this window's grids.
     corresp_.releaseGrids();
-    grid_Corresp->setDataSource(nullptr);
 }
 
 // The matching grid is a plain one, which the form-wide layout helpers pass over.
@@ -288,11 +288,7 @@ TFImport::TFImport(QWidget* owner)
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { bt_CancelClick(); }); });
 }
 
-TFImport::~TFImport() {
-    for (ui::DbGrid* grid : {grid_contracts, grid_registers, grid_orders, grid_givenActs, grid_usualActs})
-        grid->setDataSource(nullptr);
-    rollback();
-}
+TFImport::~TFImport() = default;
 
 // The review's lists in memory, their columns titled in the form's language; the grids show them.
 void TFImport::defineLists() {

@@ -59,10 +59,7 @@ TPenaltyReportsForm::TPenaltyReportsForm(QWidget* owner)
     setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TPenaltyReportsForm"));
 }
 
-TPenaltyReportsForm::~TPenaltyReportsForm() {
-    if (combo_ZalogType) combo_ZalogType->setListSource(nullptr);
-    if (combo_Filial) combo_Filial->setListSource(nullptr);
-}
+TPenaltyReportsForm::~TPenaltyReportsForm() = default;
 
 void TPenaltyReportsForm::buildLayout() {
     const auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };

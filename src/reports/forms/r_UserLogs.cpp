@@ -73,10 +73,7 @@ TRUserLogs::TRUserLogs(QWidget* owner)
     setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("RUserLogs"));
 }
 
-TRUserLogs::~TRUserLogs() {
-    LogLookup->setListSource(nullptr);
-    LogTablesLookup->setListSource(nullptr);
-}
+TRUserLogs::~TRUserLogs() = default;
 
 QString TRUserLogs::typeList(int mask) {
     static const char* const lists[8] = {"1,2,3", "1", "2", "1,2", "3", "1,3", "2,3", "1,2,3"};

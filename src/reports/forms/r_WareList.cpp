@@ -76,9 +76,7 @@ TRWare::TRWare(QWidget* owner)
     setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("RWare"));
 }
 
-TRWare::~TRWare() {
-    combo_Filial->setListSource(nullptr);
-}
+TRWare::~TRWare() = default;
 
 void TRWare::defineList(data::MemTable& list) {
     using data::DataType;

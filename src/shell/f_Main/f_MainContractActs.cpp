@@ -189,23 +189,17 @@ void TFMain::deleteSelectedContracts() {
 
     {
         // One transaction for the whole batch: the first refusal deletes none of them.
-        std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(getZarvelDb());
-        transaction->start();
+        ufb::UnitOfWork unit(getZarvelDb());
         std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow(this);
-        try {
-            progress->init(message(QStringLiteral("IDS_25")), static_cast<int>(ids.size()), true);
-            for (const int id : ids) {
-                TPenaltyContractInfo contract(id, transaction.get());
-                progress->step(message(QStringLiteral("IDS_26")) +
-                               contract.getContractValue(TPenaltyContractInfo::cCONTRACT_NUM).toText());
-                contract.remove();
-            }
-            gr_Contracts->clearSelectedBookmarks();
-            transaction->commit();
-        } catch (...) {
-            if (transaction->inTransaction()) transaction->rollback();
-            throw;
+        progress->init(message(QStringLiteral("IDS_25")), static_cast<int>(ids.size()), true);
+        for (const int id : ids) {
+            TPenaltyContractInfo contract(id, unit.get());
+            progress->step(message(QStringLiteral("IDS_26")) +
+                           contract.getContractValue(TPenaltyContractInfo::cCONTRACT_NUM).toText());
+            contract.remove();
         }
+        gr_Contracts->clearSelectedBookmarks();
+        unit.commit();
     }
     reloadAtContract(-1);
     if (ids.size() == 1 && rows == ContractsDS->dataSet() && !rows->isEmpty()) rows->setRecNo(recNo);

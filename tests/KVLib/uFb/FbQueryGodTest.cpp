@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "IniRows.h"
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
 #include "platform/core/Exception.h"
@@ -11,13 +12,7 @@ namespace {
 
 class FbQueryGodTest : public tolvtest::DbSuite {
 protected:
-    // Rows of the section as a fresh committed reader sees them.
-    static int committedRows(const QString& section) {
-        ufb::AutoQuery q(QStringLiteral("select count(*) as N from INI where SECTION = :S"), nullptr);
-        q->setParam(QStringLiteral("S"), section);
-        q->open();
-        return q.getFields(QStringLiteral("N")).toInt();
-    }
+    static int committedRows(const QString& section) { return tolvtest::committedIniRows(section); }
     static void insertRow(fb::Query* q, const QString& section, const QString& name) {
         q->setSql(QStringLiteral("insert into INI (SECTION, NAME, VAL) values (:S, :N, 'x')"));
         q->setParam(QStringLiteral("S"), section);

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "ScratchDb.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Query.h"
@@ -54,6 +56,23 @@ TEST_F(QueryTest, ClosesWhenItsTransactionEnds) {
     q.open();  // starts the transaction again
     EXPECT_TRUE(t.inTransaction());
     EXPECT_EQ(q.recNo(), 1);
+}
+
+// Whoever holds a query is torn down with it: its closing on release reaches none of its listeners,
+// only its destroyed(), on which the views drop it.
+TEST_F(QueryTest, AQueryReleasedOpenSignalsOnlyItsDestruction) {
+    fb::Transaction t(&db());
+    auto q = std::make_unique<fb::Query>(&t);
+    q->setSql(QStringLiteral("select ID from T_REC where ID >= 5000 order by ID"));
+    q->open();
+    int resets = 0, moves = 0, destroyed = 0;
+    QObject::connect(q.get(), &data::Dataset::layoutReset, [&] { ++resets; });
+    QObject::connect(q.get(), &data::Dataset::currentChanged, [&] { ++moves; });
+    QObject::connect(q.get(), &QObject::destroyed, [&] { ++destroyed; });
+    q.reset();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(QueryTest, ExecSqlReportsAffectedRows) {

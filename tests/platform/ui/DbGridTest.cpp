@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -86,6 +87,63 @@ TEST(DbGridTest, ShowsTheColumnsAndFollowsTheDataset) {
     EXPECT_EQ(f.grid->currentIndex().row(), 2);
     f.clickRow(1);
     EXPECT_EQ(f.table.recNo(), 2);
+}
+
+// The grid follows the lifetimes of what it shows, in each order a window may tear them down.
+TEST(DbGridTest, ADatasetOrSourceDestroyedUnderALiveGridIsDropped) {
+    GridForm f;
+    ASSERT_EQ(f.grid->model()->rowCount(), 4);
+
+    // Another dataset through the same source: the grid follows without being bound again.
+    auto other = std::make_unique<data::MemTable>();
+    other->addField(QStringLiteral("ID"), data::DataType::Integer);
+    other->open();
+    other->append();
+    (*other)[QStringLiteral("ID")].setValue(9);
+    other->post();
+    f.source.setDataSet(other.get());
+    EXPECT_EQ(f.grid->model()->rowCount(), 1);
+    f.clickRow(0);
+
+    // The dataset goes while the grid lives: the grid is left empty and keeps working.
+    other.reset();
+    EXPECT_EQ(f.source.dataSet(), nullptr);
+    EXPECT_EQ(f.grid->dataSet(), nullptr);
+    EXPECT_EQ(f.grid->model()->rowCount(), 0);
+    f.grid->grab();
+    QTest::keyClick(f.grid, Qt::Key_Down);
+
+    // The source goes while the grid lives.
+    auto source = std::make_unique<grid::DataSource>(&f.table);
+    f.grid->setDataSource(source.get());
+    EXPECT_EQ(f.grid->model()->rowCount(), 4);
+    source.reset();
+    EXPECT_EQ(f.grid->dataSource(), nullptr);
+    EXPECT_EQ(f.grid->model()->rowCount(), 0);
+    f.grid->grab();
+
+    // The grid goes first: the source and the dataset carry on without it.
+    f.grid->setDataSource(&f.source);
+    delete f.grid;
+    f.source.setDataSet(&f.table);
+    f.table.close();
+    EXPECT_EQ(f.source.dataSet(), &f.table);
+}
+
+// A model used on its own drops its dataset as well.
+TEST(DbGridTest, AModelDropsADestroyedDataset) {
+    GridForm f;
+    auto table = std::make_unique<data::MemTable>();
+    table->addField(QStringLiteral("ID"), data::DataType::Integer);
+    table->open();
+    table->append();
+    table->post();
+    ui::DatasetModel* model = f.grid->datasetModel();
+    model->setDataSet(table.get());
+    EXPECT_EQ(model->rowCount(), 1);
+    table.reset();
+    EXPECT_EQ(model->dataSet(), nullptr);
+    EXPECT_EQ(model->rowCount(), 0);
 }
 
 TEST(DbGridTest, TitleClicksCycleMarkersAndCtrlAddsThemInOrder) {

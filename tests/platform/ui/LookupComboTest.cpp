@@ -91,4 +91,21 @@ TEST(LookupComboTest, FollowsTheDatasetAndKeepsTheChosenKey) {
     EXPECT_EQ(spy.count(), 2);
 }
 
+TEST(LookupComboTest, ADatasetDestroyedUnderTheComboIsDroppedWithoutASignal) {
+    auto branches = std::make_unique<Branches>();
+    ui::LookupCombo combo;
+    combo.setKeyField(QStringLiteral("ID"));
+    combo.setListField(QStringLiteral("NAME"));
+    combo.setListSource(&branches->table);
+    combo.setKeyValue(7);
+    QSignalSpy spy(&combo, &ui::LookupCombo::keyValueChanged);
+    branches.reset();
+    EXPECT_EQ(combo.listSource(), nullptr);
+    // The choice shown stays until the combo is given rows again; asking for them is safe.
+    EXPECT_EQ(combo.keyValue().toInt(), 7);
+    EXPECT_EQ(spy.count(), 0);
+    combo.reload();
+    EXPECT_EQ(combo.count(), 0);
+}
+
 }  // namespace

@@ -1,15 +1,14 @@
 #include "kv_FbQueryGod.h"
 
 #include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Database.h"
 
 namespace udb {
 
 const QStringList& standardTransactionParams() {
-    static const QStringList params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                       QStringLiteral("nowait")};
-    return params;
+    return transactionParams(TransactionKind::ReadCommittedNowait);
 }
 
 std::unique_ptr<fb::Query> createQuery(fb::Database* database) {
@@ -71,25 +70,5 @@ core::Variant AutoQuery::getFields(const QString& name) const {
 AutoTransaction::AutoTransaction(fb::Database* database) : transaction_(udb::createTransaction(database)) {}
 
 AutoTransaction::~AutoTransaction() = default;
-
-ChangeTransaction::ChangeTransaction(fb::Transaction* given, fb::Database* database) : transaction_(given) {
-    if (transaction_) return;
-    own_ = udb::createTransaction(database);
-    own_->start();
-    transaction_ = own_.get();
-}
-
-ChangeTransaction::~ChangeTransaction() {
-    if (!own_ || !own_->inTransaction()) return;
-    try {
-        own_->rollback();
-    } catch (...) {
-        // The failure that brought us here is the one the caller must see.
-    }
-}
-
-void ChangeTransaction::commit() {
-    if (own_) own_->commit();
-}
 
 }  // namespace ufb

@@ -132,11 +132,7 @@ TFROplata::TFROplata(FRMariya& fr, const FiscalRegister::Lines& lines)
     prepare(lines);
 }
 
-TFROplata::~TFROplata() {
-    // The grids let go of their tables before the tables go.
-    grid_ToPay->setDataSource(nullptr);
-    grid_ToPayOut->setDataSource(nullptr);
-}
+TFROplata::~TFROplata() = default;
 
 bool TFROplata::scShowOplata(FRMariya& fr, const FiscalRegister::Lines& lines) {
     TFROplata dialog(fr, lines);

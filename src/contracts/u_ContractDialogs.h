@@ -2,9 +2,11 @@
 // The windows of the contract desk that the main window's actions open: the contract editor, the
 // operation dialog, putting a pledge on sale and taking it off, the deferral application and the sale
 // of a pledge; and the windows of other subsystems that the main window's menus reach: the regulatory
-// reports, the company details, the accountant's unload and the period dialog. They live above the
-// shell's logic, so the program installs each entry at start-up; an entry not installed makes its
-// action fail with a clear error instead of doing nothing.
+// reports, the company details, the accountant's unload and the period dialog. The table sits below
+// every window and links Qt Core only: each subsystem's forms target fills its own entries in one
+// install...Windows() function that the program calls at start-up, and any window may open another
+// through it without linking the shell. An entry not installed makes its action fail with a clear
+// error instead of doing nothing.
 
 #include <QString>
 #include <functional>
