@@ -10,7 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 
+#include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
 #include "bench/support/MillionContracts.h"
 #include "kv_FbDbArchiver.h"
@@ -52,6 +54,15 @@ void BM_ArchiveFinished(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveFinished)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
+// gbak's backup of the database into the file; the error text when it failed.
+QString runGbak(const QString& gbak, const QString& file) {
+    QProcess p;
+    p.start(gbak,
+            {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), databasePath, file});
+    if (p.waitForFinished(-1) && p.exitCode() == 0) return QString();
+    return QString::fromLocal8Bit(p.readAllStandardError()) + QStringLiteral(" (gbak failed)");
+}
+
 void BM_GbakBackupAlone(benchmark::State& state) {
     const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
     if (gbak.isEmpty()) {
@@ -64,14 +75,11 @@ void BM_GbakBackupAlone(benchmark::State& state) {
     qint64 spent = 0;
     for (auto _ : state) {
         clock.start();
-        QProcess p;
-        p.start(gbak, {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), databasePath,
-                       file});
-        const bool finished = p.waitForFinished(-1) && p.exitCode() == 0;
+        const QString failure = runGbak(gbak, file);
         spent += clock.elapsed();
         state.PauseTiming();
-        if (!finished) {
-            state.SkipWithError(p.readAllStandardError().constData());
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toLocal8Bit().constData());
             break;
         }
         QFile::remove(file);
@@ -80,6 +88,37 @@ void BM_GbakBackupAlone(benchmark::State& state) {
     gbakSeconds = spent / 1000.0 / std::max<benchmark::IterationCount>(1, state.iterations());
 }
 BENCHMARK(BM_GbakBackupAlone)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Alternated rounds: the finished archive against gbak's backup alone, median of the rounds' ratios.
+void BM_ArchiveAgainstGbak(benchmark::State& state) {
+    const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+    if (gbak.isEmpty()) {
+        state.SkipWithError("gbak is not installed");
+        return;
+    }
+    QTemporaryDir backup;
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("zarvel.fbk"));
+    bool failed = false;
+    for (auto _ : state) {
+        const benchalt::Figures f = benchalt::alternate(
+            benchalt::rounds(),
+            [&] {
+                bool turnComp = false;
+                if (!ufb::DbArchiver(databasePath, backup.path()).doArchiveDbFile(turnComp)) failed = true;
+                for (const QString& zip :
+                     QDir(backup.path()).entryList({QStringLiteral("*.zip")}, QDir::Files))
+                    QFile::remove(backup.filePath(zip));
+            },
+            [&] {
+                if (!runGbak(gbak, file).isEmpty()) failed = true;
+                QFile::remove(file);
+            });
+        benchalt::report(state, f, "archive", "gbak");
+    }
+    if (failed) state.SkipWithError("an archive or a gbak backup failed");
+}
+BENCHMARK(BM_ArchiveAgainstGbak)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The three steps of the archive one by one, to see where its time goes: each makes the next one's input.
 QTemporaryDir* steps = nullptr;
@@ -122,7 +161,11 @@ int main(int argc, char** argv) {
     benchdb::prepareEnvironment();
     benchmark::Initialize(&argc, argv);
     tolvtest::TestDatabase db;
-    benchdb::fillMillionContracts(db.db());
+    // TOLV_BENCH_CONTRACTS makes a smaller database of the same mix (the ratio is what counts).
+    const char* wanted = std::getenv("TOLV_BENCH_CONTRACTS");
+    const int contracts = wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : benchdb::kMillionContracts;
+    benchdb::fillMillionContracts(db.db(), contracts);
+    std::printf("contracts: %d\n", contracts);
     databasePath = db.path();
     // The engine opens a file for one process at a time: gbak gets it only once this one lets go.
     db.db().close();

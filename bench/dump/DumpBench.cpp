@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -123,6 +124,15 @@ void BM_UnloadMonth(benchmark::State& state) {
     for (const auto& s : sets.all) rows += s->getDataSet()->recordCount();
     state.counters["MB"] = bytes / 1e6;
     state.counters["rows"] = rows;
+    // TOLV_DUMP_KEEP names a folder that keeps the files, to compare the bytes of two versions.
+    if (const char* keep = std::getenv("TOLV_DUMP_KEEP")) {
+        QDir().mkpath(QString::fromLocal8Bit(keep));
+        for (const QString& f : kFiles) {
+            const QString to = QString::fromLocal8Bit(keep) + u'/' + f + QStringLiteral(".DBF");
+            QFile::remove(to);
+            QFile::copy(dir.filePath(f + QStringLiteral(".DBF")), to);
+        }
+    }
 }
 BENCHMARK(BM_UnloadMonth)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

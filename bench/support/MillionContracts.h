@@ -2,6 +2,7 @@
 // The contract lists' database for the benchmarks: 1,000,000 contracts over 200,000 clients.
 
 #include <QString>
+#include <algorithm>
 
 #include "platform/fb/Database.h"
 #include "platform/fb/Script.h"
@@ -14,7 +15,8 @@ constexpr int kMillionClients = 200000;
 // 200,000 clients (every fifth a "Коваленко", one "Рідкісненко"), 1,000,000 contracts over nine years,
 // newest last: a tenth open, a few on sale or sold, 2 % imported, every 500th in an act; the open ones
 // carry two repayments holding checkpoints.
-inline void fillMillionContracts(fb::Database& db) {
+// A smaller database keeps the same mix with fewer contracts (clients a fifth of them).
+inline void fillMillionContracts(fb::Database& db, int contracts = kMillionContracts) {
     fb::runScript(db, QStringLiteral(R"(
 set term ^ ;
 execute block as
@@ -55,8 +57,8 @@ begin
 end^
 set term ; ^
 )")
-                          .arg(kMillionContracts)
-                          .arg(kMillionClients));
+                          .arg(contracts)
+                          .arg(std::max(1, contracts / 5)));
 }
 
 }  // namespace benchdb

@@ -1,6 +1,7 @@
 #include "u_PercCalcBatch.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <set>
 
 #include "PenaltyContracts.h"
@@ -215,11 +216,17 @@ const PercCalcBatch::Contract& PercCalcBatch::contract(int contractId) const {
 }
 
 std::vector<OpItem> PercCalcBatch::run(const Contract& c, int from, int to, bool onlyEvents, bool ignoreState,
-                                       bool fromCheckpoint) const {
+                                       bool fromCheckpoint, const OpRow* bounding) const {
     RunRequest request;
     request.from = from;
     request.to = to;
-    PercCalc::scPlanRun(c.terms, c.toSale ? &*c.toSale : nullptr, to, ignoreState, 0, request);
+    PercCalc::scPlanRun(c.terms, c.toSale ? &*c.toSale : nullptr, to, ignoreState,
+                        bounding ? bounding->nonCalcDays : 0, request);
+    if (bounding) {
+        request.boundingOpId = bounding->opId;
+        request.hasBoundingDate = true;
+        request.boundingDate = bounding->date;
+    }
     request.onlyEvents = onlyEvents;
     request.skipAhead = fromCheckpoint;
     request.startAtCheckpoint = fromCheckpoint;
@@ -240,6 +247,20 @@ DebtSums PercCalcBatch::debt(int contractId, DateTime date, bool ignoreState) co
     const int day = date.dayNumber();
     if (day < c.terms.contractDate) return DebtSums();
     return PercCalc::scDebtOf(c.terms, run(c, 0, day, false, ignoreState, true), day);
+}
+
+std::optional<DebtSums> PercCalcBatch::debtAfter(int contractId, int opId, DateTime date,
+                                                 bool ignoreState) const {
+    const auto found = contracts_.find(contractId);
+    if (found == contracts_.end()) return std::nullopt;
+    const Contract& c = found->second;
+    const auto op =
+        std::find_if(c.rows.begin(), c.rows.end(), [opId](const OpRow& r) { return r.opId == opId; });
+    if (op == c.rows.end()) return std::nullopt;
+    const int day = date.dayNumber();
+    if (day < c.terms.contractDate) return DebtSums();
+    const OpRow bounding = *op;
+    return PercCalc::scDebtOf(c.terms, run(c, 0, day, false, ignoreState, true, &bounding), day);
 }
 
 void PercCalcBatch::primeDebts(DateTime date, bool ignoreState) const {

@@ -44,6 +44,9 @@ public:
     DebtSums debt(int contractId, core::DateTime date, bool ignoreState) const;
     // Puts the debts of all contracts on the date into the process-wide cache under getDebt's keys.
     void primeDebts(core::DateTime date, bool ignoreState) const;
+    // What PercCalc::getDebt gives on the date for a calculation bounded by the contract's operation
+    // (a dated one); nothing when the set holds no such contract or operation.
+    std::optional<DebtSums> debtAfter(int contractId, int opId, core::DateTime date, bool ignoreState) const;
 
 private:
     struct Contract {
@@ -56,9 +59,10 @@ private:
     };
 
     const Contract& contract(int contractId) const;
-    // The items of one run over the rows read, as PercCalc::calc makes them without a bounding operation.
+    // The items of one run over the rows read, as PercCalc::calc makes them; bounded by the row of the
+    // operation when one is given.
     std::vector<OpItem> run(const Contract& c, int from, int to, bool onlyEvents, bool ignoreState,
-                            bool fromCheckpoint) const;
+                            bool fromCheckpoint, const OpRow* bounding = nullptr) const;
 
     std::map<int, Contract> contracts_;
 };

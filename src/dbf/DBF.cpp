@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/core/CodePage.h"
 #include "platform/core/Formats.h"
@@ -22,6 +24,8 @@ constexpr char kOemDriver = 0x26;
 constexpr char kAnsiDriver = 0x57;
 // The header's length is a 16-bit number.
 constexpr int kMaxFields = (0xFFFF - 33) / 32;
+// Appended records are written out once they fill this many bytes (and when the table closes).
+constexpr int kAppendBatchBytes = 1 << 20;
 
 const QString kNoRecords = QStringLiteral(": В файле нет записей");
 const QString kBadFieldNo = QStringLiteral(": Неверный номер поля: ");
@@ -76,7 +80,11 @@ bool twoDigits(const QByteArray& text, int at, int& value) {
 TDbf::TDbf(QObject* owner) : QObject(owner), clock_([] { return QDate::currentDate(); }) {}
 
 TDbf::~TDbf() {
-    if (active_) Close();
+    try {
+        if (active_) Close();
+    } catch (const ED&) {
+        // A destructor cannot report; whoever needs the records closes the table first and sees the failure.
+    }
     clearFieldList();
 }
 
@@ -97,6 +105,11 @@ void TDbf::SetExclusive(bool on) {
 void TDbf::SetActive(bool on) {
     if (on == active_) return;
     on ? Open() : Close();
+}
+
+void TDbf::SetBuffered(bool on) {
+    buffered_ = on;
+    if (!on && active_) flushAppended();
 }
 
 void TDbf::setClock(Clock clock) {
@@ -230,6 +243,7 @@ void TDbf::Open() {
 
 void TDbf::ReadHeader() {
     requireOpen("ReadHeader");
+    flushAppended();
     const ED failure(QStringLiteral("ReadHeader: Ошибка чтения заголовка файла"));
     if (!stream_.readAt(0, header_.data(), 32)) throw failure;
     fieldCount_ = std::max(0, headerLength() / 32 - 1);
@@ -253,6 +267,15 @@ void TDbf::ReadHeader() {
 
 void TDbf::Close() {
     requireOpen("Close");
+    // The table closes even when its last records cannot be written; the failure is reported after.
+    std::optional<ED> failure;
+    try {
+        flushAppended();
+    } catch (const ED& e) {
+        failure = e;
+    }
+    appended_.clear();
+    appendedFrom_ = 1;
     stream_.close();
     ClearHeader();
     clearFieldList();
@@ -261,6 +284,7 @@ void TDbf::Close() {
     recNo_ = 0;
     recordCount_ = 0;
     fieldCount_ = 0;
+    if (failure) throw *failure;
 }
 
 void TDbf::Refresh() {
@@ -279,11 +303,21 @@ void TDbf::clearFieldList() {
 // ---- records
 
 void TDbf::readRecordAt(int k, char* buffer) const {
+    if (k >= appendedFrom_ && !appended_.isEmpty()) {
+        const qsizetype at = static_cast<qsizetype>(k - appendedFrom_) * recordLength();
+        std::copy_n(appended_.constData() + at, recordLength(), buffer);
+        return;
+    }
     if (!stream_.readAt(recordOffset(k), buffer, recordLength()))
         throw ED(QStringLiteral("ReadRecord: Ошибка чтения записи"));
 }
 
 bool TDbf::writeRecordAt(int k, const char* buffer) {
+    if (k >= appendedFrom_ && !appended_.isEmpty()) {
+        const qsizetype at = static_cast<qsizetype>(k - appendedFrom_) * recordLength();
+        std::copy_n(buffer, recordLength(), appended_.data() + at);
+        return true;
+    }
     return stream_.writeAt(recordOffset(k), buffer, recordLength());
 }
 
@@ -339,14 +373,24 @@ void TDbf::GoToRecord(int n) {
 
 void TDbf::Append() {
     requireOpen("Append");
-    const ED failure(QStringLiteral("Append: Ошибка сохранения записи"));
+    if (appended_.size() >= kAppendBatchBytes) flushAppended();
+    if (appended_.isEmpty()) appendedFrom_ = recordCount_ + 1;
     ++recordCount_;
     setRecordCountInImage(recordCount_);
-    QByteArray blank(recordLength(), kLive);
-    blank += kFileEnd;
-    if (!stream_.writeAt(recordOffset(recordCount_), blank)) throw failure;
-    if (!stream_.writeAt(0, header_.data(), 32)) throw failure;
+    appended_.append(recordLength(), kLive);
+    if (!buffered_) flushAppended();
     Last();
+}
+
+void TDbf::flushAppended() {
+    if (appended_.isEmpty()) return;
+    const ED failure(QStringLiteral("Append: Ошибка сохранения записи"));
+    QByteArray tail = std::exchange(appended_, QByteArray());
+    tail += kFileEnd;
+    const qint64 offset = recordOffset(appendedFrom_);
+    appendedFrom_ = recordCount_ + 1;
+    if (!stream_.writeAt(offset, tail)) throw failure;
+    if (!stream_.writeAt(0, header_.data(), 32)) throw failure;
 }
 
 void TDbf::Insert() {
@@ -552,6 +596,22 @@ void TDbf::storeField(int i, QByteArray bytes) {
     modified_ = true;
 }
 
+bool TDbf::storeNumber(int i, double value) {
+    const char type = fields_[i - 1][11];
+    if ((type != 'N' && type != 'F') || !std::isfinite(value) || std::fabs(value) >= 1e15) return false;
+    const int decimals = static_cast<quint8>(fields_[i - 1][17]);
+    QString fixed = core::formatFixed(value, decimals);
+    const QChar separator = core::formats().decimalSeparator;
+    if (separator != u'.' && decimals > 0) {
+        const qsizetype at = fixed.indexOf(separator);
+        if (at >= 0) fixed[at] = u'.';
+    }
+    const QByteArray bytes = fixed.toLatin1();
+    if (bytes.size() > static_cast<quint8>(fields_[i - 1][16])) return false;
+    storeField(i, bytes);
+    return true;
+}
+
 void TDbf::SetFieldData(int i, const QString& text) {
     setFieldBytes(i, core::toAnsi(text), text);
 }
@@ -589,10 +649,16 @@ void TDbf::SetFieldDataSmart(int i, const core::Variant& value) {
             // Halves go to the even neighbour (the default rounding mode).
             const double rounded = std::nearbyint(value.toDouble() * scale) / scale;
             if (!std::isfinite(rounded)) dataError(i);
+            if (storeNumber(i, rounded)) return;
             SetFieldData(i, std::fabs(rounded) >= 1e15 ? QString::number(rounded, 'f', decimals)
                                                        : core::formatFixed(rounded, decimals));
             return;
         }
+        case core::VarType::Int32:
+            // Exact as a double: the same digits the text path would store.
+            if (storeNumber(i, value.toDouble())) return;
+            SetFieldData(i, value.toText());
+            return;
         default:
             SetFieldData(i, value.toText());
     }
@@ -645,6 +711,9 @@ void TDbf::WriteHeader() {
 
 void TDbf::EmptyTable() {
     requireOpen("EmptyTable");
+    // The records go anyway: the ones not yet written are dropped with them.
+    appended_.clear();
+    appendedFrom_ = 1;
     recordCount_ = 0;
     recNo_ = 0;
     setRecordCountInImage(0);
@@ -656,6 +725,7 @@ void TDbf::EmptyTable() {
 
 void TDbf::PackTable() {
     requireRecords("PackTable");
+    flushAppended();
     const int n = recordCount_;
     std::array<char, kMaxRecordLength> slot{};
     std::array<char, kMaxRecordLength> next{};
@@ -699,6 +769,7 @@ bool TDbf::replaceTableFile(const QString& copy, const QString& table) {
 
 void TDbf::RewriteTable() {
     requireOpen("RewriteTable");
+    flushAppended();
     const ED failure(QStringLiteral("RewriteTable: Ошибка при перезаписи файла"));
     const QString name = tableName_;
     const QFileInfo info(name);

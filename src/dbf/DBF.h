@@ -2,6 +2,8 @@
 // One dBase III table file (no memo, no index) for the accounting package: created from field
 // definitions, filled and read one current record at a time, packed and rewritten. Text fields are kept
 // in the ANSI (cp1251) or the OEM (cp866) code page, marked in the header's language-driver byte.
+// Buffered, appended records reach the file in batches and when the table closes (Close reports a failure
+// to write them); unbuffered, every append and post reaches the file at once.
 
 #include <QByteArray>
 #include <QDate>
@@ -45,6 +47,9 @@ public:
     void SetExclusive(bool on);
     bool Active() const { return active_; }
     void SetActive(bool on);
+    bool Buffered() const { return buffered_; }
+    // Holds appended records in memory for a table filled in one go; turned off, they are written.
+    void SetBuffered(bool on);
     TCodePage CodePage() const { return codePage_; }
     int RecNo() const { return recNo_; }
     int FieldCount() const { return fieldCount_; }
@@ -130,16 +135,23 @@ private:
     QDate today() const;
     void readRecordAt(int k, char* buffer) const;
     bool writeRecordAt(int k, const char* buffer);
+    // Writes the appended records held in memory, the file's end mark after them and the header with
+    // the record count; the failure is the append's.
+    void flushAppended();
     void moveTo(int k);
     // Stores encoded bytes into a field (steps shared by both setters); `shown` is the text for messages.
     void setFieldBytes(int i, QByteArray bytes, const QString& shown);
     // Pads the bytes to the field's size by its type and puts them into the current record.
     void storeField(int i, QByteArray bytes);
+    // Stores a number into a numeric field formatted once, as the text path stores it after its round
+    // trip through the text; false (nothing stored) where that path is left to decide or to refuse.
+    bool storeNumber(int i, double value);
     QByteArray convertByType(int i, const QByteArray& bytes) const;
     [[noreturn]] void dataError(int i) const;
 
     QString tableName_;
     bool exclusive_ = false;
+    bool buffered_ = false;
     bool active_ = false;
     TCodePage codePage_ = TCodePage::NONE;
     bool modified_ = false;
@@ -150,6 +162,10 @@ private:
     std::array<char, 32> header_{};
     std::vector<Descriptor> fields_;
     std::array<char, kMaxRecordLength> record_{};
+    // The records appended and not yet written, from record appendedFrom_ on: an append costs no file
+    // access of its own, and the header is written once per batch instead of once per record.
+    QByteArray appended_;
+    int appendedFrom_ = 1;
     Clock clock_;
 };
 

@@ -105,6 +105,8 @@ void ExportDS2dBaseTable::writePartial() {
         table_->SetTableName(partial_->fileName());
         table_->CreateTable();
         table_->SetCodePage(codePage_);
+        // Filled in one go: the records go out in batches, the header once per batch.
+        table_->SetBuffered(true);
         if (writeDescription_) description_ = writeDescriptionHeader(*table_);
         copyRows();
         if (description_) {
@@ -113,8 +115,12 @@ void ExportDS2dBaseTable::writePartial() {
         }
         table_->Close();
     } catch (...) {
-        // The unfinished files go with their temporary names.
-        if (table_->Active()) table_->Close();
+        // The unfinished files go with their temporary names; records still held go with them, and a
+        // failure to write them must not hide the first one.
+        try {
+            if (table_->Active()) table_->Close();
+        } catch (const Dbf::ED&) {
+        }
         table_->SetTableName(fileName);
         discardPartial();
         throw;

@@ -1,7 +1,9 @@
 #include "u_DataDump.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "PenaltyContracts.h"
 #include "PenaltyOperations.h"
@@ -324,18 +326,36 @@ QString DumpOperations::buildSql(int filialId) const {
              idExpr(filialId, QStringLiteral("PC"), QStringLiteral("CONTRACT_ID")));
 }
 
+DumpOperations::~DumpOperations() = default;
+
 void DumpOperations::load(int filialId, ui::ProgressWindow* progress, int steps) {
+    // The debts after the operations come from one read of their contracts, replayed in memory as the
+    // calculation of each would: a calculation per row, storing its checkpoints, took most of the build.
+    const QString sql = QStringLiteral(
+                            "select distinct PO.DEPOSIT_ID from PENALTY_OPERATIONS PO "
+                            "join PENALTY_CONTRACTS PC on PC.CONTRACT_ID=PO.DEPOSIT_ID "
+                            "where PC.FILIAL_ID=%1 and PO.OP_DATE between %2 and %3")
+                            .arg(udb::var2DbVar(core::Variant(filialId)),
+                                 udb::var2DbVar(core::Variant(period().begin.datePart())),
+                                 udb::var2DbVar(core::Variant(period().end.datePart())));
+    batch_ = std::make_unique<TolvLogic::PercCalcBatch>(sql);
+    const auto done = qScopeGuard([this] { batch_.reset(); });
     loadStatements({periodStatement(buildSql(filialId), filialId)}, progress, steps, true);
 }
 
 void DumpOperations::computeRow(data::Dataset& row, data::Dataset& source) {
     // The local keys: the id columns may carry a branch's own ids.
-    TolvLogic::TPenaltyContractInfo contract(source.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(),
-                                             nullptr);
-    TolvLogic::TPenaltyOperationInfo operation(source.fieldByName(QStringLiteral("OP_ID")).asInteger(), true);
-    TolvLogic::PercCalc calc(&contract, &operation);
-    const TolvLogic::DebtSums debt =
-        calc.getDebt(row.fieldByName(QStringLiteral("OP_DATE")).asDateTime(), false, true);
+    const int contractId = source.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+    const int opId = source.fieldByName(QStringLiteral("OP_ID")).asInteger();
+    const core::DateTime date = row.fieldByName(QStringLiteral("OP_DATE")).asDateTime();
+    std::optional<TolvLogic::DebtSums> primed;
+    if (batch_) primed = batch_->debtAfter(contractId, opId, date, false);
+    const TolvLogic::DebtSums debt = primed ? *primed : [&] {
+        // A row the read did not see (stored meanwhile) is calculated on its own.
+        TolvLogic::TPenaltyContractInfo contract(contractId, nullptr);
+        TolvLogic::TPenaltyOperationInfo operation(opId, true);
+        return TolvLogic::PercCalc(&contract, &operation).getDebt(date, false, true);
+    }();
     // A paid column left empty (rows not written by the operation dialog) paid nothing: the debt is
     // written all the same, so the accounting package does not read 0 where a debt exists.
     const auto left = [&row](const char* debtField, const char* paidField, int owed) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -17,6 +18,10 @@ class Dataset;
 }
 namespace ui {
 class ProgressWindow;
+}
+
+namespace TolvLogic {
+class PercCalcBatch;
 }
 
 namespace TolvDataDump {
@@ -105,12 +110,17 @@ public:
 class DumpOperations : public DumpData {
 public:
     explicit DumpOperations(const QString& keyField);
+    ~DumpOperations() override;
     void load(int filialId, ui::ProgressWindow* progress, int steps) override;
     void initFields() override;
     QString buildSql(int filialId) const;
 
 protected:
     void computeRow(data::Dataset& row, data::Dataset& source) override;
+
+private:
+    // The debts after each operation from one read of the operations' contracts, while a load runs.
+    std::unique_ptr<TolvLogic::PercCalcBatch> batch_;
 };
 
 class DumpServices : public DumpData {

@@ -9,6 +9,7 @@
 #include "ContractRows.h"
 #include "GeneratedContracts.h"
 #include "PenaltyContracts.h"
+#include "PenaltyOperations.h"
 #include "platform/fb/Statement.h"
 #include "u_PercCalcBatch.h"
 
@@ -122,6 +123,57 @@ TEST_F(PercCalcBatchProperty, PrimedDebtsAnswerGetDebt) {
                   PercCalc(id, nullptr).getDebt(date, false, false));
     }
     PercCalc::scClearCache(-1);
+}
+
+TEST_F(PercCalcBatchProperty, DebtAfterAnOperationEqualsTheBoundedCalculation) {
+    Generator gen(113);
+    std::vector<int> contracts;
+    for (int n = 0; n < 24; ++n) {
+        int firstDay = 0;
+        contracts.push_back(gen.contract(n, firstDay));
+    }
+    const QString set = madeFrom(contracts.front());
+    int checked = 0;
+    // Cold: no checkpoints on either side; warm: the bounded calculations have stored theirs first.
+    for (const bool warm : {false, true}) {
+        for (const int id : contracts) {
+            PercCalcOperations::scClearOperationDebts(id);
+            // A run to a late day stores the checkpoints of every row it passes.
+            if (warm) PercCalc(id, nullptr).getDebt(DateTime(DateTime::encode(2030, 1, 1)), false, false);
+        }
+        const PercCalcBatch batch(set);
+        for (const int id : contracts) {
+            const TPenaltyContractInfo contract(id, nullptr);
+            const QStringList ops =
+                tableRows(QStringLiteral("select OP_ID from PENALTY_OPERATIONS where DEPOSIT_ID = %1 "
+                                         "and OP_DATE is not null order by OP_DATE, OP_ID")
+                              .arg(id))
+                    .split(u';', Qt::SkipEmptyParts);
+            for (const QString& op : ops) {
+                const TPenaltyOperationInfo operation(op.toInt(), true);
+                const DateTime date =
+                    operation.GetField(QStringLiteral("OP_DATE"), false).toDateTime().datePart();
+                SCOPED_TRACE(testing::Message()
+                             << "warm " << warm << ", contract " << id << ", op " << op.toStdString());
+                const std::optional<DebtSums> primed = batch.debtAfter(id, op.toInt(), date, false);
+                ASSERT_TRUE(primed);
+                const DebtSums bounded = PercCalc(&contract, &operation).getDebt(date, false, false);
+                // The days overdue depend on where a run starts (see above); the sums never do.
+                EXPECT_EQ(primed->base, bounded.base);
+                EXPECT_EQ(primed->perc, bounded.perc);
+                EXPECT_EQ(primed->penalty, bounded.penalty);
+                EXPECT_EQ(primed->storage, bounded.storage);
+                if (!warm) PercCalcOperations::scClearOperationDebts(id);
+                ++checked;
+                if (HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GE(checked, 40);
+    // An operation or a contract the set does not hold has no figure of its own.
+    const PercCalcBatch batch(set);
+    EXPECT_FALSE(batch.debtAfter(contracts.front(), -5, DateTime(0.0), false));
+    EXPECT_FALSE(batch.debtAfter(-5, -5, DateTime(0.0), false));
 }
 
 TEST_F(PercCalcBatchProperty, ReadsCostTheSameStatementsForAnyNumberOfContracts) {

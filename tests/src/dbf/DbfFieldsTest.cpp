@@ -319,6 +319,20 @@ TEST_F(DbfFieldsTest, ValuesOfEveryKindAreRoundedAndWrittenByTheField) {
          .error = "SetFieldData: Недопустимый размер данных\rТаблица: " + path() +
                   "\rРяд: 1, \rПоле №5 - ID\r    FieldSize:15\r    FieldType:N\r    Data: 1000000000000000\r "
                   "   DataSize: 16"},
+        {.name = "money whose decimals pass the field",
+         .field = "SUM",
+         .value = 1e13,
+         .error =
+             "SetFieldData: Недопустимый размер данных\rТаблица: " + path() +
+             "\rРяд: 1, \rПоле №1 - SUM\r    FieldSize:15\r    FieldType:N\r    Data: 10000000000000.00\r "
+             "   DataSize: 17"},
+        {.name = "an integer in a float", .field = "RATE", .value = 12, .stored = "12.000"},
+        {.name = "an integer past a float",
+         .field = "RATE",
+         .value = 123,
+         .error = "SetFieldData: Недопустимый размер данных\rТаблица: " + path() +
+                  "\rРяд: 1, \rПоле №6 - RATE\r    FieldSize:6\r    FieldType:F\r    Data: 123.000\r "
+                  "   DataSize: 7"},
     };
     auto t = create(kValueFields, TCodePage::ANSI);
     t->Append();

@@ -410,4 +410,49 @@ TEST_F(DbfTableTest, TheHeaderDateFollowsTheClockOnEveryWrite) {
     EXPECT_EQ(read[QStringLiteral("date")].toString(), QStringLiteral("1999-12-31"));
 }
 
+TEST_F(DbfTableTest, ABufferedTableWritesTheSameFileAsAnUnbufferedOne) {
+    // Records of 256 bytes: more than one batch of appends is held and written before the table closes.
+    constexpr int kRecords = 6000;
+    const auto fill = [&](const QString& name, bool buffered) {
+        auto t =
+            create({{"N", TFLDType::bfNumber, 5}, {"C", TFLDType::bfString, 250}}, TCodePage::ANSI, name);
+        t->SetBuffered(buffered);
+        for (int v = 1; v <= kRecords; ++v) {
+            t->Append();
+            t->SetFieldData(1, QString::number(v));
+            t->SetFieldData(2, QStringLiteral("запис %1").arg(v));
+            if (v % 2 == 0 || v == kRecords) t->Post();  // the odd ones go out with the next append
+        }
+        // Changes to written records and to held ones, an insert across the two, a deletion.
+        t->GoToRecord(3);
+        t->SetFieldData(1, QStringLiteral("99999"));
+        t->GoToRecord(kRecords - 10);
+        EXPECT_EQ(t->GetFieldData(1), QString::number(kRecords - 10));
+        t->SetFieldData(2, QStringLiteral("змінено"));
+        t->Post();
+        t->GoToRecord(4090);
+        t->Insert();
+        t->SetFieldData(1, QStringLiteral("-1"));
+        t->Post();
+        t->GoToRecord(10);
+        t->SetDeleteStatus(true);
+        EXPECT_EQ(t->RecordCount(), kRecords + 1);
+        if (buffered) {
+            // Held records are not in the file yet: its count is that of the batches written.
+            const QByteArray held = bytes(name);
+            EXPECT_LT(qint64(quint8(held[4]) | quint8(held[5]) << 8), kRecords + 1);
+        }
+        t->Close();
+    };
+    fill(QStringLiteral("U.DBF"), false);
+    fill(QStringLiteral("T.DBF"), true);
+    EXPECT_EQ(bytes(QStringLiteral("T.DBF")), bytes(QStringLiteral("U.DBF")));
+    const auto [values, deleted] = readBack();
+    ASSERT_EQ(values.size(), kRecords);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(values[2], QJsonValue("99999"));
+    EXPECT_EQ(values[4088], QJsonValue("-1"));
+    EXPECT_EQ(values[kRecords - 1], QJsonValue(QString::number(kRecords)));
+}
+
 }  // namespace
