@@ -133,6 +133,8 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     QTemporaryDir own(work + u'/' + baseName(dbFile_) + QStringLiteral("-XXXXXX"));
     own.setAutoRemove(false);
     const QString ownDir = own.path();
+    // As open as the work folder itself: with a server, the server's own user writes the work files.
+    if (own.isValid()) QFile::setPermissions(ownDir, QFileInfo(work).permissions());
     const QString backupFile = ownDir + u'/' + baseName(dbFile_) + QStringLiteral(".fbk");
     const QString copy = ownDir + u'/' + QFileInfo(dbFile_).fileName();
     const auto removeWork = [&] {
