@@ -266,6 +266,8 @@ void TFSale::b_OKClick() {
     }
     Sale::SaveResult result = Sale::SaveResult::NotWritten;
     handle([this, &result] {
+        // Digits typed past the column's range are refused, never cut to a smaller sum.
+        ce_Sum->requireTaken();
         if (logic_->canChangeDate()) {
             de_Date->requireValid();
             if (de_Date->date() != logic_->date()) logic_->setDate(de_Date->date());

@@ -114,17 +114,31 @@ TEST_F(SaleDialogTest, TypingASumShowsTheFiguresAndOkSellsAndPrints) {
               QStringLiteral("115000,-3000,Вітрина 3"));
 }
 
-// A refused input keeps the dialog open and tells why.
+// A refused input keeps the dialog open and tells why: no sum, or digits past the column's range that
+// the field would otherwise have cut to a smaller sum.
 TEST_F(SaleDialogTest, ARefusedSumKeepsTheDialogOpen) {
     const int contract = onSale();
     auto f = dialog(contract);
-    typeSum(*f, QStringLiteral("0"));
-    boxes.shown.clear();
-    f->b_OK->click();
-    EXPECT_NE(f->modalResult(), ui::ModalResult::Ok);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Не указана сумма реализации"));
-    EXPECT_EQ(contractState(contract), csONSALE);
+    const QString range = QStringLiteral("Значение должно быть от %1 до %2")
+                              .arg(f->ce_Sum->textFromValue(f->ce_Sum->minimum()),
+                                   f->ce_Sum->textFromValue(f->ce_Sum->maximum()));
+    const struct {
+        const char* name;
+        QString typed;
+        QString error;
+    } cases[] = {
+        {"no sum", QStringLiteral("0"), QStringLiteral("Не указана сумма реализации")},
+        {"past the range", QStringLiteral("99999999999999"), range},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeSum(*f, c.typed);
+        boxes.shown.clear();
+        f->b_OK->click();
+        EXPECT_NE(f->modalResult(), ui::ModalResult::Ok);
+        EXPECT_EQ(boxes.texts(), QStringList{c.error});
+        EXPECT_EQ(contractState(contract), csONSALE);
+    }
 }
 
 // A sold contract: its sale read-only, the print button, nothing stored.
