@@ -403,11 +403,14 @@ TEST_F(AgentRightsServerTest, TheFirstReleasesDatabaseIsUpgradedByTheTool) {
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     };
+    // The tool brings it to the program's own build, whatever later scripts there are.
+    const QString build = QStringLiteral(TOLV_VERSION).section(u'.', -1);
     const QString first = tool();
     EXPECT_TRUE(first.contains(QStringLiteral("upgrade/0001_agent_rights.sql"))) << first.toStdString();
-    EXPECT_TRUE(first.contains(QStringLiteral("upgraded from build 0 to build 1"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("upgraded from build 0 to build ") + build))
+        << first.toStdString();
     const QString second = tool();
-    EXPECT_TRUE(second.contains(QStringLiteral("up to date at build 1"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("up to date at build ") + build)) << second.toStdString();
 
     {
         auto agentDb = connect(oldUrl, cashier, QStringLiteral("AGENTROLE"));
