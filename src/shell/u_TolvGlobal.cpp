@@ -30,6 +30,7 @@
 #include "u_Parcel.h"
 #include "u_Sale.h"
 #include "u_SaveStep.h"
+#include "u_TakingSaleDown.h"
 #include "u_ToSale.h"
 #include "u_filials.h"
 #include "u_zvit.h"
@@ -74,16 +75,26 @@ void applyInterfaceLanguage(int language) {
     if (!ui::Translations::installQtTranslations(language))
         qWarning("Qt's translations of the interface language are not installed");
     KVLibTranslator& translator = KVLibTranslator::instance();
-    for (const auto& texts :
-         {TolvLogic::cashTexts(language), TolvLogic::clientsTexts(language),
-          TolvLogic::zayavlenieTexts(language), TolvLogic::ContractEditor::scTexts(language),
-          TolvLogic::OperationPayment::scTexts(language), TolvZvit::zvitTexts(language),
-          TolvLogic::filialsTexts(language), ReportSys::reportSettingsTexts(language),
-          TolvLogic::ToSale::scTexts(language), TolvLogic::Sale::scTexts(language),
-          TolvLogic::DeferralApplication::scTexts(language), TolvLogic::actsTexts(language),
-          KassRegister::frDialogTexts(language), TolvLogic::AddServicesInfo::scTexts(language),
-          TolvLogic::saveStepTexts(language), ufb::DbArchiver::scTexts(language), zipperTexts(language),
-          TolvLogic::parcelTexts(language), TolvDataDump::dataDumpTexts(language)}) {
+    for (const auto& texts : {TolvLogic::cashTexts(language),
+                              TolvLogic::clientsTexts(language),
+                              TolvLogic::zayavlenieTexts(language),
+                              TolvLogic::ContractEditor::scTexts(language),
+                              TolvLogic::OperationPayment::scTexts(language),
+                              TolvZvit::zvitTexts(language),
+                              TolvLogic::filialsTexts(language),
+                              ReportSys::reportSettingsTexts(language),
+                              TolvLogic::ToSale::scTexts(language),
+                              TolvLogic::Sale::scTexts(language),
+                              TolvLogic::TakingSaleDown::scTexts(language),
+                              TolvLogic::DeferralApplication::scTexts(language),
+                              TolvLogic::actsTexts(language),
+                              KassRegister::frDialogTexts(language),
+                              TolvLogic::AddServicesInfo::scTexts(language),
+                              TolvLogic::saveStepTexts(language),
+                              ufb::DbArchiver::scTexts(language),
+                              zipperTexts(language),
+                              TolvLogic::parcelTexts(language),
+                              TolvDataDump::dataDumpTexts(language)}) {
         for (const auto& [key, text] : texts) translator.set(key, text);
     }
     // The branch exchange's messages.

@@ -34,6 +34,7 @@
 #include "u_Parcel.h"
 #include "u_Sale.h"
 #include "u_SaveStep.h"
+#include "u_TakingSaleDown.h"
 #include "u_ToSale.h"
 #include "u_TolvGlobal.h"
 #include "u_TolvReportSystem.h"
@@ -70,6 +71,7 @@ std::vector<TextPairs> keyTextTables(int language) {
                                      TolvLogic::saveStepTexts(language),
                                      TolvLogic::ToSale::scTexts(language),
                                      TolvLogic::Sale::scTexts(language),
+                                     TolvLogic::TakingSaleDown::scTexts(language),
                                      TolvLogic::DeferralApplication::scTexts(language)};
     tables.push_back(kvtr::textsIn(mainKeyTexts(), language));
     return tables;

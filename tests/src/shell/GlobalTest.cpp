@@ -20,6 +20,7 @@
 #include "platform/ui/Translations.h"
 #include "tests/support/OwnSettingsFile.h"
 #include "tests/support/TestDatabase.h"
+#include "u_TakingSaleDown.h"
 #include "u_TolvGlobal.h"
 
 namespace {
@@ -143,6 +144,10 @@ TEST(TolvGlobalTest, TheInterfaceLanguageReachesTheListsAndQtsButtons) {
                   c.language == ui::kLanguageRussian
                       ? QStringLiteral("Не установлено соответствие записи справочника филиала: ")
                       : QStringLiteral("Не встановлено відповідність запису довідника філії: "));
+        EXPECT_TRUE(TolvLogic::TakingSaleDown::text("changedElsewhere")
+                        .startsWith(c.language == ui::kLanguageRussian
+                                        ? QStringLiteral("Договор изменён на другом рабочем месте")
+                                        : QStringLiteral("Договір змінено на іншому робочому місці")));
     }
     TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian);
 }
