@@ -29,27 +29,15 @@ TFActsList::TFActsList(QWidget* owner)
     : ui::Form(QStringLiteral("FActsList"), owner,
                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinMaxButtonsHint) {
-    trn.setDefaultDatabase(TolvMain::getZarvelDb());
-    trn.setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    // Closed by the window's close, where a failed commit is shown; released otherwise, it ends nothing.
-    trn.setDefaultAction(fb::TransactionAction::Rollback);
+    initListTransaction(trn);
     buildLayout();
     applyLanguage();
     cb_arhiv->setChecked(false);
     acts = std::make_unique<TolvLogic::Acts>(&trn, true);
     acts->bindGridEh(grid_acts);
-    // The grid moves the list's cursor too: the buttons follow every move and every reopening.
-    data::Dataset* ds = acts->getDataSet();
-    connect(ds, &data::Dataset::currentChanged, this,
-            [this] { ui::runGuarded([this] { ds_actsDataChange(); }); });
-    connect(ds, &data::Dataset::layoutReset, this,
-            [this] { ui::runGuarded([this] { ds_actsDataChange(); }); });
-    utl::DbGridUtl::restoreFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
-    wire();
-    ds_actsDataChange();
-    setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFActsList"));
-    utl::hookModalFormMinimize(this);
+    finishListWindow(
+        *this, *acts->getDataSet(), [this] { wire(); }, [this] { ds_actsDataChange(); },
+        QStringLiteral("TFActsList"));
 }
 
 TFActsList::~TFActsList() = default;
@@ -237,7 +225,5 @@ void TFActsList::cb_arhivClick() {
 }
 
 void TFActsList::formClose() {
-    // What the window wrote is kept; a commit that fails keeps the window open with its message.
-    if (trn.inTransaction()) trn.commit();
-    utl::DbGridUtl::saveFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
+    closeListWindow(*this, trn);
 }
