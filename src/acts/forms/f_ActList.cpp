@@ -77,23 +77,10 @@ void TFActsList::buildLayout() {
                        QStringLiteral("Печать документов \r\nпри реализации \r\nпредметов залога акта "),
                        &si_PrintDocs);
 
-    grid_acts = build.make<ui::DbGrid>("grid_acts", grid::GridKind::Eh);
-    grid_acts->verticalHeader()->hide();
-    grid_acts->setReadOnly(true);
-    grid_acts->setDataSource(&ds_acts);
-    cb_arhiv = build.checkBox("cb_arhiv", QStringLiteral("отображать архивные"),
-                              QStringLiteral("відображати архівні"));
-    btn_cancel = build.button("btn_cancel", QStringLiteral("Выход"), QStringLiteral("Вихід"));
-    setCancelButton(btn_cancel);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(cb_arhiv);
-    bottom->addStretch();
-    bottom->addWidget(btn_cancel);
-    auto* all = new QVBoxLayout(this);
-    all->addWidget(bar);
-    all->addWidget(grid_acts, 1);
-    all->addLayout(bottom);
+    const ListBody body = buildListBody(*this, build, bar, "grid_acts", &ds_acts);
+    grid_acts = body.grid;
+    cb_arhiv = body.archive;
+    btn_cancel = body.exit;
 
     addMessage(QStringLiteral("IDS_1"), QStringLiteral("Отправить в архив договоры, добавленные в акт?"),
                QStringLiteral("Відправити в архів договори, додані в акт?"));

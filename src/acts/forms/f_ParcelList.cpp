@@ -76,25 +76,12 @@ void TFParcelList::buildLayout() {
                          QStringLiteral("Пакет\r\nдокументів"), QStringLiteral("Пакет документов"),
                          QStringLiteral("Сформировать пакет документов для посылки"), &si_PrintDocs);
 
-    grid_parcels = build.make<ui::DbGrid>("grid_parcels", grid::GridKind::Eh);
-    grid_parcels->verticalHeader()->hide();
-    grid_parcels->setReadOnly(true);
-    grid_parcels->setDataSource(&ds_parcels);
-    cb_arhiv = build.checkBox("cb_arhiv", QStringLiteral("отображать архивные"),
-                              QStringLiteral("відображати архівні"));
+    const ListBody body = buildListBody(*this, build, bar, "grid_parcels", &ds_parcels);
+    grid_parcels = body.grid;
+    cb_arhiv = body.archive;
+    btn_cancel = body.exit;
     build.hint(cb_arhiv, QStringLiteral("Показывать посылки,\r\nотправленные в архив"),
                QStringLiteral("Показувати посилки,\r\nвідправлені в архів"));
-    btn_cancel = build.button("btn_cancel", QStringLiteral("Выход"), QStringLiteral("Вихід"));
-    setCancelButton(btn_cancel);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(cb_arhiv);
-    bottom->addStretch();
-    bottom->addWidget(btn_cancel);
-    auto* all = new QVBoxLayout(this);
-    all->addWidget(bar);
-    all->addWidget(grid_parcels, 1);
-    all->addLayout(bottom);
 
     addMessage(QStringLiteral("IDS_0"), QStringLiteral("Удалить посылку?"),
                QStringLiteral("Вилучити посилку?"));

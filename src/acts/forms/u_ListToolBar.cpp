@@ -1,8 +1,13 @@
 #include "u_ListToolBar.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "kv_DbGridUtl.h"
 #include "kv_ModalMinimize.h"
@@ -11,6 +16,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/DbGrid.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/FormBuilder.h"
 
@@ -56,4 +62,27 @@ void finishListWindow(ui::Form& window, data::Dataset& list, const std::function
 void closeListWindow(ui::Form& window, fb::Transaction& transaction) {
     if (transaction.inTransaction()) transaction.commit();
     utl::DbGridUtl::saveFormGridsLayout(&window, QString(), utl::SettingsFile::userIniFileName());
+}
+
+ListBody buildListBody(ui::Form& window, const ui::FormBuilder& build, QToolBar* bar, const char* gridName,
+                       grid::DataSource* source) {
+    ListBody body{};
+    body.grid = build.make<ui::DbGrid>(gridName, grid::GridKind::Eh);
+    body.grid->verticalHeader()->hide();
+    body.grid->setReadOnly(true);
+    body.grid->setDataSource(source);
+    body.archive = build.checkBox("cb_arhiv", QStringLiteral("отображать архивные"),
+                                  QStringLiteral("відображати архівні"));
+    body.exit = build.button("btn_cancel", QStringLiteral("Выход"), QStringLiteral("Вихід"));
+    window.setCancelButton(body.exit);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(body.archive);
+    bottom->addStretch();
+    bottom->addWidget(body.exit);
+    auto* all = new QVBoxLayout(&window);
+    all->addWidget(bar);
+    all->addWidget(body.grid, 1);
+    all->addLayout(bottom);
+    return body;
 }

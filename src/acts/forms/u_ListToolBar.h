@@ -7,6 +7,8 @@
 #include <functional>
 
 class QAction;
+class QCheckBox;
+class QPushButton;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -14,10 +16,14 @@ class QWidget;
 namespace data {
 class Dataset;
 }
+namespace grid {
+class DataSource;
+}
 namespace fb {
 class Transaction;
 }
 namespace ui {
+class DbGrid;
 class Form;
 class FormBuilder;
 }  // namespace ui
@@ -42,3 +48,13 @@ void finishListWindow(ui::Form& window, data::Dataset& list, const std::function
 // The close action: what the window wrote is kept (a failed commit raises, so the window stays open
 // with its message) and the grids' layouts are saved.
 void closeListWindow(ui::Form& window, fb::Transaction& transaction);
+
+// The body of a list window under its tool bar: the read-only grid over the source, filling the
+// window, and below it the archive check box and the exit button, which cancels the window.
+struct ListBody {
+    ui::DbGrid* grid;
+    QCheckBox* archive;
+    QPushButton* exit;
+};
+ListBody buildListBody(ui::Form& window, const ui::FormBuilder& build, QToolBar* bar, const char* gridName,
+                       grid::DataSource* source);
