@@ -62,24 +62,7 @@ protected:
         d.ed_OperationSubject->setText(subject);
         d.ed_Foundation->setText(foundation);
     }
-    // "NUMBER|W_TYPE|W_SUM|IDENTIFICATION_DATA" of the branch's orders by ID.
-    QStringList stored() const {
-        QStringList out;
-        ufb::AutoQuery q(
-            QStringLiteral("select NUMBER, W_TYPE, W_SUM, cast(IDENTIFICATION_DATA as varchar(255)) "
-                           "as I from WARRANTES where ID_FILIAL = %1 order by ID")
-                .arg(branch),
-            nullptr);
-        q->open();
-        for (; !q->eof(); q->next()) {
-            out << QStringList{q->fieldByName(QStringLiteral("NUMBER")).asString(),
-                               q->fieldByName(QStringLiteral("W_TYPE")).asString(),
-                               q->fieldByName(QStringLiteral("W_SUM")).asString(),
-                               q->fieldByName(QStringLiteral("I")).asString()}
-                       .join(u'|');
-        }
-        return out;
-    }
+    QStringList stored() const { return storedOrders(branch); }
     static void allowDate() {
         udb::dbIniWrite(QStringLiteral("PERMISSION"), QStringLiteral("CanAgentSeeCashDate"), 1);
         udb::dbIniDropCache();
