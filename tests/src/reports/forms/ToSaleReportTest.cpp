@@ -301,6 +301,39 @@ TEST_F(ToSaleReport, ThePrintButtonTitlesThePrintoutWithTheDateChosenInTheWindow
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
+// The printout speaks the language the window was made in: its title, heads and branch rows.
+TEST_F(ToSaleReport, ThePrintoutSpeaksTheInterfaceLanguage) {
+    const QString shipped = TToSaleReportForm::templatePath();
+    tolvtest::OwnSettingsFile settings("[Reports]\nVIEWER=/bin/true\n");
+    QDir().mkpath(QFileInfo(TToSaleReportForm::templatePath()).path());
+    ASSERT_TRUE(QFile::copy(shipped, TToSaleReportForm::templatePath()));
+    const struct {
+        int language;
+        QStringList shown, hidden;
+    } cases[] = {
+        {ui::kLanguageRussian,
+         {"Залоги к реализации на 01.03.2010", "Наименование", "Примечание", "Филиал №", "МОЛ"},
+         {"Застави", "Найменування", "Примітка", "Філія №", "МВО"}},
+        {ui::kLanguageUkrainian,
+         {"Застави до реалізації на 01.03.2010", "Найменування", "Примітка", "Філія №", "МВО"},
+         {"Залоги", "Наименование", "Примечание", "Филиал №", "МОЛ"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Form::setLanguage(c.language);
+        tolvtest::StartRecorder starts;
+        TToSaleReportForm form(nullptr, kListDate);
+        QTest::mouseClick(form.ToSaleReportBtn, Qt::LeftButton);
+        ASSERT_EQ(starts.lines.size(), 1);
+        const auto m =
+            QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$")).match(starts.lines[0]);
+        ASSERT_TRUE(m.hasMatch()) << starts.lines[0].toStdString();
+        const QString text = preporttest::pdfText(m.captured(1));
+        for (const QString& s : c.shown) EXPECT_TRUE(text.contains(s)) << qPrintable(s + u'\n' + text);
+        for (const QString& s : c.hidden) EXPECT_FALSE(text.contains(s)) << qPrintable(s + u'\n' + text);
+    }
+}
+
 TEST_F(ToSaleReport, TheWindowSpeaksTheInterfaceLanguage) {
     const struct {
         int language;
