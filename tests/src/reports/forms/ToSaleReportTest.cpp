@@ -31,6 +31,16 @@ using TolvReports::TToSaleReportForm;
 // The date the list is asked for.
 const DateTime kListDate = day(1, 3, 2010);
 
+// The text of the one printout the viewer was started on; empty, with a failure, when there was none.
+QString printedText(const tolvtest::StartRecorder& starts) {
+    EXPECT_EQ(starts.lines.size(), 1);
+    if (starts.lines.size() != 1) return QString();
+    const auto m =
+        QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$")).match(starts.lines[0]);
+    EXPECT_TRUE(m.hasMatch()) << starts.lines[0].toStdString();
+    return m.hasMatch() ? preporttest::pdfText(m.captured(1)) : QString();
+}
+
 struct OnSale {
     const char* number;
     int branch;                      // 2 or 3
@@ -287,11 +297,7 @@ TEST_F(ToSaleReport, ThePrintButtonTitlesThePrintoutWithTheDateChosenInTheWindow
     ASSERT_EQ(form.listDate(), chosen);
     QTest::mouseClick(form.ToSaleReportBtn, Qt::LeftButton);
 
-    ASSERT_EQ(starts.lines.size(), 1);
-    const auto m =
-        QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$")).match(starts.lines[0]);
-    ASSERT_TRUE(m.hasMatch()) << starts.lines[0].toStdString();
-    const QString text = preporttest::pdfText(m.captured(1));
+    const QString text = printedText(starts);
     EXPECT_TRUE(text.contains(QStringLiteral("Залоги к реализации на 20.02.2010"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("01.03.2010")));
     EXPECT_FALSE(text.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
@@ -324,11 +330,7 @@ TEST_F(ToSaleReport, ThePrintoutSpeaksTheInterfaceLanguage) {
         tolvtest::StartRecorder starts;
         TToSaleReportForm form(nullptr, kListDate);
         QTest::mouseClick(form.ToSaleReportBtn, Qt::LeftButton);
-        ASSERT_EQ(starts.lines.size(), 1);
-        const auto m =
-            QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$")).match(starts.lines[0]);
-        ASSERT_TRUE(m.hasMatch()) << starts.lines[0].toStdString();
-        const QString text = preporttest::pdfText(m.captured(1));
+        const QString text = printedText(starts);
         for (const QString& s : c.shown) EXPECT_TRUE(text.contains(s)) << qPrintable(s + u'\n' + text);
         for (const QString& s : c.hidden) EXPECT_FALSE(text.contains(s)) << qPrintable(s + u'\n' + text);
     }
