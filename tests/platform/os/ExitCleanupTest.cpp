@@ -26,7 +26,7 @@ void logRun(const QString& log, const char* word) {
     if (f.open(QIODevice::Append)) f.write(QByteArray(word) + ' ');
 }
 
-QString readAll(const QString& path) {
+QString fileText(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
 }
@@ -87,7 +87,7 @@ TEST(ExitCleanupDeathTest, AnExitInsideACallRunsTheCleanupsStillRegistered) {
         ::testing::ExitedWithCode(3), "");
     EXPECT_FALSE(QFile::exists(partial));
     EXPECT_TRUE(QFile::exists(kept));
-    EXPECT_EQ(readAll(log), QStringLiteral("raising first"));
+    EXPECT_EQ(fileText(log), QStringLiteral("raising first"));
 }
 
 }  // namespace
