@@ -82,8 +82,10 @@ double powerOfTen(int n) {
 int fixedDigits(qint64 k, int decimals, char* out) {
     char reversed[24];
     int n = 0;
-    for (quint64 u = k < 0 ? quint64(-k) : quint64(k); u != 0 || n == 0; u /= 10)
-        reversed[n++] = char('0' + u % 10);
+    quint64 u = k < 0 ? quint64(-k) : quint64(k);
+    // Most numbers fit 32 bits, whose division is the cheaper one.
+    for (; u > 0xFFFFFFFFu; u /= 10) reversed[n++] = char('0' + u % 10);
+    for (quint32 v = static_cast<quint32>(u); v != 0 || n == 0; v /= 10) reversed[n++] = char('0' + v % 10);
     // At least one integer digit.
     while (n <= decimals) reversed[n++] = '0';
     int length = 0;
@@ -290,9 +292,13 @@ void TDbf::ReadHeader() {
                                              : TCodePage::NONE;
     clearFieldList();
     int used = 1;
-    for (int i = 1; i <= fieldCount_; ++i) {
+    // The descriptors in one read.
+    std::vector<char> descriptors(32 * static_cast<size_t>(fieldCount_));
+    if (fieldCount_ > 0 && !stream_.readAt(32, descriptors.data(), static_cast<qint64>(descriptors.size())))
+        throw failure;
+    for (int i = 0; i < fieldCount_; ++i) {
         Descriptor d{};
-        if (!stream_.readAt(32 * qint64(i), d.data(), 32)) throw failure;
+        std::copy_n(descriptors.data() + 32 * static_cast<size_t>(i), 32, d.begin());
         used += static_cast<quint8>(d[16]);
         fields_.push_back(d);
     }
