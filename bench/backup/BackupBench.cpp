@@ -90,6 +90,15 @@ void BM_GbakBackupAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_GbakBackupAlone)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
+// One finished archive into the folder, removed again; false when none was written.
+bool archiveOnce(const QString& folder) {
+    bool turnComp = false;
+    const bool done = ufb::DbArchiver(databasePath, folder).doArchiveDbFile(turnComp);
+    for (const QString& zip : QDir(folder).entryList({QStringLiteral("*.zip")}, QDir::Files))
+        QFile::remove(folder + u'/' + zip);
+    return done;
+}
+
 // Alternated rounds: the finished archive against gbak's backup alone, median of the rounds' ratios.
 void BM_ArchiveAgainstGbak(benchmark::State& state) {
     const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
@@ -103,14 +112,7 @@ void BM_ArchiveAgainstGbak(benchmark::State& state) {
     bool failed = false;
     for (auto _ : state) {
         const benchalt::Figures f = benchalt::alternate(
-            benchalt::rounds(),
-            [&] {
-                bool turnComp = false;
-                if (!ufb::DbArchiver(databasePath, backup.path()).doArchiveDbFile(turnComp)) failed = true;
-                for (const QString& zip :
-                     QDir(backup.path()).entryList({QStringLiteral("*.zip")}, QDir::Files))
-                    QFile::remove(backup.filePath(zip));
-            },
+            benchalt::rounds(), [&] { failed = !archiveOnce(backup.path()) || failed; },
             [&] {
                 if (!runGbak(gbak, file).isEmpty()) failed = true;
                 QFile::remove(file);
@@ -154,14 +156,7 @@ void BM_ArchiveAgainstSequentialSteps(benchmark::State& state) {
     bool failed = false;
     for (auto _ : state) {
         const benchalt::Figures f = benchalt::alternate(
-            benchalt::rounds(),
-            [&] {
-                bool turnComp = false;
-                if (!ufb::DbArchiver(databasePath, backup.path()).doArchiveDbFile(turnComp)) failed = true;
-                for (const QString& zip :
-                     QDir(backup.path()).entryList({QStringLiteral("*.zip")}, QDir::Files))
-                    QFile::remove(backup.filePath(zip));
-            },
+            benchalt::rounds(), [&] { failed = !archiveOnce(backup.path()) || failed; },
             [&] { sequentialArchive(work.path()); });
         benchalt::report(state, f, "archive", "sequential");
     }

@@ -33,6 +33,15 @@ protected:
         service.attach();
         ASSERT_TRUE(service.restore(backup, database));
     }
+    // The table holds that many rows of 80 letters and more, and nothing else.
+    static void fillRows(int rows) {
+        exec(QStringLiteral("delete from T_REC"));
+        exec(QStringLiteral(
+                 "insert into T_REC (ID, NAME, AMOUNT) select first %1 row_number() over (), 'n' || "
+                 "row_number() over () || lpad('', 80, 'x'), 1 from RDB$FIELDS a cross join "
+                 "RDB$FIELDS b")
+                 .arg(rows));
+    }
     static core::Variant scalarOn(const QString& database, const QString& sql) {
         fb::Database db(database);
         db.open();
@@ -132,10 +141,7 @@ TEST_F(ServiceBackupTest, RefusedBackupAndRestoreRaiseTheServersText) {
 // every row; a stream that ends early, junk, a source that fails and a stop end it without a hang, and
 // the service and the file name serve the next restore.
 TEST_F(ServiceBackupTest, ARestoreReadsItsBackupFromASource) {
-    exec(QStringLiteral("delete from T_REC"));
-    exec(QStringLiteral(
-        "insert into T_REC (ID, NAME, AMOUNT) select first 5000 row_number() over (), 'n' || row_number() "
-        "over () || lpad('', 80, 'x'), 1 from RDB$FIELDS a cross join RDB$FIELDS b"));
+    fillRows(5000);
     QTemporaryDir dir;
     const QString fbk = dir.filePath(QStringLiteral("src.fbk"));
     ASSERT_TRUE(backupTo(fbk));
@@ -200,10 +206,7 @@ TEST_F(ServiceBackupTest, ARestoreReadsItsBackupFromASource) {
 
 // Replies of more than 32 KB each: their length is read whole, and the copy has every row.
 TEST_F(ServiceBackupTest, ABackupOfManyLongRepliesRestoresWhole) {
-    exec(QStringLiteral("delete from T_REC"));
-    exec(QStringLiteral(
-        "insert into T_REC (ID, NAME, AMOUNT) select first 20000 row_number() over (), 'n' || row_number() "
-        "over () || lpad('', 80, 'x'), 1 from RDB$FIELDS a cross join RDB$FIELDS b"));
+    fillRows(20000);
     QTemporaryDir dir;
     const QString fbk = dir.filePath(QStringLiteral("big.fbk"));
     ASSERT_TRUE(backupTo(fbk));
