@@ -112,6 +112,13 @@ public:
         changed_.notify_all();
         return given;
     }
+    // On the restore's side, once it is whole: waits for the backup's end and raises its failure, so that
+    // a copy counts only when both ended well.
+    void awaitEnd() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return closed_; });
+        if (failure_) std::rethrow_exception(failure_);
+    }
     // On the restore's side: no more pieces are wanted; the backup stops at its next reply.
     void stop() {
         const std::lock_guard lock(mutex_);
@@ -281,6 +288,7 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
                     ++repliesAfter;
                     return progress(50 + std::min(49, repliesAfter / 4));
                 });
+            if (restored) pipe.awaitEnd();
             return restored && progress(100);
         } catch (const fb::Error& e) {
             throw serviceFailed(e, __LINE__);
