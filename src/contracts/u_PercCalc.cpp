@@ -196,6 +196,9 @@ DateTime PercCalcOperations::getLastOpDate() const {
 }
 
 void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& currDebt) {
+    // Rests past the columns' 32 bits are not kept: the figures shown from them report the range.
+    for (const qint64 rest : {currDebt.perc.sum, currDebt.penalty.sum, currDebt.storage.sum})
+        if (!percmath::fitsStored(rest)) return;
     if (!writer_) writer_ = udb::createTransaction(TolvMain::getZarvelDb());
     fb::Transaction* transaction = writer_.get();
     TPenaltyOperationInfo record(rows_.at(row).opId, false);
@@ -206,12 +209,9 @@ void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& curr
                            "OpItem& currDebt), src/contracts/u_PercCalc.cpp:466"));
     }
     record.setValue(TPenaltyOperationInfo::oOP_REST_BASE, currDebt.base);
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PERC,
-                    percmath::storedFigure(currDebt.perc.sum, depositId_));
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PENALTY,
-                    percmath::storedFigure(currDebt.penalty.sum, depositId_));
-    record.setValue(TPenaltyOperationInfo::oOP_REST_STORAGE,
-                    percmath::storedFigure(currDebt.storage.sum, depositId_));
+    record.setValue(TPenaltyOperationInfo::oOP_REST_PERC, int(currDebt.perc.sum));
+    record.setValue(TPenaltyOperationInfo::oOP_REST_PENALTY, int(currDebt.penalty.sum));
+    record.setValue(TPenaltyOperationInfo::oOP_REST_STORAGE, int(currDebt.storage.sum));
     try {
         record.Update(transaction, true);
     } catch (const fb::Error& e) {
@@ -291,6 +291,7 @@ DebtTerms PercCalc::scTermsOf(const TPenaltyContractInfo& contract) {
     auto term = [&](int index) { return intOf(column(deposit, penaltyDepositsFields, index)); };
     DebtTerms t;
     t.contractId = intOf(column(head, penaltyContractsFields, C::cCONTRACT_ID));
+    t.contractNum = column(head, penaltyContractsFields, C::cCONTRACT_NUM).toText();
     t.contractDate = dayOf(column(head, penaltyContractsFields, C::cCONTRACT_DATE));
     t.state = intOf(column(head, penaltyContractsFields, C::cCONTRACT_STATE));
     const Variant close = column(head, penaltyContractsFields, C::cCONTRACT_CLOSE);
@@ -433,9 +434,9 @@ DebtSums PercCalc::scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& i
     if (date < terms.contractDate || items.empty()) return result;
     const OpItem& last = items.back();
     result.base = last.base;
-    result.perc = percmath::storedFigure(last.perc.sum, terms.contractId);
-    result.penalty = percmath::storedFigure(last.penalty.sum, terms.contractId);
-    result.storage = percmath::storedFigure(last.storage.sum, terms.contractId);
+    result.perc = percmath::storedFigure(last.perc.sum, terms);
+    result.penalty = percmath::storedFigure(last.penalty.sum, terms);
+    result.storage = percmath::storedFigure(last.storage.sum, terms);
     result.debtDays = debtDaysOf(terms, items);
     return result;
 }

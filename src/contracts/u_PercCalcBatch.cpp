@@ -90,6 +90,7 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
         Contract& c = contracts_[t.contractId];
         c.terms = t;
         c.head.number = field("CONTRACT_NUM").value();
+        c.terms.contractNum = field("CONTRACT_NUM").asString();
         c.head.clientName = field(field("IMPORT_ID").isNull() ? "CLIENT_NAME" : "IMPORT_NAME").asString();
         c.head.filialName = field("FILIAL_NAME").asString();
         c.head.filialNumber = intOf(field("FILIAL_NUMBER"));

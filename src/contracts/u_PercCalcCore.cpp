@@ -26,10 +26,18 @@ qint64 truncRound(long double x) {
     return static_cast<qint64>(whole);
 }
 
-int storedFigure(qint64 value, int contractId) {
-    if (value < INT_MIN || value > INT_MAX) {
-        throw core::Exception(QStringLiteral("Долг по договору (код %1) вне допустимого диапазона: %2 коп.")
-                                  .arg(contractId)
+bool fitsStored(qint64 value) {
+    return value >= INT_MIN && value <= INT_MAX;
+}
+
+int storedFigure(qint64 value, const DebtTerms& terms) {
+    if (!fitsStored(value)) {
+        // A contract without a number (an imported one, now and then) is named by its key.
+        const QString contract = terms.contractNum.trimmed().isEmpty()
+                                     ? QStringLiteral("(код %1)").arg(terms.contractId)
+                                     : QStringLiteral("№ %1").arg(terms.contractNum.trimmed());
+        throw core::Exception(QStringLiteral("Долг по договору %1 вне допустимого диапазона: %2 коп.")
+                                  .arg(contract)
                                   .arg(value));
     }
     return static_cast<int>(value);

@@ -18,6 +18,7 @@ class OpItem;
 // 30.12.1899 for dates; flags set when not 0).
 struct DebtTerms {
     int contractId = -1;
+    QString contractNum;  // as the contract list shows it, for the messages
     int contractDate = 0;
     int state = 0;
     bool hasClose = false;
@@ -284,9 +285,11 @@ namespace percmath {
 double roundEven(long double x);
 // roundEven taken as a 64-bit whole number.
 qint64 truncRound(long double x);
+// The figure fits the 32-bit number it is stored and shown in.
+bool fitsStored(qint64 value);
 // A figure of the contract as the 32-bit number it is stored and shown in; one past that range fails
-// with an error naming the contract instead of wrapping.
-int storedFigure(qint64 value, int contractId);
+// with an error naming the contract by its number instead of wrapping.
+int storedFigure(qint64 value, const DebtTerms& terms);
 }  // namespace percmath
 
 }  // namespace TolvLogic

@@ -181,7 +181,9 @@ TEST_F(PercCalcBatchProperty, DebtAfterAnOperationEqualsTheBoundedCalculation) {
                 ASSERT_TRUE(primed);
                 const DebtSums bounded = PercCalc(&contract, &operation).getDebt(date, false, false);
                 EXPECT_EQ(*primed, bounded);
-                if (warm) EXPECT_EQ(bounded, coldDebts.at(op.toInt())) << "from the stored checkpoints";
+                if (warm) {
+                    EXPECT_EQ(bounded, coldDebts.at(op.toInt())) << "from the stored checkpoints";
+                }
                 coldDebts.emplace(op.toInt(), bounded);
                 if (!warm) PercCalcOperations::scClearOperationDebts(id);
                 ++checked;

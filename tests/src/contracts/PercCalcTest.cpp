@@ -354,7 +354,13 @@ TEST_F(PercCalcTest, AFigurePast32BitsIsAnErrorNamingTheContract) {
     // The payment of day 10 leaves 100 of the term's interest unpaid and gives a checkpoint to start at.
     const DebtSums expected{150000001, 22499900, 2100000014, 0, 1400};
     const DateTime past = day(1, 1, 2030);
-    const QString error = QStringLiteral("(код %1)").arg(made.contractId);
+    // Named as the contract list shows it.
+    const QString error =
+        QStringLiteral("договору № %1 ")
+            .arg(scalar(
+                     QStringLiteral("select CONTRACT_NUM as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                         .arg(made.contractId))
+                     .toText());
     for (const bool checkpoint : {false, true}) {
         SCOPED_TRACE(checkpoint ? "from the checkpoint" : "cold");
         const auto cold = [&] {
