@@ -112,6 +112,20 @@ Made make(const ContractSpec& c, const std::vector<Payment>& payments) {
     return made;
 }
 
+// A case's contract made, the operation it edits loaded (when it names one) and the day it asks.
+struct Arranged {
+    Arranged(const ContractSpec& contract, const std::vector<Payment>& payments, int askedDay,
+             std::optional<int> edited)
+        : made(make(contract, payments)), asked(contract.start.addDays(askedDay)) {
+        if (edited) bounding.emplace(made.opIds[*edited], true);
+    }
+    const Op* op() const { return bounding ? &*bounding : nullptr; }
+
+    Made made;
+    std::optional<Op> bounding;
+    DateTime asked;
+};
+
 DebtSums sumsOf(const OpItem& item) {
     return DebtSums{item.base, int(item.perc.sum), int(item.penalty.sum), int(item.storage.sum), -1};
 }
@@ -331,11 +345,10 @@ TEST_F(PercCalcTest, DebtOnADate) {
     };
     for (const DebtCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Made made = make(c.contract, c.payments);
-        std::optional<Op> bounding;
-        if (c.bounding) bounding.emplace(made.opIds[*c.bounding], true);
-        const Op* op = bounding ? &*bounding : nullptr;
-        const DateTime asked = c.contract.start.addDays(c.askedDay);
+        const Arranged arranged(c.contract, c.payments, c.askedDay, c.bounding);
+        const Made& made = arranged.made;
+        const Op* op = arranged.op();
+        const DateTime asked = arranged.asked;
 
         EXPECT_EQ(PercCalc(made.contractId, op).getDebt(asked, false, false), c.expected);
         EXPECT_EQ(PercCalc(made.contractId, op).getDebt(asked, false, false), c.expected)
@@ -554,11 +567,10 @@ TEST_F(PercCalcTest, ACheckpointIsTheSameWhicheverRunStoredIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Made made = make(c.contract, c.payments);
-        std::optional<Op> bounding;
-        if (c.bounding) bounding.emplace(made.opIds[*c.bounding], true);
-        const Op* op = bounding ? &*bounding : nullptr;
-        const DateTime asked = c.contract.start.addDays(c.askedDay);
+        const Arranged arranged(c.contract, c.payments, c.askedDay, c.bounding);
+        const Made& made = arranged.made;
+        const Op* op = arranged.op();
+        const DateTime asked = arranged.asked;
         const QString set = QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = %1")
                                 .arg(made.contractId);
         auto batched = [&] {
