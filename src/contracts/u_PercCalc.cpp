@@ -437,6 +437,8 @@ DebtSums PercCalc::scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& i
     result.perc = percmath::storedFigure(last.perc.sum, terms);
     result.penalty = percmath::storedFigure(last.penalty.sum, terms);
     result.storage = percmath::storedFigure(last.storage.sum, terms);
+    // Their total is shown too.
+    percmath::storedFigure(qint64(result.base) + result.perc + result.penalty + result.storage, terms);
     result.debtDays = debtDaysOf(terms, items);
     return result;
 }

@@ -363,9 +363,11 @@ TEST_F(PercCalcTest, DebtOnADate) {
 // out exact; one that does not is an error naming the contract in every path, never a wrapped number.
 TEST_F(PercCalcTest, AFigurePast32BitsIsAnErrorNamingTheContract) {
     const Made made = make({.depositSum = 150000001, .start = day(10, 1, 2024)}, {{.day = 10, .perc = 100}});
-    const DateTime fits = day(10, 1, 2024).addDays(30 + 1399);
     // The payment of day 10 leaves 100 of the term's interest unpaid and gives a checkpoint to start at.
-    const DebtSums expected{150000001, 22499900, 2100000014, 0, 1400};
+    const DateTime fits = day(10, 1, 2024).addDays(30 + 1315);
+    const DebtSums expected{150000001, 22499900, 1974000013, 0, 1316};
+    // Every figure fits, their total (2,272,499,915) does not: it is shown as well.
+    const DateTime totalPast = day(10, 1, 2024).addDays(30 + 1399);
     const DateTime past = day(1, 1, 2030);
     // Named as the contract list shows it.
     const QString error =
@@ -385,13 +387,19 @@ TEST_F(PercCalcTest, AFigurePast32BitsIsAnErrorNamingTheContract) {
                 .arg(made.contractId));
         EXPECT_EQ(PercCalc(made.contractId, nullptr).getDebt(fits, false, false), expected);
         EXPECT_EQ(batch.debt(made.contractId, fits, false), expected);
-        cold();
-        const QString single =
-            tolvtest::errorText([&] { PercCalc(made.contractId, nullptr).getDebt(past, false, false); });
-        EXPECT_TRUE(single.contains(error)) << single.toStdString();
-        const QString batched = tolvtest::errorText([&] { batch.debt(made.contractId, past, false); });
-        EXPECT_TRUE(batched.contains(error)) << batched.toStdString();
+        for (const DateTime& date : {totalPast, past}) {
+            SCOPED_TRACE(date.dayNumber());
+            cold();
+            const QString single =
+                tolvtest::errorText([&] { PercCalc(made.contractId, nullptr).getDebt(date, false, false); });
+            EXPECT_TRUE(single.contains(error)) << single.toStdString();
+            const QString batched = tolvtest::errorText([&] { batch.debt(made.contractId, date, false); });
+            EXPECT_TRUE(batched.contains(error)) << batched.toStdString();
+        }
     }
+    EXPECT_TRUE(tolvtest::errorText([&] {
+                    PercCalc(made.contractId, nullptr).getDebt(totalPast, false, false);
+                }).contains(QStringLiteral(" 2272499915 ")));
 }
 
 TEST_F(PercCalcTest, ADateBeforeTheContractIsZeroAndNotCached) {
