@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "PenaltyContracts.h"
 #include "PenaltyOperations.h"
 #include "Warrantcalculation.h"
 #include "kv_FbQueryGod.h"
@@ -12,6 +13,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
+#include "u_filials.h"
 
 namespace cashday {
 
@@ -70,10 +72,17 @@ inline void fillDay(int method) {
     }
 }
 
-// Takes the payment away again outside the timing, so that every round meets a day of 100 payments.
+// Takes the payment away again outside the timing, so that every round meets a day of 100 payments
+// whose orders are those of its rows (a summary day computed again from them).
 inline void undo(int opId) {
+    TPenaltyOperationInfo op(opId, true);
+    const DateTime day = op.getValue(TPenaltyOperationInfo::oOP_DATE).toDateTime();
     udb::execSql(QStringLiteral("delete from WARRANTES where ID_OPERATION = %1").arg(opId));
     udb::execSql(QStringLiteral("delete from PENALTY_OPERATIONS where OP_ID = %1").arg(opId));
+    if (WarrantCalculationManager::getDayCalculationMethod(day, -1) != 1) return;
+    TPenaltyContractInfo branch(nullptr);
+    branch.setContractValue(TPenaltyContractInfo::cFILIAL_ID, FilialsDir::scGetCurentFilialId(false));
+    WarrantCalculationSum(nullptr).recalc(day, branch, QString(), nullptr, nullptr, QString());
 }
 
 // The same payment row inserted and committed by a statement of its own, without the contract layer.
