@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
@@ -135,6 +136,8 @@ void append(QString& list, Last& last, const Last& current, QStringView separato
     last = current;
 }
 
+std::atomic<qint64> wholeDays{0};
+
 // The amounts and contract numbers of every category, from one read of the day's rows ordered by
 // number: each row is counted in the sums and lists it belongs to. Each list is distinct and in the
 // database's order of the numbers.
@@ -142,6 +145,7 @@ class DayRows {
 public:
     DayRows(const std::vector<Category>& all, DateTime date, int branch, fb::Transaction* transaction)
         : amounts_(all.size()), numbers_(all.size()), closed_(all.size()) {
+        ++wholeDays;
         const QString b = num(branch);
         // SRC 0: an operation of the day; 1: a sale that makes an order, AMOUNT its sum; 2: a contract
         // made that day, once per deposit with AMOUNT its sum (once with none when it has none). The
@@ -458,6 +462,10 @@ qint64 share(const TPenaltyOperationInfo& operation, const Category& c) {
 }
 
 }  // namespace
+
+qint64 cashcalc::wholeDayReads() {
+    return wholeDays.load();
+}
 
 WarrantCalculationSum::~WarrantCalculationSum() = default;
 
