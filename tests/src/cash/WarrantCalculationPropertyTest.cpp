@@ -191,6 +191,36 @@ void regenerateDay(DateTime day, int branch, int method, fb::Transaction* t) {
     }
 }
 
+// The contract of the client, loan and number given, not stored yet.
+void setLoan(Info& info, int client, const QString& number, DateTime date, int branch, int loan,
+             int depositType) {
+    info.setContractValue(Info::cCLIENT_ID, client);
+    info.setContractValue(Info::cAGENT_ID, 1);
+    info.setContractValue(Info::cCONTRACT_DATE, date);
+    info.setContractValue(Info::cCONTRACT_STATE, 0);
+    info.setContractValue(Info::cCONTRACT_NUM, number);
+    info.setContractValue(Info::cFILIAL_ID, branch);
+    info.setDepositValue(Info::dDEPOSIT_SUM, loan);
+    info.setDepositValue(Info::dPENALTY_DAYS, 30);
+    info.setDepositValue(Info::dDEPOSIT_PERC, 1500);
+    info.setDepositValue(Info::dPENALTY_PERC, 100);
+    info.setDepositValue(Info::dSUBJECT_PRICE, 200000);
+    info.getDepositRecord().SetField(QStringLiteral("DEPOSIT_TYPE"), depositType);
+}
+
+// The random steps of a test: the seed of TOLV_PROPERTY_SEED or the test's own, and the count of
+// TOLV_PROPERTY_STEPS or 70.
+struct RandomSteps {
+    explicit RandomSteps(unsigned fallback)
+        : seed(static_cast<unsigned>(envInt("TOLV_PROPERTY_SEED", static_cast<int>(fallback)))),
+          steps(envInt("TOLV_PROPERTY_STEPS", 70)),
+          rng(seed) {}
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    unsigned seed;
+    int steps;
+    std::mt19937 rng;
+};
+
 class CashPropertyTest : public CalcSuite {
 protected:
     void checkDay(DateTime day, int branch, const std::string& where) {
@@ -237,11 +267,10 @@ protected:
 };
 
 TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
-    const unsigned seed = static_cast<unsigned>(envInt("TOLV_PROPERTY_SEED", 20240315));
-    const int steps = envInt("TOLV_PROPERTY_STEPS", 70);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    RandomSteps random(20240315);
+    const int steps = random.steps;
+    SCOPED_TRACE("seed " + std::to_string(random.seed));
+    const auto pick = [&](int n) { return random.pick(n); };
 
     const int branches[] = {newBranch(81, QStringLiteral("Перша"), false),
                             newBranch(82, QStringLiteral("Друга"), false)};
@@ -305,19 +334,9 @@ TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
             case 0: {  // a loan paid out, with contract services
                 what = "new contract";
                 const int b = branches[pick(2)];
+                const int loan = 10000 * (1 + pick(9));
                 Info info(nullptr);
-                info.setContractValue(Info::cCLIENT_ID, client);
-                info.setContractValue(Info::cAGENT_ID, 1);
-                info.setContractValue(Info::cCONTRACT_DATE, day);
-                info.setContractValue(Info::cCONTRACT_STATE, 0);
-                info.setContractValue(Info::cCONTRACT_NUM, QStringLiteral("9.24.%1").arg(++numbered));
-                info.setContractValue(Info::cFILIAL_ID, b);
-                info.setDepositValue(Info::dDEPOSIT_SUM, 10000 * (1 + pick(9)));
-                info.setDepositValue(Info::dPENALTY_DAYS, 30);
-                info.setDepositValue(Info::dDEPOSIT_PERC, 1500);
-                info.setDepositValue(Info::dPENALTY_PERC, 100);
-                info.setDepositValue(Info::dSUBJECT_PRICE, 200000);
-                info.getDepositRecord().SetField(QStringLiteral("DEPOSIT_TYPE"), 1 + pick(2));
+                setLoan(info, client, QStringLiteral("9.24.%1").arg(++numbered), day, b, loan, 1 + pick(2));
                 StoredServices list(astCONTRACT, -1, day, nullptr);
                 fillServices(list);
                 info.save(nullptr, true, &list);
@@ -439,11 +458,10 @@ TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
 // The contract numbers sort in ways a plain comparison of letters would not (Cyrillic, case, length);
 // one of the other branch holds the lists' own separator.
 TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFromScratch) {
-    const unsigned seed = static_cast<unsigned>(envInt("TOLV_PROPERTY_SEED", 20241201));
-    const int steps = envInt("TOLV_PROPERTY_STEPS", 70);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    RandomSteps random(20241201);
+    const int steps = random.steps;
+    SCOPED_TRACE("seed " + std::to_string(random.seed));
+    const auto pick = [&](int n) { return random.pick(n); };
 
     setMethod(1);
     const int branch = newBranch(85, QStringLiteral("Людна"), false);
@@ -456,18 +474,7 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
 
     const auto newContract = [&](const QString& number, DateTime date, int b) {
         Info info(nullptr);
-        info.setContractValue(Info::cCLIENT_ID, client);
-        info.setContractValue(Info::cAGENT_ID, 1);
-        info.setContractValue(Info::cCONTRACT_DATE, date);
-        info.setContractValue(Info::cCONTRACT_STATE, 0);
-        info.setContractValue(Info::cCONTRACT_NUM, number);
-        info.setContractValue(Info::cFILIAL_ID, b);
-        info.setDepositValue(Info::dDEPOSIT_SUM, 10000 * (1 + pick(9)));
-        info.setDepositValue(Info::dPENALTY_DAYS, 30);
-        info.setDepositValue(Info::dDEPOSIT_PERC, 1500);
-        info.setDepositValue(Info::dPENALTY_PERC, 100);
-        info.setDepositValue(Info::dSUBJECT_PRICE, 200000);
-        info.getDepositRecord().SetField(QStringLiteral("DEPOSIT_TYPE"), 1);
+        setLoan(info, client, number, date, b, 10000 * (1 + pick(9)), 1);
         info.save(nullptr, true, nullptr);
         return info.getContractValue(Info::cCONTRACT_ID).toInt();
     };
