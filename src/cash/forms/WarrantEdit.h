@@ -22,7 +22,8 @@ class DateEdit;
 
 namespace TolvLogic {
 class WarrantInfo;
-}
+class WarrantSave;
+}  // namespace TolvLogic
 
 class TFWarrantEdit : public ui::Form {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
     void setNew();
     void setEdit(int id);
     int result() const { return result_; }
-    const TolvLogic::WarrantInfo& order() const { return *order_; }
+    const TolvLogic::WarrantInfo& order() const;
 
     // Published handlers.
     void cb_TypeChange();
@@ -48,7 +49,8 @@ public:
 
     // Raises the first failed check's text with its control focused.
     void validate();
-    // Stores the order in one transaction (with the counter taken for a proposed number).
+    // Hands what the user typed to the order's save (one transaction, the counter taken for its own
+    // number).
     void save();
 
     QLineEdit* ed_Number;
@@ -73,7 +75,7 @@ private:
     void wire();
     void fail(QWidget* control, const char* ids);
 
-    std::unique_ptr<TolvLogic::WarrantInfo> order_;
+    std::unique_ptr<TolvLogic::WarrantSave> order_;
     int branchId_ = 0;
     bool editMode_ = false;
     int result_ = 0;
