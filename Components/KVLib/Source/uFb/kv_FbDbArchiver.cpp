@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -15,6 +14,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Service.h"
+#include "platform/os/ExitCleanup.h"
 
 namespace ufb {
 
@@ -144,8 +144,10 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
         QDir().rmdir(ownDir);
         if (!hadWork) QDir().rmdir(work);
     };
-    // Every way out removes what this call made, and the work folder when it made it and it is empty.
-    auto cleanup = qScopeGuard(removeWork);
+    // Every way out removes what this call made, and the work folder when it made it and it is empty:
+    // the end of the process too (the display lost while the copy's progress is shown), or a copy of
+    // the whole database would stay behind in the work folder.
+    os::ExitCleanup cleanup(removeWork);
     if (!own.isValid() || isSameFile(copy, dbFile_) || isSameFile(backupFile, dbFile_) ||
         QFileInfo::exists(copy) || QFileInfo::exists(backupFile)) {
         throw utl::KVException(QString::fromLatin1(kSection), 3,
