@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "kv_Exception.h"
@@ -300,6 +301,50 @@ TEST_F(DbArchiverDemoTest, FailuresLeaveNoWorkFileAndTheLiveFileUntouched) {
             EXPECT_EQ(dialogs_.shown[0].type, ui::MsgType::Error);
         }
     }
+}
+
+// Cancelled at any moment, while the backup streams into the restore, once it has ended, while the zip
+// is written or once it is written and read back: no archive, no work file, the live file as it was,
+// and the next backup whole.
+TEST_F(DbArchiverDemoTest, ACancelAtAnyMomentLeavesNoArchiveAndNoWorkFile) {
+    // The backup's own transaction touches the live file's header: its rows are what must not change.
+    const QStringList before = contentsOf(db());
+    struct Row {
+        const char* name;
+        std::function<bool(int percent, const QString& folder)> cancelNow;
+    };
+    const Row rows[] = {
+        {"at the start", [](int, const QString&) { return true; }},
+        {"while the backup streams", [](int percent, const QString&) { return percent >= 1; }},
+        {"once the backup has ended", [](int percent, const QString&) { return percent >= 40; }},
+        {"while the zip is written", [](int percent, const QString&) { return percent >= 81; }},
+        {"once the archive is written",
+         [](int, const QString& folder) {
+             return !QDir(folder).entryList({QStringLiteral("*.zip")}).isEmpty();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir holder;
+        bool cancelled = false;
+        const ZipProgressHook saved = setZipProgressHook([&](ZipTask& task, const QString&, bool& turnComp) {
+            turnComp = false;
+            return task.run([&](int percent) {
+                cancelled = cancelled || row.cancelNow(percent, holder.path());
+                return !cancelled;
+            });
+        });
+        const auto restoreHook = qScopeGuard([&] { setZipProgressHook(saved); });
+        bool turnComp = false;
+        EXPECT_FALSE(DbArchiver(db(), holder.path()).doArchiveDbFile(turnComp));
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(turnComp);
+        EXPECT_EQ(filesIn(holder.path()), QStringList());
+        EXPECT_EQ(contentsOf(db()), before);
+    }
+    bool turnComp = false;
+    EXPECT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));
+    EXPECT_EQ(filesIn(backup_.path()).size(), 1);
 }
 
 // The work folder "tmp" that is the database's own folder, or a link to it: the live file and a file of

@@ -71,7 +71,13 @@ public:
             QFile::remove(archive_);
             throw core::Exception(QStringLiteral("The archive %1 does not read back whole").arg(archive_));
         }
-        return progress(100);
+        // A cancel at the very end is a cancel too: no archive stays behind a result that says none was
+        // written.
+        if (!progress(100)) {
+            QFile::remove(archive_);
+            return false;
+        }
+        return true;
     }
 
 private:
@@ -157,7 +163,13 @@ bool Zipper::writeArchive(const QString& srcFile, const QString& archiveName,
         raiseZip(QStringLiteral("Cannot write"), archiveName, zip_get_error(archive.get()));
     }
     archive.release();
-    return !callbacks.cancelled;
+    // A cancel answered to the last report comes once the archive is already in place: it goes, as
+    // the result says none was written.
+    if (callbacks.cancelled) {
+        QFile::remove(archiveName);
+        return false;
+    }
+    return true;
 }
 
 bool Zipper::verifyArchive(const QString& archiveName, const QString& entryName, qint64 size) {
