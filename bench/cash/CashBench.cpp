@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     benchdb::prepareEnvironment();
     benchmark::Initialize(&argc, argv);
     tolvtest::OwnSettingsFile settings("[LANG_MASTER]\r\ninterfeyce_lang=1\r\n");
-    tolvtest::TestDatabase db;
+    BenchDatabase db;
     installWarrantCalculation();
     generate(db.db());
     fillDay(1);

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     tolvtest::OwnSettingsFile settings(
         "[LANG_MASTER]\r\ninterfeyce_lang=1\r\n[FISCAL_MARIYA]\r\nFRisEnabled=0\r\n");
-    tolvtest::TestDatabase db;
+    BenchDatabase db;
     ui::ScriptedDialogs boxes;
     ui::ScopedDialogs boxScope(&boxes);
     TolvMain::VuxSecur::setLoginHook([] { return TolvMain::VuxSecur::Login{QStringLiteral("SYSDBA"), {}}; });
@@ -115,6 +115,15 @@ int main(int argc, char** argv) {
             QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, "
                            "ARTICLE_NUM) values (gen_id(GEN_DIR_ADD_SERVICES_ID, 1), '%1', 1, '%2', 1, 91)")
                 .arg(QString::fromUtf8(name), QString::fromLatin1(formula)));
+    }
+    {
+        // The day's orders as a working day has them: one payment with penalty and services taken already,
+        // so that a measured payment adds to orders of every kind it makes.
+        TVersionConfig config(TolvMain::getZarvelDb(), true);
+        OperationPayment payment(config.getDatabase(), config.getOperations(), config.getContracts());
+        payment.open(59, -1, busyDay(kMethod), nullptr);
+        payment.setSum(117.00);
+        if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

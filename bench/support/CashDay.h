@@ -2,8 +2,13 @@
 // The data of the payment benchmarks: 1,000 contracts, and a busy day of 100 payments under each cash-order
 // method, made the way the tests make their database; a payment row and its removal after a round.
 
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <stdexcept>
 
+#include "PenaltyContracts.h"
 #include "PenaltyOperations.h"
 #include "Warrantcalculation.h"
 #include "kv_FbQueryGod.h"
@@ -12,8 +17,36 @@
 #include "platform/core/DateTime.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
+#include "tests/support/TestDatabase.h"
+#include "u_filials.h"
 
 namespace cashday {
+
+// The benchmark's database, a copy of the tests' one, installed as the program's. Without forced writes
+// as the tests keep theirs; with TOLV_BENCH_FORCED_WRITES=1 a commit waits for the disk, as in the
+// program's own databases, which is what a wall time against a bare insert and commit is meant with.
+class BenchDatabase {
+public:
+    BenchDatabase() {
+        if (qEnvironmentVariableIntValue("TOLV_BENCH_FORCED_WRITES") != 1) {
+            test_ = std::make_unique<tolvtest::TestDatabase>();
+            return;
+        }
+        const QString path = dir_.filePath(QStringLiteral("bench.fdb"));
+        tolvtest::TestDatabase::copyPrepared(path);
+        if (QProcess::execute(QStringLiteral("gfix"),
+                              {QStringLiteral("-write"), QStringLiteral("sync"), QStringLiteral("-user"),
+                               QStringLiteral("SYSDBA"), path}) != 0)
+            throw std::runtime_error("gfix -write sync failed");
+        synced_ = std::make_unique<tolvtest::ProgramConnection>(path, QStringLiteral("SYSDBA"), QString());
+    }
+    fb::Database& db() { return test_ ? test_->db() : synced_->db(); }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<tolvtest::TestDatabase> test_;
+    std::unique_ptr<tolvtest::ProgramConnection> synced_;
+};
 
 using core::DateTime;
 using namespace TolvLogic;
@@ -70,10 +103,17 @@ inline void fillDay(int method) {
     }
 }
 
-// Takes the payment away again outside the timing, so that every round meets a day of 100 payments.
+// Takes the payment away again outside the timing, so that every round meets a day of 100 payments
+// whose orders are those of its rows (a summary day computed again from them).
 inline void undo(int opId) {
+    TPenaltyOperationInfo op(opId, true);
+    const DateTime day = op.getValue(TPenaltyOperationInfo::oOP_DATE).toDateTime();
     udb::execSql(QStringLiteral("delete from WARRANTES where ID_OPERATION = %1").arg(opId));
     udb::execSql(QStringLiteral("delete from PENALTY_OPERATIONS where OP_ID = %1").arg(opId));
+    if (WarrantCalculationManager::getDayCalculationMethod(day, -1) != 1) return;
+    TPenaltyContractInfo branch(nullptr);
+    branch.setContractValue(TPenaltyContractInfo::cFILIAL_ID, FilialsDir::scGetCurentFilialId(false));
+    WarrantCalculationSum(nullptr).recalc(day, branch, QString(), nullptr, nullptr, QString());
 }
 
 // The same payment row inserted and committed by a statement of its own, without the contract layer.

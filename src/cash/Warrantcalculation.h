@@ -102,12 +102,23 @@ class WarrantCalculationSum : public WarrantCalculationManager {
 public:
     using WarrantCalculationManager::WarrantCalculationManager;
     ~WarrantCalculationSum() override;
-    // Every category of the day again; the code, the operation and the text do not matter.
+    // Every category of the day again, from every row of the day; the code, the operation and the text
+    // do not matter.
     void recalc(core::DateTime date, TPenaltyContractInfo& contract, const QString& code,
                 TPenaltyOperationInfo* operation, ServicesList* services, const QString& text) override;
+    // Only the categories the new operation's shares count in are rewritten, from their stored orders
+    // and the operation, and the services orders; the day ends as recalc would leave it. Whatever the
+    // stored orders do not tell for certain is computed from every row of the day instead.
+    void recalcInserted(core::DateTime date, TPenaltyContractInfo& contract, const QString& code,
+                        TPenaltyOperationInfo& operation, ServicesList* services) override;
 
 private:
     void regenerate(core::DateTime date, int branch, ServicesList* services, fb::Transaction* transaction);
+    // The day's marker, held by this transaction.
+    int lockedMarker(core::DateTime date, int branch, fb::Transaction* transaction);
+    // False when the stored orders cannot tell the new ones: nothing is written then.
+    bool addOperation(core::DateTime date, int branch, TPenaltyContractInfo& contract,
+                      TPenaltyOperationInfo& operation, ServicesList* services, fb::Transaction* transaction);
 };
 
 // Method 2: one order per movement, in the registers of its day, type and pledge type.

@@ -78,6 +78,10 @@ private:
     std::unique_ptr<fb::Query> rows_;
 };
 
+// How many times this process computed a summary day from every row of the day (a new operation
+// whose orders the stored ones tell does not).
+qint64 wholeDayReads();
+
 // Stores a regenerated order: a new one with an amount takes the next number of the branch's counter
 // (receipt or expense by W_TYPE) at that moment, and only then, so two workstations never store one
 // number and an order of amount 0 takes none.

@@ -1,13 +1,17 @@
 // The summary method: every regeneration recomputes every money category of the day and branch from
 // the stored rows, so any regeneration of a day leaves the same orders.
 
+#include <QStringEncoder>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
 #include <utility>
 
 #include "PenaltyContracts.h"
+#include "PenaltyOperations.h"
 #include "PenaltyWarrants.h"
 #include "Warrantcalculation.h"
 #include "WarrantcalculationSteps.h"
@@ -132,6 +136,8 @@ void append(QString& list, Last& last, const Last& current, QStringView separato
     last = current;
 }
 
+std::atomic<qint64> wholeDays{0};
+
 // The amounts and contract numbers of every category, from one read of the day's rows ordered by
 // number: each row is counted in the sums and lists it belongs to. Each list is distinct and in the
 // database's order of the numbers.
@@ -139,6 +145,7 @@ class DayRows {
 public:
     DayRows(const std::vector<Category>& all, DateTime date, int branch, fb::Transaction* transaction)
         : amounts_(all.size()), numbers_(all.size()), closed_(all.size()) {
+        ++wholeDays;
         const QString b = num(branch);
         // SRC 0: an operation of the day; 1: a sale that makes an order, AMOUNT its sum; 2: a contract
         // made that day, once per deposit with AMOUNT its sum (once with none when it has none). The
@@ -320,58 +327,11 @@ void storeDayOrder(WarrantInfo& order, const cashcalc::Template& t, DateTime dat
     order.SetField(WarrantInfo::wID_REGISTER, marker);
 }
 
-}  // namespace
-
-WarrantCalculationSum::~WarrantCalculationSum() = default;
-
-void WarrantCalculationSum::recalc(DateTime date, TPenaltyContractInfo& contract, const QString&,
-                                   TPenaltyOperationInfo*, ServicesList* services, const QString&) {
-    const Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
-    const int branch = filial.isEmpty() ? 0 : filial.toInt();
-    ufb::UnitOfWork work(getTransaction(), database());
-    if (FilialsDir::scIsFilialImported(branch, work.get())) return;
-    regenerate(date, branch, services, work.get());
-    work.commit();
-}
-
-void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* services,
-                                       fb::Transaction* transaction) {
-    cashcalc::Templates templates(transaction);
-    int marker = -1;
-    cashcalc::retryWhileBusy(
-        [&] {
-            marker = visibleMarker(date, branch, transaction);
-            if (marker != -1 && lockMarker(marker, transaction)) return true;
-            marker = dayMarker(date, branch, transaction->defaultDatabase());
-            if (lockMarker(marker, transaction)) return true;
-            // Committed yet gone here: this transaction emptied the day before (a deletion regenerates
-            // a day once per services list). Its new marker lives and dies with this transaction.
-            marker = insertMarker(date, branch, transaction);
-            return true;
-        },
-        date);
-
-    const std::vector<Category>& all = categories();
-    const DayRows day(all, date, branch, transaction);
-    cashcalc::DayOrders dayOrders(date, branch, transaction);
-    for (size_t i = 0; i < all.size(); ++i) {
-        const Category& c = all[i];
-        const qint64 amount = day.amount(i);
-        const QString& numbers = day.numbers(i);
-        const cashcalc::Template& t = templates.get(QString::fromLatin1(c.code));
-        const QString subject = t.subject + u' ' + numbers;
-        QString addition = subject;
-        if (c.closedList) {
-            const QString& closed = day.closed(i);
-            addition = closed.isEmpty() ? QString() : t.subject + u' ' + closed;
-        }
-        WarrantInfo order;
-        storeDayOrder(order, t, date, branch, marker, amount, subject, t.foundation, addition, dayOrders);
-        cashcalc::storeOrder(order, branch, transaction);
-    }
-
-    // The events to regenerate: the list's, those with services rows that day and those with an order
-    // that day.
+// The orders of the services events of the day: the list's event, those with services rows that day and
+// those with an order that day.
+void storeServiceOrders(DateTime date, int branch, int marker, ServicesList* services,
+                        cashcalc::Templates& templates, cashcalc::DayOrders& dayOrders,
+                        fb::Transaction* transaction) {
     DayServices dayServices(date, branch, transaction);
     std::set<int> events = dayServices.events();
     if (services) events.insert(services->getEvent());
@@ -397,8 +357,10 @@ void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* 
             cashcalc::storeOrder(order, branch, transaction);
         }
     }
+}
 
-    // A day left without any order follows the setting again.
+// A day left without any order follows the setting again.
+void dropEmptyDay(DateTime date, int branch, fb::Transaction* transaction) {
     {
         ufb::AutoQuery q(
             QStringLiteral("SELECT first 1 id from warrantes where W_DATE = :DATE_FOR and ID_FILIAL = ") +
@@ -412,6 +374,237 @@ void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* 
     st.setSql(QStringLiteral("delete from registers where R_DATE = :DATE_FOR and ID_FILIAL =") + num(branch));
     st.setParam(QStringLiteral("DATE_FOR"), date);
     st.execute();
+}
+
+// ---- one operation added ----------------------------------------------------------------------------
+
+// The order of CONTRACT_NUM as the database keeps it: WIN1251 codes, the shorter text padded with
+// blanks.
+int compareStored(const QString& a, const QString& b) {
+    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
+    const QByteArray x = encoder.encode(a);
+    const QByteArray y = encoder.encode(b);
+    const qsizetype n = std::max(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto cx = static_cast<unsigned char>(i < x.size() ? x[i] : ' ');
+        const auto cy = static_cast<unsigned char>(i < y.size() ? y[i] : ' ');
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    return 0;
+}
+
+// The contract numbers a category's stored text lists after the template's subject and a blank; none
+// when the text is not one the regeneration would have written with this template.
+std::optional<QStringList> listedNumbers(const QString& stored, const QString& subject) {
+    const QString prefix = subject + u' ';
+    if (!stored.startsWith(prefix)) return std::nullopt;
+    const QString list = stored.mid(prefix.size());
+    if (list.isEmpty()) return QStringList();
+    QStringList numbers = list.split(QStringLiteral("; "));
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (numbers[i].isEmpty()) return std::nullopt;
+        if (i > 0 && compareStored(numbers[i - 1], numbers[i]) >= 0) return std::nullopt;
+    }
+    return numbers;
+}
+
+// How many of the numbers (distinct) belong to contracts of the branch that the category lists that
+// day through a row other than the operation. Found by the number: the branch's index alone would walk
+// every contract of the branch.
+int listedElsewhere(const Category& c, const QStringList& numbers, DateTime date, int branch, int opId,
+                    fb::Transaction* transaction) {
+    const QString share = QString::fromLatin1(c.share);
+    QString other =
+        QStringLiteral(
+            "exists (select 1 from PENALTY_OPERATIONS PO where PO.DEPOSIT_ID = PC.CONTRACT_ID and "
+            "PO.OP_DATE = :DATE_FOR and PO.OP_ID <> :OP_ID and PO.") +
+        share + (c.payout ? QStringLiteral(" < 0)") : QStringLiteral(" > 0)"));
+    if (c.source == Source::OperationsAndNewContracts)
+        other = QStringLiteral("(PC.CONTRACT_DATE = :DATE_FOR or ") + other + u')';
+    ufb::AutoQuery q(QStringLiteral("select count(distinct PC.CONTRACT_NUM) as V from PENALTY_CONTRACTS PC "
+                                    "where PC.FILIAL_ID = :BRANCH and PC.CONTRACT_NUM in (:X1, :X2) and ") +
+                         other + QStringLiteral(" PLAN (PC INDEX (IDX_PENALTY_CONTRACTS_NUM))"),
+                     transaction);
+    q->setParam(QStringLiteral("DATE_FOR"), date);
+    q->setParam(QStringLiteral("OP_ID"), opId);
+    q->setParam(QStringLiteral("BRANCH"), branch);
+    q->setParam(QStringLiteral("X1"), numbers.front());
+    q->setParam(QStringLiteral("X2"), numbers.back());
+    q->open();
+    return q->fieldByName(QStringLiteral("V")).asInteger();
+}
+
+// The category's list with the number in its place. The stored list's own separators could stand
+// inside a number too: the number goes in only between two neighbours that are whole numbers of the
+// category, else the answer is none.
+std::optional<QStringList> withNumber(QStringList numbers, const QString& number, const Category& c,
+                                      DateTime date, int branch, int opId, fb::Transaction* transaction) {
+    qsizetype at = 0;
+    while (at < numbers.size() && compareStored(numbers[at], number) < 0) ++at;
+    if (at < numbers.size() && compareStored(numbers[at], number) == 0) {
+        // Listed already, through another row of the day.
+        if (listedElsewhere(c, {numbers[at]}, date, branch, opId, transaction) != 1) return std::nullopt;
+        return numbers;
+    }
+    QStringList neighbours;
+    if (at > 0) neighbours << numbers[at - 1];
+    if (at < numbers.size()) neighbours << numbers[at];
+    if (!neighbours.isEmpty() &&
+        listedElsewhere(c, neighbours, date, branch, opId, transaction) != neighbours.size())
+        return std::nullopt;
+    numbers.insert(at, number);
+    return numbers;
+}
+
+qint64 share(const TPenaltyOperationInfo& operation, const Category& c) {
+    const Variant value = operation.GetField(QString::fromLatin1(c.share), false);
+    return value.isEmpty() ? 0 : value.toInt64();
+}
+
+}  // namespace
+
+qint64 cashcalc::wholeDayReads() {
+    return wholeDays.load();
+}
+
+WarrantCalculationSum::~WarrantCalculationSum() = default;
+
+void WarrantCalculationSum::recalc(DateTime date, TPenaltyContractInfo& contract, const QString&,
+                                   TPenaltyOperationInfo*, ServicesList* services, const QString&) {
+    const Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
+    const int branch = filial.isEmpty() ? 0 : filial.toInt();
+    ufb::UnitOfWork work(getTransaction(), database());
+    if (FilialsDir::scIsFilialImported(branch, work.get())) return;
+    regenerate(date, branch, services, work.get());
+    work.commit();
+}
+
+void WarrantCalculationSum::recalcInserted(DateTime date, TPenaltyContractInfo& contract, const QString&,
+                                           TPenaltyOperationInfo& operation, ServicesList* services) {
+    const Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
+    const int branch = filial.isEmpty() ? 0 : filial.toInt();
+    ufb::UnitOfWork work(getTransaction(), database());
+    if (FilialsDir::scIsFilialImported(branch, work.get())) return;
+    if (!addOperation(date, branch, contract, operation, services, work.get()))
+        regenerate(date, branch, services, work.get());
+    work.commit();
+}
+
+int WarrantCalculationSum::lockedMarker(DateTime date, int branch, fb::Transaction* transaction) {
+    int marker = -1;
+    cashcalc::retryWhileBusy(
+        [&] {
+            marker = visibleMarker(date, branch, transaction);
+            if (marker != -1 && lockMarker(marker, transaction)) return true;
+            marker = dayMarker(date, branch, transaction->defaultDatabase());
+            if (lockMarker(marker, transaction)) return true;
+            // Committed yet gone here: this transaction emptied the day before (a deletion regenerates
+            // a day once per services list). Its new marker lives and dies with this transaction.
+            marker = insertMarker(date, branch, transaction);
+            return true;
+        },
+        date);
+    return marker;
+}
+
+void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* services,
+                                       fb::Transaction* transaction) {
+    cashcalc::Templates templates(transaction);
+    const int marker = lockedMarker(date, branch, transaction);
+
+    const std::vector<Category>& all = categories();
+    const DayRows day(all, date, branch, transaction);
+    cashcalc::DayOrders dayOrders(date, branch, transaction);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Category& c = all[i];
+        const qint64 amount = day.amount(i);
+        const QString& numbers = day.numbers(i);
+        const cashcalc::Template& t = templates.get(QString::fromLatin1(c.code));
+        const QString subject = t.subject + u' ' + numbers;
+        QString addition = subject;
+        if (c.closedList) {
+            const QString& closed = day.closed(i);
+            addition = closed.isEmpty() ? QString() : t.subject + u' ' + closed;
+        }
+        WarrantInfo order;
+        storeDayOrder(order, t, date, branch, marker, amount, subject, t.foundation, addition, dayOrders);
+        cashcalc::storeOrder(order, branch, transaction);
+    }
+    storeServiceOrders(date, branch, marker, services, templates, dayOrders, transaction);
+    dropEmptyDay(date, branch, transaction);
+}
+
+// Each category the operation's share counts in gains the share and, unless listed already, the
+// contract's number in its place; a category it does not count in is as stored. The closed lists do
+// not change: the contract is not closed that day. A day without a marker, a loan order not stored
+// (a loan of 0 lists its contract all the same), texts another template wrote, a number the lists
+// could not place for certain: the whole day is computed instead.
+bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyContractInfo& contract,
+                                         TPenaltyOperationInfo& operation, ServicesList* services,
+                                         fb::Transaction* transaction) {
+    using Info = TPenaltyContractInfo;
+    const Variant numberValue = contract.getContractValue(Info::cCONTRACT_NUM);
+    const QString number = numberValue.isEmpty() ? QString() : numberValue.toText();
+    if (number.isEmpty() || number.contains(u';') || number.endsWith(u' ')) return false;
+    const Variant close = contract.getContractValue(Info::cCONTRACT_CLOSE);
+    if (!close.isEmpty() && close.toDateTime().datePart() == date.datePart()) return false;
+    if (visibleMarker(date, branch, transaction) == -1) return false;
+    const int opId = operation.getValue(TPenaltyOperationInfo::oOP_ID).toInt();
+
+    cashcalc::Templates templates(transaction);
+    const int marker = lockedMarker(date, branch, transaction);
+    // Read once the marker is held: another workstation's orders of the day are committed by then.
+    cashcalc::DayOrders dayOrders(date, branch, transaction);
+    struct Change {
+        const cashcalc::Template* t;
+        qint64 amount;
+        QString subject;
+        QString addition;
+    };
+    std::vector<Change> changes;
+    for (const Category& c : categories()) {
+        if (c.source == Source::Sales) continue;
+        const qint64 value = share(operation, c);
+        if (c.payout ? value >= 0 : value <= 0) continue;
+        const cashcalc::Template& t = templates.get(QString::fromLatin1(c.code));
+        WarrantInfo stored;
+        dayOrders.loadOrInit(stored, t.id, std::nullopt);
+        qint64 amount = 0;
+        QStringList numbers;
+        QString closed;
+        if (stored.GetField(WarrantInfo::wID).toInt() != -1) {
+            amount = stored.GetField(WarrantInfo::wW_SUM).toInt64();
+            const std::optional<QStringList> listed =
+                listedNumbers(stored.GetField(WarrantInfo::wOPERATION_SUBJECT).toText(), t.subject);
+            if (!listed) return false;
+            numbers = *listed;
+            if (c.closedList) {
+                const QString addition = stored.GetField(WarrantInfo::wADDITION).toText();
+                const QString prefix = t.subject + u' ';
+                if (!addition.isEmpty() && !addition.startsWith(prefix)) return false;
+                closed = addition.isEmpty() ? QString() : addition.mid(prefix.size());
+            }
+        } else if (c.source == Source::OperationsAndNewContracts) {
+            return false;
+        }
+        const std::optional<QStringList> now =
+            withNumber(numbers, number, c, date, branch, opId, transaction);
+        if (!now) return false;
+        const QString subject = t.subject + u' ' + now->join(QStringLiteral("; "));
+        const QString addition = !c.closedList      ? subject
+                                 : closed.isEmpty() ? QString()
+                                                    : t.subject + u' ' + closed;
+        changes.push_back({&t, amount + (c.payout ? -value : value), subject, addition});
+    }
+    for (const Change& change : changes) {
+        WarrantInfo order;
+        storeDayOrder(order, *change.t, date, branch, marker, change.amount, change.subject,
+                      change.t->foundation, change.addition, dayOrders);
+        cashcalc::storeOrder(order, branch, transaction);
+    }
+    storeServiceOrders(date, branch, marker, services, templates, dayOrders, transaction);
+    dropEmptyDay(date, branch, transaction);
+    return true;
 }
 
 }  // namespace TolvLogic

@@ -115,6 +115,16 @@ void TPenaltyContracts::setState(int contractId, DateTime date, int state, fb::T
             calc->recalc(date, contract, QStringLiteral("RECEIPT_SALE"), nullptr, services, text);
         }
     }
+    // The summary orders of a day name the contracts closed that day: a closing, and its undoing, change
+    // them as a payment does. Other methods build no order for this code.
+    const Variant storedClose = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
+    if (storedState == csCLOSED && state != csCLOSED && !storedClose.isEmpty()) {
+        recalcWarrants(storedClose.toDateTime(), contract, QStringLiteral("CLOSE_CONTRACT"), nullptr, nullptr,
+                       work);
+    }
+    if (state == csCLOSED) {
+        recalcWarrants(date, contract, QStringLiteral("CLOSE_CONTRACT"), nullptr, nullptr, work);
+    }
     unit.commit();
 }
 

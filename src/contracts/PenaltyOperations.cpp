@@ -166,9 +166,11 @@ void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, Servi
     TPenaltyContractInfo contract(depositId, transaction);
     const int opId = operation.getValue(Op::oOP_ID).toInt();
     if (services) services->save(opId, false);
-    recalcWarrants(operation.getValue(Op::oOP_DATE).toDateTime(), contract,
-                   warrantCode(isIncrease(operation.getValue(Op::oOP_SUM))), &operation, services,
-                   transaction);
+    const DateTime date = operation.getValue(Op::oOP_DATE).toDateTime();
+    if (std::unique_ptr<WarrantCalculation> calc = createWarrantCalculation(date, contract, transaction)) {
+        calc->recalcInserted(date, contract, warrantCode(isIncrease(operation.getValue(Op::oOP_SUM))),
+                             operation, services);
+    }
     change.commit();
 }
 

@@ -61,6 +61,12 @@ public:
     // names what changed ("EXPENSE_DEPOSIT", "RECEIPT_DEPOSIT", ...).
     virtual void recalc(core::DateTime date, TPenaltyContractInfo& contract, const QString& code,
                         TPenaltyOperationInfo* operation, ServicesList* services, const QString& text) = 0;
+    // The same after one new operation of the contract was stored (with its services): a method may
+    // then rewrite only the orders that operation changes, leaving the day as recalc would.
+    virtual void recalcInserted(core::DateTime date, TPenaltyContractInfo& contract, const QString& code,
+                                TPenaltyOperationInfo& operation, ServicesList* services) {
+        recalc(date, contract, code, &operation, services, QString());
+    }
 };
 
 // The cash layer's WarrantCalculationManager::scCreate: the calculation of a date and branch on the

@@ -119,7 +119,14 @@ std::pair<qint64, qint64> moneyMoved(DateTime day, int branch) {
         sumOf(QStringLiteral("select sum(-A.PRICE)") + branchServices(branch) +
                   QStringLiteral(" and A.PRICE < 0"),
               day);
-    return {receipts, expenses};
+    // The cashier's own orders move money of their own.
+    const QString manual =
+        QStringLiteral(
+            " from WARRANTES W where W.W_DATE = :D and W.ID_FILIAL = %1 and W.ID_DIR_WARRANTES is null "
+            "and W.W_TYPE = ")
+            .arg(branch);
+    return {receipts + sumOf(QStringLiteral("select sum(W.W_SUM)") + manual + u'0', day),
+            expenses + sumOf(QStringLiteral("select sum(W.W_SUM)") + manual + u'1', day)};
 }
 
 // Every regeneration the day's movements ask for, as their callers make them.
@@ -184,6 +191,36 @@ void regenerateDay(DateTime day, int branch, int method, fb::Transaction* t) {
     }
 }
 
+// The contract of the client, loan and number given, not stored yet.
+void setLoan(Info& info, int client, const QString& number, DateTime date, int branch, int loan,
+             int depositType) {
+    info.setContractValue(Info::cCLIENT_ID, client);
+    info.setContractValue(Info::cAGENT_ID, 1);
+    info.setContractValue(Info::cCONTRACT_DATE, date);
+    info.setContractValue(Info::cCONTRACT_STATE, 0);
+    info.setContractValue(Info::cCONTRACT_NUM, number);
+    info.setContractValue(Info::cFILIAL_ID, branch);
+    info.setDepositValue(Info::dDEPOSIT_SUM, loan);
+    info.setDepositValue(Info::dPENALTY_DAYS, 30);
+    info.setDepositValue(Info::dDEPOSIT_PERC, 1500);
+    info.setDepositValue(Info::dPENALTY_PERC, 100);
+    info.setDepositValue(Info::dSUBJECT_PRICE, 200000);
+    info.getDepositRecord().SetField(QStringLiteral("DEPOSIT_TYPE"), depositType);
+}
+
+// The random steps of a test: the seed of TOLV_PROPERTY_SEED or the test's own, and the count of
+// TOLV_PROPERTY_STEPS or 70.
+struct RandomSteps {
+    explicit RandomSteps(unsigned fallback)
+        : seed(static_cast<unsigned>(envInt("TOLV_PROPERTY_SEED", static_cast<int>(fallback)))),
+          steps(envInt("TOLV_PROPERTY_STEPS", 70)),
+          rng(seed) {}
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    unsigned seed;
+    int steps;
+    std::mt19937 rng;
+};
+
 class CashPropertyTest : public CalcSuite {
 protected:
     void checkDay(DateTime day, int branch, const std::string& where) {
@@ -230,11 +267,10 @@ protected:
 };
 
 TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
-    const unsigned seed = static_cast<unsigned>(envInt("TOLV_PROPERTY_SEED", 20240315));
-    const int steps = envInt("TOLV_PROPERTY_STEPS", 70);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    RandomSteps random(20240315);
+    const int steps = random.steps;
+    SCOPED_TRACE("seed " + std::to_string(random.seed));
+    const auto pick = [&](int n) { return random.pick(n); };
 
     const int branches[] = {newBranch(81, QStringLiteral("Перша"), false),
                             newBranch(82, QStringLiteral("Друга"), false)};
@@ -298,19 +334,9 @@ TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
             case 0: {  // a loan paid out, with contract services
                 what = "new contract";
                 const int b = branches[pick(2)];
+                const int loan = 10000 * (1 + pick(9));
                 Info info(nullptr);
-                info.setContractValue(Info::cCLIENT_ID, client);
-                info.setContractValue(Info::cAGENT_ID, 1);
-                info.setContractValue(Info::cCONTRACT_DATE, day);
-                info.setContractValue(Info::cCONTRACT_STATE, 0);
-                info.setContractValue(Info::cCONTRACT_NUM, QStringLiteral("9.24.%1").arg(++numbered));
-                info.setContractValue(Info::cFILIAL_ID, b);
-                info.setDepositValue(Info::dDEPOSIT_SUM, 10000 * (1 + pick(9)));
-                info.setDepositValue(Info::dPENALTY_DAYS, 30);
-                info.setDepositValue(Info::dDEPOSIT_PERC, 1500);
-                info.setDepositValue(Info::dPENALTY_PERC, 100);
-                info.setDepositValue(Info::dSUBJECT_PRICE, 200000);
-                info.getDepositRecord().SetField(QStringLiteral("DEPOSIT_TYPE"), 1 + pick(2));
+                setLoan(info, client, QStringLiteral("9.24.%1").arg(++numbered), day, b, loan, 1 + pick(2));
                 StoredServices list(astCONTRACT, -1, day, nullptr);
                 fillServices(list);
                 info.save(nullptr, true, &list);
@@ -424,6 +450,147 @@ TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
             0);
         if (HasFailure()) break;
     }
+}
+
+// One busy summary day of a branch, a second branch's rows beside it: payments and credit increases (each
+// rewriting only the orders it changes), closings, sales, manual orders, deleted operations and loans made
+// that day, in random order. After each step the day equals its computation from scratch, row for row.
+// The contract numbers sort in ways a plain comparison of letters would not (Cyrillic, case, length);
+// one of the other branch holds the lists' own separator.
+TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFromScratch) {
+    RandomSteps random(20241201);
+    const int steps = random.steps;
+    SCOPED_TRACE("seed " + std::to_string(random.seed));
+    const auto pick = [&](int n) { return random.pick(n); };
+
+    setMethod(1);
+    const int branch = newBranch(85, QStringLiteral("Людна"), false);
+    const int other = newBranch(86, QStringLiteral("Сусідня"), false);
+    for (const int b : {branch, other}) setCounters(b, 1, 1);
+    const int client = newClient(QStringLiteral("Клієнт Частковий"));
+    const DateTime day = DateTime::encode(2024, 11, 20);
+    TPenaltyOperations operations(TolvMain::getZarvelDb(), nullptr);
+    TPenaltyContracts contracts(nullptr, false);
+
+    const auto newContract = [&](const QString& number, DateTime date, int b) {
+        Info info(nullptr);
+        setLoan(info, client, number, date, b, 10000 * (1 + pick(9)), 1);
+        info.save(nullptr, true, nullptr);
+        return info.getContractValue(Info::cCONTRACT_ID).toInt();
+    };
+    const QStringList numbers = {QStringLiteral("9.24.1"), QStringLiteral("10.24.2"), QStringLiteral("100"),
+                                 QStringLiteral("99"),     QStringLiteral("А-7"),     QStringLiteral("а-7"),
+                                 QStringLiteral("A-7"),    QStringLiteral("Б 12"),    QStringLiteral("Ї-5"),
+                                 QStringLiteral("і-5"),    QStringLiteral("Zz"),      QStringLiteral("z"),
+                                 QStringLiteral("0.0"),    QStringLiteral("Ґ.3"),     QStringLiteral("є.3")};
+    std::vector<int> open;
+    for (const QString& number : numbers)
+        open.push_back(newContract(number, day.addDays(-10 - pick(20)), branch));
+    // The neighbouring branch lists a number holding the lists' own separator: its lists are computed
+    // whole.
+    for (const QString& number : {QStringLiteral("1; 2"), QStringLiteral("1"), QStringLiteral("2")})
+        open.push_back(newContract(number, day.addDays(-5), other));
+    int made = 0;
+    const QStringList names = {QStringLiteral("Оцінка"), QStringLiteral("Пакування")};
+    const auto fillServices = [&](StoredServices& list) {
+        for (int n = pick(3); n > 0; --n) list.add(names[pick(2)], (pick(5) - 1) * 250);
+    };
+    const auto branchOf = [](int c) {
+        return scalar(QStringLiteral("select FILIAL_ID as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                          .arg(c))
+            .toInt();
+    };
+    int inserted = 0;
+    int partial = 0;
+
+    for (int step = 0; step < steps; ++step) {
+        if (open.empty()) break;
+        const size_t which = static_cast<size_t>(pick(static_cast<int>(open.size())));
+        const int c = open[which];
+        std::string what;
+        switch (pick(10)) {
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4: {  // a payment or a credit increase, with its services
+                const bool increase = pick(4) == 0;
+                what = increase ? "increase" : "payment";
+                Op op = increase ? operationRecord(day, c, -1000 * (1 + pick(5)))
+                                 : operationRecord(day, c, 1000 * pick(4), 100 * pick(3), 50 * pick(4),
+                                                   25 * pick(2));
+                StoredServices list(increase ? astOP_INC : astOP_PAY, -1, day, nullptr);
+                fillServices(list);
+                const qint64 before = cashcalc::wholeDayReads();
+                operations.insertOperation(op, &list);
+                if (branchOf(c) == branch) {
+                    ++inserted;
+                    if (cashcalc::wholeDayReads() == before) ++partial;
+                }
+                break;
+            }
+            case 5: {  // a closing payment: the operation and the closing in one transaction
+                what = "closing";
+                std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
+                t->start();
+                Op op = operationRecord(day, c, 1000 * (1 + pick(3)), 0, 100 * pick(3));
+                op.setTransaction(t.get());
+                operations.insertOperation(op, nullptr);
+                contracts.closeContract(c, day, t.get(), nullptr);
+                t->commit();
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(which));
+                break;
+            }
+            case 6: {  // a sale
+                what = "sale";
+                udb::execSql(QStringLiteral("insert into SALES (CONTRACT_ID, SALE_SUM, IS_CREATE_WARRANT) "
+                                            "values (%1, %2, %3)")
+                                 .arg(c)
+                                 .arg(5000 * (1 + pick(6)))
+                                 .arg(pick(4) == 0 ? 0 : 1));
+                contracts.setState(c, day, csSALED, nullptr, nullptr, QString());
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(which));
+                break;
+            }
+            case 7: {  // a manual order of the day
+                what = "manual order";
+                udb::execSql(
+                    QStringLiteral("insert into WARRANTES (ID, ID_FILIAL, NUMBER, W_DATE, W_TYPE, W_SUM, "
+                                   "OPERATION_SUBJECT) values (gen_id(GEN_WARRANTES_ID, 1), %1, 'Р-%2', "
+                                   "%3, %4, %5, 'Вручну')")
+                        .arg(branch)
+                        .arg(step)
+                        .arg(lit(day))
+                        .arg(pick(2))
+                        .arg(100 * (1 + pick(50))));
+                break;
+            }
+            case 8: {  // an operation of the day deleted
+                const core::Variant id = scalar(
+                    QStringLiteral("select first 1 OP_ID as V from PENALTY_OPERATIONS where OP_DATE = %1 "
+                                   "order by OP_ID desc")
+                        .arg(lit(day)));
+                if (id.isEmpty()) continue;
+                what = "deleted operation";
+                Op op(id.toInt(), true);
+                operations.deleteOperation(op, nullptr);
+                break;
+            }
+            default: {  // a loan made that day
+                what = "loan";
+                const int b = pick(4) == 0 ? other : branch;
+                open.push_back(newContract(QStringLiteral("Н.%1").arg(++made), day, b));
+                break;
+            }
+        }
+        const std::string where = "step " + std::to_string(step) + " " + what;
+        checkDay(day, branch, where);
+        checkDay(day, other, where);
+        if (branchOf(c) != branch && branchOf(c) != other) ADD_FAILURE() << where;
+        if (HasFailure()) break;
+    }
+    // Most operations rewrote their orders without computing the day again.
+    EXPECT_GT(partial, inserted / 2) << partial << " of " << inserted;
 }
 
 }  // namespace

@@ -204,17 +204,24 @@ protected:
     }
 };
 
-TEST_F(StateTest, CloseWritesTheDateReopenClearsIt) {
+// The day's orders name the contracts closed that day: closing and reopening regenerate the close date.
+TEST_F(StateTest, CloseWritesTheDateReopenClearsItAndBothRegenerateTheCloseDate) {
     tolvtest::ScopedDateFormat format(QStringLiteral("dd/mm/yyyy"), u'/');
     const int contract = newContract({});
+    const int branch = FilialsDir::scGetCurentFilialId();
+    const std::vector<QString> closeDay{
+        QStringLiteral("calc 07/04/2009 branch=%1").arg(branch),
+        QStringLiteral("recalc 07/04/2009 CLOSE_CONTRACT no op no services rows=0")};
     TPenaltyContracts list(nullptr, false);
     list.closeContract(contract, day(7, 4), nullptr, nullptr);
     EXPECT_EQ(stored(contract, "CONTRACT_STATE").toInt(), csCLOSED);
     EXPECT_EQ(stored(contract, "CONTRACT_CLOSE").toDateTime(), day(7, 4));
+    EXPECT_EQ(hooks.recorder.log, closeDay);
+    hooks.recorder.log.clear();
     list.reopenContract(contract, day(8, 4), nullptr);
     EXPECT_EQ(stored(contract, "CONTRACT_STATE").toInt(), csOPENED);
     EXPECT_TRUE(stored(contract, "CONTRACT_CLOSE").isEmpty());
-    EXPECT_TRUE(hooks.recorder.log.empty());
+    EXPECT_EQ(hooks.recorder.log, closeDay);
 }
 
 TEST_F(StateTest, ReturningASoldContractToSaleDropsTheSaleAndItsOrders) {
