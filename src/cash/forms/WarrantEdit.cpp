@@ -194,8 +194,12 @@ void TFWarrantEdit::setNew() {
     cb_TypeChange();
 }
 
+TolvLogic::CashOrderKind TFWarrantEdit::kind() const {
+    return static_cast<TolvLogic::CashOrderKind>(cb_Type->currentIndex());
+}
+
 void TFWarrantEdit::cb_TypeChange() {
-    const bool receipt = cb_Type->currentIndex() == 0;
+    const bool receipt = kind() == TolvLogic::CashOrderKind::Receipt;
     lab_OperationSubject->setText(message(receipt ? QStringLiteral("IDS_0") : QStringLiteral("IDS_1")));
     lab_IdentificationData->setVisible(!receipt);
     ed_IdentificationData->setVisible(!receipt);
@@ -239,7 +243,7 @@ void TFWarrantEdit::setEdit(int id) {
 
 void TFWarrantEdit::ed_FoundationButtonClick() {
     TolvLogic::DirWarrantes templates(nullptr);
-    templates.setTypeFilter(cb_Type->currentIndex(), false);
+    templates.setTypeFilter(static_cast<int>(kind()), false);
     const ufb::PickedRow row =
         ufb::pickFromBook(ufb::BookPick{QStringLiteral("TFWarrantEdit::ed_FoundationButtonClick"), &templates,
                                         message(QStringLiteral("IDS_12")), QString(), Variant()});
@@ -268,7 +272,7 @@ void TFWarrantEdit::validate() {
     if (ce_Sum->hundredths() < 0 && !order_->isAutomatic()) fail(ce_Sum, "sumNotPositive");
     if (ed_OperationSubject->text().trimmed().isEmpty()) fail(ed_OperationSubject, "IDS_9");
     if (ed_Foundation->text().trimmed().isEmpty()) fail(ed_Foundation, "IDS_10");
-    if (cb_Type->currentIndex() == 1 && !order_->isAutomatic() &&
+    if (kind() == TolvLogic::CashOrderKind::Expense && !order_->isAutomatic() &&
         ed_IdentificationData->text().trimmed().isEmpty())
         fail(ed_IdentificationData, "IDS_11");
 }
@@ -276,17 +280,18 @@ void TFWarrantEdit::validate() {
 void TFWarrantEdit::save() {
     validate();
     WarrantInfo& w = *order_;
-    const int type = cb_Type->currentIndex();
+    const TolvLogic::CashOrderKind type = kind();
     w.SetField(WarrantInfo::wW_DATE, de_Date->date());
     w.SetField(WarrantInfo::wNUMBER, ed_Number->text());
-    w.SetField(WarrantInfo::wW_TYPE, type);
+    w.SetField(WarrantInfo::wW_TYPE, static_cast<int>(type));
     w.SetField(WarrantInfo::wW_SUM, ce_Sum->hundredths());
     w.SetField(WarrantInfo::wACCOUNT_NUMBER, ed_AccountNumber->text());
     w.SetField(WarrantInfo::wOPERATION_SUBJECT, ed_OperationSubject->text());
     w.SetField(WarrantInfo::wFOUNDATION, ed_Foundation->text());
     w.SetField(WarrantInfo::wADDITION, ed_Addition->text());
     w.SetField(WarrantInfo::wID_FILIAL, branchId_);
-    w.SetField(WarrantInfo::wIDENTIFICATION_DATA, type == 1 ? ed_IdentificationData->text() : QString());
+    w.SetField(WarrantInfo::wIDENTIFICATION_DATA,
+               type == TolvLogic::CashOrderKind::Expense ? ed_IdentificationData->text() : QString());
 
     // The insert clears the key for the database to give; a save that fails after it must leave the
     // order new, or the next attempt would update a row that was never stored.
@@ -296,7 +301,7 @@ void TFWarrantEdit::save() {
         w.save(unit.get());
         if (!editMode_) {
             const QString number = w.GetField(WarrantInfo::wNUMBER).toText();
-            if (type == 0) {
+            if (type == TolvLogic::CashOrderKind::Receipt) {
                 if (number == QString::number(WarrantCalculationManager::getReceiptNumber(branchId_)))
                     WarrantCalculationManager::advanceReceiptNumber(branchId_);
             } else if (number == QString::number(WarrantCalculationManager::getExpenseNumber(branchId_))) {

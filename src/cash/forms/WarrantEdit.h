@@ -22,7 +22,8 @@ class DateEdit;
 
 namespace TolvLogic {
 class WarrantInfo;
-}
+enum class CashOrderKind;
+}  // namespace TolvLogic
 
 class TFWarrantEdit : public ui::Form {
     Q_OBJECT
@@ -72,6 +73,8 @@ private:
     void applyTexts();
     void wire();
     void fail(QWidget* control, const char* ids);
+    // The kind chosen in the type box, whose items stand in the kinds' order.
+    TolvLogic::CashOrderKind kind() const;
 
     std::unique_ptr<TolvLogic::WarrantInfo> order_;
     int branchId_ = 0;

@@ -5,7 +5,6 @@
 #include <QTemporaryFile>
 #include <memory>
 
-#include "f_ZvitBalance.h"
 #include "kv_DBRecord.h"
 #include "kv_Exception.h"
 #include "kv_MainDb.h"
@@ -13,6 +12,7 @@
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/FileStream.h"
+#include "u_ZvitLines.h"
 #include "u_zvit.h"
 
 namespace TolvZvit {
@@ -188,14 +188,13 @@ void Zvit2dBase::createBalanceTable(Dbf::TDbf& table) {
     addNumericFieldDeff(table, QStringLiteral("END_SUM"), NumericKind::Money);
     table.CreateTable();
     table.SetCodePage(kCodePage);
-    for (const TFZvitBalance::Line& line : TFZvitBalance::kLines) {
-        const QString column = QStringLiteral("BP") + QLatin1String(line.code);
+    for (const ZvitLine& line : zvitBalanceLines()) {
         table.Append();
         table.SetFieldDataSmart(QStringLiteral("CODE"), Variant(QString::fromLatin1(line.code)));
         table.SetFieldDataSmart(QStringLiteral("BEG_SUM"),
-                                Variant(moneyText(rec.GetField(column + QStringLiteral("_03")).toInt64())));
+                                Variant(moneyText(rec.GetField(line.column("_03")).toInt64())));
         table.SetFieldDataSmart(QStringLiteral("END_SUM"),
-                                Variant(moneyText(rec.GetField(column + QStringLiteral("_04")).toInt64())));
+                                Variant(moneyText(rec.GetField(line.column("_04")).toInt64())));
         table.Post();
     }
 }
