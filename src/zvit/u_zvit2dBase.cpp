@@ -40,7 +40,7 @@ QString text(const char* id) {
     return kvtr::textOf(kTexts, "u_zvit2dBase.Zvit2dBase.", id);
 }
 
-[[noreturn]] void raise(const char* key, const char* function, int line) {
+[[noreturn]] void raiseExport(const char* key, const char* function, int line) {
     throw core::Exception(
         text(key) + utl::placeTrailer(QString::fromLatin1(function), QStringLiteral("u_zvit2dBase"), line));
 }
@@ -119,7 +119,7 @@ void Zvit2dBase::addNumericFieldDeff(Dbf::TDbf& table, const QString& name, Nume
             table.AddFieldDefs(name, Dbf::TFLDType::bfNumber, 15, 2);
             return;
     }
-    raise("addNumericFieldDeff.Exception", "Zvit2dBase::addNumericFieldDeff", __LINE__);
+    raiseExport("addNumericFieldDeff.Exception", "Zvit2dBase::addNumericFieldDeff", __LINE__);
 }
 
 QString Zvit2dBase::moneyText(qint64 hundredths) {
@@ -156,7 +156,8 @@ void Zvit2dBase::createCompanyTable(Dbf::TDbf& table) {
     rec.setDatabase(TolvMain::getZarvelDb());
     rec.setTableName(QStringLiteral("ZVIT_COMPANY"));
     rec.SetKey(QStringLiteral("ID"), report_.getCompanyRecId());
-    if (rec.Select() == 0) raise("createCompanyTable.Exception", "Zvit2dBase::createCompanyTable", __LINE__);
+    if (rec.Select() == 0)
+        raiseExport("createCompanyTable.Exception", "Zvit2dBase::createCompanyTable", __LINE__);
     for (const TextColumn& c : kCompanyColumns)
         table.AddFieldDefs(QString::fromLatin1(c.name), Dbf::TFLDType::bfString, c.size, 0);
     addNumericFieldDeff(table, kCountField, NumericKind::Count);
@@ -182,7 +183,8 @@ void Zvit2dBase::createBalanceTable(Dbf::TDbf& table) {
     rec.setDatabase(TolvMain::getZarvelDb());
     rec.setTableName(QStringLiteral("ZVIT_BALANCE"));
     rec.SetKey(QStringLiteral("ID"), report_.getBalanceRecId());
-    if (rec.Select() == 0) raise("createBalanceTable.Exception", "Zvit2dBase::createBalanceTable", __LINE__);
+    if (rec.Select() == 0)
+        raiseExport("createBalanceTable.Exception", "Zvit2dBase::createBalanceTable", __LINE__);
     table.AddFieldDefs(QStringLiteral("CODE"), Dbf::TFLDType::bfString, 3, 0);
     addNumericFieldDeff(table, QStringLiteral("BEG_SUM"), NumericKind::Money);
     addNumericFieldDeff(table, QStringLiteral("END_SUM"), NumericKind::Money);
