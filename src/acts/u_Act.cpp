@@ -122,10 +122,6 @@ using core::Variant;
 
 namespace {
 
-QString actColumn(int index) {
-    return QString::fromLatin1(actFields[index]);
-}
-
 // The first row's value of a one-column select with one parameter :ID, on the transaction (one of
 // its own when it is null); null when there is no row.
 Variant selectValue(const QString& sql, const Variant& id, fb::Transaction* transaction) {
@@ -170,28 +166,9 @@ void lockActRow(int actId, fb::Transaction* transaction) {
 // ---- the record -----------------------------------------------------------------------------------
 
 Act::Act(AccrualsCacher* cache, fb::Transaction* transaction)
-    : ufb::TDBRecord(QString::fromLatin1(actTableName), transaction),
-      cache_(cache),
-      transaction_(transaction) {
-    SetKey(actColumn(aID), -1);
-}
+    : DocRecord(actTableName, actFields, cache, transaction) {}
 
-Act::~Act() {
-    subjs_.reset();
-    commission_.reset();
-}
-
-Variant Act::getValue(int index) const {
-    return GetField(actColumn(index), false);
-}
-
-void Act::setValue(int index, const Variant& value) {
-    if (index == aID) {
-        SetKey(actColumn(aID), value);
-    } else {
-        SetField(actColumn(index), value);
-    }
-}
+Act::~Act() = default;
 
 bool Act::load(int actId) {
     setValue(aID, actId);

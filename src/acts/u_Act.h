@@ -23,6 +23,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "u_Commission.h"
+#include "u_DocRecord.h"
 #include "u_accruals.h"
 
 namespace fb {
@@ -42,7 +43,7 @@ class Commission;
 
 // One act (a row of ACT) with the item list and the signing commission it owns. Its columns go by
 // the positions of actFields; a new act holds ID -1 until its first save.
-class Act : public ufb::TDBRecord {
+class Act : public DocRecord {
 public:
     enum Column {
         aID = 0,
@@ -66,10 +67,6 @@ public:
     bool load(int actId);
     // The item list and the commission for the record's branch, id, pledge type and date.
     void createParts();
-    // A column the record does not hold reads as an unassigned value.
-    core::Variant getValue(int index) const;
-    // ID becomes the key too.
-    void setValue(int index, const core::Variant& value);
     ActSubjs* getSubjs() const { return subjs_.get(); }
     Commission* getCommission() const { return commission_.get(); }
 
@@ -143,8 +140,6 @@ private:
     static void revertContracts(int actId, fb::Transaction* transaction);
     static void scSetContractsArchive(int actId, int archive, fb::Transaction* transaction);
 
-    AccrualsCacher* cache_;
-    fb::Transaction* transaction_;
     // Declared first: the items go before the commission.
     std::unique_ptr<Commission> commission_;
     std::unique_ptr<ActSubjs> subjs_;

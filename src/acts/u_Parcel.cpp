@@ -124,10 +124,6 @@ Parcel::LabelPrinter& labelPrinter() {
     return printer;
 }
 
-QString parcelColumn(int index) {
-    return QString::fromLatin1(parcelFields[index]);
-}
-
 void exec(const QString& sql, const std::vector<std::pair<QString, Variant>>& params,
           fb::Transaction* transaction) {
     ufb::AutoQuery q(sql, transaction);
@@ -150,28 +146,9 @@ Parcel::LabelPrinter Parcel::setLabelPrinter(LabelPrinter printer) {
 }
 
 Parcel::Parcel(AccrualsCacher* cache, fb::Transaction* transaction)
-    : ufb::TDBRecord(QString::fromLatin1(parcelTableName), transaction),
-      cache_(cache),
-      transaction_(transaction) {
-    SetKey(parcelColumn(pID), -1);
-}
+    : DocRecord(parcelTableName, parcelFields, cache, transaction) {}
 
-Parcel::~Parcel() {
-    subjs_.reset();
-    commission_.reset();
-}
-
-Variant Parcel::getValue(int index) const {
-    return GetField(parcelColumn(index), false);
-}
-
-void Parcel::setValue(int index, const Variant& value) {
-    if (index == pID) {
-        SetKey(parcelColumn(pID), value);
-    } else {
-        SetField(parcelColumn(index), value);
-    }
-}
+Parcel::~Parcel() = default;
 
 int Parcel::id() const {
     const Variant v = getValue(pID);

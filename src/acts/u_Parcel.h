@@ -15,6 +15,7 @@
 #include "kv_DBRecord.h"
 #include "platform/core/DateTime.h"
 #include "u_Act.h"
+#include "u_DocRecord.h"
 
 namespace fb {
 class Transaction;
@@ -31,7 +32,7 @@ class ParcelSubjGold;
 
 // One parcel (a row of PARCEL) with the item list and the signing commission it owns. Its columns go
 // by the positions of parcelFields; a new parcel holds ID -1 until its first save.
-class Parcel : public ufb::TDBRecord {
+class Parcel : public DocRecord {
 public:
     enum Column { pID = 0, pNUM_PARCEL, pDATE_PARCEL, pNUM_REESTR, pIS_ARHIVE };
 
@@ -53,9 +54,6 @@ public:
     // Id -1: a new parcel with a fresh number and today's date, false. Another id: the stored row,
     // true; false, with nothing loaded, when there is none. The items when asked, and the commission.
     bool load(int parcelId, bool withItems);
-    core::Variant getValue(int index) const;
-    // ID becomes the key too.
-    void setValue(int index, const core::Variant& value);
     ParcelSubjGold* getSubjs() const { return subjs_.get(); }
     Commission* getCommission() const { return commission_.get(); }
     int id() const;
@@ -126,8 +124,6 @@ private:
     // statement no longer finds as the picker showed it, or one another transaction holds, raises.
     void takeActRow(const QString& sql, int actId, fb::Transaction* transaction);
 
-    AccrualsCacher* cache_;
-    fb::Transaction* transaction_;
     // Declared first: the items go before the commission.
     std::unique_ptr<Commission> commission_;
     std::unique_ptr<ParcelSubjGold> subjs_;

@@ -1,5 +1,7 @@
 #include "CashBook.h"
 
+#include "WarrantSave.h"
+
 #include "PenaltyDirectories.h"
 #include "PenaltyWarrants.h"
 #include "Warrantcalculation.h"
@@ -108,7 +110,11 @@ const kvtr::Text kCashTexts[] = {
 }  // namespace
 
 std::vector<std::pair<QString, QString>> cashTexts(int language) {
-    return kvtr::textsIn(kCashTexts, language);
+    std::vector<std::pair<QString, QString>> texts = kvtr::textsIn(kCashTexts, language);
+    // The manual order's save.
+    const std::vector<std::pair<QString, QString>> save = warrantSaveTexts(language);
+    texts.insert(texts.end(), save.begin(), save.end());
+    return texts;
 }
 
 CashBook::CashBook(fb::Transaction* transaction) : QueryWrapper(transaction) {

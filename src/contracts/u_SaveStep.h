@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,39 @@ private:
     fb::Transaction* transaction_;
     bool done_ = false;
 };
+
+// The end of a dialog's save, one shape for every money dialog: `write` runs after a savepoint of the
+// transaction; when it throws or answers NotWritten, `back(point)` goes back to the point and puts the
+// dialog's own state back; otherwise the point is kept and the phase marked saved. A throw, once back,
+// goes to `failed` with the exception: it may answer a result in its place (a message shown, the input
+// kept) or throw again. Result is the dialog's SaveResult, which has NotWritten.
+template <class Result, class Write, class Back, class Failed>
+Result writeAtSavepoint(fb::Transaction* transaction, EditorPhase& phase, Write&& write, Back&& back,
+                        Failed&& failed) {
+    Savepoint point(transaction);
+    Result result = Result::NotWritten;
+    try {
+        result = write();
+    } catch (...) {
+        back(point);
+        return failed(std::current_exception());
+    }
+    if (result == Result::NotWritten) {
+        back(point);
+        return result;
+    }
+    point.keep();
+    phase = EditorPhase::Saved;
+    return result;
+}
+
+// The same, a throw passed on as it came once the save is back at its point.
+template <class Result, class Write, class Back>
+Result writeAtSavepoint(fb::Transaction* transaction, EditorPhase& phase, Write&& write, Back&& back) {
+    return writeAtSavepoint<Result>(
+        transaction, phase, std::forward<Write>(write), std::forward<Back>(back),
+        [](std::exception_ptr error) -> Result { std::rethrow_exception(error); });
+}
 
 // A receipt opened on the register: cancelled at the end of the scope unless it was, or may have
 // been, closed (the reply to its close command lost). A cancel that fails is logged, never thrown: it

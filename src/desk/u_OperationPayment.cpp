@@ -597,42 +597,34 @@ OperationPayment::SaveResult OperationPayment::save() {
     requireTransaction();
     const bool servicesExisted = services_ != nullptr;
     const AddServices::Snapshot servicesBefore = services_ ? services_->snapshot() : AddServices::Snapshot{};
-    Savepoint point(trn_.get());
-    // The dialog's services rows stand unless the transaction went back whole.
-    const auto back = [&] {
-        const bool ended = !trn_->inTransaction();
-        const bool toThePoint = point.rollback();
-        undo(servicesBefore, servicesExisted && (toThePoint || ended));
-    };
-    SaveResult result = SaveResult::NotWritten;
-    try {
-        result = write(close, fiscal);
-    } catch (const ContractChanged& e) {
-        back();
-        // A printed receipt fixed the split with its sums: the fresh debt would split them otherwise,
-        // so the payment it names cannot be stored at all.
-        if (printed_) {
-            ui::showWarning(text("receiptContractChanged"));
-            return SaveResult::NotWritten;
-        }
-        reloadContract();
-        ui::showWarning(e.message());
-        return SaveResult::NotWritten;
-    } catch (const ContractBusy& e) {
-        // Nothing is known changed yet: the input stays for the next OK.
-        back();
-        ui::showWarning(e.message());
-        return SaveResult::NotWritten;
-    } catch (...) {
-        back();
-        throw;
-    }
-    if (result == SaveResult::NotWritten) {
-        back();
-        return result;
-    }
-    point.keep();
-    phase_ = EditorPhase::Saved;
+    const SaveResult result = writeAtSavepoint<SaveResult>(
+        trn_.get(), phase_, [&] { return write(close, fiscal); },
+        // The dialog's services rows stand unless the transaction went back whole.
+        [&](Savepoint& point) {
+            const bool ended = !trn_->inTransaction();
+            const bool toThePoint = point.rollback();
+            undo(servicesBefore, servicesExisted && (toThePoint || ended));
+        },
+        [&](std::exception_ptr error) -> SaveResult {
+            try {
+                std::rethrow_exception(error);
+            } catch (const ContractChanged& e) {
+                // A printed receipt fixed the split with its sums: the fresh debt would split them
+                // otherwise, so the payment it names cannot be stored at all.
+                if (printed_) {
+                    ui::showWarning(text("receiptContractChanged"));
+                    return SaveResult::NotWritten;
+                }
+                reloadContract();
+                ui::showWarning(e.message());
+                return SaveResult::NotWritten;
+            } catch (const ContractBusy& e) {
+                // Nothing is known changed yet: the input stays for the next OK.
+                ui::showWarning(e.message());
+                return SaveResult::NotWritten;
+            }
+        });
+    if (result == SaveResult::NotWritten) return result;
     savedOpId_ = operation_->getValue(Op::oOP_ID).toInt();
     userIni().writeInt(kUserSection, kUserKey, kind_);
     return result;

@@ -248,31 +248,22 @@ Sale::SaveResult Sale::save() {
     // A transaction of its own per attempt: the retry reads the contract as it stands then.
     rollbackUnsaved(trn_.get());
     trn_->start();
-    Savepoint point(trn_.get());
-    const auto back = [&] {
-        point.rollback();
-        rollbackUnsaved(trn_.get());
-        PercCalc::scClearCache(contractId_);
-    };
-    SaveResult result = SaveResult::NotWritten;
-    try {
-        result = write(fiscal);
-    } catch (const ContractChanged&) {
-        back();
-        // The figures as the contract stands now (a receipt printed keeps the ones it printed).
-        if (!printed_) recalc();
-        throw;
-    } catch (...) {
-        back();
-        throw;
-    }
-    if (result == SaveResult::NotWritten) {
-        back();
-        return result;
-    }
-    point.keep();
-    phase_ = EditorPhase::Saved;
-    return result;
+    return writeAtSavepoint<SaveResult>(
+        trn_.get(), phase_, [&] { return write(fiscal); },
+        [&](Savepoint& point) {
+            point.rollback();
+            rollbackUnsaved(trn_.get());
+            PercCalc::scClearCache(contractId_);
+        },
+        [&](std::exception_ptr error) -> SaveResult {
+            try {
+                std::rethrow_exception(error);
+            } catch (const ContractChanged&) {
+                // The figures as the contract stands now (a receipt printed keeps the ones it printed).
+                if (!printed_) recalc();
+                throw;
+            }
+        });
 }
 
 void Sale::checkContractUnchanged(fb::Transaction& t) {

@@ -206,36 +206,23 @@ TakingSaleDown::SaveResult TakingSaleDown::save() {
     const bool fiscal = !printed_ && receiptDue();
     requireTransaction();
     const AddServices::Snapshot servicesBefore = services_->snapshot();
-    Savepoint point(trn_.get());
     // Back to the point: the list stands over its rows again; a transaction gone back whole took them,
     // and the list is made afresh.
-    const auto back = [&] {
-        contract_->setContractValue(Contract::cCONTRACT_STATE, csONSALE);
-        orders_ = ServiceOrders();
-        PercCalc::scClearCache(contractId_);
-        if (point.rollback()) {
-            services_->restore(servicesBefore);
-            servicesCash_->split();
-        } else {
-            requireTransaction();
-            makeServices();
-        }
-        onServicesChanged();
-    };
-    SaveResult result = SaveResult::NotWritten;
-    try {
-        result = write(fiscal);
-    } catch (...) {
-        back();
-        throw;
-    }
-    if (result == SaveResult::NotWritten) {
-        back();
-        return result;
-    }
-    point.keep();
-    phase_ = EditorPhase::Saved;
-    return result;
+    return writeAtSavepoint<SaveResult>(
+        trn_.get(), phase_, [&] { return write(fiscal); },
+        [&](Savepoint& point) {
+            contract_->setContractValue(Contract::cCONTRACT_STATE, csONSALE);
+            orders_ = ServiceOrders();
+            PercCalc::scClearCache(contractId_);
+            if (point.rollback()) {
+                services_->restore(servicesBefore);
+                servicesCash_->split();
+            } else {
+                requireTransaction();
+                makeServices();
+            }
+            onServicesChanged();
+        });
 }
 
 void TakingSaleDown::checkStillOnSale() {

@@ -195,6 +195,7 @@ struct DirFilialSnapShoot {
     QString table;
     int id = 0;
     bool operator<(const DirFilialSnapShoot& other) const;
+    bool operator==(const DirFilialSnapShoot& other) const = default;
 };
 
 class Correspondentor;
@@ -252,7 +253,13 @@ public:
     explicit ExportImportActs(fb::Transaction* transaction);
     quint8 getMgrType() const override { return mtACT; }
     int findPrevExportKey(const TableEntry& entry, ufb::TDBRecord& record) override;
-    // An act imported before is replaced only when the user agrees; else the new copy goes.
+    // The questions before anything is written: for each act of the section's lines that the branch
+    // sent before, its earlier copies at the office are read on the given transaction (which only
+    // reads) and the user is asked whether the new copy replaces them. The answers wait for testUnique.
+    void askReplacements(const QStringList& lines, fb::Transaction* reading);
+    // An act imported before is replaced only when the user agreed beforehand; else the new copy goes.
+    // An earlier copy that is not the one the user was asked about (another workstation imported or
+    // deleted the act since) stops the import whole.
     DocumentStatuses testUnique(std::vector<int>& newMainKeys) override;
     // Its items follow the branch's contracts and pledged items by their native ids.
     void importFromList(const std::vector<int>& newMainKeys) override;
@@ -264,7 +271,16 @@ protected:
     void deleteDependants(const std::vector<int>& keys) override;
 
 private:
+    // What the user was asked about an act the branch sent again, by the act's id at the branch.
+    struct ReplaceAnswer {
+        std::vector<int> earlier;  // the office's copies, ascending
+        bool replace = false;
+    };
+    // The office's copies of the branch's act, ascending.
+    std::vector<int> copiesOf(int nativeId, fb::Transaction* on) const;
+
     Correspondentor* corresp = nullptr;  // not owned
+    std::map<int, ReplaceAnswer> answers;
 };
 
 // The branch's US-dollar rates.

@@ -86,6 +86,11 @@ const kvtr::Text kTexts[] = {
      u"Не удалось прочитать информацию о только что импортированном акте",
      u"Не вдалося прочитати інформацію про щойно імпортований акт"},
     {"u_ExportImport.ExportImportActs.testUnique.Message1_1", u"Акт №", u"Акт №"},
+    {"u_ExportImport.ExportImportActs.testUnique.changed",
+     u"Акты филиала изменились на другом рабочем месте после вопросов импорта. Ничего не импортировано: "
+     u"повторите импорт.",
+     u"Акти філії змінилися на іншому робочому місці після питань імпорту. Нічого не імпортовано: "
+     u"повторіть імпорт."},
     {"u_ExportImport.ExportImportActs.testUnique.Message1_2", u" (тип предметов залога -",
      u" (тип предметів застави -"},
     {"u_ExportImport.ExportImportActs.testUnique.Message1_3", u" был импортирован ранее.\n",

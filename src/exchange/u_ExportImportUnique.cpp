@@ -174,49 +174,84 @@ void ExportImportActs::deleteDependants(const std::vector<int>& keys) {
     runForKeys(QStringLiteral("delete from PARSEL_SUBJ_GOLD where ID_ACT"), keys);
 }
 
-FilialedEIManager::DocumentStatuses ExportImportActs::testUnique(std::vector<int>& newMainKeys) {
-    const CopyRule rule = copyRule();
-    const std::map<int, std::vector<int>> copies = earlierCopies(rule, newMainKeys);
+std::vector<int> ExportImportActs::copiesOf(int nativeId, fb::Transaction* on) const {
+    std::vector<int> copies;
+    ufb::AutoQuery q(QStringLiteral("select ID from ACT where ID_FILIAL = :FILIAL_ID and ID_NATIVE = :NATIVE "
+                                    "order by ID"),
+                     on);
+    q->setParam(QStringLiteral("FILIAL_ID"), idFilial());
+    q->setParam(QStringLiteral("NATIVE"), nativeId);
+    for (q->open(); !q->eof(); q->next()) copies.push_back(q->field(0)->asInteger());
+    return copies;
+}
+
+void ExportImportActs::askReplacements(const QStringList& lines, fb::Transaction* reading) {
+    answers.clear();
     const int language =
         utl::SettingsFile::readInt(QStringLiteral("LANG_MASTER"), QStringLiteral("interfeyce_lang"), 1);
-    std::vector<int> replaced;
-    std::vector<int> declined;
-    DocumentStatuses statuses;
-    for (int key : newMainKeys) {
-        const auto it = copies.find(key);
-        if (it == copies.end()) {
-            statuses.push_back({key, rule.added});
-            continue;
-        }
-        const std::vector<int>& earlier = it->second;
+    for (const QString& line : lines) {
+        ufb::TDBRecord record = readLine(line);
+        if (record.getTableName() != QStringLiteral("ACT")) continue;
+        entryOf(record);  // a line the part does not take stops here, before any question
+        const core::Variant native = record.GetField(kNativeId, false);
+        if (native.isEmpty()) continue;
+        const std::vector<int> earlier = copiesOf(native.toInt(), reading);
+        if (earlier.empty()) continue;
         ufb::AutoQuery q(
             QStringLiteral(
-                "select A.NUM, coalesce((select L.NAME from DEPOSIT_TYPES_LANGS L where L.ID_REC = "
-                "A.ID_SUBJTYPE and L.ID_LANG = :LANG), (select first 1 L.NAME from DEPOSIT_TYPES_LANGS L "
-                "where L.ID_REC = A.ID_SUBJTYPE and L.NAME is not null order by L.ID_LANG), ''), (select "
-                "count(*) from ACT E where E.ID in (%1) and E.ID_PARCEL is not null) from ACT A where A.ID = "
-                ":ID")
+                "select coalesce((select L.NAME from DEPOSIT_TYPES_LANGS L where L.ID_REC = :TYPE and "
+                "L.ID_LANG = :LANG), (select first 1 L.NAME from DEPOSIT_TYPES_LANGS L where L.ID_REC = "
+                ":TYPE and L.NAME is not null order by L.ID_LANG), ''), (select count(*) from ACT E where "
+                "E.ID in (%1) and E.ID_PARCEL is not null) from RDB$DATABASE")
                 .arg(utl::StlUtl::join(earlier, QStringLiteral(","))),
-            transaction);
+            reading);
+        q->setParam(QStringLiteral("TYPE"), record.GetField(QStringLiteral("ID_SUBJTYPE"), false));
         q->setParam(QStringLiteral("LANG"), language);
-        q->setParam(QStringLiteral("ID"), key);
         q->open();
-        if (q->eof()) throw core::Exception(rule.missing);
-        QString question = text("ExportImportActs.testUnique.Message1_1") + q->field(0)->asString() +
-                           text("ExportImportActs.testUnique.Message1_2") + u' ' + q->field(1)->asString() +
+        QString question = text("ExportImportActs.testUnique.Message1_1") +
+                           record.GetField(QStringLiteral("NUM"), false).toText() +
+                           text("ExportImportActs.testUnique.Message1_2") + u' ' + q->field(0)->asString() +
                            u')' + text("ExportImportActs.testUnique.Message1_3");
-        if (q->field(2)->asInteger() > 0) {
+        if (q->field(1)->asInteger() > 0) {
             question += text("ExportImportActs.testUnique.Message2_1") +
                         text("ExportImportActs.testUnique.Message2_2");
         }
         question += text("ExportImportActs.testUnique.Message1_4");
-        if (ui::askYesNo(question)) {
+        answers[native.toInt()] = {earlier, ui::askYesNo(question)};
+    }
+}
+
+FilialedEIManager::DocumentStatuses ExportImportActs::testUnique(std::vector<int>& newMainKeys) {
+    const CopyRule rule = copyRule();
+    const std::map<int, std::vector<int>> copies = earlierCopies(rule, newMainKeys);
+    std::vector<int> replaced;
+    std::vector<int> declined;
+    DocumentStatuses statuses;
+    const auto changed = [] { return core::Exception(text("ExportImportActs.testUnique.changed")); };
+    for (int key : newMainKeys) {
+        ufb::AutoQuery q(QStringLiteral("select ID_NATIVE from ACT where ID = :ID"), transaction);
+        q->setParam(QStringLiteral("ID"), key);
+        q->open();
+        if (q->eof()) throw core::Exception(rule.missing);
+        const int native = q->field(0)->isNull() ? 0 : q->field(0)->asInteger();
+        const auto answer = answers.find(native);
+        const auto it = copies.find(key);
+        if (it == copies.end()) {
+            // The user was asked about a copy that has gone since.
+            if (answer != answers.end()) throw changed();
+            statuses.push_back({key, rule.added});
+            continue;
+        }
+        std::vector<int> earlier = it->second;
+        std::sort(earlier.begin(), earlier.end());
+        // The copies are read again here, in the import's own transaction: they must be the ones asked about.
+        if (answer == answers.end() || answer->second.earlier != earlier) throw changed();
+        if (answer->second.replace) {
             statuses.push_back({key, rule.updated});
             replaced.insert(replaced.end(), earlier.begin(), earlier.end());
         } else {
             // The office keeps the act it has, with the changes made to it since.
-            statuses.push_back({*std::max_element(earlier.begin(), earlier.end()),
-                                text("ExportImportActs.testUnique.result")});
+            statuses.push_back({earlier.back(), text("ExportImportActs.testUnique.result")});
             declined.push_back(key);
         }
     }

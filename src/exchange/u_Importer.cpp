@@ -3,12 +3,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <set>
 
 #include "kv_DBRecord.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_StlUtl.h"
 #include "kv_Translator.h"
+#include "kv_UnitOfWork.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Transaction.h"
 #include "platform/os/Program.h"
@@ -67,6 +69,11 @@ const kvtr::Text kTexts[] = {
      u"Можливо, Ви намагаєтеся імпортувати застарілий файл.\n\n"},
     {"u_ExportImport.Importer.checkBeforeImport.Exception6_4", u" по текущую дату.", u" по поточну дату."},
     {"u_ExportImport.Importer.importFromFile.fProgress", u"Импорт", u"Імпорт"},
+    {"u_ExportImport.Importer.directoriesChanged",
+     u"Соответствие справочников филиала изменено на другом рабочем месте после вопросов импорта. Ничего "
+     u"не импортировано: повторите импорт.",
+     u"Відповідність довідників філії змінено на іншому робочому місці після питань імпорту. Нічого не "
+     u"імпортовано: повторіть імпорт."},
 };
 
 QString text(const char* key) {
@@ -119,6 +126,16 @@ void Importer::readArchive(const QByteArray& archive) {
 }
 
 void Importer::checkBeforeImport() {
+    if (transaction->inTransaction()) {
+        checkOn(transaction);
+        return;
+    }
+    // Before the import's transaction: the checks only read.
+    ufb::inOwnTransaction(transaction->defaultDatabase(), udb::TransactionKind::ReadOnly,
+                          [this](fb::Transaction* reading) { checkOn(reading); });
+}
+
+void Importer::checkOn(fb::Transaction* on) {
     const ExchangeHeader& h = content_.header;
     const QString cannot = text("checkBeforeImport.Exception");
     const QString version = os::programVersion();
@@ -138,7 +155,7 @@ void Importer::checkBeforeImport() {
         if (numeric) {
             ufb::AutoQuery q(
                 QStringLiteral("select ID, NAME, IS_IMPORT, GUID from DIR_FILIAL where NUMBER = :NUMBER"),
-                transaction);
+                on);
             q->setParam(QStringLiteral("NUMBER"), number);
             q->open();
             if (!q->eof()) {
@@ -163,7 +180,7 @@ void Importer::checkBeforeImport() {
     ufb::AutoQuery q(QStringLiteral("select first 1 IH.ID, IH.ID_FILIAL, IH.DATE_START, IH.DATE_END from "
                                     "IMPORT_HISTORY IH where IH.ID_FILIAL = :ID_FILIAL order by IH.DATE_END "
                                     "desc, IH.DATE_START desc"),
-                     transaction);
+                     on);
     q->setParam(QStringLiteral("ID_FILIAL"), filialId_);
     q->open();
     if (q->eof() || q->field(3)->isNull()) return;
@@ -205,8 +222,7 @@ void Importer::importSection(ExchangeSection section, FilialedEIManager& part, D
     for (const FilialedEIManager::DocumentStatus& s : reported) target[s.key] = s.status;
 }
 
-void Importer::matchDirectories(bool alwaysMatch, const MatchDirectory& match) {
-    Correspondentor& corresp = *correspPart;
+void Importer::matchDirectories(Correspondentor& corresp, bool alwaysMatch, const MatchDirectory& match) {
     std::set<QString> sent;
     for (const auto& [snapshot, name] : corresp.getFilialNames()) sent.insert(snapshot.table);
     // Kinds before their assays, then the services: the order the directories stand in.
@@ -219,17 +235,81 @@ void Importer::matchDirectories(bool alwaysMatch, const MatchDirectory& match) {
     }
 }
 
-void Importer::importFromFile(bool alwaysMatch, const MatchDirectory& match) {
-    reportingMemory([&] { importAll(alwaysMatch, match); });
+std::map<DirFilialSnapShoot, int> Importer::correspondences(fb::Transaction* on) const {
+    std::map<DirFilialSnapShoot, int> rows;
+    ufb::AutoQuery q(QStringLiteral("select TABLE_NAME, ID_IN_FILIAL, ID_IN_OFFICE from DIR_CORRESP where "
+                                    "ID_FILIAL = :ID_FILIAL"),
+                     on);
+    q->setParam(QStringLiteral("ID_FILIAL"), filialId_);
+    for (q->open(); !q->eof(); q->next())
+        rows[{q->field(0)->value().toText().trimmed(), q->field(1)->asInteger()}] =
+            q->field(2)->isNull() ? 0 : q->field(2)->asInteger();
+    return rows;
 }
 
-void Importer::importAll(bool alwaysMatch, const MatchDirectory& match) {
-    if (filialId_ == -1) checkBeforeImport();
+void Importer::setPartsBranch() {
     const QString number = content_.header.pointNumber.trimmed();
     for (FilialedEIManager* part : std::initializer_list<FilialedEIManager*>{
              contractsPart.get(), cashBookPart.get(), registersPart.get(), usualActsPart.get(),
              givenActsPart.get(), correspPart.get(), exchangePart.get()})
         part->setFilial(filialId_, number, filialName_.isEmpty() ? number : filialName_);
+}
+
+void Importer::askBeforeImport(bool alwaysMatch, const MatchDirectory& match) {
+    if (filialId_ == -1) checkBeforeImport();
+    setPartsBranch();
+    fb::Database* database = transaction->defaultDatabase();
+    matchesBefore_.clear();
+    matchesAfter_.clear();
+    const QStringList& directory = content_.lines(ExchangeSection::Directory);
+    matchAsked_ = !directory.isEmpty();
+    if (matchAsked_) {
+        // The matching window edits the branch's correspondence rows as the file names them; what the
+        // user chose is read back and the scratch goes back whole, so nothing stays written while the
+        // window is open or after it is cancelled.
+        ufb::UnitOfWork scratch(database);
+        matchesBefore_ = correspondences(scratch.get());
+        Correspondentor matching(scratch.get());
+        const QString number = content_.header.pointNumber.trimmed();
+        matching.setFilial(filialId_, number, filialName_.isEmpty() ? number : filialName_);
+        std::vector<int> keys;
+        for (const QString& line : directory) matching.importFromStrings(line, keys);
+        matchDirectories(matching, alwaysMatch, match);
+        matchesAfter_ = correspondences(scratch.get());
+        scratch.rollback();
+    }
+    ufb::inOwnTransaction(database, udb::TransactionKind::ReadOnly, [this](fb::Transaction* reading) {
+        usualActsPart->askReplacements(content_.lines(ExchangeSection::UsualActs), reading);
+        givenActsPart->askReplacements(content_.lines(ExchangeSection::GivenActs), reading);
+    });
+    asked_ = true;
+}
+
+void Importer::checkMatches() const {
+    // Another workstation that matched or imported this branch since the questions: the answers no
+    // longer fit what stands.
+    if (matchAsked_ && correspondences(transaction) != matchesBefore_)
+        throw core::Exception(text("directoriesChanged"));
+}
+
+void Importer::writeMatches() {
+    for (const auto& [row, officeId] : matchesAfter_) {
+        const auto before = matchesBefore_.find(row);
+        const int was = before == matchesBefore_.end() ? 0 : before->second;
+        if (was != officeId) correspPart->setOfficeId(row.table, row.id, officeId);
+    }
+}
+
+void Importer::importFromFile(bool alwaysMatch, const MatchDirectory& match) {
+    reportingMemory([&] { importAll(alwaysMatch, match); });
+}
+
+void Importer::importAll(bool alwaysMatch, const MatchDirectory& match) {
+    if (!asked_) askBeforeImport(alwaysMatch, match);
+    if (!transaction->inTransaction()) transaction->start();
+    // The checks again, in the import's transaction: another workstation may have imported meanwhile.
+    checkBeforeImport();
+    setPartsBranch();
     statuses_.clear();
 
     int total = 0;
@@ -239,8 +319,9 @@ void Importer::importAll(bool alwaysMatch, const MatchDirectory& match) {
 
     // The directories must be known and matched before any line that names one of their rows.
     importSection(ExchangeSection::Exchange, *exchangePart, nullptr, progress.get());
+    checkMatches();
     importSection(ExchangeSection::Directory, *correspPart, nullptr, progress.get());
-    matchDirectories(alwaysMatch, match);
+    writeMatches();
     DocKind kinds[] = {DocKind::Order, DocKind::Contract, DocKind::Register, DocKind::UsualAct,
                        DocKind::GivenAct};
     importSection(ExchangeSection::CashBook, *cashBookPart, &kinds[0], progress.get());

@@ -29,27 +29,15 @@ TFActsList::TFActsList(QWidget* owner)
     : ui::Form(QStringLiteral("FActsList"), owner,
                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinMaxButtonsHint) {
-    trn.setDefaultDatabase(TolvMain::getZarvelDb());
-    trn.setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    // Closed by the window's close, where a failed commit is shown; released otherwise, it ends nothing.
-    trn.setDefaultAction(fb::TransactionAction::Rollback);
+    initListTransaction(trn);
     buildLayout();
     applyLanguage();
     cb_arhiv->setChecked(false);
     acts = std::make_unique<TolvLogic::Acts>(&trn, true);
     acts->bindGridEh(grid_acts);
-    // The grid moves the list's cursor too: the buttons follow every move and every reopening.
-    data::Dataset* ds = acts->getDataSet();
-    connect(ds, &data::Dataset::currentChanged, this,
-            [this] { ui::runGuarded([this] { ds_actsDataChange(); }); });
-    connect(ds, &data::Dataset::layoutReset, this,
-            [this] { ui::runGuarded([this] { ds_actsDataChange(); }); });
-    utl::DbGridUtl::restoreFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
-    wire();
-    ds_actsDataChange();
-    setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFActsList"));
-    utl::hookModalFormMinimize(this);
+    finishListWindow(
+        *this, *acts->getDataSet(), [this] { wire(); }, [this] { ds_actsDataChange(); },
+        QStringLiteral("TFActsList"));
 }
 
 TFActsList::~TFActsList() = default;
@@ -89,23 +77,10 @@ void TFActsList::buildLayout() {
                        QStringLiteral("Печать документов \r\nпри реализации \r\nпредметов залога акта "),
                        &si_PrintDocs);
 
-    grid_acts = build.make<ui::DbGrid>("grid_acts", grid::GridKind::Eh);
-    grid_acts->verticalHeader()->hide();
-    grid_acts->setReadOnly(true);
-    grid_acts->setDataSource(&ds_acts);
-    cb_arhiv = build.checkBox("cb_arhiv", QStringLiteral("отображать архивные"),
-                              QStringLiteral("відображати архівні"));
-    btn_cancel = build.button("btn_cancel", QStringLiteral("Выход"), QStringLiteral("Вихід"));
-    setCancelButton(btn_cancel);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(cb_arhiv);
-    bottom->addStretch();
-    bottom->addWidget(btn_cancel);
-    auto* all = new QVBoxLayout(this);
-    all->addWidget(bar);
-    all->addWidget(grid_acts, 1);
-    all->addLayout(bottom);
+    const ListBody body = buildListBody(*this, build, bar, "grid_acts", &ds_acts);
+    grid_acts = body.grid;
+    cb_arhiv = body.archive;
+    btn_cancel = body.exit;
 
     addMessage(QStringLiteral("IDS_1"), QStringLiteral("Отправить в архив договоры, добавленные в акт?"),
                QStringLiteral("Відправити в архів договори, додані в акт?"));
@@ -237,7 +212,5 @@ void TFActsList::cb_arhivClick() {
 }
 
 void TFActsList::formClose() {
-    // What the window wrote is kept; a commit that fails keeps the window open with its message.
-    if (trn.inTransaction()) trn.commit();
-    utl::DbGridUtl::saveFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
+    closeListWindow(*this, trn);
 }

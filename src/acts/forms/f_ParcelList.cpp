@@ -27,28 +27,16 @@ TFParcelList::TFParcelList(QWidget* owner)
     : ui::Form(QStringLiteral("FParcelList"), owner,
                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinMaxButtonsHint) {
-    trn_.setDefaultDatabase(TolvMain::getZarvelDb());
-    trn_.setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    // Closed by the window's close, where a failed commit is shown; released otherwise, it ends nothing.
-    trn_.setDefaultAction(fb::TransactionAction::Rollback);
+    initListTransaction(trn_);
     buildLayout();
     applyLanguage();
     cb_arhiv->setChecked(false);
     parcels = std::make_unique<TolvLogic::Parcels>(&trn_);
     parcels->bindGridEh(grid_parcels);
     parcels->open();
-    // The grid moves the list's cursor too: the buttons follow every move and every reopening.
-    data::Dataset* ds = parcels->getDataSet();
-    connect(ds, &data::Dataset::currentChanged, this,
-            [this] { ui::runGuarded([this] { ds_parcelsDataChange(); }); });
-    connect(ds, &data::Dataset::layoutReset, this,
-            [this] { ui::runGuarded([this] { ds_parcelsDataChange(); }); });
-    utl::DbGridUtl::restoreFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
-    wire();
-    ds_parcelsDataChange();
-    setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFParcelList"));
-    utl::hookModalFormMinimize(this);
+    finishListWindow(
+        *this, *parcels->getDataSet(), [this] { wire(); }, [this] { ds_parcelsDataChange(); },
+        QStringLiteral("TFParcelList"));
 }
 
 TFParcelList::~TFParcelList() = default;
@@ -88,25 +76,12 @@ void TFParcelList::buildLayout() {
                          QStringLiteral("Пакет\r\nдокументів"), QStringLiteral("Пакет документов"),
                          QStringLiteral("Сформировать пакет документов для посылки"), &si_PrintDocs);
 
-    grid_parcels = build.make<ui::DbGrid>("grid_parcels", grid::GridKind::Eh);
-    grid_parcels->verticalHeader()->hide();
-    grid_parcels->setReadOnly(true);
-    grid_parcels->setDataSource(&ds_parcels);
-    cb_arhiv = build.checkBox("cb_arhiv", QStringLiteral("отображать архивные"),
-                              QStringLiteral("відображати архівні"));
+    const ListBody body = buildListBody(*this, build, bar, "grid_parcels", &ds_parcels);
+    grid_parcels = body.grid;
+    cb_arhiv = body.archive;
+    btn_cancel = body.exit;
     build.hint(cb_arhiv, QStringLiteral("Показывать посылки,\r\nотправленные в архив"),
                QStringLiteral("Показувати посилки,\r\nвідправлені в архів"));
-    btn_cancel = build.button("btn_cancel", QStringLiteral("Выход"), QStringLiteral("Вихід"));
-    setCancelButton(btn_cancel);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(cb_arhiv);
-    bottom->addStretch();
-    bottom->addWidget(btn_cancel);
-    auto* all = new QVBoxLayout(this);
-    all->addWidget(bar);
-    all->addWidget(grid_parcels, 1);
-    all->addLayout(bottom);
 
     addMessage(QStringLiteral("IDS_0"), QStringLiteral("Удалить посылку?"),
                QStringLiteral("Вилучити посилку?"));
@@ -197,7 +172,5 @@ void TFParcelList::cb_arhivClick() {
 }
 
 void TFParcelList::formClose() {
-    // What the window wrote is kept; a commit that fails keeps the window open with its message.
-    if (trn_.inTransaction()) trn_.commit();
-    utl::DbGridUtl::saveFormGridsLayout(this, QString(), utl::SettingsFile::userIniFileName());
+    closeListWindow(*this, trn_);
 }

@@ -1,9 +1,23 @@
 #include "u_ListToolBar.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include "kv_DbGridUtl.h"
+#include "kv_ModalMinimize.h"
+#include "kv_UnitOfWork.h"
+#include "kv_settingsFile.h"
+#include "platform/data/Dataset.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/FormBuilder.h"
 
 QAction* addListToolBarAction(QWidget* owner, const ui::FormBuilder& build, QToolBar* bar, const char* name,
@@ -26,4 +40,49 @@ QAction* addListToolBarAction(QWidget* owner, const ui::FormBuilder& build, QToo
     bar->addWidget(b);
     *into = b;
     return a;
+}
+
+void initListTransaction(fb::Transaction& transaction) {
+    udb::initTransaction(transaction, nullptr, udb::TransactionKind::ReadCommittedNowait);
+    transaction.setDefaultAction(fb::TransactionAction::Rollback);
+}
+
+void finishListWindow(ui::Form& window, data::Dataset& list, const std::function<void()>& wire,
+                      const std::function<void()>& changed, const QString& placementKey) {
+    const auto follow = [changed] { ui::runGuarded(changed); };
+    QObject::connect(&list, &data::Dataset::currentChanged, &window, follow);
+    QObject::connect(&list, &data::Dataset::layoutReset, &window, follow);
+    utl::DbGridUtl::restoreFormGridsLayout(&window, QString(), utl::SettingsFile::userIniFileName());
+    wire();
+    changed();
+    window.setPlacementStorage(utl::SettingsFile::userIniFileName(), placementKey);
+    utl::hookModalFormMinimize(&window);
+}
+
+void closeListWindow(ui::Form& window, fb::Transaction& transaction) {
+    if (transaction.inTransaction()) transaction.commit();
+    utl::DbGridUtl::saveFormGridsLayout(&window, QString(), utl::SettingsFile::userIniFileName());
+}
+
+ListBody buildListBody(ui::Form& window, const ui::FormBuilder& build, QToolBar* bar, const char* gridName,
+                       grid::DataSource* source) {
+    ListBody body{};
+    body.grid = build.make<ui::DbGrid>(gridName, grid::GridKind::Eh);
+    body.grid->verticalHeader()->hide();
+    body.grid->setReadOnly(true);
+    body.grid->setDataSource(source);
+    body.archive = build.checkBox("cb_arhiv", QStringLiteral("отображать архивные"),
+                                  QStringLiteral("відображати архівні"));
+    body.exit = build.button("btn_cancel", QStringLiteral("Выход"), QStringLiteral("Вихід"));
+    window.setCancelButton(body.exit);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(body.archive);
+    bottom->addStretch();
+    bottom->addWidget(body.exit);
+    auto* all = new QVBoxLayout(&window);
+    all->addWidget(bar);
+    all->addWidget(body.grid, 1);
+    all->addLayout(bottom);
+    return body;
 }

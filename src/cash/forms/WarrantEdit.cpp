@@ -13,6 +13,7 @@
 #include "PenaltyWarrantTemplates.h"
 #include "PenaltyWarrants.h"
 #include "U_LoggedUser.h"
+#include "WarrantSave.h"
 #include "Warrantcalculation.h"
 #include "kv_BookPick.h"
 #include "kv_FbQueryGod.h"
@@ -28,14 +29,15 @@
 #include "u_filials.h"
 
 using core::Variant;
-using TolvLogic::WarrantCalculationManager;
+using TolvLogic::CashOrderKind;
 using TolvLogic::WarrantInfo;
+using TolvLogic::WarrantSave;
 
 TFWarrantEdit::TFWarrantEdit(QWidget* owner)
     : ui::Form(QStringLiteral("FWarrantEdit"), owner,
                Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint),
-      order_(std::make_unique<WarrantInfo>()) {
+      order_(std::make_unique<WarrantSave>(0)) {
     buildLayout();
     applyTexts();
     wire();
@@ -169,6 +171,10 @@ void TFWarrantEdit::wire() {
 
 TFWarrantEdit::~TFWarrantEdit() = default;
 
+const WarrantInfo& TFWarrantEdit::order() const {
+    return order_->order();
+}
+
 int TFWarrantEdit::scNewWarrant(core::DateTime date, int branchId) {
     TFWarrantEdit form;
     form.setBranch(branchId);
@@ -187,33 +193,33 @@ int TFWarrantEdit::scEditWarrant(int id) {
 
 void TFWarrantEdit::setNew() {
     editMode_ = false;
-    order_->SetField(WarrantInfo::wID, -1);
+    order_ = std::make_unique<WarrantSave>(branchId_);
     de_Date->setDate(core::DateTime::today());
     const QSignalBlocker quiet(cb_Type);
     cb_Type->setCurrentIndex(0);
     cb_TypeChange();
 }
 
-TolvLogic::CashOrderKind TFWarrantEdit::kind() const {
-    return static_cast<TolvLogic::CashOrderKind>(cb_Type->currentIndex());
+CashOrderKind TFWarrantEdit::kind() const {
+    return static_cast<CashOrderKind>(cb_Type->currentIndex());
 }
 
 void TFWarrantEdit::cb_TypeChange() {
-    const bool receipt = kind() == TolvLogic::CashOrderKind::Receipt;
+    const bool receipt = kind() == CashOrderKind::Receipt;
     lab_OperationSubject->setText(message(receipt ? QStringLiteral("IDS_0") : QStringLiteral("IDS_1")));
     lab_IdentificationData->setVisible(!receipt);
     ed_IdentificationData->setVisible(!receipt);
     if (editMode_) return;
-    ed_Number->setText(QString::number(receipt ? WarrantCalculationManager::getReceiptNumber(branchId_)
-                                               : WarrantCalculationManager::getExpenseNumber(branchId_)));
+    ed_Number->setText(QString::number(order_->proposedNumber(kind())));
 }
 
 void TFWarrantEdit::setEdit(int id) {
     editMode_ = true;
     setWindowTitle(message(QStringLiteral("IDS_2")));
     bt_AddChange->setText(message(QStringLiteral("IDS_3")));
-    if (!order_->loadById(id, nullptr)) throw core::Exception(message(QStringLiteral("IDS_4")));
-    const WarrantInfo& w = *order_;
+    order_ = std::make_unique<WarrantSave>(0);
+    if (!order_->load(id)) throw core::Exception(message(QStringLiteral("IDS_4")));
+    const WarrantInfo& w = order();
     ed_Number->setText(w.GetField(WarrantInfo::wNUMBER).toText());
     de_Date->setDate(w.GetField(WarrantInfo::wW_DATE).toDateTime());
     {
@@ -269,48 +275,29 @@ void TFWarrantEdit::validate() {
     ce_Sum->requireTaken();
     if (ce_Sum->hundredths() == 0) fail(ce_Sum, "IDS_7");
     // A cash document moves money one way: a typed order's sum is above zero, its type gives the way.
-    if (ce_Sum->hundredths() < 0 && !order_->isAutomatic()) fail(ce_Sum, "sumNotPositive");
+    if (ce_Sum->hundredths() < 0 && !order().isAutomatic()) fail(ce_Sum, "sumNotPositive");
     if (ed_OperationSubject->text().trimmed().isEmpty()) fail(ed_OperationSubject, "IDS_9");
     if (ed_Foundation->text().trimmed().isEmpty()) fail(ed_Foundation, "IDS_10");
-    if (kind() == TolvLogic::CashOrderKind::Expense && !order_->isAutomatic() &&
+    if (kind() == CashOrderKind::Expense && !order().isAutomatic() &&
         ed_IdentificationData->text().trimmed().isEmpty())
         fail(ed_IdentificationData, "IDS_11");
 }
 
 void TFWarrantEdit::save() {
     validate();
-    WarrantInfo& w = *order_;
-    const TolvLogic::CashOrderKind type = kind();
-    w.SetField(WarrantInfo::wW_DATE, de_Date->date());
-    w.SetField(WarrantInfo::wNUMBER, ed_Number->text());
-    w.SetField(WarrantInfo::wW_TYPE, static_cast<int>(type));
-    w.SetField(WarrantInfo::wW_SUM, ce_Sum->hundredths());
-    w.SetField(WarrantInfo::wACCOUNT_NUMBER, ed_AccountNumber->text());
-    w.SetField(WarrantInfo::wOPERATION_SUBJECT, ed_OperationSubject->text());
-    w.SetField(WarrantInfo::wFOUNDATION, ed_Foundation->text());
-    w.SetField(WarrantInfo::wADDITION, ed_Addition->text());
-    w.SetField(WarrantInfo::wID_FILIAL, branchId_);
-    w.SetField(WarrantInfo::wIDENTIFICATION_DATA,
-               type == TolvLogic::CashOrderKind::Expense ? ed_IdentificationData->text() : QString());
-
-    // The insert clears the key for the database to give; a save that fails after it must leave the
-    // order new, or the next attempt would update a row that was never stored.
-    const Variant keyBefore = w.GetField(WarrantInfo::wID);
     try {
-        ufb::UnitOfWork unit(TolvMain::getZarvelDb());
-        w.save(unit.get());
-        if (!editMode_) {
-            const QString number = w.GetField(WarrantInfo::wNUMBER).toText();
-            if (type == TolvLogic::CashOrderKind::Receipt) {
-                if (number == QString::number(WarrantCalculationManager::getReceiptNumber(branchId_)))
-                    WarrantCalculationManager::advanceReceiptNumber(branchId_);
-            } else if (number == QString::number(WarrantCalculationManager::getExpenseNumber(branchId_))) {
-                WarrantCalculationManager::advanceExpenseNumber(branchId_);
-            }
-        }
-        unit.commit();
-    } catch (...) {
-        w.SetField(WarrantInfo::wID, keyBefore);
+        order_->save({.date = de_Date->date(),
+                      .number = ed_Number->text(),
+                      .kind = kind(),
+                      .sum = ce_Sum->hundredths(),
+                      .account = ed_AccountNumber->text(),
+                      .subject = ed_OperationSubject->text(),
+                      .foundation = ed_Foundation->text(),
+                      .addition = ed_Addition->text(),
+                      .identification = ed_IdentificationData->text()});
+    } catch (const TolvLogic::WarrantNumberTaken&) {
+        // The counter's number now stands in the field; the message names both.
+        cb_TypeChange();
         throw;
     }
 }

@@ -22,6 +22,7 @@ class DateEdit;
 
 namespace TolvLogic {
 class WarrantInfo;
+class WarrantSave;
 enum class CashOrderKind;
 }  // namespace TolvLogic
 
@@ -39,7 +40,7 @@ public:
     void setNew();
     void setEdit(int id);
     int result() const { return result_; }
-    const TolvLogic::WarrantInfo& order() const { return *order_; }
+    const TolvLogic::WarrantInfo& order() const;
 
     // Published handlers.
     void cb_TypeChange();
@@ -49,7 +50,8 @@ public:
 
     // Raises the first failed check's text with its control focused.
     void validate();
-    // Stores the order in one transaction (with the counter taken for a proposed number).
+    // Hands what the user typed to the order's save (one transaction, the counter taken for its own
+    // number).
     void save();
 
     QLineEdit* ed_Number;
@@ -76,7 +78,7 @@ private:
     // The kind chosen in the type box, whose items stand in the kinds' order.
     TolvLogic::CashOrderKind kind() const;
 
-    std::unique_ptr<TolvLogic::WarrantInfo> order_;
+    std::unique_ptr<TolvLogic::WarrantSave> order_;
     int branchId_ = 0;
     bool editMode_ = false;
     int result_ = 0;

@@ -431,7 +431,8 @@ bool TFImport::runImport(const QString& path, bool alwaysMatch) {
     trn->setParams(
         {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
     trn->setDefaultAction(fb::TransactionAction::Rollback);
-    trn->start();
+    // Started by the import once its questions are answered: no transaction of the import's is open
+    // while a question is on screen.
     importer_ = std::make_unique<Importer>(trn.get());
     try {
         {

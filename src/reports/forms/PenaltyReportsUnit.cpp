@@ -18,16 +18,13 @@
 #include "platform/os/IniFile.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/LookupCombo.h"
+#include "u_PeriodRows.h"
 #include "u_filials.h"
 
 namespace TolvReports {
 
 namespace {
 
-const char16_t* const kMonthsRu[] = {u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
-                                     u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
-const char16_t* const kMonthsUk[] = {u"Січень", u"Лютий",   u"Березень", u"Квітень", u"Травень",  u"Червень",
-                                     u"Липень", u"Серпень", u"Вересень", u"Жовтень", u"Листопад", u"Грудень"};
 const char16_t* const kTabsRu[] = {u"Оплаты за период",       u"Оплаты за период - детализация",
                                    u"Заключенные договоры",   u"Закрытые договоры",
                                    u"Реализованные договоры", u"Управленческий отчёт"};
@@ -93,18 +90,11 @@ void TPenaltyReportsForm::buildLayout() {
     named(bt_Close, "bt_Close");
 
     auto* grid = new QGridLayout;
-    const auto row = [&](int at, const char* name, QWidget* control) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setBuddy(control);
-        grid->addWidget(label, at, 0);
-        grid->addWidget(control, at, 1);
-    };
-    row(0, "lbl_Month", combo_Month);
-    row(1, "lbl_StartDate", de_StartDate);
-    row(2, "lbl_EndDate", de_EndDate);
-    row(3, "lbl_ZalogType", combo_ZalogType);
-    row(4, "lbl_Filial", combo_Filial);
+    addLabelledRow(*grid, this, 0, "lbl_Month", combo_Month);
+    addLabelledRow(*grid, this, 1, "lbl_StartDate", de_StartDate);
+    addLabelledRow(*grid, this, 2, "lbl_EndDate", de_EndDate);
+    addLabelledRow(*grid, this, 3, "lbl_ZalogType", combo_ZalogType);
+    addLabelledRow(*grid, this, 4, "lbl_Filial", combo_Filial);
     grid->addWidget(chBx_onlyOpened, 5, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
@@ -120,14 +110,9 @@ void TPenaltyReportsForm::buildLayout() {
 
 void TPenaltyReportsForm::addTexts() {
     addCaption(this, "windowTitle", QStringLiteral("Отчеты"), QStringLiteral("Звіти"));
-    const auto caption = [this](const char* name, const QString& ru, const QString& uk) {
-        addCaption(findChild<QLabel*>(QString::fromLatin1(name)), "text", ru, uk);
-    };
-    caption("lbl_Month", QStringLiteral("Месяц"), QStringLiteral("Місяць"));
-    caption("lbl_StartDate", QStringLiteral("Начальная дата"), QStringLiteral("Початкова дата"));
-    caption("lbl_EndDate", QStringLiteral("Конечная дата"), QStringLiteral("Кінцева дата"));
-    caption("lbl_ZalogType", QStringLiteral("Тип залога"), QStringLiteral("Тип застави"));
-    caption("lbl_Filial", QStringLiteral("Филиал"), QStringLiteral("Філія"));
+    captionPeriodLabels(*this, "lbl_Month", "lbl_StartDate", "lbl_EndDate", "lbl_Filial");
+    addCaption(findChild<QLabel*>(QStringLiteral("lbl_ZalogType")), "text", QStringLiteral("Тип залога"),
+               QStringLiteral("Тип застави"));
     addCaption(chBx_onlyOpened, "text", QStringLiteral("Отображать только открытые"),
                QStringLiteral("Відображати тільки відкриті"));
     addCaption(bt_Print, "text", QStringLiteral("Печать"), QStringLiteral("Друк"));
@@ -138,12 +123,9 @@ void TPenaltyReportsForm::addTexts() {
     const bool ukrainian = language() == ui::kLanguageUkrainian;
     for (int i = 0; i < kPeriodReportCount; ++i)
         TabControl->addTab(QString::fromUtf16(ukrainian ? kTabsUk[i] : kTabsRu[i]));
-    for (int m = 0; m < 12; ++m)
-        combo_Month->addItem(QString::fromUtf16(ukrainian ? kMonthsUk[m] : kMonthsRu[m]));
+    fillPeriodItems(*combo_Month, *combo_Filial);
     combo_ZalogType->setSpecialRow(ukrainian ? QStringLiteral("<всі типи>") : QStringLiteral("<все типы>"),
                                    0);
-    combo_Filial->setSpecialRow(ukrainian ? QStringLiteral("<всі філії>") : QStringLiteral("<все филиалы>"),
-                                0);
 }
 
 void TPenaltyReportsForm::wire() {
@@ -203,13 +185,7 @@ void TPenaltyReportsForm::TabControlChange() {
 }
 
 void TPenaltyReportsForm::combo_MonthChange() {
-    const int month = combo_Month->currentIndex() + 1;
-    if (month < 1) return;
-    // The year is the one the begin date shows now, so a typed year carries over to the chosen month.
-    const QDate shown = de_StartDate->date().isZero() ? QDate::currentDate() : de_StartDate->date().date();
-    const QDate first(shown.year(), month, 1);
-    de_StartDate->setDate(core::DateTime::fromDate(first));
-    de_EndDate->setDate(core::DateTime::fromDate(first.addDays(first.daysInMonth() - 1)));
+    showChosenMonth(*combo_Month, *de_StartDate, *de_EndDate, QDate::currentDate());
 }
 
 PeriodChoice TPenaltyReportsForm::choice() const {

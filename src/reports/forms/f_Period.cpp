@@ -10,18 +10,10 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/LookupCombo.h"
+#include "u_PeriodRows.h"
 #include "u_filials.h"
 
 namespace Common {
-
-namespace {
-
-const char16_t* const kMonthsRu[] = {u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
-                                     u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
-const char16_t* const kMonthsUk[] = {u"Січень", u"Лютий",   u"Березень", u"Квітень", u"Травень",  u"Червень",
-                                     u"Липень", u"Серпень", u"Вересень", u"Жовтень", u"Листопад", u"Грудень"};
-
-}  // namespace
 
 TFPeriod::TFPeriod(const QString& caption, core::DateTime initialDate, QWidget* owner)
     : ui::Form(QStringLiteral("FPeriod"), owner,
@@ -57,17 +49,10 @@ void TFPeriod::buildLayout() {
     named(btn_Cancel, "btn_Cancel");
 
     auto* grid = new QGridLayout;
-    const auto row = [&](int at, const char* name, QWidget* control) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setBuddy(control);
-        grid->addWidget(label, at, 0);
-        grid->addWidget(control, at, 1);
-    };
-    row(0, "lbl_Month", cBx_Month);
-    row(1, "lbl_Beg", deBeg);
-    row(2, "lbl_End", deEnd);
-    row(3, "lbl_Filial", combo_Filial);
+    TolvReports::addLabelledRow(*grid, this, 0, "lbl_Month", cBx_Month);
+    TolvReports::addLabelledRow(*grid, this, 1, "lbl_Beg", deBeg);
+    TolvReports::addLabelledRow(*grid, this, 2, "lbl_End", deEnd);
+    TolvReports::addLabelledRow(*grid, this, 3, "lbl_Filial", combo_Filial);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btn_OK);
@@ -81,25 +66,13 @@ void TFPeriod::buildLayout() {
 
 void TFPeriod::addTexts() {
     addCaption(this, "windowTitle", QStringLiteral("Выбор периода"), QStringLiteral("Вибір періоду"));
-    const auto caption = [this](const char* name, const QString& ru, const QString& uk) {
-        addCaption(findChild<QLabel*>(QString::fromLatin1(name)), "text", ru, uk);
-    };
-    caption("lbl_Month", QStringLiteral("Месяц"), QStringLiteral("Місяць"));
-    caption("lbl_Beg", QStringLiteral("Начальная дата"), QStringLiteral("Початкова дата"));
-    caption("lbl_End", QStringLiteral("Конечная дата"), QStringLiteral("Кінцева дата"));
-    caption("lbl_Filial", QStringLiteral("Филиал"), QStringLiteral("Філія"));
+    TolvReports::captionPeriodLabels(*this, "lbl_Month", "lbl_Beg", "lbl_End", "lbl_Filial");
     addCaption(btn_OK, "text", QStringLiteral("OK"), QStringLiteral("OK"));
     addCaption(btn_Cancel, "text", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
     addMessage(QStringLiteral("IDS_0"), QStringLiteral("Начальная дата должна быть меньше конечной"),
                QStringLiteral("Початкова дата повинна бути меншою за кінцеву"));
     applyLanguage();
-    // The month names and the special branch row are items, not captions: they follow the language the
-    // dialog is made in.
-    const bool ukrainian = language() == ui::kLanguageUkrainian;
-    for (int m = 0; m < 12; ++m)
-        cBx_Month->addItem(QString::fromUtf16(ukrainian ? kMonthsUk[m] : kMonthsRu[m]));
-    combo_Filial->setSpecialRow(ukrainian ? QStringLiteral("<всі філії>") : QStringLiteral("<все филиалы>"),
-                                0);
+    TolvReports::fillPeriodItems(*cBx_Month, *combo_Filial);
 }
 
 void TFPeriod::wire() {
@@ -142,13 +115,7 @@ bool TFPeriod::execute() {
 }
 
 void TFPeriod::cBx_MonthChange() {
-    const int month = cBx_Month->currentIndex() + 1;
-    if (month < 1) return;
-    // The year is the one the begin date shows now, so a typed year carries over to the chosen month.
-    const QDate shown = deBeg->date().isZero() ? initialDate_.date() : deBeg->date().date();
-    const QDate first(shown.year(), month, 1);
-    deBeg->setDate(core::DateTime::fromDate(first));
-    deEnd->setDate(core::DateTime::fromDate(first.addMonths(1).addDays(-1)));
+    TolvReports::showChosenMonth(*cBx_Month, *deBeg, *deEnd, initialDate_.date());
 }
 
 void TFPeriod::btn_OKClick() {

@@ -179,6 +179,23 @@ inline QString counters(int branch) {
         .toText();
 }
 
+// "NUMBER|W_TYPE|W_SUM|IDENTIFICATION_DATA" of the branch's orders by ID, as committed.
+inline QStringList storedOrders(int branch) {
+    QStringList out;
+    ufb::AutoQuery q(
+        QStringLiteral("select NUMBER, W_TYPE, W_SUM, cast(IDENTIFICATION_DATA as varchar(255)) as I "
+                       "from WARRANTES where ID_FILIAL = %1 order by ID")
+            .arg(branch),
+        nullptr);
+    for (q->open(); !q->eof(); q->next())
+        out << QStringList{q->fieldByName(QStringLiteral("NUMBER")).asString(),
+                           q->fieldByName(QStringLiteral("W_TYPE")).asString(),
+                           q->fieldByName(QStringLiteral("W_SUM")).asString(),
+                           q->fieldByName(QStringLiteral("I")).asString()}
+                   .join(u'|');
+    return out;
+}
+
 inline void setMethod(int method) {
     WarrantCalculationManager::setCalculationMethod(method);
 }

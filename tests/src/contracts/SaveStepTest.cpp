@@ -118,4 +118,96 @@ TEST_F(SaveStepTest, ACommitFailingAfterAClosedReceiptSaysSo) {
     }
 }
 
+// The end of a save: a throw and a save that wrote nothing go back to the point and leave the phase;
+// a written save keeps its rows and is marked saved; a throw the dialog answers becomes its result.
+TEST_F(SaveStepTest, TheEndOfASaveGoesBackOnAThrowOrNothingWrittenAndKeepsAWrite) {
+    enum class Result { Saved, NotWritten };
+    enum class Outcome { Throws, Answered, NothingWritten, Written };
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        bool raised;
+        Result result;
+        bool backCalled;
+        EditorPhase phase;
+        int rows;
+    };
+    const Case cases[] = {
+        {.name = "a throw passed on",
+         .outcome = Outcome::Throws,
+         .raised = true,
+         .result = Result::NotWritten,
+         .backCalled = true,
+         .phase = EditorPhase::Editing,
+         .rows = 1},
+        {.name = "a throw answered by the dialog",
+         .outcome = Outcome::Answered,
+         .raised = false,
+         .result = Result::NotWritten,
+         .backCalled = true,
+         .phase = EditorPhase::Editing,
+         .rows = 1},
+        {.name = "nothing written",
+         .outcome = Outcome::NothingWritten,
+         .raised = false,
+         .result = Result::NotWritten,
+         .backCalled = true,
+         .phase = EditorPhase::Editing,
+         .rows = 1},
+        {.name = "written",
+         .outcome = Outcome::Written,
+         .raised = false,
+         .result = Result::Saved,
+         .backCalled = false,
+         .phase = EditorPhase::Saved,
+         .rows = 2},
+    };
+    int code = 910;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = udb::createTransaction(&testDb().db());
+        t->start();
+        newBranch(++code, QStringLiteral("Точка"), false, t.get());  // the dialog's own row
+        EditorPhase phase = EditorPhase::Editing;
+        bool backCalled = false;
+        const auto write = [&] {
+            // The save's row is written in every case: only the end decides whether it stays.
+            newBranch(++code, QStringLiteral("Точка"), false, t.get());
+            if (c.outcome == Outcome::Throws || c.outcome == Outcome::Answered)
+                throw ContractChanged(QStringLiteral("изменён"));
+            return c.outcome == Outcome::Written ? Result::Saved : Result::NotWritten;
+        };
+        const auto back = [&](Savepoint& point) {
+            backCalled = true;
+            EXPECT_TRUE(point.rollback());
+        };
+        bool raised = false;
+        Result result = Result::NotWritten;
+        try {
+            if (c.outcome == Outcome::Answered) {
+                result = writeAtSavepoint<Result>(t.get(), phase, write, back, [](std::exception_ptr e) {
+                    try {
+                        std::rethrow_exception(e);
+                    } catch (const ContractChanged&) {
+                        return Result::NotWritten;
+                    }
+                });
+            } else {
+                result = writeAtSavepoint<Result>(t.get(), phase, write, back);
+            }
+        } catch (const ContractChanged& e) {
+            raised = true;
+            EXPECT_EQ(e.message(), QStringLiteral("изменён"));
+        }
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(backCalled, c.backCalled);
+        EXPECT_EQ(phase, c.phase);
+        EXPECT_EQ(branches(t.get()), c.rows);
+        // Only the end of the transaction is the dialog's: the point was kept or gone back to.
+        EXPECT_TRUE(t->inTransaction());
+        t->rollback();
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "kv_UnitOfWork.h"
 #include "platform/dialogs/Dialogs.h"
 #include "tests/src/exchange/ImportFixture.h"
 #include "tests/support/ErrorText.h"
@@ -235,10 +236,16 @@ TEST_F(ExportImportUniqueTest, AnActImportedAgainIsReplacedOnlyWhenTheUserAgrees
         dialogs.answers = {c.answer};
         const ui::ScopedDialogs scope(&dialogs);
         begin();
+        // The question is asked on a transaction that only reads; the section then writes the answer.
+        ufb::inOwnTransaction(&db_.db(), udb::TransactionKind::ReadOnly, [&](fb::Transaction* reading) {
+            parts_->acts.askReplacements(kActLines, reading);
+        });
+        EXPECT_EQ(dialogs.texts(), QStringList{question.arg(c.inParcel ? parcelLines : QString())});
         std::vector<int> second;
         const Statuses statuses = section(parts_->acts, kActLines, &second);
         commit();
-        EXPECT_EQ(dialogs.texts(), QStringList{question.arg(c.inParcel ? parcelLines : QString())});
+        EXPECT_EQ(dialogs.texts(), QStringList{question.arg(c.inParcel ? parcelLines : QString())})
+            << "nothing more is asked while the section is written";
         const bool yes = c.answer == ui::ModalResult::Yes;
         const int kept = yes ? first[0] + 1 : first[0];
         EXPECT_EQ(statuses,

@@ -11,6 +11,7 @@
 
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "kv_UnitOfWork.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Script.h"
 #include "platform/os/Program.h"
@@ -30,8 +31,8 @@ using namespace importtest;
 // The office's key of branch number 3.
 constexpr int kBranch = 5;
 
-class ImporterTest : public ::testing::Test {
-protected:
+class ImporterTestBase : public ::testing::Test {
+public:
     static void SetUpTestSuite() { branchFile(); }
 
     void SetUp() override {
@@ -82,6 +83,7 @@ protected:
     std::unique_ptr<Importer> importer_;
     QStringList matched_;
 };
+using ImporterTest = ImporterTestBase;
 
 TEST_F(ImporterTest, AFirstImportMatchesTheDirectoriesAfterTheirSectionAndBeforeTheDocuments) {
     begin();
@@ -241,6 +243,98 @@ TEST_F(ImporterTest, ImportingTheSameFileAgainLeavesTheSameDocuments) {
         rows(QStringLiteral("select C.ID_NATIVE from ACT_SUBJ S join PENALTY_CONTRACTS C on C.CONTRACT_ID = "
                             "S.ID_CONTRACT where S.ID = 9003")),
         nativeOfContract);
+}
+
+// The transactions open on the database that may write (the monitoring's own only reads).
+int writers(fb::Database* database) {
+    return ufb::inOwnTransaction(database, udb::TransactionKind::ReadOnly, [](fb::Transaction* t) {
+        ufb::AutoQuery q(QStringLiteral("select count(*) from MON$TRANSACTIONS where MON$READ_ONLY = 0"), t);
+        q->open();
+        return q->field(0)->asInteger();
+    });
+}
+
+// Answers from the script and notes how many writing transactions were open at each question.
+struct WatchingDialogs : ui::ScriptedDialogs {
+    explicit WatchingDialogs(fb::Database* watched) : database(watched) {}
+    fb::Database* database;
+    std::vector<int> openWriters;
+    ui::ModalResult message(const QString& text, ui::MsgType type, ui::Buttons buttons,
+                            const QString& caption) override {
+        openWriters.push_back(writers(database));
+        return ScriptedDialogs::message(text, type, buttons, caption);
+    }
+};
+
+// The questions of an import come before its transaction: "replace this act?" is asked with no
+// transaction open that could write, the directories are matched on a scratch that goes back, and
+// the answers (one act replaced, one kept) are what the import then writes.
+TEST_F(ImporterTest, TheQuestionsAreAnsweredBeforeAnyWriteTransactionIsOpen) {
+    begin();
+    importAll();
+    commit();
+    const QString actsBefore = rows(QStringLiteral("select ID, NUM from ACT order by NUM"));
+
+    WatchingDialogs watching(&db_.db());
+    watching.answers = {ui::ModalResult::Yes, ui::ModalResult::No};
+    ui::setDialogs(&watching);
+    transaction_ = udb::createTransaction(&db_.db());
+    importer_ = std::make_unique<Importer>(transaction_.get());
+    importer_->readArchive(branchFile());
+    importer_->checkBeforeImport();
+    std::vector<int> matchingWriters;
+    importer_->importFromFile(true, [&](Correspondentor& c, const QString& table) {
+        EXPECT_FALSE(transaction_->inTransaction()) << table.toStdString();
+        matchingWriters.push_back(writers(&db_.db()));
+        return matchByName(c, table);
+    });
+    ASSERT_EQ(watching.openWriters, (std::vector<int>{0, 0})) << "two acts asked about, nothing open";
+    // The matching window's scratch alone, never the import's.
+    EXPECT_EQ(matchingWriters, (std::vector<int>{1, 1, 1}));
+    EXPECT_TRUE(transaction_->inTransaction()) << "the import's transaction starts after the questions";
+    QStringList statuses;
+    for (Kind kind : {Kind::UsualAct, Kind::GivenAct})
+        for (const auto& [key, status] : importer_->statuses(kind)) statuses << status;
+    statuses.sort();
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Не изменен"), QStringLiteral("Обновлен")}));
+    commit();
+    const QString actsAfter = rows(QStringLiteral("select ID, NUM from ACT order by NUM"));
+    // One act kept with its office id, the other replaced by a new copy.
+    const QStringList before = actsBefore.split(u';');
+    const QStringList after = actsAfter.split(u';');
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ((after[0] == before[0]) + (after[1] == before[1]), 1) << actsAfter.toStdString();
+    ui::setDialogs(&dialogs_);
+}
+
+// Another workstation imports the branch's acts, or matches its directories, after the questions were
+// answered: the import refuses whole and leaves the database as it was.
+void refusedAfterAChangeElsewhere(ImporterTestBase& t, const char* elsewhere, const char* error) {
+    t.begin();
+    t.importAll();
+    t.commit();
+    t.transaction_ = udb::createTransaction(&t.db_.db());
+    t.importer_ = std::make_unique<Importer>(t.transaction_.get());
+    t.importer_->readArchive(branchFile());
+    t.dialogs_.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
+    t.importer_->askBeforeImport(false, &matchByName);
+    udb::execSql(QString::fromUtf8(elsewhere), nullptr);
+    const QString before = wholeDatabase();
+    const QString refused = errorText([&] { t.importer_->importFromFile(false, &matchByName); });
+    EXPECT_TRUE(refused.contains(QString::fromUtf8(error))) << refused.toStdString();
+    t.rollback();
+    EXPECT_EQ(changes(before, wholeDatabase()).toStdString(), std::string());
+}
+
+TEST_F(ImporterTest, AnActImportedElsewhereAfterTheQuestionStopsTheImportWhole) {
+    refusedAfterAChangeElsewhere(*this,
+                                 "update ACT set ID_FILIAL = 5, ID_NATIVE = (select min(ID_NATIVE) from ACT)",
+                                 "Акты филиала изменились");
+}
+
+TEST_F(ImporterTest, ADirectoryMatchedElsewhereAfterTheMatchingStopsTheImportWhole) {
+    refusedAfterAChangeElsewhere(*this, "update DIR_CORRESP set ID_IN_OFFICE = 0 where ID_FILIAL = 5",
+                                 "Соответствие справочников филиала изменено");
 }
 
 struct CheckCase {

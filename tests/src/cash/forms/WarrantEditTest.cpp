@@ -62,24 +62,7 @@ protected:
         d.ed_OperationSubject->setText(subject);
         d.ed_Foundation->setText(foundation);
     }
-    // "NUMBER|W_TYPE|W_SUM|IDENTIFICATION_DATA" of the branch's orders by ID.
-    QStringList stored() const {
-        QStringList out;
-        ufb::AutoQuery q(
-            QStringLiteral("select NUMBER, W_TYPE, W_SUM, cast(IDENTIFICATION_DATA as varchar(255)) "
-                           "as I from WARRANTES where ID_FILIAL = %1 order by ID")
-                .arg(branch),
-            nullptr);
-        q->open();
-        for (; !q->eof(); q->next()) {
-            out << QStringList{q->fieldByName(QStringLiteral("NUMBER")).asString(),
-                               q->fieldByName(QStringLiteral("W_TYPE")).asString(),
-                               q->fieldByName(QStringLiteral("W_SUM")).asString(),
-                               q->fieldByName(QStringLiteral("I")).asString()}
-                       .join(u'|');
-        }
-        return out;
-    }
+    QStringList stored() const { return storedOrders(branch); }
     static void allowDate() {
         udb::dbIniWrite(QStringLiteral("PERMISSION"), QStringLiteral("CanAgentSeeCashDate"), 1);
         udb::dbIniDropCache();
@@ -272,6 +255,28 @@ TEST_F(WarrantEditTest, SaveRetryAfterAFailureStoresTheOrderOnce) {
     EXPECT_EQ(d->result(), 1);
     EXPECT_EQ(stored(), QStringList{QStringLiteral("23|0|10000|")});
     EXPECT_EQ(counters(branch), QStringLiteral("24 / 9"));
+}
+
+// Two cashiers got the same proposed number: the second OK is refused with both numbers named, the
+// field shows the counter's number now, and the next OK stores the order under it.
+TEST_F(WarrantEditTest, ANumberTakenAtAnotherDeskIsRefusedAndTheFieldShowsTheNextOne) {
+    auto first = newDialog();
+    auto second = newDialog();
+    ASSERT_EQ(second->ed_Number->text(), QStringLiteral("23"));
+    fill(*first, 10000);
+    QTest::mouseClick(first->bt_AddChange, Qt::LeftButton);
+    fill(*second, 500);
+    QTest::mouseClick(second->bt_AddChange, Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("23")) &&
+                boxes.shown[0].text.contains(QStringLiteral("24")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(second->result(), 0);
+    EXPECT_EQ(second->ed_Number->text(), QStringLiteral("24"));
+    QTest::mouseClick(second->bt_AddChange, Qt::LeftButton);
+    EXPECT_EQ(second->result(), 1);
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("23|0|10000|"), QStringLiteral("24|0|500|")}));
+    EXPECT_EQ(counters(branch), QStringLiteral("25 / 9"));
 }
 
 TEST_F(WarrantEditTest, EditingLocksWhatTheOrderForbids) {

@@ -1,0 +1,184 @@
+#include "WarrantSave.h"
+
+#include "PenaltyWarrants.h"
+#include "kv_FbQueryGod.h"
+#include "kv_Translator.h"
+#include "kv_UnitOfWork.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Transaction.h"
+#include "u_filials.h"
+
+namespace TolvLogic {
+
+using core::Variant;
+
+namespace {
+
+const kvtr::Text kWarrantSaveTexts[] = {
+    {"WarrantSave.changedElsewhere",
+     u"Ордер изменён или удалён на другом рабочем месте после открытия. Ничего не записано: закройте окно и "
+     u"откройте ордер снова.",
+     u"Ордер змінено або вилучено на іншому робочому місці після відкриття. Нічого не записано: закрийте "
+     u"вікно та відкрийте ордер знову."},
+    {"WarrantSave.numberTaken",
+     u"Номер %1 выдан другому ордеру на другом рабочем месте. Ничего не записано: предложен номер %2.",
+     u"Номер %1 видано іншому ордеру на іншому робочому місці. Нічого не записано: запропоновано номер %2."},
+    {"WarrantSave.busy",
+     u"Ордер или счётчик номеров сейчас сохраняется на другом рабочем месте. Ничего не записано: повторите "
+     u"через несколько секунд.",
+     u"Ордер або лічильник номерів зараз зберігається на іншому робочому місці. Нічого не записано: "
+     u"повторіть за кілька секунд."},
+};
+
+QString warrantSaveText(const char* id) {
+    return kvtr::textOf(kWarrantSaveTexts, "WarrantSave.", id);
+}
+
+// The columns a correction may not find changed by another workstation: all but the key.
+constexpr WarrantInfo::Column kWarrantComparedColumns[] = {WarrantInfo::wID_DIR_WARRANTES,
+                                                           WarrantInfo::wID_FILIAL,
+                                                           WarrantInfo::wNUMBER,
+                                                           WarrantInfo::wW_DATE,
+                                                           WarrantInfo::wW_TYPE,
+                                                           WarrantInfo::wACCOUNT_NUMBER,
+                                                           WarrantInfo::wW_SUM,
+                                                           WarrantInfo::wOPERATION_SUBJECT,
+                                                           WarrantInfo::wFOUNDATION,
+                                                           WarrantInfo::wADDITION,
+                                                           WarrantInfo::wIDENTIFICATION_DATA,
+                                                           WarrantInfo::wMODIFY_DATE,
+                                                           WarrantInfo::wID_OPERATION,
+                                                           WarrantInfo::wID_CONTRACT,
+                                                           WarrantInfo::wCREDIT_SUM,
+                                                           WarrantInfo::wPERC_SUM,
+                                                           WarrantInfo::wPENALTY,
+                                                           WarrantInfo::wID_REGISTER,
+                                                           WarrantInfo::wREAL_SUM,
+                                                           WarrantInfo::wSTORAGE_SUM,
+                                                           WarrantInfo::wID_SERVICE_EVENT};
+
+std::vector<Variant> warrantColumns(const WarrantInfo& order) {
+    std::vector<Variant> values;
+    for (const WarrantInfo::Column c : kWarrantComparedColumns) values.push_back(order.GetField(c));
+    return values;
+}
+
+bool sameWarrantValue(const Variant& a, const Variant& b) {
+    return a.isEmpty() == b.isEmpty() && (a.isEmpty() || a == b);
+}
+
+int warrantCounter(CashOrderKind kind) {
+    return kind == CashOrderKind::Receipt ? FilialInfo::fWNT_RECEIPT_NUM_AUTOINC
+                                          : FilialInfo::fWNT_EXPENSE_NUM_AUTOINC;
+}
+
+QString warrantCounterColumn(CashOrderKind kind) {
+    return kind == CashOrderKind::Receipt ? QStringLiteral("WNT_RECEIPT_NUM_AUTOINC")
+                                          : QStringLiteral("WNT_EXPENSE_NUM_AUTOINC");
+}
+
+bool warrantHeldElsewhere(const fb::Error& e) {
+    return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
+           e.hasGdsCode(fb::gds::Deadlock);
+}
+
+}  // namespace
+
+WarrantSave::WarrantSave(int branchId) : order_(std::make_unique<WarrantInfo>()), branchId_(branchId) {
+    order_->SetField(WarrantInfo::wID, -1);
+}
+
+WarrantSave::~WarrantSave() = default;
+
+bool WarrantSave::load(int id) {
+    if (!order_->loadById(id, nullptr)) return false;
+    editing_ = true;
+    branchId_ = order_->GetField(WarrantInfo::wID_FILIAL).toInt();
+    read_ = warrantColumns(*order_);
+    return true;
+}
+
+int WarrantSave::proposedNumber(CashOrderKind kind) {
+    const int number = FilialInfo(branchId_).getField(warrantCounter(kind)).toInt();
+    proposed_[static_cast<int>(kind)] = number;
+    return number;
+}
+
+void WarrantSave::fill(const WarrantInput& input) {
+    WarrantInfo& w = *order_;
+    w.SetField(WarrantInfo::wW_DATE, input.date);
+    w.SetField(WarrantInfo::wNUMBER, input.number);
+    w.SetField(WarrantInfo::wW_TYPE, static_cast<int>(input.kind));
+    w.SetField(WarrantInfo::wW_SUM, input.sum);
+    w.SetField(WarrantInfo::wACCOUNT_NUMBER, input.account);
+    w.SetField(WarrantInfo::wOPERATION_SUBJECT, input.subject);
+    w.SetField(WarrantInfo::wFOUNDATION, input.foundation);
+    w.SetField(WarrantInfo::wADDITION, input.addition);
+    w.SetField(WarrantInfo::wID_FILIAL, branchId_);
+    w.SetField(WarrantInfo::wIDENTIFICATION_DATA,
+               input.kind == CashOrderKind::Expense ? input.identification : QString());
+}
+
+void WarrantSave::checkUnchanged(fb::Transaction* transaction) {
+    const Variant id = order_->GetField(WarrantInfo::wID);
+    // The row first: a second correction or a regeneration of the day waits for this save or makes it
+    // wait, and what is compared below cannot change before the commit.
+    ufb::AutoQuery lock(QStringLiteral("select ID from WARRANTES where ID = :ID with lock"), transaction);
+    lock->setParam(QStringLiteral("ID"), id);
+    lock->open();
+    if (lock->eof()) throw WarrantChanged(warrantSaveText("changedElsewhere"));
+    WarrantInfo stored;
+    if (!stored.loadById(id.toInt(), transaction)) throw WarrantChanged(warrantSaveText("changedElsewhere"));
+    const std::vector<Variant> now = warrantColumns(stored);
+    for (size_t i = 0; i < now.size(); ++i)
+        if (!sameWarrantValue(now[i], read_[i])) throw WarrantChanged(warrantSaveText("changedElsewhere"));
+}
+
+void WarrantSave::takeNumber(const WarrantInput& input, fb::Transaction* transaction) {
+    bool whole = false;
+    const int number = input.number.toInt(&whole);
+    // Only the counter's own number moves it: a number typed otherwise is the cashier's own.
+    if (!whole || QString::number(number) != input.number) return;
+    // The counter moves on only from the number typed, under the row's lock: two workstations never
+    // both store the number as the counter's, and a counter another one moved on is left alone.
+    ufb::AutoQuery q(QStringLiteral("update DIR_FILIAL set %1 = %1 + 1 where ID = :ID and %1 = :NUMBER")
+                         .arg(warrantCounterColumn(input.kind)),
+                     transaction);
+    q->setParam(QStringLiteral("ID"), branchId_);
+    q->setParam(QStringLiteral("NUMBER"), number);
+    q->execSql();
+    if (q->rowsAffected() > 0 || number != proposed_[static_cast<int>(input.kind)]) return;
+    // The dialog proposed this number and the counter has gone past it: another order has it.
+    const int next = FilialInfo(branchId_, transaction).getField(warrantCounter(input.kind)).toInt();
+    proposed_[static_cast<int>(input.kind)] = next;
+    throw WarrantNumberTaken(warrantSaveText("numberTaken").arg(number).arg(next));
+}
+
+void WarrantSave::save(const WarrantInput& input) {
+    WarrantInfo& w = *order_;
+    // The insert clears the key for the database to give; a save that fails after it must leave the
+    // order new, or the next attempt would update a row that was never stored.
+    const Variant keyBefore = w.GetField(WarrantInfo::wID);
+    try {
+        ufb::UnitOfWork unit(nullptr);
+        if (editing_) checkUnchanged(unit.get());
+        fill(input);
+        if (!editing_) takeNumber(input, unit.get());
+        w.save(unit.get());
+        unit.commit();
+    } catch (const fb::Error& e) {
+        w.SetField(WarrantInfo::wID, keyBefore);
+        if (warrantHeldElsewhere(e)) throw core::Exception(warrantSaveText("busy"));
+        throw;
+    } catch (...) {
+        w.SetField(WarrantInfo::wID, keyBefore);
+        throw;
+    }
+    if (editing_) read_ = warrantColumns(w);
+}
+
+std::vector<std::pair<QString, QString>> warrantSaveTexts(int language) {
+    return kvtr::textsIn(kWarrantSaveTexts, language);
+}
+
+}  // namespace TolvLogic

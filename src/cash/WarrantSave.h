@@ -1,0 +1,92 @@
+#pragma once
+// The store of a manual cash order, as the cash order dialog collects it: a new order of a branch, its
+// number proposed from the branch's counter, or a stored order corrected. The window only gathers the
+// input and calls save(); the order goes in one unit of work, with the rows it stands on locked and
+// checked again inside it.
+
+#include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "PenaltyWarrants.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Variant.h"
+
+namespace fb {
+class Transaction;
+}
+
+namespace TolvLogic {
+
+class WarrantInfo;
+
+// What the cashier typed into the dialog.
+struct WarrantInput {
+    core::DateTime date;
+    QString number;
+    CashOrderKind kind = CashOrderKind::Receipt;
+    qint64 sum = 0;  // hundredths
+    QString account;
+    QString subject;
+    QString foundation;
+    QString addition;
+    // Kept for an expense order only.
+    QString identification;
+};
+
+// The order was changed or deleted on another workstation after the dialog read it; nothing is written.
+class WarrantChanged : public core::Exception {
+public:
+    using core::Exception::Exception;
+};
+
+// The number the counter proposed was given to another order meanwhile; nothing is written.
+class WarrantNumberTaken : public core::Exception {
+public:
+    using core::Exception::Exception;
+};
+
+class WarrantSave {
+public:
+    // A new order of the branch (ID -1).
+    explicit WarrantSave(int branchId);
+    ~WarrantSave();
+    WarrantSave(const WarrantSave&) = delete;
+    WarrantSave& operator=(const WarrantSave&) = delete;
+
+    // Reads the stored order to correct it; false when there is none.
+    bool load(int id);
+    bool isNew() const { return !editing_; }
+    int branchId() const { return branchId_; }
+    const WarrantInfo& order() const { return *order_; }
+
+    // The number the branch's counter proposes now for an order of the kind (committed rows).
+    int proposedNumber(CashOrderKind kind);
+
+    // Stores the order in one transaction. A new order whose number is the counter's moves that counter
+    // on in the same transaction (WarrantNumberTaken when another workstation took the number the
+    // dialog proposed); a corrected order is locked and must stand as it was read (WarrantChanged).
+    // A row another save holds raises the busy message. A failure leaves the order as new as it was:
+    // the same input may be saved again.
+    void save(const WarrantInput& input);
+
+private:
+    void fill(const WarrantInput& input);
+    void takeNumber(const WarrantInput& input, fb::Transaction* transaction);
+    void checkUnchanged(fb::Transaction* transaction);
+
+    std::unique_ptr<WarrantInfo> order_;
+    // The columns of the stored order as the dialog read them.
+    std::vector<core::Variant> read_;
+    int branchId_;
+    bool editing_ = false;
+    // The numbers proposed to the dialog, by kind; a save of one of them found taken is refused.
+    int proposed_[2] = {-1, -1};
+};
+
+// The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian).
+std::vector<std::pair<QString, QString>> warrantSaveTexts(int language);
+
+}  // namespace TolvLogic
