@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
@@ -89,6 +90,15 @@ void BM_GbakBackupAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_GbakBackupAlone)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
+// One finished archive into the folder, removed again; false when none was written.
+bool archiveOnce(const QString& folder) {
+    bool turnComp = false;
+    const bool done = ufb::DbArchiver(databasePath, folder).doArchiveDbFile(turnComp);
+    for (const QString& zip : QDir(folder).entryList({QStringLiteral("*.zip")}, QDir::Files))
+        QFile::remove(folder + u'/' + zip);
+    return done;
+}
+
 // Alternated rounds: the finished archive against gbak's backup alone, median of the rounds' ratios.
 void BM_ArchiveAgainstGbak(benchmark::State& state) {
     const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
@@ -102,14 +112,7 @@ void BM_ArchiveAgainstGbak(benchmark::State& state) {
     bool failed = false;
     for (auto _ : state) {
         const benchalt::Figures f = benchalt::alternate(
-            benchalt::rounds(),
-            [&] {
-                bool turnComp = false;
-                if (!ufb::DbArchiver(databasePath, backup.path()).doArchiveDbFile(turnComp)) failed = true;
-                for (const QString& zip :
-                     QDir(backup.path()).entryList({QStringLiteral("*.zip")}, QDir::Files))
-                    QFile::remove(backup.filePath(zip));
-            },
+            benchalt::rounds(), [&] { failed = !archiveOnce(backup.path()) || failed; },
             [&] {
                 if (!runGbak(gbak, file).isEmpty()) failed = true;
                 QFile::remove(file);
@@ -119,6 +122,47 @@ void BM_ArchiveAgainstGbak(benchmark::State& state) {
     if (failed) state.SkipWithError("an archive or a gbak backup failed");
 }
 BENCHMARK(BM_ArchiveAgainstGbak)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The archive's steps one after the other, as the archiver took them before the backup streamed into
+// the restore: the service's backup into a file, the restore from that file, the zip read back.
+void sequentialArchive(const QString& folder) {
+    const QString fbk = folder + QStringLiteral("/seq.fbk");
+    const QString copy = folder + QStringLiteral("/zarvel.fdb");
+    {
+        QFile out(fbk);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        fb::Service service;
+        service.attach();
+        service.backup(databasePath, [&](const char* data, qsizetype size) { out.write(data, size); });
+    }
+    {
+        fb::Service service;
+        service.attach();
+        service.restore(fbk, copy);
+    }
+    QFile::remove(fbk);
+    const QString zip = folder + QStringLiteral("/seq.zip");
+    Zipper::writeArchive(copy, zip, [](int) { return true; });
+    if (!Zipper::verifyArchive(zip, QStringLiteral("zarvel.fdb"), QFileInfo(copy).size()))
+        throw std::runtime_error("the sequential archive does not read back");
+    QFile::remove(copy);
+    QFile::remove(zip);
+}
+
+// Alternated rounds: the archive against the same steps taken one after the other.
+void BM_ArchiveAgainstSequentialSteps(benchmark::State& state) {
+    QTemporaryDir backup;
+    QTemporaryDir work;
+    bool failed = false;
+    for (auto _ : state) {
+        const benchalt::Figures f = benchalt::alternate(
+            benchalt::rounds(), [&] { failed = !archiveOnce(backup.path()) || failed; },
+            [&] { sequentialArchive(work.path()); });
+        benchalt::report(state, f, "archive", "sequential");
+    }
+    if (failed) state.SkipWithError("an archive failed");
+}
+BENCHMARK(BM_ArchiveAgainstSequentialSteps)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The three steps of the archive one by one, to see where its time goes: each makes the next one's input.
 QTemporaryDir* steps = nullptr;
@@ -146,6 +190,28 @@ void BM_StepRestore(benchmark::State& state) {
     state.counters["restored_MB"] = QFileInfo(copy).size() / 1e6;
 }
 BENCHMARK(BM_StepRestore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// gbak's own restore of the same backup file, beside the service's: what the restore step costs alone.
+void BM_StepGbakRestore(benchmark::State& state) {
+    const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+    if (gbak.isEmpty()) {
+        state.SkipWithError("gbak is not installed");
+        return;
+    }
+    const QString copy = steps->filePath(QStringLiteral("gbak_copy.fdb"));
+    for (auto _ : state) {
+        QFile::remove(copy);
+        QProcess p;
+        p.start(gbak, {QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                       steps->filePath(QStringLiteral("zarvel.fbk")), copy});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            state.SkipWithError(p.readAllStandardError().constData());
+            break;
+        }
+    }
+    QFile::remove(copy);
+}
+BENCHMARK(BM_StepGbakRestore)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_StepZip(benchmark::State& state) {
     for (auto _ : state) {

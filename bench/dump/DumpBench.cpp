@@ -79,12 +79,16 @@ void write(Sets& sets, const QString& folder) {
         if (!e->exportTable()) throw std::runtime_error("not exported");
 }
 
-// The files' bytes written again by a plain loop: record by record through a buffered stream.
+// The files' bytes written again by a plain loop, with the export's file policy: the older file
+// removed, the new one written under a name of its own beside it and renamed over it when closed (no
+// sync on either side); record by record through a buffered stream.
 void plainWrite(const std::vector<QByteArray>& files, const QString& folder) {
     for (size_t i = 0; i < files.size(); ++i) {
         const QByteArray& bytes = files[i];
-        std::FILE* out =
-            std::fopen(QFile::encodeName(folder + QStringLiteral("/plain%1.dbf").arg(i)).constData(), "wb");
+        const QByteArray target = QFile::encodeName(folder + QStringLiteral("/PLAIN%1.DBF").arg(i));
+        const QByteArray partial = QFile::encodeName(folder + QStringLiteral("/.PLAIN%1.part.DBF").arg(i));
+        std::remove(target.constData());
+        std::FILE* out = std::fopen(partial.constData(), "wb");
         if (!out) throw std::runtime_error("cannot write");
         const int header =
             bytes.size() >= 12 ? (quint8(bytes[8]) | quint8(bytes[9]) << 8) : int(bytes.size());
@@ -92,7 +96,8 @@ void plainWrite(const std::vector<QByteArray>& files, const QString& folder) {
         std::fwrite(bytes.constData(), 1, std::min<qsizetype>(header, bytes.size()), out);
         for (qsizetype at = header; at < bytes.size(); at += record)
             std::fwrite(bytes.constData() + at, 1, std::min<qsizetype>(record, bytes.size() - at), out);
-        std::fclose(out);
+        if (std::fclose(out) != 0 || std::rename(partial.constData(), target.constData()) != 0)
+            throw std::runtime_error("cannot write");
     }
 }
 
@@ -154,9 +159,11 @@ struct Built {
 };
 
 // Alternated: the writing of the six files against the plain loop writing their bytes (the goal: at
-// most 3).
+// most 3). A round of each first, untimed, so that both find the page cache and the allocator warm.
 void BM_WritingAgainstPlainLoop(benchmark::State& state) {
     Built built;
+    write(built.sets, built.dir.path());
+    plainWrite(built.files, built.dir.path());
     for (auto _ : state) {
         const benchalt::Figures f = benchalt::alternate(
             benchalt::rounds(), [&] { write(built.sets, built.dir.path()); },

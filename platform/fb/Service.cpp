@@ -208,22 +208,132 @@ bool Service::backup(const QString& database, const std::function<void(const cha
     return true;
 }
 
-bool Service::restore(const QString& backupFile, const QString& database, const KeepGoing& keepGoing) {
+void Service::startRestore(const char* backupFile, const QString& database) {
     startOnly([&](IXpbBuilder* spb, IStatus* status) {
         ThrowStatusWrapper st(status);
         spb->insertTag(&st, isc_action_svc_restore);
-        spb->insertString(&st, isc_spb_bkp_file, detail::utf8(backupFile).constData());
+        spb->insertString(&st, isc_spb_bkp_file, backupFile);
         spb->insertString(&st, isc_spb_dbname, detail::utf8(database).constData());
         spb->insertInt(&st, isc_spb_options, isc_spb_res_replace);
         // The report lines keep the replies coming, so that the caller is asked between them.
         spb->insertTag(&st, isc_spb_verbose);
     });
+}
+
+bool Service::restore(const QString& backupFile, const QString& database, const KeepGoing& keepGoing) {
+    startRestore(detail::utf8(backupFile).constData(), database);
     const bool done = readOutput([this](const unsigned char* items, unsigned n, unsigned char* buffer,
                                         unsigned size) { queryReply(items, n, buffer, size); },
                                  {}, keepGoing);
     if (!done) {
         abandon();
         return false;
+    }
+    finishAction();
+    return true;
+}
+
+bool Service::queryFed(const char* data, qsizetype length, qsizetype& requested) {
+    // The send block's length travels in 16 bits: the timeout item, the data's tag and length, the data.
+    std::vector<unsigned char> send = {isc_info_svc_timeout,
+                                       4,
+                                       0,
+                                       static_cast<unsigned char>(replyTimeout_),
+                                       static_cast<unsigned char>(replyTimeout_ >> 8),
+                                       0,
+                                       0};
+    if (length >= 0) {
+        send.push_back(isc_info_svc_line);
+        send.push_back(static_cast<unsigned char>(length));
+        send.push_back(static_cast<unsigned char>(length >> 8));
+        send.insert(send.end(), data, data + length);
+    }
+    // The stdin item first: its slot tells how many bytes the service waits for once the query is done.
+    const unsigned char items[] = {isc_info_svc_stdin, isc_info_svc_to_eof};
+    std::vector<unsigned char> reply(60000);
+    Status st;
+    call([&] {
+        service_->query(&st, static_cast<unsigned>(send.size()), send.data(), sizeof items, items,
+                        static_cast<unsigned>(reply.size()), reply.data());
+    });
+    // The reply: the request for more input, then a piece of the report and whether more follows.
+    const unsigned char* p = reply.data();
+    const unsigned char* const end = p + reply.size();
+    qsizetype reported = 0;
+    bool more = false;
+    requested = 0;
+    while (p < end && *p != isc_info_end) {
+        const unsigned char item = *p++;
+        if (item == isc_info_svc_stdin && p + 4 <= end) {
+            requested = static_cast<qsizetype>(isc_portable_integer(p, 4));
+            p += 4;
+        } else if (item == isc_info_svc_to_eof && p + 2 <= end) {
+            reported = p[0] | (p[1] << 8);
+            p += 2 + reported;
+        } else if (item == isc_info_svc_timeout || item == isc_info_truncated ||
+                   item == isc_info_data_not_ready) {
+            more = true;
+        } else {
+            detail::raise(QStringLiteral("Unexpected reply of the service"));
+        }
+    }
+    return reported == 0 && !more && requested == 0;
+}
+
+void Service::endFedRestore(qsizetype requested) {
+    // Told that the backup has ended, the restore fails at its next read and closes its unfinished file;
+    // one that asks for nothing more in time (building its indexes) goes with the attachment.
+    constexpr qint64 kEndWaitMs = 3000;
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        bool finished = false;
+        while (!finished && waited.elapsed() < kEndWaitMs)
+            finished = queryFed(nullptr, requested > 0 ? 0 : -1, requested);
+        if (finished) {
+            try {
+                finishAction();
+            } catch (const Error&) {
+                // The failure asked for.
+            }
+            return;
+        }
+    } catch (const Error&) {
+        // The attachment goes below either way.
+    }
+    abandon();
+}
+
+bool Service::restore(const Source& source, const QString& database, const KeepGoing& keepGoing) {
+    startRestore("stdin", database);
+    constexpr qsizetype kMostPerSend = 60000;
+    std::vector<char> piece(kMostPerSend);
+    qsizetype requested = 0;
+    for (;;) {
+        if (keepGoing && !keepGoing()) {
+            endFedRestore(requested);
+            return false;
+        }
+        qsizetype given = -1;
+        if (requested > 0) {
+            // 0 bytes tell the service that the backup has ended.
+            try {
+                given = source(piece.data(), std::min(requested, kMostPerSend));
+            } catch (...) {
+                endFedRestore(requested);
+                throw;
+            }
+            if (given < 0 || given > std::min(requested, kMostPerSend)) {
+                endFedRestore(requested);
+                detail::raise(QStringLiteral("The backup's source gave a wrong length"));
+            }
+        }
+        try {
+            if (queryFed(piece.data(), given, requested)) break;
+        } catch (const Error&) {
+            abandon();
+            throw;
+        }
     }
     finishAction();
     return true;

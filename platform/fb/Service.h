@@ -60,6 +60,12 @@ public:
     // Restores a backup file into a database file, replacing one of that name. The service's engine
     // writes the file: on this computer's embedded engine, the program's own. False when stopped.
     bool restore(const QString& backupFile, const QString& database, const KeepGoing& keepGoing = {});
+    // Gives the restore the next bytes of the backup, at most `max` into `buffer`; 0 at its end.
+    using Source = std::function<qsizetype(char* buffer, qsizetype max)>;
+    // The same, the backup read from the source as the service asks for it (its standard input), so
+    // that no backup file is written: the source may be a backup running meanwhile. A failure raised
+    // by the source abandons the restore and passes on; a backup that ends early fails the restore.
+    bool restore(const Source& source, const QString& database, const KeepGoing& keepGoing = {});
     void setReplyTimeout(int seconds) { replyTimeout_ = seconds; }
 
 private:
@@ -75,6 +81,13 @@ private:
                     unsigned bufferLength);
     // Leaves an abandoned action: the server ends it with the attachment.
     void abandon();
+    // One reply of a restore fed from a source, handing it `length` bytes of data first (none when
+    // negative); `requested` comes back as the bytes it now waits for. True once the restore is done.
+    bool queryFed(const char* data, qsizetype length, qsizetype& requested);
+    // Ends a restore fed from a source before its backup did, its file closed where the service allows.
+    void endFedRestore(qsizetype requested);
+    // Starts a restore of the backup named (a file, or "stdin") into the database.
+    void startRestore(const char* backupFile, const QString& database);
 
     QString server_;
     int replyTimeout_ = 1;

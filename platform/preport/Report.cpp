@@ -23,7 +23,7 @@ void Report::loadTemplate(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw ReportError(
             QStringLiteral("Report template %1 cannot be read: %2").arg(path, file.errorString()));
-    auto parsed = std::make_unique<Template>(parseTemplate(file.readAll(), path));
+    auto parsed = std::make_unique<Template>(parseTemplate(file.readAll(), path, language_));
     QHash<QString, core::Variant> variables;
     for (const auto& [name, value] : parsed->variables) variables.insert(name.toUpper(), value);
     template_ = std::move(parsed);

@@ -47,6 +47,10 @@ public:
     void setTitle(const QString& title) { title_ = title; }
     QString title() const;
 
+    // The language whose texts the next loadTemplate takes where the template gives them (a code such
+    // as "ua"); empty, or a language the template lacks, takes its plain texts.
+    void setLanguage(const QString& code) { language_ = code; }
+    const QString& language() const { return language_; }
     // Reads a template file (or a ":/" resource) and replaces the bands; its declared variables then
     // exist with their initial values. The prepared pages stay. Raises ReportError.
     void loadTemplate(const QString& path);
@@ -82,6 +86,7 @@ private:
 
     QString name_;
     QString title_;
+    QString language_;
     std::unique_ptr<Template> template_;
     QHash<QString, core::Variant> variables_;  // by upper-case name
     QHash<QString, Binding> bindings_;         // by upper-case name

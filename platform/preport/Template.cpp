@@ -22,7 +22,7 @@ struct Style {
 
 class Parser {
 public:
-    Parser(const QString& source) : source_(source) {}
+    Parser(const QString& source, const QString& language) : source_(source), language_(language) {}
 
     Template parse(const QByteArray& xml);
 
@@ -47,8 +47,11 @@ private:
     Cell cell(const QDomElement& e, const Style& base, int& nextColumn);
     Detail detail(const QDomElement& e, const Style& base);
     void note(const Ref& r);
+    // The text of a cell or of one of its <text lang> alternatives: text nodes and <br/>.
+    QString rawText(const QDomElement& e, bool allowAlternatives, QString* alternative);
 
     QString source_;
+    QString language_;
     Template t_;
 };
 
@@ -262,17 +265,42 @@ Cell Parser::cell(const QDomElement& e, const Style& base, int& nextColumn) {
         for (int i = col - 1; i < col - 1 + span; ++i) c.width += s.grid[i];
         nextColumn = col + span;
     }
-    QString raw;
-    for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        if (n.isText() || n.isCDATASection())
-            raw += n.nodeValue();
-        else if (n.isElement() && n.toElement().tagName() == u"br")
-            raw += u'\n';
-        else if (n.isElement())
-            fail(n.toElement(), QStringLiteral("a cell holds text and <br/> only"));
-    }
-    c.text = text(e, raw);
+    QString alternative;
+    const QString raw = rawText(e, true, &alternative);
+    c.text = text(e, alternative.isNull() ? raw : alternative);
     return c;
+}
+
+QString Parser::rawText(const QDomElement& e, bool allowAlternatives, QString* alternative) {
+    QString raw;
+    QStringList languages;
+    for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isText() || n.isCDATASection()) {
+            raw += n.nodeValue();
+            continue;
+        }
+        if (!n.isElement()) continue;
+        const QDomElement child = n.toElement();
+        if (child.tagName() == u"br") {
+            raw += u'\n';
+        } else if (allowAlternatives && child.tagName() == u"text") {
+            const QString language = child.attribute(QStringLiteral("lang")).trimmed();
+            if (!namePattern().match(language).hasMatch())
+                fail(child, QStringLiteral("a <text> names its language: lang=\"...\""));
+            if (languages.contains(language, Qt::CaseInsensitive))
+                fail(child, QStringLiteral("the cell has two texts in language %1").arg(language));
+            languages.append(language);
+            // Checked in every language, so that a fault shows whatever language the report is made in.
+            const QString text = rawText(child, false, nullptr);
+            if (language.compare(language_, Qt::CaseInsensitive) == 0) *alternative = text;
+        } else {
+            fail(child, allowAlternatives ? QStringLiteral("a cell holds text, <br/> and <text lang> only")
+                                          : QStringLiteral("a <text> holds text and <br/> only"));
+        }
+    }
+    // Blanks between the alternatives are layout of the file, not text of the cell.
+    if (!languages.isEmpty() && raw.trimmed().isEmpty()) raw.clear();
+    return raw;
 }
 
 Line Parser::line(const QDomElement& e, const Style& base) {
@@ -406,6 +434,8 @@ Template Parser::parse(const QByteArray& xml) {
     if (root.tagName() != u"report") fail(root, QStringLiteral("the root element must be <report>"));
 
     t_.title = root.attribute(QStringLiteral("title"));
+    const QString localTitle = QStringLiteral("title-") + language_;
+    if (!language_.isEmpty() && root.hasAttribute(localTitle)) t_.title = root.attribute(localTitle);
     t_.pageSize = root.attribute(QStringLiteral("page"), t_.pageSize).trimmed().toUpper();
     if (t_.pageSize != u"A3" && t_.pageSize != u"A4" && t_.pageSize != u"A5")
         fail(root, QStringLiteral("page must be A3, A4 or A5: \"%1\"").arg(t_.pageSize));
@@ -533,8 +563,8 @@ Text parseText(const QString& raw) {
     return out;
 }
 
-Template parseTemplate(const QByteArray& xml, const QString& source) {
-    return Parser(source).parse(xml);
+Template parseTemplate(const QByteArray& xml, const QString& source, const QString& language) {
+    return Parser(source, language).parse(xml);
 }
 
 }  // namespace preport

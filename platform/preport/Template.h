@@ -138,8 +138,10 @@ struct Template {
 inline constexpr int kTemplateDepthLimit = 64;
 inline constexpr qsizetype kTemplateSizeLimit = 4 * 1024 * 1024;
 
-// Parses the XML of a template; source names it in error texts. Raises ReportError.
-Template parseTemplate(const QByteArray& xml, const QString& source);
+// Parses the XML of a template; source names it in error texts. Texts given in language (a cell's
+// <text lang>, the report's title-<lang>) replace the plain ones; empty keeps the plain texts. Raises
+// ReportError.
+Template parseTemplate(const QByteArray& xml, const QString& source, const QString& language = QString());
 
 // Splits a text into literal parts and references; raises ReportError for a malformed reference.
 Text parseText(const QString& text);

@@ -38,6 +38,8 @@ ModalResult QtDialogs::message(const QString& text, MsgType type, Buttons button
     }
     QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
                     qtButtons, QApplication::activeWindow());
+    // Messages carry names, paths and server texts; a "<" in them is text, never markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
         case QMessageBox::Ok:
             return ModalResult::Ok;

@@ -118,16 +118,49 @@ int DebtSums::getSaleSum() const {
 
 // ---- PercCalcOperations ---------------------------------------------------------------------------
 
+OpRowColumns::OpRowColumns(const data::Dataset& q)
+    : id_(q.fieldByName(QStringLiteral("OP_ID"))),
+      date_(q.fieldByName(QStringLiteral("OP_DATE"))),
+      sum_(q.fieldByName(QStringLiteral("OP_SUM"))),
+      storage_(q.fieldByName(QStringLiteral("OP_STORAGE_SUM"))),
+      perc_(q.fieldByName(QStringLiteral("OP_PERC_SUM"))),
+      penalty_(q.fieldByName(QStringLiteral("OP_PENALTY_SUM"))),
+      nonCalc_(q.fieldByName(QStringLiteral("NON_CALC_DAYS"))),
+      restBase_(q.fieldByName(QStringLiteral("OP_REST_BASE"))),
+      restPerc_(q.fieldByName(QStringLiteral("OP_REST_PERC"))),
+      restStorage_(q.fieldByName(QStringLiteral("OP_REST_STORAGE"))),
+      restPenalty_(q.fieldByName(QStringLiteral("OP_REST_PENALTY"))) {}
+
+OpRow OpRowColumns::readOpRow() const {
+    auto money = [](const data::Field& f) { return f.isNull() ? 0 : f.asInteger(); };
+    OpRow r;
+    r.opId = id_.asInteger();
+    r.date = date_.asDateTime().dayNumber();
+    r.sum = money(sum_);
+    r.storageSum = money(storage_);
+    r.percSum = money(perc_);
+    r.penaltySum = money(penalty_);
+    r.nonCalcDays = money(nonCalc_);
+    r.hasRest = !restBase_.isNull();
+    if (r.hasRest) {
+        r.restBase = restBase_.asInteger();
+        r.restPerc = money(restPerc_);
+        r.restStorage = money(restStorage_);
+        r.restPenalty = money(restPenalty_);
+    }
+    return r;
+}
+
 PercCalcOperations::PercCalcOperations(int depositId, DateTime from, DateTime to) : depositId_(depositId) {
-    PreparedReads::Use q(
-        QStringLiteral("select * from PENALTY_OPERATIONS where OP_DATE between :FROM_DATE and "
-                       ":TO_DATE and DEPOSIT_ID = :DEPOSIT_ID") +
-            kByContract + QStringLiteral(" order by OP_DATE, OP_ID"),
-        TolvMain::getZarvelDb()->lookupTransaction());
+    // The later rows come along: whether a day of the run is counted as usual in a run that sees them
+    // decides which rests may be stored as checkpoints.
+    PreparedReads::Use q(QStringLiteral("select * from PENALTY_OPERATIONS where OP_DATE >= :FROM_DATE and "
+                                        "DEPOSIT_ID = :DEPOSIT_ID") +
+                             kByContract + QStringLiteral(" order by OP_DATE, OP_ID"),
+                         TolvMain::getZarvelDb()->lookupTransaction());
     q->setParam(QStringLiteral("FROM_DATE"), from.datePart());
-    q->setParam(QStringLiteral("TO_DATE"), to.datePart());
     q->setParam(QStringLiteral("DEPOSIT_ID"), depositId);
-    read(*q);
+    read(*q, to.datePart().dayNumber());
 }
 
 PercCalcOperations::PercCalcOperations(int depositId, int exceptId) : depositId_(depositId) {
@@ -143,38 +176,15 @@ PercCalcOperations::PercCalcOperations(int depositId, int exceptId) : depositId_
 
 PercCalcOperations::~PercCalcOperations() = default;
 
-void PercCalcOperations::read(fb::Query& q) {
+void PercCalcOperations::read(fb::Query& q, int lastDay) {
     q.open();
-    const data::Field& id = q.fieldByName(QStringLiteral("OP_ID"));
-    const data::Field& date = q.fieldByName(QStringLiteral("OP_DATE"));
-    const data::Field& sum = q.fieldByName(QStringLiteral("OP_SUM"));
-    const data::Field& storage = q.fieldByName(QStringLiteral("OP_STORAGE_SUM"));
-    const data::Field& perc = q.fieldByName(QStringLiteral("OP_PERC_SUM"));
-    const data::Field& penalty = q.fieldByName(QStringLiteral("OP_PENALTY_SUM"));
-    const data::Field& nonCalc = q.fieldByName(QStringLiteral("NON_CALC_DAYS"));
-    const data::Field& restBase = q.fieldByName(QStringLiteral("OP_REST_BASE"));
-    const data::Field& restPerc = q.fieldByName(QStringLiteral("OP_REST_PERC"));
-    const data::Field& restStorage = q.fieldByName(QStringLiteral("OP_REST_STORAGE"));
-    const data::Field& restPenalty = q.fieldByName(QStringLiteral("OP_REST_PENALTY"));
-    auto money = [](const data::Field& f) { return f.isNull() ? 0 : f.asInteger(); };
+    const OpRowColumns columns(q);
+    std::vector<OpRow> later;
     for (; !q.eof(); q.next()) {
-        OpRow r;
-        r.opId = id.asInteger();
-        r.date = date.asDateTime().dayNumber();
-        r.sum = money(sum);
-        r.storageSum = money(storage);
-        r.percSum = money(perc);
-        r.penaltySum = money(penalty);
-        r.nonCalcDays = money(nonCalc);
-        r.hasRest = !restBase.isNull();
-        if (r.hasRest) {
-            r.restBase = restBase.asInteger();
-            r.restPerc = money(restPerc);
-            r.restStorage = money(restStorage);
-            r.restPenalty = money(restPenalty);
-        }
-        rows_.push_back(r);
+        const OpRow r = columns.readOpRow();
+        (r.date <= lastDay ? rows_ : later).push_back(r);
     }
+    unseenMarksFrom_ = firstMarkedDay(later.begin(), later.end());
 }
 
 int PercCalcOperations::getLastOpId() const {
@@ -186,6 +196,9 @@ DateTime PercCalcOperations::getLastOpDate() const {
 }
 
 void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& currDebt) {
+    // Rests past the columns' 32 bits are not kept: the figures shown from them report the range.
+    for (const qint64 rest : {currDebt.perc.sum, currDebt.penalty.sum, currDebt.storage.sum})
+        if (!percmath::fitsStored(rest)) return;
     if (!writer_) writer_ = udb::createTransaction(TolvMain::getZarvelDb());
     fb::Transaction* transaction = writer_.get();
     TPenaltyOperationInfo record(rows_.at(row).opId, false);
@@ -196,12 +209,9 @@ void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& curr
                            "OpItem& currDebt), src/contracts/u_PercCalc.cpp:466"));
     }
     record.setValue(TPenaltyOperationInfo::oOP_REST_BASE, currDebt.base);
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PERC,
-                    percmath::storedFigure(currDebt.perc.sum, depositId_));
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PENALTY,
-                    percmath::storedFigure(currDebt.penalty.sum, depositId_));
-    record.setValue(TPenaltyOperationInfo::oOP_REST_STORAGE,
-                    percmath::storedFigure(currDebt.storage.sum, depositId_));
+    record.setValue(TPenaltyOperationInfo::oOP_REST_PERC, int(currDebt.perc.sum));
+    record.setValue(TPenaltyOperationInfo::oOP_REST_PENALTY, int(currDebt.penalty.sum));
+    record.setValue(TPenaltyOperationInfo::oOP_REST_STORAGE, int(currDebt.storage.sum));
     try {
         record.Update(transaction, true);
     } catch (const fb::Error& e) {
@@ -281,6 +291,7 @@ DebtTerms PercCalc::scTermsOf(const TPenaltyContractInfo& contract) {
     auto term = [&](int index) { return intOf(column(deposit, penaltyDepositsFields, index)); };
     DebtTerms t;
     t.contractId = intOf(column(head, penaltyContractsFields, C::cCONTRACT_ID));
+    t.contractNum = column(head, penaltyContractsFields, C::cCONTRACT_NUM).toText();
     t.contractDate = dayOf(column(head, penaltyContractsFields, C::cCONTRACT_DATE));
     t.state = intOf(column(head, penaltyContractsFields, C::cCONTRACT_STATE));
     const Variant close = column(head, penaltyContractsFields, C::cCONTRACT_CLOSE);
@@ -388,6 +399,7 @@ std::vector<OpItem>& PercCalc::calc(const utl::DateUtl::DateInterval& interval, 
     request.startAtCheckpoint = startAtCheckpoint_;
 
     PercCalcOperations operations(contractId_, DateTime(request.begin), DateTime(request.end));
+    request.unseenMarksFrom = operations.unseenMarksFrom();
     const DollarRates rates = scLoadRates(terms_, reads());
     endReads();
     PercCalcState state(terms_, &rates, operations.rows(), request, &operations);
@@ -422,9 +434,11 @@ DebtSums PercCalc::scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& i
     if (date < terms.contractDate || items.empty()) return result;
     const OpItem& last = items.back();
     result.base = last.base;
-    result.perc = percmath::storedFigure(last.perc.sum, terms.contractId);
-    result.penalty = percmath::storedFigure(last.penalty.sum, terms.contractId);
-    result.storage = percmath::storedFigure(last.storage.sum, terms.contractId);
+    result.perc = percmath::storedFigure(last.perc.sum, terms);
+    result.penalty = percmath::storedFigure(last.penalty.sum, terms);
+    result.storage = percmath::storedFigure(last.storage.sum, terms);
+    // Their total is shown too.
+    percmath::storedFigure(qint64(result.base) + result.perc + result.penalty + result.storage, terms);
     result.debtDays = debtDaysOf(terms, items);
     return result;
 }

@@ -4,6 +4,7 @@
 // arithmetic of u_PercCalcCore and writes the rests after each operation back as checkpoints; every
 // stored change of a contract or of its operations drops the contract's cached debts through scClearCache.
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,29 @@ struct DebtSums {
     friend bool operator==(const DebtSums&, const DebtSums&) = default;
 };
 
+// The columns of PENALTY_OPERATIONS a run applies, bound to an open selection's fields once (the
+// selection names them as the table does); readOpRow decodes the current row.
+class OpRowColumns {
+public:
+    explicit OpRowColumns(const data::Dataset& selection);
+    OpRow readOpRow() const;
+    // OP_SUM is NULL: the row is no payment for the dollar indexation's rate days.
+    bool sumIsNull() const { return sum_.isNull(); }
+
+private:
+    const data::Field& id_;
+    const data::Field& date_;
+    const data::Field& sum_;
+    const data::Field& storage_;
+    const data::Field& perc_;
+    const data::Field& penalty_;
+    const data::Field& nonCalc_;
+    const data::Field& restBase_;
+    const data::Field& restPerc_;
+    const data::Field& restStorage_;
+    const data::Field& restPenalty_;
+};
+
 // The operations of a contract read for a run (or for the last one but one), all fetched at once, on a
 // query with a transaction of its own; the checkpoints of a run are written in that transaction, which
 // commits when the selection is released.
@@ -40,7 +64,8 @@ class PercCalcOperations : public CheckpointSink {
 public:
     // Both read on the connection's lookup transaction, so a calculation that stores nothing costs no
     // transaction of its own.
-    // The operations dated between the two days, both included.
+    // The operations dated between the two days, both included; the later ones only tell the first day
+    // their non-calculated days mark (unseenMarksFrom).
     PercCalcOperations(int depositId, core::DateTime from, core::DateTime to);
     // All operations of the deposit but the excepted one (-1: none excepted).
     PercCalcOperations(int depositId, int exceptId);
@@ -54,6 +79,8 @@ public:
     bool isEof() const { return rows_.empty(); }
     bool isLastRestNotNull() const { return !rows_.empty() && rows_.back().hasRest; }
     const std::vector<OpRow>& rows() const { return rows_; }
+    // The first day marked by an operation dated after the selection's end (INT_MAX: none).
+    int unseenMarksFrom() const { return unseenMarksFrom_; }
 
     // Stores the rests of the item as the checkpoint of the row. Another workstation holding the row
     // only costs the shortcut; a row that is gone raises "exception.DB".
@@ -64,13 +91,15 @@ public:
     static void scClearOperationDebts(int depositId, fb::Transaction* transaction = nullptr);
 
 private:
-    void read(fb::Query& query);
+    // Reads the rows, those dated after the last day (INT_MAX: none) only for their marks.
+    void read(fb::Query& query, int lastDay = INT_MAX);
 
     // Takes the checkpoints, made at the first one; released while active it commits (or rolls back
     // while an exception unwinds).
     std::unique_ptr<fb::Transaction> writer_;
     int depositId_;
     std::vector<OpRow> rows_;
+    int unseenMarksFrom_ = INT_MAX;
 };
 
 // The put-on-sale row of a contract as the run plan reads it.

@@ -90,6 +90,7 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
         Contract& c = contracts_[t.contractId];
         c.terms = t;
         c.head.number = field("CONTRACT_NUM").value();
+        c.terms.contractNum = field("CONTRACT_NUM").asString();
         c.head.clientName = field(field("IMPORT_ID").isNull() ? "CLIENT_NAME" : "IMPORT_NAME").asString();
         c.head.filialName = field("FILIAL_NAME").asString();
         c.head.filialNumber = intOf(field("FILIAL_NUMBER"));
@@ -106,39 +107,15 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
     q.open();
     {
         const data::Field& deposit = field("DEPOSIT_ID");
-        const data::Field& id = field("OP_ID");
-        const data::Field& date = field("OP_DATE");
-        const data::Field& sum = field("OP_SUM");
-        const data::Field& storage = field("OP_STORAGE_SUM");
-        const data::Field& perc = field("OP_PERC_SUM");
-        const data::Field& penalty = field("OP_PENALTY_SUM");
-        const data::Field& nonCalc = field("NON_CALC_DAYS");
-        const data::Field& restBase = field("OP_REST_BASE");
-        const data::Field& restPerc = field("OP_REST_PERC");
-        const data::Field& restStorage = field("OP_REST_STORAGE");
-        const data::Field& restPenalty = field("OP_REST_PENALTY");
+        const OpRowColumns columns(q);
         Contract* c = nullptr;
         for (; !q.eof(); q.next()) {
             const int contractId = deposit.asInteger();
             if (!c || c->terms.contractId != contractId) c = &contracts_.at(contractId);
-            OpRow r;
-            r.opId = id.asInteger();
-            r.date = date.asDateTime().dayNumber();
-            r.sum = intOf(sum);
-            r.storageSum = intOf(storage);
-            r.percSum = intOf(perc);
-            r.penaltySum = intOf(penalty);
-            r.nonCalcDays = intOf(nonCalc);
-            r.hasRest = !restBase.isNull();
-            if (r.hasRest) {
-                r.restBase = restBase.asInteger();
-                r.restPerc = intOf(restPerc);
-                r.restStorage = intOf(restStorage);
-                r.restPenalty = intOf(restPenalty);
-            }
+            const OpRow r = columns.readOpRow();
             c->rows.push_back(r);
             // The indexation's rate days are the payment dates; a row without a sum is none.
-            if (c->terms.isUsdExchange && !sum.isNull() && r.sum >= 0)
+            if (c->terms.isUsdExchange && !columns.sumIsNull() && r.sum >= 0)
                 c->rates.paymentDates.push_back(r.date);
         }
     }
@@ -236,6 +213,7 @@ std::vector<OpItem> PercCalcBatch::run(const Contract& c, int from, int to, bool
     const auto last = std::upper_bound(first, c.rows.end(), request.end,
                                        [](int day, const OpRow& r) { return day < r.date; });
     const std::vector<OpRow> rows(first, last);
+    request.unseenMarksFrom = firstMarkedDay(last, c.rows.end());
     std::vector<OpItem> items;
     PercCalcState state(c.terms, &c.rates, rows, request, nullptr);
     state.run(items);

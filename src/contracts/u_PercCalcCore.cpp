@@ -26,10 +26,18 @@ qint64 truncRound(long double x) {
     return static_cast<qint64>(whole);
 }
 
-int storedFigure(qint64 value, int contractId) {
-    if (value < INT_MIN || value > INT_MAX) {
-        throw core::Exception(QStringLiteral("Долг по договору (код %1) вне допустимого диапазона: %2 коп.")
-                                  .arg(contractId)
+bool fitsStored(qint64 value) {
+    return value >= INT_MIN && value <= INT_MAX;
+}
+
+int storedFigure(qint64 value, const DebtTerms& terms) {
+    if (!fitsStored(value)) {
+        // A contract without a number (an imported one, now and then) is named by its key.
+        const QString contract = terms.contractNum.trimmed().isEmpty()
+                                     ? QStringLiteral("(код %1)").arg(terms.contractId)
+                                     : QStringLiteral("№ %1").arg(terms.contractNum.trimmed());
+        throw core::Exception(QStringLiteral("Долг по договору %1 вне допустимого диапазона: %2 коп.")
+                                  .arg(contract)
                                   .arg(value));
     }
     return static_cast<int>(value);
@@ -353,6 +361,31 @@ long double PercCalcState::dayRateOn(int day) {
     return rate_;
 }
 
+int firstMarkedDay(const std::vector<OpRow>::const_iterator& begin,
+                   const std::vector<OpRow>::const_iterator& end) {
+    int first = INT_MAX;
+    for (auto r = begin; r != end; ++r) {
+        if (r->nonCalcDays > 0) first = std::min(first, r->date - r->nonCalcDays + 1);
+    }
+    return first;
+}
+
+int PercCalcState::ownRestsFrom() const {
+    int from = request_.unseenMarksFrom;
+    // The tail's days are not counted here, whatever the operations on them say.
+    if (tailDays_ > 0) from = std::min(from, end_ - tailDays_ + 1);
+    for (const OpRow& r : rows_) {
+        if (r.opId == request_.boundingOpId) {
+            // The operation being edited marks no day in this run; in the others it does.
+            if (r.nonCalcDays > 0) from = std::min(from, r.date - r.nonCalcDays + 1);
+        } else if (r.date == end_ && r.nonCalcDays > 0) {
+            // The last day of a run that ends on it leaves a marked day uncounted.
+            from = std::min(from, end_);
+        }
+    }
+    return from;
+}
+
 bool PercCalcState::rowsReachBounding() const {
     if (request_.boundingOpId == -1) return false;
     // Without its date the bounding operation cannot be placed among the rows: replay.
@@ -480,7 +513,9 @@ void PercCalcState::applyOperations(std::vector<OpItem>& items) {
         current_.storage.pay(r.storageSum);
         current_.penalty.pay(r.penaltySum);
         current_.base -= r.sum;
-        if (!r.hasRest) {
+        if (r.date >= ownRestsFrom_) {
+            // Rests of this run only: computed, never stored.
+        } else if (!r.hasRest) {
             if (sink_) sink_->updateOperationDebt(cursor_, current_);
         } else {
             current_.base = r.restBase;
@@ -542,9 +577,11 @@ void PercCalcState::run(std::vector<OpItem>& items) {
     items.clear();
     items.push_back(current_);
 
+    ownRestsFrom_ = ownRestsFrom();
     if (request_.startAtCheckpoint && !rows_.empty()) {
         const OpRow& last = rows_.back();
-        if (last.opId != request_.boundingOpId && last.hasRest && !rowsReachBounding()) {
+        if (last.opId != request_.boundingOpId && last.hasRest && last.date < ownRestsFrom_ &&
+            !rowsReachBounding()) {
             begin_ = curDate_ = last.date;
             cursor_ = rows_.size() - 1;
             restsLoaded_ = true;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@ class OpItem;
 // 30.12.1899 for dates; flags set when not 0).
 struct DebtTerms {
     int contractId = -1;
+    QString contractNum;  // as the contract list shows it, for the messages
     int contractDate = 0;
     int state = 0;
     bool hasClose = false;
@@ -76,6 +78,10 @@ struct OpRow {
     int restStorage = 0;
     int restPenalty = 0;
 };
+
+// The first day the rows mark as not counted by their non-calculated days (INT_MAX: none).
+int firstMarkedDay(const std::vector<OpRow>::const_iterator& begin,
+                   const std::vector<OpRow>::const_iterator& end);
 
 // Writes the checkpoint of the row the run has just applied.
 class CheckpointSink {
@@ -201,6 +207,9 @@ struct RunRequest {
     // snapshots: for a run that wants its operations, term expiries, ends of grace and last day only.
     bool skipAhead = false;
     bool startAtCheckpoint = false;
+    // The first day marked by the non-calculated days of an operation dated after the end, which the
+    // run does not see (INT_MAX: none).
+    int unseenMarksFrom = INT_MAX;
 };
 
 // The working state of one run over the operations of the effective interval (ordered by date and id).
@@ -232,6 +241,11 @@ private:
     void countDay();
     void applyOperations(std::vector<OpItem>& items);
     bool rowsReachBounding() const;
+    // The first day from which the rests after an operation are this run's own: its days are counted
+    // otherwise than in a run over all the contract's operations with no end of its own (the tail of
+    // the end, the end's day, an operation left out). Such rests are neither stored as the operation's
+    // checkpoint nor taken from it, so that a checkpoint is the same whichever run wrote it.
+    int ownRestsFrom() const;
     // Steps over the quiet days from the current one, to the last of them.
     void skipQuietDays();
     // The first day from the current one that has an operation or ends a stretch of the run.
@@ -256,6 +270,7 @@ private:
     int graceDays_ = 0;
     std::size_t cursor_ = 0;
     bool restsLoaded_ = false;
+    int ownRestsFrom_ = INT_MAX;
     int tailDays_;
     int lastOpDate_ = 0;
     int calendarBegin_ = 0;
@@ -270,9 +285,11 @@ namespace percmath {
 double roundEven(long double x);
 // roundEven taken as a 64-bit whole number.
 qint64 truncRound(long double x);
+// The figure fits the 32-bit number it is stored and shown in.
+bool fitsStored(qint64 value);
 // A figure of the contract as the 32-bit number it is stored and shown in; one past that range fails
-// with an error naming the contract instead of wrapping.
-int storedFigure(qint64 value, int contractId);
+// with an error naming the contract by its number instead of wrapping.
+int storedFigure(qint64 value, const DebtTerms& terms);
 }  // namespace percmath
 
 }  // namespace TolvLogic

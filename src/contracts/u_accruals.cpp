@@ -122,11 +122,11 @@ AccrualsCalcer::Accruals AccrualsCalcer::scAccrualsOf(
         Accruals day;
         const bool isDay = item.opId == -1;
         if (isDay) {
-            day.accrualStorSum = percmath::storedFigure(item.storage.sum - prevStorage, terms.contractId);
+            day.accrualStorSum = item.storage.sum - prevStorage;
             if (day.accrualStorSum > 0) day.accrualDaysStor += item.storage.chargedDays;
-            day.accrualPercSum = percmath::storedFigure(item.perc.sum - prevPerc, terms.contractId);
+            day.accrualPercSum = item.perc.sum - prevPerc;
             if (day.accrualPercSum > 0) day.accrualDaysPerc += item.perc.chargedDays;
-            day.accrualPenaltySum = percmath::storedFigure(item.penalty.sum - prevPenalty, terms.contractId);
+            day.accrualPenaltySum = item.penalty.sum - prevPenalty;
             if (day.accrualPenaltySum > 0) day.accrualDaysPenalty += 1;
         } else {
             grace = false;
@@ -163,7 +163,7 @@ AccrualsCalcer::Accruals AccrualsCalcer::scAccrualsOf(
     if (total.isSaled) {
         const int refin = scLastRefinDayOf(terms, items, ignoreState);
         const DebtSums debt = debtAt(refin - 1 + exceedDays);
-        total.accrualSum = saleSum() - debt.getTotal();
+        total.accrualSum = qint64(saleSum()) - debt.base - debt.perc - debt.penalty - debt.storage;
         total.depositSum = debt.base;
     }
     return total;
@@ -173,11 +173,12 @@ DebtSums AccrualsCalcer::scGetAccruedDebt(int contractId, DateTime date, bool ig
     const TPenaltyContractInfo contract(contractId, nullptr);
     const Accruals a = calcAccruals(
         contract, {contract.getContractValue(C::cCONTRACT_DATE).toDateTime(), date}, ignoreState);
+    const DebtTerms terms = PercCalc::scTermsOf(contract);
     DebtSums debt;
     debt.base = a.depositSum;
-    debt.perc = a.accrualPercSum;
-    debt.penalty = a.accrualPenaltySum;
-    debt.storage = a.accrualStorSum;
+    debt.perc = percmath::storedFigure(a.accrualPercSum, terms);
+    debt.penalty = percmath::storedFigure(a.accrualPenaltySum, terms);
+    debt.storage = percmath::storedFigure(a.accrualStorSum, terms);
     debt.debtDays = -1;
     return debt;
 }
@@ -192,10 +193,11 @@ AccrualsCacher::DebtCacheData AccrualsCacher::scGetDebt(AccrualsCacher* cacher, 
         const TPenaltyContractInfo contract(contractId, transaction);
         const AccrualsCalcer::Accruals a = AccrualsCalcer::calcAccruals(
             contract, {contract.getContractValue(C::cCONTRACT_DATE).toDateTime(), date}, true);
+        const DebtTerms terms = PercCalc::scTermsOf(contract);
         return DebtCacheData{a.depositSum,
-                             a.accrualPercSum,
-                             a.accrualPenaltySum,
-                             a.accrualStorSum,
+                             percmath::storedFigure(a.accrualPercSum, terms),
+                             percmath::storedFigure(a.accrualPenaltySum, terms),
+                             percmath::storedFigure(a.accrualStorSum, terms),
                              -1,
                              contract.getOverdueDays(date)};
     };

@@ -29,10 +29,11 @@ public:
         int accrualDaysStor = 0;
         int accrualDaysPerc = 0;
         int accrualDaysPenalty = 0;
-        int accrualStorSum = 0;
-        int accrualPercSum = 0;
-        int accrualPenaltySum = 0;
-        int accrualSum = 0;
+        // Sums of many days (and of many contracts, in a period's totals) in 64 bits: they outgrow 32.
+        qint64 accrualStorSum = 0;
+        qint64 accrualPercSum = 0;
+        qint64 accrualPenaltySum = 0;
+        qint64 accrualSum = 0;
         core::DateTime payDate;      // zero when none
         core::DateTime accrualDate;  // the last day taken into the period
         bool isSaled = false;

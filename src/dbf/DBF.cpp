@@ -68,6 +68,35 @@ QByteArray trimRight(QByteArray bytes) {
     return bytes;
 }
 
+// 10^n, exact up to 10^22 (as pow gives it), without a call per value written.
+double powerOfTen(int n) {
+    static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return n >= 0 && n < int(std::size(kExact)) ? kExact[n] : std::pow(10.0, n);
+}
+
+// The fixed form of k / 10^decimals for an integer k: what core::formatFixed writes for the double
+// nearest that number while |k| < 1e15 (its error is far below half a unit of the last decimal), with
+// "." as the point. Returns the length.
+int fixedDigits(qint64 k, int decimals, char* out) {
+    char reversed[24];
+    int n = 0;
+    quint64 u = k < 0 ? quint64(-k) : quint64(k);
+    // Most numbers fit 32 bits, whose division is the cheaper one.
+    for (; u > 0xFFFFFFFFu; u /= 10) reversed[n++] = char('0' + u % 10);
+    for (quint32 v = static_cast<quint32>(u); v != 0 || n == 0; v /= 10) reversed[n++] = char('0' + v % 10);
+    // At least one integer digit.
+    while (n <= decimals) reversed[n++] = '0';
+    int length = 0;
+    if (k < 0) out[length++] = '-';
+    for (int d = n - 1; d >= 0; --d) {
+        out[length++] = reversed[d];
+        if (d == decimals && decimals > 0) out[length++] = '.';
+    }
+    return length;
+}
+
 bool twoDigits(const QByteArray& text, int at, int& value) {
     const char a = text[at], b = text[at + 1];
     if (a < '0' || a > '9' || b < '0' || b > '9') return false;
@@ -153,9 +182,16 @@ qint64 TDbf::recordOffset(int k) const {
 }
 
 int TDbf::fieldOffset(int i) const {
+    return offsets_[i - 1];
+}
+
+void TDbf::layoutFields() {
+    offsets_.clear();
     int offset = 1;
-    for (int f = 0; f < i - 1; ++f) offset += static_cast<quint8>(fields_[f][16]);
-    return offset;
+    for (const Descriptor& d : fields_) {
+        offsets_.push_back(offset);
+        offset += static_cast<quint8>(d[16]);
+    }
 }
 
 QChar TDbf::typeLetter(int i) const {
@@ -185,6 +221,7 @@ void TDbf::AddFieldDefs(const QString& name, TFLDType type, quint8 size, quint8 
     d[16] = static_cast<char>(size);
     d[17] = numeric ? static_cast<char>(precision) : '\0';
     fields_.push_back(d);
+    layoutFields();
 }
 
 void TDbf::CreateTable() {
@@ -255,12 +292,17 @@ void TDbf::ReadHeader() {
                                              : TCodePage::NONE;
     clearFieldList();
     int used = 1;
-    for (int i = 1; i <= fieldCount_; ++i) {
+    // The descriptors in one read.
+    std::vector<char> descriptors(32 * static_cast<size_t>(fieldCount_));
+    if (fieldCount_ > 0 && !stream_.readAt(32, descriptors.data(), static_cast<qint64>(descriptors.size())))
+        throw failure;
+    for (int i = 0; i < fieldCount_; ++i) {
         Descriptor d{};
-        if (!stream_.readAt(32 * qint64(i), d.data(), 32)) throw failure;
+        std::copy_n(descriptors.data() + 32 * static_cast<size_t>(i), 32, d.begin());
         used += static_cast<quint8>(d[16]);
         fields_.push_back(d);
     }
+    layoutFields();
     // Fields beyond the record would be read and written outside it.
     if (used > recordLength() && used > 1) throw failure;
 }
@@ -276,6 +318,7 @@ void TDbf::Close() {
     }
     appended_.clear();
     appendedFrom_ = 1;
+    stampPending_ = false;
     stream_.close();
     ClearHeader();
     clearFieldList();
@@ -298,6 +341,7 @@ void TDbf::ClearHeader() {
 
 void TDbf::clearFieldList() {
     fields_.clear();
+    offsets_.clear();
 }
 
 // ---- records
@@ -330,7 +374,12 @@ void TDbf::WriteRecord() {
     requireRecords("WriteRecord");
     // Record 0 would lie inside the field descriptors.
     if (recNo_ < 1 || recNo_ > recordCount_) throw ED(QStringLiteral("WriteRecord: Нет текущей записи"));
-    if (today() != GetDbfDate()) SetDbfDate(today());
+    if (recNo_ >= appendedFrom_ && !appended_.isEmpty()) {
+        // A held record: the date goes into the header with the records, not asked of the clock per row.
+        stampPending_ = true;
+    } else if (today() != GetDbfDate()) {
+        SetDbfDate(today());
+    }
     if (!writeRecordAt(recNo_, record_.data()))
         throw ED(QStringLiteral("WriteRecord: Ошибка сохранения записи"));
     modified_ = false;
@@ -374,17 +423,33 @@ void TDbf::GoToRecord(int n) {
 void TDbf::Append() {
     requireOpen("Append");
     if (appended_.size() >= kAppendBatchBytes) flushAppended();
-    if (appended_.isEmpty()) appendedFrom_ = recordCount_ + 1;
+    if (appended_.isEmpty()) {
+        appendedFrom_ = recordCount_ + 1;
+        // One block per batch, with room for the file's end mark: no copy as it fills.
+        appended_.reserve(kAppendBatchBytes + kMaxRecordLength + 1);
+    }
     ++recordCount_;
     setRecordCountInImage(recordCount_);
     appended_.append(recordLength(), kLive);
-    if (!buffered_) flushAppended();
-    Last();
+    if (!buffered_) {
+        flushAppended();
+        Last();
+        return;
+    }
+    // The new last record is blank: it becomes the current one without being read back.
+    if (modified_ && recNo_ != 0) WriteRecord();
+    modified_ = false;
+    recNo_ = recordCount_;
+    std::fill_n(record_.begin(), recordLength(), kLive);
 }
 
 void TDbf::flushAppended() {
     if (appended_.isEmpty()) return;
     const ED failure(QStringLiteral("Append: Ошибка сохранения записи"));
+    if (stampPending_) {
+        stampDate(today());
+        stampPending_ = false;
+    }
     QByteArray tail = std::exchange(appended_, QByteArray());
     tail += kFileEnd;
     const qint64 offset = recordOffset(appendedFrom_);
@@ -588,12 +653,37 @@ void TDbf::setFieldBytes(int i, QByteArray bytes, const QString& shown) {
     storeField(i, bytes);
 }
 
-void TDbf::storeField(int i, QByteArray bytes) {
+void TDbf::storeField(int i, const QByteArray& bytes) {
+    storeField(i, bytes.constData(), bytes.size());
+}
+
+void TDbf::storeField(int i, const char* data, qsizetype length) {
     const int size = static_cast<quint8>(fields_[i - 1][16]);
     const char type = fields_[i - 1][11];
-    bytes = (type == 'F' || type == 'M' || type == 'N') ? PadLeft(bytes, size) : PadRight(bytes, size);
-    std::copy(bytes.begin(), bytes.begin() + size, record_.begin() + fieldOffset(i));
+    char* field = record_.data() + fieldOffset(i);
+    // Numbers stand to the right, everything else to the left; bytes past the field's size are cut.
+    const qsizetype used = std::min<qsizetype>(length, size);
+    const qsizetype pad = size - used;
+    if (type == 'F' || type == 'M' || type == 'N') {
+        std::fill_n(field, pad, ' ');
+        std::copy_n(data, used, field + pad);
+    } else {
+        std::copy_n(data, used, field);
+        std::fill_n(field + used, pad, ' ');
+    }
     modified_ = true;
+}
+
+bool TDbf::storeScaled(int i, double scaled) {
+    const char type = fields_[i - 1][11];
+    const int decimals = static_cast<quint8>(fields_[i - 1][17]);
+    if ((type != 'N' && type != 'F') || decimals > kExactDecimals || !(std::fabs(scaled) < 1e15))
+        return false;
+    char digits[24];
+    const int length = fixedDigits(static_cast<qint64>(scaled), decimals, digits);
+    if (length > static_cast<quint8>(fields_[i - 1][16])) return false;
+    storeField(i, digits, length);
+    return true;
 }
 
 bool TDbf::storeNumber(int i, double value) {
@@ -629,15 +719,31 @@ void TDbf::SetFieldDataSmart(int i, const core::Variant& value) {
     switch (value.type()) {
         case core::VarType::Text: {
             const QString text = value.toText();
-            setFieldBytes(i, codePage_ == TCodePage::OEM ? core::toOem(text) : core::toAnsi(text), text);
+            QByteArray bytes = codePage_ == TCodePage::OEM ? core::toOem(text) : core::toAnsi(text);
+            if (fields_[i - 1][11] == 'C') {
+                // A text field takes the bytes as they are, without trailing blanks and control
+                // characters; a longer text takes the general path, which refuses it.
+                qsizetype length = bytes.size();
+                while (length > 0 && static_cast<quint8>(bytes[length - 1]) <= 0x20) --length;
+                if (length <= static_cast<quint8>(fields_[i - 1][16])) {
+                    storeField(i, bytes.constData(), length);
+                    return;
+                }
+            }
+            setFieldBytes(i, std::move(bytes), text);
             return;
         }
         case core::VarType::DateTime: {
             const QDate date = value.toDateTime().date();
             if (fields_[i - 1][11] == 'D') {
                 // Straight from the date: the two-digit window would move years before 1951.
-                if (!date.isValid() || date.year() < 1000 || date.year() > 9999) dataError(i);
-                storeField(i, date.toString(QStringLiteral("yyyyMMdd")).toLatin1());
+                int year = 0, month = 0, day = 0;
+                date.getDate(&year, &month, &day);
+                if (!date.isValid() || year < 1000 || year > 9999) dataError(i);
+                char digits[8];
+                int ymd = year * 10000 + month * 100 + day;
+                for (int d = 7; d >= 0; --d, ymd /= 10) digits[d] = char('0' + ymd % 10);
+                storeField(i, digits, 8);
                 return;
             }
             SetFieldData(i, date.toString(QStringLiteral("dd.MM.yy")));
@@ -645,18 +751,21 @@ void TDbf::SetFieldDataSmart(int i, const core::Variant& value) {
         }
         case core::VarType::Double: {
             const int decimals = static_cast<quint8>(fields_[i - 1][17]);
-            const double scale = std::pow(10.0, decimals);
+            const double scale = powerOfTen(decimals);
             // Halves go to the even neighbour (the default rounding mode).
-            const double rounded = std::nearbyint(value.toDouble() * scale) / scale;
+            const double scaled = std::nearbyint(value.toDouble() * scale);
+            const double rounded = scaled / scale;
             if (!std::isfinite(rounded)) dataError(i);
-            if (storeNumber(i, rounded)) return;
+            if (storeScaled(i, scaled) || storeNumber(i, rounded)) return;
             SetFieldData(i, std::fabs(rounded) >= 1e15 ? QString::number(rounded, 'f', decimals)
                                                        : core::formatFixed(rounded, decimals));
             return;
         }
         case core::VarType::Int32:
             // Exact as a double: the same digits the text path would store.
-            if (storeNumber(i, value.toDouble())) return;
+            if (storeScaled(i, value.toDouble() * powerOfTen(static_cast<quint8>(fields_[i - 1][17]))) ||
+                storeNumber(i, value.toDouble()))
+                return;
             SetFieldData(i, value.toText());
             return;
         default:
@@ -668,17 +777,23 @@ void TDbf::SetFieldDataSmart(int i, const core::Variant& value) {
 
 QDate TDbf::GetDbfDate() const {
     requireOpen("GetDbfDate");
+    if (stampPending_) return today();
     return QDate(static_cast<quint8>(header_[1]) + 1900, static_cast<quint8>(header_[2]),
                  static_cast<quint8>(header_[3]));
 }
 
-void TDbf::SetDbfDate(const QDate& date) {
-    requireOpen("SetDbfDate");
+void TDbf::stampDate(const QDate& date) {
     if (!date.isValid() || date.year() < 1900 || date.year() > 1900 + 255)
         throw ED(QStringLiteral("SetDbfDate: Неверное значение даты"));
     header_[1] = static_cast<char>(date.year() - 1900);
     header_[2] = static_cast<char>(date.month());
     header_[3] = static_cast<char>(date.day());
+}
+
+void TDbf::SetDbfDate(const QDate& date) {
+    requireOpen("SetDbfDate");
+    stampDate(date);
+    stampPending_ = false;
     if (!stream_.writeAt(1, header_.data() + 1, 3))
         throw ED(QStringLiteral("SetDbfDate: Ошибка записи в заголовок файла"));
 }
@@ -694,12 +809,8 @@ void TDbf::SetCodePage(TCodePage cp) {
 
 void TDbf::WriteHeader() {
     requireOpen("WriteHeader");
-    const QDate now = today();
-    if (!now.isValid() || now.year() < 1900 || now.year() > 1900 + 255)
-        throw ED(QStringLiteral("SetDbfDate: Неверное значение даты"));
-    header_[1] = static_cast<char>(now.year() - 1900);
-    header_[2] = static_cast<char>(now.month());
-    header_[3] = static_cast<char>(now.day());
+    stampDate(today());
+    stampPending_ = false;
     QByteArray image(header_.data(), 32);
     for (const Descriptor& d : fields_) image.append(d.data(), 32);
     image += kHeaderEnd;
@@ -714,6 +825,7 @@ void TDbf::EmptyTable() {
     // The records go anyway: the ones not yet written are dropped with them.
     appended_.clear();
     appendedFrom_ = 1;
+    stampPending_ = false;
     recordCount_ = 0;
     recNo_ = 0;
     setRecordCountInImage(0);

@@ -35,6 +35,8 @@ class TDbf : public QObject {
 public:
     // The record buffer's size, and so the longest record a table may have.
     static constexpr int kMaxRecordLength = 4000;
+    // Up to this many decimals a number is stored from its scaled whole value.
+    static constexpr int kExactDecimals = 15;
     // Today's date for the header's date of last update.
     using Clock = std::function<QDate()>;
 
@@ -138,11 +140,20 @@ private:
     // Writes the appended records held in memory, the file's end mark after them and the header with
     // the record count; the failure is the append's.
     void flushAppended();
+    // Puts the date into the header image; raises for a date the header cannot hold.
+    void stampDate(const QDate& date);
     void moveTo(int k);
     // Stores encoded bytes into a field (steps shared by both setters); `shown` is the text for messages.
     void setFieldBytes(int i, QByteArray bytes, const QString& shown);
     // Pads the bytes to the field's size by its type and puts them into the current record.
-    void storeField(int i, QByteArray bytes);
+    void storeField(int i, const QByteArray& bytes);
+    void storeField(int i, const char* data, qsizetype length);
+    // Stores scaled / 10^decimals (scaled a whole number) into a numeric field in the digits the text
+    // path gives that number, without formatting a double; false (nothing stored) where that path is
+    // left to decide: a number of 15 digits or more, more decimals than kExactDecimals, a short field.
+    bool storeScaled(int i, double scaled);
+    // The field offsets within the record, from the field definitions.
+    void layoutFields();
     // Stores a number into a numeric field formatted once, as the text path stores it after its round
     // trip through the text; false (nothing stored) where that path is left to decide or to refuse.
     bool storeNumber(int i, double value);
@@ -161,11 +172,14 @@ private:
     os::FileStream stream_;
     std::array<char, 32> header_{};
     std::vector<Descriptor> fields_;
+    std::vector<int> offsets_;
     std::array<char, kMaxRecordLength> record_{};
     // The records appended and not yet written, from record appendedFrom_ on: an append costs no file
     // access of its own, and the header is written once per batch instead of once per record.
     QByteArray appended_;
     int appendedFrom_ = 1;
+    // A held record was changed: the header's date follows the clock when the records are written.
+    bool stampPending_ = false;
     Clock clock_;
 };
 

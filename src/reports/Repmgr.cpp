@@ -48,9 +48,31 @@ QString dayText(DateTime date) {
 }
 
 void loadWithPeriod(preport::Report& report, const QString& file, DateTime begin, DateTime end) {
-    report.loadTemplate(reportTemplatePath(file));
+    loadReportTemplate(report, reportTemplatePath(file), interfaceLanguage());
     report.setVariable(QStringLiteral("startDate"), dayText(begin));
     report.setVariable(QStringLiteral("endDate"), dayText(end));
+}
+
+// The kinds of the book's lines, printed in the interface language of the report's making.
+enum class BookLine { Penalty, Interest, Increase, Repayment, Redemption, Sale };
+
+QString bookLineName(BookLine kind, int language) {
+    struct Name {
+        BookLine kind;
+        const char16_t* ru;
+        const char16_t* uk;
+    };
+    static const Name names[] = {
+        {BookLine::Penalty, u"Оплата пени", u"Сплата пені"},
+        {BookLine::Interest, u"Оплата процентов", u"Сплата відсотків"},
+        {BookLine::Increase, u"Увеличение основной суммы", u"Збільшення основної суми"},
+        {BookLine::Repayment, u"Погашение основной суммы", u"Погашення основної суми"},
+        {BookLine::Redemption, u"Выкуп", u"Викуп"},
+        {BookLine::Sale, u"Реализация", u"Реалізація"},
+    };
+    for (const Name& n : names)
+        if (n.kind == kind) return QString::fromUtf16(language == 2 ? n.uk : n.ru);
+    return QString();
 }
 
 void setField(data::Dataset& table, const char* name, const Variant& value) {
@@ -65,6 +87,15 @@ QString reportTemplatePath(const QString& fileName) {
 
 int interfaceLanguage() {
     return utl::SettingsFile::readInt(QStringLiteral("LANG_MASTER"), QStringLiteral("interfeyce_lang"), 1);
+}
+
+QString templateLanguage(int language) {
+    return language == 2 ? QStringLiteral("ua") : QString();
+}
+
+void loadReportTemplate(preport::Report& report, const QString& path, int language) {
+    report.setLanguage(templateLanguage(language));
+    report.loadTemplate(path);
 }
 
 // ---- book of operations ---------------------------------------------------------------------------
@@ -141,6 +172,7 @@ void RepBookOps::fillLines(data::Dataset& contracts, data::MemTable& lines) {
     const data::Field& idField = contracts.fieldByName(QStringLiteral("ID"));
     if (idField.isNull()) return;
     const int id = idField.asInteger();
+    const int language = interfaceLanguage();
     auto add = [&lines](const Variant& date, const QString& name, double sum) {
         lines.append();
         setField(lines, "opDate", date);
@@ -160,14 +192,14 @@ void RepBookOps::fillLines(data::Dataset& contracts, data::MemTable& lines) {
         const int perc = intOf(q->fieldByName(QStringLiteral("OP_PERC_SUM")).value());
         const int sum = intOf(q->fieldByName(QStringLiteral("OP_SUM")).value());
         const data::Field& close = q->fieldByName(QStringLiteral("C_CLOSE"));
-        if (penalty != 0) add(date, QStringLiteral("Оплата пени"), penalty / 100.0);
-        if (perc != 0) add(date, QStringLiteral("Оплата процентов"), perc / 100.0);
+        if (penalty != 0) add(date, bookLineName(BookLine::Penalty, language), penalty / 100.0);
+        if (perc != 0) add(date, bookLineName(BookLine::Interest, language), perc / 100.0);
         if (sum < 0) {
-            add(date, QStringLiteral("Увеличение основной суммы"), -sum / 100.0);
+            add(date, bookLineName(BookLine::Increase, language), -sum / 100.0);
         } else if (sum > 0) {
             const bool redeemed =
                 !close.isNull() && close.asDateTime().datePart() == date.toDateTime().datePart();
-            add(date, redeemed ? QStringLiteral("Выкуп") : QStringLiteral("Погашение основной суммы"),
+            add(date, bookLineName(redeemed ? BookLine::Redemption : BookLine::Repayment, language),
                 sum / 100.0);
         }
     }
@@ -179,7 +211,8 @@ void RepBookOps::fillLines(data::Dataset& contracts, data::MemTable& lines) {
         contract->setParam(QStringLiteral("id"), id);
         contract->open();
         const Variant closeDate = contract.getFields(QStringLiteral("CONTRACT_CLOSE"));
-        add(closeDate, QStringLiteral("Реализация"), units(sale.getValue(TolvLogic::TSaleInfo::sSALE_SUM)));
+        add(closeDate, bookLineName(BookLine::Sale, language),
+            units(sale.getValue(TolvLogic::TSaleInfo::sSALE_SUM)));
     }
     lines.first();
 }

@@ -34,6 +34,11 @@ namespace TolvReports {
 QString reportTemplatePath(const QString& fileName);
 // The interface language of the settings file (1 Russian, 2 Ukrainian).
 int interfaceLanguage();
+// The code of the templates' texts in an interface language (preport::Report::setLanguage): "ua" for
+// Ukrainian, empty for the templates' own texts, which are Russian.
+QString templateLanguage(int language);
+// Loads the template into the report with its texts in the interface language (1 or 2).
+void loadReportTemplate(preport::Report& report, const QString& path, int language);
 
 // Every contract opened in the period with one line per money movement of it.
 class RepBookOps {

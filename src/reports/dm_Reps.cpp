@@ -125,7 +125,8 @@ bool TDMReps::showGeneral(core::DateTime begin, core::DateTime end, int filialId
     genReportQuery.setParam(QStringLiteral("END_DATE"), end.datePart());
     genReportQuery.setParam(QStringLiteral("FILIAL_ID"), filialId);
     genReportQuery.open();
-    newGenReport.loadTemplate(reportTemplatePath(QStringLiteral("genReport.prt")));
+    loadReportTemplate(newGenReport, reportTemplatePath(QStringLiteral("genReport.prt")),
+                       interfaceLanguage());
     newGenReport.bindDataset(QStringLiteral("genReportQuery"), genReportQuery);
     return showReportInViewer(newGenReport, true);
 }
@@ -262,7 +263,7 @@ QString TDMReps::exportDepositList(const QString& whereAndOrder) {
 // ---- parcel labels ----------------------------------------------------------------------------------
 
 bool TDMReps::printParcelLabels(int parcelId, fb::Transaction* transaction, std::vector<int> itemIds) {
-    pr.loadTemplate(reportTemplatePath(QStringLiteral("parcelLabels.prt")));
+    loadReportTemplate(pr, reportTemplatePath(QStringLiteral("parcelLabels.prt")), interfaceLanguage());
     q_ParcelLabels.close();
     q_ParcelLabels.setTransaction(transaction);
     QString sql = QStringLiteral(

@@ -16,6 +16,7 @@
 
 #include "Book.h"
 #include "PenaltyContracts.h"
+#include "Repmgr.h"
 #include "dm_Reps.h"
 #include "kv_FormHelpers.h"
 #include "kv_ModalMinimize.h"
@@ -272,7 +273,7 @@ std::unique_ptr<preport::Report> TPenaltyOpsReportForm::makeReport() {
     report->setTitle(language() == ui::kLanguageUkrainian
                          ? QStringLiteral("Нарахування за використання займу")
                          : QStringLiteral("Начисления за пользование займом"));
-    report->loadTemplate(templatePath());
+    loadReportTemplate(*report, templatePath(), language());
     report->bindDataset(QStringLiteral("myDS"), myDS);
     return report;
 }

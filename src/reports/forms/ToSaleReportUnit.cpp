@@ -10,6 +10,7 @@
 #include <map>
 
 #include "PenaltyDirectories.h"
+#include "Repmgr.h"
 #include "dm_Reps.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
@@ -287,7 +288,7 @@ QString TToSaleReportForm::templatePath() {
 std::unique_ptr<preport::Report> TToSaleReportForm::makeReport() {
     auto report = std::make_unique<preport::Report>();
     report->setName(QStringLiteral("ToSaleReport"));
-    report->loadTemplate(templatePath());
+    loadReportTemplate(*report, templatePath(), language());
     report->bindDataset(kListName, DebitorsQuery);
     // The title names the day the list was made for, whatever day it is printed on.
     report->setVariable(QStringLiteral("ListDate"), listDate());

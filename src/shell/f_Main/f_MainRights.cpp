@@ -9,6 +9,7 @@
 #include "U_LoggedUser.h"
 #include "f_Main.h"
 #include "kv_FbDbIni.h"
+#include "kv_FbUtil.h"
 #include "kv_FormHelpers.h"
 #include "kv_MainDb.h"
 #include "platform/dialogs/Dialogs.h"
@@ -90,6 +91,9 @@ void TFMain::reconnectAt(int contractId) {
         if (db.connected()) db.close();
         // The settings stored in the database are read again too: others may have changed them.
         udb::dbIniDropCache();
+        // So are the directory names cached by id: they are read in the interface language of the
+        // moment (a switch of language reconnects) and from the database now opened.
+        udb::getFieldCache(QStringLiteral("!"), QString(), QString(), QString());
         db.open();
     } catch (const std::exception& e) {
         // Nothing may run without the lists: the error, then a new login; its Cancel ends the program.

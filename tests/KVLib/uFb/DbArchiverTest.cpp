@@ -5,17 +5,21 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "kv_Exception.h"
 #include "kv_FbDbArchiver.h"
 #include "kv_FileUtils.h"
+#include "kv_Zipper.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/os/ExitCleanup.h"
 #include "platform/os/Program.h"
 #include "platform/os/Shell.h"
 #include "tests/KVLib/uFb/DbArchiverCheck.h"
@@ -299,6 +303,50 @@ TEST_F(DbArchiverDemoTest, FailuresLeaveNoWorkFileAndTheLiveFileUntouched) {
     }
 }
 
+// Cancelled at any moment, while the backup streams into the restore, once it has ended, while the zip
+// is written or once it is written and read back: no archive, no work file, the live file as it was,
+// and the next backup whole.
+TEST_F(DbArchiverDemoTest, ACancelAtAnyMomentLeavesNoArchiveAndNoWorkFile) {
+    // The backup's own transaction touches the live file's header: its rows are what must not change.
+    const QStringList before = contentsOf(db());
+    struct Row {
+        const char* name;
+        std::function<bool(int percent, const QString& folder)> cancelNow;
+    };
+    const Row rows[] = {
+        {"at the start", [](int, const QString&) { return true; }},
+        {"while the backup streams", [](int percent, const QString&) { return percent >= 1; }},
+        {"once the backup has ended", [](int percent, const QString&) { return percent >= 40; }},
+        {"while the zip is written", [](int percent, const QString&) { return percent >= 81; }},
+        {"once the archive is written",
+         [](int, const QString& folder) {
+             return !QDir(folder).entryList({QStringLiteral("*.zip")}).isEmpty();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir holder;
+        bool cancelled = false;
+        const ZipProgressHook saved = setZipProgressHook([&](ZipTask& task, const QString&, bool& turnComp) {
+            turnComp = false;
+            return task.run([&](int percent) {
+                cancelled = cancelled || row.cancelNow(percent, holder.path());
+                return !cancelled;
+            });
+        });
+        const auto restoreHook = qScopeGuard([&] { setZipProgressHook(saved); });
+        bool turnComp = false;
+        EXPECT_FALSE(DbArchiver(db(), holder.path()).doArchiveDbFile(turnComp));
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(turnComp);
+        EXPECT_EQ(filesIn(holder.path()), QStringList());
+        EXPECT_EQ(contentsOf(db()), before);
+    }
+    bool turnComp = false;
+    EXPECT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));
+    EXPECT_EQ(filesIn(backup_.path()).size(), 1);
+}
+
 // The work folder "tmp" that is the database's own folder, or a link to it: the live file and a file of
 // the work names found there stay, and the archive holds the database whole.
 TEST_F(DbArchiverDemoTest, AWorkFolderThatHoldsTheDatabaseKeepsIt) {
@@ -348,6 +396,52 @@ TEST_F(DbArchiverDemoTest, AnEarlierWorkFolderStays) {
     EXPECT_TRUE(QFileInfo(backup_.filePath(QStringLiteral("tmp"))).isDir());
     EXPECT_TRUE(filesIn(backup_.filePath(QStringLiteral("tmp"))).isEmpty());
     EXPECT_EQ(filesIn(backup_.path()).size(), 2);
+}
+
+// The process ends with exit() while the backup's progress is shown, as the window system's library
+// ends it when its display goes away: the half-written copy of the database, the work folder and the
+// archive being written go with it.
+TEST_F(DbArchiverDemoTest, AnEndOfTheProcessMidBackupLeavesNoWorkFile) {
+    // A child started afresh (the engine's threads do not survive a fork) finds this test's backup
+    // folder in its environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const kFolder = "TOLV_TEST_ARCHIVER_BACKUP";
+    const QByteArray inherited = qgetenv(kFolder);
+    const QString backup = inherited.isEmpty() ? backup_.path() : QString::fromLocal8Bit(inherited);
+    if (inherited.isEmpty()) qputenv(kFolder, backup.toLocal8Bit());
+    const auto unset = qScopeGuard([&] {
+        if (inherited.isEmpty()) qunsetenv(kFolder);
+    });
+    const struct {
+        const char* name;
+        int from;   // percent of the bar: the copy takes it up to 80, the archive from there
+        int times;  // the report at or past it that the process ends at
+    } stages[] = {{"while the copy is written", 1, 1}, {"while the archive is written", 80, 3}};
+    for (const auto& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        const int from = stage.from;
+        const int times = stage.times;
+        EXPECT_EXIT(
+            {
+                // This child's own copy of the suite's database and its own backup folder go when it ends.
+                const os::ExitCleanup ownFolders([this] {
+                    QDir(dir_->path()).removeRecursively();
+                    QDir(backup_.path()).removeRecursively();
+                });
+                setZipProgressHook([from, times](ZipTask& task, const QString&, bool&) {
+                    int seen = 0;
+                    return task.run([from, times, &seen](int percent) {
+                        if (percent >= from && ++seen == times) std::exit(1);
+                        return true;
+                    });
+                });
+                bool turnComp = false;
+                DbArchiver(db(), backup).doArchiveDbFile(turnComp);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), "");
+        EXPECT_TRUE(filesIn(backup).isEmpty()) << filesIn(backup).join(u' ').toStdString();
+    }
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/fb/Error.h"
@@ -29,6 +32,15 @@ protected:
         fb::Service service;
         service.attach();
         ASSERT_TRUE(service.restore(backup, database));
+    }
+    // The table holds that many rows of 80 letters and more, and nothing else.
+    static void fillRows(int rows) {
+        exec(QStringLiteral("delete from T_REC"));
+        exec(QStringLiteral(
+                 "insert into T_REC (ID, NAME, AMOUNT) select first %1 row_number() over (), 'n' || "
+                 "row_number() over () || lpad('', 80, 'x'), 1 from RDB$FIELDS a cross join "
+                 "RDB$FIELDS b")
+                 .arg(rows));
     }
     static core::Variant scalarOn(const QString& database, const QString& sql) {
         fb::Database db(database);
@@ -125,12 +137,76 @@ TEST_F(ServiceBackupTest, RefusedBackupAndRestoreRaiseTheServersText) {
     EXPECT_THROW(again.restore(junk.fileName(), dir.filePath(QStringLiteral("junk.fdb"))), fb::Error);
 }
 
+// A restore fed from a source as the service asks (no backup file): the whole stream in odd pieces gives
+// every row; a stream that ends early, junk, a source that fails and a stop end it without a hang, and
+// the service and the file name serve the next restore.
+TEST_F(ServiceBackupTest, ARestoreReadsItsBackupFromASource) {
+    fillRows(5000);
+    QTemporaryDir dir;
+    const QString fbk = dir.filePath(QStringLiteral("src.fbk"));
+    ASSERT_TRUE(backupTo(fbk));
+    QFile in(fbk);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray stream = in.readAll();
+    const QString copy = dir.filePath(QStringLiteral("src.fdb"));
+    enum class Outcome { Whole, ServerFails, SourceFails, Stopped };
+    struct Row {
+        const char* name;
+        QByteArray stream;
+        qsizetype failAt;    // the source raises once this much was given; -1 never
+        int repliesAllowed;  // -1 no stop
+        Outcome outcome;
+    };
+    const Row rows[] = {
+        {"the whole stream", stream, -1, -1, Outcome::Whole},
+        {"ended at half", stream.left(stream.size() / 2), -1, -1, Outcome::ServerFails},
+        {"junk", QByteArray(100000, 'x'), -1, -1, Outcome::ServerFails},
+        {"the source fails", stream, stream.size() / 3, -1, Outcome::SourceFails},
+        {"stopped", stream, -1, 5, Outcome::Stopped},
+        {"the whole stream again", stream, -1, -1, Outcome::Whole},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qsizetype given = 0;
+        // Pieces of an odd size, never what the service asked for.
+        const fb::Service::Source source = [&](char* buffer, qsizetype max) -> qsizetype {
+            if (row.failAt >= 0 && given >= row.failAt) throw std::runtime_error("the source failed");
+            const qsizetype n = std::min<qsizetype>({max, 7777, row.stream.size() - given});
+            std::copy_n(row.stream.constData() + given, n, buffer);
+            given += n;
+            return n;
+        };
+        int replies = 0;
+        fb::Service service;
+        service.attach();
+        const fb::Service::KeepGoing keepGoing = [&] {
+            return row.repliesAllowed < 0 || ++replies <= row.repliesAllowed;
+        };
+        switch (row.outcome) {
+            case Outcome::Whole:
+                ASSERT_TRUE(service.restore(source, copy, keepGoing));
+                EXPECT_EQ(given, row.stream.size());
+                EXPECT_EQ(scalarOn(copy, QStringLiteral("select count(*) from T_REC")).toInt(), 5000);
+                break;
+            case Outcome::ServerFails:
+                EXPECT_THROW(service.restore(source, copy, keepGoing), fb::Error);
+                break;
+            case Outcome::SourceFails:
+                EXPECT_THROW(service.restore(source, copy, keepGoing), std::runtime_error);
+                break;
+            case Outcome::Stopped:
+                EXPECT_FALSE(service.restore(source, copy, keepGoing));
+                break;
+        }
+        // Whatever the restore left is free to go.
+        if (QFileInfo::exists(copy)) EXPECT_TRUE(QFile::remove(copy));
+    }
+    exec(QStringLiteral("delete from T_REC"));
+}
+
 // Replies of more than 32 KB each: their length is read whole, and the copy has every row.
 TEST_F(ServiceBackupTest, ABackupOfManyLongRepliesRestoresWhole) {
-    exec(QStringLiteral("delete from T_REC"));
-    exec(QStringLiteral(
-        "insert into T_REC (ID, NAME, AMOUNT) select first 20000 row_number() over (), 'n' || row_number() "
-        "over () || lpad('', 80, 'x'), 1 from RDB$FIELDS a cross join RDB$FIELDS b"));
+    fillRows(20000);
     QTemporaryDir dir;
     const QString fbk = dir.filePath(QStringLiteral("big.fbk"));
     ASSERT_TRUE(backupTo(fbk));

@@ -433,6 +433,76 @@ TEST(ReportValues, FormatsAndResolution) {
     }
 }
 
+// A template with texts in a second language prints them when the report asks for it, and its plain
+// texts for any other language; a template without them prints its plain texts whatever is asked.
+TEST(ReportLanguages, TextsOfTheAskedLanguage) {
+    QTemporaryDir dir;
+    const QString both = writeFile(dir, QStringLiteral("both.prt"),
+                                   QStringLiteral(R"(<report title="Книга" title-ua="Книга укр">
+  <variable name="V" value="7"/>
+  <title>
+    <line><cell x="0" width="180">{Итого [V]}<text lang="ua">{Разом [V]}</text></cell></line>
+    <line><cell x="0" width="180">
+      <text lang="ua">{перший<br/>рядок}</text>
+      <text lang="xx">{other}</text>
+    </cell></line>
+    <line><cell x="0" width="180">{только так}</cell></line>
+  </title>
+</report>)"));
+    const QString plain = writeFile(dir, QStringLiteral("plain.prt"), QStringLiteral(R"(<report title="Книга">
+  <title><line><cell x="0" width="180">{Итого}</cell></line></title>
+</report>)"));
+    struct Case {
+        const char* name;
+        QString file;
+        QString language;
+        QStringList shown;
+        QStringList hidden;
+        QString title;
+    };
+    const Case cases[] = {
+        {.name = "plain texts when no language is asked",
+         .file = both,
+         .language = QString(),
+         .shown = {QStringLiteral("{Итого 7}"), QStringLiteral("{только так}")},
+         .hidden = {QStringLiteral("Разом"), QStringLiteral("перший"), QStringLiteral("other")},
+         .title = QStringLiteral("Книга")},
+        {.name = "the language's texts, plain ones where it has none",
+         .file = both,
+         .language = QStringLiteral("ua"),
+         .shown = {QStringLiteral("{Разом 7}"), QStringLiteral("{перший"), QStringLiteral("рядок}"),
+                   QStringLiteral("{только так}")},
+         .hidden = {QStringLiteral("Итого"), QStringLiteral("other")},
+         .title = QStringLiteral("Книга укр")},
+        {.name = "a language the template lacks takes the plain texts",
+         .file = both,
+         .language = QStringLiteral("ru"),
+         .shown = {QStringLiteral("{Итого 7}")},
+         .hidden = {QStringLiteral("Разом"), QStringLiteral("перший")},
+         .title = QStringLiteral("Книга")},
+        {.name = "a template in one language only",
+         .file = plain,
+         .language = QStringLiteral("ua"),
+         .shown = {QStringLiteral("{Итого}")},
+         .hidden = {},
+         .title = QStringLiteral("Книга")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preport::Report report;
+        report.setName(QStringLiteral("languages"));
+        report.setLanguage(c.language);
+        report.loadTemplate(c.file);
+        ASSERT_TRUE(report.prepare());
+        const QString pdf = dir.filePath(QStringLiteral("languages.pdf"));
+        report.savePdf(pdf);
+        const QString text = pdfText(pdf);
+        for (const QString& s : c.shown) EXPECT_TRUE(text.contains(s)) << qPrintable(s + u'\n' + text);
+        for (const QString& s : c.hidden) EXPECT_FALSE(text.contains(s)) << qPrintable(s + u'\n' + text);
+        EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Title")), c.title);
+    }
+}
+
 TEST(ReportErrors, TemplateAndDataErrorsRaise) {
     QTemporaryDir dir;
     preport::Report report;
@@ -487,6 +557,20 @@ TEST(ReportErrors, TemplateAndDataErrorsRaise) {
         {.name = "an endless grid column",
          .body = QStringLiteral("<grid>10 inf</grid>"),
          .error = QStringLiteral("not a size in mm")},
+        {.name = "a text without its language",
+         .body = QStringLiteral("<title>%1</title>").arg(cell.arg(QStringLiteral("a<text>b</text>"))),
+         .error = QStringLiteral("a <text> names its language")},
+        {.name = "two texts in one language",
+         .body = QStringLiteral("<title>%1</title>")
+                     .arg(cell.arg(QStringLiteral("<text lang=\"ua\">b</text><text lang=\"UA\">c</text>"))),
+         .error = QStringLiteral("two texts in language UA")},
+        {.name = "an element inside a text",
+         .body = QStringLiteral("<title>%1</title>")
+                     .arg(cell.arg(QStringLiteral("<text lang=\"ua\"><text lang=\"ru\"/></text>"))),
+         .error = QStringLiteral("a <text> holds text and <br/> only")},
+        {.name = "an unknown element in a cell",
+         .body = QStringLiteral("<title>%1</title>").arg(cell.arg(QStringLiteral("<b>x</b>"))),
+         .error = QStringLiteral("a cell holds text, <br/> and <text lang> only")},
         {.name = "engine's own name",
          .body = QStringLiteral("<variable name=\"Page\"/>"),
          .error = QStringLiteral("engine's own variable")},

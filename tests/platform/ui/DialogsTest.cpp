@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -181,6 +182,29 @@ TEST(DialogsTest, QtBoxIsARealMessageBox) {
         }
     });
     EXPECT_FALSE(ui::askYesNo(QStringLiteral("Закрыть договор?")));
+}
+
+// A message is shown as the text it is: names, paths and template errors that hold "<" are not read as
+// markup, which would swallow or restyle part of them.
+TEST(DialogsTest, TheBoxShowsItsTextAsPlainText) {
+    ui::installQtDialogs();
+    const QString text = QStringLiteral("Клиент <b>Ёжиков</b>: a cell holds text and <br/> only");
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                EXPECT_EQ(box->textFormat(), Qt::PlainText);
+                for (const QLabel* label : box->findChildren<QLabel*>())
+                    if (label->text().contains(QStringLiteral("Ёжиков"))) {
+                        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                        shown = label->text();
+                    }
+                box->button(QMessageBox::Ok)->click();
+            }
+        }
+    });
+    ui::showError(text);
+    EXPECT_EQ(shown, text);
 }
 
 // With Qt's translations of the interface language installed, the standard buttons of a real box

@@ -2,9 +2,12 @@
 // written to a real database and computed by the debt calculation.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ContractRows.h"
 #include "PenaltyContracts.h"
 #include "tests/support/ErrorText.h"
+#include "u_PercCalcBatch.h"
 #include "u_accruals.h"
 
 using core::DateTime;
@@ -160,6 +163,39 @@ TEST_F(AccrualsTest, WithoutExpiryOrCloseTheRefinancingDateIsUnknown) {
     EXPECT_EQ(AccrualsCalcer::calcTermEnd(closed, false), day(2, 4));
     pay(id, day(20, 3), 0, 100);
     EXPECT_EQ(AccrualsCalcer::calcTermEnd(closed, true), day(20, 3).addDays(31));
+}
+
+// 1,500,000.01 unpaid for four years, then a payment: the penalty accrued in the period passes 32 bits,
+// every day's share fits. The period's sums keep it whole, contract by contract and batched, and so does a
+// total over contracts; an accrued debt that cannot be held is an error naming the contract by its number.
+TEST_F(AccrualsTest, PeriodSumsPast32BitsAreKeptWhole) {
+    const int id = newContract({.number = QStringLiteral("Б-77"), .depositSum = 150000001});
+    const DateTime start = day(5, 3);
+    pay(id, start.addDays(1500), 0, 100);
+    // 0.5% a day for the 30 days' term; from day 30, 1% a day of penalty: 1,471 days up to the payment's
+    // day, which counts before it. After the payment the term runs out again at once, and the days after
+    // it are held back.
+    const qint64 penalty = (qint64(1471) * 150000001 + 50) / 100;
+    ASSERT_GT(penalty, INT_MAX);
+    const DateTime end = start.addDays(1510);
+    const Accruals a = accruals(id, start, end);
+    EXPECT_EQ(a.depositSum, 150000001);
+    EXPECT_EQ(a.accrualPercSum, 22500000);
+    EXPECT_EQ(a.accrualPenaltySum, penalty);
+    EXPECT_EQ(a.accrualSum, 22500000 + penalty);
+    EXPECT_EQ(PercCalcBatch(QStringLiteral("select %1 from RDB$DATABASE").arg(id))
+                  .accruals(id, {start, end}, false),
+              a);
+    // Two such contracts in a period's total.
+    EXPECT_EQ((a + a).accrualSum, 2 * (22500000 + penalty));
+    EXPECT_EQ((a + a).accrualPenaltySum, 2 * penalty);
+
+    for (const QString& error : {errorText([&] { AccrualsCalcer::scGetAccruedDebt(id, end, false); }),
+                                 errorText([&] { AccrualsCacher::scGetDebt(nullptr, end, id); })}) {
+        EXPECT_TRUE(error.contains(QStringLiteral("по договору № Б-77 ")) &&
+                    error.contains(QString::number(penalty)))
+            << error.toStdString();
+    }
 }
 
 TEST(AccrualsSplit, SharesFollowTheCreditsAndTheLastTakesTheRest) {

@@ -4,6 +4,7 @@
 // number of contracts.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "ContractRows.h"
@@ -49,52 +50,71 @@ using PercCalcBatchProperty = ContractSuite;
 
 TEST_F(PercCalcBatchProperty, EqualsTheContractByContractFigures) {
     Generator gen(79);
+    struct Ask {
+        int id, firstDay;
+        utl::DateUtl::DateInterval period;
+        int date;
+        bool ignoreState;
+        // The figures of a replay from the contract date, with no checkpoint stored.
+        AccrualsCalcer::Accruals coldAccruals;
+        DebtSums coldDebt;
+    };
     std::vector<std::pair<int, int>> contracts;  // id, first day
     for (int n = 0; n < 40; ++n) {
         int firstDay = 0;
         const int id = gen.contract(n, firstDay);
         contracts.emplace_back(id, firstDay);
     }
-    // The engine stores checkpoints as it runs: the cold pass drops them before every contract-by-contract
-    // figure, the warm pass stores them all first, so that both sides read the same rows. In the cold pass
-    // every figure of the debt, the days overdue included, is also the same from the checkpoints the cold
-    // figure wrote.
+    std::vector<Ask> asks;
+    for (const auto& [id, firstDay] : contracts) {
+        for (int k = 0; k < 4; ++k) {
+            const int p0 = firstDay + gen.pick(-20, 150);
+            const int p1 = p0 + gen.pick(0, 60);
+            const int date = firstDay + gen.pick(-5, 220);
+            for (const bool ignoreState : {false, true})
+                asks.push_back({id, firstDay, {DateTime(p0), DateTime(p1)}, date, ignoreState, {}, {}});
+        }
+    }
+    // The engine stores checkpoints as it runs. The cold pass drops them before every contract-by-contract
+    // figure; the warm pass stores them all first, as a report over the contracts' whole terms does
+    // (calcAccruals ignoring the state), and then every figure, the days overdue included, is the cold
+    // one, contract by contract and batched.
     const QString set = madeFrom(contracts.front().first);
     int checked = 0;
     for (const bool warm : {false, true}) {
         if (warm) {
             for (const auto& [id, firstDay] : contracts) {
+                PercCalcOperations::scClearOperationDebts(id);
                 const TPenaltyContractInfo contract(id, nullptr);
                 AccrualsCalcer::calcAccruals(contract, {DateTime(firstDay), DateTime(firstDay)}, true);
             }
         }
         const PercCalcBatch batch(set);
         ASSERT_EQ(batch.size(), contracts.size());
-        for (const auto& [id, firstDay] : contracts) {
-            const TPenaltyContractInfo contract(id, nullptr);
-            for (int k = 0; k < 4; ++k) {
-                const int p0 = firstDay + gen.pick(-20, 150);
-                const int p1 = p0 + gen.pick(0, 60);
-                const int date = firstDay + gen.pick(-5, 220);
-                for (const bool ignoreState : {false, true}) {
-                    SCOPED_TRACE(testing::Message() << "warm " << warm << ", contract " << id << ", period "
-                                                    << p0 - firstDay << ".." << p1 - firstDay << ", date "
-                                                    << date - firstDay << ", ignoreState " << ignoreState);
-                    const utl::DateUtl::DateInterval period{DateTime(p0), DateTime(p1)};
-                    if (!warm) PercCalcOperations::scClearOperationDebts(id);
-                    EXPECT_EQ(batch.accruals(id, period, ignoreState),
-                              AccrualsCalcer::calcAccruals(contract, period, ignoreState));
-                    if (!warm) PercCalcOperations::scClearOperationDebts(id);
-                    const DebtSums single = PercCalc(id, nullptr).getDebt(DateTime(date), ignoreState, false);
-                    EXPECT_EQ(batch.debt(id, DateTime(date), ignoreState), single);
-                    if (!warm) {
-                        EXPECT_EQ(PercCalc(id, nullptr).getDebt(DateTime(date), ignoreState, false), single)
-                            << "from the checkpoints the cold run wrote";
-                    }
-                    ++checked;
-                    if (HasFailure()) return;
-                }
+        for (Ask& a : asks) {
+            SCOPED_TRACE(testing::Message() << "warm " << warm << ", contract " << a.id << ", period "
+                                            << a.period.begin.dayNumber() - a.firstDay << ".."
+                                            << a.period.end.dayNumber() - a.firstDay << ", date "
+                                            << a.date - a.firstDay << ", ignoreState " << a.ignoreState);
+            const TPenaltyContractInfo contract(a.id, nullptr);
+            if (!warm) PercCalcOperations::scClearOperationDebts(a.id);
+            const AccrualsCalcer::Accruals accruals =
+                AccrualsCalcer::calcAccruals(contract, a.period, a.ignoreState);
+            EXPECT_EQ(batch.accruals(a.id, a.period, a.ignoreState), accruals);
+            if (!warm) PercCalcOperations::scClearOperationDebts(a.id);
+            const DebtSums single = PercCalc(a.id, nullptr).getDebt(DateTime(a.date), a.ignoreState, false);
+            EXPECT_EQ(batch.debt(a.id, DateTime(a.date), a.ignoreState), single);
+            if (!warm) {
+                a.coldAccruals = accruals;
+                a.coldDebt = single;
+                EXPECT_EQ(PercCalc(a.id, nullptr).getDebt(DateTime(a.date), a.ignoreState, false), single)
+                    << "from the checkpoints the cold run wrote";
+            } else {
+                EXPECT_EQ(accruals, a.coldAccruals) << "accruals from the stored checkpoints";
+                EXPECT_EQ(single, a.coldDebt) << "debt from the stored checkpoints";
             }
+            ++checked;
+            if (HasFailure()) return;
         }
     }
     EXPECT_GE(checked, 600);
@@ -134,7 +154,9 @@ TEST_F(PercCalcBatchProperty, DebtAfterAnOperationEqualsTheBoundedCalculation) {
     }
     const QString set = madeFrom(contracts.front());
     int checked = 0;
-    // Cold: no checkpoints on either side; warm: the bounded calculations have stored theirs first.
+    std::map<int, DebtSums> coldDebts;  // by operation
+    // Cold: no checkpoints on either side; warm: a run to a late day has stored them first, and the figures
+    // are the cold ones.
     for (const bool warm : {false, true}) {
         for (const int id : contracts) {
             PercCalcOperations::scClearOperationDebts(id);
@@ -158,11 +180,11 @@ TEST_F(PercCalcBatchProperty, DebtAfterAnOperationEqualsTheBoundedCalculation) {
                 const std::optional<DebtSums> primed = batch.debtAfter(id, op.toInt(), date, false);
                 ASSERT_TRUE(primed);
                 const DebtSums bounded = PercCalc(&contract, &operation).getDebt(date, false, false);
-                // The days overdue depend on where a run starts (see above); the sums never do.
-                EXPECT_EQ(primed->base, bounded.base);
-                EXPECT_EQ(primed->perc, bounded.perc);
-                EXPECT_EQ(primed->penalty, bounded.penalty);
-                EXPECT_EQ(primed->storage, bounded.storage);
+                EXPECT_EQ(*primed, bounded);
+                if (warm) {
+                    EXPECT_EQ(bounded, coldDebts.at(op.toInt())) << "from the stored checkpoints";
+                }
+                coldDebts.emplace(op.toInt(), bounded);
                 if (!warm) PercCalcOperations::scClearOperationDebts(id);
                 ++checked;
                 if (HasFailure()) return;

@@ -92,9 +92,11 @@ Generated generate(std::mt19937& rng, int firstOpId, const Draws& draws = {}) {
 // Keeps what a run writes, as the operation rows would.
 class MemoryCheckpoints : public CheckpointSink {
 public:
-    explicit MemoryCheckpoints(std::vector<OpRow> rows) : rows(std::move(rows)) {}
+    // offset: the index in rows of the run's first row.
+    explicit MemoryCheckpoints(std::vector<OpRow> rows, std::size_t offset = 0)
+        : rows(std::move(rows)), offset(offset) {}
     void updateOperationDebt(std::size_t row, const OpItem& item) override {
-        OpRow& r = rows[row];
+        OpRow& r = rows[offset + row];
         // A figure past the stored columns' 32 bits is not stored (the database's sink refuses it).
         for (const qint64 figure : {item.perc.sum, item.storage.sum, item.penalty.sum})
             if (figure < INT_MIN || figure > INT_MAX) return;
@@ -105,6 +107,7 @@ public:
         r.restPenalty = int(item.penalty.sum);
     }
     std::vector<OpRow> rows;
+    std::size_t offset;
 };
 
 struct Sums {
@@ -258,6 +261,90 @@ TEST(PercCalcProperty, SkippingAheadKeepsTheEventsAndTheLastDay) {
         }
         // The shortcut does step over days: most day snapshots are gone.
         EXPECT_LT(skipped * 4, replayed) << c.name;
+    }
+}
+
+Sums debtOf(const Snapshot& s) {
+    return {s.base, s.accruals[0], s.accruals[8], s.accruals[4]};
+}
+
+// A run as the engine plans it for the asked day: the rows from the contract date to the end, the later
+// ones only for the first day they mark; a run editing a row ends on its non-calculated days.
+struct Shape {
+    int asked;
+    int tailDays;
+    int bounding;  // index of the row being edited, -1: none
+};
+
+Outcome engineRun(const Generated& g, const std::vector<OpRow>& rows, const Shape& shape, bool shortcuts,
+                  std::vector<OpRow>* stored = nullptr) {
+    RunRequest request;
+    request.to = request.end = shape.asked;
+    request.begin = g.terms.contractDate;
+    request.tailDays = shape.tailDays;
+    if (shape.bounding >= 0) {
+        const OpRow& edited = rows[shape.bounding];
+        request.boundingOpId = edited.opId;
+        request.hasBoundingDate = true;
+        request.boundingDate = edited.date;
+        request.tailDays = edited.nonCalcDays;
+    }
+    request.skipAhead = request.startAtCheckpoint = shortcuts;
+    const auto first = std::lower_bound(rows.begin(), rows.end(), request.begin,
+                                        [](const OpRow& r, int d) { return r.date < d; });
+    const auto last =
+        std::upper_bound(first, rows.end(), request.end, [](int d, const OpRow& r) { return d < r.date; });
+    request.unseenMarksFrom = firstMarkedDay(last, rows.end());
+    const std::vector<OpRow> runRows(first, last);
+    MemoryCheckpoints sink(rows, std::size_t(first - rows.begin()));
+    std::vector<OpItem> items;
+    PercCalcState state(g.terms, &g.rates, runRows, request, stored ? &sink : nullptr);
+    state.run(items);
+    if (stored) *stored = sink.rows;
+    Outcome outcome{{}, snapshotOf(items.back()), debtDaysOf(g.terms, items), items.size()};
+    for (const OpItem& item : items) {
+        if (item.opId != -1 || item.termExpired || item.graceOver) outcome.events.push_back(snapshotOf(item));
+    }
+    return outcome;
+}
+
+// Whichever run stored the checkpoints (to any day, ending on a sale's days not counted, editing a row),
+// every later run gives the figures, the days overdue included, of a run that finds none.
+TEST(PercCalcProperty, ACheckpointIsTheSameWhicheverRunStoredIt) {
+    std::mt19937 rng(100);
+    for (int n = 0; n < 1500; ++n) {
+        const Generated g = generate(rng, 1);
+        std::vector<Shape> shapes;
+        std::vector<int> days = g.askedDays;
+        days.push_back(g.terms.contractDate + 400);
+        for (const int asked : days) {
+            shapes.push_back({asked, 0, -1});
+            if (g.tailDays > 0 || g.bounding >= 0) shapes.push_back({asked, g.tailDays, g.bounding});
+        }
+        std::vector<Outcome> cold;
+        for (const Shape& s : shapes) cold.push_back(engineRun(g, g.rows, s, false));
+        for (const Shape& writer : shapes) {
+            std::vector<OpRow> stored;
+            engineRun(g, g.rows, writer, true, &stored);
+            for (std::size_t k = 0; k < shapes.size(); ++k) {
+                const Shape& reader = shapes[k];
+                SCOPED_TRACE(testing::Message()
+                             << "contract " << n << ", stored to day " << writer.asked - g.terms.contractDate
+                             << " (tail " << writer.tailDays << ", edited " << writer.bounding
+                             << "), asked day " << reader.asked - g.terms.contractDate << " (tail "
+                             << reader.tailDays << ", edited " << reader.bounding << ")");
+                const Outcome replay = engineRun(g, stored, reader, false);
+                EXPECT_EQ(replay.events, cold[k].events);
+                EXPECT_EQ(replay.last, cold[k].last);
+                EXPECT_EQ(replay.debtDays, cold[k].debtDays) << "days overdue";
+                const Outcome fast = engineRun(g, stored, reader, true);
+                // (A run that skips ahead keeps the figures of the last day, not how many days it charged.)
+                EXPECT_EQ(debtOf(fast.last), debtOf(cold[k].last))
+                    << "skipping ahead from the last checkpoint";
+                EXPECT_EQ(fast.debtDays, cold[k].debtDays) << "days overdue, skipping ahead";
+                if (HasFailure()) return;
+            }
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/ErrorText.h"
 #include "u_PercCalc.h"
 #include "u_PercCalcBatch.h"
+#include "u_accruals.h"
 
 using core::DateTime;
 using namespace contracttest;
@@ -110,6 +111,20 @@ Made make(const ContractSpec& c, const std::vector<Payment>& payments) {
     for (const Payment& p : payments) made.opIds.push_back(newPayment(made.contractId, c.start, p));
     return made;
 }
+
+// A case's contract made, the operation it edits loaded (when it names one) and the day it asks.
+struct Arranged {
+    Arranged(const ContractSpec& contract, const std::vector<Payment>& payments, int askedDay,
+             std::optional<int> edited)
+        : made(make(contract, payments)), asked(contract.start.addDays(askedDay)) {
+        if (edited) bounding.emplace(made.opIds[*edited], true);
+    }
+    const Op* op() const { return bounding ? &*bounding : nullptr; }
+
+    Made made;
+    std::optional<Op> bounding;
+    DateTime asked;
+};
 
 DebtSums sumsOf(const OpItem& item) {
     return DebtSums{item.base, int(item.perc.sum), int(item.penalty.sum), int(item.storage.sum), -1};
@@ -330,11 +345,10 @@ TEST_F(PercCalcTest, DebtOnADate) {
     };
     for (const DebtCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Made made = make(c.contract, c.payments);
-        std::optional<Op> bounding;
-        if (c.bounding) bounding.emplace(made.opIds[*c.bounding], true);
-        const Op* op = bounding ? &*bounding : nullptr;
-        const DateTime asked = c.contract.start.addDays(c.askedDay);
+        const Arranged arranged(c.contract, c.payments, c.askedDay, c.bounding);
+        const Made& made = arranged.made;
+        const Op* op = arranged.op();
+        const DateTime asked = arranged.asked;
 
         EXPECT_EQ(PercCalc(made.contractId, op).getDebt(asked, false, false), c.expected);
         EXPECT_EQ(PercCalc(made.contractId, op).getDebt(asked, false, false), c.expected)
@@ -349,11 +363,19 @@ TEST_F(PercCalcTest, DebtOnADate) {
 // out exact; one that does not is an error naming the contract in every path, never a wrapped number.
 TEST_F(PercCalcTest, AFigurePast32BitsIsAnErrorNamingTheContract) {
     const Made made = make({.depositSum = 150000001, .start = day(10, 1, 2024)}, {{.day = 10, .perc = 100}});
-    const DateTime fits = day(10, 1, 2024).addDays(30 + 1399);
     // The payment of day 10 leaves 100 of the term's interest unpaid and gives a checkpoint to start at.
-    const DebtSums expected{150000001, 22499900, 2100000014, 0, 1400};
+    const DateTime fits = day(10, 1, 2024).addDays(30 + 1315);
+    const DebtSums expected{150000001, 22499900, 1974000013, 0, 1316};
+    // Every figure fits, their total (2,272,499,915) does not: it is shown as well.
+    const DateTime totalPast = day(10, 1, 2024).addDays(30 + 1399);
     const DateTime past = day(1, 1, 2030);
-    const QString error = QStringLiteral("(код %1)").arg(made.contractId);
+    // Named as the contract list shows it.
+    const QString error =
+        QStringLiteral("договору № %1 ")
+            .arg(scalar(
+                     QStringLiteral("select CONTRACT_NUM as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                         .arg(made.contractId))
+                     .toText());
     for (const bool checkpoint : {false, true}) {
         SCOPED_TRACE(checkpoint ? "from the checkpoint" : "cold");
         const auto cold = [&] {
@@ -365,13 +387,19 @@ TEST_F(PercCalcTest, AFigurePast32BitsIsAnErrorNamingTheContract) {
                 .arg(made.contractId));
         EXPECT_EQ(PercCalc(made.contractId, nullptr).getDebt(fits, false, false), expected);
         EXPECT_EQ(batch.debt(made.contractId, fits, false), expected);
-        cold();
-        const QString single =
-            tolvtest::errorText([&] { PercCalc(made.contractId, nullptr).getDebt(past, false, false); });
-        EXPECT_TRUE(single.contains(error)) << single.toStdString();
-        const QString batched = tolvtest::errorText([&] { batch.debt(made.contractId, past, false); });
-        EXPECT_TRUE(batched.contains(error)) << batched.toStdString();
+        for (const DateTime& date : {totalPast, past}) {
+            SCOPED_TRACE(date.dayNumber());
+            cold();
+            const QString single =
+                tolvtest::errorText([&] { PercCalc(made.contractId, nullptr).getDebt(date, false, false); });
+            EXPECT_TRUE(single.contains(error)) << single.toStdString();
+            const QString batched = tolvtest::errorText([&] { batch.debt(made.contractId, date, false); });
+            EXPECT_TRUE(batched.contains(error)) << batched.toStdString();
+        }
     }
+    EXPECT_TRUE(tolvtest::errorText([&] {
+                    PercCalc(made.contractId, nullptr).getDebt(totalPast, false, false);
+                }).contains(QStringLiteral(" 2272499915 ")));
 }
 
 TEST_F(PercCalcTest, ADateBeforeTheContractIsZeroAndNotCached) {
@@ -475,6 +503,105 @@ TEST_F(PercCalcTest, CheckpointsAreWrittenUsedAndCleared) {
     EXPECT_FALSE(hasCheckpoint(made.opIds[1]));
     EXPECT_EQ(PercCalc(made.contractId, nullptr).getDebt(kStart.addDays(20), false, true), day20);
     EXPECT_TRUE(hasCheckpoint(made.opIds[1]));
+}
+
+// The rests after an operation are stored as its checkpoint only where every run counts the days up to
+// it alike. A run whose end (the put-on-sale day and its days not counted, a closing day marked as not
+// counted), whose operation being edited, or whose missing later operation counts them otherwise
+// computes them and leaves the checkpoint alone: each figure, the days overdue included, is the same
+// cold, from checkpoints stored by any other run, and batched.
+TEST_F(PercCalcTest, ACheckpointIsTheSameWhicheverRunStoredIt) {
+    struct Case {
+        const char* name;
+        ContractSpec contract;
+        std::vector<Payment> payments;
+        int askedDay;
+        std::optional<int> writerDay;  // the run that stores the checkpoints first: the debt on that day,
+                                       // else the accruals over the whole term ignoring the state
+        std::optional<int> bounding;   // index of the payment being edited
+    };
+    // A contract the batch suite generated (seed 79, contract 28), its dollar indexation left out: on sale
+    // since its last payment's day, the last four days not counted.
+    const ContractSpec seed79{
+        .terms = QStringLiteral(
+            "PENALTY_DAYS = 43, DEPOSIT_PERC = 351, PENALTY_PERC = 289, SUBJECT_PRICE = 1787330, "
+            "EXCEED_DAYS = 5, IS_PRIV_IN_EXCEED = 1, IS_PENAL_FROM_RET_SUM = 1, MIN_ACCRUAL_DAYS = 2, "
+            "STORAGE_TYPE = 0, STORAGE_VAL = 91, IS_STORAGE_START_W_PEN = 1"),
+        .depositSum = 1006621,
+        .start = day(28, 2, 2011),
+        .state = csONSALE,
+        .toSale = std::pair(111, 4)};
+    const std::vector<Payment> seed79Payments = {
+        {.day = 7, .perc = 4591, .storage = 375, .penalty = 19},
+        {.day = 11, .perc = 1533, .storage = 925, .penalty = 1274},
+        {.day = 13, .sum = -30311, .perc = 6895, .storage = 847, .penalty = 1390},
+        {.day = 36, .sum = -46807, .perc = 2733, .storage = 902, .penalty = 988},
+        {.day = 88, .perc = 4178, .storage = 851, .penalty = 1149},
+        {.day = 98, .perc = 581, .storage = 960, .penalty = 1374},
+        {.day = 111, .perc = 7851, .storage = 762, .penalty = 105}};
+    const std::vector<Case> cases = {
+        {"seed 79, contract 28: a payment on the put-on-sale day", seed79, seed79Payments, 172},
+        {"sold: a payment among the put-on-sale day's days not counted",
+         {.state = csSALED, .closeDay = 45, .toSale = std::pair(40, 3)},
+         {{.day = 20, .perc = 5000}, {.day = 38, .perc = 10000, .penalty = 500}},
+         60},
+        // Right after a payment, the first accrual step charges the penalty left unpaid a day: on the last
+        // day of a run it comes before the day's payment, in a longer run after it.
+        {"on sale: a payment on the put-on-sale day marked as not counted",
+         {.state = csONSALE, .toSale = std::pair(40, 0)},
+         {{.day = 39, .perc = 1000}, {.day = 40, .perc = 15000, .nonCalcDays = 1}},
+         50},
+        {"closed on a payment's day marked as not counted",
+         {.state = csCLOSED, .closeDay = 35},
+         {{.day = 34, .perc = 1000},
+          {.day = 35, .sum = 100000, .perc = 15000, .penalty = 5000, .nonCalcDays = 1}},
+         50},
+        {"a later payment's days not counted reach back, asked between them",
+         {},
+         {{.day = 40, .perc = 15000}, {.day = 41, .perc = 500, .nonCalcDays = 3}},
+         40,
+         60},
+        {"the same, stored by the run between them and asked later",
+         {},
+         {{.day = 40, .perc = 15000}, {.day = 41, .perc = 500, .nonCalcDays = 3}},
+         60,
+         40},
+        {"edited: its days not counted reach back over a payment",
+         {},
+         {{.day = 40, .perc = 15000}, {.day = 41, .perc = 500, .nonCalcDays = 3}},
+         45,
+         60,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Arranged arranged(c.contract, c.payments, c.askedDay, c.bounding);
+        const Made& made = arranged.made;
+        const Op* op = arranged.op();
+        const DateTime asked = arranged.asked;
+        const QString set = QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                                .arg(made.contractId);
+        auto batched = [&] {
+            const PercCalcBatch batch(set);
+            return op ? *batch.debtAfter(made.contractId, made.opIds[*c.bounding], asked, false)
+                      : batch.debt(made.contractId, asked, false);
+        };
+
+        PercCalcOperations::scClearOperationDebts(made.contractId);
+        const DebtSums cold = batched();
+        EXPECT_EQ(PercCalc(made.contractId, op).getDebt(asked, false, false), cold) << "cold";
+        PercCalcOperations::scClearOperationDebts(made.contractId);
+        if (c.writerDay) {
+            PercCalc(made.contractId, nullptr).getDebt(c.contract.start.addDays(*c.writerDay), false, false);
+        } else {
+            const TPenaltyContractInfo contract(made.contractId, nullptr);
+            AccrualsCalcer::calcAccruals(contract, {c.contract.start, c.contract.start}, true);
+            // A run over the whole term stores every operation's.
+            for (const int opId : made.opIds) EXPECT_TRUE(hasCheckpoint(opId));
+        }
+        EXPECT_EQ(PercCalc(made.contractId, op).getDebt(asked, false, false), cold) << "from the checkpoints";
+        EXPECT_EQ(batched(), cold) << "batched from the checkpoints";
+    }
 }
 
 TEST_F(PercCalcTest, AStoredCheckpointWins) {

@@ -7,7 +7,9 @@
 #include "DumpRows.h"
 #include "PenaltyContracts.h"
 #include "PenaltyOperations.h"
+#include "tests/src/contracts/GeneratedContracts.h"
 #include "u_PercCalc.h"
+#include "u_accruals.h"
 
 namespace {
 
@@ -211,6 +213,84 @@ TEST_F(DataDumpTest, OperationsCarryTheDebtLeftAfterEach) {
                         debt.perc / 100.0 - (paid.isNull() ? 0 : paid.asFloat()), 0.001);
         }
     }
+}
+
+// Generated contracts of every kind and end, their checkpoints stored first by runs of every sort (the
+// debt on some day, the accruals over the whole term ignoring the state, a calculation bounded by an
+// operation): each operation's row carries the debt a bounded calculation from scratch gives.
+TEST_F(DataDumpTest, DebtsAfterOperationsAreTheBoundedFiguresFromScratch) {
+    const int b = branch();
+    contracttest::Generator gen(79);
+    std::vector<int> contracts;
+    for (int n = 0; n < 200; ++n) {
+        int firstDay = 0;
+        contracts.push_back(gen.contract(n, firstDay));
+        const int id = contracts.back();
+        // One branch for the unload; a dollar contract keeps its own branch's rates out of it alike on
+        // both sides.
+        sql(QStringLiteral(
+                "update PENALTY_CONTRACTS set FILIAL_ID = %1, CONTRACT_NUM = 'G-%2' where CONTRACT_ID = %2")
+                .arg(b)
+                .arg(id));
+        const QStringList ops =
+            contracttest::tableRows(
+                QStringLiteral("select OP_ID from PENALTY_OPERATIONS where DEPOSIT_ID = %1 "
+                               "order by OP_DATE, OP_ID")
+                    .arg(id))
+                .split(u';', Qt::SkipEmptyParts);
+        switch (n % 3) {
+            case 0:
+                // The debts on the eve of each operation, in order: each run ends before the next
+                // operation and stores the rests of the earlier ones.
+                for (const QString& opId : ops) {
+                    const TolvLogic::TPenaltyOperationInfo op(opId.toInt(), true);
+                    const DateTime date = op.GetField(QStringLiteral("OP_DATE"), false).toDateTime();
+                    TolvLogic::PercCalc(id, nullptr).getDebt(date.addDays(-1), false, false);
+                }
+                TolvLogic::PercCalc(id, nullptr).getDebt(DateTime(firstDay + gen.pick(0, 150)), false, false);
+                break;
+            case 1: {
+                const TolvLogic::TPenaltyContractInfo contract(id, nullptr);
+                TolvLogic::AccrualsCalcer::calcAccruals(contract, {DateTime(firstDay), DateTime(firstDay)},
+                                                        true);
+                break;
+            }
+            default:
+                if (!ops.isEmpty()) {
+                    const TolvLogic::TPenaltyOperationInfo op(ops[gen.pick(0, int(ops.size()) - 1)].toInt(),
+                                                              true);
+                    TolvLogic::PercCalc(id, &op).getDebt(DateTime(firstDay + gen.pick(0, 150)), false, false);
+                }
+        }
+    }
+    DumpOperations ops(kKey);
+    ops.reset();
+    loadInto(ops, b, day(1, 1, 2010), day(1, 1, 2013));
+    data::Dataset& t = *ops.getDataSet();
+    int checked = 0;
+    const auto hundredths = [&t](const char* debt, const char* paid) {
+        const data::Field& p = t.fieldByName(QLatin1String(paid));
+        return qRound64((t.fieldByName(QLatin1String(debt)).asFloat() + (p.isNull() ? 0.0 : p.asFloat())) *
+                        100);
+    };
+    for (t.first(); !t.eof(); t.next()) {
+        const int contract = t.fieldByName(QStringLiteral("ID_CONTR")).asInteger();
+        const int opId = t.fieldByName(QStringLiteral("ID_OP")).asInteger();
+        SCOPED_TRACE(testing::Message() << "contract " << contract << ", operation " << opId);
+        TolvLogic::PercCalcOperations::scClearOperationDebts(contract);
+        const TolvLogic::TPenaltyContractInfo info(contract, nullptr);
+        const TolvLogic::TPenaltyOperationInfo op(opId, true);
+        const TolvLogic::DebtSums debt =
+            TolvLogic::PercCalc(&info, &op)
+                .getDebt(t.fieldByName(QStringLiteral("OP_DATE")).asDateTime(), false, false);
+        EXPECT_EQ(hundredths("DBT_SUM", "PAY_SUM"), debt.base);
+        EXPECT_EQ(hundredths("DBT_PRC", "PAY_PRC"), debt.perc);
+        EXPECT_EQ(hundredths("DBT_STRG", "PAY_STRG"), debt.storage);
+        EXPECT_EQ(hundredths("DBT_PEN", "PAY_PEN"), debt.penalty);
+        ++checked;
+        if (HasFailure()) return;
+    }
+    EXPECT_GE(checked, 100);
 }
 
 TEST_F(DataDumpTest, SalesAndDebtsAtTheEndOfThePeriod) {

@@ -1,6 +1,8 @@
 // The file layout of a new table, field definitions, and how values are stored in the fields, read back
 // by dbfread as well as by the component.
 #include <QJsonArray>
+#include <cmath>
+#include <random>
 
 #include "DbfFixture.h"
 #include "DbfRead.h"
@@ -350,6 +352,64 @@ TEST_F(DbfFieldsTest, ValuesOfEveryKindAreRoundedAndWrittenByTheField) {
         int offset = 1;
         for (int f = 1; f < i; ++f) offset += t->GetFieldSize(f);
         EXPECT_EQ(record(1).mid(offset, t->GetFieldSize(i)), c.stored);
+    }
+}
+
+// A number is stored in the digits the platform's fixed format gives the value rounded to the field's
+// decimals: checked for numbers of every magnitude below the 15 digits, both signs, halves and
+// neighbours of halves, whole numbers and doubles, in fields of 0 to 6 decimals.
+TEST_F(DbfFieldsTest, NumbersOfEveryMagnitudeAreStoredInTheirFixedDigits) {
+    const std::vector<int> decimals = {0, 1, 2, 3, 4, 6};
+    std::vector<tolvtest::FieldDef> defs;
+    std::vector<QByteArray> names;
+    for (int d : decimals) names.push_back("N" + QByteArray::number(d));
+    for (size_t f = 0; f < decimals.size(); ++f)
+        defs.push_back({names[f].constData(), TFLDType::bfNumber, 20, decimals[f]});
+    auto t = create(defs, TCodePage::ANSI);
+    // The digits as the fixed format writes them, with the file's point.
+    const auto expected = [](double value, int d) {
+        const double scale = std::pow(10.0, d);
+        const double rounded = std::nearbyint(value * scale) / scale;
+        QString text = core::formatFixed(rounded, d);
+        if (d > 0) text.replace(core::formats().decimalSeparator, u'.');
+        return QByteArray(20 - text.size(), ' ') + text.toLatin1();
+    };
+    std::mt19937_64 random(20240531);
+    std::vector<core::Variant> values = {0.0,   -0.0,  0.5,    -0.5,  0.005,         0.015,
+                                         2.675, 1.005, -1.005, 0.125, 999999999.995, 99999999999999.0,
+                                         1e-7,  123,   -123,   0,     2147483647};
+    for (int n = 0; n < 3000; ++n) {
+        const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-7, 14)(random));
+        const double v = (random() % 2 ? -1 : 1) * magnitude;
+        values.push_back(v);
+        // Neighbours of a half of the last decimal, where rounding turns.
+        const double half = (std::floor(v * 100) + 0.5) / 100;
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(half);
+        values.push_back(static_cast<int>(random() % 2000001) - 1000000);
+    }
+    int k = 0;
+    for (const core::Variant& value : values) {
+        t->Append();
+        ++k;
+        for (size_t f = 0; f < decimals.size(); ++f) {
+            // A number that takes more than the field is refused, never stored: only the others count.
+            if (std::fabs(value.toDouble()) * std::pow(10.0, decimals[f]) >= 1e15) continue;
+            t->SetFieldDataSmart(static_cast<int>(f) + 1, value);
+        }
+        t->Post();
+    }
+    t->Close();
+    k = 0;
+    for (const core::Variant& value : values) {
+        ++k;
+        SCOPED_TRACE(QString::number(value.toDouble(), 'g', 17).toStdString());
+        const QByteArray stored = record(k);
+        for (size_t f = 0; f < decimals.size(); ++f) {
+            if (std::fabs(value.toDouble()) * std::pow(10.0, decimals[f]) >= 1e15) continue;
+            ASSERT_EQ(stored.mid(1 + 20 * static_cast<int>(f), 20), expected(value.toDouble(), decimals[f]))
+                << decimals[f] << " decimals";
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "PenaltyContracts.h"
+#include "PenaltyDirectories.h"
 #include "WinMain.h"
 #include "f_LangMaster.h"
 #include "f_Main.h"
@@ -357,8 +358,20 @@ TEST_F(LanguageSwitchTest, SwitchingToUkrainianRetranslatesReconnectsAndIsKeptFo
     bool shown = false;
     tolvtest::onMainWindow([&](TolvMain::TFMain& w) {
         shown = true;
+        // Names read by id are cached: the ones read in Russian must not outlive the switch.
+        const int listedType =
+            w.ContractsDS->dataSet()->findField(QStringLiteral("DEPOSIT_TYPE"))->asInteger();
+        const QString typeSql =
+            QStringLiteral("select NAME from DEPOSIT_TYPES_LANGS where ID_REC = %1 and ID_LANG = %2");
+        const QString storageSql =
+            QStringLiteral("select NAME from STORAGE_TYPES_LANGS where ID_REC = 1 and ID_LANG = %1");
+        EXPECT_EQ(TolvLogic::TDepositTypes::scGetName(listedType), nameIn(typeSql.arg(listedType).arg(1)));
+        EXPECT_EQ(TolvLogic::StorageTypes::scGetName(1), nameIn(storageSql.arg(1)));
+        ASSERT_NE(nameIn(typeSql.arg(listedType).arg(1)), nameIn(typeSql.arg(listedType).arg(2)));
         steps.clear();
         w.NLang_ukr->trigger();
+        EXPECT_EQ(TolvLogic::TDepositTypes::scGetName(listedType), nameIn(typeSql.arg(listedType).arg(2)));
+        EXPECT_EQ(TolvLogic::StorageTypes::scGetName(1), nameIn(storageSql.arg(2)));
         // Last, the services of the contract the list stands on.
         const int contract = w.ContractsDS->dataSet()->findField(QStringLiteral("CONTRACT_ID"))->asInteger();
         EXPECT_GT(contract, 0);

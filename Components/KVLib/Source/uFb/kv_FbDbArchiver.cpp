@@ -6,6 +6,11 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "kv_Exception.h"
 #include "kv_FbUtil.h"
@@ -15,6 +20,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Service.h"
+#include "platform/os/ExitCleanup.h"
 
 namespace ufb {
 
@@ -59,6 +65,95 @@ void attachReader(fb::Service& service, const QString& connectionPath) {
     udb::tryActivateSs(service, udb::sessionSysdbaPassword(), 3, &accepted);
     udb::sessionSysdbaPassword() = accepted;
 }
+
+// The backup's stream handed from the thread that reads it to the restore that reads it back: pieces
+// queued up to a bound, so that the backup runs ahead of the restore without holding the whole stream.
+class BackupPipe {
+public:
+    // The backup was stopped because the restore side gave up.
+    struct Stopped : std::exception {};
+
+    // On the backup's thread: waits for room; the piece is dropped once the restore side stopped.
+    void put(const char* data, qsizetype size) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || queued_ < kBound; });
+        if (stopped_) return;
+        pieces_.emplace_back(data, size);
+        queued_ += size;
+        received_ += size;
+        changed_.notify_all();
+    }
+    // On the backup's thread: the end of the stream, or the failure that ended it.
+    void close(std::exception_ptr failure) {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        failure_ = std::move(failure);
+        changed_.notify_all();
+    }
+    // On the restore's side: at most max bytes, waiting for them; 0 at the end of the stream. The
+    // backup's failure is raised here.
+    qsizetype take(char* buffer, qsizetype max) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return closed_ || !pieces_.empty(); });
+        if (failure_) std::rethrow_exception(failure_);
+        if (pieces_.empty()) return 0;
+        qsizetype given = 0;
+        while (given < max && !pieces_.empty()) {
+            const QByteArray& front = pieces_.front();
+            const qsizetype n = std::min(max - given, front.size() - frontTaken_);
+            std::copy_n(front.constData() + frontTaken_, n, buffer + given);
+            given += n;
+            frontTaken_ += n;
+            if (frontTaken_ == front.size()) {
+                queued_ -= front.size();
+                pieces_.pop_front();
+                frontTaken_ = 0;
+            }
+        }
+        changed_.notify_all();
+        return given;
+    }
+    // On the restore's side, once it is whole: waits for the backup's end and raises its failure, so that
+    // a copy counts only when both ended well.
+    void awaitEnd() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return closed_; });
+        if (failure_) std::rethrow_exception(failure_);
+    }
+    // On the restore's side: no more pieces are wanted; the backup stops at its next reply.
+    void stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        pieces_.clear();
+        changed_.notify_all();
+    }
+    bool stopped() const {
+        const std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+    bool ended() const {
+        const std::lock_guard lock(mutex_);
+        return closed_;
+    }
+    qint64 received() const {
+        const std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+private:
+    // Enough for the backup to keep going while the restore writes; bounded, whatever the database.
+    static constexpr qsizetype kBound = 32 << 20;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<QByteArray> pieces_;
+    qsizetype frontTaken_ = 0;
+    qsizetype queued_ = 0;
+    qint64 received_ = 0;
+    bool closed_ = false;
+    bool stopped_ = false;
+    std::exception_ptr failure_;
+};
 
 // Whether the two paths name one file, through links and "..": the work copy must never be the live one.
 bool isSameFile(const QString& candidate, const QString& live) {
@@ -135,19 +230,18 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     const QString ownDir = own.path();
     // As open as the work folder itself: with a server, the server's own user writes the work files.
     if (own.isValid()) QFile::setPermissions(ownDir, QFileInfo(work).permissions());
-    const QString backupFile = ownDir + u'/' + baseName(dbFile_) + QStringLiteral(".fbk");
     const QString copy = ownDir + u'/' + QFileInfo(dbFile_).fileName();
     const auto removeWork = [&] {
         if (!own.isValid()) return;
-        QFile::remove(backupFile);
         QFile::remove(copy);
         QDir().rmdir(ownDir);
         if (!hadWork) QDir().rmdir(work);
     };
-    // Every way out removes what this call made, and the work folder when it made it and it is empty.
-    auto cleanup = qScopeGuard(removeWork);
-    if (!own.isValid() || isSameFile(copy, dbFile_) || isSameFile(backupFile, dbFile_) ||
-        QFileInfo::exists(copy) || QFileInfo::exists(backupFile)) {
+    // Every way out removes what this call made, and the work folder when it made it and it is empty:
+    // the end of the process too (the display lost while the copy's progress is shown), or a copy of
+    // the whole database would stay behind in the work folder.
+    os::ExitCleanup cleanup(removeWork);
+    if (!own.isValid() || isSameFile(copy, dbFile_) || QFileInfo::exists(copy)) {
         throw utl::KVException(QString::fromLatin1(kSection), 3,
                                u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
     }
@@ -165,39 +259,39 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     const qint64 dbSize = std::max<qint64>(1, QFileInfo(dbFile_).size());
     const Zipper::Prepare makeCopy = [&](const ZipTask::Progress& progress) {
         try {
-            QFile out(backupFile);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                throw utl::KVException(QString::fromLatin1(kSection), 3,
-                                       u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
-            }
-            qint64 written = 0;
-            bool writeFailed = false;
-            // The backup's stream is smaller than the file; half the copy's bar goes to it.
-            const bool backedUp = reader.backup(
-                dbFile_,
-                [&](const char* data, qsizetype size) {
-                    writeFailed = writeFailed || out.write(data, size) != size;
-                    written += size;
-                },
-                [&] {
-                    return !writeFailed &&
-                           progress(static_cast<int>(std::min<qint64>(50, written * 50 / dbSize)));
-                });
-            out.close();
-            if (writeFailed) {
-                throw utl::KVException(QString::fromLatin1(kSection), 3,
-                                       u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
-            }
-            if (!backedUp) return false;
+            // The backup runs on a thread of its own while the restore reads its stream as it comes:
+            // the two overlap, and no backup file is written in between.
+            BackupPipe pipe;
+            std::thread pump([&] {
+                try {
+                    const bool done = reader.backup(
+                        dbFile_, [&](const char* data, qsizetype size) { pipe.put(data, size); },
+                        [&] { return !pipe.stopped(); });
+                    pipe.close(done ? nullptr : std::make_exception_ptr(BackupPipe::Stopped()));
+                } catch (...) {
+                    pipe.close(std::current_exception());
+                }
+            });
+            // Every way out stops the backup, if it still runs, and waits for its thread.
+            const auto joined = qScopeGuard([&] {
+                pipe.stop();
+                pump.join();
+            });
             // The program's own engine writes the copy under SYSDBA: the server writes no file here.
             fb::Service restorer;
             restorer.attach();
-            int replies = 0;
-            const bool restored = restorer.restore(backupFile, copy, [&] {
-                ++replies;
-                return progress(50 + std::min(49, replies / 4));
-            });
-            QFile::remove(backupFile);
+            int repliesAfter = 0;
+            // The backup's stream is smaller than the file: half the copy's bar goes to it.
+            const bool restored = restorer.restore(
+                [&](char* buffer, qsizetype max) { return pipe.take(buffer, max); }, copy,
+                [&] {
+                    if (!pipe.ended())
+                        return progress(
+                            static_cast<int>(std::min<qint64>(50, pipe.received() * 50 / dbSize)));
+                    ++repliesAfter;
+                    return progress(50 + std::min(49, repliesAfter / 4));
+                });
+            if (restored) pipe.awaitEnd();
             return restored && progress(100);
         } catch (const fb::Error& e) {
             throw serviceFailed(e, __LINE__);

@@ -2,11 +2,14 @@
 
 #include <zip.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <memory>
 
 #include "platform/core/Exception.h"
+#include "platform/os/ExitCleanup.h"
 
 namespace {
 
@@ -18,6 +21,19 @@ ZipProgressHook& progressHook() {
 [[noreturn]] void raiseZip(const QString& what, const QString& archive, zip_error_t* error) {
     throw core::Exception(
         QStringLiteral("%1 %2: %3").arg(what, archive, QString::fromLocal8Bit(zip_error_strerror(error))));
+}
+
+// The files libzip writes an archive into before it renames the one to the archive's name: the name,
+// a dot and six characters, beside it.
+QStringList closingFiles(const QString& archiveName) {
+    const QFileInfo target(archiveName);
+    const QString prefix = target.fileName() + u'.';
+    QStringList files;
+    for (const QFileInfo& f :
+         QDir(target.absolutePath())
+             .entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden))
+        files << f.absoluteFilePath();
+    return files;
 }
 
 struct ZipCloser {
@@ -55,7 +71,13 @@ public:
             QFile::remove(archive_);
             throw core::Exception(QStringLiteral("The archive %1 does not read back whole").arg(archive_));
         }
-        return progress(100);
+        // A cancel at the very end is a cancel too: no archive stays behind a result that says none was
+        // written.
+        if (!progress(100)) {
+            QFile::remove(archive_);
+            return false;
+        }
+        return true;
     }
 
 private:
@@ -129,13 +151,25 @@ bool Zipper::writeArchive(const QString& srcFile, const QString& archiveName,
         },
         nullptr, &callbacks);
     // The archive is written to a file of its own beside the target and renamed at the end, so a
-    // failed or cancelled close leaves nothing behind once discarded.
+    // failed or cancelled close leaves nothing behind once discarded. The end of the process meanwhile
+    // (a lost display ends it from inside the progress) would leave that file: it goes then too.
+    const QStringList before = closingFiles(archiveName);
+    const os::ExitCleanup partial([&] {
+        for (const QString& f : closingFiles(archiveName))
+            if (!before.contains(f)) QFile::remove(f);
+    });
     if (zip_close(archive.get()) < 0) {
         if (callbacks.cancelled) return false;
         raiseZip(QStringLiteral("Cannot write"), archiveName, zip_get_error(archive.get()));
     }
     archive.release();
-    return !callbacks.cancelled;
+    // A cancel answered to the last report comes once the archive is already in place: it goes, as
+    // the result says none was written.
+    if (callbacks.cancelled) {
+        QFile::remove(archiveName);
+        return false;
+    }
+    return true;
 }
 
 bool Zipper::verifyArchive(const QString& archiveName, const QString& entryName, qint64 size) {

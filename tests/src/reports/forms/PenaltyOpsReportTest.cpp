@@ -230,6 +230,40 @@ TEST_F(PenaltyOpsReport, PrintingCalculatesThePeriodTheWindowShows) {
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
+// The printout speaks the language the window was made in.
+TEST_F(PenaltyOpsReport, ThePrintoutSpeaksTheInterfaceLanguage) {
+    QDir().mkpath(QFileInfo(TPenaltyOpsReportForm::templatePath()).path());
+    QFile::remove(TPenaltyOpsReportForm::templatePath());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLV_SOURCE_DIR "/resources/reports/percCalc.prt"),
+                            TPenaltyOpsReportForm::templatePath()));
+    const struct {
+        int language;
+        QStringList shown, hidden;
+    } cases[] = {
+        {ui::kLanguageRussian,
+         {"Начисления за пользование займом", "Договор № 1/24", "Клиент:", "Возврат", "Дата печати:"},
+         {"Нарахування", "Договір", "Клієнт", "Повернення", "Дата друку"}},
+        {ui::kLanguageUkrainian,
+         {"Нарахування за використання займу", "Договір № 1/24", "Клієнт:", "Повернення", "Дата друку:"},
+         {"Начисления", "Договор №", "Клиент:", "Возврат", "Дата печати"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Form::setLanguage(c.language);
+        tolvtest::StartRecorder starts;
+        TPenaltyOpsReportForm form(nullptr);
+        form.setContract(ids().open);
+        form.FormShow();
+        form.PrintButton->click();
+        ASSERT_EQ(starts.lines.size(), 1) << boxes.texts().join(u'|').toStdString();
+        const auto m = QRegularExpression(QStringLiteral("\"([^\"]+\\.pdf)\"$")).match(starts.lines[0]);
+        ASSERT_TRUE(m.hasMatch()) << starts.lines[0].toStdString();
+        const QString text = preporttest::pdfText(m.captured(1));
+        for (const QString& s : c.shown) EXPECT_TRUE(text.contains(s)) << qPrintable(s + u'\n' + text);
+        for (const QString& s : c.hidden) EXPECT_FALSE(text.contains(s)) << qPrintable(s + u'\n' + text);
+    }
+}
+
 TEST_F(PenaltyOpsReport, ThePickerSwitchesTheContractOnlyWhenARowIsPicked) {
     TPenaltyOpsReportForm form(nullptr);
     form.setContract(ids().open);

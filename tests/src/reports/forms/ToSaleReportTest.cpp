@@ -31,6 +31,16 @@ using TolvReports::TToSaleReportForm;
 // The date the list is asked for.
 const DateTime kListDate = day(1, 3, 2010);
 
+// The text of the one printout the viewer was started on; empty, with a failure, when there was none.
+QString printedText(const tolvtest::StartRecorder& starts) {
+    EXPECT_EQ(starts.lines.size(), 1);
+    if (starts.lines.size() != 1) return QString();
+    const auto m =
+        QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$")).match(starts.lines[0]);
+    EXPECT_TRUE(m.hasMatch()) << starts.lines[0].toStdString();
+    return m.hasMatch() ? preporttest::pdfText(m.captured(1)) : QString();
+}
+
 struct OnSale {
     const char* number;
     int branch;                      // 2 or 3
@@ -287,11 +297,7 @@ TEST_F(ToSaleReport, ThePrintButtonTitlesThePrintoutWithTheDateChosenInTheWindow
     ASSERT_EQ(form.listDate(), chosen);
     QTest::mouseClick(form.ToSaleReportBtn, Qt::LeftButton);
 
-    ASSERT_EQ(starts.lines.size(), 1);
-    const auto m =
-        QRegularExpression(QStringLiteral("^\"/bin/true\" \"([^\"]+\\.pdf)\"$")).match(starts.lines[0]);
-    ASSERT_TRUE(m.hasMatch()) << starts.lines[0].toStdString();
-    const QString text = preporttest::pdfText(m.captured(1));
+    const QString text = printedText(starts);
     EXPECT_TRUE(text.contains(QStringLiteral("Залоги к реализации на 20.02.2010"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("01.03.2010")));
     EXPECT_FALSE(text.contains(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
@@ -299,6 +305,35 @@ TEST_F(ToSaleReport, ThePrintButtonTitlesThePrintoutWithTheDateChosenInTheWindow
     EXPECT_TRUE(text.contains(QStringLiteral("витрина")));
     EXPECT_FALSE(text.contains(QStringLiteral("в день списка")));
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// The printout speaks the language the window was made in: its title, heads and branch rows.
+TEST_F(ToSaleReport, ThePrintoutSpeaksTheInterfaceLanguage) {
+    const QString shipped = TToSaleReportForm::templatePath();
+    tolvtest::OwnSettingsFile settings("[Reports]\nVIEWER=/bin/true\n");
+    QDir().mkpath(QFileInfo(TToSaleReportForm::templatePath()).path());
+    ASSERT_TRUE(QFile::copy(shipped, TToSaleReportForm::templatePath()));
+    const struct {
+        int language;
+        QStringList shown, hidden;
+    } cases[] = {
+        {ui::kLanguageRussian,
+         {"Залоги к реализации на 01.03.2010", "Наименование", "Примечание", "Филиал №", "МОЛ"},
+         {"Застави", "Найменування", "Примітка", "Філія №", "МВО"}},
+        {ui::kLanguageUkrainian,
+         {"Застави до реалізації на 01.03.2010", "Найменування", "Примітка", "Філія №", "МВО"},
+         {"Залоги", "Наименование", "Примечание", "Филиал №", "МОЛ"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Form::setLanguage(c.language);
+        tolvtest::StartRecorder starts;
+        TToSaleReportForm form(nullptr, kListDate);
+        QTest::mouseClick(form.ToSaleReportBtn, Qt::LeftButton);
+        const QString text = printedText(starts);
+        for (const QString& s : c.shown) EXPECT_TRUE(text.contains(s)) << qPrintable(s + u'\n' + text);
+        for (const QString& s : c.hidden) EXPECT_FALSE(text.contains(s)) << qPrintable(s + u'\n' + text);
+    }
 }
 
 TEST_F(ToSaleReport, TheWindowSpeaksTheInterfaceLanguage) {

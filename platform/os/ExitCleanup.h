@@ -1,0 +1,38 @@
+#pragma once
+// Work to undo however the process ends. A scope removes what it made half-way when it is left, but a
+// library may end the process with exit() from deep inside a call (the window system's library does so
+// when its display goes away), and then no scope is left: the cleanups still registered then run from
+// the process's exit handlers, newest first.
+//
+//   os::ExitCleanup cleanup([&] { QFile::remove(partial); });
+//   ... write partial, rename it ...
+//   cleanup.dismiss();
+
+#include <functional>
+
+namespace os {
+
+class ExitCleanup {
+public:
+    explicit ExitCleanup(std::function<void()> undo);
+    // Runs the undo unless dismissed.
+    ~ExitCleanup();
+    ExitCleanup(const ExitCleanup&) = delete;
+    ExitCleanup& operator=(const ExitCleanup&) = delete;
+
+    // The work is done: nothing to undo on any way out.
+    void dismiss();
+
+private:
+    friend void runExitCleanups();
+    std::function<void()> undo_;
+    bool registered_ = false;  // guarded by the registry's lock
+};
+
+// Runs and forgets every registered cleanup, newest first; what the exit handler calls. A cleanup that
+// raises is passed over: the others still run.
+void runExitCleanups();
+// How many cleanups are registered now.
+int pendingExitCleanups();
+
+}  // namespace os
