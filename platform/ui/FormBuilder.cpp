@@ -1,8 +1,12 @@
 #include "platform/ui/FormBuilder.h"
 
+#include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "platform/ui/Form.h"
@@ -10,7 +14,7 @@
 
 namespace ui {
 
-FormBuilder::FormBuilder(Form& form) : parent_(&form), texts_(&form.translations()) {}
+FormBuilder::FormBuilder(Form& form) : parent_(&form), texts_(&form.translations()), form_(&form) {}
 
 FormBuilder::FormBuilder(QWidget* owner, Translations& texts) : parent_(owner), texts_(&texts) {}
 
@@ -49,6 +53,46 @@ QGroupBox* FormBuilder::groupBox(const char* name, const QString& ru, const QStr
     auto* g = make<QGroupBox>(name);
     caption(g, "title", ru, uk);
     return g;
+}
+
+QAction* FormBuilder::action(const char* name, const QString& ru, const QString& uk, QMenu* menu) const {
+    auto* a = new QAction(menu ? static_cast<QObject*>(menu) : parent_);
+    setName(a, name);
+    caption(a, "text", ru, uk);
+    if (menu) {
+        menu->addAction(a);
+    } else {
+        parent_->addAction(a);
+    }
+    return a;
+}
+
+FormBuilder::Foot FormBuilder::foot(QBoxLayout* layout, const FootSpec& spec) const {
+    Foot foot;
+    if (spec.note) {
+        foot.note = make<QPlainTextEdit>(spec.note);
+        // Tab leaves the note, as in the other fields; three lines show.
+        foot.note->setTabChangesFocus(true);
+        foot.note->setFixedHeight(foot.note->fontMetrics().lineSpacing() * 3 + 12);
+        layout->addWidget(label(spec.noteRu, spec.noteUk));
+        layout->addWidget(foot.note);
+    }
+    if (spec.print) {
+        foot.print = groupBox(spec.print, QStringLiteral("Печать"), QStringLiteral("Друк"));
+        if (spec.printList) {
+            spec.printList->setMaximumHeight(90);
+            (new QVBoxLayout(foot.print))->addWidget(spec.printList);
+        }
+        layout->addWidget(foot.print);
+    }
+    foot.ok = button(spec.ok, spec.okRu, spec.okUk);
+    foot.cancel = button(spec.cancel, QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
+    layout->addLayout(buttonRow({foot.ok, foot.cancel}));
+    if (form_) {
+        form_->setDefaultButton(foot.ok);
+        form_->setCancelButton(foot.cancel);
+    }
+    return foot;
 }
 
 int FormBuilder::rows(QGridLayout* grid, std::initializer_list<Row> rows, int firstRow, int column) const {

@@ -1,7 +1,8 @@
 #pragma once
 // Builds a window's controls in its layout step: children created under their component names, labels,
 // buttons, check boxes and group boxes whose texts (in both interface languages) go to the window's
-// table of texts, rows of labelled fields in a grid, rows of controls and rows of buttons. It only
+// table of texts, rows of labelled fields in a grid, rows of controls and rows of buttons, named actions
+// and menu items, and the foot of an editing window (note, documents to print, OK and Cancel). It only
 // creates and places; texts that follow data, wiring and loading are the window's other steps.
 
 #include <QGridLayout>
@@ -10,11 +11,15 @@
 #include <initializer_list>
 #include <utility>
 
+class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLayout;
+class QMenu;
 class QObject;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -31,7 +36,7 @@ public:
     FormBuilder(QWidget* owner, Translations& texts);
 
     // The same texts, the children made inside another parent (a panel, a group box).
-    FormBuilder in(QWidget* parent) const { return FormBuilder(parent, *texts_); }
+    FormBuilder in(QWidget* parent) const { return FormBuilder(parent, *texts_, form_); }
     QWidget* parent() const { return parent_; }
 
     // A child of the parent under the component name; the arguments come before the parent, as Qt's
@@ -58,6 +63,32 @@ public:
     QCheckBox* checkBox(const char* name, const QString& ru, const QString& uk) const;
     QGroupBox* groupBox(const char* name, const QString& ru, const QString& uk) const;
 
+    // A named action with a translated text: an item at the end of the menu, or, without a menu, an
+    // action of the parent, whose shortcut then works while the window is active.
+    QAction* action(const char* name, const QString& ru, const QString& uk, QMenu* menu = nullptr) const;
+
+    // The foot of an editing window, one under the other: the note under its label, the list of
+    // documents to print in its "Печать" group, and the OK and Cancel buttons at the right end, which
+    // Enter and Esc click on a ui::Form.
+    struct FootSpec {
+        const char* note = nullptr;  // the note's name; no note without one
+        QString noteRu = QStringLiteral("Примечание");
+        QString noteUk = QStringLiteral("Примітка");
+        const char* print = nullptr;   // the print group's name
+        QWidget* printList = nullptr;  // the documents to print, put in the group
+        const char* ok = nullptr;
+        QString okRu;
+        QString okUk;
+        const char* cancel = nullptr;
+    };
+    struct Foot {
+        QPlainTextEdit* note = nullptr;
+        QGroupBox* print = nullptr;
+        QPushButton* ok = nullptr;
+        QPushButton* cancel = nullptr;
+    };
+    Foot foot(QBoxLayout* layout, const FootSpec& spec) const;
+
     // One labelled field: the label's texts and the field beside it.
     struct Row {
         QWidget* field;
@@ -74,10 +105,13 @@ public:
     static QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons);
 
 private:
+    FormBuilder(QWidget* owner, Translations& texts, Form* form)
+        : parent_(owner), texts_(&texts), form_(form) {}
     static void setName(QObject* object, const char* name);
 
     QWidget* parent_;
     Translations* texts_;
+    Form* form_ = nullptr;  // the window whose Enter and Esc buttons the foot sets, when it is a ui::Form
 };
 
 }  // namespace ui

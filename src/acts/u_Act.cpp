@@ -96,7 +96,6 @@ const kvtr::Text kActTexts[] = {
     {"u_Act.ActSubjsGold.initFields.ehGridEditButtonClick.Exception",
      u"Невозможно загрузить данные по записи из справочника цен на драг.металлы id=",
      u"Неможливо завантажити дані за записом з довідника цін на дорог.метали id="},
-    {"field.FILIAL", u"Филиал", u"Філія"},
     {"field.NUM", u"Номер", u"Номер"},
     {"u_Act.Acts.initFields.NUM_PARCEL", u"Посылка", u"Посилка"},
     {"field.SUBJTYPE", u"Тип залога", u"Тип застави"},
@@ -148,15 +147,11 @@ void lockActRow(int actId, fb::Transaction* transaction) {
         q->setParam(QStringLiteral("ID"), actId);
         q->open();
         if (!q->eof() && (q->field(0)->asInteger() == 1 || !q->field(1)->isNull()))
-            throw core::Exception(kvtr::tr("u_Act.Act.scDelete.locked",
-                                           u"Акт включён в посылку или передан в центральный офис: удалить "
-                                           u"его нельзя."));
+            throw core::Exception(actTable("u_Act.Act.scDelete.locked"));
     } catch (const fb::Error& e) {
         if (e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
             e.hasGdsCode(fb::gds::Deadlock))
-            throw core::Exception(kvtr::tr("u_Act.Act.busy",
-                                           u"Акт сейчас изменяется на другом рабочем месте. "
-                                           u"Ничего не изменено: повторите позже."));
+            throw core::Exception(actTable("u_Act.Act.busy"));
         throw;
     }
 }
@@ -359,8 +354,10 @@ bool Act::scGetWareTo(int actId) {
         .isNull();
 }
 
+constinit const kvtr::Texts actTable{kActTexts};
+
 std::vector<std::pair<QString, QString>> actsTexts(int language) {
-    std::vector<std::pair<QString, QString>> texts = kvtr::textsIn(kActTexts, language);
+    std::vector<std::pair<QString, QString>> texts = actTable.in(language);
     // The debtor list's texts.
     const std::vector<std::pair<QString, QString>> debtors = actContractsTexts(language);
     texts.insert(texts.end(), debtors.begin(), debtors.end());

@@ -20,6 +20,7 @@
 #include "kv_DBRecord.h"
 #include "kv_QueryWrapper.h"
 #include "kv_RxMemWrapper.h"
+#include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "u_Commission.h"
@@ -451,5 +452,7 @@ std::vector<std::pair<QString, QString>> actContractsTexts(int language);
 
 // The texts of the act units in the interface language (1 Russian, 2 Ukrainian), for the translator.
 std::vector<std::pair<QString, QString>> actsTexts(int language);
+// The act units' table of texts: actTable("key") in the interface language.
+extern const kvtr::Texts actTable;
 
 }  // namespace TolvLogic

@@ -36,10 +36,12 @@ int intOf(const data::Field& field) {
     return field.isNull() ? 0 : field.asInteger();
 }
 
+constexpr kvtr::Texts actContractsTable{kActContractsTexts};
+
 }  // namespace
 
 std::vector<std::pair<QString, QString>> actContractsTexts(int language) {
-    return kvtr::textsIn(kActContractsTexts, language);
+    return actContractsTable.in(language);
 }
 
 ActContracts::ActContracts(AccrualsCacher* cache, fb::Transaction* transaction)
@@ -227,8 +229,8 @@ void ActContracts::initalOpen() {
 
     // The second computes each contract's debt once, into the cache the filter and the grid then read.
     const std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
-    progress->init(tr("u_Act.ActContracts.initalOpen.fProgress", u"Поиск должников"),
-                   static_cast<int>(ids.size()), true);
+    progress->init(actContractsTable("u_Act.ActContracts.initalOpen.fProgress"), static_cast<int>(ids.size()),
+                   true);
     try {
         for (int id : ids) {
             if (id != 0) AccrualsCacher::scGetDebt(cache_, actDate_, id, getTransaction());

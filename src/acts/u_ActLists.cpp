@@ -5,16 +5,16 @@
 #include "kv_DbGridUtl.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
-#include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Query.h"
 #include "u_Act.h"
+#include "u_Parcel.h"
+#include "u_filials.h"
 
 namespace TolvLogic {
 
 using core::Variant;
-using kvtr::tr;
 
 namespace {
 
@@ -102,18 +102,17 @@ void Acts::initFields() {
     addStringField(QStringLiteral("NUM_PARCEL"), 80);
     getDataSet()->onCalcFields = [this](data::Dataset& ds) { calcFields(ds); };
 
-    addColumnEh(kFILIAL, 40, tr("field.FILIAL", u"Филиал"), noSortMarker).sortExpression =
+    addColumnEh(kFILIAL, 40, filialTable("field.FILIAL"), noSortMarker).sortExpression =
         QStringLiteral("f.NUMBER");
-    addColumnEh(kNUM, 40, tr("field.NUM", u"Номер"), noSortMarker);
-    addColumnEh(QStringLiteral("NUM_PARCEL"), 40, tr("u_Act.Acts.initFields.NUM_PARCEL", u"Посылка"),
+    addColumnEh(kNUM, 40, actTable("field.NUM"), noSortMarker);
+    addColumnEh(QStringLiteral("NUM_PARCEL"), 40, actTable("u_Act.Acts.initFields.NUM_PARCEL"), noSortMarker);
+    addColumnEh(QStringLiteral("ACT_DATE"), 100, actTable("field.DATE"), noSortMarker);
+    addColumnEh(QStringLiteral("SUBJTYPE"), 100, actTable("field.SUBJTYPE"), noSortMarker).sortExpression =
+        QStringLiteral("dt.NAME");
+    addColumnEh(QStringLiteral("WARE_FROM"), 100, parcelTable("u_Parcel.ParcelSubjGold.initFields.WARE_FROM"),
                 noSortMarker);
-    addColumnEh(QStringLiteral("ACT_DATE"), 100, tr("field.DATE", u"Дата"), noSortMarker);
-    addColumnEh(QStringLiteral("SUBJTYPE"), 100, tr("field.SUBJTYPE", u"Тип залога"), noSortMarker)
-        .sortExpression = QStringLiteral("dt.NAME");
-    addColumnEh(QStringLiteral("WARE_FROM"), 100,
-                tr("u_Parcel.ParcelSubjGold.initFields.WARE_FROM", u"Склад хранения"), noSortMarker);
-    addColumnEh(QStringLiteral("WARE_TO"), 110,
-                tr("u_Parcel.ParcelSubjGold.initFields.WARE_TO", u"Склад назначения"), noSortMarker);
+    addColumnEh(QStringLiteral("WARE_TO"), 110, parcelTable("u_Parcel.ParcelSubjGold.initFields.WARE_TO"),
+                noSortMarker);
 }
 
 void Acts::calcFields(data::Dataset& ds) {
@@ -131,7 +130,7 @@ void Acts::calcFields(data::Dataset& ds) {
         ds.fieldByName(QStringLiteral("WARE_FROM"))
             .setValue(ds.fieldByName(QStringLiteral("WARE_FROM1")).value());
         ds.fieldByName(QStringLiteral("WARE_TO"))
-            .setValue(toCentralOffice ? Variant(tr("field.cen_office", u"Центральный офис"))
+            .setValue(toCentralOffice ? Variant(actTable("field.cen_office"))
                                       : ds.fieldByName(QStringLiteral("WARE_TO1")).value());
     }
 }
@@ -228,8 +227,7 @@ void Acts4export::initFields() {
         std::make_unique<data::Field>(data::DataType::Boolean, 0, data::FieldKind::Calculated), kIS_EXPORT);
     choice->setRequired(true);
     if (centralOffice_) {
-        addColumnEh(kIS_EXPORT, 40, tr("u_ExportImport.Exporter.exportToFile.fProgress", u"Экспорт"),
-                    noSortMarker)
+        addColumnEh(kIS_EXPORT, 40, actTable("u_ExportImport.Exporter.exportToFile.fProgress"), noSortMarker)
             .checkBox = true;
     }
     getDataSet()->onCalcFields = [this](data::Dataset& ds) { calcFields(ds); };
@@ -293,9 +291,7 @@ void Acts4export::setPeriodFilter(int branchId, core::DateTime first, core::Date
 
 bool Acts4export::checkGivenActs() const {
     if (chosenIds_.empty()) return true;
-    QString text = tr("u_Act.Acts4export.checkGivenActs.str",
-                      u"После экспорта данных об актах, передаваемых в ЦО, редактирование этих актов будет "
-                      u"запрещено.\nАкты, передаваемые в ЦО:\n ");
+    QString text = actTable("u_Act.Acts4export.checkGivenActs.str");
     for (int id : chosenIds_) {
         ufb::AutoQuery q(QStringLiteral("select NUM from ACT where ID = :ID"), getTransaction());
         q->setParam(QStringLiteral("ID"), id);
@@ -303,7 +299,7 @@ bool Acts4export::checkGivenActs() const {
         text += QStringLiteral("     №") + (q->eof() ? QString::number(id) : q->field(0)->value().toText()) +
                 u'\n';
     }
-    text += tr("u_Act.Acts4export.checkGivenActs.str2", u"Подтвердите экспорт информации.");
+    text += actTable("u_Act.Acts4export.checkGivenActs.str2");
     return ui::askYesNo(text);
 }
 

@@ -202,7 +202,7 @@ void ActSubjs::loadFromDB() {
         bulk_ = false;
         totalsOn_ = true;
     });
-    loadFromDataSet(*q.get(), true, tr("u_Act.ActSubjs.loadFromDB", u"Загрузка предметов залога"));
+    loadFromDataSet(*q.get(), true, actTable("u_Act.ActSubjs.loadFromDB"));
 }
 
 void ActSubjs::recalcAccrualSums() {
@@ -239,7 +239,7 @@ void ActSubjs::addSubjFromContrs(std::vector<int> contractIds) {
     });
     if (!ds->active()) open();
     std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
-    progress->init(tr("u_Act.ActSubjs.addSubjFromContrs.fProgress", u"Добавление предметов залога"),
+    progress->init(actTable("u_Act.ActSubjs.addSubjFromContrs.fProgress"),
                    static_cast<int>(contractIds.size()), true);
     bulk_ = true;
     for (const int contractId : contractIds) {
@@ -343,11 +343,9 @@ void ActSubjs::setContractToSaleDate(int contractId, DateTime date) {
 }
 
 int ActSubjs::delCurSubjFromList() {
-    const ui::ModalResult answer = ui::dialogs().message(
-        tr("u_Act.ActSubjs.delCurSubjFromList.Message",
-           u"Из акта будут удалены все предметы залога, входящие с удаляемым предметом в один договор.\n "
-           u"Удалить предметы залога?"),
-        ui::MsgType::Confirmation, ui::Button::Yes | ui::Button::No, QString());
+    const ui::ModalResult answer =
+        ui::dialogs().message(actTable("u_Act.ActSubjs.delCurSubjFromList.Message"),
+                              ui::MsgType::Confirmation, ui::Button::Yes | ui::Button::No, QString());
     if (answer != ui::ModalResult::Yes) return -1;
     data::Dataset* ds = getDataSet();
     int contractId = -1;
@@ -421,7 +419,7 @@ void ActSubjs::saveSubjs(int actId) {
         if (!ds->active()) ds->open();
         ds->first();
         std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
-        progress->init(tr("u_Act.ActSubjs.saveSubjs", u"Сохранение акта"), ds->recordCount(), true);
+        progress->init(actTable("u_Act.ActSubjs.saveSubjs"), ds->recordCount(), true);
         agentId_.reset();
         countCalcDays_.reset();
         debtsNow_.clear();
@@ -465,7 +463,7 @@ void ActSubjs::checkNewItem() {
     const int contractId = field(kID_CONTRACT).asInteger();
     const int subjectId = field(kID_SUBJ_CONTR).asInteger();
     const QString number = field(kCONTRACT_NUM).asString().trimmed();
-    const QString changed = tr("u_Act.ActSubjs.contractChanged", u"Договор № %1 изменён").arg(number);
+    const QString changed = actTable("u_Act.ActSubjs.contractChanged").arg(number);
     // The contract's row first: the desk's payment, a sale, a taking off sale or another act's save of
     // this contract follow this one, and what is read below stands until the commit.
     if (transaction_) lockContractRow(*transaction_, contractId, changed);
@@ -477,8 +475,7 @@ void ActSubjs::checkNewItem() {
         q->open();
         if (!q->eof())
             throw core::Exception(
-                tr("u_Act.ActSubjs.inOtherAct", u"Предмет залога договора № %1 уже включён в акт № %2")
-                    .arg(number, q->field(0)->value().toText().trimmed()));
+                actTable("u_Act.ActSubjs.inOtherAct").arg(number, q->field(0)->value().toText().trimmed()));
     }
     const TPenaltyContractInfo contract(contractId, transaction_);
     const int state = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt();
@@ -551,7 +548,7 @@ void ActSubjs::putOnSale(int contractId, bool isNew) {
     toSale.setValue(TToSaleInfo::tCONTRACT_ID, contractId);
     toSale.setValue(TToSaleInfo::tAGENT_ID, agentId());
     toSale.setValue(TToSaleInfo::tTOSALE_DATE, field(kTO_SALE_DATE).value());
-    toSale.setValue(TToSaleInfo::tTOSALE_INFO, tr("u_Act.ActSubjs.saveOneRecord", u"добавлен в акт"));
+    toSale.setValue(TToSaleInfo::tTOSALE_INFO, actTable("u_Act.ActSubjs.saveOneRecord"));
     toSale.setValue(TToSaleInfo::tNON_CALC_DAYS, nonCalcDays());
     toSale.Insert(transaction_);
 }

@@ -6,7 +6,6 @@
 #include "kv_BookPick.h"
 #include "kv_DBRecord.h"
 #include "kv_Money100.h"
-#include "kv_Translator.h"
 #include "platform/core/Exception.h"
 #include "platform/data/Dataset.h"
 #include "u_Act.h"
@@ -14,7 +13,6 @@
 namespace TolvLogic {
 
 using core::Variant;
-using kvtr::tr;
 
 namespace {
 
@@ -158,18 +156,11 @@ void ActSubjsGold::setValuation() {
 qint32 ActSubjsGold::checkedValuation(qint64 pricePerGram, double weight) {
     // A sale price is a 32-bit column: a slipped decimal point must be told, never stored wrapped.
     if (!std::isfinite(weight) || weight < 0.0)
-        throw core::Exception(tr("u_Act.ActSubjsGold.negativeWeight",
-                                 u"Вес камней больше общего веса изделия: лигатурный вес не может быть "
-                                 u"отрицательным."));
-    if (pricePerGram < 0)
-        throw core::Exception(
-            tr("u_Act.ActSubjsGold.negativePrice", u"Цена за 1 г не может быть отрицательной."));
+        throw core::Exception(actTable("u_Act.ActSubjsGold.negativeWeight"));
+    if (pricePerGram < 0) throw core::Exception(actTable("u_Act.ActSubjsGold.negativePrice"));
     // Past any real item: the product below would overflow before the range check.
     const qint64 valuation = weight > 1e9 ? kMaxValuation + 1 : goldValuation(pricePerGram, weight);
-    if (valuation > kMaxValuation)
-        throw core::Exception(tr("u_Act.ActSubjsGold.valuationTooLarge",
-                                 u"Оценка предмета (вес, умноженный на цену за 1 г) больше 21 474 836,47: "
-                                 u"проверьте вес и цену."));
+    if (valuation > kMaxValuation) throw core::Exception(actTable("u_Act.ActSubjsGold.valuationTooLarge"));
     return static_cast<qint32>(valuation);
 }
 
@@ -264,22 +255,20 @@ void ActSubjsGold::ehGridEditButtonClick() {
     if (!grid || grid->readOnly() || grid->selectedField().compare(kPROBE_NAME, Qt::CaseInsensitive) != 0)
         return;
     const Variant linked = field(kID_PROBE).value();
-    const ufb::PickedRow picked = ufb::pickFromBook(
-        ufb::BookPick{.storageKey = QStringLiteral("ActSubjsGold::ehGridEditButtonClick"),
-                      .wrapper = getGlobalGoldTarifs(),
-                      .caption = tr("field.DIR_PRICE_MET", u"Справочник цен на драг. металлы"),
-                      .keyField = kID,
-                      .keyValue = linked.isEmpty() ? Variant() : linked});
+    const ufb::PickedRow picked =
+        ufb::pickFromBook(ufb::BookPick{.storageKey = QStringLiteral("ActSubjsGold::ehGridEditButtonClick"),
+                                        .wrapper = getGlobalGoldTarifs(),
+                                        .caption = actTable("field.DIR_PRICE_MET"),
+                                        .keyField = kID,
+                                        .keyValue = linked.isEmpty() ? Variant() : linked});
     if (!picked) return;
     const auto id = picked->find(kID);
     const Variant tariffId = id == picked->end() ? Variant::null() : id->second;
     GoldTarifInfo tariff(nullptr);
     tariff.setValue(GoldTarifInfo::gID, tariffId);
     if (tariffId.isEmpty() || tariff.Select() == 0) {
-        throw core::Exception(
-            tr("u_Act.ActSubjsGold.initFields.ehGridEditButtonClick.Exception",
-               u"Невозможно загрузить данные по записи из справочника цен на драг.металлы id=") +
-            tariffId.toText());
+        throw core::Exception(actTable("u_Act.ActSubjsGold.initFields.ehGridEditButtonClick.Exception") +
+                              tariffId.toText());
     }
     setFieldValue(kID_PROBE, tariff.getValue(GoldTarifInfo::gID));
     setFieldValue(kPROBE_NAME, tariff.getValue(GoldTarifInfo::gPROB_NAME));

@@ -7,15 +7,14 @@
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_StrUtl.h"
-#include "kv_Translator.h"
 #include "kv_xlRep.h"
 #include "platform/data/MemTable.h"
 #include "platform/fb/Query.h"
+#include "u_Act.h"
 
 namespace TolvLogic {
 
 using core::Variant;
-using kvtr::tr;
 
 namespace {
 
@@ -49,8 +48,8 @@ void Commission::initFields() {
     addIntegerField(kID_HEADER)->setVisible(false);
     addStringField(kPOST, 100);
     addStringField(kNAME, 200);
-    addColumnEh(kPOST, 100, tr("u_Commission.Commission.initFields.NAME", u"Должность"));
-    addColumnEh(kNAME, 200, tr("common.FSN", u"ФИО"));
+    addColumnEh(kPOST, 100, actTable("u_Commission.Commission.initFields.NAME"));
+    addColumnEh(kNAME, 200, actTable("common.FSN"));
 }
 
 QString Commission::branchCondition() const {
@@ -129,9 +128,9 @@ void Commission::saveMinCommission() {
                                             company.getValue(first).toText().trimmed(),
                                             company.getValue(patronymic).toText().trimmed());
     };
-    appendMember(tr("u_Commission.Commission.saveMinCommission.POST1", u"директор"),
+    appendMember(actTable("u_Commission.Commission.saveMinCommission.POST1"),
                  name(CompanyInfo::zSN_SVIS, CompanyInfo::zN_SVIS, CompanyInfo::zMN_SVIS));
-    appendMember(tr("u_Commission.Commission.saveMinCommission.POST2", u"гл.бухгалтер"),
+    appendMember(actTable("u_Commission.Commission.saveMinCommission.POST2"),
                  name(CompanyInfo::zCHACC_SN, CompanyInfo::zCHACC_NM, CompanyInfo::zCHACC_MN));
 }
 

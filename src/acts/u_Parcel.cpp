@@ -22,7 +22,6 @@ namespace TolvLogic {
 
 using core::DateTime;
 using core::Variant;
-using kvtr::tr;
 
 namespace {
 
@@ -258,7 +257,7 @@ void Parcel::addActs(const std::set<int>& actIds) {
     {
         data::ControlsDisabled off(*ds);
         std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
-        progress->initPercent(tr("u_Parcel.Parcel.addActs.fProgress", u"Добавление актов в посылку"),
+        progress->initPercent(parcelTable("u_Parcel.Parcel.addActs.fProgress"),
                               static_cast<int>(actIds.size()), true, 2);
         for (const int actId : actIds) {
             addOneAct(actId, progress.get());
@@ -283,8 +282,8 @@ void Parcel::takeActRow(const QString& sql, int actId, fb::Transaction* transact
             throw;
     }
     if (rows != 1)
-        throw core::Exception(tr("u_Parcel.Parcel.actChanged", u"Акт № %1 изменён на другом рабочем месте")
-                                  .arg(Act::scGetNum(actId, transaction).trimmed()));
+        throw core::Exception(
+            parcelTable("u_Parcel.Parcel.actChanged").arg(Act::scGetNum(actId, transaction).trimmed()));
 }
 
 void Parcel::addOneAct(int actId, ui::ProgressWindow* progress) {
@@ -308,10 +307,9 @@ void Parcel::delOneAct(int actId) {
 }
 
 void Parcel::updateSaleDescr4Contracts() {
-    const QString text =
-        tr("u_Parcel.Parcel.updateSaleDescr4Contracts", u"Реализован в Гос.Сокровищницу НБУ, посылка № ") +
-        getValue(pNUM_PARCEL).toText() + tr("common.fromLetter2", u" от ") +
-        getValue(pDATE_PARCEL).toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString text = parcelTable("u_Parcel.Parcel.updateSaleDescr4Contracts") +
+                         getValue(pNUM_PARCEL).toText() + parcelTable("common.fromLetter2") +
+                         getValue(pDATE_PARCEL).toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
     // The parcel number is typed freely: the text travels as a parameter, apostrophes and all.
     exec(QStringLiteral(
              " update SALES set SALE_INFO = :INFO where CONTRACT_ID in (select distinct "
@@ -356,11 +354,8 @@ void Parcel::scSetUnsetArchiv(int parcelId) {
         q->open();
         archive = !q->eof() && !q->field(0)->isNull() && q->field(0)->asInteger() == 0;
     }
-    const bool withActs =
-        archive ? ui::askYesNo(tr("u_Parcel.Parcel.scSetUnsetArchiv1",
-                                  u"Отправить в архив акты и договоры, добавленные в посылку?"))
-                : ui::askYesNo(tr("u_Parcel.Parcel.scSetUnsetArchiv2",
-                                  u"Вернуть из архива акты и договоры, добавленные в посылку?"));
+    const bool withActs = archive ? ui::askYesNo(parcelTable("u_Parcel.Parcel.scSetUnsetArchiv1"))
+                                  : ui::askYesNo(parcelTable("u_Parcel.Parcel.scSetUnsetArchiv2"));
     ufb::inTransaction(nullptr, TolvMain::getZarvelDb(), [&](fb::Transaction* t) {
         Parcel parcel(nullptr, t);
         parcel.load(parcelId, false);
@@ -383,10 +378,7 @@ void Parcel::scDelete(int parcelId, fb::Transaction* transaction) {
         } catch (const fb::Error& e) {
             if (e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
                 e.hasGdsCode(fb::gds::Deadlock))
-                throw core::Exception(tr("u_Parcel.Parcel.busy",
-                                         u"Посылка сейчас изменяется на другом "
-                                         u"рабочем месте. Ничего не изменено: "
-                                         u"повторите позже."));
+                throw core::Exception(parcelTable("u_Parcel.Parcel.busy"));
             throw;
         }
         // Taking the acts out is the parcel dialog's: it puts their contracts back on sale, which a
@@ -394,9 +386,7 @@ void Parcel::scDelete(int parcelId, fb::Transaction* transaction) {
         ufb::AutoQuery q(QStringLiteral(" select first 1 ID from ACT where ID_PARCEL = :ID"), t);
         q->setParam(QStringLiteral("ID"), parcelId);
         q->open();
-        if (!q->eof())
-            throw core::Exception(tr("u_Parcel.Parcel.scDelete.Exception",
-                                     u"Посылка содержит акты. Удалите акты из посылки перед её удалением."));
+        if (!q->eof()) throw core::Exception(parcelTable("u_Parcel.Parcel.scDelete.Exception"));
         const std::vector<std::pair<QString, Variant>> id{{QStringLiteral("ID"), parcelId}};
         exec(QStringLiteral(" update ACT set ID_PARCEL=NULL where ID_PARCEL = :ID"), id, t);
         exec(QStringLiteral("delete from PARCEL where ID = :ID"), id, t);
@@ -422,8 +412,10 @@ std::set<int> Parcel::scGetActIds(int parcelId, fb::Transaction* transaction) {
     return ids;
 }
 
+constinit const kvtr::Texts parcelTable{kParcelTexts};
+
 std::vector<std::pair<QString, QString>> parcelTexts(int language) {
-    return kvtr::textsIn(kParcelTexts, language);
+    return parcelTable.in(language);
 }
 
 }  // namespace TolvLogic

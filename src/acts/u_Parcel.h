@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kv_DBRecord.h"
+#include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "u_Act.h"
 #include "u_DocRecord.h"
@@ -291,5 +292,7 @@ private:
 
 // The texts of the parcel unit in the interface language (1 Russian, 2 Ukrainian), for the translator.
 std::vector<std::pair<QString, QString>> parcelTexts(int language);
+// The parcel units' table of texts: parcelTable("key") in the interface language.
+extern const kvtr::Texts parcelTable;
 
 }  // namespace TolvLogic

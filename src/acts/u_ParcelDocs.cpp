@@ -147,8 +147,8 @@ void Parcel::scPrintDocs(int parcelId, fb::Transaction* transaction) {
     for (const DocSheet& s : kDocSheets)
         sheets.emplace_back(QString::fromLatin1(s.name), tr(s.key, s.caption));
     const std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
-    progress->init(tr("u_Parcel.Parcels.scPrintDocs.fProgress", u"Разбивка на пакеты"),
-                   static_cast<int>(sheets.size()) + 1, true);
+    progress->init(parcelTable("u_Parcel.Parcels.scPrintDocs.fProgress"), static_cast<int>(sheets.size()) + 1,
+                   true);
     // The packets read their numbers through another transaction: the split commits them first.
     scSplitIntoPackets(parcelId, nullptr);
     Parcel parcel(nullptr, transaction);
@@ -157,7 +157,7 @@ void Parcel::scPrintDocs(int parcelId, fb::Transaction* transaction) {
     list.open();
     const std::set<int> acts = scGetActIds(parcelId, transaction);
     if (acts.empty()) {
-        ui::showWarning(tr("u_Parcel.Parcels.scPrintDocs.Message", u"Посылка пуста"));
+        ui::showWarning(parcelTable("u_Parcel.Parcels.scPrintDocs.Message"));
         return;
     }
 

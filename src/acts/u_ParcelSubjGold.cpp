@@ -12,7 +12,6 @@
 #include "kv_FbDbIni.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
-#include "kv_Translator.h"
 #include "platform/data/Dataset.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Query.h"
@@ -26,7 +25,6 @@ namespace TolvLogic {
 
 using core::DateTime;
 using core::Variant;
-using kvtr::tr;
 
 namespace {
 
@@ -163,7 +161,7 @@ void ParcelSubjGold::OnCalcFields(data::Dataset& ds) {
         to = noDestination ? branch + text("WARE_TO2") : text("WARE_TO1");
     } else {
         from = text("WARE_FROM1");
-        to = noDestination ? tr("field.cen_office", u"Центральный офис") : text("WARE_TO1");
+        to = noDestination ? actTable("field.cen_office") : text("WARE_TO1");
     }
     ds.fieldByName(QStringLiteral("WARE_FROM")).setValue(from);
     ds.fieldByName(QStringLiteral("WARE_TO")).setValue(to);
@@ -239,7 +237,7 @@ void ParcelSubjGold::addOneActToParcel(int actId, ui::ProgressWindow* progress) 
     }
     if (progress) {
         progress->showSecondBar(true);
-        progress->initPercent2(tr("u_Parcel.ParcelSubjGold.addOneActToParcel", u"Предметы залога"),
+        progress->initPercent2(parcelTable("u_Parcel.ParcelSubjGold.addOneActToParcel"),
                                static_cast<int>(rows.size()), kPercentStep);
     }
     if (rows.empty()) return;
@@ -293,10 +291,8 @@ bool ParcelSubjGold::checkProbeIdNotNull() {
         }
     }
     if (!ds->eof()) {
-        ui::dialogs().message(tr("u_Parcel.ParcelSubjGold.checkProbeIdNotNull",
-                                 u"Проба для всех предметов залога посылки должна быть выбрана \nиз "
-                                 u"справочника, а не введена вручную."),
-                              ui::MsgType::Error, ui::Button::Ok, QString());
+        ui::dialogs().message(parcelTable("u_Parcel.ParcelSubjGold.checkProbeIdNotNull"), ui::MsgType::Error,
+                              ui::Button::Ok, QString());
         return false;
     }
     if (back > 0) ds->setRecNo(back);
@@ -322,12 +318,9 @@ bool ParcelSubjGold::checkProbePrices() {
         if (back > 0) ds->setRecNo(back);
         return true;
     }
-    const ui::ModalResult answer = ui::dialogs().message(
-        tr("u_Parcel.ParcelSubjGold.checkProbePrices",
-           u"Сохранение посылки невозможно.\nДля одной и той же пробы введена разная цена за 1 г.\n\n"
-           u"Пересчитать оценку для всех предметов залога посылки \nв соответсвии с текущими данными "
-           u"справочника драг.металлов?"),
-        ui::MsgType::Warning, ui::Button::Yes | ui::Button::No, QString());
+    const ui::ModalResult answer =
+        ui::dialogs().message(parcelTable("u_Parcel.ParcelSubjGold.checkProbePrices"), ui::MsgType::Warning,
+                              ui::Button::Yes | ui::Button::No, QString());
     if (answer == ui::ModalResult::Yes) setNewTarifs();
     return false;
 }
@@ -340,9 +333,8 @@ void ParcelSubjGold::setNewTarifs() {
         data::ControlsDisabled off(*ds);
         setBulk(true);
         const auto bulkOff = qScopeGuard([this] { setBulk(false); });
-        progress->initPercent(
-            tr("u_Parcel.ParcelSubjGold.setNewTarifs.fProgress", u"Пересчет оценочных стоимостей"),
-            ds->recordCount(), true, kPercentStep);
+        progress->initPercent(parcelTable("u_Parcel.ParcelSubjGold.setNewTarifs.fProgress"),
+                              ds->recordCount(), true, kPercentStep);
         for (ds->first(); !ds->eof(); ds->next()) {
             GoldTarifInfo tariff(getTransaction());
             tariff.setValue(GoldTarifInfo::gID, field(kID_PROBE).value());
@@ -358,9 +350,8 @@ void ParcelSubjGold::setNewTarifs() {
         ds->first();
     }
     refreshTotals();
-    ui::dialogs().message(
-        tr("u_Parcel.ParcelSubjGold.setNewTarifs.Message", u"Пересчет оценочных стоимостей произведен"),
-        ui::MsgType::Information, ui::Button::Ok, QString());
+    ui::dialogs().message(parcelTable("u_Parcel.ParcelSubjGold.setNewTarifs.Message"),
+                          ui::MsgType::Information, ui::Button::Ok, QString());
 }
 
 // ---- saving ---------------------------------------------------------------------------------------
@@ -371,8 +362,8 @@ void ParcelSubjGold::saveSubjs(Parcel& parcel) {
         data::ControlsDisabled off(*ds);
         if (!ds->active()) ds->open();
         std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
-        progress->initPercent(tr("u_Parcel.ParcelSubjGold.saveSubjs", u"Сохранение посылки"),
-                              ds->recordCount(), true, kPercentStep);
+        progress->initPercent(parcelTable("u_Parcel.ParcelSubjGold.saveSubjs"), ds->recordCount(), true,
+                              kPercentStep);
         for (ds->first(); !ds->eof(); ds->next()) {
             saveOneSubj(parcel);
             progress->step();
@@ -445,11 +436,10 @@ void ParcelSubjGold::saveContractPrms(Parcel& parcel) {
     // Principal first, then storage fee, interest and penalty: what the treasury pays covers them so.
     sale.fill(getContractToSaleSum(contractId), debts, false);
     const DateTime parcelDate = parcel.getValue(Parcel::pDATE_PARCEL).toDateTime();
-    sale.setValue(
-        TSaleInfo::sSALE_INFO,
-        tr("u_Parcel.ParcelSubjGold.saveContractPrms", u"Реализован в Гос.Сокровищницу НБУ, посылка № ") +
-            parcel.getValue(Parcel::pNUM_PARCEL).toText() + tr("common.fromLetter2", u" от ") +
-            parcelDate.date().toString(QStringLiteral("dd.MM.yyyy")));
+    sale.setValue(TSaleInfo::sSALE_INFO, parcelTable("u_Parcel.ParcelSubjGold.saveContractPrms") +
+                                             parcel.getValue(Parcel::pNUM_PARCEL).toText() +
+                                             parcelTable("common.fromLetter2") +
+                                             parcelDate.date().toString(QStringLiteral("dd.MM.yyyy")));
     sale.setValue(TSaleInfo::sIS_CREATE_WARRANT, 0);
     if (existed) {
         sale.Update(t, false);
@@ -484,9 +474,7 @@ int ParcelSubjGold::getContractToSaleSum(int contractId) {
     }
     // The contract's sale sum is a 32-bit column: a sum past it is told, never stored wrapped.
     if (sum > std::numeric_limits<qint32>::max())
-        throw core::Exception(tr("u_Act.ActSubjsGold.valuationTooLarge",
-                                 u"Оценка предмета (вес, умноженный на цену за 1 г) больше 21 474 836,47: "
-                                 u"проверьте вес и цену."));
+        throw core::Exception(actTable("u_Act.ActSubjsGold.valuationTooLarge"));
     return static_cast<int>(sum);
 }
 
@@ -502,10 +490,9 @@ std::set<int> ParcelSubjGold::getSubjsContracts(const std::vector<int>& ids) {
     for (const int id : ids) {
         ufb::TDBRecord row(QStringLiteral("PARSEL_SUBJ_GOLD"), kID, id, getTransaction());
         if (row.Select(getTransaction()) == 0)
-            throw core::Exception(
-                tr("u_Parcel.ParcelSubjGold.getSubjsContracts", u"Не найден предмет залога") +
-                utl::placeTrailer(QStringLiteral("ParcelSubjGold::getSubjsContracts"),
-                                  QStringLiteral("u_Parcel"), 628));
+            throw core::Exception(parcelTable("u_Parcel.ParcelSubjGold.getSubjsContracts") +
+                                  utl::placeTrailer(QStringLiteral("ParcelSubjGold::getSubjsContracts"),
+                                                    QStringLiteral("u_Parcel"), 628));
         contracts.insert(row.GetField(kID_CONTRACT).toInt());
     }
     return contracts;

@@ -1,12 +1,10 @@
 // The list of parcels shown in the parcel list window.
 
-#include "kv_Translator.h"
 #include "u_Parcel.h"
 
 namespace TolvLogic {
 
 using core::Variant;
-using kvtr::tr;
 
 namespace {
 
@@ -35,11 +33,10 @@ void Parcels::initFields() {
     addField(std::make_unique<data::Field>(data::DataType::String, 200, data::FieldKind::Calculated), kACTS);
     addIntegerField(kIS_ARHIVE)->setVisible(false);
 
-    addColumnEh(QStringLiteral("NUM_PARCEL"), 60, tr("field.NUM", u"Номер"));
-    addColumnEh(QStringLiteral("DATE_PARCEL"), 100, tr("field.DATE", u"Дата"));
+    addColumnEh(QStringLiteral("NUM_PARCEL"), 60, actTable("field.NUM"));
+    addColumnEh(QStringLiteral("DATE_PARCEL"), 100, actTable("field.DATE"));
     // Calculated: its title carries no sort marker, so it never reaches the statement's order.
-    addColumnEh(kACTS, 255, tr("u_Parcel.Parcels.initFields.ACTS", u"Номера актов, добавленных в посылку"),
-                noSortMarker);
+    addColumnEh(kACTS, 255, parcelTable("u_Parcel.Parcels.initFields.ACTS"), noSortMarker);
 }
 
 void Parcels::showArchive(bool on) {

@@ -35,6 +35,8 @@ const char* const dirFilialFields[12] = {"ID",
 namespace {
 
 const kvtr::Text kTexts[] = {
+    // The branch column's title, wherever a list or a progress names a branch.
+    {"field.FILIAL", u"Филиал", u"Філія"},
     {"u_filials.FilialInfo.FilialInfo.Exception", u"информация о филиале не считана",
      u"інформацію про філію не зчитано"},
     {"u_filials.FilialInfo.IS_IMPORT_ENABLED_SetText.Exception",
@@ -58,12 +60,10 @@ const kvtr::Text kTexts[] = {
     {"u_filials.FilialsDir.BeforeDelete.Exception3", u"Филиал не удален.", u"Філію не вилучено."},
 };
 
-QString text(const char* id) {
-    return kvtr::textOf(kTexts, "u_filials.", id);
-}
+constexpr kvtr::Texts filialTexts{kTexts, "u_filials."};
 
 QString missingBranch(int id) {
-    return QStringLiteral("FilialInfo::FilialInfo() - ") + text("FilialInfo.FilialInfo.Exception") +
+    return QStringLiteral("FilialInfo::FilialInfo() - ") + filialTexts("FilialInfo.FilialInfo.Exception") +
            QStringLiteral(" id = ") + QString::number(id);
 }
 
@@ -314,7 +314,7 @@ void FilialsDir::setImportText(data::Field& field, const QString& typed) {
                                   nullptr);
     if (contracts > 0) {
         field.setValue(importFlag_ ? 1 : 0);
-        throw core::Exception(text("FilialInfo.IS_IMPORT_ENABLED_SetText.Exception"));
+        throw core::Exception(filialTexts("FilialInfo.IS_IMPORT_ENABLED_SetText.Exception"));
     }
     field.setValue(value);
 }
@@ -337,13 +337,13 @@ void FilialsDir::setCurrentText(data::Field& field, const QString& typed) {
 void FilialsDir::beforeDelete() {
     data::Dataset* ds = getDataSet();
     const QString id = ds->fieldByName(QStringLiteral("ID")).asString();
-    if (!ui::askYesNo(text("FilialsDir.BeforeDelete.Message"), QString(), ui::MsgType::Warning))
-        throw core::Exception(text("FilialsDir.BeforeDelete.Exception"));
+    if (!ui::askYesNo(filialTexts("FilialsDir.BeforeDelete.Message"), QString(), ui::MsgType::Warning))
+        throw core::Exception(filialTexts("FilialsDir.BeforeDelete.Exception"));
     fb::Transaction* t = getTransaction();
     if (countOf(
             QStringLiteral("select count(CONTRACT_ID) as cnt from PENALTY_CONTRACTS where FILIAL_ID = ") + id,
             t) != 0)
-        throw core::Exception(text("FilialsDir.BeforeDelete.Exception2"));
+        throw core::Exception(filialTexts("FilialsDir.BeforeDelete.Exception2"));
     // The cash orders and registers go with the branch, and with them the cash book's balances: the
     // question names them. Day markers of the summary method (R_TYPE 0) are not registers to the user.
     const int orders = countOf(QStringLiteral("select count(*) from WARRANTES where ID_FILIAL = ") + id, t);
@@ -351,13 +351,13 @@ void FilialsDir::beforeDelete() {
         QStringLiteral("select count(*) from REGISTERS where R_TYPE is distinct from 0 and ID_FILIAL = ") +
             id,
         t);
-    QString question = text("FilialsDir.BeforeDelete.msg");
+    QString question = filialTexts("FilialsDir.BeforeDelete.msg");
     if (orders > 0 || registers > 0) {
-        question = text("FilialsDir.BeforeDelete.msg2").arg(orders).arg(registers) + QStringLiteral("\n\n") +
-                   question;
+        question = filialTexts("FilialsDir.BeforeDelete.msg2").arg(orders).arg(registers) +
+                   QStringLiteral("\n\n") + question;
     }
     if (!ui::askYesNo(question, QString(), ui::MsgType::Warning))
-        throw core::Exception(text("FilialsDir.BeforeDelete.Exception3"));
+        throw core::Exception(filialTexts("FilialsDir.BeforeDelete.Exception3"));
     for (const char* table : {"WARRANTES", "REGISTERS", "EXPORT_HISTORY", "IMPORT_HISTORY"}) {
         udb::execSql(
             QStringLiteral(" delete from %1     where ID_FILIAL = ").arg(QString::fromLatin1(table)) + id, t);
@@ -422,7 +422,7 @@ int FilialsDir::scGetCurentFilialId(bool mustExist) {
     q->fetchAll();
     if (q->recordCount() == 1) return q->fieldByName(QStringLiteral("id")).asInteger();
     if (mustExist) {
-        throw core::Exception(text("FilialsDir.scGetCurentFilialId.Exception"));
+        throw core::Exception(filialTexts("FilialsDir.scGetCurentFilialId.Exception"));
     }
     return 0;
 }
@@ -446,8 +446,10 @@ bool FilialsDir::scIsFilialImported(int filialId, fb::Transaction* transaction) 
     return !flag || flag->toInt() != 0;
 }
 
+constinit const kvtr::Texts filialTable{kTexts};
+
 std::vector<std::pair<QString, QString>> filialsTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
+    return filialTable.in(language);
 }
 
 }  // namespace TolvLogic

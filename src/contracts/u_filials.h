@@ -9,6 +9,7 @@
 
 #include "kv_DBRecord.h"
 #include "kv_QueryWrapper.h"
+#include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 
 namespace TolvLogic {
@@ -133,5 +134,7 @@ private:
 
 // The texts of the branch list's messages in the language (1 Russian, 2 Ukrainian), for the translator.
 std::vector<std::pair<QString, QString>> filialsTexts(int language);
+// The branch unit's table of texts by whole key: filialTable("field.FILIAL").
+extern const kvtr::Texts filialTable;
 
 }  // namespace TolvLogic

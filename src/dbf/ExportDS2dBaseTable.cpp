@@ -14,10 +14,13 @@ namespace TolvDataDump {
 
 namespace {
 
-// The messages share the regulatory report export's keys, whose table holds their texts.
-QString text(const char* id, const char16_t* russian) {
-    return kvtr::tr((QByteArray("u_zvit2dBase.Zvit2dBase.prepareFolder.") + id).constData(), russian);
-}
+const kvtr::Text kTexts[] = {
+    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message", u"Невозможно создать папку\n",
+     u"Неможливо створити папку \n"},
+    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message2", u"В заданной папке уже существует таблица экспорта",
+     u"В зазначеній папці вже існує таблиця експорту "},
+    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message3", u"Заменить её?", u"Замінити її?"},
+};
 
 const QString kRule = QStringLiteral("---------------------------------------");
 
@@ -43,6 +46,8 @@ void writeText(QFile& file, const QString& text) {
 
 }  // namespace
 
+constinit const kvtr::Texts prepareFolderTexts{kTexts, "u_zvit2dBase.Zvit2dBase.prepareFolder."};
+
 ExportDS2dBaseTable::ExportDS2dBaseTable(const QString& folder, const QString& tableName,
                                          Dbf::TCodePage codePage, data::Dataset* dataSet)
     : folder_(folder), tableName_(tableName), codePage_(codePage), dataSet_(dataSet) {
@@ -66,15 +71,14 @@ bool ExportDS2dBaseTable::prepareFolder() {
     const QString folder = getFolder();
     if (QFileInfo(folder).isDir()) return true;
     if (QDir().mkdir(folder)) return true;
-    ui::showError(text("Message", u"Невозможно создать папку\n") + folder);
+    ui::showError(prepareFolderTexts("Message") + folder);
     return false;
 }
 
 bool ExportDS2dBaseTable::confirmReplace() {
     if (!QFileInfo::exists(getFileName())) return true;
-    const QString question = text("Message2", u"В заданной папке уже существует таблица экспорта") +
-                             QStringLiteral(" '") + tableName_ + QStringLiteral("'. \n") +
-                             text("Message3", u"Заменить её?");
+    const QString question = prepareFolderTexts("Message2") + QStringLiteral(" '") + tableName_ +
+                             QStringLiteral("'. \n") + prepareFolderTexts("Message3");
     return ui::dialogs().message(question, ui::MsgType::Warning, ui::Button::Yes | ui::Button::No,
                                  QString()) == ui::ModalResult::Yes;
 }

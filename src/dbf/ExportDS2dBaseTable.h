@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "DBF.h"
+#include "kv_Translator.h"
 #include "platform/data/Dataset.h"
 
 namespace TolvDataDump {
+
+// The questions about the export's folder and table, which the regulatory report's dBase export asks
+// too: prepareFolderTexts("Message") ... under the keys that report's export has always used.
+extern const kvtr::Texts prepareFolderTexts;
 
 class ExportDS2dBaseTable {
 public:

@@ -20,6 +20,7 @@
 #include "kv_Interpretator.h"
 #include "kv_QueryWrapper.h"
 #include "kv_RxMemWrapper.h"
+#include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "u_ContractHooks.h"
 
@@ -264,8 +265,8 @@ public:
     // back and passes on. Any other row does nothing.
     void deleteSaleDownService();
 
-    // The texts of the list's translator keys in the language (1 Russian, 2 Ukrainian).
-    static std::vector<std::pair<QString, QString>> scTexts(int language);
+    // The list's texts: texts("key") in the interface language, texts.in(language) to register.
+    static const kvtr::Texts texts;
 
 private:
     int contractId_ = 0;

@@ -35,9 +35,7 @@ const QString kSelect = QStringLiteral(
 
 }  // namespace
 
-std::vector<std::pair<QString, QString>> AddServicesInfo::scTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
-}
+constinit const kvtr::Texts AddServicesInfo::texts{kTexts};
 
 AddServicesInfo::AddServicesInfo(fb::Transaction* transaction, grid::GridView* grid)
     : QueryWrapper(transaction), grid_(grid) {}

@@ -131,13 +131,7 @@ bool dbBool(const char* key, bool defaultValue) {
 
 // ---- texts ----------------------------------------------------------------------------------------
 
-std::vector<std::pair<QString, QString>> ContractEditor::scTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
-}
-
-QString ContractEditor::text(const char* id) {
-    return kvtr::textOf(kTexts, "PenaltyOrderEdit.", id);
-}
+constinit const kvtr::Texts ContractEditor::texts{kTexts, "PenaltyOrderEdit."};
 
 // ---- life -----------------------------------------------------------------------------------------
 
@@ -152,7 +146,7 @@ ContractEditor::ContractEditor(fb::Database* database, TPenaltyContracts* contra
     filials_->setImportFilter(1);
     filials_->open();
     data::Dataset* ds = filials_->getDataSet();
-    if (ds->recordCount() == 0) throw core::Exception(text("IDS_0"));
+    if (ds->recordCount() == 0) throw core::Exception(texts("IDS_0"));
     filialId_ = ds->fieldByName(QStringLiteral("ID")).asInteger();
     termsFiller_ = ContractPrmsFiller::scCreate();
     contract_ = std::make_unique<Contract>(nullptr);
@@ -178,7 +172,7 @@ void ContractEditor::setNew(DateTime workDate, KassRegister::FiscalRegister* fis
     contract_->setContractValue(Contract::cCONTRACT_ID, -1);
     contract_->setContractValue(Contract::cCLIENT_ID, -1);
     contract_->setStorage(1, 0);
-    caption_ = text("IDS_4");
+    caption_ = texts("IDS_4");
     workDate_ = workDate.datePart();
     date_ = workDate_;
     genContractNum();
@@ -222,7 +216,7 @@ void ContractEditor::loadContract(int contractId, DateTime workDate) {
     contract_->load();
     applyDepositType(contract_->getIdDepositeType());
     number_ = contract_->getContractValue(Contract::cCONTRACT_NUM).toText();
-    caption_ = text("IDS_6") + number_;
+    caption_ = texts("IDS_6") + number_;
     date_ = contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime().datePart();
     const Contract& c = *contract_;
     storageType_ = c.getDepositInt(Contract::dSTORAGE_TYPE);
@@ -231,7 +225,7 @@ void ContractEditor::loadContract(int contractId, DateTime workDate) {
     storageMinDays_ = c.getDepositInt(Contract::dSTORAGE_MIN_DAYS);
     storageStartWithPenalty_ = c.getDepositInt(Contract::dIS_STORAGE_START_W_PEN) != 0;
     if (c.isImport()) {
-        caption_ = text("IDS_8") + number_ + text("IDS_9");
+        caption_ = texts("IDS_8") + number_ + texts("IDS_9");
         placeName_ = c.getImportValue(Contract::iDEPOSIT_PLACE).toText();
         agentName_ = c.getImportValue(Contract::iAGENT_NAME).toText();
         clientName_ = c.getImportValue(Contract::iCLIENT_NAME).toText();
@@ -436,15 +430,15 @@ QString ContractEditor::hintMoney(double units) const {
 }
 
 QString ContractEditor::dayPercHint() const {
-    return text("hintDayPerc") + u'\n' + hintMoney(ContractTerms::rateMoney(dayPerc_, depositSum_));
+    return texts("hintDayPerc") + u'\n' + hintMoney(ContractTerms::rateMoney(dayPerc_, depositSum_));
 }
 
 QString ContractEditor::percHint() const {
-    return text("hintPerc") + u'\n' + hintMoney(ContractTerms::rateMoney(perc_, depositSum_));
+    return texts("hintPerc") + u'\n' + hintMoney(ContractTerms::rateMoney(perc_, depositSum_));
 }
 
 QString ContractEditor::penaltyPercHint() const {
-    return text("hintPenalty") + u'\n' +
+    return texts("hintPenalty") + u'\n' +
            hintMoney(ContractTerms::penaltyMoney(penaltyPerc_, depositSum_, penaltyFromRetSum_, perc_));
 }
 
@@ -493,7 +487,7 @@ void ContractEditor::subjectsChanged() {
 
 void ContractEditor::applyCreditLimits() {
     depositSumLook_ = FieldLook::Normal;
-    depositSumHint_ = text("IDS_56");
+    depositSumHint_ = texts("IDS_56");
     const data::DatasetState state = contract_->getSubjects()->getDataSet()->state();
     const bool typing = state == data::DatasetState::Edit || state == data::DatasetState::Insert;
     const SubjectsTotals totals =
@@ -502,12 +496,12 @@ void ContractEditor::applyCreditLimits() {
     const double loan = Money100::fromHundredths(depositSum_);
     if (totals.proposedCredit != 0 && loan - totals.proposedCredit > 0.001) {
         depositSumLook_ = FieldLook::Blue;
-        depositSumHint_ = text("IDS_57");
+        depositSumHint_ = texts("IDS_57");
     }
     // Above the valuation weighs more than above the tariff: it is tested last.
     if (subjPrice_ < depositSum_) {
         depositSumLook_ = FieldLook::Red;
-        depositSumHint_ = text("IDS_58");
+        depositSumHint_ = texts("IDS_58");
     }
 }
 
@@ -572,11 +566,11 @@ void ContractEditor::initDollarPrice() {
 }
 
 QString ContractEditor::exchangeLabel() const {
-    return calcExchange_ ? text("IDS_27") : text("IDS_25");
+    return calcExchange_ ? texts("IDS_27") : texts("IDS_25");
 }
 
 QString ContractEditor::exchangeHint() const {
-    return calcExchange_ ? text("IDS_28") : text("IDS_26");
+    return calcExchange_ ? texts("IDS_28") : texts("IDS_26");
 }
 
 // ---- services and documents -----------------------------------------------------------------------
@@ -615,11 +609,11 @@ void ContractEditor::servicesChanged() {
         receipts = total(servicesCash_->getReceipt());
         expenses = total(servicesCash_->getExpense());
     }
-    documents_.setServiceOrders(detail, receipts, expenses, text("IDS_24"));
+    documents_.setServiceOrders(detail, receipts, expenses, texts("IDS_24"));
 }
 
 void ContractEditor::loanIssueOrderChanged() {
-    documents_.setLoanIssueOrder(detailCashMethod(), depositSum_, text("IDS_3"));
+    documents_.setLoanIssueOrder(detailCashMethod(), depositSum_, texts("IDS_3"));
 }
 
 qint64 ContractEditor::total() const {
@@ -657,14 +651,14 @@ ContractAccess ContractEditor::access() const {
 }
 
 bool ContractEditor::confirmForcedEdit() {
-    if (!ui::askYesNo(text("IDS_52"), QString(), ui::MsgType::Warning)) return false;
+    if (!ui::askYesNo(texts("IDS_52"), QString(), ui::MsgType::Warning)) return false;
     if (mode_ == EditorMode::Edit) mode_ = EditorMode::ForcedEdit;
     onChanged();
     return true;
 }
 
 QString ContractEditor::saveCaption() const {
-    return editMode() ? text("IDS_7") : text("IDS_5");
+    return editMode() ? texts("IDS_7") : texts("IDS_5");
 }
 
 }  // namespace TolvLogic

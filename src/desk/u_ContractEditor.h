@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Warrantcalculation.h"
+#include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "u_ContractDocuments.h"
@@ -257,10 +258,8 @@ public:
     std::function<void()> beforeReceipt = [] {};
     std::function<void()> beforeCommit = [] {};
 
-    // The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian).
-    static std::vector<std::pair<QString, QString>> scTexts(int language);
-    // One of this unit's texts in the interface language ("IDS_0" ...).
-    static QString text(const char* id);
+    // This unit's texts: texts("id") in the interface language, texts.in(language) to register.
+    static const kvtr::Texts texts;
 
 private:
     void requireTransaction();

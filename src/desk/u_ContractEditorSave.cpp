@@ -74,7 +74,7 @@ private:
 }  // namespace
 
 void ContractEditor::fieldError(ContractFieldError::Field field, const char* id) const {
-    throw ContractFieldError(field, text(id));
+    throw ContractFieldError(field, texts(id));
 }
 
 bool ContractEditor::numberTaken(const QString& number, fb::Transaction* transaction) const {
@@ -111,9 +111,9 @@ bool ContractEditor::checkFields() {
     if (depositSum_ == 0 && storageSum() == 0) fieldError(F::fStorage, "IDS_29");
     if (depositSum_ != 0 && perc_ == 0) fieldError(F::fPerc, "IDS_49");
     if (!calcPercWithPenalty_ && penaltyPerc_ == 0)
-        throw ContractFieldError(F::fPenaltyPerc, text("IDS_40") + text("IDS_41"));
+        throw ContractFieldError(F::fPenaltyPerc, texts("IDS_40") + texts("IDS_41"));
     if (!storageStartWithPenalty_ && storageSum() != 0 && penaltyPerc_ == 0)
-        throw ContractFieldError(F::fPenaltyPerc, text("IDS_23") + text("IDS_41"));
+        throw ContractFieldError(F::fPenaltyPerc, texts("IDS_23") + texts("IDS_41"));
     if (dollarPrice_ == 0) fieldError(F::fDollarPrice, "IDS_45");
     if (placeName_.trimmed().isEmpty()) fieldError(F::fPlace, "IDS_46");
     if (depositTypeName_.trimmed().isEmpty()) fieldError(F::fDepositType, "IDS_47");
@@ -124,7 +124,7 @@ bool ContractEditor::checkFields() {
 bool ContractEditor::askRenumber() {
     // A printed receipt names its number: no other is taken for it.
     if (receiptFixed()) return false;
-    if (!ui::askYesNo(text("IDS_51"), QString(), ui::MsgType::Warning)) return false;
+    if (!ui::askYesNo(texts("IDS_51"), QString(), ui::MsgType::Warning)) return false;
     const int counter = contracts_->autoincOrderNum(filialId_, workDate_, true, nullptr);
     number_ = contracts_->buildOrderNum(filialId_, workDate_, counter);
     proposedNumber_.clear();
@@ -217,7 +217,7 @@ ContractEditor::SaveResult ContractEditor::save() {
         try {
             saveUserDefaults();
         } catch (const core::Exception& e) {
-            ui::showError(text("userDefaults") + e.message());
+            ui::showError(texts("userDefaults") + e.message());
         }
     }
     return result;
@@ -268,7 +268,7 @@ ContractEditor::SaveResult ContractEditor::writeNew(bool receiptDue) {
         receipt->close();
     }
     beforeCommit();
-    commitAfterReceipt(*trn_, printed_.has_value(), text("receiptWithoutSave"));
+    commitAfterReceipt(*trn_, printed_.has_value(), texts("receiptWithoutSave"));
     return SaveResult::Saved;
 }
 
@@ -276,8 +276,8 @@ ContractEditor::SaveResult ContractEditor::writeExisting() {
     // Two managers on one contract: the later save refuses when the first changed it meanwhile, so no
     // change is overwritten without a word.
     lockContractRow(*trn_, contract_->getContractValue(Contract::cCONTRACT_ID).toInt(),
-                    text("contractChanged"));
-    if (!contract_->storedAsLoaded(trn_.get())) throw ContractChanged(text("contractChanged"));
+                    texts("contractChanged"));
+    if (!contract_->storedAsLoaded(trn_.get())) throw ContractChanged(texts("contractChanged"));
     try {
         contract_->save(trn_.get(), true, services_.get());
     } catch (const fb::Error& e) {
@@ -311,7 +311,7 @@ void ContractEditor::undo(bool toThePoint) {
 }
 
 void ContractEditor::leave() {
-    if (receiptFixed()) tellReceiptWithoutSave(*printed_, text("receiptStands"));
+    if (receiptFixed()) tellReceiptWithoutSave(*printed_, texts("receiptStands"));
 }
 
 void ContractEditor::saveUserDefaults() {

@@ -26,13 +26,7 @@ QString money(int hundredths) {
 
 }  // namespace
 
-std::vector<std::pair<QString, QString>> DeferralApplication::scTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
-}
-
-QString DeferralApplication::text(const char* id) {
-    return kvtr::textOf(kTexts, "f_Zayavleniya.", id);
-}
+constinit const kvtr::Texts DeferralApplication::texts{kTexts, "f_Zayavleniya."};
 
 DebtSums DeferralApplication::scDebtAt(int contractId, DateTime date) {
     return PercCalc(contractId, nullptr).getDebt(date, false, false);
@@ -71,7 +65,7 @@ void DeferralApplication::setApplicationDate(DateTime date) {
 }
 
 void DeferralApplication::setNote(const QString& note) {
-    if (note.size() > kNoteLength) throw core::Exception(text("noteLength").arg(kNoteLength));
+    if (note.size() > kNoteLength) throw core::Exception(texts("noteLength").arg(kNoteLength));
     note_ = note;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "u_PercCalc.h"
 
@@ -49,9 +50,8 @@ public:
     // Principal, storage fee, interest, penalty and their total: two decimals, "." and no grouping.
     static std::vector<QString> scSumTexts(const DebtSums& debt);
 
-    // The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian).
-    static std::vector<std::pair<QString, QString>> scTexts(int language);
-    static QString text(const char* id);
+    // This unit's texts: texts("id") in the interface language, texts.in(language) to register.
+    static const kvtr::Texts texts;
 
 private:
     int contractId_ = -1;

@@ -116,7 +116,7 @@ bool increasePastRange(const DebtSums& debt, qint64 increase) {
 }  // namespace
 
 OperationKind operationKindAt(int index) {
-    if (index < okREPAY || index > okINCREASE) throw core::Exception(OperationPayment::text("IDS_6"));
+    if (index < okREPAY || index > okINCREASE) throw core::Exception(OperationPayment::texts("IDS_6"));
     return static_cast<OperationKind>(index);
 }
 
@@ -128,13 +128,7 @@ QString hundredthsText(qint64 hundredths) {
 
 // ---- texts ----------------------------------------------------------------------------------------
 
-std::vector<std::pair<QString, QString>> OperationPayment::scTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
-}
-
-QString OperationPayment::text(const char* id) {
-    return kvtr::textOf(kTexts, "PenaltyOperationEdit.", id);
-}
+constinit const kvtr::Texts OperationPayment::texts{kTexts, "PenaltyOperationEdit."};
 
 int OperationPayment::scRememberedKind() {
     return userIni().readInt(kUserSection, kUserKey, 0);
@@ -260,8 +254,8 @@ void OperationPayment::setKind(OperationKind kind) {
     kind_ = kind;
     recalcDebt();
     note_.clear();
-    if (kind == okCLOSE) note_ = text("opVid2");
-    if (kind == okINCREASE) note_ = text("opVid3");
+    if (kind == okCLOSE) note_ = texts("opVid2");
+    if (kind == okINCREASE) note_ = texts("opVid3");
     setServiceEvent(documentKind());
     if (kind == okREPLEDGE) {
         fillChargesSum();
@@ -284,7 +278,7 @@ void OperationPayment::setSum(double value) {
     if (!isPayment() && increasePastRange(debt_, sum_)) {
         sum_ = 0;
         splitSum();
-        throw OperationFieldError(OperationFieldError::fSum, text("increaseRange"));
+        throw OperationFieldError(OperationFieldError::fSum, texts("increaseRange"));
     }
     splitSum();
     afterSplit();
@@ -345,7 +339,7 @@ qint64 OperationPayment::operationTotal() const {
 }
 
 QString OperationPayment::operationTotalCaption() const {
-    return text(operationTotal() >= 0 ? "IDS_17" : "IDS_16");
+    return texts(operationTotal() >= 0 ? "IDS_17" : "IDS_16");
 }
 
 QString OperationPayment::operationTotalValue() const {
@@ -537,7 +531,7 @@ bool OperationPayment::offersForcedEdit() const {
 }
 
 bool OperationPayment::confirmForcedEdit() {
-    if (!ui::askYesNo(text("IDS_26"), QString(), ui::MsgType::Warning)) return false;
+    if (!ui::askYesNo(texts("IDS_26"), QString(), ui::MsgType::Warning)) return false;
     mode_ = EditorMode::ForcedEdit;
     return true;
 }
@@ -562,23 +556,23 @@ QString OperationPayment::agentName() const {
 
 void OperationPayment::validate() const {
     using F = OperationFieldError;
-    if (contractNumber().trimmed().isEmpty()) throw F(F::fNumber, text("IDS_2"));
-    if (opDate_.dayNumber() == 0) throw F(F::fDate, text("IDS_3"));
+    if (contractNumber().trimmed().isEmpty()) throw F(F::fNumber, texts("IDS_2"));
+    if (opDate_.dayNumber() == 0) throw F(F::fDate, texts("IDS_3"));
     const Variant client = contract_->getContractValue(Contract::cCLIENT_ID);
-    if (client.isEmpty() || client.toInt() == -1) throw F(F::fClient, text("IDS_4"));
-    if (sum_ == 0) throw F(F::fSum, text("IDS_5"));
-    if (!isPayment() && increasePastRange(debt_, sum_)) throw F(F::fSum, text("increaseRange"));
+    if (client.isEmpty() || client.toInt() == -1) throw F(F::fClient, texts("IDS_4"));
+    if (sum_ == 0) throw F(F::fSum, texts("IDS_5"));
+    if (!isPayment() && increasePastRange(debt_, sum_)) throw F(F::fSum, texts("increaseRange"));
     const DateTime contractDate = contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime();
     if (contractDate.dayNumber() != 0 && opDate_ < contractDate.datePart())
-        throw F(F::fDate, text("beforeContract"));
+        throw F(F::fDate, texts("beforeContract"));
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     const DateTime last = PercCalcOperations(contractId, opId_).getLastOpDate();
     if (!forcedEdit() && last.dayNumber() != 0 && opDate_ < last.datePart()) {
-        throw F(F::fDate, text("IDS_18"));
+        throw F(F::fDate, texts("IDS_18"));
     }
     // A payment past the whole debt would close the contract owing the client money no document shows.
     if (isPayment() && sum_ > debt_.getTotal())
-        throw F(F::fSum, text("overpayment").arg(Money100::toStr(units(debt_.getTotal()), 2)));
+        throw F(F::fSum, texts("overpayment").arg(Money100::toStr(units(debt_.getTotal()), 2)));
 }
 
 // ---- save -----------------------------------------------------------------------------------------
@@ -587,7 +581,7 @@ OperationPayment::SaveResult OperationPayment::save() {
     if (isSaved()) return SaveResult::Saved;
     validate();
     const bool close = isPayment() && opSums_.getTotal() >= debt_.getTotal();
-    if (close && !ui::askYesNo(text("IDS_10"))) return SaveResult::NotWritten;
+    if (close && !ui::askYesNo(texts("IDS_10"))) return SaveResult::NotWritten;
     // A stored operation changes only by a manager's hand.
     if (!isNew() && !TolvMain::VuxSecur::isMaster()) return SaveResult::NotWritten;
     // The register's date may be asked about: before anything is written. A receipt already printed
@@ -612,7 +606,7 @@ OperationPayment::SaveResult OperationPayment::save() {
                 // A printed receipt fixed the split with its sums: the fresh debt would split them
                 // otherwise, so the payment it names cannot be stored at all.
                 if (printed_) {
-                    ui::showWarning(text("receiptContractChanged"));
+                    ui::showWarning(texts("receiptContractChanged"));
                     return SaveResult::NotWritten;
                 }
                 reloadContract();
@@ -638,12 +632,12 @@ bool OperationPayment::receiptDue() {
 }
 
 void OperationPayment::leave() {
-    if (moneyFixed()) tellReceiptWithoutSave(*printed_, text("receiptStands"));
+    if (moneyFixed()) tellReceiptWithoutSave(*printed_, texts("receiptStands"));
 }
 
 void OperationPayment::checkContractUnchanged() {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
-    lockContractRow(*trn_, contractId, text("contractChanged"));
+    lockContractRow(*trn_, contractId, texts("contractChanged"));
     const Contract stored(contractId, trn_.get());
     PercCalc::scClearCache(contractId);
     const DebtSums now = PercCalc(&stored, operation_.get()).getDebt(opDate_, false, false);
@@ -654,7 +648,7 @@ void OperationPayment::checkContractUnchanged() {
     };
     if (now.base != debt_.base || now.storage != debt_.storage || now.perc != debt_.perc ||
         now.penalty != debt_.penalty || !same(Contract::cCONTRACT_STATE) || !same(Contract::cCONTRACT_CLOSE))
-        throw ContractChanged(text("contractChanged"));
+        throw ContractChanged(texts("contractChanged"));
 }
 
 void OperationPayment::reloadContract() {
@@ -713,7 +707,7 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
         if (!printed) return SaveResult::NotWritten;
         receipt->close();
     }
-    commitAfterReceipt(*trn_, printed_.has_value(), text("receiptWithoutPayment"));
+    commitAfterReceipt(*trn_, printed_.has_value(), texts("receiptWithoutPayment"));
     PercCalc::scClearCache(contractId);
     return SaveResult::Saved;
 }

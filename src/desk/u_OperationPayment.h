@@ -176,10 +176,8 @@ public:
 
     // The remembered kind of the per-user interface file.
     static int scRememberedKind();
-    // The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian).
-    static std::vector<std::pair<QString, QString>> scTexts(int language);
-    // One of this unit's texts in the interface language ("IDS_10", "opVid0" ...).
-    static QString text(const char* id);
+    // This unit's texts: texts("id") in the interface language, texts.in(language) to register.
+    static const kvtr::Texts texts;
 
 private:
     void loadContract(int contractId);

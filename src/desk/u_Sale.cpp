@@ -88,13 +88,7 @@ void fillFigures(SaleFigures& figures, const TSaleInfo& sale) {
 
 }  // namespace
 
-std::vector<std::pair<QString, QString>> Sale::scTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
-}
-
-QString Sale::text(const char* id) {
-    return kvtr::textOf(kTexts, "TFSale.", id);
-}
+constinit const kvtr::Texts Sale::texts{kTexts, "TFSale."};
 
 // ---- life -----------------------------------------------------------------------------------------
 
@@ -136,9 +130,9 @@ void Sale::open(int contractId, DateTime workDate, KassRegister::FiscalRegister*
     contract.checkAllowedOperation(caSALING);
     if (contract.getContractValue(Contract::cCONTRACT_STATE).toInt() != csONSALE ||
         toSaleDate_.dayNumber() == 0)
-        throw core::Exception(text("notOnSale"));
-    if (contract.isImport()) throw core::Exception(text("imported"));
-    if (heldByAct(contractId, nullptr)) throw core::Exception(text("inAct"));
+        throw core::Exception(texts("notOnSale"));
+    if (contract.isImport()) throw core::Exception(texts("imported"));
+    if (heldByAct(contractId, nullptr)) throw core::Exception(texts("inAct"));
     openRecord();
 }
 
@@ -221,12 +215,12 @@ void Sale::recalc() {
 
 void Sale::validate() const {
     using F = SaleFieldError;
-    if (sum_ <= 0) throw F(F::fSum, text("sumMissing"));
-    if (sum_ > std::numeric_limits<int>::max()) throw F(F::fSum, text("sumTooLarge"));
-    if (date_.dayNumber() == 0) throw F(F::fDate, text("dateMissing"));
-    if (date_ != workDate_ && !canChangeDate_) throw F(F::fDate, text("dateRight"));
-    if (date_ < toSaleDate_) throw F(F::fDate, text("dateBeforeToSale").arg(core::dateToStr(toSaleDate_)));
-    if (date_ > DateTime::today()) throw F(F::fDate, text("dateAfterToday"));
+    if (sum_ <= 0) throw F(F::fSum, texts("sumMissing"));
+    if (sum_ > std::numeric_limits<int>::max()) throw F(F::fSum, texts("sumTooLarge"));
+    if (date_.dayNumber() == 0) throw F(F::fDate, texts("dateMissing"));
+    if (date_ != workDate_ && !canChangeDate_) throw F(F::fDate, texts("dateRight"));
+    if (date_ < toSaleDate_) throw F(F::fDate, texts("dateBeforeToSale").arg(core::dateToStr(toSaleDate_)));
+    if (date_ > DateTime::today()) throw F(F::fDate, texts("dateAfterToday"));
 }
 
 // ---- store ----------------------------------------------------------------------------------------
@@ -267,15 +261,15 @@ Sale::SaveResult Sale::save() {
 }
 
 void Sale::checkContractUnchanged(fb::Transaction& t) {
-    const QString changed = text("changedElsewhere");
+    const QString changed = texts("changedElsewhere");
     lockContractRow(t, contractId_, changed);
     Contract stored(contractId_, &t);
     if (stored.getContractValue(Contract::cCONTRACT_STATE).toInt() != csONSALE)
         throw ContractChanged(changed);
     // The state table, the import and the acts as the opening found them.
     stored.checkAllowedOperation(caSALING);
-    if (stored.isImport()) throw core::Exception(text("imported"));
-    if (heldByAct(contractId_, &t)) throw core::Exception(text("inAct"));
+    if (stored.isImport()) throw core::Exception(texts("imported"));
+    if (heldByAct(contractId_, &t)) throw core::Exception(texts("inAct"));
     TToSaleInfo toSale(&t);
     toSale.setValue(TToSaleInfo::tCONTRACT_ID, contractId_);
     if (toSale.Select(&t) == 0 ||
@@ -315,13 +309,13 @@ Sale::SaveResult Sale::write(bool receiptDue) {
         receipt->close();
     }
     // 5. One commit.
-    commitAfterReceipt(t, printed_.has_value(), text("receiptWithoutSave"));
+    commitAfterReceipt(t, printed_.has_value(), texts("receiptWithoutSave"));
     PercCalc::scClearCache(contractId_);
     return SaveResult::Saved;
 }
 
 void Sale::leave() {
-    if (moneyFixed()) tellReceiptWithoutSave(*printed_, text("receiptStands"));
+    if (moneyFixed()) tellReceiptWithoutSave(*printed_, texts("receiptStands"));
 }
 
 }  // namespace TolvLogic

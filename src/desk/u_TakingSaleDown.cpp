@@ -63,13 +63,7 @@ qint64 priceTotal(ufb::RxMemWrapper* list) {
 
 }  // namespace
 
-std::vector<std::pair<QString, QString>> TakingSaleDown::scTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
-}
-
-QString TakingSaleDown::text(const char* id) {
-    return kvtr::textOf(kTexts, "TFTakingSaleDown.", id);
-}
+constinit const kvtr::Texts TakingSaleDown::texts{kTexts, "TFTakingSaleDown."};
 
 // ---- life -----------------------------------------------------------------------------------------
 
@@ -228,7 +222,7 @@ TakingSaleDown::SaveResult TakingSaleDown::save() {
 void TakingSaleDown::checkStillOnSale() {
     // The contract's row first: a sale, an act, a payment or a second taking off sale of this contract
     // waits for this save or is waited for, and what is read below cannot change before the commit.
-    lockContractRow(*trn_, contractId_, text("changedElsewhere"));
+    lockContractRow(*trn_, contractId_, texts("changedElsewhere"));
     const auto count = [this](const QString& sql) {
         return udb::getField(trn_.get(), sql.arg(contractId_), QStringLiteral("V"), Variant(), QString())
             .toInt();
@@ -242,7 +236,7 @@ void TakingSaleDown::checkStillOnSale() {
         contract_->getContractValue(Contract::cCONTRACT_STATE).toInt() != csONSALE || price.isEmpty() ||
         price.toInt() != salePrice_ ||
         count(QStringLiteral("select count(*) as V from SALES where CONTRACT_ID = %1")) != 0)
-        throw ContractChanged(text("changedElsewhere"));
+        throw ContractChanged(texts("changedElsewhere"));
     // An act that lists the contract hands its items over: they stay on sale under it.
     contract_->checkNotInAct();
 }
@@ -281,7 +275,7 @@ TakingSaleDown::SaveResult TakingSaleDown::write(bool receiptDue) {
         receipt->close();
     }
     // 5. One commit.
-    commitAfterReceipt(*trn_, printed_.has_value(), text("receiptWithoutSave"));
+    commitAfterReceipt(*trn_, printed_.has_value(), texts("receiptWithoutSave"));
     PercCalc::scClearCache(contractId_);
     return SaveResult::Saved;
 }
@@ -294,7 +288,7 @@ void TakingSaleDown::rollback() {
 }
 
 void TakingSaleDown::leave() {
-    if (receiptStands()) tellReceiptWithoutSave(*printed_, text("receiptStands"));
+    if (receiptStands()) tellReceiptWithoutSave(*printed_, texts("receiptStands"));
 }
 
 }  // namespace TolvLogic

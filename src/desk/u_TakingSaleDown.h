@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "u_AddServices.h"
 #include "u_SaveStep.h"
@@ -101,10 +102,8 @@ public:
     // Asked after the cash orders, before the receipt; a test's fault hook.
     std::function<void()> beforeReceipt = [] {};
 
-    // The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian).
-    static std::vector<std::pair<QString, QString>> scTexts(int language);
-    // One of this unit's texts in the interface language.
-    static QString text(const char* id);
+    // This unit's texts: texts("id") in the interface language, texts.in(language) to register.
+    static const kvtr::Texts texts;
 
 private:
     void requireTransaction();

@@ -52,13 +52,7 @@ QString label(qint64 debt, qint64 part) {
 
 }  // namespace
 
-std::vector<std::pair<QString, QString>> ToSale::scTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
-}
-
-QString ToSale::text(const char* id) {
-    return kvtr::textOf(kTexts, "ToSaleUnit.", id);
-}
+constinit const kvtr::Texts ToSale::texts{kTexts, "ToSaleUnit."};
 
 // ---- life -----------------------------------------------------------------------------------------
 
@@ -156,10 +150,10 @@ ToSaleLabels ToSale::labels() const {
 
 void ToSale::validate() const {
     using F = ToSaleFieldError;
-    if (number_.trimmed().isEmpty()) throw F(F::fNumber, text("IDS_2"));
-    if (price_ == 0) throw F(F::fPrice, text("IDS_3"));
+    if (number_.trimmed().isEmpty()) throw F(F::fNumber, texts("IDS_2"));
+    if (price_ == 0) throw F(F::fPrice, texts("IDS_3"));
     const DateTime last = Contract(contractId_, nullptr).getLastOpDate(false);
-    if (last.dayNumber() != 0 && date_ < last.datePart()) throw F(F::fDate, text("IDS_4"));
+    if (last.dayNumber() != 0 && date_ < last.datePart()) throw F(F::fDate, texts("IDS_4"));
 }
 
 // ---- store ----------------------------------------------------------------------------------------
@@ -188,7 +182,7 @@ void ToSale::write(fb::Transaction& t) {
     contract.checkAllowedOperation(caONSALE);
     TToSaleInfo row(&t);
     row.setValue(TToSaleInfo::tCONTRACT_ID, contractId_);
-    if ((row.Select(&t) > 0) != edit_) throw core::Exception(text("changedElsewhere"));
+    if ((row.Select(&t) > 0) != edit_) throw core::Exception(texts("changedElsewhere"));
 
     contract.setContractValue(Contract::cCONTRACT_STATE, csONSALE);
     contract.save(&t, true, nullptr);

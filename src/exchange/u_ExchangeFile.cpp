@@ -10,6 +10,7 @@
 #include "kv_DBRecord.h"
 #include "kv_Translator.h"
 #include "u_ExportImport.h"
+#include "u_ExportImportTexts.h"
 
 namespace ExportImport {
 
@@ -48,9 +49,7 @@ QString textKey(const char* id) {
     return QString::fromLatin1(id);
 }
 
-QString translated(const char* id) {
-    return kvtr::textOf(kTexts, "", id);
-}
+constexpr kvtr::Texts translated{kTexts};
 
 [[noreturn]] void fail(const char* key, const QString& tail = QString()) {
     throw ExchangeFileError(textKey(key), translated(key) + tail);
@@ -110,14 +109,10 @@ void checkLine(ExchangeSection section, const QString& line, qsizetype lineNo) {
     const QString table = record.getTableName().toUpper();
     const auto found = tables.find(table);
     if (found == tables.end())
-        failLine(lineNo, kvtr::tr("u_ExportImport.ExportImportManager.importFromString.Message",
-                                  u"не найдена информация о таблице ") +
-                             table);
+        failLine(lineNo, texts("ExportImportManager.importFromString.Message") + table);
     for (const auto& [name, value] : record.values())
         if (!found->second.count(name))
-            failLine(lineNo, kvtr::tr("u_ExportImport.ExportImportManager.importFromString.Exception",
-                                      u"Недопустимое поле в записи файла экспорта: ") +
-                                 table + u'.' + name);
+            failLine(lineNo, texts("ExportImportManager.importFromString.Exception") + table + u'.' + name);
 }
 
 struct ZipDiscard {
@@ -331,7 +326,7 @@ ExchangeContent readExchangeFile(const QByteArray& archive) {
 }
 
 std::vector<std::pair<QString, QString>> exchangeFileTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
+    return translated.in(language);
 }
 
 }  // namespace ExportImport

@@ -57,7 +57,7 @@ void ExportImportManager::addTableInfo(const QString& table, const QString& keyF
         // Without the native id an earlier copy could not be found, so its references never moved.
         if (nativeIdField.isEmpty()) {
             throw core::Exception(QStringLiteral("Поле ") + nativeIdField +
-                                  text("ExportImportManager.addTableInfo.Exception") +
+                                  texts("ExportImportManager.addTableInfo.Exception") +
                                   place("ExportImportManager::addTableInfo", __LINE__));
         }
         info.refreshes = *refreshes;
@@ -65,7 +65,7 @@ void ExportImportManager::addTableInfo(const QString& table, const QString& keyF
     if (parentTable.isEmpty()) return;
     const auto parent = tables.find(parentTable);
     if (parent == tables.end()) {
-        throw core::Exception(text("ExportImportManager.addTableInfo.Exception2") +
+        throw core::Exception(texts("ExportImportManager.addTableInfo.Exception2") +
                               QStringLiteral("\nРодительская таблица: ") + parentTable +
                               QStringLiteral("\nДочерняя таблица:") + table +
                               place("ExportImportManager::addTableInfo", __LINE__));
@@ -75,8 +75,8 @@ void ExportImportManager::addTableInfo(const QString& table, const QString& keyF
 
 void ExportImportManager::scAddO2NKeyPair(KeyMap& map, const QString& oldKey, const QString& newKey) {
     if (!map.emplace(oldKey, newKey).second) {
-        throw core::Exception(text("ExportImportManager.scAddO2NKeyPair.Exception1_1") + oldKey +
-                              text("ExportImportManager.scAddO2NKeyPair.Exception1_2") +
+        throw core::Exception(texts("ExportImportManager.scAddO2NKeyPair.Exception1_1") + oldKey +
+                              texts("ExportImportManager.scAddO2NKeyPair.Exception1_2") +
                               place("ExportImportManager::scAddO2NKeyPair", __LINE__));
     }
 }
@@ -84,8 +84,8 @@ void ExportImportManager::scAddO2NKeyPair(KeyMap& map, const QString& oldKey, co
 QString ExportImportManager::scGetNewKey(const KeyMap& map, const QString& oldKey) {
     const auto it = map.find(oldKey);
     if (it == map.end()) {
-        throw core::Exception(text("ExportImportManager.scAddO2NKeyPair.Exception1_1") + oldKey +
-                              text("ExportImportManager.scGetNewKey.Exception1_2_") +
+        throw core::Exception(texts("ExportImportManager.scAddO2NKeyPair.Exception1_1") + oldKey +
+                              texts("ExportImportManager.scGetNewKey.Exception1_2_") +
                               place("ExportImportManager::scGetNewKey", __LINE__));
     }
     return it->second;
@@ -102,7 +102,7 @@ const ExportImportManager::TableEntry& ExportImportManager::entryOf(const ufb::T
     const auto it = tables.find(record.getTableName());
     if (it == tables.end()) {
         const QString message = QStringLiteral("ExportImportManager::importFromStrings - ") +
-                                text("ExportImportManager.importFromString.Message") + record.getTableName();
+                                texts("ExportImportManager.importFromString.Message") + record.getTableName();
         ui::showError(message);
         // Half a section must never be committed: the import stops whole.
         throw ImportStopped(message);
@@ -112,7 +112,7 @@ const ExportImportManager::TableEntry& ExportImportManager::entryOf(const ufb::T
     const std::set<QString> allowed = it->second.lineColumns();
     for (const auto& [column, value] : record.values()) {
         if (!allowed.count(column)) {
-            throw core::Exception(text("ExportImportManager.importFromString.Exception") + it->first + u'.' +
+            throw core::Exception(texts("ExportImportManager.importFromString.Exception") + it->first + u'.' +
                                   column + place("ExportImportManager::importFromStrings", __LINE__));
         }
     }
@@ -172,7 +172,7 @@ void FilialedEIManager::setFilial(int id, const QString& number, const QString& 
 
 int FilialedEIManager::idFilial() const {
     if (filialId == -1) {
-        throw core::Exception(text("FilialedEIManager.idFilial.Exception") +
+        throw core::Exception(texts("FilialedEIManager.idFilial.Exception") +
                               place("FilialedEIManager::idFilial", __LINE__));
     }
     return filialId;
@@ -180,7 +180,7 @@ int FilialedEIManager::idFilial() const {
 
 QString FilialedEIManager::numberFilial() const {
     if (filialNumber.isEmpty()) {
-        throw core::Exception(text("FilialedEIManager.numberFilial.Exception") +
+        throw core::Exception(texts("FilialedEIManager.numberFilial.Exception") +
                               place("FilialedEIManager::numberFilial", __LINE__));
     }
     return filialNumber;
@@ -188,7 +188,7 @@ QString FilialedEIManager::numberFilial() const {
 
 QString FilialedEIManager::nameFilial() const {
     if (filialName.isEmpty()) {
-        throw core::Exception(text("FilialedEIManager.nameFilial.Exception") +
+        throw core::Exception(texts("FilialedEIManager.nameFilial.Exception") +
                               place("FilialedEIManager::nameFilial", __LINE__));
     }
     return filialName;

@@ -21,10 +21,10 @@ Correspondentor::Correspondentor(fb::Transaction* transaction)
     const QString kinds = QStringLiteral("DIR_DRAGME_TYPE");
     const QString services = QStringLiteral("DIR_ADD_SERVICES");
     addTableInfo(kinds, id, QString(), QString(), QString(), QStringLiteral("ID,NAME"));
-    addCorrespTable(kinds, text("Correspondentor.MetTypeInfodescr"), id, QStringLiteral("NAME"));
+    addCorrespTable(kinds, texts("Correspondentor.MetTypeInfodescr"), id, QStringLiteral("NAME"));
     addTableInfo(QStringLiteral("GOLD_TARIF"), id, QString(), QStringLiteral("ID_ME_TYPE"), kinds,
                  QStringLiteral("ID,PROB_NAME"));
-    addCorrespTable(QStringLiteral("GOLD_TARIF"), text("Correspondentor.ProbeInfodescr"), id,
+    addCorrespTable(QStringLiteral("GOLD_TARIF"), texts("Correspondentor.ProbeInfodescr"), id,
                     QStringLiteral("PROB_NAME"));
     addTableInfo(services, id, QString(), QString(), QString(), QStringLiteral("ID,NAME"));
     addCorrespTable(services, QStringLiteral("Справочник: доп.услуг"), id, QStringLiteral("NAME"));
@@ -64,7 +64,7 @@ int Correspondentor::getOfficeId(const DirFilialSnapShoot& snapshot, bool mustBe
         const auto name = filialNames.find(snapshot);
         const auto table = correspTables.find(snapshot.table);
         throw core::Exception(
-            text("Correspondentor.getOfficeId.Exception") +
+            texts("Correspondentor.getOfficeId.Exception") +
             (table == correspTables.end() ? snapshot.table : table->second.description) +
             QStringLiteral(", ID ") + QString::number(snapshot.id) +
             (name == filialNames.end() ? QString() : QStringLiteral(" \"") + name->second + u'"') +
@@ -101,7 +101,7 @@ void Correspondentor::setOfficeId(const QString& table, int idInFilial, int idIn
 bool Correspondentor::isAllHaveCorresp(const QString& table) const {
     const QString chosen = table.isEmpty() ? preparedTable : table;
     if (chosen.isEmpty()) {
-        throw core::Exception(text("Correspondentor.isAllHaveCorresp"));
+        throw core::Exception(texts("Correspondentor.isAllHaveCorresp"));
     }
     ufb::AutoQuery q(
         QStringLiteral(

@@ -44,9 +44,9 @@ void Correspondentor::initDataSet(const QString& table) {
 
     clearColumns();
     grid::Column& branch =
-        addColumn(kNameFromFilial, 200, text("Correspondentor.initDataSet.NAME_FROM_FILIAL"));
+        addColumn(kNameFromFilial, 200, texts("Correspondentor.initDataSet.NAME_FROM_FILIAL"));
     branch.readOnly = true;
-    addColumn(kNameInOffice, 220, text("Correspondentor.initDataSet"));
+    addColumn(kNameInOffice, 220, texts("Correspondentor.initDataSet"));
     addColumn(QStringLiteral("ID_IN_FILIAL"), 50, QStringLiteral("ID")).readOnly = true;
 
     preparedTable = table;

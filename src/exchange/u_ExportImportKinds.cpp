@@ -15,9 +15,7 @@ const kvtr::Text kTexts[] = {
      u"Неизвестный тип менеджера экспорта/импорта", u"Невідомий тип менеджера експорту/імпорту"},
 };
 
-QString text(const char* key) {
-    return kvtr::textOf(kTexts, "", key);
-}
+constexpr kvtr::Texts kindTexts{kTexts, ""};
 
 }  // namespace
 
@@ -27,25 +25,25 @@ QString FilialedEIManager::scEIMgrType2descr(int type) {
         case mtCONTRACT:
             return kvtr::tr("field.CONTRACT", u"Договор");
         case mtWARRANT:
-            return text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtWARRANT");
+            return kindTexts("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtWARRANT");
         case mtREGISTER:
             return kvtr::tr("field.REGISTER", u"Ведомость");
         case mtACT:
-            return text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtACT");
+            return kindTexts("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtACT");
         case mtCORRESP:
-            return text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtCORRESP");
+            return kindTexts("u_ExportImport.FilialedEIManager.scEIMgrType2descr.mtCORRESP");
         case mtEXCHANGE:
             // The rate part carries its own code; the history names it as the part does.
-            return text("u_ExportImport.ExportImportExchange");
+            return kindTexts("u_ExportImport.ExportImportExchange");
         default:
-            throw core::Exception(text("u_ExportImport.FilialedEIManager.scEIMgrType2descr.Exception") +
+            throw core::Exception(kindTexts("u_ExportImport.FilialedEIManager.scEIMgrType2descr.Exception") +
                                   utl::placeTrailer(QStringLiteral("FilialedEIManager::scEIMgrType2descr"),
                                                     QStringLiteral("u_ExportImport"), __LINE__));
     }
 }
 
 std::vector<std::pair<QString, QString>> exchangeKindTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
+    return kindTexts.in(language);
 }
 
 }  // namespace ExportImport

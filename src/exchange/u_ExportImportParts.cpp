@@ -99,7 +99,7 @@ void ExportImportContracts::funForServices(const TableEntry& entry, ufb::TDBReco
     const QString serviceField = QStringLiteral("ID_SERVICE");
     const Variant branchService = record.GetField(serviceField);
     const auto wrongMatch = [] {
-        return core::Exception(text("ExportImportContracts.funForServices.Exception"));
+        return core::Exception(texts("ExportImportContracts.funForServices.Exception"));
     };
     if (branchService.isNull()) throw wrongMatch();
     int serviceId = branchService.toInt();
@@ -151,7 +151,7 @@ int ExportImportContracts::findPrevExportKey(const TableEntry& entry, ufb::TDBRe
     if (lookup == lookups.end()) return -1;
     const QString& nativeField = entry.second.nativeIdField;
     if (nativeField.isEmpty()) {
-        throw core::Exception(text("ExportImportContracts.findPrevExportKey.Exception") + nativeField +
+        throw core::Exception(texts("ExportImportContracts.findPrevExportKey.Exception") + nativeField +
                               utl::placeTrailer(QStringLiteral("ExportImportContracts::findPrevExportKey"),
                                                 QStringLiteral("u_ExportImport"), __LINE__));
     }

@@ -110,12 +110,10 @@ const kvtr::Text kTexts[] = {
 
 }  // namespace
 
-QString text(const char* id) {
-    return kvtr::textOf(kTexts, "u_ExportImport.", id);
-}
+constinit const kvtr::Texts texts{kTexts, "u_ExportImport."};
 
 std::vector<std::pair<QString, QString>> exportImportTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
+    return texts.in(language);
 }
 
 }  // namespace ExportImport

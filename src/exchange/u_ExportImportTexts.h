@@ -1,11 +1,11 @@
 #pragma once
 // The texts of the exchange unit, shared by its source files.
 
-#include <QString>
+#include "kv_Translator.h"
 
 namespace ExportImport {
 
-// The translated text of "u_ExportImport." + id, with the unit's Russian text as the default.
-QString text(const char* id);
+// The unit's texts: texts(id) is the translated text of "u_ExportImport." + id.
+extern const kvtr::Texts texts;
 
 }  // namespace ExportImport

@@ -109,9 +109,9 @@ FilialedEIManager::CopyRule ExportImportContracts::copyRule() const {
             QStringLiteral("FILIAL_ID"),
             kNativeId,
             QString(),
-            text("ExportImportCashBook.testUnique.result2"),
-            text("ExportImportCashBook.testUnique.result"),
-            text("ExportImportContracts.Exception")};
+            texts("ExportImportCashBook.testUnique.result2"),
+            texts("ExportImportCashBook.testUnique.result"),
+            texts("ExportImportContracts.Exception")};
 }
 
 FilialedEIManager::CopyRule ExportImportCashBook::copyRule() const {
@@ -121,9 +121,9 @@ FilialedEIManager::CopyRule ExportImportCashBook::copyRule() const {
             QStringLiteral("ID_FILIAL"),
             kNativeId,
             QStringLiteral("E.ID_REGISTER is null"),
-            text("ExportImportCashBook.testUnique.result2"),
-            text("ExportImportCashBook.testUnique.result"),
-            text("ExportImportCashBook.testUnique.Exception")};
+            texts("ExportImportCashBook.testUnique.result2"),
+            texts("ExportImportCashBook.testUnique.result"),
+            texts("ExportImportCashBook.testUnique.Exception")};
 }
 
 FilialedEIManager::CopyRule ExportImportRegisters::copyRule() const {
@@ -132,9 +132,9 @@ FilialedEIManager::CopyRule ExportImportRegisters::copyRule() const {
             QStringLiteral("ID_FILIAL"),
             kNativeId,
             QString(),
-            text("ExportImportRegisters.testUnique.result2"),
-            text("ExportImportRegisters.testUnique.result"),
-            text("ExportImportRegisters.testUnique.Exception")};
+            texts("ExportImportRegisters.testUnique.result2"),
+            texts("ExportImportRegisters.testUnique.result"),
+            texts("ExportImportRegisters.testUnique.Exception")};
 }
 
 void ExportImportRegisters::deleteDependants(const std::vector<int>& keys) {
@@ -162,9 +162,9 @@ FilialedEIManager::CopyRule ExportImportActs::copyRule() const {
             QStringLiteral("ID_FILIAL"),
             kNativeId,
             QString(),
-            text("ExportImportCashBook.testUnique.result2"),
-            text("ExportImportCashBook.testUnique.result"),
-            text("ExportImportActs.testUnique.Exception")};
+            texts("ExportImportCashBook.testUnique.result2"),
+            texts("ExportImportCashBook.testUnique.result"),
+            texts("ExportImportActs.testUnique.Exception")};
 }
 
 void ExportImportActs::deleteDependants(const std::vector<int>& keys) {
@@ -208,15 +208,15 @@ void ExportImportActs::askReplacements(const QStringList& lines, fb::Transaction
         q->setParam(QStringLiteral("TYPE"), record.GetField(QStringLiteral("ID_SUBJTYPE"), false));
         q->setParam(QStringLiteral("LANG"), language);
         q->open();
-        QString question = text("ExportImportActs.testUnique.Message1_1") +
+        QString question = texts("ExportImportActs.testUnique.Message1_1") +
                            record.GetField(QStringLiteral("NUM"), false).toText() +
-                           text("ExportImportActs.testUnique.Message1_2") + u' ' + q->field(0)->asString() +
-                           u')' + text("ExportImportActs.testUnique.Message1_3");
+                           texts("ExportImportActs.testUnique.Message1_2") + u' ' + q->field(0)->asString() +
+                           u')' + texts("ExportImportActs.testUnique.Message1_3");
         if (q->field(1)->asInteger() > 0) {
-            question += text("ExportImportActs.testUnique.Message2_1") +
-                        text("ExportImportActs.testUnique.Message2_2");
+            question += texts("ExportImportActs.testUnique.Message2_1") +
+                        texts("ExportImportActs.testUnique.Message2_2");
         }
-        question += text("ExportImportActs.testUnique.Message1_4");
+        question += texts("ExportImportActs.testUnique.Message1_4");
         answers[native.toInt()] = {earlier, ui::askYesNo(question)};
     }
 }
@@ -227,7 +227,7 @@ FilialedEIManager::DocumentStatuses ExportImportActs::testUnique(std::vector<int
     std::vector<int> replaced;
     std::vector<int> declined;
     DocumentStatuses statuses;
-    const auto changed = [] { return core::Exception(text("ExportImportActs.testUnique.changed")); };
+    const auto changed = [] { return core::Exception(texts("ExportImportActs.testUnique.changed")); };
     for (int key : newMainKeys) {
         ufb::AutoQuery q(QStringLiteral("select ID_NATIVE from ACT where ID = :ID"), transaction);
         q->setParam(QStringLiteral("ID"), key);
@@ -251,7 +251,7 @@ FilialedEIManager::DocumentStatuses ExportImportActs::testUnique(std::vector<int
             replaced.insert(replaced.end(), earlier.begin(), earlier.end());
         } else {
             // The office keeps the act it has, with the changes made to it since.
-            statuses.push_back({earlier.back(), text("ExportImportActs.testUnique.result")});
+            statuses.push_back({earlier.back(), texts("ExportImportActs.testUnique.result")});
             declined.push_back(key);
         }
     }
@@ -289,8 +289,8 @@ FilialedEIManager::CopyRule ExportImportExchange::copyRule() const {
             QStringLiteral("ID_FILIAL"),
             QStringLiteral("DATA"),
             QString(),
-            text("ExportImportCashBook.testUnique.result2"),
-            text("ExportImportCashBook.testUnique.result"),
+            texts("ExportImportCashBook.testUnique.result2"),
+            texts("ExportImportCashBook.testUnique.result"),
             QString()};
 }
 

@@ -47,10 +47,6 @@ const kvtr::Text kTexts[] = {
     {"common.Expense", u"Р.", u"В."},
 };
 
-QString text(const char* key) {
-    return kvtr::textOf(kTexts, "", key);
-}
-
 const QString kDate = QStringLiteral("dd.MM.yyyy");
 const QString kServices = QStringLiteral("ADD_SERVICES");
 // Lines the exporter builds itself from the branch's texts: the office has not the rows they name.
@@ -229,9 +225,9 @@ void Exporter::checkDatesBeforeExport() const {
     if (last.isNull()) return;
     const QDate lastEnd = last.toDateTime().date();
     if (startDate.date() > lastEnd)
-        throw core::Exception(text("u_ExportImport.Exporter.checkDatesBeforeExport.Message1_1") +
+        throw core::Exception(exporterTable("u_ExportImport.Exporter.checkDatesBeforeExport.Message1_1") +
                               lastEnd.toString(kDate) +
-                              text("u_ExportImport.Exporter.checkDatesBeforeExport.Message1_2"));
+                              exporterTable("u_ExportImport.Exporter.checkDatesBeforeExport.Message1_2"));
 }
 
 Exporter::ExportIds Exporter::getExportIds() const {
@@ -256,9 +252,9 @@ Exporter::ExportIds Exporter::getExportIds() const {
         for (q->open(); !q->eof(); q->next()) duplicates << q->field(0)->value().toText();
     }
     if (!duplicates.isEmpty())
-        throw core::Exception(text("u_ExportImport.Exporter.getExportIds.Exception") +
+        throw core::Exception(exporterTable("u_ExportImport.Exporter.getExportIds.Exception") +
                               duplicates.join(QStringLiteral(", ")) +
-                              text("u_ExportImport.Exporter.getExportIds.Exception2"));
+                              exporterTable("u_ExportImport.Exporter.getExportIds.Exception2"));
     return ids;
 }
 
@@ -409,7 +405,8 @@ void Exporter::writeHistory(fb::Transaction* write, const ExportIds& ids, const 
           [&](fb::Query& q) { return field(q, 1); });
     items(QStringLiteral("select ID, NUMBER, W_TYPE from WARRANTES where "), QStringLiteral("ID"), ids.orders,
           FilialedEIManager::mtWARRANT, [&](fb::Query& q) {
-              return text(q.field(2)->asInteger() == 1 ? "common.Expense" : "common.Receipt") + field(q, 1);
+              return exporterTable(q.field(2)->asInteger() == 1 ? "common.Expense" : "common.Receipt") +
+                     field(q, 1);
           });
     items(QStringLiteral("select ID, R_NUMBER from REGISTERS where "), QStringLiteral("ID"), ids.registers,
           FilialedEIManager::mtREGISTER, [&](fb::Query& q) { return field(q, 1); });
@@ -430,7 +427,7 @@ void Exporter::exportToFile(const QString& path, const ExportIds& ids) {
     // The sections, then the recording.
     const std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
     // The caption is the act list's export column's too; the acts' table keeps its texts.
-    progress->init(kvtr::tr("u_ExportImport.Exporter.exportToFile.fProgress", u"Экспорт"),
+    progress->init(TolvLogic::actTable("u_ExportImport.Exporter.exportToFile.fProgress"),
                    kExchangeSectionCount + 1, true);
     ExchangeContent content = buildContent(ids, progress.get());
     content.header.guid = guid;
@@ -471,8 +468,10 @@ void Exporter::exportToFile(const QString& path, const ExportIds& ids) {
     progress->complete();
 }
 
+constinit const kvtr::Texts exporterTable{kTexts};
+
 std::vector<std::pair<QString, QString>> exporterTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
+    return exporterTable.in(language);
 }
 
 }  // namespace ExportImport

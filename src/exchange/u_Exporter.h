@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "u_ExchangeFile.h"
 #include "u_ExportImport.h"
@@ -106,5 +107,7 @@ private:
 
 // The unit's texts in the language (1 Russian, 2 Ukrainian) as {key, text}, for the translator.
 std::vector<std::pair<QString, QString>> exporterTexts(int language);
+// The export's table of texts: exporterTable("key") in the interface language.
+extern const kvtr::Texts exporterTable;
 
 }  // namespace ExportImport

@@ -76,9 +76,7 @@ const kvtr::Text kTexts[] = {
      u"імпортовано: повторіть імпорт."},
 };
 
-QString text(const char* key) {
-    return kvtr::textOf(kTexts, "u_ExportImport.Importer.", key);
-}
+constexpr kvtr::Texts importTexts{kTexts, "u_ExportImport.Importer."};
 
 const QString kDate = QStringLiteral("dd.MM.yyyy");
 
@@ -137,14 +135,15 @@ void Importer::checkBeforeImport() {
 
 void Importer::checkOn(fb::Transaction* on) {
     const ExchangeHeader& h = content_.header;
-    const QString cannot = text("checkBeforeImport.Exception");
+    const QString cannot = importTexts("checkBeforeImport.Exception");
     const QString version = os::programVersion();
     if (h.version != version) {
-        throw core::Exception(cannot + text("checkBeforeImport.Exception1_1") +
-                              text("checkBeforeImport.Exception1_2") + version + u'\n' +
-                              text("checkBeforeImport.Exception1_3") + h.version);
+        throw core::Exception(cannot + importTexts("checkBeforeImport.Exception1_1") +
+                              importTexts("checkBeforeImport.Exception1_2") + version + u'\n' +
+                              importTexts("checkBeforeImport.Exception1_3") + h.version);
     }
-    if (h.guid.trimmed().isEmpty()) throw core::Exception(cannot + text("checkBeforeImport.Exception2_1"));
+    if (h.guid.trimmed().isEmpty())
+        throw core::Exception(cannot + importTexts("checkBeforeImport.Exception2_1"));
 
     // The branch of the file is the office's branch of the same number.
     bool found = false;
@@ -169,12 +168,12 @@ void Importer::checkOn(fb::Transaction* on) {
     }
     if (!found || isImport != 1) {
         filialId_ = -1;
-        throw core::Exception(text("checkBeforeImport.Exception3_1") +
-                              text("checkBeforeImport.Exception3_2") + h.pointNumber);
+        throw core::Exception(importTexts("checkBeforeImport.Exception3_1") +
+                              importTexts("checkBeforeImport.Exception3_2") + h.pointNumber);
     }
     if (!officeGuid_.isEmpty() && officeGuid_ != h.guid.trimmed()) {
-        throw core::Exception(text("checkBeforeImport.Exception4_1") +
-                              text("checkBeforeImport.Exception4_2"));
+        throw core::Exception(importTexts("checkBeforeImport.Exception4_1") +
+                              importTexts("checkBeforeImport.Exception4_2"));
     }
 
     ufb::AutoQuery q(QStringLiteral("select first 1 IH.ID, IH.ID_FILIAL, IH.DATE_START, IH.DATE_END from "
@@ -186,20 +185,20 @@ void Importer::checkOn(fb::Transaction* on) {
     if (q->eof() || q->field(3)->isNull()) return;
     const QDate previousEnd = q->field(3)->value().toDateTime().date();
     const QString number = h.pointNumber;
-    const QString exportAgain = text("checkBeforeImport.Exception5_5") + number +
-                                text("checkBeforeImport.Exception5_6") + day(previousEnd);
+    const QString exportAgain = importTexts("checkBeforeImport.Exception5_5") + number +
+                                importTexts("checkBeforeImport.Exception5_6") + day(previousEnd);
     if (h.periodStart > previousEnd) {
-        throw core::Exception(text("checkBeforeImport.Exception5_1") + number + u' ' +
-                              text("checkBeforeImport.Exception5_2") + day(previousEnd) +
-                              QStringLiteral(".\n") + text("checkBeforeImport.Exception5_3") +
+        throw core::Exception(importTexts("checkBeforeImport.Exception5_1") + number + u' ' +
+                              importTexts("checkBeforeImport.Exception5_2") + day(previousEnd) +
+                              QStringLiteral(".\n") + importTexts("checkBeforeImport.Exception5_3") +
                               day(h.periodStart) + QStringLiteral(".\n") +
-                              text("checkBeforeImport.Exception5_4") + exportAgain + u'.');
+                              importTexts("checkBeforeImport.Exception5_4") + exportAgain + u'.');
     }
     if (h.periodEnd < previousEnd) {
-        throw core::Exception(text("checkBeforeImport.Exception6_1") + day(h.periodEnd) +
-                              QStringLiteral(".\n") + text("checkBeforeImport.Exception6_2") +
-                              text("checkBeforeImport.Exception6_3") + exportAgain +
-                              text("checkBeforeImport.Exception6_4"));
+        throw core::Exception(importTexts("checkBeforeImport.Exception6_1") + day(h.periodEnd) +
+                              QStringLiteral(".\n") + importTexts("checkBeforeImport.Exception6_2") +
+                              importTexts("checkBeforeImport.Exception6_3") + exportAgain +
+                              importTexts("checkBeforeImport.Exception6_4"));
     }
 }
 
@@ -289,7 +288,7 @@ void Importer::checkMatches() const {
     // Another workstation that matched or imported this branch since the questions: the answers no
     // longer fit what stands.
     if (matchAsked_ && correspondences(transaction) != matchesBefore_)
-        throw core::Exception(text("directoriesChanged"));
+        throw core::Exception(importTexts("directoriesChanged"));
 }
 
 void Importer::writeMatches() {
@@ -315,7 +314,7 @@ void Importer::importAll(bool alwaysMatch, const MatchDirectory& match) {
     int total = 0;
     for (const QStringList& lines : content_.sections) total += lines.size();
     std::unique_ptr<ui::ProgressWindow> progress = ui::createProgressWindow();
-    progress->initPercent(text("importFromFile.fProgress"), total, true, 1);
+    progress->initPercent(importTexts("importFromFile.fProgress"), total, true, 1);
 
     // The directories must be known and matched before any line that names one of their rows.
     importSection(ExchangeSection::Exchange, *exchangePart, nullptr, progress.get());
@@ -372,8 +371,8 @@ void Importer::writeHistory() {
           QStringLiteral(
               "iif(W_TYPE = 1, cast(%1 as varchar(10)), cast(%2 as varchar(10))) || coalesce(NUMBER, ''), "
               "1, ID from WARRANTES where ID")
-              .arg(udb::var2DbVar(kvtr::tr("common.Expense", u"Р.")),
-                   udb::var2DbVar(kvtr::tr("common.Receipt", u"Пр."))));
+              .arg(udb::var2DbVar(exporterTable("common.Expense")),
+                   udb::var2DbVar(exporterTable("common.Receipt"))));
     items(DocKind::Register, QStringLiteral("R_NUMBER, 2, ID from REGISTERS where ID"));
     items(DocKind::UsualAct, QStringLiteral("NUM, 3, ID from ACT where ID"));
     items(DocKind::GivenAct, QStringLiteral("NUM, 3, ID from ACT where ID"));
@@ -439,7 +438,7 @@ QString Importer::givenActWithoutWarehouse() const {
 }
 
 std::vector<std::pair<QString, QString>> importerTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
+    return importTexts.in(language);
 }
 
 }  // namespace ExportImport

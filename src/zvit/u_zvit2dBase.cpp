@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 #include <memory>
 
+#include "ExportDS2dBaseTable.h"
 #include "kv_DBRecord.h"
 #include "kv_Exception.h"
 #include "kv_MainDb.h"
@@ -22,11 +23,6 @@ using core::Variant;
 namespace {
 
 const kvtr::Text kTexts[] = {
-    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message", u"Невозможно создать папку\n",
-     u"Неможливо створити папку \n"},
-    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message2", u"В заданной папке уже существует таблица экспорта",
-     u"В зазначеній папці вже існує таблиця експорту "},
-    {"u_zvit2dBase.Zvit2dBase.prepareFolder.Message3", u"Заменить её?", u"Замінити її?"},
     {"u_zvit2dBase.Zvit2dBase.addNumericFieldDeff.Exception",
      u"Не найден формат полей для переданного типа экспорта числового поля",
      u"Не знайдено формату полів для переданого типу експорту числового поля"},
@@ -36,13 +32,11 @@ const kvtr::Text kTexts[] = {
      u"Неможливо завантажити інформацію про баланс"},
 };
 
-QString text(const char* id) {
-    return kvtr::textOf(kTexts, "u_zvit2dBase.Zvit2dBase.", id);
-}
+constexpr kvtr::Texts zvit2dBaseTexts{kTexts, "u_zvit2dBase.Zvit2dBase."};
 
 [[noreturn]] void raiseExport(const char* key, const char* function, int line) {
-    throw core::Exception(
-        text(key) + utl::placeTrailer(QString::fromLatin1(function), QStringLiteral("u_zvit2dBase"), line));
+    throw core::Exception(zvit2dBaseTexts(key) + utl::placeTrailer(QString::fromLatin1(function),
+                                                                   QStringLiteral("u_zvit2dBase"), line));
 }
 
 // The text columns of ZVIT_COMPANY with their lengths, in the table's order.
@@ -88,7 +82,10 @@ Zvit2dBase::Zvit2dBase(const ZvitReportBase& report, const QString& folder)
 }
 
 std::vector<std::pair<QString, QString>> Zvit2dBase::texts(int language) {
-    return kvtr::textsIn(kTexts, language);
+    // The folder questions are the dBase export's, asked under this export's keys.
+    std::vector<std::pair<QString, QString>> out = zvit2dBaseTexts.in(language);
+    for (auto& text : TolvDataDump::prepareFolderTexts.in(language)) out.push_back(std::move(text));
+    return out;
 }
 
 QString Zvit2dBase::getFileName(const QString& table) const {
@@ -98,14 +95,14 @@ QString Zvit2dBase::getFileName(const QString& table) const {
 bool Zvit2dBase::prepareFolder() {
     if (QFileInfo(folder_).isDir()) return true;
     if (QDir().mkdir(folder_)) return true;
-    ui::showError(text("prepareFolder.Message") + folder_);
+    ui::showError(TolvDataDump::prepareFolderTexts("Message") + folder_);
     return false;
 }
 
 bool Zvit2dBase::confirmReplace(const QString& table) {
     if (!QFileInfo::exists(getFileName(table))) return true;
-    const QString question = text("prepareFolder.Message2") + QStringLiteral(" '") + table +
-                             QStringLiteral("'. \n") + text("prepareFolder.Message3");
+    const QString question = TolvDataDump::prepareFolderTexts("Message2") + QStringLiteral(" '") + table +
+                             QStringLiteral("'. \n") + TolvDataDump::prepareFolderTexts("Message3");
     return ui::dialogs().message(question, ui::MsgType::Warning, ui::Button::Yes | ui::Button::No,
                                  QString()) == ui::ModalResult::Yes;
 }

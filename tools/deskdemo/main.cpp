@@ -271,9 +271,9 @@ int main(int argc, char** argv) {
     ui::Form::setLanguage(language);
     for (const auto& [key, text] : TolvLogic::clientsTexts(language))
         KVLibTranslator::instance().set(key, text);
-    for (const auto& [key, text] : TolvLogic::OperationPayment::scTexts(language))
+    for (const auto& [key, text] : TolvLogic::OperationPayment::texts.in(language))
         KVLibTranslator::instance().set(key, text);
-    for (const auto& [key, text] : TolvLogic::ContractEditor::scTexts(language))
+    for (const auto& [key, text] : TolvLogic::ContractEditor::texts.in(language))
         KVLibTranslator::instance().set(key, text);
 
     // The lists read the interface language from the settings file beside the program: the demo's

@@ -41,6 +41,17 @@ int keyOf(const ui::LookupCombo* combo) {
     return key.isEmpty() ? 0 : key.toInt();
 }
 
+// A lookup combo of a directory: its key and shown fields, a dozen rows open.
+ui::LookupCombo* lookupCombo(const ui::FormBuilder& build, const char* name, const char* key,
+                             const char* list) {
+    auto* combo = build.make<ui::LookupCombo>(name);
+    combo->setKeyField(QString::fromLatin1(key));
+    combo->setListField(QString::fromLatin1(list));
+    combo->setMaxVisibleItems(12);
+    combo->setMinimumWidth(150);
+    return combo;
+}
+
 }  // namespace
 
 // ---- showing --------------------------------------------------------------------------------------
@@ -109,24 +120,30 @@ void TFActForm::buildLayout() {
     resize(760, 520);
     const ui::FormBuilder build(*this);
     build.caption(this, "windowTitle", QStringLiteral("Акт"), QStringLiteral("Акт"));
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(buildCriteria(build));
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(buildData(build));
+    middle->addWidget(buildSums(build));
+    middle->addWidget(buildCommission(build), 1);
+    all->addLayout(middle);
+    all->addWidget(buildItems(build), 1);
+    all->addLayout(buildButtons(build));
+    addMessages();
+}
 
-    const auto lookup = [&](const char* name, const char* key, const char* list) {
-        auto* combo = build.make<ui::LookupCombo>(name);
-        combo->setKeyField(QString::fromLatin1(key));
-        combo->setListField(QString::fromLatin1(list));
-        combo->setMaxVisibleItems(12);
-        combo->setMinimumWidth(150);
-        return combo;
-    };
-    combo_Filial = lookup("combo_Filial", "id", "FILIAL");
+// The branch, pledge type and place an act is made for, and "Создать".
+QGridLayout* TFActForm::buildCriteria(const ui::FormBuilder& build) {
+    combo_Filial = lookupCombo(build, "combo_Filial", "id", "FILIAL");
     combo_Filial->setSpecialRow(QString(), 0);
-    combo_type = lookup("combo_type", "ID", "NAME");
+    combo_type = lookupCombo(build, "combo_type", "ID", "NAME");
     combo_type->setSpecialRow(QString(), 0);
-    combo_place = lookup("combo_place", "PLACE_ID", "PLACE_NAME");
+    combo_place = lookupCombo(build, "combo_place", "PLACE_ID", "PLACE_NAME");
     combo_place->setSpecialRow(QString(), 0);
     btn_saveParams = build.button("btn_saveParams", QStringLiteral("Создать"), QStringLiteral("Створити"));
     build.hint(btn_saveParams, QStringLiteral("Создать акт по введенным параметрам"),
                QStringLiteral("Створити акт по введених параметрах"));
+    // The print buttons stand in the button row but come next in the tab order, as they always have.
     btn_exportExel =
         build.button("btn_exportExel", QStringLiteral("Печать акта"), QStringLiteral("Друк акту"));
     build.hint(btn_exportExel, QStringLiteral("Печать акта в Excel"), QStringLiteral("Друк акту в Excel"));
@@ -136,6 +153,17 @@ void TFActForm::buildLayout() {
                QStringLiteral("Печать документов \r\nпри реализации \r\nпредметов залога акта "),
                QStringLiteral("Друк документів \r\nпри реалізації \r\nпредметів застави акту "));
 
+    auto* top = new QGridLayout;
+    build.rows(top, {{combo_Filial, QStringLiteral("Филиал"), QStringLiteral("Філія")}});
+    build.rows(top, {{combo_type, QStringLiteral("Тип залога"), QStringLiteral("Тип застави")}}, 0, 2);
+    build.rows(top, {{combo_place, QStringLiteral("Место нахождения"), QStringLiteral("Місце знаходження")}},
+               0, 4);
+    top->addWidget(btn_saveParams, 0, 6);
+    return top;
+}
+
+// The act's number, date, destination.
+QGridLayout* TFActForm::buildData(const ui::FormBuilder& build) {
     ed_numAct = build.make<QLineEdit>("ed_numAct");
     ed_dateAct = build.make<ui::DateEdit>("ed_dateAct");
     // The act date comes from the calendar only.
@@ -146,8 +174,19 @@ void TFActForm::buildLayout() {
         chBx_toCentralOffice,
         QStringLiteral("Акт будет передан в Центральный офис для формирования посылки в Гос. Сокровищницу"),
         QStringLiteral("Акт буде передано до Центрального офісу для формування посилки в Держ.Скарбницю"));
-    combo_placeTo = lookup("combo_placeTo", "PLACE_ID", "PLACE_NAME");
+    combo_placeTo = lookupCombo(build, "combo_placeTo", "PLACE_ID", "PLACE_NAME");
 
+    auto* data = new QGridLayout;
+    build.rows(data, {{ed_numAct, QStringLiteral("Номер акта"), QStringLiteral("Номер акту")},
+                      {ed_dateAct, QStringLiteral("Дата"), QStringLiteral("Дата")}});
+    data->addWidget(chBx_toCentralOffice, 2, 0, 1, 2);
+    data->addWidget(build.label(QStringLiteral("Склад"), QStringLiteral("Склад")), 3, 0);
+    data->addWidget(build.label(QStringLiteral("назначения"), QStringLiteral("призначення")), 4, 0);
+    data->addWidget(combo_placeTo, 3, 1, 2, 1);
+    return data;
+}
+
+QGroupBox* TFActForm::buildSums(const ui::FormBuilder& build) {
     gb_sums = build.groupBox("gb_sums", QStringLiteral("Общие суммы"), QStringLiteral("Загальні суми"));
     const ui::FormBuilder inSums = build.in(gb_sums);
     const auto sum = [&](const char* name) {
@@ -163,18 +202,30 @@ void TFActForm::buildLayout() {
     inSums.rows(sums, {{ed_totalToSale, QStringLiteral("Оценка"), QStringLiteral("Оцінка")},
                        {ed_totalDeb, QStringLiteral("Ссуда"), QStringLiteral("Позика")},
                        {ed_totalPenProc, QStringLiteral("Начисления"), QStringLiteral("Нарахування")}});
+    return gb_sums;
+}
 
+QGroupBox* TFActForm::buildCommission(const ui::FormBuilder& build) {
     gb_commission =
         build.groupBox("gb_commission", QStringLiteral("Состав комиссии"), QStringLiteral("Склад комісії"));
     grid_Commission = build.in(gb_commission).make<ui::DbGrid>("grid_Commission", grid::GridKind::Eh);
     grid_Commission->verticalHeader()->hide();
     grid_Commission->setDataSource(&commissionSource_);
     (new QVBoxLayout(gb_commission))->addWidget(grid_Commission);
+    return gb_commission;
+}
 
+// The act's items.
+ui::DbGrid* TFActForm::buildItems(const ui::FormBuilder& build) {
     grid_subjActEh = build.make<ui::DbGrid>("grid_subjActEh", grid::GridKind::Eh);
     grid_subjActEh->verticalHeader()->hide();
     grid_subjActEh->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid_subjActEh->setDataSource(&subjSource_);
+    return grid_subjActEh;
+}
+
+// The actions on the items and the printing at the left, OK and Cancel at the right.
+QHBoxLayout* TFActForm::buildButtons(const ui::FormBuilder& build) {
     bt_SetGrid = build.make<QToolButton>("bt_SetGrid");
     bt_SetGrid->setText(QStringLiteral("..."));
     build.hint(bt_SetGrid, QStringLiteral("Настройка колонок таблицы"),
@@ -190,25 +241,6 @@ void TFActForm::buildLayout() {
     btn_close = build.button("btn_close", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
     setCancelButton(btn_close);
 
-    auto* top = new QGridLayout;
-    build.rows(top, {{combo_Filial, QStringLiteral("Филиал"), QStringLiteral("Філія")}});
-    build.rows(top, {{combo_type, QStringLiteral("Тип залога"), QStringLiteral("Тип застави")}}, 0, 2);
-    build.rows(top, {{combo_place, QStringLiteral("Место нахождения"), QStringLiteral("Місце знаходження")}},
-               0, 4);
-    top->addWidget(btn_saveParams, 0, 6);
-
-    auto* data = new QGridLayout;
-    build.rows(data, {{ed_numAct, QStringLiteral("Номер акта"), QStringLiteral("Номер акту")},
-                      {ed_dateAct, QStringLiteral("Дата"), QStringLiteral("Дата")}});
-    data->addWidget(chBx_toCentralOffice, 2, 0, 1, 2);
-    data->addWidget(build.label(QStringLiteral("Склад"), QStringLiteral("Склад")), 3, 0);
-    data->addWidget(build.label(QStringLiteral("назначения"), QStringLiteral("призначення")), 4, 0);
-    data->addWidget(combo_placeTo, 3, 1, 2, 1);
-    auto* middle = new QHBoxLayout;
-    middle->addLayout(data);
-    middle->addWidget(gb_sums);
-    middle->addWidget(gb_commission, 1);
-
     auto* buttons = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{bt_SetGrid, btn_contrList, btn_delSujbs, btn_exportExel,
                                                       btn_printDocs})
@@ -216,13 +248,10 @@ void TFActForm::buildLayout() {
     buttons->addStretch();
     buttons->addWidget(btn_saveAct);
     buttons->addWidget(btn_close);
+    return buttons;
+}
 
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(top);
-    all->addLayout(middle);
-    all->addWidget(grid_subjActEh, 1);
-    all->addLayout(buttons);
-
+void TFActForm::addMessages() {
     addMessage(QStringLiteral("IDS_1"), QStringLiteral("Акт № "), QStringLiteral("Акт №"));
     addMessage(QStringLiteral("IDS_2"), QStringLiteral(" [заблокирован]"), QStringLiteral(" [заблокований]"));
     addMessage(QStringLiteral("IDS_3"), QStringLiteral(" [импортирован]"), QStringLiteral(" [імпортований]"));

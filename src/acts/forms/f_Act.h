@@ -18,10 +18,14 @@
 #include "platform/grid/GridView.h"
 #include "platform/ui/Form.h"
 
+class QGridLayout;
+class QHBoxLayout;
+
 namespace ui {
 class CurrencyEdit;
 class DateEdit;
 class DbGrid;
+class FormBuilder;
 class LookupCombo;
 }  // namespace ui
 namespace TolvLogic {
@@ -102,6 +106,13 @@ protected:
 
 private:
     void buildLayout();
+    QGridLayout* buildCriteria(const ui::FormBuilder& build);
+    QGridLayout* buildData(const ui::FormBuilder& build);
+    QGroupBox* buildSums(const ui::FormBuilder& build);
+    QGroupBox* buildCommission(const ui::FormBuilder& build);
+    ui::DbGrid* buildItems(const ui::FormBuilder& build);
+    QHBoxLayout* buildButtons(const ui::FormBuilder& build);
+    void addMessages();
     void wire();
     void bindParts();
     void rollbackIfActive();

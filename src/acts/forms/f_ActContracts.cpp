@@ -62,15 +62,11 @@ void TFActContracts::buildLayout() {
     setCancelButton(btn_cancel);
 
     menu_contrList = build.make<QMenu>("menu_contrList");
-    const auto item = [&](const char* name, const char16_t* ru, const char16_t* uk) {
-        QAction* action = menu_contrList->addAction(QString());
-        action->setObjectName(QString::fromLatin1(name));
-        addCaption(action, "text", QString::fromUtf16(ru), QString::fromUtf16(uk));
-        return action;
-    };
-    N1 = item("N1", u"выбрать все", u"обрати всі");
-    N2 = item("N2", u"убрать выбор всего", u"убрати вибір всього");
-    N3 = item("N3", u"заявление на отсрочку", u"заява на відстрочку");
+    N1 = build.action("N1", QStringLiteral("выбрать все"), QStringLiteral("обрати всі"), menu_contrList);
+    N2 = build.action("N2", QStringLiteral("убрать выбор всего"), QStringLiteral("убрати вибір всього"),
+                      menu_contrList);
+    N3 = build.action("N3", QStringLiteral("заявление на отсрочку"), QStringLiteral("заява на відстрочку"),
+                      menu_contrList);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chBx_isShowArh);

@@ -107,7 +107,25 @@ void TFParcel::buildLayout() {
     setMinimumSize(630, 350);
     resize(900, 560);
     const ui::FormBuilder build(*this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(buildSums(build));
+    top->addWidget(buildParcel(build));
+    top->addWidget(buildCommission(build), 1);
+    bt_SetGrid = build.make<QToolButton>("bt_SetGrid");
+    bt_SetGrid->setText(QStringLiteral("..."));
+    build.hint(bt_SetGrid, QStringLiteral("Настройка колонок таблицы"),
+               QStringLiteral("Настройка колонок таблиці"));
+    top->addWidget(bt_SetGrid, 0, Qt::AlignTop | Qt::AlignRight);
 
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(buildItems(build), 1);
+    all->addLayout(buildButtons(build));
+    addMessages();
+}
+
+// The totals of the parcel's items.
+QGroupBox* TFParcel::buildSums(const ui::FormBuilder& build) {
     gb_sums = build.groupBox("gb_sums", QStringLiteral("Общие суммы"), QStringLiteral("Загальні суми"));
     const ui::FormBuilder inSums = build.in(gb_sums);
     const auto sum = [&](const char* name) {
@@ -123,7 +141,11 @@ void TFParcel::buildLayout() {
                 {{ed_totalToSale, QStringLiteral("Оценка"), QStringLiteral("Оцінка")},
                  {ed_totalDeb, QStringLiteral("Ссуда"), QStringLiteral("Позика")},
                  {ed_totalPenProc, QStringLiteral("Начисления"), QStringLiteral("Нарахування")}});
+    return gb_sums;
+}
 
+// The parcel's number, date and register.
+QGroupBox* TFParcel::buildParcel(const ui::FormBuilder& build) {
     gb_parcel = build.make<QGroupBox>("gb_parcel");
     const ui::FormBuilder inParcel = build.in(gb_parcel);
     ed_numParcel = inParcel.make<QLineEdit>("ed_numParcel");
@@ -140,19 +162,21 @@ void TFParcel::buildLayout() {
     // The fields keep their height; the box grows with the commission beside it.
     parcelRows->setRowStretch(afterRows, 1);
     ed_dateParcel->setSizePolicy(ed_dateParcel->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    return gb_parcel;
+}
 
+QGroupBox* TFParcel::buildCommission(const ui::FormBuilder& build) {
     gb_commission =
         build.groupBox("gb_commission", QStringLiteral("Состав комиссии"), QStringLiteral("Склад комісії"));
     grid_Commission = build.in(gb_commission).make<ui::DbGrid>("grid_Commission", grid::GridKind::Eh);
     grid_Commission->verticalHeader()->hide();
     grid_Commission->setDataSource(&ds_cms);
     (new QVBoxLayout(gb_commission))->addWidget(grid_Commission);
+    return gb_commission;
+}
 
-    bt_SetGrid = build.make<QToolButton>("bt_SetGrid");
-    bt_SetGrid->setText(QStringLiteral("..."));
-    build.hint(bt_SetGrid, QStringLiteral("Настройка колонок таблицы"),
-               QStringLiteral("Настройка колонок таблиці"));
-
+// The parcel's items.
+ui::DbGrid* TFParcel::buildItems(const ui::FormBuilder& build) {
     grid_subjsParcel = build.make<ui::DbGrid>("grid_subjsParcel", grid::GridKind::Eh);
     grid_subjsParcel->verticalHeader()->hide();
     grid_subjsParcel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -160,7 +184,11 @@ void TFParcel::buildLayout() {
     // Existing rows are edited in place; rows come and go only with their acts.
     grid_subjsParcel->setEditActions(grid::GridView::Update);
     grid_subjsParcel->setDataSource(&ds_subjsParcel);
+    return grid_subjsParcel;
+}
 
+// The actions on the items at the left, OK and Cancel at the right.
+QHBoxLayout* TFParcel::buildButtons(const ui::FormBuilder& build) {
     const auto button = [&](const char* name, const QString& ru, const QString& uk, const QString& hintRu,
                             const QString& hintUk) {
         QPushButton* b = build.button(name, ru, uk);
@@ -188,12 +216,6 @@ void TFParcel::buildLayout() {
     setDefaultButton(btn_saveParcel);
     setCancelButton(btn_close);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(gb_sums);
-    top->addWidget(gb_parcel);
-    top->addWidget(gb_commission, 1);
-    top->addWidget(bt_SetGrid, 0, Qt::AlignTop | Qt::AlignRight);
-
     auto* buttons = new QHBoxLayout;
     for (QWidget* w :
          std::initializer_list<QWidget*>{btn_addActs, btn_delAct, btn_printLabels, Button1, btn_recalcSums})
@@ -201,12 +223,10 @@ void TFParcel::buildLayout() {
     buttons->addStretch();
     buttons->addWidget(btn_saveParcel);
     buttons->addWidget(btn_close);
+    return buttons;
+}
 
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(top);
-    all->addWidget(grid_subjsParcel, 1);
-    all->addLayout(buttons);
-
+void TFParcel::addMessages() {
     addMessage(QStringLiteral("IDS_0"), QStringLiteral("Новая посылка"), QStringLiteral("Нова посилка"));
     addMessage(QStringLiteral("IDS_1"), QStringLiteral("Посылка №"), QStringLiteral("Посилка №"));
     addMessage(QStringLiteral("IDS_2"), QStringLiteral("Справочник цен на драг. металлы"),

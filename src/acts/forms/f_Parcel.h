@@ -15,10 +15,13 @@
 #include "platform/grid/GridView.h"
 #include "platform/ui/Form.h"
 
+class QHBoxLayout;
+
 namespace ui {
 class CurrencyEdit;
 class DateEdit;
 class DbGrid;
+class FormBuilder;
 }  // namespace ui
 namespace TolvLogic {
 class AccrualsCacher;
@@ -78,6 +81,12 @@ protected:
 
 private:
     void buildLayout();
+    QGroupBox* buildSums(const ui::FormBuilder& build);
+    QGroupBox* buildParcel(const ui::FormBuilder& build);
+    QGroupBox* buildCommission(const ui::FormBuilder& build);
+    ui::DbGrid* buildItems(const ui::FormBuilder& build);
+    QHBoxLayout* buildButtons(const ui::FormBuilder& build);
+    void addMessages();
     void wire();
     // "ОК" is off while the action runs, whatever it raises.
     void withOkDisabled(const std::function<void()>& action);

@@ -86,14 +86,9 @@ void TFParcelActs::buildLayout() {
     setCancelButton(btn_cancel);
 
     PopupMenu1 = build.make<QMenu>("PopupMenu1");
-    const auto item = [&](const char* name, const char16_t* ru, const char16_t* uk) {
-        QAction* action = PopupMenu1->addAction(QString());
-        action->setObjectName(QString::fromLatin1(name));
-        addCaption(action, "text", QString::fromUtf16(ru), QString::fromUtf16(uk));
-        return action;
-    };
-    N1 = item("N1", u"выбрать все", u"обрати все");
-    N2 = item("N2", u"убрать выбор всего", u"убрати вибір всього");
+    N1 = build.action("N1", QStringLiteral("выбрать все"), QStringLiteral("обрати все"), PopupMenu1);
+    N2 = build.action("N2", QStringLiteral("убрать выбор всего"), QStringLiteral("убрати вибір всього"),
+                      PopupMenu1);
 
     auto* all = new QVBoxLayout(this);
     all->addWidget(gr_acts, 1);

@@ -22,6 +22,7 @@
 #include "platform/ui/ButtonEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/FormBuilder.h"
 #include "platform/ui/LookupCombo.h"
 #include "u_DataDump.h"
 #include "u_PercCalc.h"
@@ -70,39 +71,36 @@ TFDataDump::~TFDataDump() {
 }
 
 void TFDataDump::buildLayout() {
-    const auto named = [](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    GroupBox1 = named(new QGroupBox(this), "GroupBox1");
-    l_Filial = named(new QLabel(GroupBox1), "l_Filial");
-    dbcbox_Filials = named(new ui::LookupCombo(GroupBox1), "dbcbox_Filials");
+    const ui::FormBuilder build(*this);
+    GroupBox1 = build.make<QGroupBox>("GroupBox1");
+    l_Filial = build.in(GroupBox1).make<QLabel>("l_Filial");
+    dbcbox_Filials = build.in(GroupBox1).make<ui::LookupCombo>("dbcbox_Filials");
     dbcbox_Filials->setMinimumWidth(200);
-    bt_Choose = named(new QPushButton(GroupBox1), "bt_Choose");
-    GroupBox2 = named(new QGroupBox(GroupBox1), "GroupBox2");
-    l_Month = named(new QLabel(GroupBox2), "l_Month");
-    cBx_Month = named(new QComboBox(GroupBox2), "cBx_Month");
-    l_BeginDate = named(new QLabel(GroupBox2), "l_BeginDate");
-    dt_BeginDate = named(new ui::DateEdit(GroupBox2), "dt_BeginDate");
-    l_EndDate = named(new QLabel(GroupBox2), "l_EndDate");
-    dt_EndDate = named(new ui::DateEdit(GroupBox2), "dt_EndDate");
-    gbox_Dump = named(new QGroupBox(this), "gbox_Dump");
-    l_DumpDir = named(new QLabel(gbox_Dump), "l_DumpDir");
-    dire_DumpDir = named(new ui::ButtonEdit(gbox_Dump), "dire_DumpDir");
+    bt_Choose = build.in(GroupBox1).make<QPushButton>("bt_Choose");
+    GroupBox2 = build.in(GroupBox1).make<QGroupBox>("GroupBox2");
+    l_Month = build.in(GroupBox2).make<QLabel>("l_Month");
+    cBx_Month = build.in(GroupBox2).make<QComboBox>("cBx_Month");
+    l_BeginDate = build.in(GroupBox2).make<QLabel>("l_BeginDate");
+    dt_BeginDate = build.in(GroupBox2).make<ui::DateEdit>("dt_BeginDate");
+    l_EndDate = build.in(GroupBox2).make<QLabel>("l_EndDate");
+    dt_EndDate = build.in(GroupBox2).make<ui::DateEdit>("dt_EndDate");
+    gbox_Dump = build.make<QGroupBox>("gbox_Dump");
+    l_DumpDir = build.in(gbox_Dump).make<QLabel>("l_DumpDir");
+    dire_DumpDir = build.in(gbox_Dump).make<ui::ButtonEdit>("dire_DumpDir");
     dire_DumpDir->setMinimumWidth(260);
-    l_CodeType = named(new QLabel(gbox_Dump), "l_CodeType");
-    cbox_CodeType = named(new QComboBox(gbox_Dump), "cbox_CodeType");
-    chbox_OpenDumpDir = named(new QCheckBox(gbox_Dump), "chbox_OpenDumpDir");
-    bt_Dump = named(new QPushButton(gbox_Dump), "bt_Dump");
-    bt_Cancel = named(new QPushButton(this), "bt_Cancel");
-    pc_dumpData = named(new QTabWidget(this), "pc_dumpData");
+    l_CodeType = build.in(gbox_Dump).make<QLabel>("l_CodeType");
+    cbox_CodeType = build.in(gbox_Dump).make<QComboBox>("cbox_CodeType");
+    chbox_OpenDumpDir = build.in(gbox_Dump).make<QCheckBox>("chbox_OpenDumpDir");
+    bt_Dump = build.in(gbox_Dump).make<QPushButton>("bt_Dump");
+    bt_Cancel = build.make<QPushButton>("bt_Cancel");
+    pc_dumpData = build.make<QTabWidget>("pc_dumpData");
     const char* const tabs[] = {"ts_OpenedContracts", "ts_Operations", "ts_AddServices",
                                 "ts_Sales",           "ts_Debts",      "ts_ContractClients"};
     const char* const gridNames[] = {"gr_Contracts", "gr_Operations", "gr_Services",
                                      "gr_Sales",     "gr_Debts",      "gr_Clients"};
     for (int i = 0; i < 6; ++i) {
-        auto* page = named(new QWidget(pc_dumpData), tabs[i]);
-        grids[i] = named(new ui::DbGrid(grid::GridKind::Eh, page), gridNames[i]);
+        auto* page = build.in(pc_dumpData).make<QWidget>(tabs[i]);
+        grids[i] = build.in(page).make<ui::DbGrid>(gridNames[i], grid::GridKind::Eh);
         grids[i]->setSelectionBehavior(QAbstractItemView::SelectRows);
         auto* box = new QVBoxLayout(page);
         box->setContentsMargins(0, 0, 0, 0);

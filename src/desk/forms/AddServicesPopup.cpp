@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QMenu>
 
-#include "kv_Translator.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DbGrid.h"
 #include "u_AddServices.h"
@@ -27,7 +26,8 @@ bool AddServicesPopup::load(int contractId) {
 void AddServicesPopup::createPopup() {
     menu_ = std::make_unique<QMenu>();
     menu_->setObjectName(QStringLiteral("pm_AddServices"));
-    mi_Del = menu_->addAction(kvtr::tr("u_AddServices.AddServicesInfo.createPopup.Caption", u"Удалить"));
+    mi_Del = menu_->addAction(
+        TolvLogic::AddServicesInfo::texts("u_AddServices.AddServicesInfo.createPopup.Caption"));
     mi_Del->setObjectName(QStringLiteral("mi_Del"));
     connect(mi_Del, &QAction::triggered, this,
             [this] { ui::runGuarded([this] { list_->deleteSaleDownService(); }); });

@@ -42,10 +42,6 @@ namespace {
 TolvLogic::TVersionConfig* versionConfig = nullptr;
 std::function<void(const std::exception_ptr&)> exceptionHandler;
 
-QString tx(const char* id) {
-    return OperationPayment::text(id);
-}
-
 ReportSys::ReportEvnt* systemEvent(const QString& code) {
     return ReportSys::ReportSystem::instance().getEventByCode(code);
 }
@@ -235,7 +231,8 @@ QGroupBox* TAddPenaltyOpForm::buildOperation(const ui::FormBuilder& build) {
 // ---- texts ----------------------------------------------------------------------------------------
 
 void TAddPenaltyOpForm::applyTexts() {
-    for (const char* id : {"opVid0", "opVid1", "opVid2", "opVid3"}) cb_OpVid->addItem(tx(id));
+    for (const char* id : {"opVid0", "opVid1", "opVid2", "opVid3"})
+        cb_OpVid->addItem(OperationPayment::texts(id));
     applyLanguage();
     // The height the texts need, at the designed width.
     resize(430, sizeHint().height());
@@ -265,11 +262,11 @@ void TAddPenaltyOpForm::prepare(int contractId, int opId, core::DateTime date,
     updating_ = true;
     logic_->open(contractId, opId, date, fiscalRegister);
     if (logic_->isNew()) {
-        setWindowTitle(tx("IDS_0"));
+        setWindowTitle(OperationPayment::texts("IDS_0"));
         reportList->enableRememberChecks();
     } else {
-        setWindowTitle(tx("IDS_12"));
-        AddBtn->setText(tx("IDS_7"));
+        setWindowTitle(OperationPayment::texts("IDS_12"));
+        AddBtn->setText(OperationPayment::texts("IDS_7"));
     }
     Contract& contract = *logic_->contract();
     NumEdit->setText(logic_->contractNumber());
@@ -279,12 +276,12 @@ void TAddPenaltyOpForm::prepare(int contractId, int opId, core::DateTime date,
         edClientImported->show();
         bt_ClientImported->show();
         edClientImported->setText(logic_->clientName());
-        setWindowTitle(tx("IDS_8"));
+        setWindowTitle(OperationPayment::texts("IDS_8"));
         de_OpDate->setReadOnly(true);
         NoteMemo->setReadOnly(true);
         grBx_Op->setEnabled(false);
         AddBtn->hide();
-        CancelBtn->setText(tx("IDS_9"));
+        CancelBtn->setText(OperationPayment::texts("IDS_9"));
     } else {
         edClient->setText(logic_->clientName());
     }
@@ -448,7 +445,7 @@ void TAddPenaltyOpForm::onServicesReplaced() {
 }
 
 void TAddPenaltyOpForm::onServicesChanged() {
-    const QString suffix = tx("IDS_1");
+    const QString suffix = OperationPayment::texts("IDS_1");
     if (logic_->hasServiceReceipts()) {
         reportList->addEvent(servicesReceipt_.get(), suffix, suffix);
     } else {
@@ -503,7 +500,8 @@ void TAddPenaltyOpForm::AddBtnClick() {
             reportList->printChecked();
         } catch (const std::exception& e) {
             const auto* ours = dynamic_cast<const core::Exception*>(&e);
-            ui::showError(tx("IDS_11") + (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
+            ui::showError(OperationPayment::texts("IDS_11") +
+                          (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
         }
         setModalResult(ui::ModalResult::Ok);
     });
@@ -516,7 +514,7 @@ void TAddPenaltyOpForm::printDocuments(int opId, int contractId) {
             TolvReports::fillEventParams(systemEvent(QString::fromLatin1(code)), ids);
         }
     }
-    const QString suffix = tx("IDS_1");
+    const QString suffix = OperationPayment::texts("IDS_1");
     const struct {
         const char* key;
         QString suffix;

@@ -115,23 +115,18 @@ void TToSaleForm::buildLayout() {
                                  QStringLiteral("Враховувати поточний день у нарахуваннях"));
     grid->addWidget(cb_inclDate, row, 0, 1, 2);
 
-    NoteMemo = build.make<QPlainTextEdit>("NoteMemo");
-    NoteMemo->setTabChangesFocus(true);
-    NoteMemo->setFixedHeight(NoteMemo->fontMetrics().lineSpacing() * 3 + 12);
-    layout->addWidget(build.label(QStringLiteral("Примечание"), QStringLiteral("Примітка")));
-    layout->addWidget(NoteMemo);
-
-    gbox_Reports = build.groupBox("gbox_Reports", QStringLiteral("Печать"), QStringLiteral("Друк"));
-    reportList = new ReportSys::TFrKVReportList(gbox_Reports, false);
-    reportList->setMaximumHeight(90);
-    (new QVBoxLayout(gbox_Reports))->addWidget(reportList);
-    layout->addWidget(gbox_Reports);
-
-    AddBtn = build.button("AddBtn", QStringLiteral("Добавить"), QStringLiteral("Додати"));
-    CancelBtn = build.button("CancelBtn", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
-    layout->addLayout(ui::FormBuilder::buttonRow({AddBtn, CancelBtn}));
-    setDefaultButton(AddBtn);
-    setCancelButton(CancelBtn);
+    reportList = new ReportSys::TFrKVReportList(this, false);
+    const ui::FormBuilder::Foot foot = build.foot(layout, {.note = "NoteMemo",
+                                                           .print = "gbox_Reports",
+                                                           .printList = reportList,
+                                                           .ok = "AddBtn",
+                                                           .okRu = QStringLiteral("Добавить"),
+                                                           .okUk = QStringLiteral("Додати"),
+                                                           .cancel = "CancelBtn"});
+    NoteMemo = foot.note;
+    gbox_Reports = foot.print;
+    AddBtn = foot.ok;
+    CancelBtn = foot.cancel;
 }
 
 void TToSaleForm::wire() {
@@ -227,7 +222,7 @@ void TToSaleForm::AddBtnClick() {
             printDocuments();
         } catch (const std::exception& e) {
             const auto* ours = dynamic_cast<const core::Exception*>(&e);
-            ui::showError(ToSale::text("IDS_0") + QStringLiteral(": ") +
+            ui::showError(ToSale::texts("IDS_0") + QStringLiteral(": ") +
                           (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
         }
         setModalResult(ui::ModalResult::Ok);

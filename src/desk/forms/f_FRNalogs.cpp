@@ -52,10 +52,6 @@ const TaxRow kTaxRows[FRNalogs::kTaxes] = {
     {{"cb_StorageTax1", "cb_StorageTax2"}, u"Хранение", u"Зберігання"},
 };
 
-QString text(const char16_t* s) {
-    return QString::fromUtf16(s);
-}
-
 // Limits what the user types, not what the field is given: a longer text stored in the settings file,
 // or a default such as "ЗБIЛЬШ.КРЕДИТ", is shown and saved whole.
 class TypedLength : public QValidator {
@@ -127,7 +123,7 @@ void TFRNalogs::buildMessages() {
         if (const int length = FRNalogs::maxLength(Text(i)))
             edit->setValidator(new TypedLength(length, edit));
         ed_Texts[i] = edit;
-        grid->addWidget(in.label(text(f.ru), text(f.uk)), i, 0);
+        grid->addWidget(in.label(QString::fromUtf16(f.ru), QString::fromUtf16(f.uk)), i, 0);
         grid->addWidget(edit, i, 1);
     }
 }
@@ -142,7 +138,7 @@ void TFRNalogs::buildNalogs() {
     grid->addWidget(in.label(QStringLiteral("Ставка 2"), QStringLiteral("Ставка 2"), "l_Tax2"), 0, 2);
     for (int row = 0; row < FRNalogs::kTaxes; ++row) {
         const TaxRow& r = kTaxRows[row];
-        grid->addWidget(in.label(text(r.ru), text(r.uk)), row + 1, 0);
+        grid->addWidget(in.label(QString::fromUtf16(r.ru), QString::fromUtf16(r.uk)), row + 1, 0);
         for (int letter = 0; letter < 2; ++letter) {
             QComboBox* combo = in.make<QComboBox>(r.names[letter]);
             combo->addItems(FRNalogs::taxLetters());

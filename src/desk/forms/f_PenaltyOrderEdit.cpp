@@ -52,10 +52,6 @@ namespace {
 
 TolvLogic::TVersionConfig* versionConfig = nullptr;
 
-QString tx(const char* id) {
-    return ContractEditor::text(id);
-}
-
 ReportSys::ReportEvnt* systemEvent(const QString& code) {
     return ReportSys::ReportSystem::instance().getEventByCode(code);
 }
@@ -370,7 +366,7 @@ QHBoxLayout* TPenaltyOrderEditForm::buildServicesAndPrint(const ui::FormBuilder&
 void TPenaltyOrderEditForm::applyTexts() {
     addStorageMessages(*this);
     applyLanguage();
-    l_Storage->setText(tx("IDS_1"));
+    l_Storage->setText(ContractEditor::texts("IDS_1"));
 }
 
 // ---- wiring: every user action goes through handle() ------------------------------------------------
@@ -689,7 +685,7 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
 
 void TPenaltyOrderEditForm::printDocuments(int contractId) {
     using TolvReports::DocumentIds;
-    const QString suffix = tx("IDS_24");
+    const QString suffix = ContractEditor::texts("IDS_24");
     const struct {
         const char* code;
         QString suffix;

@@ -147,23 +147,18 @@ void TFSale::buildLayout() {
     input->addWidget(cb_MoneyBack, row + 1, 0, 1, 2);
     layout->addLayout(input);
 
-    NoteMemo = build.make<QPlainTextEdit>("NoteMemo");
-    NoteMemo->setTabChangesFocus(true);
-    NoteMemo->setFixedHeight(NoteMemo->fontMetrics().lineSpacing() * 3 + 12);
-    layout->addWidget(build.label(QStringLiteral("Примечание"), QStringLiteral("Примітка")));
-    layout->addWidget(NoteMemo);
-
-    gb_Print = build.groupBox("gb_Print", QStringLiteral("Печать"), QStringLiteral("Друк"));
-    reportList = new ReportSys::TFrKVReportList(gb_Print, false);
-    reportList->setMaximumHeight(90);
-    (new QVBoxLayout(gb_Print))->addWidget(reportList);
-    layout->addWidget(gb_Print);
-
-    b_OK = build.button("b_OK", QStringLiteral("Реализовать"), QStringLiteral("Реалізувати"));
-    b_Cancel = build.button("b_Cancel", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
-    layout->addLayout(ui::FormBuilder::buttonRow({b_OK, b_Cancel}));
-    setDefaultButton(b_OK);
-    setCancelButton(b_Cancel);
+    reportList = new ReportSys::TFrKVReportList(this, false);
+    const ui::FormBuilder::Foot foot = build.foot(layout, {.note = "NoteMemo",
+                                                           .print = "gb_Print",
+                                                           .printList = reportList,
+                                                           .ok = "b_OK",
+                                                           .okRu = QStringLiteral("Реализовать"),
+                                                           .okUk = QStringLiteral("Реалізувати"),
+                                                           .cancel = "b_Cancel"});
+    NoteMemo = foot.note;
+    gb_Print = foot.print;
+    b_OK = foot.ok;
+    b_Cancel = foot.cancel;
 }
 
 void TFSale::wire() {
@@ -287,7 +282,7 @@ void TFSale::b_OKClick() {
         printDocuments();
     } catch (const std::exception& e) {
         const auto* ours = dynamic_cast<const core::Exception*>(&e);
-        ui::showError(TolvLogic::ToSale::text("IDS_0") + QStringLiteral(": ") +
+        ui::showError(TolvLogic::ToSale::texts("IDS_0") + QStringLiteral(": ") +
                       (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
     }
     setModalResult(ui::ModalResult::Ok);

@@ -111,17 +111,16 @@ void TFTakingSaleDown::buildLayout() {
     gb_AddServices->setMinimumHeight(120);
     layout->addWidget(gb_AddServices);
 
-    gb_Print = build.groupBox("gb_Print", QStringLiteral("Печать"), QStringLiteral("Друк"));
-    reportList = new ReportSys::TFrKVReportList(gb_Print, false);
-    reportList->setMaximumHeight(90);
-    (new QVBoxLayout(gb_Print))->addWidget(reportList);
-    layout->addWidget(gb_Print);
-
-    b_OK = build.button("b_OK", QStringLiteral("ОК"), QStringLiteral("ОК"));
-    b_Cancel = build.button("b_Cancel", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
-    layout->addLayout(ui::FormBuilder::buttonRow({b_OK, b_Cancel}));
-    setDefaultButton(b_OK);
-    setCancelButton(b_Cancel);
+    reportList = new ReportSys::TFrKVReportList(this, false);
+    const ui::FormBuilder::Foot foot = build.foot(layout, {.print = "gb_Print",
+                                                           .printList = reportList,
+                                                           .ok = "b_OK",
+                                                           .okRu = QStringLiteral("ОК"),
+                                                           .okUk = QStringLiteral("ОК"),
+                                                           .cancel = "b_Cancel"});
+    gb_Print = foot.print;
+    b_OK = foot.ok;
+    b_Cancel = foot.cancel;
 }
 
 void TFTakingSaleDown::wire() {
@@ -205,7 +204,7 @@ void TFTakingSaleDown::b_OKClick() {
     try {
         printDocuments();
     } catch (const std::exception& e) {
-        ui::showError(TolvLogic::ToSale::text("IDS_0") + QStringLiteral(": ") + messageOf(e));
+        ui::showError(TolvLogic::ToSale::texts("IDS_0") + QStringLiteral(": ") + messageOf(e));
     }
     setModalResult(ui::ModalResult::Ok);
 }

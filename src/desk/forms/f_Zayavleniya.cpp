@@ -88,23 +88,20 @@ void TFZayavleniya::buildLayout() {
     frSums = new TFrContractSums(this, translations());
     grid->addWidget(frSums, row, 0, 1, 2);
 
-    m_Note = build.make<QPlainTextEdit>("m_Note");
-    m_Note->setTabChangesFocus(true);
-    m_Note->setFixedHeight(m_Note->fontMetrics().lineSpacing() * 3 + 12);
-    layout->addWidget(build.label(QStringLiteral("Особые отметки"), QStringLiteral("Особливі відмітки")));
-    layout->addWidget(m_Note);
-
-    gb_Print = build.groupBox("gb_Print", QStringLiteral("Печать"), QStringLiteral("Друк"));
-    reportList = new ReportSys::TFrKVReportList(gb_Print, false);
-    reportList->setMaximumHeight(90);
-    (new QVBoxLayout(gb_Print))->addWidget(reportList);
-    layout->addWidget(gb_Print);
-
-    bt_Ok = build.button("bt_Ok", QStringLiteral("Составить"), QStringLiteral("Скласти"));
-    bt_Cancel = build.button("bt_Cancel", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
-    layout->addLayout(ui::FormBuilder::buttonRow({bt_Ok, bt_Cancel}));
-    setDefaultButton(bt_Ok);
-    setCancelButton(bt_Cancel);
+    reportList = new ReportSys::TFrKVReportList(this, false);
+    const ui::FormBuilder::Foot foot = build.foot(layout, {.note = "m_Note",
+                                                           .noteRu = QStringLiteral("Особые отметки"),
+                                                           .noteUk = QStringLiteral("Особливі відмітки"),
+                                                           .print = "gb_Print",
+                                                           .printList = reportList,
+                                                           .ok = "bt_Ok",
+                                                           .okRu = QStringLiteral("Составить"),
+                                                           .okUk = QStringLiteral("Скласти"),
+                                                           .cancel = "bt_Cancel"});
+    m_Note = foot.note;
+    gb_Print = foot.print;
+    bt_Ok = foot.ok;
+    bt_Cancel = foot.cancel;
 }
 
 void TFZayavleniya::wire() {
@@ -168,7 +165,7 @@ void TFZayavleniya::bt_OkClick() {
             printDocuments();
         } catch (const std::exception& e) {
             const auto* ours = dynamic_cast<const core::Exception*>(&e);
-            ui::showError(DeferralApplication::text("IDS_0") +
+            ui::showError(DeferralApplication::texts("IDS_0") +
                           (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
             return;
         }

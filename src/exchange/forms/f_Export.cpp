@@ -235,9 +235,8 @@ void TFExport::bt_OkClick() {
     const Exporter::ExportIds ids = exporter_->getExportIds();
     if (ids.empty()) {
         // The period ends at the newest change: that day's changes are not lost but wait for the next export.
-        ui::showInfo(
-            kvtr::tr("u_ExportImport.Exporter.exportToFile.Message", u"Нет информации для экспорта") +
-            message(QStringLiteral("nextExport")).arg(ed_Date2->text()));
+        ui::showInfo(ExportImport::exporterTable("u_ExportImport.Exporter.exportToFile.Message") +
+                     message(QStringLiteral("nextExport")).arg(ed_Date2->text()));
         return;
     }
     if (!exporter_->getGivenActs()->checkGivenActs()) return;

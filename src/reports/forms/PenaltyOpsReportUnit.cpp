@@ -23,6 +23,7 @@
 #include "platform/os/Program.h"
 #include "platform/preport/Report.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FormBuilder.h"
 #include "u_MonthNames.h"
 
 namespace TolvReports {
@@ -49,32 +50,27 @@ TPenaltyOpsReportForm::TPenaltyOpsReportForm(QWidget* owner)
 TPenaltyOpsReportForm::~TPenaltyOpsReportForm() = default;
 
 void TPenaltyOpsReportForm::buildLayout() {
-    const auto named = [](QObject* o, const char* name) { o->setObjectName(QString::fromLatin1(name)); };
-    NumEdit = new QLineEdit(this);
-    named(NumEdit, "NumEdit");
+    const ui::FormBuilder build(*this);
+    build.caption(this, "windowTitle", QStringLiteral("Отчет по операциям"),
+                  QStringLiteral("Звіт за операціями"));
+    NumEdit = build.make<QLineEdit>("NumEdit");
     NumEdit->setReadOnly(true);
-    NumEditButton = new QToolButton(this);
-    named(NumEditButton, "NumEditButton");
+    NumEditButton = build.make<QToolButton>("NumEditButton");
     NumEditButton->setText(QStringLiteral("..."));
-    ClientEdit = new QLineEdit(this);
-    named(ClientEdit, "ClientEdit");
+    ClientEdit = build.make<QLineEdit>("ClientEdit");
     ClientEdit->setReadOnly(true);
-    MonthCombo = new QComboBox(this);
-    named(MonthCombo, "MonthCombo");
-    StartDateEdit = new ui::DateEdit(this);
-    named(StartDateEdit, "StartDateEdit");
+    MonthCombo = build.make<QComboBox>("MonthCombo");
+    StartDateEdit = build.make<ui::DateEdit>("StartDateEdit");
     StartDateEdit->setDate(DateTime::today());
-    EndDateEdit = new ui::DateEdit(this);
-    named(EndDateEdit, "EndDateEdit");
+    EndDateEdit = build.make<ui::DateEdit>("EndDateEdit");
     EndDateEdit->setDate(DateTime::today());
     // The period is picked from the calendar only, so no half-typed date reaches the statement.
     StartDateEdit->setCalendarOnly(true);
     EndDateEdit->setCalendarOnly(true);
-    OpsOnlyCheck = new QCheckBox(this);
-    named(OpsOnlyCheck, "OpsOnlyCheck");
+    OpsOnlyCheck =
+        build.checkBox("OpsOnlyCheck", QStringLiteral("Только операции"), QStringLiteral("Тільки операції"));
 
-    StringGrid1 = new QTableWidget(AccrualStatement::kRowCount, 2, this);
-    named(StringGrid1, "StringGrid1");
+    StringGrid1 = build.make<QTableWidget>("StringGrid1", AccrualStatement::kRowCount, 2);
     StringGrid1->horizontalHeader()->hide();
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -84,29 +80,30 @@ void TPenaltyOpsReportForm::buildLayout() {
     small.setPointSizeF(small.pointSizeF() * 0.85);
     StringGrid1->setFont(small);
 
-    CalcPercentsAct = new QAction(this);
-    named(CalcPercentsAct, "CalcPercentsAct");
+    // Each action with the button that triggers it, both with the same text and hint.
+    const auto act = [&](const char* name, const char* button, const QString& ru, const QString& uk,
+                         const QString& hintRu, const QString& hintUk, QPushButton*& into) {
+        QAction* a = build.action(name, ru, uk);
+        build.hint(a, hintRu, hintUk);
+        into = build.button(button, ru, uk);
+        build.hint(into, hintRu, hintUk);
+        connect(into, &QPushButton::clicked, a, &QAction::trigger);
+        return a;
+    };
+    CalcPercentsAct = act("CalcPercentsAct", "CalcButton", QStringLiteral("Расчет"),
+                          QStringLiteral("Розрахунок"), QStringLiteral("Произвести расчет процентов"),
+                          QStringLiteral("Провести розрахунок відсотків"), CalcButton);
     CalcPercentsAct->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    PrintAct = new QAction(this);
-    named(PrintAct, "PrintAct");
+    PrintAct = act("PrintAct", "PrintButton", QStringLiteral("Печать"), QStringLiteral("Друк"),
+                   QStringLiteral("Вывести отчет с расчетом процентов"),
+                   QStringLiteral("Вывести отчет с расчетом процентов"), PrintButton);
     PrintAct->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    CloseAct = new QAction(this);
-    named(CloseAct, "CloseAct");
-    for (QAction* a : {CalcPercentsAct, PrintAct, CloseAct}) addAction(a);
-    CalcButton = new QPushButton(this);
-    named(CalcButton, "CalcButton");
-    PrintButton = new QPushButton(this);
-    named(PrintButton, "PrintButton");
-    CloseButton = new QPushButton(this);
-    named(CloseButton, "CloseButton");
-    connect(CalcButton, &QPushButton::clicked, CalcPercentsAct, &QAction::trigger);
-    connect(PrintButton, &QPushButton::clicked, PrintAct, &QAction::trigger);
-    connect(CloseButton, &QPushButton::clicked, CloseAct, &QAction::trigger);
+    CloseAct = act("CloseAct", "CloseButton", QStringLiteral("Закрыть"), QStringLiteral("Закрити"),
+                   QStringLiteral("Закрыть окно"), QStringLiteral("Закрити вікно"), CloseButton);
 
     auto* top = new QGridLayout;
-    const auto label = [this](const char* name, QWidget* buddy) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QString::fromLatin1(name));
+    const auto label = [&build](const char* name, const char* ru, const char* uk, QWidget* buddy) {
+        QLabel* l = build.label(QString::fromUtf8(ru), QString::fromUtf8(uk), name);
         l->setBuddy(buddy);
         return l;
     };
@@ -114,27 +111,22 @@ void TPenaltyOpsReportForm::buildLayout() {
     number->setSpacing(0);
     number->addWidget(NumEdit);
     number->addWidget(NumEditButton);
-    top->addWidget(label("lbl_Num", NumEdit), 0, 0);
+    top->addWidget(label("lbl_Num", "Договор", "Договiр", NumEdit), 0, 0);
     top->addLayout(number, 0, 1);
-    top->addWidget(label("lbl_Client", ClientEdit), 0, 2);
+    top->addWidget(label("lbl_Client", "Клиент", "Клієнт", ClientEdit), 0, 2);
     top->addWidget(ClientEdit, 0, 3, 1, 3);
-    top->addWidget(label("lbl_Month", MonthCombo), 1, 0);
+    top->addWidget(label("lbl_Month", "Месяц", "Мiсяць", MonthCombo), 1, 0);
     top->addWidget(MonthCombo, 1, 1);
-    top->addWidget(label("lbl_StartDate", StartDateEdit), 1, 2);
+    top->addWidget(label("lbl_StartDate", "Начальная дата", "Початкова дата", StartDateEdit), 1, 2);
     top->addWidget(StartDateEdit, 1, 3);
-    top->addWidget(label("lbl_EndDate", EndDateEdit), 1, 4);
+    top->addWidget(label("lbl_EndDate", "Конечная дата", "Кінцева дата", EndDateEdit), 1, 4);
     top->addWidget(EndDateEdit, 1, 5);
     top->addWidget(OpsOnlyCheck, 2, 1, 1, 3);
     top->setColumnStretch(3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(CalcButton);
-    buttons->addWidget(PrintButton);
-    buttons->addWidget(CloseButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(StringGrid1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::FormBuilder::buttonRow({CalcButton, PrintButton, CloseButton}));
 
     setMinimumSize(650, 410);
     resize(760, 460);
@@ -150,35 +142,6 @@ void TPenaltyOpsReportForm::buildLayout() {
 }
 
 void TPenaltyOpsReportForm::addTexts() {
-    addCaption(this, "windowTitle", QStringLiteral("Отчет по операциям"),
-               QStringLiteral("Звіт за операціями"));
-    const auto label = [this](const char* name, const char* ru, const char* uk) {
-        addCaption(findChild<QLabel*>(QString::fromLatin1(name)), "text", QString::fromUtf8(ru),
-                   QString::fromUtf8(uk));
-    };
-    label("lbl_Num", "Договор", "Договiр");
-    label("lbl_Client", "Клиент", "Клієнт");
-    label("lbl_Month", "Месяц", "Мiсяць");
-    label("lbl_StartDate", "Начальная дата", "Початкова дата");
-    label("lbl_EndDate", "Конечная дата", "Кінцева дата");
-    addCaption(OpsOnlyCheck, "text", QStringLiteral("Только операции"), QStringLiteral("Тільки операції"));
-    const struct {
-        QAction* action;
-        QPushButton* button;
-        const char *ru, *uk, *hintRu, *hintUk;
-    } acts[] = {
-        {CalcPercentsAct, CalcButton, "Расчет", "Розрахунок", "Произвести расчет процентов",
-         "Провести розрахунок відсотків"},
-        {PrintAct, PrintButton, "Печать", "Друк", "Вывести отчет с расчетом процентов",
-         "Вывести отчет с расчетом процентов"},
-        {CloseAct, CloseButton, "Закрыть", "Закрити", "Закрыть окно", "Закрити вікно"},
-    };
-    for (const auto& a : acts) {
-        addCaption(a.action, "text", QString::fromUtf8(a.ru), QString::fromUtf8(a.uk));
-        addCaption(a.action, "toolTip", QString::fromUtf8(a.hintRu), QString::fromUtf8(a.hintUk));
-        addCaption(a.button, "text", QString::fromUtf8(a.ru), QString::fromUtf8(a.uk));
-        addCaption(a.button, "toolTip", QString::fromUtf8(a.hintRu), QString::fromUtf8(a.hintUk));
-    }
     addMessage(QStringLiteral("IDS_8"), QStringLiteral("Да"), QStringLiteral("Так"));
     applyLanguage();
     const QSignalBlocker quiet(MonthCombo);

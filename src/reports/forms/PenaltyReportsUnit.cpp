@@ -17,6 +17,7 @@
 #include "kv_settingsFile.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FormBuilder.h"
 #include "platform/ui/LookupCombo.h"
 #include "u_PeriodRows.h"
 #include "u_filials.h"
@@ -59,35 +60,26 @@ TPenaltyReportsForm::TPenaltyReportsForm(QWidget* owner)
 TPenaltyReportsForm::~TPenaltyReportsForm() = default;
 
 void TPenaltyReportsForm::buildLayout() {
-    const auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
-    TabControl = new QTabBar(this);
-    named(TabControl, "TabControl");
+    const ui::FormBuilder build(*this);
+    TabControl = build.make<QTabBar>("TabControl");
     TabControl->setExpanding(false);
     TabControl->setUsesScrollButtons(true);
     // A click on a tab takes the focus, so the arrow keys move on from there.
     TabControl->setFocusPolicy(Qt::StrongFocus);
-    combo_Month = new QComboBox(this);
-    named(combo_Month, "combo_Month");
-    de_StartDate = new ui::DateEdit(this);
-    named(de_StartDate, "de_StartDate");
-    de_EndDate = new ui::DateEdit(this);
-    named(de_EndDate, "de_EndDate");
-    combo_ZalogType = new ui::LookupCombo(this);
-    named(combo_ZalogType, "combo_ZalogType");
+    combo_Month = build.make<QComboBox>("combo_Month");
+    de_StartDate = build.make<ui::DateEdit>("de_StartDate");
+    de_EndDate = build.make<ui::DateEdit>("de_EndDate");
+    combo_ZalogType = build.make<ui::LookupCombo>("combo_ZalogType");
     combo_ZalogType->setKeyField(QStringLiteral("ID"));
     combo_ZalogType->setListField(QStringLiteral("NAME"));
-    combo_Filial = new ui::LookupCombo(this);
-    named(combo_Filial, "combo_Filial");
+    combo_Filial = build.make<ui::LookupCombo>("combo_Filial");
     combo_Filial->setKeyField(QStringLiteral("id"));
     combo_Filial->setListField(QStringLiteral("FILIAL"));
     combo_Filial->setMaxVisibleItems(12);
-    chBx_onlyOpened = new QCheckBox(this);
-    named(chBx_onlyOpened, "chBx_onlyOpened");
+    chBx_onlyOpened = build.make<QCheckBox>("chBx_onlyOpened");
     chBx_onlyOpened->setVisible(false);
-    bt_Print = new QPushButton(this);
-    named(bt_Print, "bt_Print");
-    bt_Close = new QPushButton(this);
-    named(bt_Close, "bt_Close");
+    bt_Print = build.make<QPushButton>("bt_Print");
+    bt_Close = build.make<QPushButton>("bt_Close");
 
     auto* grid = new QGridLayout;
     addLabelledRow(*grid, this, 0, "lbl_Month", combo_Month);

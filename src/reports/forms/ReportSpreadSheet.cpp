@@ -6,7 +6,6 @@
 #include "Repmgr.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FileUtils.h"
-#include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "kv_xlRep.h"
 #include "platform/core/Formats.h"
@@ -75,7 +74,7 @@ QString ReportSpreadSheet::build() {
         const bool all = i == n;
         const int branch = all ? 0 : ids[i];
         const QString caption = all ? inventText("r_Invent.SpreadSheet.PrgBar7")
-                                    : kvtr::tr("field.FILIAL", u"Филиал") + u' ' + branchCaption(branch);
+                                    : TolvLogic::filialTable("field.FILIAL") + u' ' + branchCaption(branch);
         if (i == 0)
             progress->init(caption, passes, true);
         else

@@ -21,6 +21,7 @@
 #include "platform/preport/Report.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/FormBuilder.h"
 #include "platform/ui/LookupCombo.h"
 #include "u_contractSubjects.h"
 #include "u_filials.h"
@@ -76,17 +77,13 @@ void TToSaleReportForm::defineList(data::MemTable& list) {
 }
 
 void TToSaleReportForm::buildLayout() {
-    const auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
-    de_Date = new ui::DateEdit(this);
-    named(de_Date, "de_Date");
-    combo_Filial = new ui::LookupCombo(this);
-    named(combo_Filial, "combo_Filial");
+    const ui::FormBuilder build(*this);
+    de_Date = build.make<ui::DateEdit>("de_Date");
+    combo_Filial = build.make<ui::LookupCombo>("combo_Filial");
     combo_Filial->setMaxVisibleItems(12);
     combo_Filial->setMinimumWidth(180);
-    lbl_Title = new QLabel(this);
-    named(lbl_Title, "lbl_Title");
-    grid = new ui::DbGrid(grid::GridKind::Eh, this);
-    named(grid, "grid");
+    lbl_Title = build.make<QLabel>("lbl_Title");
+    grid = build.make<ui::DbGrid>("grid", grid::GridKind::Eh);
     grid->setDataSource(&source_);
     grid->setDesignColumns({
         {.fieldName = QStringLiteral("FILIAL_NUM"), .width = 70},
@@ -94,10 +91,8 @@ void TToSaleReportForm::buildLayout() {
         {.fieldName = QStringLiteral("DEPOSIT_SUBJ"), .width = 181},
         {.fieldName = QStringLiteral("TOSALE_SUM"), .width = 65},
     });
-    ToSaleReportBtn = new QPushButton(this);
-    named(ToSaleReportBtn, "ToSaleReportBtn");
-    btn_Close = new QPushButton(this);
-    named(btn_Close, "btn_Close");
+    ToSaleReportBtn = build.make<QPushButton>("ToSaleReportBtn");
+    btn_Close = build.make<QPushButton>("btn_Close");
 
     auto* top = new QHBoxLayout;
     const auto labelled = [&](const char* name, QWidget* control) {

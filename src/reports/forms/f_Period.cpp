@@ -9,6 +9,7 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FormBuilder.h"
 #include "platform/ui/LookupCombo.h"
 #include "u_PeriodRows.h"
 #include "u_filials.h"
@@ -32,21 +33,15 @@ TFPeriod::~TFPeriod() {
 }
 
 void TFPeriod::buildLayout() {
-    const auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
-    cBx_Month = new QComboBox(this);
-    named(cBx_Month, "cBx_Month");
-    deBeg = new ui::DateEdit(this);
-    named(deBeg, "deBeg");
-    deEnd = new ui::DateEdit(this);
-    named(deEnd, "deEnd");
-    combo_Filial = new ui::LookupCombo(this);
-    named(combo_Filial, "combo_Filial");
+    const ui::FormBuilder build(*this);
+    cBx_Month = build.make<QComboBox>("cBx_Month");
+    deBeg = build.make<ui::DateEdit>("deBeg");
+    deEnd = build.make<ui::DateEdit>("deEnd");
+    combo_Filial = build.make<ui::LookupCombo>("combo_Filial");
     combo_Filial->setMaxVisibleItems(12);
     combo_Filial->setMinimumWidth(220);
-    btn_OK = new QPushButton(this);
-    named(btn_OK, "btn_OK");
-    btn_Cancel = new QPushButton(this);
-    named(btn_Cancel, "btn_Cancel");
+    btn_OK = build.make<QPushButton>("btn_OK");
+    btn_Cancel = build.make<QPushButton>("btn_Cancel");
 
     auto* grid = new QGridLayout;
     TolvReports::addLabelledRow(*grid, this, 0, "lbl_Month", cBx_Month);

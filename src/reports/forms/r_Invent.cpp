@@ -17,6 +17,7 @@
 #include "platform/core/Formats.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FormBuilder.h"
 #include "platform/ui/LookupCombo.h"
 #include "r_InventSpreadsheet.h"
 #include "u_PercCalc.h"
@@ -66,26 +67,18 @@ TFInvent::~TFInvent() {
 }
 
 void TFInvent::buildLayout() {
-    const auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
-    l_Date = new QLabel(this);
-    named(l_Date, "l_Date");
-    de_Date = new ui::DateEdit(this);
-    named(de_Date, "de_Date");
-    l_Filial = new QLabel(this);
-    named(l_Filial, "l_Filial");
-    combo_Filial = new ui::LookupCombo(this);
-    named(combo_Filial, "combo_Filial");
+    const ui::FormBuilder build(*this);
+    l_Date = build.make<QLabel>("l_Date");
+    de_Date = build.make<ui::DateEdit>("de_Date");
+    l_Filial = build.make<QLabel>("l_Filial");
+    combo_Filial = build.make<ui::LookupCombo>("combo_Filial");
     combo_Filial->setMaxVisibleItems(12);
     combo_Filial->setMinimumWidth(220);
-    l_SubjType = new QLabel(this);
-    named(l_SubjType, "l_SubjType");
-    combo_ZalogType = new ui::LookupCombo(this);
-    named(combo_ZalogType, "combo_ZalogType");
+    l_SubjType = build.make<QLabel>("l_SubjType");
+    combo_ZalogType = build.make<ui::LookupCombo>("combo_ZalogType");
     combo_ZalogType->setMaxVisibleItems(12);
-    btn_Print = new QPushButton(this);
-    named(btn_Print, "btn_Print");
-    btn_Cancel = new QPushButton(this);
-    named(btn_Cancel, "btn_Cancel");
+    btn_Print = build.make<QPushButton>("btn_Print");
+    btn_Cancel = build.make<QPushButton>("btn_Cancel");
 
     auto* grid = new QGridLayout;
     const std::pair<QLabel*, QWidget*> rows[] = {
@@ -231,7 +224,7 @@ QString TFInvent::build(int filialId, int subjType, core::DateTime date) {
     const int itemColumns = gold ? kItemColumnsPrecious : kItemColumnsPlain;
     for (int i = 0; i < n; ++i) {
         const QString group = groupName(ids[i]);
-        progress->initPercent(kvtr::tr("field.FILIAL", u"Филиал") + u' ' +
+        progress->initPercent(TolvLogic::filialTable("field.FILIAL") + u' ' +
                                   QString::number(TolvLogic::FilialsDir::scGetFilialNumber(ids[i])) +
                                   QStringLiteral(" - ") + TolvLogic::FilialsDir::scGetFilialName(ids[i]),
                               gold && n > 1 ? n : n - 1, true, 2);

@@ -17,6 +17,7 @@
 #include "kv_settingsFile.h"
 #include "platform/preport/Report.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/FormBuilder.h"
 #include "platform/ui/LookupCombo.h"
 #include "u_KeptInstance.h"
 #include "u_MonthNames.h"
@@ -123,33 +124,22 @@ TRUserLogs::Filter TRUserLogs::filter() const {
 }
 
 void TRUserLogs::buildLayout() {
-    const auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
-    MonthCombo6 = new QComboBox(this);
-    named(MonthCombo6, "MonthCombo6");
-    StartDateEdit6 = new ui::DateEdit(this);
-    named(StartDateEdit6, "StartDateEdit6");
-    EndDateEdit6 = new ui::DateEdit(this);
-    named(EndDateEdit6, "EndDateEdit6");
-    TypeGroup = new QGroupBox(this);
-    named(TypeGroup, "TypeGroup");
-    Type1Check = new QCheckBox(TypeGroup);
-    named(Type1Check, "Type1Check");
-    Type2Check = new QCheckBox(TypeGroup);
-    named(Type2Check, "Type2Check");
-    Type3Check = new QCheckBox(TypeGroup);
-    named(Type3Check, "Type3Check");
+    const ui::FormBuilder build(*this);
+    MonthCombo6 = build.make<QComboBox>("MonthCombo6");
+    StartDateEdit6 = build.make<ui::DateEdit>("StartDateEdit6");
+    EndDateEdit6 = build.make<ui::DateEdit>("EndDateEdit6");
+    TypeGroup = build.make<QGroupBox>("TypeGroup");
+    Type1Check = build.in(TypeGroup).make<QCheckBox>("Type1Check");
+    Type2Check = build.in(TypeGroup).make<QCheckBox>("Type2Check");
+    Type3Check = build.in(TypeGroup).make<QCheckBox>("Type3Check");
     for (QCheckBox* c : {Type1Check, Type2Check, Type3Check}) c->setChecked(true);
     auto* types = new QVBoxLayout(TypeGroup);
     for (QCheckBox* c : {Type1Check, Type2Check, Type3Check}) types->addWidget(c);
-    LogLookup = new ui::LookupCombo(this);
-    named(LogLookup, "LogLookup");
+    LogLookup = build.make<ui::LookupCombo>("LogLookup");
     LogLookup->setMinimumWidth(200);
-    LogTablesLookup = new ui::LookupCombo(this);
-    named(LogTablesLookup, "LogTablesLookup");
-    Button13 = new QPushButton(this);
-    named(Button13, "Button13");
-    Button14 = new QPushButton(this);
-    named(Button14, "Button14");
+    LogTablesLookup = build.make<ui::LookupCombo>("LogTablesLookup");
+    Button13 = build.make<QPushButton>("Button13");
+    Button14 = build.make<QPushButton>("Button14");
 
     auto* fields = new QGridLayout;
     int row = 0;

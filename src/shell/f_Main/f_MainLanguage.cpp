@@ -61,7 +61,7 @@ std::vector<TextPairs> keyTextTables(int language) {
                                      TolvZvit::zvitTexts(language),
                                      TolvZvit::Zvit2dBase::texts(language),
                                      TolvReports::inventTexts(language),
-                                     TolvLogic::AddServicesInfo::scTexts(language),
+                                     TolvLogic::AddServicesInfo::texts.in(language),
                                      TolvDataDump::dataDumpTexts(language),
                                      ReportSys::reportSystemTexts(language),
                                      KassRegister::frDialogTexts(language),
@@ -69,10 +69,10 @@ std::vector<TextPairs> keyTextTables(int language) {
                                      ufb::DbArchiver::scTexts(language),
                                      TolvLogic::cashTexts(language),
                                      TolvLogic::saveStepTexts(language),
-                                     TolvLogic::ToSale::scTexts(language),
-                                     TolvLogic::Sale::scTexts(language),
-                                     TolvLogic::TakingSaleDown::scTexts(language),
-                                     TolvLogic::DeferralApplication::scTexts(language)};
+                                     TolvLogic::ToSale::texts.in(language),
+                                     TolvLogic::Sale::texts.in(language),
+                                     TolvLogic::TakingSaleDown::texts.in(language),
+                                     TolvLogic::DeferralApplication::texts.in(language)};
     tables.push_back(kvtr::textsIn(mainKeyTexts(), language));
     return tables;
 }
@@ -133,7 +133,7 @@ void TFMain::registerTextKeys() {
     KVLibTranslator& translator = KVLibTranslator::instance();
     const int language = ui::Translations::language();
     for (const auto& texts :
-         {TolvLogic::ContractEditor::scTexts(language), TolvLogic::OperationPayment::scTexts(language)})
+         {TolvLogic::ContractEditor::texts.in(language), TolvLogic::OperationPayment::texts.in(language)})
         for (const auto& [key, text] : texts) translator.set(key, text);
 }
 

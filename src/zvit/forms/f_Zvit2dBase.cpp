@@ -13,6 +13,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Shell.h"
 #include "platform/ui/ButtonEdit.h"
+#include "platform/ui/FormBuilder.h"
 #include "u_zvit2dBase.h"
 
 namespace TolvZvit {
@@ -47,16 +48,13 @@ TFZvit2dBase::~TFZvit2dBase() {
 }
 
 void TFZvit2dBase::buildLayout() {
-    const auto named = [](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
-    Label1 = named(new QLabel(this), "Label1");
-    drEd_ExportDir = named(new ui::ButtonEdit(this), "drEd_ExportDir");
-    chBx_OpenFolder = named(new QCheckBox(this), "chBx_OpenFolder");
-    btn_Export = named(new QPushButton(this), "btn_Export");
+    const ui::FormBuilder build(*this);
+    Label1 = build.make<QLabel>("Label1");
+    drEd_ExportDir = build.make<ui::ButtonEdit>("drEd_ExportDir");
+    chBx_OpenFolder = build.make<QCheckBox>("chBx_OpenFolder");
+    btn_Export = build.make<QPushButton>("btn_Export");
     btn_Export->setDefault(true);
-    btn_Cancel = named(new QPushButton(this), "btn_Cancel");
+    btn_Cancel = build.make<QPushButton>("btn_Cancel");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btn_Export);

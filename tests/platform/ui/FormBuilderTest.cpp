@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpacerItem>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "platform/ui/Form.h"
 #include "platform/ui/FormBuilder.h"
@@ -159,6 +166,135 @@ TEST_F(FormBuilderTest, MessageTablesAddEveryKey) {
     ui::Form::setLanguage(ui::kLanguageUkrainian);
     EXPECT_EQ(form.message(QStringLiteral("IDS_0")), QStringLiteral("Прийнято від"));
     EXPECT_EQ(form.message(QStringLiteral("IDS_1")), QStringLiteral("Видати"));
+}
+
+// An action is named and follows the language; without a menu it is the window's own (its shortcut
+// works there), with one it is the menu's next item.
+TEST_F(FormBuilderTest, ActionsAreNamedTranslatedAndPlaced) {
+    ui::Form form(QStringLiteral("BuilderForm"));
+    const ui::FormBuilder build(form);
+    auto* menu = build.make<QMenu>("PopupMenu1");
+    QAction* print = build.action("PrintAct", QStringLiteral("Печать"), QStringLiteral("Друк"));
+    QAction* first = build.action("N1", QStringLiteral("выбрать все"), QStringLiteral("обрати все"), menu);
+    QAction* second =
+        build.action("N2", QStringLiteral("убрать выбор всего"), QStringLiteral("убрати вибір всього"), menu);
+    struct Case {
+        QAction* action;
+        const char* name;
+        QObject* parent;
+        QString ru;
+        QString uk;
+    };
+    const Case cases[] = {
+        {.action = print, .name = "PrintAct", .parent = &form, .ru = "Печать", .uk = "Друк"},
+        {.action = first, .name = "N1", .parent = menu, .ru = "выбрать все", .uk = "обрати все"},
+        {.action = second,
+         .name = "N2",
+         .parent = menu,
+         .ru = "убрать выбор всего",
+         .uk = "убрати вибір всього"},
+    };
+    for (int language : {ui::kLanguageUkrainian, ui::kLanguageRussian}) {
+        ui::Form::setLanguage(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " language " + std::to_string(language));
+            EXPECT_EQ(c.action->objectName(), QString::fromLatin1(c.name));
+            EXPECT_EQ(c.action->parent(), c.parent);
+            EXPECT_EQ(form.findChild<QAction*>(QString::fromLatin1(c.name)), c.action);
+            EXPECT_EQ(c.action->text(), language == ui::kLanguageUkrainian ? c.uk : c.ru);
+        }
+    }
+    EXPECT_EQ(form.actions(), QList<QAction*>({print}));
+    EXPECT_EQ(menu->actions(), QList<QAction*>({first, second}));
+}
+
+// The foot puts the note under its label, the print list in its group and OK and Cancel at the right,
+// one under the other; Enter clicks OK and Esc clicks Cancel. Without a note name there is no note.
+TEST_F(FormBuilderTest, TheFootHoldsNotePrintListAndTheTwoButtons) {
+    struct Case {
+        const char* name;
+        const char* note;
+        QString noteRu;
+        QString noteUk;
+    };
+    const Case cases[] = {
+        {.name = "with the usual note", .note = "NoteMemo", .noteRu = "Примечание", .noteUk = "Примітка"},
+        {.name = "with a note of its own",
+         .note = "m_Note",
+         .noteRu = "Особые отметки",
+         .noteUk = "Особливі відмітки"},
+        {.name = "without a note", .note = nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Form::setLanguage(ui::kLanguageRussian);
+        ui::Form form(QStringLiteral("BuilderForm"));
+        const ui::FormBuilder build(form);
+        auto* layout = new QVBoxLayout(&form);
+        auto* list = new QListWidget(&form);
+        ui::FormBuilder::FootSpec spec{.note = c.note,
+                                       .print = "gb_Print",
+                                       .printList = list,
+                                       .ok = "b_OK",
+                                       .okRu = QStringLiteral("Реализовать"),
+                                       .okUk = QStringLiteral("Реалізувати"),
+                                       .cancel = "b_Cancel"};
+        if (c.note) {
+            spec.noteRu = c.noteRu;
+            spec.noteUk = c.noteUk;
+        }
+        const ui::FormBuilder::Foot foot = build.foot(layout, spec);
+        form.applyLanguage();
+
+        ASSERT_NE(foot.print, nullptr);
+        EXPECT_EQ(foot.print->objectName(), QStringLiteral("gb_Print"));
+        EXPECT_EQ(foot.print->title(), QStringLiteral("Печать"));
+        EXPECT_EQ(list->parentWidget(), foot.print);
+        EXPECT_EQ(list->maximumHeight(), 90);
+        EXPECT_EQ(foot.ok->objectName(), QStringLiteral("b_OK"));
+        EXPECT_EQ(foot.ok->text(), QStringLiteral("Реализовать"));
+        EXPECT_EQ(foot.cancel->objectName(), QStringLiteral("b_Cancel"));
+        EXPECT_EQ(foot.cancel->text(), QStringLiteral("Отмена"));
+        const int rows = c.note ? 4 : 2;
+        ASSERT_EQ(layout->count(), rows);
+        int at = 0;
+        if (c.note) {
+            ASSERT_NE(foot.note, nullptr);
+            EXPECT_EQ(foot.note->objectName(), QString::fromLatin1(c.note));
+            EXPECT_TRUE(foot.note->tabChangesFocus());
+            auto* label = qobject_cast<QLabel*>(layout->itemAt(at++)->widget());
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), c.noteRu);
+            EXPECT_EQ(layout->itemAt(at++)->widget(), foot.note);
+            ui::Form::setLanguage(ui::kLanguageUkrainian);
+            EXPECT_EQ(label->text(), c.noteUk);
+        } else {
+            EXPECT_EQ(foot.note, nullptr);
+            EXPECT_EQ(form.findChild<QPlainTextEdit*>(), nullptr);
+            ui::Form::setLanguage(ui::kLanguageUkrainian);
+        }
+        EXPECT_EQ(layout->itemAt(at++)->widget(), foot.print);
+        auto* buttons = qobject_cast<QHBoxLayout*>(layout->itemAt(at)->layout());
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_EQ(buttons->count(), 3);
+        EXPECT_NE(buttons->itemAt(0)->spacerItem(), nullptr);
+        EXPECT_EQ(buttons->itemAt(1)->widget(), foot.ok);
+        EXPECT_EQ(buttons->itemAt(2)->widget(), foot.cancel);
+        EXPECT_EQ(foot.print->title(), QStringLiteral("Друк"));
+        EXPECT_EQ(foot.ok->text(), QStringLiteral("Реалізувати"));
+        EXPECT_EQ(foot.cancel->text(), QStringLiteral("Скасувати"));
+
+        form.show();
+        QSignalSpy ok(foot.ok, &QPushButton::clicked);
+        QSignalSpy cancel(foot.cancel, &QPushButton::clicked);
+        auto* field = build.make<QLineEdit>("NumEdit");
+        field->show();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(ok.count(), 1);
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_EQ(cancel.count(), 1);
+    }
 }
 
 }  // namespace

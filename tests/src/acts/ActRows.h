@@ -257,7 +257,9 @@ public:
 
 private:
     static void install(int language) {
-        for (const auto& texts : {TolvLogic::actsTexts(language), TolvLogic::parcelTexts(language)})
+        // The branch column's title is the branch unit's, registered beside the acts' as the program does.
+        for (const auto& texts : {TolvLogic::actsTexts(language), TolvLogic::parcelTexts(language),
+                                  TolvLogic::filialsTexts(language)})
             for (const auto& [key, text] : texts) KVLibTranslator::instance().set(key, text);
     }
 };

@@ -71,12 +71,12 @@ protected:
     }
     void TearDown() override {
         setFault(QString());
-        for (const auto& [key, text] : AddServicesInfo::scTexts(1))
+        for (const auto& [key, text] : AddServicesInfo::texts.in(1))
             KVLibTranslator::instance().set(key, text);
         ContractSuite::TearDown();
     }
     static void useTexts(int language) {
-        for (const auto& [key, text] : AddServicesInfo::scTexts(language))
+        for (const auto& [key, text] : AddServicesInfo::texts.in(language))
             KVLibTranslator::instance().set(key, text);
     }
     // A contract of its own branch whose take-off-sale service of 300.00 and contract service of 125.50

@@ -393,7 +393,7 @@ TEST_F(TakingSaleDownTest, ASecondWorkstationStoresNothingOnAPledgeNoLongerOnSal
             } catch (const ContractBusy&) {
                 refusal = QStringLiteral("busy");
             } catch (const ContractChanged& e) {
-                EXPECT_EQ(e.message(), TakingSaleDown::text("changedElsewhere"));
+                EXPECT_EQ(e.message(), TakingSaleDown::texts("changedElsewhere"));
                 refusal = QStringLiteral("changed");
             } catch (const core::Exception& e) {
                 refusal = e.message();

@@ -358,7 +358,7 @@ TEST_F(ToSaleTest, ASecondWorkstationOnTheSameContractStoresNothing) {
         editing->save();
         ADD_FAILURE() << "stored over a sale taken off elsewhere";
     } catch (const core::Exception& e) {
-        EXPECT_EQ(e.message(), ToSale::text("changedElsewhere"));
+        EXPECT_EQ(e.message(), ToSale::texts("changedElsewhere"));
     }
     EXPECT_EQ(contractState(contract), csOPENED);
     EXPECT_EQ(count(QStringLiteral("TOSALE where CONTRACT_ID = %1").arg(contract)), 0);

@@ -144,7 +144,7 @@ TEST(TolvGlobalTest, TheInterfaceLanguageReachesTheListsAndQtsButtons) {
                   c.language == ui::kLanguageRussian
                       ? QStringLiteral("Не установлено соответствие записи справочника филиала: ")
                       : QStringLiteral("Не встановлено відповідність запису довідника філії: "));
-        EXPECT_TRUE(TolvLogic::TakingSaleDown::text("changedElsewhere")
+        EXPECT_TRUE(TolvLogic::TakingSaleDown::texts("changedElsewhere")
                         .startsWith(c.language == ui::kLanguageRussian
                                         ? QStringLiteral("Договор изменён на другом рабочем месте")
                                         : QStringLiteral("Договір змінено на іншому робочому місці")));

@@ -92,12 +92,10 @@ QString withoutTrailingBlanks(QString text) {
 
 }  // namespace
 
-QString frDialogText(const char* key) {
-    return kvtr::textOf(kTexts, "", key);
-}
+constinit const kvtr::Texts frDialogText{kTexts};
 
 std::vector<std::pair<QString, QString>> frDialogTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
+    return frDialogText.in(language);
 }
 
 bool printPeriodicReport(FiscalRegister& fr, const ZReportChoice& choice) {

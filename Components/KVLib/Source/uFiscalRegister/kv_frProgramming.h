@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kv_Translator.h"
 #include "kv_fiscalRegister.h"
 
 namespace KassRegister {
@@ -92,8 +93,8 @@ private:
     bool changed_ = false;
 };
 
-// A text of the two dialogs by its key, in the interface language, the Russian one by default.
-QString frDialogText(const char* key);
+// The texts of the two dialogs: frDialogText(key) in the interface language, the Russian one by default.
+extern const kvtr::Texts frDialogText;
 // The texts of the two dialogs in the interface language (1 Russian, 2 Ukrainian), for the shell.
 std::vector<std::pair<QString, QString>> frDialogTexts(int language);
 

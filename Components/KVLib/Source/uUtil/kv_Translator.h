@@ -47,4 +47,22 @@ std::vector<std::pair<QString, QString>> textsIn(std::span<const Text> texts, in
 // The translated text of the table's key (prefix + id), with the table's Russian text as the default; the
 // id itself when the table has no such key, so a missing text shows where it is missing.
 QString textOf(std::span<const Text> texts, const char* prefix, const char* id);
+
+// A unit's table of texts with the prefix its keys share: texts("id") is the translated text of the key
+// prefix + id, texts.in(language) the whole table for the shell to register. Built at compile time, so
+// a table of one unit may be read while another unit's statics are still being made.
+class Texts {
+public:
+    template <std::size_t N>
+    constexpr Texts(const Text (&table)[N], const char* prefix = "") : table_(table), prefix_(prefix) {}
+
+    QString operator()(const char* id) const { return textOf(table_, prefix_, id); }
+    std::vector<std::pair<QString, QString>> in(int language) const { return textsIn(table_, language); }
+    std::span<const Text> table() const { return table_; }
+    const char* prefix() const { return prefix_; }
+
+private:
+    std::span<const Text> table_;
+    const char* prefix_;
+};
 }  // namespace kvtr

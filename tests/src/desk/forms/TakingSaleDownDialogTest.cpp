@@ -134,7 +134,7 @@ TEST_F(TakingSaleDownDialogTest, ASecondWindowOnThePledgeWaitsWhileBusyAndCloses
     boxes.shown.clear();
     second->b_OK->click();
     EXPECT_EQ(second->modalResult(), ui::ModalResult::Cancel);
-    EXPECT_EQ(boxes.texts(), QStringList(TakingSaleDown::text("changedElsewhere")));
+    EXPECT_EQ(boxes.texts(), QStringList(TakingSaleDown::texts("changedElsewhere")));
     EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = %1").arg(contract)), 1);
     EXPECT_EQ(contractState(contract), csOPENED);
 }
