@@ -1,6 +1,7 @@
 #include "platform/os/ExitCleanup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -12,7 +13,8 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::vector<ExitCleanup*> live;  // in registration order
-    bool handlerInstalled = false;
+    std::atomic<bool> atExit{false};
+    std::atomic<bool> endAtOnce{false};
 };
 
 // Never destroyed: the exit handler may run after the static objects are gone.
@@ -22,7 +24,10 @@ Registry& registry() {
 }
 
 void atExit() {
+    Registry& r = registry();
+    r.atExit = true;
     runExitCleanups();
+    if (r.endAtOnce) std::_Exit(1);
 }
 
 // Takes the object off the list; false when it was not on it (dismissed, or run at exit).
@@ -39,7 +44,10 @@ bool unregister(Registry& r, ExitCleanup* cleanup, bool& registered) {
 ExitCleanup::ExitCleanup(std::function<void()> undo) : undo_(std::move(undo)) {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
-    if (!r.handlerInstalled) r.handlerInstalled = std::atexit(atExit) == 0;
+    // Exit handlers run newest first, and a library registers its own as it goes (the database
+    // client's shutdown among them): the handler is installed again with each cleanup, so the cleanups
+    // run before whatever was registered before them. A run with nothing left to undo is a no-op.
+    std::atexit(atExit);
     r.live.push_back(this);
     registered_ = true;
 }
@@ -76,6 +84,14 @@ int pendingExitCleanups() {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     return static_cast<int>(r.live.size());
+}
+
+bool runningAtExit() {
+    return registry().atExit;
+}
+
+void endAfterExitCleanups() {
+    registry().endAtOnce = true;
 }
 
 }  // namespace os

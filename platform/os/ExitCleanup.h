@@ -35,4 +35,12 @@ void runExitCleanups();
 // How many cleanups are registered now.
 int pendingExitCleanups();
 
+// True while the exit handler runs the cleanups: a cleanup tells the end of the process from the end of
+// its scope.
+bool runningAtExit();
+// For a cleanup run at exit whose work a library cannot shut down half-way (a database service still
+// fed by this process): once every cleanup has run, the process ends at once with status 1 (ended in
+// the middle of work), without the exit handlers registered before the cleanups.
+void endAfterExitCleanups();
+
 }  // namespace os

@@ -53,8 +53,6 @@ constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 k3DLight = 0xE3E3E3;
 constexpr quint32 kGrayText = 0x808080;
 
-constexpr int kOnSale = 3;
-
 data::Field* calculated(ufb::DataSetWrapper& list, const QString& name, data::DataType type, int size = 0) {
     data::Field* f =
         list.addField(std::make_unique<data::Field>(type, size, data::FieldKind::Calculated), name);
@@ -248,7 +246,7 @@ void ActSubjs::addSubjFromContrs(std::vector<int> contractIds) {
         const std::unique_ptr<ContractSubjects> items = ContractSubjects::scCreate(contractId, transaction_);
         const TPenaltyContractInfo contract(contractId, transaction_);
         const bool onSale =
-            contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt() == kOnSale;
+            contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt() == csONSALE;
         data::Dataset& subjects = *items->getDataSet();
         for (subjects.first(); !subjects.eof(); subjects.next()) {
             const int subjectId = subjects.fieldByName(kID).asInteger();
@@ -481,7 +479,7 @@ void ActSubjs::checkNewItem() {
     }
     const TPenaltyContractInfo contract(contractId, transaction_);
     const int state = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt();
-    if (state != csOPENED && state != kOnSale) throw ContractChanged(changed);
+    if (state != csOPENED && state != csONSALE) throw ContractChanged(changed);
     // The shares were made on the contract's debt of the day the item goes on sale as it stood then: a
     // payment, an increase or a changed term since changes it.
     const AccrualsCacher::DebtCacheIdent key{contractId, field(kTO_SALE_DATE).asDateTime()};
@@ -537,7 +535,7 @@ void ActSubjs::putOnSale(int contractId, bool isNew) {
         return;
     }
     const TPenaltyContractInfo contract(contractId, transaction_);
-    if (contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt() == kOnSale) {
+    if (contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt() == csONSALE) {
         updateToSaleRow(contractId);
         return;
     }

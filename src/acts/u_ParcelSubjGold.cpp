@@ -41,8 +41,6 @@ const QString kFIL_NUM = QStringLiteral("FIL_NUM");
 const QString kID_WARE_FROM = QStringLiteral("ID_WARE_FROM");
 const QString kID_WARE_TO = QStringLiteral("ID_WARE_TO");
 
-constexpr int kSold = 2;
-constexpr int kOnSale = 3;
 constexpr int kPercentStep = 2;
 
 // The joins from a contract's pledged item on that both selects share.
@@ -448,7 +446,7 @@ void ParcelSubjGold::saveContractPrms(Parcel& parcel) {
     } else {
         sale.Insert(t);
     }
-    setContractState(contractId, kSold, parcelDate);
+    setContractState(contractId, csSALED, parcelDate);
 }
 
 void ParcelSubjGold::setContractState(int contractId, int state, DateTime date) {
@@ -457,7 +455,7 @@ void ParcelSubjGold::setContractState(int contractId, int state, DateTime date) 
                                     " where penalty_contracts.contract_id = :ID"),
                      getTransaction());
     q->setParam(QStringLiteral("STATE"), state);
-    q->setParam(QStringLiteral("CLOSE"), state == kOnSale ? Variant::null() : Variant(date));
+    q->setParam(QStringLiteral("CLOSE"), state == csONSALE ? Variant::null() : Variant(date));
     q->setParam(QStringLiteral("ID"), contractId);
     q->execSql();
 }
@@ -516,7 +514,7 @@ void ParcelSubjGold::returnContractsToSale(const std::set<int>& contracts) {
         toSale.setValue(TToSaleInfo::tTOSALE_DATE, Act::scGetContractToSaleDate(contractId, t));
         toSale.setValue(TToSaleInfo::tNON_CALC_DAYS, countDays ? 0 : 1);
         toSale.Insert(t);
-        setContractState(contractId, kOnSale, DateTime());
+        setContractState(contractId, csONSALE, DateTime());
     }
 }
 

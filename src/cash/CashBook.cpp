@@ -310,7 +310,7 @@ void CashBook::calcList(data::Dataset& dataset) {
     setText(dataset, kAccount, order.GetField(WarrantInfo::wACCOUNT_NUMBER).toText());
     const QString number = order.GetField(WarrantInfo::wNUMBER).toText();
     const Variant sum = amount(order.GetField(WarrantInfo::wW_SUM).toInt64());
-    if (order.GetField(WarrantInfo::wW_TYPE).toInt() == 0) {
+    if (order.GetField(WarrantInfo::wW_TYPE).toInt() == static_cast<int>(CashOrderKind::Receipt)) {
         setText(dataset, kDocNum,
                 tr("PenaltyContracts.CashBook.OnCalcFields.ORD_NUMre", u"Орд.пр.") + number);
         dataset.fieldByName(kRecSum).setValue(sum);

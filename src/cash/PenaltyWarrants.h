@@ -24,8 +24,11 @@ namespace TolvLogic {
 class TPenaltyContractInfo;
 class TPenaltyOperationInfo;
 
+// The kind of a cash order, its stored W_TYPE: which way its money goes.
+enum class CashOrderKind { Receipt = 0, Expense = 1 };
+
 // One cash order. ID -1 is a new order not stored yet; after an insert ID is null (the database gives
-// the key). W_TYPE 0 receipt, 1 expense; ID_DIR_WARRANTES null on a manual order.
+// the key). W_TYPE a CashOrderKind; ID_DIR_WARRANTES null on a manual order.
 class WarrantInfo : public ufb::TDBRecord {
 public:
     enum Column {

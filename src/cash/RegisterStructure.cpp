@@ -277,7 +277,7 @@ void RegisterStructure::OnCalcFields(data::Dataset& dataset) {
     const data::Field& contractId = dataset.fieldByName(QStringLiteral("ID_CONTR"));
     if (withClosedPrice_ && !contractId.isNull()) {
         const TPenaltyContractInfo contract(contractId.asInteger(), nullptr);
-        if (contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt() == 1)
+        if (contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt() == csCLOSED)
             closedText = valuationText;
     }
     setText(dataset, QStringLiteral("SUB_PRICE_CLOSE"), closedText);

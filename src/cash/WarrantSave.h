@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "PenaltyWarrants.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Variant.h"
@@ -20,9 +21,6 @@ class Transaction;
 namespace TolvLogic {
 
 class WarrantInfo;
-
-// The way a cash order moves money, as W_TYPE stores it.
-enum class CashOrderKind { Receipt = 0, Expense = 1 };
 
 // What the cashier typed into the dialog.
 struct WarrantInput {

@@ -23,6 +23,9 @@ class FiscalRegister;
 namespace grid {
 class DataSource;
 }
+namespace TolvLogic {
+class TVersionConfig;
+}
 namespace ui {
 class DbGrid;
 }
@@ -74,13 +77,19 @@ struct ContractDialogs {
                       KassRegister::FiscalRegister* fiscalRegister)>
         scShowSale;
 
-    // Makes the debt frame in the place over the contract list's source.
-    std::function<ContractInfoFrame(QWidget* place, grid::DataSource* contracts)> createContractInfoFrame;
+    // Makes the debt frame in the place over the contract list's source; the desk's dialogs then save
+    // through the lists (the main window's, of its connection).
+    std::function<ContractInfoFrame(QWidget* place, grid::DataSource* contracts,
+                                    TolvLogic::TVersionConfig* lists)>
+        createContractInfoFrame;
     // Makes the list of the selected contract's services on the grid, with the grid's popup menu, and
     // installs loadAddServices as its load. The window owns what it returns and frees it when it goes.
     std::function<std::unique_ptr<QObject>(ui::DbGrid* grid)> createAddServices;
     // Reloads the services grid with the contract's services; whether it has any.
     std::function<bool(int contractId)> loadAddServices;
+
+    // The receipt texts and tax letters dialog of the register ("Настройки ПО").
+    std::function<void()> showRegisterPoSettings;
 
     // The list of the regulatory reports.
     std::function<void()> scShowReports;

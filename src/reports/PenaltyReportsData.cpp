@@ -175,7 +175,7 @@ PeriodReport periodReportOfCode(const QString& code) {
     throw core::Exception(QStringLiteral("Unknown report code %1").arg(code));
 }
 
-int saleStateInPeriod(TPenaltyContractInfo& contract, DateTime begin, DateTime end) {
+TolvLogic::ContractState saleStateInPeriod(TPenaltyContractInfo& contract, DateTime begin, DateTime end) {
     const int id = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_ID).toInt();
     std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
     q->setSql(QStringLiteral("select * from TOSALE where (TOSALE_DATE between :START_DATE and :END_DATE) and "
@@ -184,13 +184,14 @@ int saleStateInPeriod(TPenaltyContractInfo& contract, DateTime begin, DateTime e
     q->setParam(QStringLiteral("START_DATE"), begin.datePart());
     q->setParam(QStringLiteral("END_DATE"), end.datePart());
     q->open();
-    if (!q->eof()) return 3;
+    if (!q->eof()) return TolvLogic::csONSALE;
     const Variant close = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
-    if (close.isEmpty()) return 0;
+    if (close.isEmpty()) return TolvLogic::csOPENED;
     const DateTime day = close.toDateTime().datePart();
     const Variant state = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE);
-    const bool sold = !state.isEmpty() && state.toInt() == 2;
-    return begin.datePart() <= day && day <= end.datePart() && sold ? 2 : 0;
+    const bool sold = !state.isEmpty() && state.toInt() == TolvLogic::csSALED;
+    return begin.datePart() <= day && day <= end.datePart() && sold ? TolvLogic::csSALED
+                                                                    : TolvLogic::csOPENED;
 }
 
 double principalDebtAt(TPenaltyContractInfo& contract, DateTime date) {
@@ -200,7 +201,7 @@ double principalDebtAt(TPenaltyContractInfo& contract, DateTime date) {
 
 double managerSaleProfit(TolvLogic::TPenaltyContractInfoCache& cache, int contractId, int contractState,
                          DateTime end) {
-    if (contractState != 2) return 0.0;
+    if (contractState != TolvLogic::csSALED) return 0.0;
     const Variant close =
         cache.getContract(contractId).getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
     if (close.isEmpty() || end.datePart() < close.toDateTime().datePart()) return 0.0;
@@ -490,8 +491,10 @@ bool PenaltyReportsData::openedVariable(const QString& name, Variant& value) {
         value = number(openedQuery, "DEPOSIT_SUM") + number(openedQuery, "OP_SUM");
     } else if (name == QStringLiteral("O_SUM")) {
         TPenaltyContractInfo& contract = contractCache->getContract(integer(openedQuery, "CONTRACT_ID"));
-        const int state = saleStateInPeriod(contract, choice_.begin, choice_.end);
-        value = state == 2 || state == 3 ? 0.0 : principalDebtAt(contract, choice_.end);
+        const TolvLogic::ContractState state = saleStateInPeriod(contract, choice_.begin, choice_.end);
+        value = state == TolvLogic::csSALED || state == TolvLogic::csONSALE
+                    ? 0.0
+                    : principalDebtAt(contract, choice_.end);
     } else {
         return false;
     }

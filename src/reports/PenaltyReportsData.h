@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "PenaltyContracts.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
 #include "platform/fb/Query.h"
@@ -42,9 +43,10 @@ struct PeriodChoice {
     int language = 1;
 };
 
-// The state of a contract in the period for the opened report: 3 put on sale in it, 2 sold in it,
-// else 0.
-int saleStateInPeriod(TolvLogic::TPenaltyContractInfo& contract, core::DateTime begin, core::DateTime end);
+// The state of a contract in the period for the opened report: csONSALE put on sale in it, csSALED sold
+// in it, else csOPENED.
+TolvLogic::ContractState saleStateInPeriod(TolvLogic::TPenaltyContractInfo& contract, core::DateTime begin,
+                                           core::DateTime end);
 // The principal owed on the date through the debt cache, in currency units.
 double principalDebtAt(TolvLogic::TPenaltyContractInfo& contract, core::DateTime date);
 // The profit of a sold contract's sale when the sale is not after the end date, in currency units;

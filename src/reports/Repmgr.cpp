@@ -477,8 +477,8 @@ double RepGeneral::startPeriodSum() {
 
 double RepGeneral::endPeriodSum() {
     const int id = contractId();
-    const int state = periodEndState(id);
-    return state == 2 || state == 3 ? 0.0 : principalAt(id, end_);
+    const TolvLogic::ContractState state = periodEndState(id);
+    return state == TolvLogic::csSALED || state == TolvLogic::csONSALE ? 0.0 : principalAt(id, end_);
 }
 
 double RepGeneral::creditExp() {
@@ -501,13 +501,13 @@ double RepGeneral::creditExp() {
 
 double RepGeneral::saleSum() {
     const int id = contractId();
-    if (intOf(rows_.fieldByName(QStringLiteral("CONTRACT_STATE")).value()) != 2) return 0.0;
+    if (intOf(rows_.fieldByName(QStringLiteral("CONTRACT_STATE")).value()) != TolvLogic::csSALED) return 0.0;
     const Variant close = contracts_.getContract(id).getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
     if (close.isEmpty() || close.toDateTime().datePart() > end_) return 0.0;
     return TolvLogic::TSales::getSaleSumById(id) * 0.01;
 }
 
-int RepGeneral::periodEndState(int contractId) {
+TolvLogic::ContractState RepGeneral::periodEndState(int contractId) {
     ufb::AutoQuery q(
         QStringLiteral("select * from TOSALE where (TOSALE_DATE between :START_DATE and :END_DATE) "
                        "and CONTRACT_ID = :ID"),
@@ -516,13 +516,14 @@ int RepGeneral::periodEndState(int contractId) {
     q->setParam(QStringLiteral("END_DATE"), end_);
     q->setParam(QStringLiteral("ID"), contractId);
     q->open();
-    if (!q->eof()) return 3;
+    if (!q->eof()) return TolvLogic::csONSALE;
     const TPenaltyContractInfo& contract = contracts_.getContract(contractId);
     const Variant close = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
-    if (close.isEmpty()) return 0;
+    if (close.isEmpty()) return TolvLogic::csOPENED;
     const DateTime day = close.toDateTime().datePart();
-    const bool sold = intOf(contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE)) == 2;
-    return begin_ <= day && day <= end_ && sold ? 2 : 0;
+    const bool sold =
+        intOf(contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE)) == TolvLogic::csSALED;
+    return begin_ <= day && day <= end_ && sold ? TolvLogic::csSALED : TolvLogic::csOPENED;
 }
 
 // ---- period interest detail ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "PenaltyContracts.h"
 #include "kv_DateUtl.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
@@ -109,8 +110,9 @@ public:
     // True and the value for the names the report's computed figures have (case counts).
     bool reportUnknownVariable(const QString& name, core::Variant& value);
 
-    // The contract's state at the period's end: 3 put on sale in it, 2 sold in it, else 0.
-    int periodEndState(int contractId);
+    // The contract's state at the period's end: csONSALE put on sale in it, csSALED sold in it, else
+    // csOPENED.
+    TolvLogic::ContractState periodEndState(int contractId);
     // The principal owed on the date, in currency units; 0 before the contract date.
     double principalAt(int contractId, core::DateTime date);
 

@@ -5,7 +5,6 @@
 #include <QStandardPaths>
 
 #include <QCoreApplication>
-#include <QPointer>
 #include "Repmgr.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FileUtils.h"
@@ -19,6 +18,7 @@
 #include "platform/os/Program.h"
 #include "platform/os/Shell.h"
 #include "platform/preport/Report.h"
+#include "u_KeptInstance.h"
 #include "u_PercCalc.h"
 
 namespace TolvReports {
@@ -95,9 +95,8 @@ TDMReps::~TDMReps() {
 }
 
 TDMReps& TDMReps::instance() {
-    static QPointer<TDMReps> shared;
-    if (!shared) shared = new TDMReps(QCoreApplication::instance());
-    return *shared;
+    static Common::KeptInstance<TDMReps> shared;
+    return *shared.get([] { return new TDMReps(QCoreApplication::instance()); });
 }
 
 bool TDMReps::showBookOps(core::DateTime begin, core::DateTime end, int filialId) {

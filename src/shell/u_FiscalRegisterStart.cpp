@@ -9,24 +9,12 @@
 #include "kv_fiscalRegister.h"
 #include "kv_frCommon.h"
 #include "platform/dialogs/Dialogs.h"
+#include "u_ContractDialogs.h"
 
 namespace TolvMain {
 
-namespace {
-
-std::function<void()>& registerPoSettingsWindow() {
-    static std::function<void()> show;
-    return show;
-}
-
-}  // namespace
-
-void setRegisterPoSettingsWindow(std::function<void()> show) {
-    registerPoSettingsWindow() = std::move(show);
-}
-
 void showRegisterPoSettings() {
-    const std::function<void()>& show = registerPoSettingsWindow();
+    const std::function<void()>& show = contractDialogs().showRegisterPoSettings;
     if (!show) {
         throw core::Exception(kvtr::tr("kv_fiscalRegister.FiscalRegister.dialogs.Exception",
                                        u"Окна фискального регистратора не подключены: ") +

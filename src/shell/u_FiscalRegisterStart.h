@@ -38,10 +38,9 @@ struct FiscalActions {
 using ActionGuard = std::function<void(const std::function<void()>&)>;
 
 // The receipt texts and tax letters dialog ("Настройки ПО") lives above the shell's fiscal part: the
-// program installs it at start-up (an empty hook uninstalls it). The menu and the settings dialog open
+// desk's windows fill its entry of the dialog table at start-up. The menu and the settings dialog open
 // it through showRegisterPoSettings, which raises that the register's windows are not connected while
-// none is installed.
-void setRegisterPoSettingsWindow(std::function<void()> show);
+// the entry is empty.
 void showRegisterPoSettings();
 
 // Connects each action to its register operation, run through the guard; the two settings actions

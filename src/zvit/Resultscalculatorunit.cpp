@@ -6,6 +6,7 @@
 #include "kv_MainDb.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Query.h"
+#include "u_ZvitLines.h"
 
 namespace TolvZvit {
 
@@ -14,7 +15,7 @@ using core::Variant;
 
 namespace {
 
-// The pledge type codes of lines BP011 to BP017 and BP101 to BP107, in line order.
+// The pledge type codes of the per-type keys (GOLD_SUM .. ELSE_SUM, GOLD_NUM .. ELSE_NUM), in key order.
 const char* const kTypeCodes[7] = {"GOLD", "TECH", "AUTO", "HOUS", "PAPE", "RIGH", "ELSE"};
 
 AccrualTotals& accrualTotals() {
@@ -322,33 +323,15 @@ void ResultsCalulator::calc(DateTime begin, DateTime end) {
 ZvitResultsValues ResultsCalulator::getResults() const {
     ZvitResultsValues v;
     v.clear();
-    auto put = [&](const char* line, const char* key) {
-        v.line(QLatin1String(line)) = result(QLatin1String(key));
-    };
-    put("BP010", "TOTAL_SUM");
-    for (int i = 0; i < 7; ++i) {
-        v.lines[static_cast<size_t>(1 + i)] = result(QLatin1String(kKeys[1 + i]));
-        v.line(QStringLiteral("BP%1").arg(101 + i)) = result(QLatin1String(kKeys[23 + i]));
+    // Each line from the key the catalogue names; the rate in hundredths of a percent.
+    for (const ZvitLine& line : zvitResultsLines()) {
+        if (!line.calcKey) continue;
+        const qint64 value = result(QLatin1String(line.calcKey));
+        if (line.unit == ZvitUnit::Percent)
+            v.bp120_03 = static_cast<float>(static_cast<double>(value) * 0.01);
+        else
+            v.line(line.name()) = value;
     }
-    put("BP020", "SUBJECT_PRICE_SUM");
-    put("BP030", "INCOME_BASE_SUM");
-    put("BP031", "INCOME_SALE_BASE_SUM");
-    put("BP040", "CALCULATED_PERC_SUM");
-    put("BP050", "INCOME_PERC_SUM");
-    put("BP051", "INCOME_SALE_PERC_SUM");
-    put("BP060", "INCOME_PENALTY_SUM");
-    put("BP061", "INCOME_SALE_PENALTY_SUM");
-    put("BP070", "MONEY_BACK_SUM");
-    // The accrued interest stands on both BP040 and BP081.
-    put("BP081", "CALCULATED_PERC_SUM");
-    put("BP082", "CALCULATED_PENALTY_SUM");
-    put("BP083", "SALES_PROFIT");
-    put("BP084", "STORAGE_PROFIT");
-    put("BP085", "VALUATION_PROFIT");
-    put("BP086", "INSURE_PROFIT");
-    put("BP100", "TOTAL_NUM");
-    put("BP110", "SALED_NUM");
-    v.bp120_03 = static_cast<float>(static_cast<double>(result(QStringLiteral("PERC_RATE_MEAN"))) * 0.01);
     return v;
 }
 

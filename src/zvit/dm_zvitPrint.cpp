@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QPointer>
 #include <cmath>
 
 #include "dm_Reps.h"
@@ -13,6 +12,8 @@
 #include "platform/data/MemTable.h"
 #include "platform/os/Program.h"
 #include "platform/preport/Report.h"
+#include "u_KeptInstance.h"
+#include "u_ZvitLines.h"
 #include "u_zvit.h"
 
 namespace TolvZvit {
@@ -22,119 +23,10 @@ using core::Variant;
 
 namespace {
 
-// The supervisor's form is Ukrainian whatever the interface language: these captions are its own and
-// differ in places from the forms' captions.
-struct Caption {
-    const char* code;
-    const char16_t* category;
-    const char16_t* name;
-};
-
-const Caption kBalanceCaptions[] = {
-    {"010", u"Активи",
-     u" Основні засоби, інші необоротні матеріальні активи, нематеріальні \n активи (залишкова вартість)"},
-    {"020", u"Активи",
-     u" Довгострокові фінансові інвестиції, які обліковуються за методом \n участі в капіталі інших "
-     u"підприємств"},
-    {"030", u"Активи", u" Грошові кошти"},
-    {"040", u"Активи", u" Запаси"},
-    {"050", u"Активи", u" Векселі отримані"},
-    {"060", u"Активи", u" Дебіторська заборгованість"},
-    {"061", u"Активи", u"    за наданими фінансовими кредитами"},
-    {"062", u"Активи", u"    за нарахованими відсотками за наданими фінансовими кредитами"},
-    {"063", u"Активи", u"    за розрахунками зі страховими компаніями"},
-    {"064", u"Активи", u"    платежами до бюджету"},
-    {"065", u"Активи", u"    інша дебіторська заборгованість"},
-    {"070", u"Активи", u" Витрати майбутніх періодів"},
-    {"080", u"Активи", u" Усього активів"},
-    {"090", u"Пасиви", u" Капітал"},
-    {"091", u"Пасиви", u"    статутний капітал"},
-    {"092", u"Пасиви", u"    пайовий капітал"},
-    {"093", u"Пасиви", u"    додатковий вкладений капітал"},
-    {"094", u"Пасиви", u"    інший додатковий капітал"},
-    {"095", u"Пасиви", u"    резервний капітал"},
-    {"096", u"Пасиви", u"    неоплачений капітал"},
-    {"097", u"Пасиви", u"    вилучений капітал"},
-    {"100", u"Пасиви", u" Нерозподілений прибуток"},
-    {"110", u"Пасиви", u" Власний капітал, усього"},
-    {"120", u"Пасиви", u" Залучені кошти на платній та безоплатній основі"},
-    {"121", u"Пасиви", u"    від банків"},
-    {"122", u"Пасиви", u"    від юридичних осіб"},
-    {"123", u"Пасиви", u"    від фізичних осіб"},
-    {"130", u"Пасиви", u" Зобов'язання за розрахунками"},
-    {"131", u"Пасиви", u"    зі страховими компаніями"},
-    {"132", u"Пасиви", u"    з бюджетом та позабюжетними фондами"},
-    {"133", u"Пасиви", u"    з учасниками"},
-    {"134", u"Пасиви", u"    інші кредитори"},
-    {"140", u"Пасиви", u" Векселі видані"},
-    {"150", u"Пасиви", u" Доходи майбутніх періодів"},
-    {"160", u"Пасиви", u" Усього пасивів"},
-};
-
-const char16_t kCredit[] = u" 1. Дані про кредитну діяльність";
-const char16_t kIncome[] = u" 2. Дані про доходи та витрати";
-const char16_t kStats[] = u" 3. Статистична інформація";
-
-// The 45 integer lines in record order, then line 120.
-const Caption kResultsCaptions[] = {
-    {"010", kCredit, u" Сума наданих фінансових кредитів під заставу"},
-    {"011", kCredit, u"    виробів із дорогоцінних металів та дорогоцінного каміння"},
-    {"012", kCredit, u"    побутової техніки"},
-    {"013", kCredit, u"    автомобілів"},
-    {"014", kCredit, u"    нерухомості"},
-    {"015", kCredit, u"    цінних паперів"},
-    {"016", kCredit, u"    немайнових прав"},
-    {"017", kCredit, u"    іншого майна"},
-    {"020", kCredit, u" Оціночна вартість майна, прийнятого в заставу"},
-    {"030", kCredit, u" Сума погашених фінансових кредитів"},
-    {"031", kCredit, u"    погашено за рахунок майна, наданого в заставу"},
-    {"040", kCredit, u" Сума нарахованих процентів за користування фінансовими кредитами"},
-    {"050", kCredit, u" Сума погашених процентів за користування фінансовими кредитами"},
-    {"051", kCredit, u"    погашено за рахунок майна, наданого в заставу"},
-    {"060", kCredit,
-     u" Сума отриманої неустойки (пені, штрафів) за прострочення \n виконання зобов'язань за наданими "
-     u"фінансовими кредитами"},
-    {"061", kCredit, u"    погашено за рахунок майна, наданого у заставу"},
-    {"070", kCredit, u" Кошти, повернуті ломбардом заставодавцю"},
-    {"080", kCredit, u" Загальна сума отриманого доходу"},
-    {"081", kCredit, u"    нараховані проценти за користування фінансовими кредитами"},
-    {"082", kCredit,
-     u"    нарахована неустойка (пеня, штраф) за прострочення виконання \n зобов'язань за наданими "
-     u"фінансовими кредитами"},
-    {"083", kCredit, u"    дохід, отриманий від реалізації майна, наданого в заставу (за \n винятком ПДВ)"},
-    {"084", kCredit, u"    від операцій за зберігання майна"},
-    {"085", kCredit, u"    від надання послуг з оцінки майна"},
-    {"086", kCredit, u"    за агентськими договорами зі страховими компаніями"},
-    {"087", kCredit, u"    від коштів, розміщених на депозитних рахунках у банках"},
-    {"088", kCredit, u"    інші доходи"},
-    {"090", kIncome, u" Загальна сума витрат"},
-    {"091", kIncome, u"    витрати на заробітну плату"},
-    {"092", kIncome, u"    витрати на оренду"},
-    {"093", kIncome, u"    витрати на охорону"},
-    {"094", kIncome, u"    витрати на страхування"},
-    {"095", kIncome, u"    витрати на рекламу та маркетингові послуги"},
-    {"096", kIncome, u"    юридичні послуги"},
-    {"097", kIncome, u"    витрати на формування резерву для покриття ризиків"},
-    {"098", kIncome, u"    фінансові витрати"},
-    {"099", kIncome, u"    інші витрати"},
-    {"100", kStats, u" Кількість наданих фінансових кредитів під заставу"},
-    {"101", kStats, u"    виробів із дорогоцінних металів та дорогоцінного каміння"},
-    {"102", kStats, u"    побутової техніки"},
-    {"103", kStats, u"    автомобілів"},
-    {"104", kStats, u"    нерухомості"},
-    {"105", kStats, u"    цінних паперів"},
-    {"106", kStats, u"    немайнових прав"},
-    {"107", kStats, u"    іншого майна"},
-    {"110", kStats, u" Кількість договорів, погашених за рахунок майна, наданого в заставу"},
-    {"120", kStats, u" Середньозважена річна процентна ставка за фінансовими кредитами"},
-};
-
-static_assert(std::size(kResultsCaptions) == ZvitResultsValues::kLineCount + 1);
-
 const char* const kFields[] = {"category", "name", "code", "value1", "value2"};
 
-QPointer<TDMZvitPrint>& theModule() {
-    static QPointer<TDMZvitPrint> module;
+Common::KeptInstance<TDMZvitPrint>& theModule() {
+    static Common::KeptInstance<TDMZvitPrint> module;
     return module;
 }
 
@@ -238,21 +130,18 @@ TDMZvitPrint::TDMZvitPrint(QObject* owner)
 TDMZvitPrint::~TDMZvitPrint() = default;
 
 TDMZvitPrint* TDMZvitPrint::instance() {
-    return theModule().data();
+    return theModule().peek();
 }
 
 void TDMZvitPrint::scPrintReport(ZvitReportBase& report) {
     // Owned by the application object, like the main window's other modules: it lives for the run.
-    if (!theModule()) {
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            theModule() = new TDMZvitPrint(app);
-        } else {
-            static std::unique_ptr<TDMZvitPrint> own;
-            own = std::make_unique<TDMZvitPrint>();
-            theModule() = own.get();
-        }
-    }
-    theModule()->print(report);
+    TDMZvitPrint* module = theModule().get([]() -> TDMZvitPrint* {
+        if (QCoreApplication* app = QCoreApplication::instance()) return new TDMZvitPrint(app);
+        static std::unique_ptr<TDMZvitPrint> own;
+        own = std::make_unique<TDMZvitPrint>();
+        return own.get();
+    });
+    module->print(report);
 }
 
 void TDMZvitPrint::print(ZvitReportBase& report) {
@@ -346,12 +235,9 @@ void TDMZvitPrint::fillBalanceDS(data::MemTable& table) {
         raise(QStringLiteral("Невозможно загрузить информацию о балансе "), "TDMZvitPrint::fillBalanceDS",
               101);
     emptyTable(table);
-    for (const Caption& c : kBalanceCaptions) {
-        const QString column = QStringLiteral("BP") + QLatin1String(c.code);
-        addRow(table, vkMoney, QString::fromUtf16(c.category), QString::fromUtf16(c.name),
-               QLatin1String(c.code), number(rec, column + QStringLiteral("_03")),
-               number(rec, column + QStringLiteral("_04")));
-    }
+    for (const ZvitLine& line : zvitBalanceLines())
+        addRow(table, vkMoney, zvitSectionPrinted(line.section), QString::fromUtf16(line.printed),
+               QLatin1String(line.code), number(rec, line.column("_03")), number(rec, line.column("_04")));
     table.first();
 }
 
@@ -359,16 +245,20 @@ void TDMZvitPrint::fillResultsDS(data::MemTable& table) {
     const ZvitResultsValues own = report_->loadThisResults();
     const ZvitResultsValues total = ZvitResultsValues::sum(own, report_->loadPrevResults());
     emptyTable(table);
-    for (int i = 0; i < ZvitResultsValues::kLineCount; ++i) {
-        const Caption& c = kResultsCaptions[i];
-        const auto line = static_cast<size_t>(i);
-        const int kind = i < ZvitResultsValues::kMoneyLineCount ? vkMoney : vkCount;
-        addRow(table, kind, QString::fromUtf16(c.category), QString::fromUtf16(c.name), QLatin1String(c.code),
-               static_cast<float>(own.lines[line]), static_cast<float>(total.lines[line]));
+    // The integer lines in record order, then the rate line, which is not summed.
+    const std::span<const ZvitLine> lines = zvitResultsLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ZvitLine& line = lines[i];
+        const QString category = zvitSectionPrinted(line.section);
+        const QString name = QString::fromUtf16(line.printed);
+        if (line.unit == ZvitUnit::Percent) {
+            addRow(table, vkRate, category, name, QLatin1String(line.code), own.bp120_03, own.bp120_04);
+            continue;
+        }
+        addRow(table, line.unit == ZvitUnit::Count ? vkCount : vkMoney, category, name,
+               QLatin1String(line.code), static_cast<float>(own.lines[i]),
+               static_cast<float>(total.lines[i]));
     }
-    const Caption& rate = kResultsCaptions[ZvitResultsValues::kLineCount];
-    addRow(table, vkRate, QString::fromUtf16(rate.category), QString::fromUtf16(rate.name),
-           QLatin1String(rate.code), own.bp120_03, own.bp120_04);
 }
 
 void TDMZvitPrint::setRepVariables(preport::Report& report) {

@@ -12,6 +12,7 @@
 #include "platform/core/Exception.h"
 #include "platform/fb/Error.h"
 #include "u_DbFields.h"
+#include "u_ZvitLines.h"
 
 namespace TolvZvit {
 
@@ -77,6 +78,11 @@ QString withYear(const QString& name, int year) {
     return name + u' ' + QString::number(year) + u' ' + kvtr::tr("common.yearLetter", u"р.");
 }
 
+// The results' integer lines, in record order: every line but the rate line at the end.
+std::span<const ZvitLine> integerLines() {
+    return zvitResultsLines().first(ZvitResultsValues::kLineCount);
+}
+
 // Another workstation stored the same type and period between our test and our insert.
 bool isPeriodTaken(const fb::Error& e) {
     return e.hasGdsCode(fb::gds::UniqueKey) &&
@@ -87,16 +93,10 @@ bool isPeriodTaken(const fb::Error& e) {
 
 // ---- results values ---------------------------------------------------------------------------------
 
-const std::array<const char*, ZvitResultsValues::kLineCount> ZvitResultsValues::lineCodes = {
-    "BP010", "BP011", "BP012", "BP013", "BP014", "BP015", "BP016", "BP017", "BP020",
-    "BP030", "BP031", "BP040", "BP050", "BP051", "BP060", "BP061", "BP070", "BP080",
-    "BP081", "BP082", "BP083", "BP084", "BP085", "BP086", "BP087", "BP088", "BP090",
-    "BP091", "BP092", "BP093", "BP094", "BP095", "BP096", "BP097", "BP098", "BP099",
-    "BP100", "BP101", "BP102", "BP103", "BP104", "BP105", "BP106", "BP107", "BP110"};
-
 int ZvitResultsValues::indexOf(const QString& code) {
-    for (int i = 0; i < kLineCount; ++i)
-        if (code == QLatin1String(lineCodes[i])) return i;
+    const std::span<const ZvitLine> lines = integerLines();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (code == lines[i].name()) return static_cast<int>(i);
     return -1;
 }
 
@@ -267,21 +267,19 @@ ZvitResultsValues ZvitReportBase::loadThisResults() const {
                        nullptr);
     if (rec.Select() == 0) raise("loadThisResults.Exception", "ZvitReportBase::loadThisResults", __LINE__);
     ZvitResultsValues values;
-    for (int i = 0; i < ZvitResultsValues::kLineCount; ++i) {
-        const QString column =
-            QLatin1String(ZvitResultsValues::lineCodes[static_cast<size_t>(i)]) + QStringLiteral("_03");
-        values.lines[static_cast<size_t>(i)] = rec.GetField(column).toInt64();
-    }
-    values.bp120_03 = static_cast<float>(rec.GetField(QStringLiteral("BP120_03")).toDouble());
-    values.bp120_04 = static_cast<float>(rec.GetField(QStringLiteral("BP120_04")).toDouble());
+    const std::span<const ZvitLine> lines = integerLines();
+    for (size_t i = 0; i < lines.size(); ++i)
+        values.lines[i] = rec.GetField(lines[i].column("_03")).toInt64();
+    values.bp120_03 = static_cast<float>(rec.GetField(zvitRateLine().column("_03")).toDouble());
+    values.bp120_04 = static_cast<float>(rec.GetField(zvitRateLine().column("_04")).toDouble());
     return values;
 }
 
 ZvitResultsValues ZvitReportBase::loadPrevResults() const {
     QString sql = QStringLiteral("Select ");
-    for (int i = 0; i < ZvitResultsValues::kLineCount; ++i) {
-        const QString column =
-            QLatin1String(ZvitResultsValues::lineCodes[static_cast<size_t>(i)]) + QStringLiteral("_03");
+    const std::span<const ZvitLine> lines = integerLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QString column = lines[i].column("_03");
         if (i > 0) sql += QStringLiteral(", ");
         sql += QStringLiteral("sum(") + column + QStringLiteral(") as  ") + column;
     }
@@ -298,11 +296,9 @@ ZvitResultsValues ZvitReportBase::loadPrevResults() const {
     q->open();
     ZvitResultsValues values;
     if (q->eof()) return values;
-    for (int i = 0; i < ZvitResultsValues::kLineCount; ++i) {
-        const QString column =
-            QLatin1String(ZvitResultsValues::lineCodes[static_cast<size_t>(i)]) + QStringLiteral("_03");
-        const Variant v = q->fieldByName(column).value();
-        values.lines[static_cast<size_t>(i)] = v.isEmpty() ? 0 : v.toInt64();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Variant v = q->fieldByName(lines[i].column("_03")).value();
+        values.lines[i] = v.isEmpty() ? 0 : v.toInt64();
     }
     return values;
 }

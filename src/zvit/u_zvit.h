@@ -23,9 +23,8 @@ enum ZvitRepType : quint8 { zrtQuarter = 0, zrtMonth = 1, zrtCustom = 2 };
 struct ZvitResultsValues {
     static constexpr int kLineCount = 45;
     static constexpr int kMoneyLineCount = 36;
-    // The line codes in record order; each is stored in the column code + "_03".
-    static const std::array<const char*, kLineCount> lineCodes;
-    // The index of a line code ("BP081"), -1 for none.
+    // The index of a line's name ("BP081") among the integer lines of the catalogue (u_ZvitLines), -1
+    // for none.
     static int indexOf(const QString& code);
 
     std::array<qint64, kLineCount> lines{};

@@ -200,14 +200,17 @@ void TFWarrantEdit::setNew() {
     cb_TypeChange();
 }
 
+CashOrderKind TFWarrantEdit::kind() const {
+    return static_cast<CashOrderKind>(cb_Type->currentIndex());
+}
+
 void TFWarrantEdit::cb_TypeChange() {
-    const bool receipt = cb_Type->currentIndex() == 0;
+    const bool receipt = kind() == CashOrderKind::Receipt;
     lab_OperationSubject->setText(message(receipt ? QStringLiteral("IDS_0") : QStringLiteral("IDS_1")));
     lab_IdentificationData->setVisible(!receipt);
     ed_IdentificationData->setVisible(!receipt);
     if (editMode_) return;
-    ed_Number->setText(
-        QString::number(order_->proposedNumber(receipt ? CashOrderKind::Receipt : CashOrderKind::Expense)));
+    ed_Number->setText(QString::number(order_->proposedNumber(kind())));
 }
 
 void TFWarrantEdit::setEdit(int id) {
@@ -246,7 +249,7 @@ void TFWarrantEdit::setEdit(int id) {
 
 void TFWarrantEdit::ed_FoundationButtonClick() {
     TolvLogic::DirWarrantes templates(nullptr);
-    templates.setTypeFilter(cb_Type->currentIndex(), false);
+    templates.setTypeFilter(static_cast<int>(kind()), false);
     const ufb::PickedRow row =
         ufb::pickFromBook(ufb::BookPick{QStringLiteral("TFWarrantEdit::ed_FoundationButtonClick"), &templates,
                                         message(QStringLiteral("IDS_12")), QString(), Variant()});
@@ -275,18 +278,17 @@ void TFWarrantEdit::validate() {
     if (ce_Sum->hundredths() < 0 && !order().isAutomatic()) fail(ce_Sum, "sumNotPositive");
     if (ed_OperationSubject->text().trimmed().isEmpty()) fail(ed_OperationSubject, "IDS_9");
     if (ed_Foundation->text().trimmed().isEmpty()) fail(ed_Foundation, "IDS_10");
-    if (cb_Type->currentIndex() == 1 && !order().isAutomatic() &&
+    if (kind() == CashOrderKind::Expense && !order().isAutomatic() &&
         ed_IdentificationData->text().trimmed().isEmpty())
         fail(ed_IdentificationData, "IDS_11");
 }
 
 void TFWarrantEdit::save() {
     validate();
-    const bool expense = cb_Type->currentIndex() == 1;
     try {
         order_->save({.date = de_Date->date(),
                       .number = ed_Number->text(),
-                      .kind = expense ? CashOrderKind::Expense : CashOrderKind::Receipt,
+                      .kind = kind(),
                       .sum = ce_Sum->hundredths(),
                       .account = ed_AccountNumber->text(),
                       .subject = ed_OperationSubject->text(),

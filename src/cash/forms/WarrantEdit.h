@@ -23,6 +23,7 @@ class DateEdit;
 namespace TolvLogic {
 class WarrantInfo;
 class WarrantSave;
+enum class CashOrderKind;
 }  // namespace TolvLogic
 
 class TFWarrantEdit : public ui::Form {
@@ -74,6 +75,8 @@ private:
     void applyTexts();
     void wire();
     void fail(QWidget* control, const char* ids);
+    // The kind chosen in the type box, whose items stand in the kinds' order.
+    TolvLogic::CashOrderKind kind() const;
 
     std::unique_ptr<TolvLogic::WarrantSave> order_;
     int branchId_ = 0;

@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/LookupCombo.h"
+#include "u_KeptInstance.h"
 #include "u_MonthNames.h"
 
 namespace TolvReports {
@@ -283,9 +283,8 @@ void TRUserLogs::formClose() {
 
 ui::ModalResult showUserLogsReport(QWidget* owner) {
     // One window for the run: its boxes and lookups keep their choice between showings.
-    static QPointer<TRUserLogs> window;
-    if (!window) window = new TRUserLogs(owner);
-    return window->showModal();
+    static Common::KeptInstance<TRUserLogs> window;
+    return window.get([owner] { return new TRUserLogs(owner); })->showModal();
 }
 
 }  // namespace TolvReports

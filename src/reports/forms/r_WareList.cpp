@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -16,6 +15,7 @@
 #include "platform/preport/Report.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/LookupCombo.h"
+#include "u_KeptInstance.h"
 #include "u_filials.h"
 
 namespace TolvReports {
@@ -277,9 +277,8 @@ void TRWare::resizeEvent(QResizeEvent* event) {
 
 ui::ModalResult showWareReport(QWidget* owner) {
     // One window for the run: it keeps the grid's layout read at its making.
-    static QPointer<TRWare> window;
-    if (!window) window = new TRWare(owner);
-    return window->showModal();
+    static Common::KeptInstance<TRWare> window;
+    return window.get([owner] { return new TRWare(owner); })->showModal();
 }
 
 }  // namespace TolvReports

@@ -32,11 +32,6 @@ using TolvLogic::TPenaltyContractInfo;
 
 namespace {
 
-constexpr int kStateOpen = 0;
-constexpr int kStateClosed = 1;
-constexpr int kStateSold = 2;
-constexpr int kStateOnSale = 3;
-
 int language() {
     return ui::Translations::language();
 }
@@ -134,7 +129,8 @@ void TFMain::createContractInfoFrame() {
     delete infoFrame_.widget;
     infoFrame_ = {};
     if (contractDialogs().createContractInfoFrame)
-        infoFrame_ = contractDialogs().createContractInfoFrame(InfoFramePlace, ContractsDS.get());
+        infoFrame_ = contractDialogs().createContractInfoFrame(InfoFramePlace, ContractsDS.get(),
+                                                               globalVersionConfig());
     // The side panel widens to hold its frame whole.
     QWidget* side = InfoFramePlace->parentWidget();
     if (infoFrame_.widget && side)
@@ -212,7 +208,7 @@ void TFMain::AddOpActExecute() {
     if (id == -1) return;
     TPenaltyContractInfo contract(id, nullptr);
     // The window's own refusals hold even when the enabled states have not caught up yet.
-    if (selectedField(QStringLiteral("CONTRACT_STATE")) == kStateOnSale)
+    if (selectedField(QStringLiteral("CONTRACT_STATE")) == TolvLogic::csONSALE)
         throw core::Exception(message(QStringLiteral("IDS_4")));
     if (selectedField(QStringLiteral("IS_IMPORT")) != 0) return;
     contract.checkAllowedOperation(TolvLogic::caNEWOPERATION);
@@ -321,7 +317,7 @@ void TFMain::SendToArchiveExecute() {
     if (id == -1) return;
     TPenaltyContractInfo contract(id, nullptr);
     if (contract.getContractValue(TPenaltyContractInfo::cIS_ARCHIVE).toInt() != 0) return;
-    if (contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt() != kStateOpen) {
+    if (contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt() != TolvLogic::csOPENED) {
         setArchived(id, true);
     } else if (VuxSecur::isMaster()) {
         if (ui::askOkCancel(message(QStringLiteral("IDS_56")))) setArchived(id, true);
@@ -346,7 +342,7 @@ void TFMain::ZayavlActExecute() {
     const int id = selectedContractId();
     if (id == -1) return;
     const int recNo = ContractsDS->dataSet()->recNo();
-    if (selectedField(QStringLiteral("CONTRACT_STATE")) != kStateOpen)
+    if (selectedField(QStringLiteral("CONTRACT_STATE")) != TolvLogic::csOPENED)
         ui::showInfo(message(QStringLiteral("IDS_59")));
     else
         callDialog(contractDialogs().scShowZayavlenie, action(QStringLiteral("ZayavlAct"))->text(),
@@ -378,9 +374,9 @@ void TFMain::a_ReopenContractManualExecute() {
     TPenaltyContractInfo contract(id, nullptr);
     contract.checkAllowedOperation(TolvLogic::caREOPEN);
     const int state = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_STATE).toInt();
-    if (state == kStateClosed) {
+    if (state == TolvLogic::csCLOSED) {
         globalVersionConfig()->getContracts()->reopenContract(id, workDate(), nullptr);
-    } else if (state == kStateSold) {
+    } else if (state == TolvLogic::csSALED) {
         if (!ui::askYesNo(message(QStringLiteral("IDS_80")))) return;
         globalVersionConfig()->getContracts()->returnToSale(id, nullptr);
     }

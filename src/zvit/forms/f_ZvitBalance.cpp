@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
@@ -17,7 +16,9 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/FormBuilder.h"
+#include "u_KeptInstance.h"
 #include "u_ZvitForms.h"
+#include "u_ZvitLines.h"
 #include "u_zvit.h"
 
 namespace TolvZvit {
@@ -31,74 +32,12 @@ const kvtr::Text kTexts[] = {
 
 const QString kPattern = QStringLiteral(",0.00;-,0.00");
 
-QString column(const char* code, const char* suffix) {
-    return QStringLiteral("BP") + QLatin1String(code) + QLatin1String(suffix);
+// The assets on the first page, the liabilities on the second.
+int pageOf(const ZvitLine& line) {
+    return line.section == ZvitSection::Assets ? 0 : 1;
 }
 
 }  // namespace
-
-const TFZvitBalance::Line TFZvitBalance::kLines[35] = {
-    {"010",
-     0,
-     u"Основные средства, другие необоротные активы, нематериальные активы (остаточная стоимость)",
-     u"Основні засоби, інші необоротні матеріальні активи, нематеріальні активи (залишкова вартість)",
-     {}},
-    {"020",
-     0,
-     u"Долгосрочные финансовые инвестиции, которые учитываются по методу участия в капитале других "
-     u"предприятий",
-     u"Довгострокові фінансові інвестиції, які обліковуються за методом участі в капіталі інших підприємств",
-     {}},
-    {"030", 0, u"Денежные средства", u"Грошові кошти", {}},
-    {"040", 0, u"Запасы", u"Запаси", {}},
-    {"050", 0, u"Вексели полученные", u"Векселі отримані", {}},
-    {"060",
-     0,
-     u"Дебиторская задолженность",
-     u"Дебіторська заборгованість",
-     {"061", "062", "063", "064", "065"}},
-    {"061", 0, u"     по выданным финансовым кредитам", u"     за наданими фінансовими кредитами", {}},
-    {"062",
-     0,
-     u"     по начисленным процентам по выданным финансовым кредитам",
-     u"     за нарахованими відсотками за наданими фінансовими кредитами",
-     {}},
-    {"063",
-     0,
-     u"     по расчетам со страховыми компаниями",
-     u"     за розрахунками зі страховими компаніями",
-     {}},
-    {"064", 0, u"     по платежам в бюджет", u"     за платежами до бюджету", {}},
-    {"065", 0, u"     другая дебиторская задолженность", u"     інша дебіторська заборгованість", {}},
-    {"070", 0, u"Расходы будущих периодов", u"Витрати майбутніх періодів", {}},
-    {"080", 0, u"Всего активов", u"Усього активів", {}},
-    {"090", 1, u"Капитал", u"Капітал", {"091", "092", "093", "094", "095", "096", "097"}},
-    {"091", 1, u"     уставный капитал", u"     статутний капітал", {}},
-    {"092", 1, u"     паевой капитал", u"     пайовий капітал", {}},
-    {"093", 1, u"     дополнительный вложенный капитал", u"     додатковий вкладений капітал", {}},
-    {"094", 1, u"     другой дополнительный капитал", u"     інший додатковий капітал", {}},
-    {"095", 1, u"     резервный капитал", u"     резервний капітал", {}},
-    {"096", 1, u"     неоплаченный капитал", u"     неоплачений капітал", {}},
-    {"097", 1, u"     извлеченный капитал", u"     вилучений капітал", {}},
-    {"100", 1, u"Нераспределенная прибыль", u"Нерозподілений прибуток", {}},
-    {"110", 1, u"Собственный капитал, всего", u"Власний капітал, усього", {}},
-    {"120",
-     1,
-     u"Привлеченный средства на платной и бесплатной основе",
-     u"Залучені кошти на платній та безоплатній основі",
-     {"121", "122", "123"}},
-    {"121", 1, u"     от банков", u"     від банків", {}},
-    {"122", 1, u"     от юридических особ", u"     від юридичних осіб", {}},
-    {"123", 1, u"     от фиизческих лиц", u"     від фізичних осіб", {}},
-    {"130", 1, u"Обязательства по счетам", u"Зобов'язання за розрахунками", {"131", "132", "133", "134"}},
-    {"131", 1, u"     со страховыми компаниями", u"     зі страховими компаніями", {}},
-    {"132", 1, u"     с бюджетом и позабюджетными фондами", u"     з бюджетом та позабюжетними фондами", {}},
-    {"133", 1, u"     с участниками", u"     з учасниками", {}},
-    {"134", 1, u"     другие кредиторы", u"     інші кредитори", {}},
-    {"140", 1, u"Вексели выданные", u"Векселі видані", {}},
-    {"150", 1, u"Доходы будущих периодов", u"Доходи майбутніх періодів", {}},
-    {"160", 1, u"Всего пассивов", u"Усього пасивів", {}},
-};
 
 TFZvitBalance::TFZvitBalance(QWidget* owner)
     : ui::Form(QStringLiteral("FZvitBalance"), owner,
@@ -109,9 +48,8 @@ TFZvitBalance::TFZvitBalance(QWidget* owner)
 }
 
 TFZvitBalance* TFZvitBalance::instance() {
-    static QPointer<TFZvitBalance> form;
-    if (!form) form = new TFZvitBalance(mainWindowOwner());
-    return form;
+    static Common::KeptInstance<TFZvitBalance> form;
+    return form.get([] { return new TFZvitBalance(mainWindowOwner()); });
 }
 
 int TFZvitBalance::scEditBalance(ZvitReportBase& report) {
@@ -185,17 +123,17 @@ void TFZvitBalance::buildPage(QWidget* page, int pageIndex) {
     grid->addWidget(begin, 0, 1);
     grid->addWidget(end, 0, 2);
     int row = 1;
-    for (const Line& line : kLines) {
-        if (line.page != pageIndex) continue;
+    for (const ZvitLine& line : zvitBalanceLines()) {
+        if (pageOf(line) != pageIndex) continue;
         QLineEdit* caption = captionCell(page, QStringLiteral("ed_") + QLatin1String(line.code));
         caption->setMinimumWidth(480);
-        translations().addCaption(caption, "text", QString::fromUtf16(line.ru), QString::fromUtf16(line.uk));
-        caption->setToolTip(QString::fromUtf16(line.ru));
+        translations().addCaption(caption, "text", line.caption(1), line.caption(2));
+        caption->setToolTip(line.caption(1));
         grid->addWidget(caption, row, 0);
-        const bool total = line.terms.size() > 0;
+        const bool total = line.isSubtotal();
         int col = 1;
         for (const char* suffix : {"_03", "_04"}) {
-            const QString name = column(line.code, suffix);
+            const QString name = line.column(suffix);
             ui::CurrencyEdit* edit = amountEdit(page, name, 2, kPattern, total);
             amounts_[name] = edit;
             grid->addWidget(edit, row, col++);
@@ -205,11 +143,11 @@ void TFZvitBalance::buildPage(QWidget* page, int pageIndex) {
     grid->setRowStretch(row, 1);
     // The change handler of every detail line: the lines that some subtotal adds up. Only the user's
     // edit moves a subtotal, and only its own: loading shows the stored amounts as they are.
-    for (const Line& line : kLines) {
-        if (line.page != pageIndex) continue;
-        for (const char* term : line.terms)
+    for (const ZvitLine& line : zvitBalanceLines()) {
+        if (pageOf(line) != pageIndex) continue;
+        for (const ZvitLine& term : zvitTerms(zvitBalanceLines(), line))
             for (const char* suffix : {"_03", "_04"})
-                connect(amounts_.at(column(term, suffix)), &QDoubleSpinBox::valueChanged, this,
+                connect(amounts_.at(term.column(suffix)), &QDoubleSpinBox::valueChanged, this,
                         [this, &line, suffix] {
                             if (!loading_) recalcSum(line, suffix);
                         });
@@ -239,30 +177,31 @@ void TFZvitBalance::initForm(ZvitReportBase& report) {
                               utl::placeTrailer(QStringLiteral("TFZvitBalance::initForm"),
                                                 QStringLiteral("f_ZvitBalance"), 57));
     const QScopedValueRollback loading(loading_, true);
-    for (const Line& line : kLines)
+    for (const ZvitLine& line : zvitBalanceLines())
         for (const char* suffix : {"_03", "_04"}) {
-            const QString name = column(line.code, suffix);
+            const QString name = line.column(suffix);
             amounts_.at(name)->setValue(static_cast<double>(rec_.GetField(name).toInt64()) * 0.01);
         }
 }
 
-void TFZvitBalance::recalcSum(const Line& total, const char* suffix) {
+void TFZvitBalance::recalcSum(const ZvitLine& total, const char* suffix) {
     double sum = 0.0;
-    for (const char* term : total.terms) sum += amounts_.at(column(term, suffix))->value();
-    amounts_.at(column(total.code, suffix))->setValue(sum);
+    for (const ZvitLine& term : zvitTerms(zvitBalanceLines(), total))
+        sum += amounts_.at(term.column(suffix))->value();
+    amounts_.at(total.column(suffix))->setValue(sum);
 }
 
 void TFZvitBalance::recalcSums() {
-    for (const Line& line : kLines) {
-        if (line.terms.size() == 0) continue;
+    for (const ZvitLine& line : zvitBalanceLines()) {
+        if (!line.isSubtotal()) continue;
         for (const char* suffix : {"_03", "_04"}) recalcSum(line, suffix);
     }
 }
 
 void TFZvitBalance::saveInfo() {
-    for (const Line& line : kLines)
+    for (const ZvitLine& line : zvitBalanceLines())
         for (const char* suffix : {"_03", "_04"}) {
-            const QString name = column(line.code, suffix);
+            const QString name = line.column(suffix);
             rec_.SetField(name, core::Variant(storedHundredths(amounts_.at(name)->value())));
         }
     rec_.Update();

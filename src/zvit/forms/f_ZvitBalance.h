@@ -1,7 +1,7 @@
 #pragma once
-// The balance sheet of a regulatory report: 35 lines at the start and at the end of the period, on an
-// assets and a liabilities page, four of them subtotals the form adds up; OK writes every amount back
-// to the report's balance row.
+// The balance sheet of a regulatory report: the catalogue's 35 lines at the start and at the end of the
+// period, on an assets and a liabilities page, four of them subtotals the form adds up; OK writes every
+// amount back to the report's balance row.
 
 #include <QString>
 #include <map>
@@ -19,21 +19,11 @@ class CurrencyEdit;
 namespace TolvZvit {
 
 class ZvitReportBase;
+struct ZvitLine;
 
 class TFZvitBalance : public ui::Form {
     Q_OBJECT
 public:
-    // One line of the sheet: its code, page (0 assets, 1 liabilities), captions and, for a subtotal,
-    // the codes it adds up.
-    struct Line {
-        const char* code;
-        int page;
-        const char16_t* ru;
-        const char16_t* uk;
-        std::initializer_list<const char*> terms;
-    };
-    static const Line kLines[35];
-
     explicit TFZvitBalance(QWidget* owner);
 
     // Loads the report's balance into the form made once for the program, shows it modally and stores
@@ -64,7 +54,7 @@ private:
     void buildPage(QWidget* page, int pageIndex);
     void retitlePages();
     // One subtotal of one column (_03 or _04) from its lines.
-    void recalcSum(const Line& total, const char* suffix);
+    void recalcSum(const ZvitLine& total, const char* suffix);
 
     ZvitReportBase* report_ = nullptr;
     ufb::TDBRecord rec_;

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -18,6 +17,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/FormBuilder.h"
+#include "u_KeptInstance.h"
 #include "u_ZvitForms.h"
 #include "u_zvit.h"
 
@@ -73,9 +73,8 @@ TFZvitReports::TFZvitReports(QWidget* owner)
 TFZvitReports::~TFZvitReports() = default;
 
 TFZvitReports* TFZvitReports::instance() {
-    static QPointer<TFZvitReports> form;
-    if (!form) form = new TFZvitReports(mainWindowOwner());
-    return form;
+    static Common::KeptInstance<TFZvitReports> form;
+    return form.get([] { return new TFZvitReports(mainWindowOwner()); });
 }
 
 // ---- layout ---------------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -18,7 +17,9 @@
 #include "platform/core/Exception.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/FormBuilder.h"
+#include "u_KeptInstance.h"
 #include "u_ZvitForms.h"
+#include "u_ZvitLines.h"
 
 namespace TolvZvit {
 
@@ -30,105 +31,22 @@ const kvtr::Text kTexts[] = {
      u"Неможливо завантажити інформацію про результати"},
 };
 
-using Unit = TFZvitResults::Unit;
+using Unit = ZvitUnit;
 
-QString name03(const char* code) {
-    return QLatin1String(code) + QStringLiteral("_03");
+// The edits are named after the stored columns.
+QString name03(const ZvitLine& line) {
+    return line.column("_03");
 }
-QString name04(const char* code) {
-    return QLatin1String(code) + QStringLiteral("_04");
+QString name04(const ZvitLine& line) {
+    return line.column("_04");
 }
 
-QString indented(const char16_t* caption, int level) {
-    static const QString blanks[] = {QString(), QStringLiteral("     "), QStringLiteral("        ")};
-    return blanks[level] + QString::fromUtf16(caption);
+// The credit activity on the first page, the rest on the second.
+int pageOf(const ZvitLine& line) {
+    return line.section == ZvitSection::Credit ? 1 : 2;
 }
 
 }  // namespace
-
-const TFZvitResults::Line TFZvitResults::kLines[46] = {
-    {"BP010", 1, 0, u"Сумма выданных финансовых кредитов под залог",
-     u"Сума наданих фінансових кредитів під заставу", Unit::Money, "BP011", "BP017"},
-    {"BP011", 1, 1, u"изделий из драгоценных металлов и драгоценного камня",
-     u"виробів із дорогоцінних металів та дорогоцінного каміння", Unit::Money, nullptr, nullptr},
-    {"BP012", 1, 1, u"бытовой техники", u"побутової техніки", Unit::Money, nullptr, nullptr},
-    {"BP013", 1, 1, u"автомобилей", u"автомобілів", Unit::Money, nullptr, nullptr},
-    {"BP014", 1, 1, u"недвижимости", u"нерухомості", Unit::Money, nullptr, nullptr},
-    {"BP015", 1, 1, u"ценных бумаг", u"цінних паперів", Unit::Money, nullptr, nullptr},
-    {"BP016", 1, 1, u"неимущественных прав", u"немайнових прав", Unit::Money, nullptr, nullptr},
-    {"BP017", 1, 1, u"другого имущества", u"іншого майна", Unit::Money, nullptr, nullptr},
-    {"BP020", 1, 0, u"Оценочная стоимость имущества, принятого в залог",
-     u"Оціночна вартість майна, прийнятого в заставу", Unit::Money, nullptr, nullptr},
-    {"BP030", 1, 0, u"Сумма погашенных финансовых кредитов", u"Сума погашених фінансових кредитів",
-     Unit::Money, nullptr, nullptr},
-    {"BP031", 1, 1, u"погашено за счет имущества, внесенного в залог",
-     u"погашено за рахунок майна, наданого в заставу", Unit::Money, nullptr, nullptr},
-    {"BP040", 1, 0, u"Сумма начисленных процентов за пользование финансовыми кредитами",
-     u"Сума нарахованих процентів за користування фінансовими кредитами", Unit::Money, nullptr, nullptr},
-    {"BP050", 1, 0, u"Сумма погашенных процентов за пользование финансовыми кредитами",
-     u"Сума погашених процентів за користування фінансовими кредитами", Unit::Money, nullptr, nullptr},
-    {"BP051", 1, 1, u"погашено за счет имущества, внесенного под залог",
-     u"погашено за рахунок майна, наданого в заставу", Unit::Money, nullptr, nullptr},
-    {"BP060", 1, 0,
-     u"Сумма полученной неустойки (пени, штрафов) за просрочку выполнения обязательств по выданным "
-     u"финансовым кредитам",
-     u"Сума отриманої неустойки (пені, штрафів) за прострочення виконання зобов'язань за наданими "
-     u"фінансовими кредитами",
-     Unit::Money, nullptr, nullptr},
-    {"BP061", 1, 1, u"погашено за счет имущества, внесенного в залог",
-     u"погашено за рахунок майна, наданого у заставу", Unit::Money, nullptr, nullptr},
-    {"BP070", 1, 0, u"Средства, возвращенные ломбардом залогодателю",
-     u"Кошти, повернуті ломбардом заставодавцю", Unit::Money, nullptr, nullptr},
-    {"BP080", 1, 0, u"Общая сумма полученного дохода", u"Загальна сума отриманого доходу", Unit::Money,
-     "BP081", "BP088"},
-    {"BP081", 1, 1, u"начисленные проценты за пользование финансовыми кредитами",
-     u"нараховані проценти за користування фінансовими кредитами", Unit::Money, nullptr, nullptr},
-    {"BP082", 1, 2,
-     u"начисленная неустойка (пеня, штраф) за просрочку выполнения обязательств по выданным финансовым "
-     u"кредитам",
-     u"нарахована неустойка (пеня, штраф) за прострочення виконання зобов'язань за наданими фінансовими "
-     u"кредитами",
-     Unit::Money, nullptr, nullptr},
-    {"BP083", 1, 1, u"доход, полученный от реализации имущества, выданного в залог (кроме НДС)",
-     u"дохід, отриманий від реалізації майна, наданого в заставу (за винятком ПДВ)", Unit::Money, nullptr,
-     nullptr},
-    {"BP084", 1, 1, u"от операций по сохранению имущества", u"від операцій за зберігання майна", Unit::Money,
-     nullptr, nullptr},
-    {"BP085", 1, 1, u"от предоставления услуг по оценке имущества", u"від надання послуг з оцінки майна",
-     Unit::Money, nullptr, nullptr},
-    {"BP086", 1, 1, u"по агентским договорам со страховыми компаниями",
-     u"за агентськими договорами зі страховими компаніями", Unit::Money, nullptr, nullptr},
-    {"BP087", 1, 1, u"от средств, размещенных на депозитных счетах в банках",
-     u"від коштів, розміщених на депозитних рахунках у банках", Unit::Money, nullptr, nullptr},
-    {"BP088", 1, 1, u"другие доходы", u"інші доходи", Unit::Money, nullptr, nullptr},
-    {"BP090", 2, 0, u"Общая сумма расходов", u"Загальна сума витрат", Unit::Money, "BP091", "BP099"},
-    {"BP091", 2, 1, u"расходы на заработную плату", u"витрати на заробітну плату", Unit::Money, nullptr,
-     nullptr},
-    {"BP092", 2, 1, u"затраты на оренду", u"витрати на оренду", Unit::Money, nullptr, nullptr},
-    {"BP093", 2, 1, u"затраты на охрану", u"витрати на охорону", Unit::Money, nullptr, nullptr},
-    {"BP094", 2, 1, u"затраты на страхование", u"витрати на страхування", Unit::Money, nullptr, nullptr},
-    {"BP095", 2, 1, u"затраты на рекламу и маркетинговые услуги",
-     u"витрати на рекламу та маркетингові послуги", Unit::Money, nullptr, nullptr},
-    {"BP096", 2, 1, u"юридические услуги", u"юридичні послуги", Unit::Money, nullptr, nullptr},
-    {"BP097", 2, 1, u"расходы на формирование резерва для покрытия рисков",
-     u"витрати на формування резерву для покриття ризиків", Unit::Money, nullptr, nullptr},
-    {"BP098", 2, 1, u"финансовые расходы", u"фінансові витрати", Unit::Money, nullptr, nullptr},
-    {"BP099", 2, 1, u"другие расходы", u"інші витрати", Unit::Money, nullptr, nullptr},
-    {"BP100", 2, 0, u"Количество выданных финансовых кредитов под залог",
-     u"Кількість наданих фінансових кредитів під заставу", Unit::Count, "BP101", "BP107"},
-    {"BP101", 2, 1, u"изделий из драгоценных металлов и драгоценного камня",
-     u"виробів із дорогоцінних металів та дорогоцінного каміння", Unit::Count, nullptr, nullptr},
-    {"BP102", 2, 1, u"бытовой техники", u"побутової техніки", Unit::Count, nullptr, nullptr},
-    {"BP103", 2, 1, u"автомобилей", u"автомобілів", Unit::Count, nullptr, nullptr},
-    {"BP104", 2, 1, u"недвижимости", u"нерухомості", Unit::Count, nullptr, nullptr},
-    {"BP105", 2, 1, u"ценных бумаг", u"цінних паперів", Unit::Count, nullptr, nullptr},
-    {"BP106", 2, 1, u"неимущественных прав", u"немайнових прав", Unit::Count, nullptr, nullptr},
-    {"BP107", 2, 1, u"другого имущества", u"іншого майна", Unit::Count, nullptr, nullptr},
-    {"BP110", 2, 0, u"Количество договоров, погашенных за счет имущества, данного в залог",
-     u"Кількість договорів, погашених за рахунок майна, наданого в заставу", Unit::Count, nullptr, nullptr},
-    {"BP120", 2, 0, u"Средневзвешенная годовая процентная ставка по финансовым кредитам, %",
-     u"Середньозважена річна процентна ставка за фінансовими кредитами, %", Unit::Percent, nullptr, nullptr},
-};
 
 TFZvitResults::TFZvitResults(QWidget* owner)
     : ui::Form(QStringLiteral("FZvitResults"), owner,
@@ -139,9 +57,8 @@ TFZvitResults::TFZvitResults(QWidget* owner)
 }
 
 TFZvitResults* TFZvitResults::instance() {
-    static QPointer<TFZvitResults> form;
-    if (!form) form = new TFZvitResults(mainWindowOwner());
-    return form;
+    static Common::KeptInstance<TFZvitResults> form;
+    return form.get([] { return new TFZvitResults(mainWindowOwner()); });
 }
 
 int TFZvitResults::showResults(ZvitReportBase& report) {
@@ -216,18 +133,17 @@ void TFZvitResults::buildPage(QWidget* page, int pageNumber) {
     grid->addWidget(period, 0, 1);
     grid->addWidget(year, 0, 2);
     int row = 1;
-    for (const Line& line : kLines) {
-        if (line.page != pageNumber) continue;
-        QLineEdit* caption = captionCell(page, QStringLiteral("ed_") + QLatin1String(line.code));
+    for (const ZvitLine& line : zvitResultsLines()) {
+        if (pageOf(line) != pageNumber) continue;
+        QLineEdit* caption = captionCell(page, QStringLiteral("ed_") + line.name());
         caption->setMinimumWidth(520);
-        translations().addCaption(caption, "text", indented(line.ru, line.level),
-                                  indented(line.uk, line.level));
+        translations().addCaption(caption, "text", line.caption(1), line.caption(2));
         grid->addWidget(caption, row, 0);
         const int decimals = line.unit == Unit::Count ? 0 : 2;
         const QString pattern =
             line.unit == Unit::Count ? QStringLiteral(",0;-,0") : QStringLiteral(",0.00;-,0.00");
-        const bool sum = line.sumFrom != nullptr;
-        ui::CurrencyEdit* e03 = amountEdit(page, name03(line.code), decimals, pattern, sum);
+        const bool sum = line.isSubtotal();
+        ui::CurrencyEdit* e03 = amountEdit(page, name03(line), decimals, pattern, sum);
         if (sum) {
             QFont bold = e03->font();
             bold.setBold(true);
@@ -236,8 +152,7 @@ void TFZvitResults::buildPage(QWidget* page, int pageNumber) {
             connect(e03, &QDoubleSpinBox::valueChanged, this, [this] { recalcSums(); });
         }
         // Only the mean rate since 1 January takes a correction.
-        ui::CurrencyEdit* e04 =
-            amountEdit(page, name04(line.code), decimals, pattern, line.unit != Unit::Percent);
+        ui::CurrencyEdit* e04 = amountEdit(page, name04(line), decimals, pattern, line.unit != Unit::Percent);
         edits_[e03->objectName()] = e03;
         edits_[e04->objectName()] = e04;
         grid->addWidget(e03, row, 1);
@@ -275,7 +190,7 @@ void TFZvitResults::initForm(ZvitReportBase& report) {
 void TFZvitResults::showYearColumn() {
     // A chosen period has no values since 1 January.
     const bool shown = report_->getRepType() != zrtCustom;
-    for (const Line& line : kLines) edits_.at(name04(line.code))->setVisible(shown);
+    for (const ZvitLine& line : zvitResultsLines()) edits_.at(name04(line))->setVisible(shown);
     ed_Year_1->setVisible(shown);
     ed_Year_2->setVisible(shown);
 }
@@ -288,35 +203,29 @@ void TFZvitResults::setValues(const ZvitResultsValues& values) {
 }
 
 void TFZvitResults::fillEdits(const ZvitResultsValues& values) {
-    for (const Line& line : kLines) {
-        const QString code = QLatin1String(line.code);
+    for (const ZvitLine& line : zvitResultsLines()) {
         if (line.unit == Unit::Percent) continue;
-        const double v = static_cast<double>(values.line(code));
-        edits_.at(name03(line.code))->setValue(line.unit == Unit::Money ? v / 100.0 : v);
+        const double v = static_cast<double>(values.line(line.name()));
+        edits_.at(name03(line))->setValue(line.unit == Unit::Money ? v / 100.0 : v);
     }
-    edits_.at(QStringLiteral("BP120_03"))->setValue(values.bp120_03);
-    edits_.at(QStringLiteral("BP120_04"))->setValue(values.bp120_04);
+    edits_.at(name03(zvitRateLine()))->setValue(values.bp120_03);
+    edits_.at(name04(zvitRateLine()))->setValue(values.bp120_04);
 }
 
 void TFZvitResults::recalcSums() {
     if (!ready_) return;
-    for (const Line& line : kLines) {
-        if (!line.sumFrom) continue;
+    for (const ZvitLine& line : zvitResultsLines()) {
+        if (!line.isSubtotal()) continue;
         double sum = 0.0;
-        bool inside = false;
-        for (const Line& term : kLines) {
-            if (qstrcmp(term.code, line.sumFrom) == 0) inside = true;
-            if (inside) sum += edits_.at(name03(term.code))->value();
-            if (qstrcmp(term.code, line.sumTo) == 0) break;
-        }
-        edits_.at(name03(line.code))->setValue(sum);
+        for (const ZvitLine& term : zvitTerms(zvitResultsLines(), line))
+            sum += edits_.at(name03(term))->value();
+        edits_.at(name03(line))->setValue(sum);
     }
-    for (const Line& line : kLines) {
+    for (const ZvitLine& line : zvitResultsLines()) {
         if (line.unit == Unit::Percent) continue;
-        const double prev = static_cast<double>(prev_.line(QLatin1String(line.code)));
-        edits_.at(name04(line.code))
-            ->setValue(edits_.at(name03(line.code))->value() +
-                       (line.unit == Unit::Money ? prev / 100.0 : prev));
+        const double prev = static_cast<double>(prev_.line(line.name()));
+        edits_.at(name04(line))
+            ->setValue(edits_.at(name03(line))->value() + (line.unit == Unit::Money ? prev / 100.0 : prev));
     }
 }
 
@@ -343,18 +252,18 @@ void TFZvitResults::saveInfo() {
         throw core::Exception(message(QStringLiteral("IDS_1")) +
                               utl::placeTrailer(QStringLiteral("TFZvitResults::saveInfo"),
                                                 QStringLiteral("f_ZvitResults"), 129));
-    for (const Line& line : kLines) {
-        const double v = edits_.at(name03(line.code))->value();
+    for (const ZvitLine& line : zvitResultsLines()) {
+        const double v = edits_.at(name03(line))->value();
         switch (line.unit) {
             case Unit::Money:
-                rec.SetField(name03(line.code), core::Variant(storedHundredths(v)));
+                rec.SetField(name03(line), core::Variant(storedHundredths(v)));
                 break;
             case Unit::Count:
-                rec.SetField(name03(line.code), core::Variant(storedCount(v)));
+                rec.SetField(name03(line), core::Variant(storedCount(v)));
                 break;
             case Unit::Percent:
-                rec.SetField(name03(line.code), core::Variant(v));
-                rec.SetField(name04(line.code), core::Variant(edits_.at(name04(line.code))->value()));
+                rec.SetField(name03(line), core::Variant(v));
+                rec.SetField(name04(line), core::Variant(edits_.at(name04(line))->value()));
                 break;
         }
     }

@@ -1,11 +1,10 @@
 #pragma once
-// The results statement of a regulatory report: 46 lines with the period's value and, for quarterly and
-// monthly reports, the value since 1 January; the sum lines and the values since 1 January follow every
-// change, "Пересчитать" takes the period's figures from the results calculator, OK stores the period's
-// values and the mean rate since 1 January.
+// The results statement of a regulatory report: the catalogue's 46 lines with the period's value and, for
+// quarterly and monthly reports, the value since 1 January; the sum lines and the values since 1 January
+// follow every change, "Пересчитать" takes the period's figures from the results calculator, OK stores the
+// period's values and the mean rate since 1 January.
 
 #include <QString>
-#include <initializer_list>
 #include <map>
 
 #include "platform/ui/Form.h"
@@ -24,21 +23,6 @@ namespace TolvZvit {
 class TFZvitResults : public ui::Form {
     Q_OBJECT
 public:
-    enum class Unit { Money, Count, Percent };
-    // One line of the statement: code, page (1 or 2), indentation level, captions, unit, and for a sum
-    // line the first and last of the lines it adds up.
-    struct Line {
-        const char* code;
-        int page;
-        int level;
-        const char16_t* ru;
-        const char16_t* uk;
-        Unit unit;
-        const char* sumFrom;
-        const char* sumTo;
-    };
-    static const Line kLines[46];
-
     explicit TFZvitResults(QWidget* owner);
 
     // Fills the form made once for the program, shows it modally and stores on OK; the modal result.

@@ -90,4 +90,26 @@ TEST(ExitCleanupDeathTest, AnExitInsideACallRunsTheCleanupsStillRegistered) {
     EXPECT_EQ(fileText(log), QStringLiteral("raising first"));
 }
 
+// A cleanup that asks to end at once still lets the older cleanups run, and then the process ends with
+// status 1 before the exit handlers registered ahead of the cleanups (one here writes to the log).
+TEST(ExitCleanupDeathTest, AnEndAtOnceRunsTheCleanupsAndSkipsTheEarlierHandlers) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QTemporaryDir dir;
+    static QString log;
+    log = dir.filePath(QStringLiteral("order.log"));
+    EXPECT_EXIT(
+        {
+            std::atexit([] { logRun(log, "library"); });
+            os::ExitCleanup older([&] { logRun(log, "older"); });
+            os::ExitCleanup service([&] {
+                EXPECT_TRUE(os::runningAtExit());
+                logRun(log, "service");
+                os::endAfterExitCleanups();
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(fileText(log), QStringLiteral("service older"));
+}
+
 }  // namespace

@@ -1021,8 +1021,8 @@ print(json.dumps(sorted({str(r[1]) for r in ws.iter_rows(min_row=3, max_col=2, v
 // "Настройки ПО" of the menu "Регистратор" says the window is not connected until the desk's windows
 // are installed; then the menu and a direct call open the same dialog, over the directory's services.
 TEST_F(ContractActionsTest, TheReceiptTextsDialogOpensFromTheMenuOnceInstalledAndDirectly) {
-    TolvMain::setRegisterPoSettingsWindow({});
-    const auto uninstall = qScopeGuard([] { TolvMain::setRegisterPoSettingsWindow({}); });
+    TolvMain::contractDialogs().showRegisterPoSettings = nullptr;
+    const auto uninstall = qScopeGuard([] { TolvMain::contractDialogs().showRegisterPoSettings = nullptr; });
     login();
     KassRegister::FRMariya fr;
     TolvMain::FiscalActions a;

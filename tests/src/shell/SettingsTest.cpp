@@ -35,6 +35,7 @@
 #include "tests/KVLib/uFiscalRegister/RegisterFixture.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/OwnSettingsFile.h"
+#include "u_ContractDialogs.h"
 #include "u_ContractEditor.h"
 #include "u_FiscalRegisterStart.h"
 #include "u_VersionConfig.h"
@@ -710,13 +711,13 @@ TEST_F(SettingsRegisterTest, CancelClosesARegisterTheSettingsButtonStartedWhileI
 TEST_F(SettingsRegisterTest, TheSoftwareSettingsButtonOpensTheMenusWindow) {
     start(false);
     int shown = 0;
-    TolvMain::setRegisterPoSettingsWindow([&shown] { ++shown; });
+    TolvMain::contractDialogs().showRegisterPoSettings = [&shown] { ++shown; };
     showSettings([](TSettingsForm& f) {
         f.cb_enableFR->click();
         f.btn_FRNalogs->click();
         f.btnCancel->click();
     });
-    TolvMain::setRegisterPoSettingsWindow({});
+    TolvMain::contractDialogs().showRegisterPoSettings = nullptr;
     EXPECT_EQ(shown, 1);
     // Without the window installed the button raises the menu's clear error.
     boxes.shown.clear();

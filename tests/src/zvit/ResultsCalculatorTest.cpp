@@ -8,6 +8,7 @@
 #include "ZvitRows.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/TestDatabase.h"
+#include "u_ZvitLines.h"
 
 using core::DateTime;
 using namespace TolvZvit;
@@ -217,7 +218,7 @@ TEST_F(ResultsCalculatorTest, BillionsStayWhole) {
         for (int i = 0; i < ZvitResultsValues::kLineCount; ++i)
             set += QStringLiteral("%1%2_03 = %3")
                        .arg(i ? QStringLiteral(", ") : QString(),
-                            QLatin1String(ZvitResultsValues::lineCodes[static_cast<size_t>(i)]))
+                            TolvZvit::zvitResultsLines()[static_cast<size_t>(i)].name())
                        .arg(v.lines[static_cast<size_t>(i)]);
         udb::execSql(
             QStringLiteral("update ZVIT_RESULTS set %1 where ID_REPORT = %2").arg(set).arg(report->getId()));

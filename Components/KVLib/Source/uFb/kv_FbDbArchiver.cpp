@@ -272,10 +272,14 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
                     pipe.close(std::current_exception());
                 }
             });
-            // Every way out stops the backup, if it still runs, and waits for its thread.
-            const auto joined = qScopeGuard([&] {
+            // Every way out stops the backup, if it still runs, and waits for its thread: the end of the
+            // process too, before the client library's own state goes under the running thread.
+            const os::ExitCleanup joined([&] {
                 pipe.stop();
-                pump.join();
+                if (pump.joinable()) pump.join();
+                // The restore is still open in the engine, waiting for this stream: the engine's own
+                // shutdown fails under it, so the process ends once the work files are removed.
+                if (os::runningAtExit()) os::endAfterExitCleanups();
             });
             // The program's own engine writes the copy under SYSDBA: the server writes no file here.
             fb::Service restorer;

@@ -12,12 +12,12 @@
 
 #include "ZvitFormsSuite.h"
 #include "f_Zvit2dBase.h"
-#include "f_ZvitBalance.h"
 #include "f_ZvitRepProperties.h"
 #include "platform/os/Shell.h"
 #include "platform/ui/ButtonEdit.h"
 #include "tests/src/dbf/DbfRead.h"
 #include "tests/support/ErrorText.h"
+#include "u_ZvitLines.h"
 #include "u_zvit.h"
 #include "u_zvit2dBase.h"
 
@@ -127,7 +127,7 @@ TEST_F(Zvit2dBaseExport, BothTablesHoldTheStoredRowsInCp866) {
     ASSERT_EQ(lines.size(), 35);
     // Every line in the sheet's order, its sums those stored.
     for (int i = 0; i < 35; ++i) {
-        const QString code = QLatin1String(TolvZvit::TFZvitBalance::kLines[i].code);
+        const QString code = QLatin1String(TolvZvit::zvitBalanceLines()[static_cast<size_t>(i)].code);
         SCOPED_TRACE(code.toStdString());
         const QJsonArray line = lines.at(i).toArray();
         EXPECT_EQ(line.at(0).toString(), code);

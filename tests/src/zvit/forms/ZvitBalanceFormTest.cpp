@@ -8,6 +8,7 @@
 #include "ZvitFormsSuite.h"
 #include "f_ZvitBalance.h"
 #include "tests/support/ErrorText.h"
+#include "u_ZvitLines.h"
 
 using namespace zvittest;
 using TolvZvit::TFZvitBalance;
@@ -87,9 +88,9 @@ TEST_F(ZvitBalanceForm, SubtotalsFollowTheirLinesInEachColumn) {
             EXPECT_DOUBLE_EQ(value("BP130_03"), 6.0);
             // The grand totals are the user's: typing one changes no other amount.
             std::map<QString, double> before;
-            for (const auto& line : TFZvitBalance::kLines)
+            for (const auto& line : TolvZvit::zvitBalanceLines())
                 for (const char* s : {"_03", "_04"}) {
-                    const QString n = QStringLiteral("BP") + QLatin1String(line.code) + QLatin1String(s);
+                    const QString n = line.column(s);
                     before[n] = f.amount(n)->value();
                 }
             for (const char* total : {"BP080_03", "BP110_04", "BP160_03"}) {

@@ -9,6 +9,7 @@
 #include "ZvitFormsSuite.h"
 #include "f_ZvitResults.h"
 #include "tests/support/ErrorText.h"
+#include "u_ZvitLines.h"
 
 using namespace zvittest;
 using TolvZvit::TFZvitResults;
@@ -98,9 +99,9 @@ TEST_F(ZvitResultsForm, TypingFollowsTheSumsAndOkStoresWholeHundredths) {
                 EXPECT_DOUBLE_EQ(value(f, "BP100_03"), 3.0);
                 // The period's mean rate changes nothing else.
                 std::map<QString, double> before;
-                for (const auto& line : TFZvitResults::kLines)
+                for (const auto& line : TolvZvit::zvitResultsLines())
                     for (const char* s : {"_03", "_04"}) {
-                        const QString n = QLatin1String(line.code) + QLatin1String(s);
+                        const QString n = line.column(s);
                         before[n] = f.edit(n)->value();
                     }
                 typeInto(f.edit(QStringLiteral("BP120_03")), QStringLiteral("12.5"));

@@ -9,20 +9,19 @@
 #include "PenaltyOperationEdit.h"
 #include "ToSaleUnit.h"
 #include "f_FRNalogs.h"
-#include "f_Main.h"
 #include "f_PenaltyOrderEdit.h"
 #include "f_Sale.h"
 #include "f_TakingSaleDown.h"
 #include "f_Zayavleniya.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DateEdit.h"
 #include "u_ContractDialogs.h"
-#include "u_FiscalRegisterStart.h"
 
 namespace TolvMain {
 
 void installDeskWindows() {
-    setRegisterPoSettingsWindow([] { KassRegister::TFRNalogs::scShowNalogs(); });
     ContractDialogs& d = contractDialogs();
+    d.showRegisterPoSettings = [] { KassRegister::TFRNalogs::scShowNalogs(); };
     d.scNewContract = [](core::DateTime date, KassRegister::FiscalRegister* fr) {
         return TPenaltyOrderEditForm::scNewContract(date, fr);
     };
@@ -54,18 +53,20 @@ void installDeskWindows() {
                                                 int contractId) { return list && list->load(contractId); };
         return services;
     };
-    d.createContractInfoFrame = [](QWidget* place, grid::DataSource* contracts) {
-        // Made with the global lists, so the dialogs save through the lists of this connection.
-        TAddPenaltyOpForm::setVersionConfig(globalVersionConfig());
-        TPenaltyOrderEditForm::setVersionConfig(globalVersionConfig());
-        TToSaleForm::setVersionConfig(globalVersionConfig());
-        TFTakingSaleDown::setVersionConfig(globalVersionConfig());
-        TFSale::setVersionConfig(globalVersionConfig());
+    d.createContractInfoFrame = [](QWidget* place, grid::DataSource* contracts,
+                                   TolvLogic::TVersionConfig* lists) {
+        // Made with the main window's lists, so the dialogs save through the lists of this connection.
+        TAddPenaltyOpForm::setVersionConfig(lists);
+        TPenaltyOrderEditForm::setVersionConfig(lists);
+        TToSaleForm::setVersionConfig(lists);
+        TFTakingSaleDown::setVersionConfig(lists);
+        TFSale::setVersionConfig(lists);
+        // The main window's handler (installed as the application's) knows a register that does not answer.
         TAddPenaltyOpForm::setExceptionHandler([](const std::exception_ptr& error) {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {
-                if (FMain) FMain->ApplicationEvents1Exception(e);
+                ui::handleException(e);
             }
         });
         auto* frame = new TPenaltyContractInfoFrame(place, contracts);

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "ExportDS2dBaseTable.h"
-#include "f_ZvitBalance.h"
 #include "kv_DBRecord.h"
 #include "kv_Exception.h"
 #include "kv_MainDb.h"
@@ -14,6 +13,7 @@
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/FileStream.h"
+#include "u_ZvitLines.h"
 #include "u_zvit.h"
 
 namespace TolvZvit {
@@ -34,7 +34,7 @@ const kvtr::Text kTexts[] = {
 
 constexpr kvtr::Texts zvit2dBaseTexts{kTexts, "u_zvit2dBase.Zvit2dBase."};
 
-[[noreturn]] void raise(const char* key, const char* function, int line) {
+[[noreturn]] void raiseExport(const char* key, const char* function, int line) {
     throw core::Exception(zvit2dBaseTexts(key) + utl::placeTrailer(QString::fromLatin1(function),
                                                                    QStringLiteral("u_zvit2dBase"), line));
 }
@@ -116,7 +116,7 @@ void Zvit2dBase::addNumericFieldDeff(Dbf::TDbf& table, const QString& name, Nume
             table.AddFieldDefs(name, Dbf::TFLDType::bfNumber, 15, 2);
             return;
     }
-    raise("addNumericFieldDeff.Exception", "Zvit2dBase::addNumericFieldDeff", __LINE__);
+    raiseExport("addNumericFieldDeff.Exception", "Zvit2dBase::addNumericFieldDeff", __LINE__);
 }
 
 QString Zvit2dBase::moneyText(qint64 hundredths) {
@@ -153,7 +153,8 @@ void Zvit2dBase::createCompanyTable(Dbf::TDbf& table) {
     rec.setDatabase(TolvMain::getZarvelDb());
     rec.setTableName(QStringLiteral("ZVIT_COMPANY"));
     rec.SetKey(QStringLiteral("ID"), report_.getCompanyRecId());
-    if (rec.Select() == 0) raise("createCompanyTable.Exception", "Zvit2dBase::createCompanyTable", __LINE__);
+    if (rec.Select() == 0)
+        raiseExport("createCompanyTable.Exception", "Zvit2dBase::createCompanyTable", __LINE__);
     for (const TextColumn& c : kCompanyColumns)
         table.AddFieldDefs(QString::fromLatin1(c.name), Dbf::TFLDType::bfString, c.size, 0);
     addNumericFieldDeff(table, kCountField, NumericKind::Count);
@@ -179,20 +180,20 @@ void Zvit2dBase::createBalanceTable(Dbf::TDbf& table) {
     rec.setDatabase(TolvMain::getZarvelDb());
     rec.setTableName(QStringLiteral("ZVIT_BALANCE"));
     rec.SetKey(QStringLiteral("ID"), report_.getBalanceRecId());
-    if (rec.Select() == 0) raise("createBalanceTable.Exception", "Zvit2dBase::createBalanceTable", __LINE__);
+    if (rec.Select() == 0)
+        raiseExport("createBalanceTable.Exception", "Zvit2dBase::createBalanceTable", __LINE__);
     table.AddFieldDefs(QStringLiteral("CODE"), Dbf::TFLDType::bfString, 3, 0);
     addNumericFieldDeff(table, QStringLiteral("BEG_SUM"), NumericKind::Money);
     addNumericFieldDeff(table, QStringLiteral("END_SUM"), NumericKind::Money);
     table.CreateTable();
     table.SetCodePage(kCodePage);
-    for (const TFZvitBalance::Line& line : TFZvitBalance::kLines) {
-        const QString column = QStringLiteral("BP") + QLatin1String(line.code);
+    for (const ZvitLine& line : zvitBalanceLines()) {
         table.Append();
         table.SetFieldDataSmart(QStringLiteral("CODE"), Variant(QString::fromLatin1(line.code)));
         table.SetFieldDataSmart(QStringLiteral("BEG_SUM"),
-                                Variant(moneyText(rec.GetField(column + QStringLiteral("_03")).toInt64())));
+                                Variant(moneyText(rec.GetField(line.column("_03")).toInt64())));
         table.SetFieldDataSmart(QStringLiteral("END_SUM"),
-                                Variant(moneyText(rec.GetField(column + QStringLiteral("_04")).toInt64())));
+                                Variant(moneyText(rec.GetField(line.column("_04")).toInt64())));
         table.Post();
     }
 }
