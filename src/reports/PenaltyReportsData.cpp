@@ -252,10 +252,11 @@ PenaltyReportsData::~PenaltyReportsData() {
     contSumsQuery.close();
 }
 
-void PenaltyReportsData::loadTemplates(const QString& folder) {
+void PenaltyReportsData::loadTemplates(const QString& folder, int language) {
     for (int i = 0; i < kPeriodReportCount; ++i)
-        reports_[static_cast<size_t>(i)].loadTemplate(folder + u'/' + QString::fromLatin1(kTemplates[i]) +
-                                                      QStringLiteral(".prt"));
+        loadReportTemplate(reports_[static_cast<size_t>(i)],
+                           folder + u'/' + QString::fromLatin1(kTemplates[i]) + QStringLiteral(".prt"),
+                           language);
 }
 
 void PenaltyReportsData::defineQueries() {

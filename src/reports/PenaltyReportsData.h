@@ -63,8 +63,9 @@ public:
     PenaltyReportsData(const PenaltyReportsData&) = delete;
     PenaltyReportsData& operator=(const PenaltyReportsData&) = delete;
 
-    // Loads the templates from the folder (":/reports" for the window's own).
-    void loadTemplates(const QString& folder);
+    // Loads the templates from the folder (":/reports" for the window's own) with their texts in the
+    // interface language (1 or 2).
+    void loadTemplates(const QString& folder, int language);
 
     // Sets the report's queries and rows for the choice and gives the report, ready to prepare. Each
     // starts with an empty debt cache, so that payments saved at other workstations count.

@@ -1,8 +1,12 @@
 #include "f_FilialSelect.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/LookupCombo.h"
@@ -31,7 +35,8 @@ void TFFilialSelect::buildLayout() {
     combo_Filial = build.make<ui::LookupCombo>("combo_Filial");
     combo_Filial->setKeyField(QStringLiteral("id"));
     combo_Filial->setListField(QStringLiteral("filial"));
-    combo_Filial->setFixedWidth(161);
+    combo_Filial->setFixedWidth(kComboWidth);
+    combo_Filial->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     build.hint(combo_Filial, QStringLiteral("Филиал, в котором создан договор"),
                QStringLiteral("Філія, в якій створено договір"));
     btOK = build.button("btOK", QStringLiteral("OK"), QStringLiteral("OK"));
@@ -60,6 +65,25 @@ void TFFilialSelect::formShow() {
     // The list stands on the current branch with filter 1, otherwise on its first branch by number.
     data::Dataset* ds = list_->getDataSet();
     if (!ds->isEmpty()) combo_Filial->setKeyValue(ds->fieldByName(QStringLiteral("ID")).value());
+    fitNames();
+}
+
+void TFFilialSelect::fitNames() {
+    // Whole branch names: the combo and the box widen to the longest one, never below their designed
+    // size nor past half the screen; the drop-down list shows whole names even then.
+    const QScreen* shown = screen();
+    const int widest = shown ? shown->availableGeometry().width() / 2 : 4 * kComboWidth;
+    const int wanted =
+        std::clamp(combo_Filial->sizeHint().width(), kComboWidth, std::max(kComboWidth, widest));
+    combo_Filial->setFixedWidth(wanted);
+    setFixedSize(kDesignWidth + wanted - kComboWidth, kDesignHeight);
+    QAbstractItemView* list = combo_Filial->view();
+    int longest = 0;
+    for (int i = 0; i < combo_Filial->count(); ++i)
+        longest = std::max(longest, list->fontMetrics().horizontalAdvance(combo_Filial->itemText(i)));
+    // The item's own margins, the frame and a scroll bar beside the names.
+    list->setMinimumWidth(longest + 4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) +
+                          2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 int TFFilialSelect::selectedId() const {

@@ -43,12 +43,15 @@ public:
     // The designed client area.
     static constexpr int kDesignWidth = 192;
     static constexpr int kDesignHeight = 86;
+    // The combo's designed width; longer branch names widen it and the box.
+    static constexpr int kComboWidth = 161;
 
 protected:
     void formShow() override;
 
 private:
     void buildLayout();
+    void fitNames();
 
     int importFilter_ = 0;
     std::unique_ptr<TolvLogic::FilialsDir> list_;

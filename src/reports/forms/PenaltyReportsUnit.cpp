@@ -50,7 +50,7 @@ TPenaltyReportsForm::TPenaltyReportsForm(QWidget* owner)
     buildLayout();
     addTexts();
     wire();
-    data_.loadTemplates(QStringLiteral(":/reports"));
+    data_.loadTemplates(QStringLiteral(":/reports"), interfaceLanguage());
     setMinimumSize(360, 290);
     resize(360, 290);
     utl::hookModalFormMinimize(this);

@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "Repmgr.h"
 #include "dm_Reps.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FormHelpers.h"
@@ -249,7 +250,7 @@ bool TRUserLogs::logRepUnknownVariable(const QString& name, Variant& value) {
 std::unique_ptr<preport::Report> TRUserLogs::makeReport() {
     auto report = std::make_unique<preport::Report>();
     report->setName(QStringLiteral("logRep"));
-    report->loadTemplate(QStringLiteral(":/TolvReports/logRep.prt"));
+    loadReportTemplate(*report, QStringLiteral(":/TolvReports/logRep.prt"), interfaceLanguage());
     report->bindDataset(kLogName, LogQuery);
     report->onUnknownVariable = [this](const QString& name, Variant& value) {
         return logRepUnknownVariable(name, value);

@@ -249,7 +249,7 @@ void TRWare::FormResize() {
 std::unique_ptr<preport::Report> TRWare::makeReport() {
     auto report = std::make_unique<preport::Report>();
     report->setName(QStringLiteral("storageRep"));
-    report->loadTemplate(QStringLiteral(":/TolvReports/storageRep.prt"));
+    loadReportTemplate(*report, QStringLiteral(":/TolvReports/storageRep.prt"), interfaceLanguage());
     report->bindDataset(kListName, storageQuery);
     report->bindDataset(QStringLiteral("prE"), prE);
     return report;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -499,6 +500,25 @@ TEST_F(FilialSelectTest, ListsByTheFilterAndOpensOnTheCurrentBranch) {
         EXPECT_EQ(seen.shown, c.shown);
         EXPECT_EQ(seen.returned, c.returned);
     }
+}
+
+TEST_F(FilialSelectTest, ShowsWholeBranchNames) {
+    const QString longName = QStringLiteral("Центральное отделение на Соборной площади");
+    newBranch(7, longName, false);
+    tolvtest::onModal<TFFilialSelect>([&](TFFilialSelect& w) {
+        const int row = w.combo_Filial->findText(QStringLiteral("7 - ") + longName);
+        ASSERT_GE(row, 0);
+        w.combo_Filial->setCurrentIndex(row);
+        const int text = w.combo_Filial->fontMetrics().horizontalAdvance(w.combo_Filial->currentText());
+        // The closed combo, its drop-down list and the box hold the whole name.
+        EXPECT_GT(w.combo_Filial->width(), text);
+        EXPECT_GT(w.combo_Filial->view()->minimumWidth(), text);
+        EXPECT_LE(w.combo_Filial->geometry().right(), w.width());
+        EXPECT_EQ(w.height(), TFFilialSelect::kDesignHeight);
+        grab(w, QStringLiteral("filialSelect-long.png"));
+        QTest::mouseClick(w.btCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(TFFilialSelect::scSelectFilial(1), 0);
 }
 
 TEST_F(FilialSelectTest, LaidOutInBothLanguagesAndOkOnNothingReturnsZero) {

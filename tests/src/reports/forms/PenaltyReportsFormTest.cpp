@@ -115,7 +115,13 @@ TEST_F(PenaltyReportsWindow, EachPrintShowsExactlyTheTabsReport) {
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(u'|').toStdString();
 }
 
-TEST_F(PenaltyReportsWindow, TabsFollowTheLanguageAndTemplatesStayRussian) {
+// The Ukrainian interface: the window's texts and the settings file's language both Ukrainian.
+class PenaltyReportsWindowUkrainian : public PenaltyReportsWindow {
+protected:
+    int language() const override { return 2; }
+};
+
+TEST_F(PenaltyReportsWindowUkrainian, TabsAndTheReportFollowTheLanguage) {
     ui::Form::setLanguage(ui::kLanguageUkrainian);
     const auto restore = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
     const auto form = open();
@@ -131,8 +137,9 @@ TEST_F(PenaltyReportsWindow, TabsFollowTheLanguageAndTemplatesStayRussian) {
     clickTab(*form, 2);
     EXPECT_EQ(form->chBx_onlyOpened->text(), QStringLiteral("Відображати тільки відкриті"));
     QTest::mouseClick(form->bt_Print, Qt::LeftButton);
-    EXPECT_TRUE(
-        preporttest::pdfText(launches.lastPdf()).contains(QStringLiteral("Заключенные договоры за период")));
+    const QString text = preporttest::pdfText(launches.lastPdf());
+    EXPECT_TRUE(text.contains(QStringLiteral("Укладені договори за період"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Заключенные договоры")));
 }
 
 }  // namespace

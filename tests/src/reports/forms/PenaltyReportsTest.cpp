@@ -53,7 +53,7 @@ class PenaltyReports : public ReportSuite {
 protected:
     void SetUp() override {
         ReportSuite::SetUp();
-        reports.loadTemplates(QStringLiteral(":/reports"));
+        reports.loadTemplates(QStringLiteral(":/reports"), 1);
     }
     PeriodChoice period(DateTime begin, DateTime end, int filialId) const {
         return {.begin = begin, .end = end, .filialId = filialId};
