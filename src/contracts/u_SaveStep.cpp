@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_Translator.h"
 #include "kv_fiscalRegister.h"
@@ -47,6 +48,12 @@ Savepoint::~Savepoint() {
     } catch (const std::exception& e) {
         qWarning("The save could not be undone: %s", e.what());
     }
+}
+
+std::unique_ptr<fb::Transaction> dialogTransaction(fb::Database* database) {
+    auto transaction = udb::createTransaction(database);
+    transaction->setDefaultAction(fb::TransactionAction::Rollback);
+    return transaction;
 }
 
 void rollbackUnsaved(fb::Transaction* transaction) noexcept {

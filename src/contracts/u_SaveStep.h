@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,9 @@
 #include "platform/core/Exception.h"
 
 namespace fb {
+class Database;
 class Transaction;
-}
+}  // namespace fb
 
 namespace TolvLogic {
 
@@ -32,6 +34,10 @@ class ReceiptWithoutSave : public core::Exception {
 public:
     using core::Exception::Exception;
 };
+
+// The transaction such a dialog keeps around its edits, not started: ended any way but by the save's
+// commit, it undoes what the dialog left unsaved.
+std::unique_ptr<fb::Transaction> dialogTransaction(fb::Database* database);
 
 // Ends a dialog's transaction that is still open, undoing what the dialog left unsaved. A failure
 // is not thrown: released without a handle, the server ends the transaction, and nothing of it was

@@ -137,9 +137,7 @@ constinit const kvtr::Texts ContractEditor::texts{kTexts, "PenaltyOrderEdit."};
 
 ContractEditor::ContractEditor(fb::Database* database, TPenaltyContracts* contracts)
     : database_(database), contracts_(contracts) {
-    trn_ = udb::createTransaction(database);
-    // Whatever the dialog leaves unsaved is undone.
-    trn_->setDefaultAction(fb::TransactionAction::Rollback);
+    trn_ = dialogTransaction(database);
     trn_->start();
     // The branch list reads committed rows on a transaction of its own, never in the dialog's.
     filials_ = std::make_unique<FilialsDir>(database);

@@ -139,9 +139,7 @@ int OperationPayment::scRememberedKind() {
 OperationPayment::OperationPayment(fb::Database* database, TPenaltyOperations* operations,
                                    TPenaltyContracts* contracts)
     : database_(database), operations_(operations), contracts_(contracts) {
-    trn_ = udb::createTransaction(database);
-    // Whatever the dialog leaves unsaved is undone.
-    trn_->setDefaultAction(fb::TransactionAction::Rollback);
+    trn_ = dialogTransaction(database);
 }
 
 OperationPayment::~OperationPayment() {

@@ -94,9 +94,7 @@ constinit const kvtr::Texts Sale::texts{kTexts, "TFSale."};
 
 Sale::Sale(fb::Database* database, TPenaltyContracts* contracts)
     : database_(database), contracts_(contracts) {
-    trn_ = udb::createTransaction(database);
-    // A store that does not reach its commit leaves nothing.
-    trn_->setDefaultAction(fb::TransactionAction::Rollback);
+    trn_ = dialogTransaction(database);
 }
 
 Sale::~Sale() {

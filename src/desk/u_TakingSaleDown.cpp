@@ -68,9 +68,7 @@ constinit const kvtr::Texts TakingSaleDown::texts{kTexts, "TFTakingSaleDown."};
 // ---- life -----------------------------------------------------------------------------------------
 
 TakingSaleDown::TakingSaleDown(fb::Database* database) : database_(database) {
-    trn_ = udb::createTransaction(database);
-    // A dialog left any way but by a store takes nothing off sale.
-    trn_->setDefaultAction(fb::TransactionAction::Rollback);
+    trn_ = dialogTransaction(database);
 }
 
 TakingSaleDown::~TakingSaleDown() {

@@ -58,9 +58,7 @@ constinit const kvtr::Texts ToSale::texts{kTexts, "ToSaleUnit."};
 
 ToSale::ToSale(fb::Database* database, TPenaltyContracts* contracts)
     : database_(database), contracts_(contracts) {
-    trn_ = udb::createTransaction(database);
-    // A store that does not reach its commit leaves nothing.
-    trn_->setDefaultAction(fb::TransactionAction::Rollback);
+    trn_ = dialogTransaction(database);
 }
 
 ToSale::~ToSale() {
