@@ -428,6 +428,13 @@ TEST_F(DbArchiverDemoTest, AnEndOfTheProcessMidBackupLeavesNoWorkFile) {
                     QDir(dir_->path()).removeRecursively();
                     QDir(backup_.path()).removeRecursively();
                 });
+                // As in the program, whose connection was open until the backup closed it: the engine
+                // has loaded its character sets before the backup's cleanups are registered (the end
+                // of the process undoes those first).
+                {
+                    fb::Database login(db());
+                    login.open();
+                }
                 setZipProgressHook([from, times](ZipTask& task, const QString&, bool&) {
                     int seen = 0;
                     return task.run([from, times, &seen](int percent) {
