@@ -1,6 +1,6 @@
 // The backup of the 1,000,000-contract database to a finished archive: the backup read through the
 // service, the restore (which rebuilds the indexes) and the zip, timed together; against gbak's backup
-// of the same database alone. The ratio of the two is printed; the program fails above 6.
+// of the same database alone. The ratio of the two is printed; the program fails above 4.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr double kTargetRatio = 6.0;
+constexpr double kTargetRatio = 4.0;
 
 QString databasePath;
 // Seconds per run of each benchmark, for the ratio.

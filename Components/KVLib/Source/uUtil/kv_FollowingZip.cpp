@@ -473,7 +473,7 @@ struct FollowingZip::State {
         for (std::thread& t : workers)
             if (t.joinable()) t.join();
         workers.clear();
-        blockFile.remove();
+        if (!blockFile.fileName().isEmpty()) blockFile.remove();
     }
 
     ~State() { shutDown(); }

@@ -18,7 +18,7 @@ class FollowingZip {
 public:
     using Settled = Zipper::Settled;
     // The blocks are compressed apart, at offsets that are multiples of this.
-    static constexpr qint64 kBlockSize = 1 << 20;
+    static constexpr qint64 kBlockSize = 1 << 18;
 
     // Starts following the file, which need not exist yet. The compressed blocks wait in a work file
     // made beside it; raises core::Exception when it cannot be made.
