@@ -2,6 +2,7 @@
 // holds the file as it ended, blocks changed after they were taken included; a cancel or a failure at
 // any step leaves no archive and no work file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,8 +11,10 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -143,22 +146,38 @@ TEST(FollowingZipTest, TheArchiveHoldsTheFileAsItEnded) {
     }
 }
 
-// Cancelled while the blocks are checked or while the archive is written, or failing to write it or to
-// make its work file: no archive and no work file stay.
+// Cancelled while the blocks are checked or while the archive is written, or failing to make its work
+// file, to keep the compressed blocks or to write the archive (a full disk: no file may grow past a
+// size): no archive and no work file stay.
 TEST(FollowingZipTest, ACancelOrAFailureLeavesNothing) {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    // A write past the size fails with an error instead of ending the process.
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedSignal);
+    });
+    const auto limitFileSize = [&](rlim_t size) {
+        rlimit limit = saved;
+        limit.rlim_cur = std::min(size, saved.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    enum class Failure { None, SourceFolderGone, ArchiveFolderGone, BlocksFull, ArchiveFull };
     struct Row {
         const char* name;
         int cancelAt;  // the percent first reported at or above it cancels; -1 never
-        bool archiveFolderGone;
-        bool sourceFolderGone;
+        Failure failure;
     };
     const Row rows[] = {
         {.name = "cancelled at once", .cancelAt = 0},
         {.name = "cancelled while the blocks are checked", .cancelAt = 1},
         {.name = "cancelled while the archive is written", .cancelAt = 81},
         {.name = "cancelled at the end", .cancelAt = 99},
-        {.name = "the archive's folder gone", .cancelAt = -1, .archiveFolderGone = true},
-        {.name = "the file's folder gone", .cancelAt = -1, .sourceFolderGone = true},
+        {.name = "the file's folder gone", .cancelAt = -1, .failure = Failure::SourceFolderGone},
+        {.name = "the archive's folder gone", .cancelAt = -1, .failure = Failure::ArchiveFolderGone},
+        {.name = "no room for the compressed blocks", .cancelAt = -1, .failure = Failure::BlocksFull},
+        {.name = "no room for the archive", .cancelAt = -1, .failure = Failure::ArchiveFull},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -170,30 +189,44 @@ TEST(FollowingZipTest, ACancelOrAFailureLeavesNothing) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         for (int i = 0; i < 12; ++i) writeAt(f, i * kBlock, blockOf(40 + i));
         f.close();
-        if (row.sourceFolderGone) {
+        if (row.failure == Failure::SourceFolderGone) {
             QDir(folder).removeRecursively();
             EXPECT_THROW(FollowingZip(source, pagesWritten), core::Exception);
             EXPECT_TRUE(filesIn(dir.path()).isEmpty());
             continue;
         }
-        const QString archive = dir.filePath(row.archiveFolderGone ? QStringLiteral("none/zarvel.zip")
+        const QString archive =
+            dir.filePath(row.failure == Failure::ArchiveFolderGone ? QStringLiteral("none/zarvel.zip")
                                                                    : QStringLiteral("zarvel.zip"));
         bool cancelled = false;
         bool result = true;
         {
+            if (row.failure == Failure::BlocksFull) limitFileSize(4096);
             FollowingZip zip(source, pagesWritten);
             const auto finish = [&] {
                 return zip.finish(archive, QStringLiteral("zarvel.fdb"), [&](int percent) {
+                    if (row.failure == Failure::ArchiveFull && percent >= 80) limitFileSize(4096);
                     cancelled = cancelled || (row.cancelAt >= 0 && percent >= row.cancelAt);
                     return !cancelled;
                 });
             };
-            if (row.archiveFolderGone)
-                EXPECT_THROW(finish(), core::Exception);
-            else
+            if (row.failure == Failure::None) {
                 result = finish();
+            } else {
+                try {
+                    finish();
+                    ADD_FAILURE() << "no failure";
+                } catch (const core::Exception& e) {
+                    // The reason names the file that could not be written.
+                    EXPECT_TRUE(
+                        e.message().startsWith(QStringLiteral("Cannot ")) &&
+                        e.message().contains(row.failure == Failure::BlocksFull ? zip.workFile() : archive))
+                        << e.message().toStdString();
+                }
+            }
+            setrlimit(RLIMIT_FSIZE, &saved);
         }
-        if (!row.archiveFolderGone) {
+        if (row.failure == Failure::None) {
             EXPECT_TRUE(cancelled);
             EXPECT_FALSE(result);
         }
