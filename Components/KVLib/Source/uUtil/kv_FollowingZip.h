@@ -21,7 +21,8 @@ public:
     static constexpr qint64 kBlockSize = 1 << 18;
 
     // Starts following the file, which need not exist yet. The compressed blocks wait in a work file
-    // made beside it; raises core::Exception when it cannot be made.
+    // made beside it, without a name where the system allows (nothing of it outlives the process);
+    // raises core::Exception when it cannot be made.
     FollowingZip(const QString& source, const Settled& settled);
     // Stops the threads and removes the work file: the end of the process does so too.
     ~FollowingZip();
@@ -35,7 +36,7 @@ public:
 
     // How many blocks were compressed while the file was being made (for the tests and the benchmark).
     int blocksTakenAhead() const;
-    // The work file that holds the compressed blocks.
+    // The work file that holds the compressed blocks (asking gives it a name).
     QString workFile() const;
 
 private:
