@@ -21,8 +21,12 @@
 #include <vector>
 
 #include "platform/core/Exception.h"
+#include "platform/os/FileStream.h"
 
 namespace {
+
+using os::readAt;
+using os::writeAt;
 
 // zlib's default level, as the archives made in one piece.
 constexpr int kLevel = 6;
@@ -44,34 +48,6 @@ int threadCount() {
 
 QString reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Whole reads and writes at offsets, safe from several threads on one descriptor.
-bool readAt(int fd, qint64 offset, char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, static_cast<size_t>(size), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        offset += n;
-        size -= n;
-    }
-    return true;
-}
-
-bool writeAt(int fd, qint64 offset, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(size), offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        offset += n;
-        size -= n;
-    }
-    return true;
 }
 
 // A descriptor open for reading, closed with the object.
