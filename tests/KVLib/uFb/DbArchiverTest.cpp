@@ -474,6 +474,24 @@ TEST_F(DbArchiverDemoTest, AnEarlierWorkFolderStays) {
     EXPECT_EQ(filesIn(backup_.path()).size(), 2);
 }
 
+// A database file named as a backup file: the backup's work file is never the copy, and the archive
+// holds the database whole under its own name.
+TEST_F(DbArchiverDemoTest, ADatabaseFileNamedAsABackupIsArchivedWhole) {
+    QTemporaryDir data;
+    const QString named = data.filePath(QStringLiteral("zarvel.fbk"));
+    ASSERT_TRUE(QFile::copy(db(), named));
+    ASSERT_TRUE(QFile::setPermissions(named, QFile::ReadOwner | QFile::WriteOwner));
+    const QStringList source = contentsOf(named);
+    bool turnComp = false;
+    ASSERT_TRUE(DbArchiver(named, backup_.path()).doArchiveDbFile(turnComp));
+    const QStringList archives = filesIn(backup_.path());
+    ASSERT_EQ(archives.size(), 1);
+    QTemporaryDir out;
+    EXPECT_EQ(unzip(backup_.filePath(archives.front()), out.path()),
+              QStringList{QStringLiteral("zarvel.fbk")});
+    EXPECT_EQ(contentsOf(out.filePath(QStringLiteral("zarvel.fbk"))), source);
+}
+
 // The process ends with exit() while the backup's progress is shown, as the window system's library
 // ends it when its display goes away: the half-written copy of the database, the work folder and the
 // archive being written go with it.

@@ -316,7 +316,8 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     // As open as the work folder itself: with a server, the server's own user writes the work files.
     if (own.isValid()) QFile::setPermissions(ownDir, QFileInfo(work).permissions());
     const QString copy = ownDir + u'/' + QFileInfo(dbFile_).fileName();
-    const QString backupFile = ownDir + u'/' + baseName(dbFile_) + QStringLiteral(".fbk");
+    // Named after the copy, never as the copy, whatever the database file's own extension.
+    const QString backupFile = copy + QStringLiteral(".fbk");
     const auto removeWork = [&] {
         if (!own.isValid()) return;
         QFile::remove(backupFile);
