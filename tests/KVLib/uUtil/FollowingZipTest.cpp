@@ -218,9 +218,10 @@ TEST(FollowingZipTest, ACancelOrAFailureLeavesNothing) {
                     ADD_FAILURE() << "no failure";
                 } catch (const core::Exception& e) {
                     // The reason names the file that could not be written.
-                    EXPECT_TRUE(
-                        e.message().startsWith(QStringLiteral("Cannot ")) &&
-                        e.message().contains(row.failure == Failure::BlocksFull ? zip.workFile() : archive))
+                    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot ")) &&
+                                e.message().contains(row.failure == Failure::BlocksFull
+                                                         ? source + QStringLiteral(".blocks")
+                                                         : archive))
                         << e.message().toStdString();
                 }
             }
@@ -256,7 +257,7 @@ TEST(FollowingZipTest, AnEndOfTheProcessLeavesNoWorkFile) {
             for (int i = 0; i < 40; ++i) {
                 f.write(blockOf(60 + i));
                 f.flush();
-                if (zip.blocksTakenAhead() > 2) std::exit(QFileInfo(zip.workFile()).size() > 0 ? 1 : 3);
+                if (zip.blocksTakenAhead() > 2) std::exit(1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             std::exit(4);

@@ -259,6 +259,8 @@ struct FollowingZip::State {
     QString source;
     Settled settled;
     QTemporaryFile blockFile;
+    // What messages call the work file: asking the file its name would give it one on the disk.
+    QString blockName;
     int blockFd = -1;
     // The file once whole: the final checks read it.
     Reader whole;
@@ -287,8 +289,7 @@ struct FollowingZip::State {
             workEnd += static_cast<qint64>(packed.size());
         }
         if (!writeAt(blockFd, at, packed.data(), static_cast<qint64>(packed.size()))) {
-            throw core::Exception(
-                QStringLiteral("Cannot write %1: %2").arg(blockFile.fileName(), reason(errno)));
+            throw core::Exception(QStringLiteral("Cannot write %1: %2").arg(blockName, reason(errno)));
         }
         return at;
     }
@@ -321,8 +322,7 @@ struct FollowingZip::State {
         const auto readBack = [&] {
             back.resize(b.packed);
             if (!readAt(blockFd, b.at, back.data(), b.packed))
-                throw core::Exception(
-                    QStringLiteral("Cannot read %1: %2").arg(blockFile.fileName(), reason(errno)));
+                throw core::Exception(QStringLiteral("Cannot read %1: %2").arg(blockName, reason(errno)));
         };
         bool same = false;
         if (b.at >= 0 && b.raw == size) {
@@ -449,7 +449,8 @@ struct FollowingZip::State {
         for (std::thread& t : workers)
             if (t.joinable()) t.join();
         workers.clear();
-        if (!blockFile.fileName().isEmpty()) blockFile.remove();
+        // Threads gone: a work file that has a name loses it, one without goes with its handle.
+        if (blockFile.isOpen()) blockFile.remove();
     }
 
     ~State() { shutDown(); }
@@ -460,7 +461,8 @@ FollowingZip::FollowingZip(const QString& source, const Settled& settled)
     State& s = *state_;
     s.source = source;
     s.settled = settled;
-    s.blockFile.setFileTemplate(source + QStringLiteral(".blocks-XXXXXX"));
+    s.blockName = source + QStringLiteral(".blocks");
+    s.blockFile.setFileTemplate(s.blockName + QStringLiteral("-XXXXXX"));
     if (!s.blockFile.open()) {
         throw core::Exception(QStringLiteral("Cannot create %1: %2")
                                   .arg(s.blockFile.fileTemplate(), s.blockFile.errorString()));
@@ -476,10 +478,6 @@ FollowingZip::~FollowingZip() = default;
 int FollowingZip::blocksTakenAhead() const {
     const std::lock_guard lock(state_->mutex);
     return state_->takenAhead;
-}
-
-QString FollowingZip::workFile() const {
-    return state_->blockFile.fileName();
 }
 
 bool FollowingZip::finish(const QString& archiveName, const QString& entryName,
@@ -540,9 +538,8 @@ bool FollowingZip::finish(const QString& archiveName, const QString& entryName,
     const auto clear = std::unique_ptr<zip_error_t, void (*)(zip_error_t*)>(&error, zip_error_fini);
     zip_source_t* packed = zip_source_function_create(packedEntry, &entry, &error);
     if (!packed) {
-        throw core::Exception(
-            QStringLiteral("Cannot read %1: %2")
-                .arg(s.blockFile.fileName(), QString::fromLocal8Bit(zip_error_strerror(&error))));
+        throw core::Exception(QStringLiteral("Cannot read %1: %2")
+                                  .arg(s.blockName, QString::fromLocal8Bit(zip_error_strerror(&error))));
     }
     const ZipTask::Progress writing = [&](int percent) { return progress(80 + percent * 19 / 100); };
     if (!Zipper::writeSource(archiveName, entryName, packed, 0, writing)) return false;

@@ -36,8 +36,6 @@ public:
 
     // How many blocks were compressed while the file was being made (for the tests and the benchmark).
     int blocksTakenAhead() const;
-    // The work file that holds the compressed blocks (asking gives it a name).
-    QString workFile() const;
 
 private:
     struct State;
