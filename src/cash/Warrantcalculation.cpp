@@ -85,36 +85,53 @@ void retryWhileBusy(const std::function<bool()>& attempt, DateTime date) {
     }
 }
 
+Templates::Templates(fb::Transaction* transaction) : transaction_(transaction) {}
+
+Templates::~Templates() = default;
+
 void Templates::readAll() {
     readAll_ = true;
-    // The codes the regenerations use; a code missing here is looked up alone below and raises.
+    // The codes the regenerations use, each with its texts, in one statement; a code missing here is
+    // looked up alone below and raises.
     ufb::AutoQuery q(
-        QStringLiteral("select * from DIR_WARRANTES where CODE in ('RECEIPT_DEPOSIT', "
-                       "'RECEIPT_PERCENT', 'RECEIPT_STORAGE', 'RECEIPT_PENALTY', 'RECEIPT_SALE', "
-                       "'EXPENSE_DEPOSIT', 'RECEIPT_SERVICE', 'EXPENSE_SERVICE') order by ID"),
+        QStringLiteral("select DW.ID, DW.CODE, DW.W_TYPE, DW.ACCOUNT_NUMBER, DWL.FOUNDATION, "
+                       "DWL.OPERATION_SUBJECT from DIR_WARRANTES DW left join DIR_WARRANTES_LANGS DWL on "
+                       "DWL.ID_REC = DW.ID and (") +
+            DirWarrantInfo::scTextsCondition() +
+            QStringLiteral(") where DW.CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_STORAGE', "
+                           "'RECEIPT_PENALTY', 'RECEIPT_SALE', 'EXPENSE_DEPOSIT', 'RECEIPT_SERVICE', "
+                           "'EXPENSE_SERVICE') order by DW.ID"),
         transaction_);
     q->open();
+    data::Field& id = q->fieldByName(QStringLiteral("ID"));
+    data::Field& code = q->fieldByName(QStringLiteral("CODE"));
+    data::Field& type = q->fieldByName(QStringLiteral("W_TYPE"));
+    data::Field& account = q->fieldByName(QStringLiteral("ACCOUNT_NUMBER"));
+    data::Field& foundation = q->fieldByName(QStringLiteral("FOUNDATION"));
+    data::Field& subject = q->fieldByName(QStringLiteral("OPERATION_SUBJECT"));
     for (; !q->eof(); q->next()) {
-        info_.LoadFromDataSet(*q.get());
         // The first template of a code, as the lookup of the code alone reads it.
-        read_.emplace(info_.GetField(DirWarrantInfo::dCODE).toText(), current());
+        read_.emplace(code.asString(), Template{.id = id.asInteger(),
+                                                .type = type.asInteger(),
+                                                .account = account.asString(),
+                                                .foundation = foundation.asString(),
+                                                .subject = subject.asString()});
     }
-}
-
-Template Templates::current() const {
-    return Template{.id = info_.GetField(DirWarrantInfo::dID).toInt(),
-                    .type = info_.GetField(DirWarrantInfo::dW_TYPE).toInt(),
-                    .account = info_.GetField(DirWarrantInfo::dACCOUNT_NUMBER).toText(),
-                    .foundation = info_.getFoundation(),
-                    .subject = info_.getOperationSubject()};
 }
 
 const Template& Templates::get(const QString& code) {
     if (!readAll_) readAll();
     auto found = read_.find(code);
     if (found != read_.end()) return found->second;
-    info_.loadAutoWarrant(code, transaction_);
-    return read_.emplace(code, current()).first->second;
+    DirWarrantInfo info(transaction_);
+    info.loadAutoWarrant(code, transaction_);
+    return read_
+        .emplace(code, Template{.id = info.GetField(DirWarrantInfo::dID).toInt(),
+                                .type = info.GetField(DirWarrantInfo::dW_TYPE).toInt(),
+                                .account = info.GetField(DirWarrantInfo::dACCOUNT_NUMBER).toText(),
+                                .foundation = info.getFoundation(),
+                                .subject = info.getOperationSubject()})
+        .first->second;
 }
 
 DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction)

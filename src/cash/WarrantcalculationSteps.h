@@ -47,16 +47,14 @@ struct Template {
 // their texts, on the regeneration's transaction.
 class Templates {
 public:
-    explicit Templates(fb::Transaction* transaction) : transaction_(transaction), info_(transaction) {}
+    explicit Templates(fb::Transaction* transaction);
+    ~Templates();
     const Template& get(const QString& code);
 
 private:
     void readAll();
-    // The template info_ holds now.
-    Template current() const;
     fb::Transaction* transaction_;
     bool readAll_ = false;
-    DirWarrantInfo info_;  // holds the texts of every template
     std::map<QString, Template> read_;
 };
 
