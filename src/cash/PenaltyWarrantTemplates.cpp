@@ -102,12 +102,12 @@ DirWarrantInfo::DirWarrantInfo(fb::Transaction* transaction)
     texts_->setSql(
         QStringLiteral(" select DWL.ID_REC, DWL.ID_LANG, DWL.FOUNDATION, DWL.OPERATION_SUBJECT from "
                        "DIR_WARRANTES_LANGS DWL left join DIR_WARRANTES DW on DW.ID=DWL.ID_REC where") +
-        scTextsCondition());
+        TolvLogic::languageCondition(scTextsLanguage()));
     texts_->open();
 }
 
-QString DirWarrantInfo::scTextsCondition() {
-    return TolvLogic::languageCondition(interfaceLanguage());
+int DirWarrantInfo::scTextsLanguage() {
+    return interfaceLanguage();
 }
 
 DirWarrantInfo::~DirWarrantInfo() = default;

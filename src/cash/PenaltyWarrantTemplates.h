@@ -59,9 +59,9 @@ public:
 
     // The caption the template directory shows for an automatic code; empty for any other text.
     static QString codeCaption(const QString& code);
-    // The condition on DIR_WARRANTES_LANGS DWL that picks a template's texts as this record reads
-    // them: those of the interface language, else, for a template without them, the other one's.
-    static QString scTextsCondition();
+    // The language a template's texts are read in (the interface language); a template without texts
+    // in it shows those of the other language.
+    static int scTextsLanguage();
 
 private:
     QString text(const char* field) const;

@@ -93,12 +93,20 @@ void Templates::readAll() {
     readAll_ = true;
     // The codes the regenerations use, each with its texts, in one statement; a code missing here is
     // looked up alone below and raises.
+    // The texts of the language, or, for a template without them, those of the other one: two joins
+    // by the texts' key, where a condition over every text row would read them all for each template.
+    const QString language = QString::number(DirWarrantInfo::scTextsLanguage());
     ufb::AutoQuery q(
-        QStringLiteral("select DW.ID, DW.CODE, DW.W_TYPE, DW.ACCOUNT_NUMBER, DWL.FOUNDATION, "
-                       "DWL.OPERATION_SUBJECT from DIR_WARRANTES DW left join DIR_WARRANTES_LANGS DWL on "
-                       "DWL.ID_REC = DW.ID and (") +
-            DirWarrantInfo::scTextsCondition() +
-            QStringLiteral(") where DW.CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_STORAGE', "
+        QStringLiteral(
+            "select DW.ID, DW.CODE, DW.W_TYPE, DW.ACCOUNT_NUMBER, iif(L.ID_REC is null, "
+            "O.FOUNDATION, L.FOUNDATION) as FOUNDATION, iif(L.ID_REC is null, O.OPERATION_SUBJECT, "
+            "L.OPERATION_SUBJECT) as OPERATION_SUBJECT from DIR_WARRANTES DW left join "
+            "DIR_WARRANTES_LANGS L on L.ID_REC = DW.ID and L.ID_LANG = ") +
+            language +
+            QStringLiteral(" left join DIR_WARRANTES_LANGS O on L.ID_REC is null and O.ID_REC = DW.ID and "
+                           "O.ID_LANG <> ") +
+            language +
+            QStringLiteral(" where DW.CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_STORAGE', "
                            "'RECEIPT_PENALTY', 'RECEIPT_SALE', 'EXPENSE_DEPOSIT', 'RECEIPT_SERVICE', "
                            "'EXPENSE_SERVICE') order by DW.ID"),
         transaction_);
