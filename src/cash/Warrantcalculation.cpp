@@ -1,6 +1,7 @@
 #include "Warrantcalculation.h"
 
 #include <QThread>
+#include <algorithm>
 #include <limits>
 
 #include "PenaltyWarrantTemplates.h"
@@ -142,19 +143,36 @@ const Template& Templates::get(const QString& code) {
         .first->second;
 }
 
-DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction)
-    : date_(date), branchId_(branchId), rows_(udb::createQuery(transaction)) {
+DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
+                     const std::vector<int>* templates)
+    : date_(date), branchId_(branchId), transaction_(transaction), rows_(udb::createQuery(transaction)) {
+    QString only;
+    if (templates) {
+        templates_ = *templates;
+        QStringList places;
+        for (size_t i = 0; i < templates->size(); ++i) places << QStringLiteral(":T%1").arg(i);
+        only = QStringLiteral(" and ID_DIR_WARRANTES in (") + places.join(u',') + u')';
+        if (templates->empty()) only = QStringLiteral(" and 1 = 0");
+    }
     rows_->setSql(QStringLiteral("select ") + WarrantInfo::selectList() +
                   QStringLiteral(" from WARRANTES where W_DATE = :W_DATE and ID_FILIAL = :ID_FILIAL and "
-                                 "ID_DIR_WARRANTES is not null order by ID"));
+                                 "ID_DIR_WARRANTES is not null") +
+                  only + QStringLiteral(" order by ID"));
     rows_->setParam(QStringLiteral("W_DATE"), date);
     rows_->setParam(QStringLiteral("ID_FILIAL"), branchId);
+    if (templates) {
+        for (size_t i = 0; i < templates->size(); ++i)
+            rows_->setParam(QStringLiteral("T%1").arg(i), (*templates)[i]);
+    }
     rows_->open();
 }
 
 DayOrders::~DayOrders() = default;
 
 void DayOrders::loadOrInit(WarrantInfo& order, int templateId, std::optional<int> serviceEvent) {
+    if (templates_ && std::find(templates_->begin(), templates_->end(), templateId) == templates_->end())
+        throw core::Exception(
+            QStringLiteral("The day's orders of template %1 were not read").arg(templateId));
     data::Dataset& rows = *rows_;
     data::Field& templ = rows.fieldByName(QStringLiteral("ID_DIR_WARRANTES"));
     data::Field& event = rows.fieldByName(QStringLiteral("ID_SERVICE_EVENT"));
@@ -170,6 +188,19 @@ void DayOrders::loadOrInit(WarrantInfo& order, int templateId, std::optional<int
 
 std::set<int> DayOrders::serviceEvents() {
     std::set<int> events;
+    if (templates_) {
+        // The orders read are some of the day's: the events come from all of them, without their texts.
+        ufb::AutoQuery q(QStringLiteral("select distinct ID_SERVICE_EVENT as E from WARRANTES where W_DATE = "
+                                        ":W_DATE and ID_FILIAL = :ID_FILIAL and ID_DIR_WARRANTES is not null "
+                                        "and ID_SERVICE_EVENT is not null"),
+                         transaction_);
+        q->setParam(QStringLiteral("W_DATE"), date_);
+        q->setParam(QStringLiteral("ID_FILIAL"), branchId_);
+        q->open();
+        for (data::Field& event = q->fieldByName(QStringLiteral("E")); !q->eof(); q->next())
+            events.insert(event.asInteger());
+        return events;
+    }
     data::Field& event = rows_->fieldByName(QStringLiteral("ID_SERVICE_EVENT"));
     for (rows_->first(); !rows_->eof(); rows_->next()) {
         if (!event.isNull()) events.insert(event.asInteger());

@@ -556,8 +556,20 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
 
     cashcalc::Templates templates(transaction);
     const int marker = lockedMarker(date, branch, transaction, seen);
+    // The categories the operation counts in, and the orders they and the services change.
+    std::vector<std::pair<const Category*, qint64>> counted;
+    std::vector<int> changed;
+    for (const Category& c : categories()) {
+        if (c.source == Source::Sales) continue;
+        const qint64 value = share(operation, c);
+        if (c.payout ? value >= 0 : value <= 0) continue;
+        counted.emplace_back(&c, value);
+        changed.push_back(templates.get(QString::fromLatin1(c.code)).id);
+    }
+    for (const char* code : {"RECEIPT_SERVICE", "EXPENSE_SERVICE"})
+        changed.push_back(templates.get(QString::fromLatin1(code)).id);
     // Read once the marker is held: another workstation's orders of the day are committed by then.
-    cashcalc::DayOrders dayOrders(date, branch, transaction);
+    cashcalc::DayOrders dayOrders(date, branch, transaction, &changed);
     struct Change {
         const cashcalc::Template* t;
         qint64 amount;
@@ -565,10 +577,8 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
         QString addition;
     };
     std::vector<Change> changes;
-    for (const Category& c : categories()) {
-        if (c.source == Source::Sales) continue;
-        const qint64 value = share(operation, c);
-        if (c.payout ? value >= 0 : value <= 0) continue;
+    for (const auto& [category, value] : counted) {
+        const Category& c = *category;
         const cashcalc::Template& t = templates.get(QString::fromLatin1(c.code));
         WarrantInfo stored;
         dayOrders.loadOrInit(stored, t.id, std::nullopt);
