@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "kv_ZipHandles.h"
 #include "platform/core/Exception.h"
 #include "platform/os/FileStream.h"
 
@@ -245,13 +246,6 @@ zip_int64_t packedEntry(void* state, void* data, zip_uint64_t length, zip_source
     zip_error_set(&e.error, ZIP_ER_INVAL, 0);
     return -1;
 }
-
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
 
 }  // namespace
 
@@ -547,7 +541,7 @@ bool FollowingZip::finish(const QString& archiveName, const QString& entryName,
     // Read back: one entry of that name, size and checksum, its bytes those checked above.
     const auto readBack = [&] {
         int code = 0;
-        const std::unique_ptr<zip_t, ZipCloser> archive(
+        const kvzip::ZipPtr archive(
             zip_open(QFile::encodeName(archiveName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
         if (!archive || zip_get_num_entries(archive.get(), 0) != 1) return false;
         zip_stat_t stat;
@@ -557,8 +551,7 @@ bool FollowingZip::finish(const QString& archiveName, const QString& entryName,
             stat.crc != entry.crc || stat.comp_method != ZIP_CM_DEFLATE ||
             static_cast<qint64>(stat.comp_size) != entry.packedSize)
             return false;
-        const std::unique_ptr<zip_file_t, ZipFileCloser> file(
-            zip_fopen_index(archive.get(), 0, ZIP_FL_COMPRESSED));
+        const kvzip::ZipFilePtr file(zip_fopen_index(archive.get(), 0, ZIP_FL_COMPRESSED));
         if (!file) return false;
         std::vector<char> stored(1 << 16);
         std::vector<char> expected(stored.size());

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "kv_FollowingZip.h"
+#include "kv_ZipHandles.h"
 #include "platform/core/Exception.h"
 #include "platform/os/ExitCleanup.h"
 
@@ -38,10 +39,7 @@ QStringList closingFiles(const QString& archiveName) {
     return files;
 }
 
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+using kvzip::ZipPtr;
 
 struct Callbacks {
     const ZipTask::Progress* progress;
