@@ -13,6 +13,7 @@
 #include "kv_ReportSystem.h"
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/TerminationSignals.h"
 #include "platform/ui/Form.h"
 #include "u_TolvGlobal.h"
 
@@ -33,6 +34,16 @@ int run(const StartOptions& options) {
         options.sleep ? options.sleep : [](qint64 ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
 
     const qint64 startMoment = clock();
+    // A request from outside to end the program (the session ending, a kill, its terminal closed):
+    // every loop is left at once, a modal window's as the main one's, and no question is asked, as
+    // nobody may be there to answer. The program then ends in order below: what the windows left
+    // unsaved rolls back and the connection closes. Caught before anything opens the database, and
+    // until everything is closed.
+    bool terminated = false;
+    const os::TerminationSignals endRequests([&terminated](int) {
+        terminated = true;
+        QCoreApplication::exit(0);
+    });
     auto splash = std::make_unique<TFSplash>();
     splash->show();
     splash->repaint();
@@ -43,7 +54,6 @@ int run(const StartOptions& options) {
     QCoreApplication::setApplicationName(QStringLiteral("Ломбард"));
     // The request to end the program: it may come before the message loop runs (a refused login at
     // the first show), when quitting the loop alone would be lost.
-    bool terminated = false;
     ui::TerminateHook previousHook = ui::setTerminateHook([&terminated] {
         terminated = true;
         QCoreApplication::quit();
@@ -63,7 +73,8 @@ int run(const StartOptions& options) {
 
     mainWindow->show();
     if (!terminated && mainWindow->started()) QApplication::exec();
-    return 0;
+    // As a shell reports a process a signal ended: whoever sent it learns that it was heard.
+    return endRequests.received() ? 128 + endRequests.received() : 0;
 }
 
 }  // namespace
