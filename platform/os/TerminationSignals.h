@@ -29,4 +29,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// For the rest of the process, a write to a peer that went away (the X server as the session ends, a
+// pipe whose reader quit) fails with an error instead of ending the process by SIGPIPE half-way
+// through its end, past its exit cleanups. The processes it starts get the default back (Qt's
+// processes put it back in the child).
+void ignoreBrokenPipes();
+
 }  // namespace os

@@ -38,8 +38,10 @@ int run(const StartOptions& options) {
     // every loop is left at once, a modal window's as the main one's, and no question is asked, as
     // nobody may be there to answer. The program then ends in order below: what the windows left
     // unsaved rolls back and the connection closes. Caught before anything opens the database, and
-    // until everything is closed.
+    // until everything is closed. A display gone meanwhile must not end that by SIGPIPE at the first
+    // write to it: the write fails and the window system's library ends the process its own way.
     bool terminated = false;
+    os::ignoreBrokenPipes();
     const os::TerminationSignals endRequests([&terminated](int) {
         terminated = true;
         QCoreApplication::exit(0);

@@ -1,5 +1,6 @@
 // The requests from outside to end the program reach it on its own thread, from the event loop, with
-// the signal's number, and what the signals did before is back once the catching ends.
+// the signal's number, and what the signals did before is back once the catching ends. A write to a
+// peer that went away fails instead of ending the process.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -131,6 +135,29 @@ TEST(TerminationSignalsTest, OneCatcherAtATimeAndALaterOneHearsOnlyItsOwnSignals
     EXPECT_TRUE(first.empty());
     EXPECT_EQ(second, std::vector<int>{SIGTERM});
     EXPECT_EQ(catcher.received(), SIGTERM);
+}
+
+// In the child: a write to a pipe nobody reads any more, as to an X server that has ended.
+[[noreturn]] void childWritesToAGonePeer() {
+    os::ignoreBrokenPipes();
+    int fds[2];
+    if (::pipe(fds) != 0) std::_Exit(2);
+    ::close(fds[0]);
+    const ssize_t written = ::write(fds[1], "x", 1);
+    if (written != -1 || errno != EPIPE) std::_Exit(3);
+    // A process the program starts gets the default back, or a pipeline it runs would not end.
+    QProcess child;
+    child.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"), QStringLiteral("grep SigIgn /proc/self/status")});
+    if (!child.waitForFinished(10000)) std::_Exit(4);
+    const QByteArray ignored = child.readAllStandardOutput().split('\t').value(1).trimmed();
+    const quint64 mask = ignored.toULongLong(nullptr, 16);
+    std::_Exit((mask & (1ULL << (SIGPIPE - 1))) != 0 ? 5 : 0);
+}
+
+TEST(TerminationSignalsDeathTest, AWriteToAGonePeerFailsAndEndsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(childWritesToAGonePeer(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
