@@ -30,6 +30,7 @@
 #include "kv_MainDb.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "platform/os/ExitCleanup.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/PrivateDisplay.h"
 #include "u_SaveStep.h"
@@ -48,6 +49,7 @@ struct Case {
     bool loseDisplay;          // the X server ends as the request comes
     bool modalWindow;          // a modal window is open when the request comes
     std::vector<int> endings;  // exit statuses that are an orderly end
+    int signalAtExit = 0;      // sent while the exit handlers of a lost display run
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -107,6 +109,11 @@ void workThenRequest(const Case& c, const QString& folder) {
     open->start();
     insertIni(open, "unsaved");
 
+    if (c.signalAtExit != 0) {
+        // Registered after the database client's own exit handler, so it runs before that one's
+        // shutdown of the connection, as a session's SIGTERM may come while the process ends.
+        new os::ExitCleanup([signal = c.signalAtExit] { ::raise(signal); });
+    }
     const auto request = [c, folder] {
         noteTheRequest(folder);
         if (c.signal != 0) ::kill(::getpid(), c.signal);
@@ -229,8 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
              .loseDisplay = true,
              .modalWindow = true,
              .endings = {143, 1}},
-        Case{
-            .name = "TheDisplayGoes", .signal = 0, .loseDisplay = true, .modalWindow = true, .endings = {1}}),
+        Case{.name = "TheDisplayGoes", .signal = 0, .loseDisplay = true, .modalWindow = true, .endings = {1}},
+        Case{.name = "TermWhileTheLostDisplayEnds",
+             .signal = 0,
+             .loseDisplay = true,
+             .modalWindow = true,
+             .endings = {1},
+             .signalAtExit = SIGTERM}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
