@@ -13,6 +13,7 @@
 #include "kv_ReportSystem.h"
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/ExitCleanup.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/ui/Form.h"
 #include "u_TolvGlobal.h"
@@ -74,6 +75,15 @@ int run(const StartOptions& options) {
     splash.reset();
 
     mainWindow->show();
+    // The window system's library ends the process with exit() when its display goes away, the
+    // connection still open. The database client's exit handler would then shut the embedded engine
+    // down under it, and that can spin for ever (a SIGTERM to the session as its display went). Made
+    // once the login has connected, this runs before the handlers the client registered meanwhile:
+    // the cleanups run, then the process ends at once with status 1. The engine rolls back the open
+    // transactions when the file is next opened; what was committed is written already.
+    const os::ExitCleanup endAtOnce([] {
+        if (os::runningAtExit()) os::endAfterExitCleanups();
+    });
     if (!terminated && mainWindow->started()) QApplication::exec();
     // As a shell reports a process a signal ended: whoever sent it learns that it was heard.
     return endRequests.received() ? 128 + endRequests.received() : 0;

@@ -1,8 +1,9 @@
 // The program asked from outside to end (the session ending, a kill, Ctrl+C, its terminal closed) or
 // losing its display, driven whole from its entry routine over the demo database: it ends within a
-// few seconds and with little work, and the database keeps what was committed and nothing of the work
-// still open. Each case runs in a child started afresh; the window system's cases on a private X
-// server that the child ends.
+// few seconds and with little work, the database keeps what was committed and nothing of the work
+// still open, and a half-written file registered for removal is gone. Ended by the lost display, it
+// skips the database client's exit shutdown of an engine still holding its connection. Each case runs
+// in a child started afresh; the window system's cases on a private X server that the child ends.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ namespace {
 const char* const kFolder = "TOLV_TEST_END_FOLDER";
 const char* const kServerPid = "TOLV_TEST_END_XSERVER_PID";
 const QString kRequestFile = QStringLiteral("at-request");
+const QString kPartialFile = QStringLiteral("backup.part");
+const QString kClientShutdownFile = QStringLiteral("client-shutdown");
 // Past this after the request the child gives up and says how busy it was meanwhile.
 constexpr int kWatchSeconds = 15;
 
@@ -72,6 +75,11 @@ qint64 monotonicMs() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void touch(const QString& path) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write("half");
 }
 
 void insertIni(fb::Transaction* t, const char* name) {
@@ -109,6 +117,10 @@ void workThenRequest(const Case& c, const QString& folder) {
     open->start();
     insertIni(open, "unsaved");
 
+    // A file half-written, to be removed however the process ends, as a backup's work file is.
+    const QString partial = folder + u'/' + kPartialFile;
+    touch(partial);
+    new os::ExitCleanup([partial] { QFile::remove(partial); });
     if (c.signalAtExit != 0) {
         // Registered after the database client's own exit handler, so it runs before that one's
         // shutdown of the connection, as a session's SIGTERM may come while the process ends.
@@ -136,8 +148,12 @@ void workThenRequest(const Case& c, const QString& folder) {
     tolvtest::ScopedUserIni user;
     ui::ScriptedDialogs boxes;
     ui::ScopedDialogs scoped{&boxes};
-    tolvtest::onModal<utl::TFKVLogin>(
-        [](utl::TFKVLogin& f) { tolvtest::typeLogin(f, QStringLiteral("MANAGER")); });
+    tolvtest::onModal<utl::TFKVLogin>([](utl::TFKVLogin& f) {
+        // An exit handler registered as the login connects, where the database client registers
+        // its shutdown of the engine.
+        std::atexit([] { touch(QString::fromLocal8Bit(qgetenv(kFolder)) + u'/' + kClientShutdownFile); });
+        tolvtest::typeLogin(f, QStringLiteral("MANAGER"));
+    });
     auto* watch = new QTimer;
     watch->setInterval(10);
     QObject::connect(watch, &QTimer::timeout, [watch, c, folder] {
@@ -191,13 +207,12 @@ TEST_P(EndOnRequestDeathTest, TheProgramEndsSoonAndKeepsOnlyWhatWasCommitted) {
     }
     const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     const std::vector<int> endings = c.endings;
-    EXPECT_EXIT(
-        childEndsOnRequest(c),
-        [endings](int status) {
-            return WIFEXITED(status) &&
-                   std::find(endings.begin(), endings.end(), WEXITSTATUS(status)) != endings.end();
-        },
-        "");
+    int ended = -1;
+    const auto orderly = [endings, &ended](int status) {
+        ended = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return std::find(endings.begin(), endings.end(), ended) != endings.end();
+    };
+    EXPECT_EXIT(childEndsOnRequest(c), orderly, "");
     const qint64 endedAt = monotonicMs();
     const double childCpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
 
@@ -209,6 +224,10 @@ TEST_P(EndOnRequestDeathTest, TheProgramEndsSoonAndKeepsOnlyWhatWasCommitted) {
     EXPECT_LT(childCpu - atRequest[0].toDouble(), 2.0) << "CPU seconds from the request to the end";
     EXPECT_EQ(namesKept(folder->filePath(QStringLiteral("tolvanix.fdb"))),
               QStringList{QStringLiteral("committed")});
+    EXPECT_FALSE(QFile::exists(folder->filePath(kPartialFile)));
+    // Ended by the lost display, the process skips the client's shutdown of the engine still holding
+    // its connection; ended in order, it has closed the connection and the shutdown has nothing to do.
+    if (ended == 1) EXPECT_FALSE(QFile::exists(folder->filePath(kClientShutdownFile)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
