@@ -4,7 +4,7 @@
 packages=(git cmake ninja-build g++ ccache pkg-config clang-format
           qt6-base-dev qt6-serialport-dev
           firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-          libzip-dev libgtest-dev libbenchmark-dev xvfb xauth libreoffice-writer-nogui
+          libzip-dev zlib1g-dev libgtest-dev libbenchmark-dev xvfb xauth libreoffice-writer-nogui
           python3-openpyxl python3-dbfread libreoffice-calc-nogui poppler-utils xdg-utils fonts-dejavu-core
           qt6-translations-l10n libxlsxwriter-dev)
 

@@ -1,6 +1,6 @@
 // The backup of the 1,000,000-contract database to a finished archive: the backup read through the
 // service, the restore (which rebuilds the indexes) and the zip, timed together; against gbak's backup
-// of the same database alone. The ratio of the two is printed; the program fails above 6.
+// of the same database alone. The ratio of the two is printed; the program fails above 4.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr double kTargetRatio = 6.0;
+constexpr double kTargetRatio = 4.0;
 
 QString databasePath;
 // Seconds per run of each benchmark, for the ratio.
@@ -227,14 +227,31 @@ int main(int argc, char** argv) {
     benchdb::prepareEnvironment();
     benchmark::Initialize(&argc, argv);
     tolvtest::TestDatabase db;
-    // TOLV_BENCH_CONTRACTS makes a smaller database of the same mix (the ratio is what counts).
-    const char* wanted = std::getenv("TOLV_BENCH_CONTRACTS");
-    const int contracts = wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : benchdb::kMillionContracts;
-    benchdb::fillMillionContracts(db.db(), contracts);
-    std::printf("contracts: %d\n", contracts);
+    // TOLV_BENCH_DATABASE names a database file made earlier (a copy of it is used), which saves
+    // building one for each run; TOLV_BENCH_CONTRACTS makes a smaller database of the same mix (the
+    // ratio is what counts) and TOLV_BENCH_KEEP keeps a copy of what was built under that name.
+    const char* given = std::getenv("TOLV_BENCH_DATABASE");
     databasePath = db.path();
-    // The engine opens a file for one process at a time: gbak gets it only once this one lets go.
-    db.db().close();
+    if (given && *given) {
+        db.db().close();
+        QFile::remove(databasePath);
+        if (!QFile::copy(QString::fromLocal8Bit(given), databasePath)) {
+            std::fprintf(stderr, "cannot copy %s\n", given);
+            return 2;
+        }
+        QFile::setPermissions(databasePath, QFile::ReadOwner | QFile::WriteOwner);
+        std::printf("database copied from %s\n", given);
+    } else {
+        const char* wanted = std::getenv("TOLV_BENCH_CONTRACTS");
+        const int contracts =
+            wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : benchdb::kMillionContracts;
+        benchdb::fillMillionContracts(db.db(), contracts);
+        std::printf("contracts: %d\n", contracts);
+        // The engine opens a file for one process at a time: gbak gets it only once this one lets go.
+        db.db().close();
+        const char* keep = std::getenv("TOLV_BENCH_KEEP");
+        if (keep && *keep) QFile::copy(databasePath, QString::fromLocal8Bit(keep));
+    }
     std::printf("database: %.1f MB\n", QFileInfo(databasePath).size() / 1e6);
     QTemporaryDir stepFiles;
     steps = &stepFiles;

@@ -1,7 +1,10 @@
 // A payment taken the way the operation dialog takes it, without its window: the contract and its debt
 // loaded, the sum split, the operation saved with two formula services and its cash orders, and
-// committed (no documents, the register off). Against a bare insert and commit of the same row. The
-// data is the cash-order benchmark's: 1,000 contracts, the day already holding 100 payments.
+// committed (no documents, the register off). Against a bare insert and commit of the same row, on the
+// same database. The data is the cash-order benchmark's: 1,000 contracts, the day already holding 100
+// payments. The database writes every commit through to the disk, as an installation's does, so that
+// the wall times compare what a cashier waits for; TOLV_BENCH_FORCED_WRITES=0 runs it on a database
+// kept as the tests keep theirs, where the times are the program's own work.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
@@ -22,6 +25,9 @@ using namespace cashday;
 namespace {
 
 constexpr int kMethod = 1;
+
+// How the benchmark's database commits (set once in main).
+Commits commits = Commits::WrittenThrough;
 
 // The payment's rows go again outside the timing: every round meets the same day.
 void undoPayment(int opId) {
@@ -57,8 +63,10 @@ void BM_Payment(benchmark::State& state) {
 BENCHMARK(BM_Payment)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Rounds of 20 payments and of 20 bare inserts by turns, each round's rows taken away untimed after
-// it: per payment the median CPU time of this process (the embedded engine's included) and wall time,
-// and the median ratios to the bare insert.
+// it: per payment the median CPU time of this process (the embedded engine's included, and with forced
+// writes the system's synchronous writes of its pages) and wall time, and the median ratios to the
+// bare insert. A disk whose flushes vary widely from one moment to the next falls on both sides alike.
+// forced_writes says how the database committed.
 void BM_PaymentAgainstBareInsert(benchmark::State& state) {
     constexpr int kPerRound = 20;
     WarrantCalculationManager::setCalculationMethod(kMethod);
@@ -92,6 +100,7 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
             state.counters[kind + "ratio"] = f.ratio;
         }
     }
+    state.counters["forced_writes"] = commits == Commits::WrittenThrough ? 1 : 0;
 }
 BENCHMARK(BM_PaymentAgainstBareInsert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -102,7 +111,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     tolvtest::OwnSettingsFile settings(
         "[LANG_MASTER]\r\ninterfeyce_lang=1\r\n[FISCAL_MARIYA]\r\nFRisEnabled=0\r\n");
-    BenchDatabase db;
+    BenchDatabase db(Commits::WrittenThrough);
+    commits = db.commits();
     ui::ScriptedDialogs boxes;
     ui::ScopedDialogs boxScope(&boxes);
     TolvMain::VuxSecur::setLoginHook([] { return TolvMain::VuxSecur::Login{QStringLiteral("SYSDBA"), {}}; });

@@ -2,6 +2,7 @@
 // The data of the payment benchmarks: 1,000 contracts, and a busy day of 100 payments under each cash-order
 // method, made the way the tests make their database; a payment row and its removal after a round.
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -22,13 +23,25 @@
 
 namespace cashday {
 
-// The benchmark's database, a copy of the tests' one, installed as the program's. Without forced writes
-// as the tests keep theirs; with TOLV_BENCH_FORCED_WRITES=1 a commit waits for the disk, as in the
-// program's own databases, which is what a wall time against a bare insert and commit is meant with.
+// How a commit reaches the disk: written through before the commit returns (forced writes), as the
+// program and tolvanix-createdb keep every database of an installation, or left in the system's
+// cache, as the tests keep their throwaway ones.
+enum class Commits { WrittenThrough, Cached };
+
+// The setting a benchmark runs with: TOLV_BENCH_FORCED_WRITES=1 or 0, else the benchmark's own.
+inline Commits commitsChosen(Commits byDefault) {
+    const QByteArray set = qgetenv("TOLV_BENCH_FORCED_WRITES");
+    if (set == "1") return Commits::WrittenThrough;
+    if (set == "0") return Commits::Cached;
+    return byDefault;
+}
+
+// The benchmark's database, a copy of the tests' one, installed as the program's, with the commits
+// chosen.
 class BenchDatabase {
 public:
-    BenchDatabase() {
-        if (qEnvironmentVariableIntValue("TOLV_BENCH_FORCED_WRITES") != 1) {
+    explicit BenchDatabase(Commits byDefault = Commits::Cached) : commits_(commitsChosen(byDefault)) {
+        if (commits_ == Commits::Cached) {
             test_ = std::make_unique<tolvtest::TestDatabase>();
             return;
         }
@@ -41,8 +54,10 @@ public:
         synced_ = std::make_unique<tolvtest::ProgramConnection>(path, QStringLiteral("SYSDBA"), QString());
     }
     fb::Database& db() { return test_ ? test_->db() : synced_->db(); }
+    Commits commits() const { return commits_; }
 
 private:
+    Commits commits_;
     QTemporaryDir dir_;
     std::unique_ptr<tolvtest::TestDatabase> test_;
     std::unique_ptr<tolvtest::ProgramConnection> synced_;

@@ -209,6 +209,16 @@ bool Service::backup(const QString& database, const std::function<void(const cha
     return true;
 }
 
+bool Service::backup(const QString& database, const QString& backupFile, const KeepGoing& keepGoing) {
+    startOnly([&](IXpbBuilder* spb, IStatus* status) {
+        ThrowStatusWrapper st(status);
+        spb->insertTag(&st, isc_action_svc_backup);
+        spb->insertString(&st, isc_spb_dbname, detail::utf8(database).constData());
+        spb->insertString(&st, isc_spb_bkp_file, detail::utf8(backupFile).constData());
+    });
+    return awaitAction(keepGoing);
+}
+
 void Service::startRestore(const char* backupFile, const QString& database) {
     startOnly([&](IXpbBuilder* spb, IStatus* status) {
         ThrowStatusWrapper st(status);
@@ -223,6 +233,10 @@ void Service::startRestore(const char* backupFile, const QString& database) {
 
 bool Service::restore(const QString& backupFile, const QString& database, const KeepGoing& keepGoing) {
     startRestore(detail::utf8(backupFile).constData(), database);
+    return awaitAction(keepGoing);
+}
+
+bool Service::awaitAction(const KeepGoing& keepGoing) {
     const bool done = readOutput([this](const unsigned char* items, unsigned n, unsigned char* buffer,
                                         unsigned size) { queryReply(items, n, buffer, size); },
                                  {}, keepGoing);

@@ -57,6 +57,9 @@ public:
     // file written by the server. False when keepGoing stopped it; the server's failure is raised.
     bool backup(const QString& database, const std::function<void(const char* data, qsizetype size)>& sink,
                 const KeepGoing& keepGoing = {});
+    // The same backup written by the service into a file on its computer (replaced when it exists), at
+    // the engine's own pace; the file grows as it is written, so it may be read behind the writer.
+    bool backup(const QString& database, const QString& backupFile, const KeepGoing& keepGoing = {});
     // Restores a backup file into a database file, replacing one of that name. The service's engine
     // writes the file: on this computer's embedded engine, the program's own. False when stopped.
     bool restore(const QString& backupFile, const QString& database, const KeepGoing& keepGoing = {});
@@ -86,6 +89,9 @@ private:
     bool queryFed(const char* data, qsizetype length, qsizetype& requested);
     // Ends a restore fed from a source before its backup did, its file closed where the service allows.
     void endFedRestore(qsizetype requested);
+    // Reads the report of the action just started to its end, then its outcome; false when keepGoing
+    // stopped it (the action abandoned).
+    bool awaitAction(const KeepGoing& keepGoing);
     // Starts a restore of the backup named (a file, or "stdin") into the database.
     void startRestore(const char* backupFile, const QString& database);
 

@@ -70,9 +70,17 @@ void FileStream::close() {
 }
 
 bool FileStream::readAt(qint64 offset, char* data, qint64 size) const {
-    if (fd_ < 0 || offset < 0 || size < 0) return false;
+    return fd_ >= 0 && os::readAt(fd_, offset, data, size);
+}
+
+bool FileStream::writeAt(qint64 offset, const char* data, qint64 size) {
+    return fd_ >= 0 && os::writeAt(fd_, offset, data, size);
+}
+
+bool readAt(int fd, qint64 offset, char* data, qint64 size) {
+    if (offset < 0 || size < 0) return false;
     while (size > 0) {
-        const ssize_t n = ::pread(fd_, data, static_cast<size_t>(size), offset);
+        const ssize_t n = ::pread(fd, data, static_cast<size_t>(size), offset);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
@@ -82,12 +90,16 @@ bool FileStream::readAt(qint64 offset, char* data, qint64 size) const {
     return true;
 }
 
-bool FileStream::writeAt(qint64 offset, const char* data, qint64 size) {
-    if (fd_ < 0 || offset < 0 || size < 0) return false;
+bool writeAt(int fd, qint64 offset, const char* data, qint64 size) {
+    if (offset < 0 || size < 0) return false;
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, data, static_cast<size_t>(size), offset);
+        const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(size), offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            // Nothing written without an error: the disk has no room left.
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
         data += n;
         offset += n;
         size -= n;

@@ -44,6 +44,11 @@ private:
     QString path_;
 };
 
+// Whole reads and writes at offsets of an open file descriptor, safe from several threads on one
+// descriptor: false when not every byte could be read or written (errno tells why).
+bool readAt(int fd, qint64 offset, char* data, qint64 size);
+bool writeAt(int fd, qint64 offset, const char* data, qint64 size);
+
 // Puts the file `from` in place of `to` in one step, replacing `to` when it exists (both in one
 // folder). False when it failed; then neither file changed.
 bool renameOver(const QString& from, const QString& to);

@@ -99,12 +99,15 @@ DirWarrantInfo::DirWarrantInfo(fb::Transaction* transaction)
     : texts_(transaction ? udb::createQuery(transaction) : udb::createQuery(TolvMain::getZarvelDb())) {
     setTableName(QStringLiteral("DIR_WARRANTES"));
     Field(QStringLiteral("ID")) = 0;
-    const int language = interfaceLanguage();
     texts_->setSql(
         QStringLiteral(" select DWL.ID_REC, DWL.ID_LANG, DWL.FOUNDATION, DWL.OPERATION_SUBJECT from "
                        "DIR_WARRANTES_LANGS DWL left join DIR_WARRANTES DW on DW.ID=DWL.ID_REC where") +
-        TolvLogic::languageCondition(language));
+        TolvLogic::languageCondition(scTextsLanguage()));
     texts_->open();
+}
+
+int DirWarrantInfo::scTextsLanguage() {
+    return interfaceLanguage();
 }
 
 DirWarrantInfo::~DirWarrantInfo() = default;

@@ -59,6 +59,9 @@ public:
 
     // The caption the template directory shows for an automatic code; empty for any other text.
     static QString codeCaption(const QString& code);
+    // The language a template's texts are read in (the interface language); a template without texts
+    // in it shows those of the other language.
+    static int scTextsLanguage();
 
 private:
     QString text(const char* field) const;

@@ -1,6 +1,7 @@
 #include "Warrantcalculation.h"
 
 #include <QThread>
+#include <algorithm>
 #include <limits>
 
 #include "PenaltyWarrantTemplates.h"
@@ -85,51 +86,93 @@ void retryWhileBusy(const std::function<bool()>& attempt, DateTime date) {
     }
 }
 
+Templates::Templates(fb::Transaction* transaction) : transaction_(transaction) {}
+
+Templates::~Templates() = default;
+
 void Templates::readAll() {
     readAll_ = true;
-    // The codes the regenerations use; a code missing here is looked up alone below and raises.
+    // The codes the regenerations use, each with its texts, in one statement; a code missing here is
+    // looked up alone below and raises.
+    // The texts of the language, or, for a template without them, those of the other one: two joins
+    // by the texts' key, where a condition over every text row would read them all for each template.
+    const QString language = QString::number(DirWarrantInfo::scTextsLanguage());
     ufb::AutoQuery q(
-        QStringLiteral("select * from DIR_WARRANTES where CODE in ('RECEIPT_DEPOSIT', "
-                       "'RECEIPT_PERCENT', 'RECEIPT_STORAGE', 'RECEIPT_PENALTY', 'RECEIPT_SALE', "
-                       "'EXPENSE_DEPOSIT', 'RECEIPT_SERVICE', 'EXPENSE_SERVICE') order by ID"),
+        QStringLiteral(
+            "select DW.ID, DW.CODE, DW.W_TYPE, DW.ACCOUNT_NUMBER, iif(L.ID_REC is null, "
+            "O.FOUNDATION, L.FOUNDATION) as FOUNDATION, iif(L.ID_REC is null, O.OPERATION_SUBJECT, "
+            "L.OPERATION_SUBJECT) as OPERATION_SUBJECT from DIR_WARRANTES DW left join "
+            "DIR_WARRANTES_LANGS L on L.ID_REC = DW.ID and L.ID_LANG = ") +
+            language +
+            QStringLiteral(" left join DIR_WARRANTES_LANGS O on L.ID_REC is null and O.ID_REC = DW.ID and "
+                           "O.ID_LANG <> ") +
+            language +
+            QStringLiteral(" where DW.CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_STORAGE', "
+                           "'RECEIPT_PENALTY', 'RECEIPT_SALE', 'EXPENSE_DEPOSIT', 'RECEIPT_SERVICE', "
+                           "'EXPENSE_SERVICE') order by DW.ID"),
         transaction_);
     q->open();
+    data::Field& id = q->fieldByName(QStringLiteral("ID"));
+    data::Field& code = q->fieldByName(QStringLiteral("CODE"));
+    data::Field& type = q->fieldByName(QStringLiteral("W_TYPE"));
+    data::Field& account = q->fieldByName(QStringLiteral("ACCOUNT_NUMBER"));
+    data::Field& foundation = q->fieldByName(QStringLiteral("FOUNDATION"));
+    data::Field& subject = q->fieldByName(QStringLiteral("OPERATION_SUBJECT"));
     for (; !q->eof(); q->next()) {
-        info_.LoadFromDataSet(*q.get());
         // The first template of a code, as the lookup of the code alone reads it.
-        read_.emplace(info_.GetField(DirWarrantInfo::dCODE).toText(), current());
+        read_.emplace(code.asString(), Template{.id = id.asInteger(),
+                                                .type = type.asInteger(),
+                                                .account = account.asString(),
+                                                .foundation = foundation.asString(),
+                                                .subject = subject.asString()});
     }
-}
-
-Template Templates::current() const {
-    return Template{.id = info_.GetField(DirWarrantInfo::dID).toInt(),
-                    .type = info_.GetField(DirWarrantInfo::dW_TYPE).toInt(),
-                    .account = info_.GetField(DirWarrantInfo::dACCOUNT_NUMBER).toText(),
-                    .foundation = info_.getFoundation(),
-                    .subject = info_.getOperationSubject()};
 }
 
 const Template& Templates::get(const QString& code) {
     if (!readAll_) readAll();
     auto found = read_.find(code);
     if (found != read_.end()) return found->second;
-    info_.loadAutoWarrant(code, transaction_);
-    return read_.emplace(code, current()).first->second;
+    DirWarrantInfo info(transaction_);
+    info.loadAutoWarrant(code, transaction_);
+    return read_
+        .emplace(code, Template{.id = info.GetField(DirWarrantInfo::dID).toInt(),
+                                .type = info.GetField(DirWarrantInfo::dW_TYPE).toInt(),
+                                .account = info.GetField(DirWarrantInfo::dACCOUNT_NUMBER).toText(),
+                                .foundation = info.getFoundation(),
+                                .subject = info.getOperationSubject()})
+        .first->second;
 }
 
-DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction)
-    : date_(date), branchId_(branchId), rows_(udb::createQuery(transaction)) {
+DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
+                     const std::vector<int>* templates)
+    : date_(date), branchId_(branchId), transaction_(transaction), rows_(udb::createQuery(transaction)) {
+    QString only;
+    if (templates) {
+        templates_ = *templates;
+        QStringList places;
+        for (size_t i = 0; i < templates->size(); ++i) places << QStringLiteral(":T%1").arg(i);
+        only = QStringLiteral(" and ID_DIR_WARRANTES in (") + places.join(u',') + u')';
+        if (templates->empty()) only = QStringLiteral(" and 1 = 0");
+    }
     rows_->setSql(QStringLiteral("select ") + WarrantInfo::selectList() +
                   QStringLiteral(" from WARRANTES where W_DATE = :W_DATE and ID_FILIAL = :ID_FILIAL and "
-                                 "ID_DIR_WARRANTES is not null order by ID"));
+                                 "ID_DIR_WARRANTES is not null") +
+                  only + QStringLiteral(" order by ID"));
     rows_->setParam(QStringLiteral("W_DATE"), date);
     rows_->setParam(QStringLiteral("ID_FILIAL"), branchId);
+    if (templates) {
+        for (size_t i = 0; i < templates->size(); ++i)
+            rows_->setParam(QStringLiteral("T%1").arg(i), (*templates)[i]);
+    }
     rows_->open();
 }
 
 DayOrders::~DayOrders() = default;
 
 void DayOrders::loadOrInit(WarrantInfo& order, int templateId, std::optional<int> serviceEvent) {
+    if (templates_ && std::find(templates_->begin(), templates_->end(), templateId) == templates_->end())
+        throw core::Exception(
+            QStringLiteral("The day's orders of template %1 were not read").arg(templateId));
     data::Dataset& rows = *rows_;
     data::Field& templ = rows.fieldByName(QStringLiteral("ID_DIR_WARRANTES"));
     data::Field& event = rows.fieldByName(QStringLiteral("ID_SERVICE_EVENT"));
@@ -145,6 +188,19 @@ void DayOrders::loadOrInit(WarrantInfo& order, int templateId, std::optional<int
 
 std::set<int> DayOrders::serviceEvents() {
     std::set<int> events;
+    if (templates_) {
+        // The orders read are some of the day's: the events come from all of them, without their texts.
+        ufb::AutoQuery q(QStringLiteral("select distinct ID_SERVICE_EVENT as E from WARRANTES where W_DATE = "
+                                        ":W_DATE and ID_FILIAL = :ID_FILIAL and ID_DIR_WARRANTES is not null "
+                                        "and ID_SERVICE_EVENT is not null"),
+                         transaction_);
+        q->setParam(QStringLiteral("W_DATE"), date_);
+        q->setParam(QStringLiteral("ID_FILIAL"), branchId_);
+        q->open();
+        for (data::Field& event = q->fieldByName(QStringLiteral("E")); !q->eof(); q->next())
+            events.insert(event.asInteger());
+        return events;
+    }
     data::Field& event = rows_->fieldByName(QStringLiteral("ID_SERVICE_EVENT"));
     for (rows_->first(); !rows_->eof(); rows_->next()) {
         if (!event.isNull()) events.insert(event.asInteger());

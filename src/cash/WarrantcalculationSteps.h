@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "PenaltyWarrantTemplates.h"
 
@@ -47,16 +48,14 @@ struct Template {
 // their texts, on the regeneration's transaction.
 class Templates {
 public:
-    explicit Templates(fb::Transaction* transaction) : transaction_(transaction), info_(transaction) {}
+    explicit Templates(fb::Transaction* transaction);
+    ~Templates();
     const Template& get(const QString& code);
 
 private:
     void readAll();
-    // The template info_ holds now.
-    Template current() const;
     fb::Transaction* transaction_;
     bool readAll_ = false;
-    DirWarrantInfo info_;  // holds the texts of every template
     std::map<QString, Template> read_;
 };
 
@@ -65,16 +64,22 @@ private:
 // find it.
 class DayOrders {
 public:
-    DayOrders(core::DateTime date, int branchId, fb::Transaction* transaction);
+    // Every automatic order of the day; with templates, only the orders of those (their long texts
+    // are read only for the orders asked for).
+    DayOrders(core::DateTime date, int branchId, fb::Transaction* transaction,
+              const std::vector<int>* templates = nullptr);
     ~DayOrders();
-    // WarrantInfo::loadOrInitForDay without a statement.
+    // WarrantInfo::loadOrInitForDay without a statement. A template the orders were not read for
+    // raises: its order would be taken for a missing one.
     void loadOrInit(WarrantInfo& order, int templateId, std::optional<int> serviceEvent);
-    // The services events the day's orders are for.
+    // The services events the day's orders are for (all of the day's orders, whatever was read).
     std::set<int> serviceEvents();
 
 private:
     core::DateTime date_;
     int branchId_;
+    fb::Transaction* transaction_;
+    std::optional<std::vector<int>> templates_;
     std::unique_ptr<fb::Query> rows_;
 };
 

@@ -381,7 +381,8 @@ void dropEmptyDay(DateTime date, int branch, fb::Transaction* transaction) {
 // The order of CONTRACT_NUM as the database keeps it: WIN1251 codes, the shorter text padded with
 // blanks.
 int compareStored(const QString& a, const QString& b) {
-    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
+    // One converter for the thread: making one costs more than the comparisons of a whole list.
+    thread_local QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
     const QByteArray x = encoder.encode(a);
     const QByteArray y = encoder.encode(b);
     const qsizetype n = std::max(x.size(), y.size());
@@ -490,11 +491,12 @@ void WarrantCalculationSum::recalcInserted(DateTime date, TPenaltyContractInfo& 
     work.commit();
 }
 
-int WarrantCalculationSum::lockedMarker(DateTime date, int branch, fb::Transaction* transaction) {
+int WarrantCalculationSum::lockedMarker(DateTime date, int branch, fb::Transaction* transaction, int seen) {
     int marker = -1;
     cashcalc::retryWhileBusy(
         [&] {
-            marker = visibleMarker(date, branch, transaction);
+            // A marker the caller has just seen is tried first; a retry looks again.
+            marker = seen != -1 ? std::exchange(seen, -1) : visibleMarker(date, branch, transaction);
             if (marker != -1 && lockMarker(marker, transaction)) return true;
             marker = dayMarker(date, branch, transaction->defaultDatabase());
             if (lockMarker(marker, transaction)) return true;
@@ -548,13 +550,26 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
     if (number.isEmpty() || number.contains(u';') || number.endsWith(u' ')) return false;
     const Variant close = contract.getContractValue(Info::cCONTRACT_CLOSE);
     if (!close.isEmpty() && close.toDateTime().datePart() == date.datePart()) return false;
-    if (visibleMarker(date, branch, transaction) == -1) return false;
+    const int seen = visibleMarker(date, branch, transaction);
+    if (seen == -1) return false;
     const int opId = operation.getValue(TPenaltyOperationInfo::oOP_ID).toInt();
 
     cashcalc::Templates templates(transaction);
-    const int marker = lockedMarker(date, branch, transaction);
+    const int marker = lockedMarker(date, branch, transaction, seen);
+    // The categories the operation counts in, and the orders they and the services change.
+    std::vector<std::pair<const Category*, qint64>> counted;
+    std::vector<int> changed;
+    for (const Category& c : categories()) {
+        if (c.source == Source::Sales) continue;
+        const qint64 value = share(operation, c);
+        if (c.payout ? value >= 0 : value <= 0) continue;
+        counted.emplace_back(&c, value);
+        changed.push_back(templates.get(QString::fromLatin1(c.code)).id);
+    }
+    for (const char* code : {"RECEIPT_SERVICE", "EXPENSE_SERVICE"})
+        changed.push_back(templates.get(QString::fromLatin1(code)).id);
     // Read once the marker is held: another workstation's orders of the day are committed by then.
-    cashcalc::DayOrders dayOrders(date, branch, transaction);
+    cashcalc::DayOrders dayOrders(date, branch, transaction, &changed);
     struct Change {
         const cashcalc::Template* t;
         qint64 amount;
@@ -562,10 +577,8 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
         QString addition;
     };
     std::vector<Change> changes;
-    for (const Category& c : categories()) {
-        if (c.source == Source::Sales) continue;
-        const qint64 value = share(operation, c);
-        if (c.payout ? value >= 0 : value <= 0) continue;
+    for (const auto& [category, value] : counted) {
+        const Category& c = *category;
         const cashcalc::Template& t = templates.get(QString::fromLatin1(c.code));
         WarrantInfo stored;
         dayOrders.loadOrInit(stored, t.id, std::nullopt);
@@ -603,7 +616,9 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
         cashcalc::storeOrder(order, branch, transaction);
     }
     storeServiceOrders(date, branch, marker, services, templates, dayOrders, transaction);
-    dropEmptyDay(date, branch, transaction);
+    // An order stored with an amount keeps the day from being empty: no need to look.
+    if (std::none_of(changes.begin(), changes.end(), [](const Change& c) { return c.amount != 0; }))
+        dropEmptyDay(date, branch, transaction);
     return true;
 }
 

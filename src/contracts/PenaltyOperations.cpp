@@ -1,6 +1,7 @@
 #include "PenaltyOperations.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "PenaltyContracts.h"
 #include "kv_FbQueryGod.h"
@@ -152,7 +153,8 @@ bool TPenaltyOperations::open() {
     return IbDataSetWrapper::open();
 }
 
-void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, ServicesList* services) {
+void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, ServicesList* services,
+                                         TPenaltyContractInfo* contract) {
     UnitOfWork change(operation.getTransaction(), getDatabase());
     fb::Transaction* transaction = change.get();
     const int depositId = operation.getValue(Op::oDEPOSIT_ID).toInt();
@@ -163,12 +165,18 @@ void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, Servi
     operation.Insert(transaction);
     clearCheckpoints(depositId, reachOf(operation), transaction);
 
-    TPenaltyContractInfo contract(depositId, transaction);
+    // The insert changes nothing of the contract's rows: one read in this transaction serves.
+    std::unique_ptr<TPenaltyContractInfo> read;
+    if (!contract || contract->getContractValue(TPenaltyContractInfo::cCONTRACT_ID).toInt() != depositId ||
+        contract->getTransaction() != transaction) {
+        read = std::make_unique<TPenaltyContractInfo>(depositId, transaction);
+        contract = read.get();
+    }
     const int opId = operation.getValue(Op::oOP_ID).toInt();
     if (services) services->save(opId, false);
     const DateTime date = operation.getValue(Op::oOP_DATE).toDateTime();
-    if (std::unique_ptr<WarrantCalculation> calc = createWarrantCalculation(date, contract, transaction)) {
-        calc->recalcInserted(date, contract, warrantCode(isIncrease(operation.getValue(Op::oOP_SUM))),
+    if (std::unique_ptr<WarrantCalculation> calc = createWarrantCalculation(date, *contract, transaction)) {
+        calc->recalcInserted(date, *contract, warrantCode(isIncrease(operation.getValue(Op::oOP_SUM))),
                              operation, services);
     }
     change.commit();

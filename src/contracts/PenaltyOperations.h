@@ -10,6 +10,7 @@
 namespace TolvLogic {
 
 class ServicesList;
+class TPenaltyContractInfo;
 class TPenaltyContracts;
 
 // One PENALTY_OPERATIONS row on the program database. Its transaction, when set, is the one the
@@ -59,8 +60,11 @@ public:
     // nor rolls back), else in a transaction of its own that commits whole or rolls back whole. Each
     // drops the contract's cached debts and the checkpoints the change invalidates, stores the given
     // services under the operation and regenerates the automatic cash orders of every date it touches.
-    // After the insert the record holds its new OP_ID.
-    void insertOperation(TPenaltyOperationInfo& operation, ServicesList* services);
+    // After the insert the record holds its new OP_ID. The contract, when given, is the operation's
+    // as the record's transaction read it under the contract's lock (a save's check); otherwise, or
+    // when it is another contract, it is read here.
+    void insertOperation(TPenaltyOperationInfo& operation, ServicesList* services,
+                         TPenaltyContractInfo* contract = nullptr);
     void updateOperation(TPenaltyOperationInfo& operation, ServicesList* services);
     void deleteOperation(TPenaltyOperationInfo& operation, ServicesList* services);
 

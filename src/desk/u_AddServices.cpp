@@ -228,13 +228,16 @@ void AddServices::setParameter(const QString& name, const Variant& value, bool r
 
 void AddServices::recalc() {
     data::Dataset* ds = getDataSet();
-    if (noObject_ || !ds->active() || !recalcEnabled_) return;
+    if (noObject_ || !ds->active() || !recalcEnabled_ || ds->isEmpty()) return;
     const int recNo = ds->recNo();
     data::Field& service = ds->fieldByName(QStringLiteral("ID_SERVICE"));
     data::Field& price = ds->fieldByName(kPrice);
+    // The formulas of the event in one read, as each row's own lookup would find them now.
+    const std::map<int, QString> formulas = DirAddServices::scGetFormulas(event_);
     for (ds->first(); !ds->eof(); ds->next()) {
+        const auto formula = formulas.find(service.asInteger());
         const qint32 fresh =
-            interpretator_.calcHundredths(DirAddServices::scGetFormula(service.asInteger(), event_));
+            interpretator_.calcHundredths(formula == formulas.end() ? QString() : formula->second);
         // A price that stays costs no write (and no new row version to clean up later).
         if (!price.isNull() && price.value().toInt64() == fresh) continue;
         ds->edit();

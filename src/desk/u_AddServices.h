@@ -216,6 +216,8 @@ public:
 
     // FORMULA of the service for that event; empty when there is no such row.
     static QString scGetFormula(int serviceId, quint8 event);
+    // FORMULA of every service of the event, by ID.
+    static std::map<int, QString> scGetFormulas(quint8 event);
     // ARTICLE_NUM of the service; a missing row or an empty number raises naming the service.
     static int scGetArticleNum(int serviceId);
 

@@ -168,6 +168,18 @@ QString DirAddServices::scGetFormula(int serviceId, quint8 event) {
     return q->eof() ? QString() : q->fieldByName(kFormula).asString();
 }
 
+std::map<int, QString> DirAddServices::scGetFormulas(quint8 event) {
+    std::unique_ptr<fb::Query> q = udb::createLookupQuery(TolvMain::getZarvelDb());
+    q->setSql(QStringLiteral(" select ID, FORMULA from DIR_ADD_SERVICES where ID_EVENT = :EVENT"));
+    q->setParam(QStringLiteral("EVENT"), static_cast<int>(event));
+    q->open();
+    std::map<int, QString> formulas;
+    data::Field& id = q->fieldByName(QStringLiteral("ID"));
+    data::Field& formula = q->fieldByName(kFormula);
+    for (; !q->eof(); q->next()) formulas.emplace(id.asInteger(), formula.asString());
+    return formulas;
+}
+
 int DirAddServices::scGetArticleNum(int serviceId) {
     ufb::AutoQuery q(QStringLiteral("select NAME, ARTICLE_NUM from DIR_ADD_SERVICES where ID=") +
                          QString::number(serviceId),

@@ -633,20 +633,21 @@ void OperationPayment::leave() {
     if (moneyFixed()) tellReceiptWithoutSave(*printed_, texts("receiptStands"));
 }
 
-void OperationPayment::checkContractUnchanged() {
+std::unique_ptr<Contract> OperationPayment::checkContractUnchanged() {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     lockContractRow(*trn_, contractId, texts("contractChanged"));
-    const Contract stored(contractId, trn_.get());
+    auto stored = std::make_unique<Contract>(contractId, trn_.get());
     PercCalc::scClearCache(contractId);
-    const DebtSums now = PercCalc(&stored, operation_.get()).getDebt(opDate_, false, false);
+    const DebtSums now = PercCalc(stored.get(), operation_.get()).getDebt(opDate_, false, false);
     const auto same = [&](int column) {
-        const Variant a = stored.getContractValue(column);
+        const Variant a = stored->getContractValue(column);
         const Variant b = contract_->getContractValue(column);
         return a.isEmpty() == b.isEmpty() && (a.isEmpty() || a == b);
     };
     if (now.base != debt_.base || now.storage != debt_.storage || now.perc != debt_.perc ||
         now.penalty != debt_.penalty || !same(Contract::cCONTRACT_STATE) || !same(Contract::cCONTRACT_CLOSE))
         throw ContractChanged(texts("contractChanged"));
+    return stored;
 }
 
 void OperationPayment::reloadContract() {
@@ -660,7 +661,7 @@ void OperationPayment::reloadContract() {
 
 OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue) {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
-    checkContractUnchanged();
+    const std::unique_ptr<Contract> locked = checkContractUnchanged();
     operation_->setValue(Op::oDEPOSIT_ID, contractId);
     operation_->setValue(Op::oOP_SUM, opSums_.base);
     operation_->setValue(Op::oOP_STORAGE_SUM, opSums_.storage);
@@ -674,7 +675,7 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
 
     if (isNew()) {
         operation_->setValue(Op::oOP_ID, Variant::null());
-        operations_->insertOperation(*operation_, services_.get());
+        operations_->insertOperation(*operation_, services_.get(), locked.get());
     } else {
         operation_->setValue(Op::oOP_ID, opId_);
         operations_->updateOperation(*operation_, services_.get());

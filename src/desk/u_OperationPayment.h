@@ -199,8 +199,8 @@ private:
     // The writes, the receipt and the commit of the save.
     SaveResult write(bool close, bool receiptDue);
     // Locks the contract's row and raises ContractChanged when its debt or state is no longer the one
-    // the split was made on.
-    void checkContractUnchanged();
+    // the split was made on; the contract as read under the lock, for the writes that follow.
+    std::unique_ptr<TPenaltyContractInfo> checkContractUnchanged();
     // The contract and its debt as stored now, after a save refused for a change elsewhere.
     void reloadContract();
     void undo(const AddServices::Snapshot& services, bool servicesKept);

@@ -1,6 +1,7 @@
 // The database backup: archive names and the daily check, local and remote paths, the copy taken
 // through Firebird and restored whole, and the failures that leave the live file and no work file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include "kv_Zipper.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
+#include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/os/ExitCleanup.h"
@@ -56,6 +58,22 @@ QStringList filesIn(const QString& folder) {
     for (const QString& f : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         files << f;
     return files;
+}
+
+// Whether blocks of the copy being restored below the backup folder were compressed already: they wait
+// in a work file without a name, which the process holds open below that folder.
+bool zippedAhead(const QString& backupFolder) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (n <= 0) continue;
+        const QString path = QFile::decodeName(QByteArray(target, n));
+        if (path.startsWith(backupFolder + u'/') && path.endsWith(QStringLiteral(" (deleted)")) &&
+            QFileInfo(fds.filePath(fd)).size() > 0)
+            return true;
+    }
+    return false;
 }
 
 TEST(DbArchiverPathsTest, OnlyAFileOnThisComputerIsLocal) {
@@ -347,6 +365,64 @@ TEST_F(DbArchiverDemoTest, ACancelAtAnyMomentLeavesNoArchiveAndNoWorkFile) {
     EXPECT_EQ(filesIn(backup_.path()).size(), 1);
 }
 
+// A database larger than the engine's page cache: the restore writes its copy as it goes, and blocks
+// of it are zipped before the restore ends. The archive holds the database whole; a cancel or the end of
+// the process once blocks were zipped ahead leaves no archive and no work file.
+TEST_F(DbArchiverDemoTest, BlocksZippedAheadOfTheRestoresEnd) {
+    QTemporaryDir data;
+    const QString big = data.filePath(QStringLiteral("zarvel.fdb"));
+    ASSERT_TRUE(QFile::copy(db(), big));
+    ASSERT_TRUE(QFile::setPermissions(big, QFile::ReadOwner | QFile::WriteOwner));
+    {
+        fb::Database setup(big);
+        setup.open();
+        fb::runScript(
+            setup, QStringLiteral("create table T_BIG (ID integer not null primary key, TXT varchar(200));\n"
+                                  "commit;\n"
+                                  "set term ^ ;\n"
+                                  "execute block as declare i integer = 0; begin while (i < 150000) do begin "
+                                  "insert into T_BIG values (:i, 'Щ' || rpad(uuid_to_char(gen_uuid()), 180, "
+                                  "uuid_to_char(gen_uuid()))); "
+                                  "i = i + 1; end end^\n"
+                                  "set term ; ^\n"
+                                  "commit;\n"));
+    }
+    ASSERT_GT(QFileInfo(big).size(), 32 << 20);
+    const QStringList source = contentsOf(big);
+    struct Row {
+        const char* name;
+        bool cancel;
+    };
+    const Row rows[] = {{"archived whole", false}, {"cancelled once blocks were zipped ahead", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir holder;
+        bool ahead = false;
+        const ZipProgressHook saved = setZipProgressHook([&](ZipTask& task, const QString&, bool& turnComp) {
+            turnComp = false;
+            return task.run([&](int percent) {
+                ahead = ahead || (percent < 80 && zippedAhead(holder.path()));
+                return !(row.cancel && ahead);
+            });
+        });
+        const auto restoreHook = qScopeGuard([&] { setZipProgressHook(saved); });
+        bool turnComp = false;
+        EXPECT_EQ(DbArchiver(big, holder.path()).doArchiveDbFile(turnComp), !row.cancel);
+        EXPECT_TRUE(ahead);
+        const QStringList files = filesIn(holder.path());
+        if (row.cancel) {
+            EXPECT_EQ(files, QStringList());
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1);
+        QTemporaryDir out;
+        EXPECT_EQ(unzip(holder.filePath(files.front()), out.path()),
+                  QStringList{QStringLiteral("zarvel.fdb")});
+        EXPECT_EQ(contentsOf(out.filePath(QStringLiteral("zarvel.fdb"))), source);
+    }
+    EXPECT_EQ(contentsOf(big), source);
+}
+
 // The work folder "tmp" that is the database's own folder, or a link to it: the live file and a file of
 // the work names found there stay, and the archive holds the database whole.
 TEST_F(DbArchiverDemoTest, AWorkFolderThatHoldsTheDatabaseKeepsIt) {
@@ -398,6 +474,24 @@ TEST_F(DbArchiverDemoTest, AnEarlierWorkFolderStays) {
     EXPECT_EQ(filesIn(backup_.path()).size(), 2);
 }
 
+// A database file named as a backup file: the backup's work file is never the copy, and the archive
+// holds the database whole under its own name.
+TEST_F(DbArchiverDemoTest, ADatabaseFileNamedAsABackupIsArchivedWhole) {
+    QTemporaryDir data;
+    const QString named = data.filePath(QStringLiteral("zarvel.fbk"));
+    ASSERT_TRUE(QFile::copy(db(), named));
+    ASSERT_TRUE(QFile::setPermissions(named, QFile::ReadOwner | QFile::WriteOwner));
+    const QStringList source = contentsOf(named);
+    bool turnComp = false;
+    ASSERT_TRUE(DbArchiver(named, backup_.path()).doArchiveDbFile(turnComp));
+    const QStringList archives = filesIn(backup_.path());
+    ASSERT_EQ(archives.size(), 1);
+    QTemporaryDir out;
+    EXPECT_EQ(unzip(backup_.filePath(archives.front()), out.path()),
+              QStringList{QStringLiteral("zarvel.fbk")});
+    EXPECT_EQ(contentsOf(out.filePath(QStringLiteral("zarvel.fbk"))), source);
+}
+
 // The process ends with exit() while the backup's progress is shown, as the window system's library
 // ends it when its display goes away: the half-written copy of the database, the work folder and the
 // archive being written go with it.
@@ -428,6 +522,13 @@ TEST_F(DbArchiverDemoTest, AnEndOfTheProcessMidBackupLeavesNoWorkFile) {
                     QDir(dir_->path()).removeRecursively();
                     QDir(backup_.path()).removeRecursively();
                 });
+                // As in the program, whose connection was open until the backup closed it: the engine
+                // has loaded its character sets before the backup's cleanups are registered (the end
+                // of the process undoes those first).
+                {
+                    fb::Database login(db());
+                    login.open();
+                }
                 setZipProgressHook([from, times](ZipTask& task, const QString&, bool&) {
                     int seen = 0;
                     return task.run([from, times, &seen](int percent) {

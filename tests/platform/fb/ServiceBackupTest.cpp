@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -201,6 +202,60 @@ TEST_F(ServiceBackupTest, ARestoreReadsItsBackupFromASource) {
         // Whatever the restore left is free to go.
         if (QFileInfo::exists(copy)) EXPECT_TRUE(QFile::remove(copy));
     }
+    exec(QStringLiteral("delete from T_REC"));
+}
+
+// The service's engine writes the backup into a file itself: read behind the writer while it grows, the
+// file gives the bytes it ends with (the writer only appends), and they restore whole; a stop and a
+// missing database end it without a hang.
+TEST_F(ServiceBackupTest, ABackupIntoAFileGrowsOnlyAtItsEnd) {
+    fillRows(20000);
+    QTemporaryDir dir;
+    const QString fbk = dir.filePath(QStringLiteral("grown.fbk"));
+    std::atomic<bool> ended{false};
+    bool done = false;
+    std::thread writer([&] {
+        fb::Service service;
+        service.attach();
+        done = service.backup(path(), fbk);
+        ended = true;
+    });
+    QByteArray followed;
+    {
+        const auto joined = qScopeGuard([&] { writer.join(); });
+        QFile in(fbk);
+        for (;;) {
+            const bool wasEnded = ended;
+            if (in.isOpen() || in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+                const QByteArray piece = in.read(64 * 1024);
+                followed += piece;
+                if (!piece.isEmpty()) continue;
+            }
+            if (wasEnded) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_TRUE(done);
+    QFile whole(fbk);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_GT(followed.size(), 256 * 1024);
+    EXPECT_TRUE(followed == whole.readAll());
+    const QString copy = dir.filePath(QStringLiteral("grown.fdb"));
+    restore(fbk, copy);
+    EXPECT_EQ(scalarOn(copy, QStringLiteral("select count(*) from T_REC")).toInt(), 20000);
+
+    fb::Service stopped;
+    stopped.attach();
+    EXPECT_FALSE(stopped.backup(path(), dir.filePath(QStringLiteral("stopped.fbk")), [] { return false; }));
+    fb::Service refused;
+    refused.attach();
+    try {
+        refused.backup(dir.filePath(QStringLiteral("missing.fdb")), dir.filePath(QStringLiteral("m.fbk")));
+        FAIL() << "a missing database was backed up";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.fullText().contains(QStringLiteral("missing.fdb"))) << e.fullText().toStdString();
+    }
+    EXPECT_TRUE(backupTo(dir.filePath(QStringLiteral("again.fbk"))));
     exec(QStringLiteral("delete from T_REC"));
 }
 

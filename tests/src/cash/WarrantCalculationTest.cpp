@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "CashCalc.h"
 #include "PenaltyDirectories.h"
@@ -44,6 +45,43 @@ TEST_F(WarrantCalculationTest, AContractPayingTwiceADayIsNamedOnceInItsOrders) {
     std::vector<QString> expected = firstRegeneration();
     expected[1] = QStringLiteral(
         "RECEIPT_DEPOSIT|60000|10|Договоры 1.24.7; 1.24.9|Возврат займа|Договоры 1.24.7; 1.24.9|301");
+    EXPECT_EQ(dayOrders(D, s.branch), expected);
+}
+
+TEST_F(WarrantCalculationTest, SummaryOrdersTakeTheTemplateTextsOfTheInterfaceLanguageOrElseTheOther) {
+    // The principal's template speaks Ukrainian only; the interest's both languages, each its own way.
+    const auto templateOf = [](const char* code) {
+        return QStringLiteral("(select ID from DIR_WARRANTES where CODE = '%1')")
+            .arg(QString::fromLatin1(code));
+    };
+    udb::execSql(QStringLiteral("delete from DIR_WARRANTES_LANGS where ID_LANG = 1 and ID_REC = ") +
+                 templateOf("RECEIPT_DEPOSIT"));
+    const auto restore = qScopeGuard([] {
+        udb::execSql(
+            QStringLiteral("insert into DIR_WARRANTES_LANGS (ID_REC, ID_LANG) select ID, 1 from "
+                           "DIR_WARRANTES where CODE = 'RECEIPT_DEPOSIT'"));
+    });
+    udb::execSql(QStringLiteral("update DIR_WARRANTES_LANGS set FOUNDATION = 'Повернення позики', "
+                                "OPERATION_SUBJECT = 'Договори' where ID_LANG = 2 and ID_REC = ") +
+                 templateOf("RECEIPT_DEPOSIT"));
+    udb::execSql(QStringLiteral("update DIR_WARRANTES_LANGS set FOUNDATION = 'Відсотки', OPERATION_SUBJECT = "
+                                "'Договори' where ID_LANG = 2 and ID_REC = ") +
+                 templateOf("RECEIPT_PERCENT"));
+    const SummaryDay s = summaryDay(89);
+    regenerate(D, s.c1);
+    std::vector<QString> expected = firstRegeneration();
+    expected[1] = QStringLiteral(
+        "RECEIPT_DEPOSIT|50000|10|Договори 1.24.7; 1.24.9|Повернення позики|Договори 1.24.7; 1.24.9|301");
+    EXPECT_EQ(dayOrders(D, s.branch), expected);
+
+    // A payment adds to the orders it counts in, with the same texts.
+    TPenaltyOperationInfo pay = operationRecord(D, s.c2, 5000, 0, 100);
+    operations.insertOperation(pay, nullptr);
+    expected[1] = QStringLiteral(
+        "RECEIPT_DEPOSIT|55000|10|Договори 1.24.7; 1.24.8; 1.24.9|Повернення позики|Договори 1.24.7; 1.24.8; "
+        "1.24.9|301");
+    expected[3] = QStringLiteral(
+        "RECEIPT_PERCENT|2500|11|Договоры 1.24.7; 1.24.8; 1.24.9|Проценты|Договоры 1.24.9|703");
     EXPECT_EQ(dayOrders(D, s.branch), expected);
 }
 

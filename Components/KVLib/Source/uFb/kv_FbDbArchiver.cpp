@@ -6,7 +6,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "kv_FileUtils.h"
 #include "kv_Translator.h"
 #include "kv_Zipper.h"
+#include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Service.h"
@@ -155,6 +159,87 @@ private:
     std::exception_ptr failure_;
 };
 
+// The program's own engine writes the backup into the work file at its own pace, several times faster
+// than the service hands a backup over in its replies (a kilobyte at a time): the file is read behind
+// the writer as it grows, into the pipe. False when the pipe's reader stopped it; failures raise.
+bool backupThroughFile(fb::Service& reader, const QString& database, const QString& file, BackupPipe& pipe) {
+    std::atomic<bool> ended{false};
+    std::atomic<bool> giveUp{false};
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread writer([&] {
+        try {
+            done = reader.backup(database, file, [&] { return !giveUp && !pipe.stopped(); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended = true;
+    });
+    // Every way out stops the writer at its next reply and waits for it.
+    const auto stopWriter = [&] {
+        giveUp = true;
+        if (writer.joinable()) writer.join();
+    };
+    const auto joined = qScopeGuard(stopWriter);
+    QFile in(file);
+    std::vector<char> buffer(1 << 20);
+    qint64 read = 0;
+    while (!pipe.stopped()) {
+        // Taken before the read: whatever the writer wrote by then is in the file.
+        const bool wasEnded = ended;
+        qint64 n = 0;
+        if (in.isOpen() || in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            n = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
+            if (n < 0)
+                throw core::Exception(QStringLiteral("Cannot read %1: %2").arg(file, in.errorString()));
+        }
+        if (n > 0) {
+            pipe.put(buffer.data(), n);
+            read += n;
+        } else if (wasEnded) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    stopWriter();
+    if (failure) std::rethrow_exception(failure);
+    if (!done || pipe.stopped()) return false;
+    // The writer ended well: the file is whole, and all of it went into the pipe.
+    if (read == 0 || read != QFileInfo(file).size())
+        throw core::Exception(QStringLiteral("The backup %1 was not read whole").arg(file));
+    return true;
+}
+
+// Whether every page of a block of the restored copy has been written, so that the block may be zipped
+// while the restore goes on: a page not written yet is zeros, a written one begins with its kind (never
+// 0). The page size is read from the copy's header page, in the first block, which is looked at first.
+// A block taken too early is only compressed once more at the end.
+class PagesWritten {
+public:
+    bool operator()(qint64 offset, const char* data, qsizetype size) {
+        if (offset == 0) pageSize_ = headerPageSize(data, size);
+        if (pageSize_ <= 0 || size % pageSize_ != 0) return false;
+        for (qsizetype page = 0; page < size; page += pageSize_)
+            if (data[page] == 0) return false;
+        return true;
+    }
+
+private:
+    // The header page: its kind 1, its page size 16 bytes in (in the engine's byte order, this
+    // computer's); 0 when it is not that yet.
+    static int headerPageSize(const char* data, qsizetype size) {
+        constexpr qsizetype kPageSizeAt = 16;
+        if (size < kPageSizeAt + 2 || data[0] != 1) return 0;
+        quint16 pageSize = 0;
+        std::memcpy(&pageSize, data + kPageSizeAt, sizeof pageSize);
+        const bool powerOfTwo = pageSize != 0 && (pageSize & (pageSize - 1)) == 0;
+        return powerOfTwo && pageSize >= 1024 ? pageSize : 0;
+    }
+
+    int pageSize_ = 0;
+};
+
 // Whether the two paths name one file, through links and "..": the work copy must never be the live one.
 bool isSameFile(const QString& candidate, const QString& live) {
     const QFileInfo folder(QFileInfo(candidate).absolutePath());
@@ -231,8 +316,11 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     // As open as the work folder itself: with a server, the server's own user writes the work files.
     if (own.isValid()) QFile::setPermissions(ownDir, QFileInfo(work).permissions());
     const QString copy = ownDir + u'/' + QFileInfo(dbFile_).fileName();
+    // Named after the copy, never as the copy, whatever the database file's own extension.
+    const QString backupFile = copy + QStringLiteral(".fbk");
     const auto removeWork = [&] {
         if (!own.isValid()) return;
+        QFile::remove(backupFile);
         QFile::remove(copy);
         QDir().rmdir(ownDir);
         if (!hadWork) QDir().rmdir(work);
@@ -251,6 +339,7 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     };
 
     fb::Service reader;
+    const bool ownEngine = connectionPath_.startsWith(u'/');
     try {
         attachReader(reader, connectionPath_);
     } catch (const fb::Error& e) {
@@ -264,9 +353,13 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
             BackupPipe pipe;
             std::thread pump([&] {
                 try {
-                    const bool done = reader.backup(
-                        dbFile_, [&](const char* data, qsizetype size) { pipe.put(data, size); },
-                        [&] { return !pipe.stopped(); });
+                    // A server hands the backup over in its replies: it cannot be asked to write here.
+                    const bool done =
+                        ownEngine
+                            ? backupThroughFile(reader, dbFile_, backupFile, pipe)
+                            : reader.backup(
+                                  dbFile_, [&](const char* data, qsizetype size) { pipe.put(data, size); },
+                                  [&] { return !pipe.stopped(); });
                     pipe.close(done ? nullptr : std::make_exception_ptr(BackupPipe::Stopped()));
                 } catch (...) {
                     pipe.close(std::current_exception());
@@ -305,7 +398,9 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     Zipper zipper;
     const QString caption =
         kvtr::tr("kv_FbDbArchiver.DbArchiver.doArchiveDbFile.Caption", u"Архивация базы данных");
-    const bool zipped = zipper.zipFile(copy, getArchiveFileName(), true, caption, makeCopy, kCopyShare);
+    // The copy is zipped block by block while the restore writes it, not only once it is whole.
+    const bool zipped =
+        zipper.zipFile(copy, getArchiveFileName(), true, caption, makeCopy, kCopyShare, PagesWritten());
     cleanup.dismiss();
     removeWork();
     if (!QFileInfo(dbFile_).isFile()) {

@@ -2,7 +2,8 @@
 // The backup of a database on this computer: a dated zip archive in the backup folder holding one
 // database file. The copy is taken through Firebird's backup service, so that it is one consistent
 // moment while others go on working, restored through the embedded engine into a work folder and
-// zipped from there; the live database file is never moved.
+// zipped from there, block by block while the restore still writes it; the live database file is never
+// moved.
 
 #include <QString>
 #include <functional>

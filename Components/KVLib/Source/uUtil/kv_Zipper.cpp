@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
+#include "kv_FollowingZip.h"
+#include "kv_ZipHandles.h"
 #include "platform/core/Exception.h"
 #include "platform/os/ExitCleanup.h"
 
@@ -36,10 +39,7 @@ QStringList closingFiles(const QString& archiveName) {
     return files;
 }
 
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+using kvzip::ZipPtr;
 
 struct Callbacks {
     const ZipTask::Progress* progress;
@@ -53,12 +53,17 @@ struct Callbacks {
 // The zip step of the bar; the steps before it take the first share.
 class ZipStep : public ZipTask {
 public:
-    ZipStep(QString src, QString archive, const Zipper::Prepare& prepare, int share)
+    ZipStep(QString src, QString archive, const Zipper::Prepare& prepare, int share,
+            const Zipper::Settled& settled)
         : src_(std::move(src)),
           archive_(std::move(archive)),
           prepare_(prepare),
-          share_(prepare ? share : 0) {}
+          share_(prepare ? share : 0),
+          settled_(settled) {}
     bool run(const Progress& progress) override {
+        // Following the file from before it is made: its settled blocks are compressed meanwhile.
+        std::optional<FollowingZip> ahead;
+        if (settled_ && prepare_) ahead.emplace(src_, settled_);
         if (prepare_) {
             const bool made = prepare_([&](int percent) { return progress(percent * share_ / 100); });
             if (!made) return false;
@@ -66,10 +71,16 @@ public:
         const Progress zipPart = [&](int percent) {
             return progress(share_ + percent * (100 - share_) / 100);
         };
-        if (!Zipper::writeArchive(src_, archive_, zipPart)) return false;
-        if (!Zipper::verifyArchive(archive_, QFileInfo(src_).fileName(), QFileInfo(src_).size())) {
-            QFile::remove(archive_);
-            throw core::Exception(QStringLiteral("The archive %1 does not read back whole").arg(archive_));
+        if (ahead) {
+            // The archive is read back there, block by block against the file.
+            if (!ahead->finish(archive_, QFileInfo(src_).fileName(), zipPart)) return false;
+        } else {
+            if (!Zipper::writeArchive(src_, archive_, zipPart)) return false;
+            if (!Zipper::verifyArchive(archive_, QFileInfo(src_).fileName(), QFileInfo(src_).size())) {
+                QFile::remove(archive_);
+                throw core::Exception(
+                    QStringLiteral("The archive %1 does not read back whole").arg(archive_));
+            }
         }
         // A cancel at the very end is a cancel too: no archive stays behind a result that says none was
         // written.
@@ -85,6 +96,7 @@ private:
     QString archive_;
     const Zipper::Prepare& prepare_;
     int share_;
+    const Zipper::Settled& settled_;
 };
 
 }  // namespace
@@ -101,35 +113,51 @@ bool Zipper::zipFile(const QString& srcFile, const QString& archiveName, bool sh
 
 bool Zipper::zipFile(const QString& srcFile, const QString& archiveName, bool showProgress,
                      const QString& caption, const Prepare& prepare, int prepareShare) {
+    return zipFile(srcFile, archiveName, showProgress, caption, prepare, prepareShare, {});
+}
+
+bool Zipper::zipFile(const QString& srcFile, const QString& archiveName, bool showProgress,
+                     const QString& caption, const Prepare& prepare, int prepareShare,
+                     const Settled& settled) {
     srcFile_ = srcFile;
     archiveName_ = archiveName;
     turnComp_ = false;
-    ZipStep step(srcFile, archiveName, prepare, prepareShare);
+    ZipStep step(srcFile, archiveName, prepare, prepareShare, settled);
     if (showProgress && progressHook()) return progressHook()(step, caption, turnComp_);
     return step.run([](int) { return true; });
 }
 
 bool Zipper::writeArchive(const QString& srcFile, const QString& archiveName,
                           const ZipTask::Progress& progress) {
+    zip_error_t error;
+    zip_error_init(&error);
+    const auto cleared = std::unique_ptr<zip_error_t, void (*)(zip_error_t*)>(&error, zip_error_fini);
+    zip_source_t* source = zip_source_file_create(QFile::encodeName(srcFile).constData(), 0, -1, &error);
+    if (!source) raiseZip(QStringLiteral("Cannot read"), srcFile, &error);
+    // The entry carries the file's name alone, without its folders. zlib's default level: libzip's own
+    // default (9) takes about twice as long for a few per cent less.
+    return writeSource(archiveName, QFileInfo(srcFile).fileName(), source, 6, progress);
+}
+
+bool Zipper::writeSource(const QString& archiveName, const QString& entryName, zip_source* source, int level,
+                         const ZipTask::Progress& progress) {
     int code = 0;
     ZipPtr archive(zip_open(QFile::encodeName(archiveName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!archive) {
+        zip_source_free(source);
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         const auto cleared = std::unique_ptr<zip_error_t, void (*)(zip_error_t*)>(&error, zip_error_fini);
         raiseZip(QStringLiteral("Cannot create"), archiveName, &error);
     }
-    zip_source_t* source = zip_source_file(archive.get(), QFile::encodeName(srcFile).constData(), 0, -1);
-    if (!source) raiseZip(QStringLiteral("Cannot read"), srcFile, zip_get_error(archive.get()));
-    // The entry carries the file's name alone, without its folders.
-    const zip_int64_t index = zip_file_add(archive.get(), QFileInfo(srcFile).fileName().toUtf8().constData(),
-                                           source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index = zip_file_add(archive.get(), entryName.toUtf8().constData(), source,
+                                           ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(source);
         raiseZip(QStringLiteral("Cannot add to"), archiveName, zip_get_error(archive.get()));
     }
-    // zlib's default level: libzip's own default (9) takes about twice as long for a few per cent less.
-    if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
+    if (level > 0 && zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                              static_cast<zip_uint32_t>(level)) != 0)
         raiseZip(QStringLiteral("Cannot add to"), archiveName, zip_get_error(archive.get()));
     Callbacks callbacks{&progress};
     zip_register_progress_callback_with_state(

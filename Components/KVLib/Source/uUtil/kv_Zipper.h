@@ -26,10 +26,15 @@ using ZipProgressHook = std::function<bool(ZipTask& task, const QString& caption
 // Without one the work runs at once, as without the progress window.
 ZipProgressHook setZipProgressHook(ZipProgressHook hook);
 
+struct zip_source;
+
 class Zipper {
 public:
     // Makes the file to be zipped, reporting its own percent (0 to 100); false when cancelled.
     using Prepare = std::function<bool(const ZipTask::Progress& progress)>;
+    // Whether a block of the file being made (its offset and bytes) looks final: such blocks are
+    // compressed while the file is still made (see FollowingZip).
+    using Settled = std::function<bool(qint64 offset, const char* data, qsizetype size)>;
 
     Zipper() = default;
     virtual ~Zipper() = default;
@@ -40,6 +45,10 @@ public:
     // first prepareShare percent of the bar, the zip the rest.
     bool zipFile(const QString& srcFile, const QString& archiveName, bool showProgress,
                  const QString& caption, const Prepare& prepare, int prepareShare);
+    // The same, the file compressed block by block while prepare makes it, as its blocks settle: what
+    // is left once it is made is checking it and compressing the blocks that changed since.
+    bool zipFile(const QString& srcFile, const QString& archiveName, bool showProgress,
+                 const QString& caption, const Prepare& prepare, int prepareShare, const Settled& settled);
     // The switch-off choice of the last zipFile (false without the progress window).
     bool getTurnComp() const { return turnComp_; }
 
@@ -49,6 +58,11 @@ public:
                              const ZipTask::Progress& progress);
     // Whether the archive holds exactly the one entry, of that size and with its checksum right.
     static bool verifyArchive(const QString& archiveName, const QString& entryName, qint64 size);
+    // Writes the archive of one entry from a libzip source, which the call takes over (freed on every
+    // way out). level 0 keeps what the source is (a source that gives its bytes compressed already);
+    // else they are deflated at that level. The rest as writeArchive.
+    static bool writeSource(const QString& archiveName, const QString& entryName, zip_source* source,
+                            int level, const ZipTask::Progress& progress);
 
 private:
     QString srcFile_;
