@@ -1,5 +1,6 @@
-// The accountant's unload of one month over 10,000 contracts: the six sets built for the branch (the
-// debts after every operation and at the period's end among them) and written as the six dBase files.
+// The accountant's unload of one month over 10,000 contracts with their clients: the six sets built for
+// the branch (the debts after every operation and at the period's end among them) and written as the six
+// dBase files.
 // The writing against a plain loop writing the same bytes, the whole unload against dbfread reading
 // the files back (a process of its own): alternated rounds, median ratios.
 #include <benchmark/benchmark.h>
@@ -27,6 +28,34 @@
 using namespace TolvDataDump;
 
 namespace {
+
+// Every contract gets a client of its own with the texts a desk types (Cyrillic and Ukrainian letters,
+// addresses and passport lines of their usual lengths) and a note: the clients' file, the largest of
+// the unload, is mostly such texts.
+void giveClients(fb::Database& db) {
+    fb::runScript(db, QStringLiteral(R"(
+set term ^ ;
+execute block as
+  declare i integer = 0;
+begin
+  while (i < %1) do begin
+    insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_ADDRESS, CLIENT_PHONE, CLIENT_INFO, CLIENT_INN,
+      CLIENT_PASSPORT_SN, CLIENT_PASSPORT_NUM, CLIENT_PASSPORT_INFO, CLIENT_PASSPORT_DATE)
+    values (:i + 1, 'Іваненко-Щербатюк Олександр Петрович ' || :i,
+      'м. Київ, вул. Велика Васильківська, буд. ' || mod(:i, 150) || ', кв. ' || mod(:i * 7, 300),
+      '+38 (044) ' || (1000000 + :i), 'Постійний клієнт, ґудзики та їжачки з 2019 року',
+      3000000000 + :i, 'ЄІ', 100000 + :i,
+      'Шевченківським РУ ГУ МВС України в м. Києві', '12.03.2005');
+    update PENALTY_CONTRACTS set CLIENT_ID = :i + 1, NOTE = 'Золото 585, каблучка з камінцем, вага ' || mod(:i, 20) || ' г'
+      where CONTRACT_ID = :i + %2;
+    i = i + 1;
+  end
+end^
+set term ; ^
+)")
+                          .arg(debtdata::kContracts)
+                          .arg(debtdata::kFirstId));
+}
 
 const QString kKey = QStringLiteral("FILIAL_N");
 const QStringList kFiles = {QStringLiteral("CONTRACTS"), QStringLiteral("OPERATIONS"),
@@ -65,7 +94,8 @@ void build(Sets& sets) {
     clients.load(branch, nullptr, 0);
 }
 
-void write(Sets& sets, const QString& folder) {
+// The first `count` of the six files (the clients' last).
+void write(Sets& sets, const QString& folder, size_t count = 6) {
     for (const QString& f : kFiles) QFile::remove(folder + u'/' + f + QStringLiteral(".DBF"));
     const auto code = Dbf::TCodePage::ANSI;
     ExportContracts2DBF contracts(folder, kFiles[0], code, sets.all[0]->getDataSet());
@@ -74,16 +104,16 @@ void write(Sets& sets, const QString& folder) {
     ExportSales2DBF sales(folder, kFiles[3], code, sets.all[3]->getDataSet());
     ExportDebts2DBF debts(folder, kFiles[4], code, sets.all[4]->getDataSet());
     ExportClients2DBF clients(folder, kFiles[5], code, sets.all[5]->getDataSet());
-    for (ExportDS2dBaseTable* e : std::initializer_list<ExportDS2dBaseTable*>{
-             &contracts, &operations, &services, &sales, &debts, &clients})
-        if (!e->exportTable()) throw std::runtime_error("not exported");
+    const std::vector<ExportDS2dBaseTable*> all{&contracts, &operations, &services, &sales, &debts, &clients};
+    for (size_t i = 0; i < count; ++i)
+        if (!all[i]->exportTable()) throw std::runtime_error("not exported");
 }
 
 // The files' bytes written again by a plain loop, with the export's file policy: the older file
 // removed, the new one written under a name of its own beside it and renamed over it when closed (no
 // sync on either side); record by record through a buffered stream.
-void plainWrite(const std::vector<QByteArray>& files, const QString& folder) {
-    for (size_t i = 0; i < files.size(); ++i) {
+void plainWrite(const std::vector<QByteArray>& files, const QString& folder, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
         const QByteArray& bytes = files[i];
         const QByteArray target = QFile::encodeName(folder + QStringLiteral("/PLAIN%1.DBF").arg(i));
         const QByteArray partial = QFile::encodeName(folder + QStringLiteral("/.PLAIN%1.part.DBF").arg(i));
@@ -158,20 +188,29 @@ struct Built {
     }
 };
 
-// Alternated: the writing of the six files against the plain loop writing their bytes (the goal: at
-// most 3). A round of each first, untimed, so that both find the page cache and the allocator warm.
+// Alternated: the writing of the files against the plain loop writing their bytes (the goal: at most
+// 3). A round of each first, untimed, so that both find the page cache and the allocator warm. The
+// argument: all six files, or the five without the clients' texts (numbers and dates, the most work
+// per byte).
 void BM_WritingAgainstPlainLoop(benchmark::State& state) {
     Built built;
-    write(built.sets, built.dir.path());
-    plainWrite(built.files, built.dir.path());
+    const auto count = static_cast<size_t>(state.range(0));
+    write(built.sets, built.dir.path(), count);
+    plainWrite(built.files, built.dir.path(), count);
     for (auto _ : state) {
         const benchalt::Figures f = benchalt::alternate(
-            benchalt::rounds(), [&] { write(built.sets, built.dir.path()); },
-            [&] { plainWrite(built.files, built.dir.path()); });
+            benchalt::rounds(), [&] { write(built.sets, built.dir.path(), count); },
+            [&] { plainWrite(built.files, built.dir.path(), count); });
         benchalt::report(state, f, "write", "plain_write");
     }
 }
-BENCHMARK(BM_WritingAgainstPlainLoop)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WritingAgainstPlainLoop)
+    ->ArgName("files")
+    ->Arg(6)
+    ->Arg(5)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // Alternated: the build against dbfread reading the six files back.
 void BM_BuildAgainstDbfread(benchmark::State& state) {
@@ -192,6 +231,7 @@ int main(int argc, char** argv) {
     tolvtest::OwnSettingsFile settings("[LANG_MASTER]\r\ninterfeyce_lang=1\r\n");
     tolvtest::TestDatabase db;
     debtdata::generate(db.db());
+    giveClients(db.db());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -6,16 +6,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace core {
 
 // cp866. The page lacks the Ukrainian І, і, Ґ and ґ: they are written as the Latin I and i and the
 // Russian Г and г first.
 QByteArray toOem(const QString& text);
+// The same bytes into out, which holds text.size() of them: for a writer filling a buffer of its own.
+void toOem(QStringView text, char* out);
 QString fromOem(const QByteArray& bytes);
 
 // cp1251.
 QByteArray toAnsi(const QString& text);
+void toAnsi(QStringView text, char* out);
 QString fromAnsi(const QByteArray& bytes);
 
 }  // namespace core

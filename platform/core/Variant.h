@@ -53,6 +53,8 @@ public:
     Currency toCurrency() const;
     DateTime toDateTime() const;
     QString toText() const;
+    // The text of a text value without a copy; null for a value of another kind.
+    const QString* textIf() const { return std::get_if<QString>(&value_); }
 
     static QString typeName(VarType type);
 

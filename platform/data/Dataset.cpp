@@ -456,6 +456,22 @@ Variant Dataset::valueAt(int row, int fieldIndex) {
     return readValue(r.values, r.calcValid, fieldIndex);
 }
 
+const Variant* Dataset::rowValuesAt(int row) {
+    if (row < 0 || row >= recordCount()) fail(QStringLiteral("Row out of range"));
+    // Its readers walk the rows in order, and each row's values lie in a block of their own: the
+    // memory is asked for the values a few rows ahead while this row's are read.
+    constexpr int kAhead = 4;
+    if (row + kAhead < recordCount()) {
+        const std::vector<Variant>& ahead = rows_[view_[row + kAhead]].values;
+        const char* bytes = reinterpret_cast<const char*>(ahead.data());
+        for (size_t at = 0; at < ahead.size() * sizeof(Variant); at += 64) __builtin_prefetch(bytes + at);
+    }
+    const bool edited = cur_ == row && (state_ == DatasetState::Edit || state_ == DatasetState::Insert);
+    std::vector<Variant>& values = edited ? buffer_ : rows_[view_[row]].values;
+    computeFields(values, edited ? bufferCalcValid_ : rows_[view_[row]].calcValid);
+    return values.data();
+}
+
 Variant Dataset::fieldValue(int fieldIndex) {
     if (fieldIndex < 0 || fieldIndex >= fieldCount()) fail(QStringLiteral("Field index out of range"));
     if (probe_) {

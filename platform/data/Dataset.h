@@ -131,6 +131,9 @@ public:
 
     // Values by view row (0-based), for views; the current row's through the fields.
     core::Variant valueAt(int row, int fieldIndex);
+    // The values of a view row in field order (calculated and lookup ones computed) without their
+    // copies, for a reader that walks every row (an export); they hold until the dataset next changes.
+    const core::Variant* rowValuesAt(int row);
     core::Variant fieldValue(int fieldIndex);
     void setFieldValue(int fieldIndex, const core::Variant& value);
     Bookmark bookmarkAt(int row) const;

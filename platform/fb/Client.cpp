@@ -42,6 +42,31 @@ size_t argLength(intptr_t type) {
 
 }  // namespace
 
+namespace {
+
+bool sameAction(const struct sigaction& a, const struct sigaction& b) {
+    // The handler's two forms share their place: the flag says which one it is.
+    return a.sa_handler == b.sa_handler && (a.sa_flags & SA_SIGINFO) == (b.sa_flags & SA_SIGINFO);
+}
+
+void putBack(int signal, const struct sigaction& before) {
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) == 0 && !sameAction(now, before))
+        ::sigaction(signal, &before, nullptr);
+}
+
+}  // namespace
+
+KeepSignalActions::KeepSignalActions() {
+    ::sigaction(SIGINT, nullptr, &interrupt_);
+    ::sigaction(SIGTERM, nullptr, &terminate_);
+}
+
+KeepSignalActions::~KeepSignalActions() {
+    putBack(SIGINT, interrupt_);
+    putBack(SIGTERM, terminate_);
+}
+
 Error toError(const FbException& e) {
     const intptr_t* v = e.getStatus()->getErrors();
     std::vector<long> codes;

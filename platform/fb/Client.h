@@ -3,6 +3,7 @@
 // vectors into fb::Error. Nothing outside this folder includes it.
 
 #include <firebird/Interface.h>
+#include <signal.h>
 
 #include <QByteArray>
 #include <QString>
@@ -45,6 +46,23 @@ struct Releaser {
 };
 using XpbBuilderPtr = std::unique_ptr<Firebird::IXpbBuilder, Disposer>;
 using MetadataBuilderPtr = std::unique_ptr<Firebird::IMetadataBuilder, Releaser>;
+
+// The client library takes SIGINT and SIGTERM at its first call: on either it shuts every connection
+// down and lets the process run on over them, its windows open and every later call failing. What
+// the process chose for those signals stands instead (by default they end it; a program that catches
+// them ends in order): made around a call that may be the library's first, the object puts back at
+// its end what the call changed.
+class KeepSignalActions {
+public:
+    KeepSignalActions();
+    ~KeepSignalActions();
+    KeepSignalActions(const KeepSignalActions&) = delete;
+    KeepSignalActions& operator=(const KeepSignalActions&) = delete;
+
+private:
+    struct sigaction interrupt_ {};
+    struct sigaction terminate_ {};
+};
 
 // The error a failed client call reported.
 Error toError(const Firebird::FbException& e);

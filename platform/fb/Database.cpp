@@ -48,6 +48,7 @@ void Database::connect(bool create, int pageSize) {
     if (connected()) return;
     if (name_.isEmpty()) detail::raise(QStringLiteral("Database name is missing"));
     Status st;
+    const detail::KeepSignalActions signalActions;
     attachment_ = call([&] {
         const detail::XpbBuilderPtr dpb(detail::util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
         if (!user_.isEmpty()) dpb->insertString(&st, isc_dpb_user_name, detail::utf8(user_).constData());

@@ -41,6 +41,7 @@ void Service::attach() {
     const QString name =
         server_.isEmpty() ? QStringLiteral("service_mgr") : server_ + QStringLiteral(":service_mgr");
     Status st;
+    const detail::KeepSignalActions signalActions;
     service_ = call([&] {
         const detail::XpbBuilderPtr spb(
             detail::util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0));

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -76,26 +77,94 @@ double powerOfTen(int n) {
     return n >= 0 && n < int(std::size(kExact)) ? kExact[n] : std::pow(10.0, n);
 }
 
+// "00" to "99": the digits of a number go out two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// 10^0 to 10^19, all that a 64-bit number reaches.
+constexpr auto kWholePowersOfTen = [] {
+    std::array<quint64, 20> powers{};
+    quint64 power = 1;
+    for (quint64& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// The number of decimal digits of u (1 for 0): log10 from log2 (1233 / 4096 just above log10(2)),
+// corrected by one comparison.
+int digitCount(quint64 u) {
+    u |= 1;
+    const int estimate = ((64 - __builtin_clzll(u)) * 1233) >> 12;
+    return estimate + (u >= kWholePowersOfTen[estimate] ? 1 : 0);
+}
+
 // The fixed form of k / 10^decimals for an integer k: what core::formatFixed writes for the double
 // nearest that number while |k| < 1e15 (its error is far below half a unit of the last decimal), with
-// "." as the point. Returns the length.
-int fixedDigits(qint64 k, int decimals, char* out) {
-    char reversed[24];
-    int n = 0;
-    quint64 u = k < 0 ? quint64(-k) : quint64(k);
-    // Most numbers fit 32 bits, whose division is the cheaper one.
-    for (; u > 0xFFFFFFFFu; u /= 10) reversed[n++] = char('0' + u % 10);
-    for (quint32 v = static_cast<quint32>(u); v != 0 || n == 0; v /= 10) reversed[n++] = char('0' + v % 10);
+// "." as the point.
+int fixedLength(qint64 k, int decimals) {
+    const quint64 u = k < 0 ? quint64(-k) : quint64(k);
     // At least one integer digit.
-    while (n <= decimals) reversed[n++] = '0';
-    int length = 0;
-    if (k < 0) out[length++] = '-';
-    for (int d = n - 1; d >= 0; --d) {
-        out[length++] = reversed[d];
-        if (d == decimals && decimals > 0) out[length++] = '.';
-    }
-    return length;
+    return std::max(digitCount(u), decimals + 1) + (decimals > 0 ? 1 : 0) + (k < 0 ? 1 : 0);
 }
+
+// Writes that form so that it ends just before `end`, from the last digit back.
+void fixedDigitsBefore(qint64 k, int decimals, char* end) {
+    char* at = end;
+    quint64 u = k < 0 ? quint64(-k) : quint64(k);
+    if (decimals > 0) {
+        int left = decimals;
+        for (; left >= 2; left -= 2, u /= 100) {
+            at -= 2;
+            std::memcpy(at, kDigitPairs + 2 * (u % 100), 2);
+        }
+        if (left == 1) {
+            *--at = char('0' + u % 10);
+            u /= 10;
+        }
+        *--at = '.';
+    }
+    for (; u >= 100; u /= 100) {
+        at -= 2;
+        std::memcpy(at, kDigitPairs + 2 * (u % 100), 2);
+    }
+    if (u >= 10) {
+        at -= 2;
+        std::memcpy(at, kDigitPairs + 2 * u, 2);
+    } else {
+        *--at = char('0' + u);
+    }
+    if (k < 0) *--at = '-';
+}
+
+// The civil date of a day number counted from 30.12.1899, in the proleptic Gregorian calendar QDate
+// uses, for years after 0 (days in 400-year eras from 1.3.0000).
+void civilDate(int dayNumber, int& year, int& month, int& day) {
+    const int z = dayNumber + 693899;  // from 1.3.0000
+    const int era = (z >= 0 ? z : z - 146096) / 146097;
+    const int dayOfEra = z - era * 146097;
+    const int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int monthFromMarch = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// nearbyint in the default rounding mode (halves to the even neighbour) without a library call: below
+// 2^52 adding 2^52 leaves no fraction to keep; from there on every double is whole.
+double roundHalfEven(double x) {
+    constexpr double kWhole = 4503599627370496.0;  // 2^52
+    const double magnitude = std::fabs(x);
+    return magnitude < kWhole ? std::copysign((magnitude + kWhole) - kWhole, x) : x;
+}
+
+// The day numbers of 1.1.1000 and 1.1.10000: a date field holds the years between.
+constexpr double kFirstDateDay = -328716;
+constexpr double kEndDateDay = 2958466;
 
 bool twoDigits(const QByteArray& text, int at, int& value) {
     const char a = text[at], b = text[at + 1];
@@ -430,7 +499,9 @@ void TDbf::Append() {
     }
     ++recordCount_;
     setRecordCountInImage(recordCount_);
-    appended_.append(recordLength(), kLive);
+    const qsizetype at = appended_.size();
+    appended_.resize(at + recordLength());
+    std::fill_n(appended_.data() + at, recordLength(), kLive);
     if (!buffered_) {
         flushAppended();
         Last();
@@ -679,10 +750,15 @@ bool TDbf::storeScaled(int i, double scaled) {
     const int decimals = static_cast<quint8>(fields_[i - 1][17]);
     if ((type != 'N' && type != 'F') || decimals > kExactDecimals || !(std::fabs(scaled) < 1e15))
         return false;
-    char digits[24];
-    const int length = fixedDigits(static_cast<qint64>(scaled), decimals, digits);
-    if (length > static_cast<quint8>(fields_[i - 1][16])) return false;
-    storeField(i, digits, length);
+    const auto k = static_cast<qint64>(scaled);
+    const int size = static_cast<quint8>(fields_[i - 1][16]);
+    const int length = fixedLength(k, decimals);
+    if (length > size) return false;
+    // Right-aligned straight into the record.
+    char* field = record_.data() + fieldOffset(i);
+    fixedDigitsBefore(k, decimals, field + size);
+    std::fill_n(field, size - length, ' ');
+    modified_ = true;
     return true;
 }
 
@@ -714,18 +790,30 @@ void TDbf::SetFieldDataSmart(const QString& name, const core::Variant& value) {
 }
 
 void TDbf::SetFieldDataSmart(int i, const core::Variant& value) {
-    requireOpen("SetFieldData");
-    requireFieldNo("SetFieldData", i);
+    if (!active_ || i < 1 || i > fieldCount_) requireFieldNo("SetFieldData", i);
+    const char type = fields_[i - 1][11];
     switch (value.type()) {
         case core::VarType::Text: {
-            const QString text = value.toText();
+            const QString& text = *value.textIf();
+            const int size = static_cast<quint8>(fields_[i - 1][16]);
+            if (type == 'C' && text.size() <= size) {
+                // Into the record as it is encoded (one byte for each unit), without trailing blanks and
+                // control characters.
+                char* field = record_.data() + fieldOffset(i);
+                codePage_ == TCodePage::OEM ? core::toOem(text, field) : core::toAnsi(text, field);
+                qsizetype length = text.size();
+                while (length > 0 && static_cast<quint8>(field[length - 1]) <= 0x20) --length;
+                std::fill(field + length, field + size, ' ');
+                modified_ = true;
+                return;
+            }
             QByteArray bytes = codePage_ == TCodePage::OEM ? core::toOem(text) : core::toAnsi(text);
-            if (fields_[i - 1][11] == 'C') {
-                // A text field takes the bytes as they are, without trailing blanks and control
-                // characters; a longer text takes the general path, which refuses it.
+            if (type == 'C') {
+                // A longer text whose tail is blanks fits without them; any other takes the general
+                // path, which refuses it.
                 qsizetype length = bytes.size();
                 while (length > 0 && static_cast<quint8>(bytes[length - 1]) <= 0x20) --length;
-                if (length <= static_cast<quint8>(fields_[i - 1][16])) {
+                if (length <= size) {
                     storeField(i, bytes.constData(), length);
                     return;
                 }
@@ -734,29 +822,44 @@ void TDbf::SetFieldDataSmart(int i, const core::Variant& value) {
             return;
         }
         case core::VarType::DateTime: {
-            const QDate date = value.toDateTime().date();
-            if (fields_[i - 1][11] == 'D') {
-                // Straight from the date: the two-digit window would move years before 1951.
+            const core::DateTime moment = value.toDateTime();
+            if (type == 'D') {
+                // Straight from the day number: the two-digit window would move years before 1951.
                 int year = 0, month = 0, day = 0;
-                date.getDate(&year, &month, &day);
-                if (!date.isValid() || year < 1000 || year > 9999) dataError(i);
+                if (moment.value() >= kFirstDateDay && moment.value() < kEndDateDay) {
+                    civilDate(moment.dayNumber(), year, month, day);
+                } else {
+                    const QDate date = moment.date();
+                    if (!date.isValid()) dataError(i);
+                    date.getDate(&year, &month, &day);
+                }
+                if (year < 1000 || year > 9999) dataError(i);
                 char digits[8];
-                int ymd = year * 10000 + month * 100 + day;
-                for (int d = 7; d >= 0; --d, ymd /= 10) digits[d] = char('0' + ymd % 10);
-                storeField(i, digits, 8);
+                std::memcpy(digits, kDigitPairs + 2 * (year / 100), 2);
+                std::memcpy(digits + 2, kDigitPairs + 2 * (year % 100), 2);
+                std::memcpy(digits + 4, kDigitPairs + 2 * month, 2);
+                std::memcpy(digits + 6, kDigitPairs + 2 * day, 2);
+                if (static_cast<quint8>(fields_[i - 1][16]) == 8) {
+                    // The field's own size: one fixed copy.
+                    std::memcpy(record_.data() + fieldOffset(i), digits, 8);
+                    modified_ = true;
+                } else {
+                    storeField(i, digits, 8);
+                }
                 return;
             }
-            SetFieldData(i, date.toString(QStringLiteral("dd.MM.yy")));
+            SetFieldData(i, moment.date().toString(QStringLiteral("dd.MM.yy")));
             return;
         }
         case core::VarType::Double: {
             const int decimals = static_cast<quint8>(fields_[i - 1][17]);
             const double scale = powerOfTen(decimals);
-            // Halves go to the even neighbour (the default rounding mode).
-            const double scaled = std::nearbyint(value.toDouble() * scale);
+            const double scaled = roundHalfEven(value.toDouble() * scale);
+            // The scale is at least 1: the rounded number is finite where the scaled one is.
+            if (!std::isfinite(scaled)) dataError(i);
+            if (storeScaled(i, scaled)) return;
             const double rounded = scaled / scale;
-            if (!std::isfinite(rounded)) dataError(i);
-            if (storeScaled(i, scaled) || storeNumber(i, rounded)) return;
+            if (storeNumber(i, rounded)) return;
             SetFieldData(i, std::fabs(rounded) >= 1e15 ? QString::number(rounded, 'f', decimals)
                                                        : core::formatFixed(rounded, decimals));
             return;

@@ -238,28 +238,33 @@ bool exportSet(const std::vector<ExportDS2dBaseTable*>& files) {
 }
 
 void ExportDS2dBaseTable::copyRows() {
-    // Each column's table field is found once, not by its name for every value; and the views of the
-    // rows do not follow every row the copy passes.
-    std::vector<int> fieldNo(dataSet_->fieldCount(), 0);
-    for (int c = 0; c < dataSet_->fieldCount(); ++c)
-        fieldNo[c] = table_->GetFieldNo(dataSet_->field(c)->fieldName());
+    // Each column's table field is found once, not by its name for every value. The rows are read in
+    // place, by position, without a copy of a value and without moving the current row through them;
+    // the views of the rows do not follow.
+    const int columns = dataSet_->fieldCount();
+    std::vector<int> fieldNo(columns, 0);
+    for (int c = 0; c < columns; ++c) fieldNo[c] = table_->GetFieldNo(dataSet_->field(c)->fieldName());
     const data::ControlsDisabled quiet(*dataSet_);
-    dataSet_->first();
-    while (!dataSet_->eof()) {
+    dataSet_->checkBrowseMode();
+    dataSet_->fetchAll();
+    const int rows = dataSet_->recordCount();
+    for (int r = 0; r < rows; ++r) {
         table_->Append();
-        for (int c = 0; c < dataSet_->fieldCount(); ++c) {
-            const data::Field* field = dataSet_->field(c);
-            const core::Variant value = field->value();
-            if (value.isEmpty() || (value.type() == core::VarType::Text && value.toText().isEmpty()))
-                continue;
+        const core::Variant* values = dataSet_->rowValuesAt(r);
+        for (int c = 0; c < columns; ++c) {
+            const core::Variant& value = values[c];
+            const QString* text = value.textIf();
+            if (value.isEmpty() || (text && text->isEmpty())) continue;
             if (fieldNo[c] > 0)
                 table_->SetFieldDataSmart(fieldNo[c], value);
             else
-                table_->SetFieldDataSmart(field->fieldName(), value);  // refuses the unknown name
+                table_->SetFieldDataSmart(dataSet_->field(c)->fieldName(),
+                                          value);  // refuses the unknown name
         }
         table_->Post();
-        dataSet_->next();
     }
+    // The set ends where a walk through it ends, as its callers have always found it.
+    dataSet_->last();
 }
 
 QString ExportDS2dBaseTable::fieldTypeName(Dbf::TFLDType type) {

@@ -603,10 +603,11 @@ QString DumpClients::buildSql(int filialId, const QString& ids) const {
                "where PC.CONTRACT_ID in (%4) and (DF.ID=:ID_FILIAL or 0=:ID_FILIAL)")
         .arg(imported ? QStringLiteral("PC.ID_NATIVE") : QStringLiteral("PC.CONTRACT_ID"),
              imported ? QStringLiteral("C.CONTRACT_ID") : QStringLiteral("C.CLIENT_ID"),
-             imported
-                 ? QStringLiteral("CONTRACT_IMPORT C left join PENALTY_CONTRACTS PC on "
-                                  "PC.CONTRACT_ID=C.CONTRACT_ID")
-                 : QStringLiteral("CLIENTS C left join PENALTY_CONTRACTS PC on PC.CLIENT_ID=C.CLIENT_ID"),
+             // The contracts lead, found by their keys: only a contract of the list makes a row, and a
+             // statement led by the clients compared every client with every id of the list.
+             imported ? QStringLiteral(
+                            "PENALTY_CONTRACTS PC join CONTRACT_IMPORT C on C.CONTRACT_ID=PC.CONTRACT_ID")
+                      : QStringLiteral("PENALTY_CONTRACTS PC join CLIENTS C on C.CLIENT_ID=PC.CLIENT_ID"),
              ids);
 }
 

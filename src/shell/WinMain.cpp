@@ -13,6 +13,8 @@
 #include "kv_ReportSystem.h"
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/ExitCleanup.h"
+#include "platform/os/TerminationSignals.h"
 #include "platform/ui/Form.h"
 #include "u_TolvGlobal.h"
 
@@ -33,6 +35,18 @@ int run(const StartOptions& options) {
         options.sleep ? options.sleep : [](qint64 ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
 
     const qint64 startMoment = clock();
+    // A request from outside to end the program (the session ending, a kill, its terminal closed):
+    // every loop is left at once, a modal window's as the main one's, and no question is asked, as
+    // nobody may be there to answer. The program then ends in order below: what the windows left
+    // unsaved rolls back and the connection closes. Caught before anything opens the database, and
+    // until everything is closed. A display gone meanwhile must not end that by SIGPIPE at the first
+    // write to it: the write fails and the window system's library ends the process its own way.
+    bool terminated = false;
+    os::ignoreBrokenPipes();
+    const os::TerminationSignals endRequests([&terminated](int) {
+        terminated = true;
+        QCoreApplication::exit(0);
+    });
     auto splash = std::make_unique<TFSplash>();
     splash->show();
     splash->repaint();
@@ -43,7 +57,6 @@ int run(const StartOptions& options) {
     QCoreApplication::setApplicationName(QStringLiteral("Ломбард"));
     // The request to end the program: it may come before the message loop runs (a refused login at
     // the first show), when quitting the loop alone would be lost.
-    bool terminated = false;
     ui::TerminateHook previousHook = ui::setTerminateHook([&terminated] {
         terminated = true;
         QCoreApplication::quit();
@@ -62,8 +75,18 @@ int run(const StartOptions& options) {
     splash.reset();
 
     mainWindow->show();
+    // The window system's library ends the process with exit() when its display goes away, the
+    // connection still open. The database client's exit handler would then shut the embedded engine
+    // down under it, and that can spin for ever (a SIGTERM to the session as its display went). Made
+    // once the login has connected, this runs before the handlers the client registered meanwhile:
+    // the cleanups run, then the process ends at once with status 1. The engine rolls back the open
+    // transactions when the file is next opened; what was committed is written already.
+    const os::ExitCleanup endAtOnce([] {
+        if (os::runningAtExit()) os::endAfterExitCleanups();
+    });
     if (!terminated && mainWindow->started()) QApplication::exec();
-    return 0;
+    // As a shell reports a process a signal ended: whoever sent it learns that it was heard.
+    return endRequests.received() ? 128 + endRequests.received() : 0;
 }
 
 }  // namespace

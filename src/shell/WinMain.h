@@ -1,9 +1,10 @@
 #pragma once
 // The entry routine of the program: the splash window, the settings file and formats, the data
 // modules and the main window, the splash kept up for a minimum time, then the message loop, in which
-// the main window's first show logs the user in. It reads no command line and returns 0; whatever
-// escapes it is shown in the exception box first. The caller makes the application object and
-// installs the windows' implementations of the seams.
+// the main window's first show logs the user in. It reads no command line and returns 0, or 128 plus
+// the number of the termination signal that ended it; whatever escapes it is shown in the exception
+// box first. The caller makes the application object and installs the windows' implementations of
+// the seams.
 
 #include <QtGlobal>
 #include <functional>

@@ -134,11 +134,10 @@ TEST_F(LoginTest, ARejectedCheckClearsShowsTheStripOnceAndShakes) {
         ASSERT_EQ(moves.size(), 8u);
         for (size_t i = 0; i < moves.size(); ++i) {
             EXPECT_EQ(moves[i].second, start.x() + (i % 2 == 0 ? 4 : 0)) << i;  // +4, -4, ...
-            if (i > 0) {
-                EXPECT_GE(moves[i].first - moves[i - 1].first, 60) << i;
-            }
+            // The timer keeps its schedule: a late tick is followed by an early one, but tick n never
+            // comes before n intervals (less the coarse timer's slack) have passed.
+            EXPECT_GE(moves[i].first, static_cast<qint64>(i + 1) * 70) << i;
         }
-        EXPECT_GE(moves.front().first, 60);
         EXPECT_EQ(f.pos(), start);  // ends where it started
         EXPECT_EQ(f.shakeCount, 8);
 

@@ -1,6 +1,10 @@
 // The two code pages, byte by byte, and what becomes of the characters a page lacks.
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+#include <map>
+#include <vector>
+
 #include "platform/core/CodePage.h"
 
 namespace {
@@ -77,6 +81,63 @@ TEST(CodePageTest, EveryDefinedByteComesBack) {
         if (ansi[0] != QChar(0xFFFD)) {
             EXPECT_EQ(core::toAnsi(ansi), byte);
         }
+    }
+}
+
+// Every UTF-16 unit, alone and in one text, becomes the byte its page decodes as that character (the
+// lowest such byte), ASCII as itself, "?" where the page has none; the DOS page writes the Ukrainian
+// letters it lacks as their nearest ones. Into a buffer of the text's length the same bytes go, and
+// nothing past it.
+TEST(CodePageTest, EveryUnitBecomesThePagesByteOrAQuestionMark) {
+    const struct {
+        const char* name;
+        const char* decoder;
+        std::map<char16_t, char16_t> nearest;
+        QByteArray (*encode)(const QString&);
+        void (*encodeInto)(QStringView, char*);
+    } pages[] = {
+        {.name = "OEM",
+         .decoder = "IBM866",
+         .nearest = {{u'І', u'I'}, {u'і', u'i'}, {u'Ґ', u'Г'}, {u'ґ', u'г'}},
+         .encode = &core::toOem,
+         .encodeInto = &core::toOem},
+        {.name = "ANSI",
+         .decoder = "windows-1251",
+         .nearest = {},
+         .encode = &core::toAnsi,
+         .encodeInto = &core::toAnsi},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        std::map<char16_t, char> byteOf;
+        QStringDecoder decoder(page.decoder);
+        for (int b = 0xFF; b >= 0x80; --b) {
+            const QString ch = decoder.decode(QByteArray(1, char(b)));
+            if (ch.size() == 1 && ch[0] != QChar(0xFFFD)) byteOf[ch[0].unicode()] = char(b);
+        }
+        QString all(0x10000, Qt::Uninitialized);
+        QByteArray expected(0x10000, Qt::Uninitialized);
+        for (int u = 0; u < 0x10000; ++u) {
+            all[u] = QChar(char16_t(u));
+            const auto near = page.nearest.find(char16_t(u));
+            const char16_t target = near == page.nearest.end() ? char16_t(u) : near->second;
+            const auto b = byteOf.find(target);
+            expected[u] = target < 0x80 ? char(target) : b != byteOf.end() ? b->second : '?';
+        }
+        for (int u = 0; u < 0x10000; ++u) {
+            if (page.encode(QString(QChar(char16_t(u)))) != QByteArray(1, expected[u])) {
+                ADD_FAILURE() << "unit " << u;
+                break;
+            }
+        }
+        EXPECT_EQ(page.encode(all), expected);
+        std::vector<char> buffer(0x10000 + 2, '#');
+        page.encodeInto(all, buffer.data() + 1);
+        EXPECT_EQ(QByteArray(buffer.data() + 1, 0x10000), expected);
+        EXPECT_EQ(buffer.front(), '#');
+        EXPECT_EQ(buffer.back(), '#');
+        page.encodeInto(QStringView(), buffer.data());
+        EXPECT_EQ(buffer.front(), '#');
     }
 }
 

@@ -159,6 +159,39 @@ TEST(DatasetEditTest, CalculatedOncePerRowUntilPostAndLookupShowsTheName) {
     EXPECT_EQ(c.clients.recNo(), 2);  // lookups do not move the looked-up table
 }
 
+// A reader walking every row by position finds each view row's values as the fields give them: the
+// filter's rows only, calculated and lookup values computed, the edited row's buffer, and nothing past
+// the rows; the current row stays where it was.
+TEST(DatasetEditTest, RowValuesInPlaceAreTheFieldsValues) {
+    Contracts c;
+    c.add(1, 1, 100, QStringLiteral("ів-1"));
+    c.add(2, 2, 200, Variant::null());
+    c.add(3, 1, 300, QStringLiteral("Дем'ян"));
+    c.table.setFilter(QStringLiteral("ID <> 2"));
+    c.table.setFiltered(true);
+    c.table.first();
+    c.table.edit();
+    c.table[QStringLiteral("SUMMA")].setValue(150);
+    const int columns = c.table.fieldCount();
+    for (int row = 0; row < c.table.recordCount(); ++row) {
+        SCOPED_TRACE(row);
+        const Variant* values = c.table.rowValuesAt(row);
+        for (int f = 0; f < columns; ++f) EXPECT_EQ(values[f], c.table.valueAt(row, f)) << f;
+    }
+    ASSERT_EQ(c.table.recordCount(), 2);
+    const Variant* edited = c.table.rowValuesAt(0);
+    EXPECT_EQ(edited[2], Variant(150.0));
+    EXPECT_EQ(edited[4], Variant(300.0));
+    EXPECT_EQ(edited[5], Variant(QStringLiteral("Літвін")));
+    const Variant* last = c.table.rowValuesAt(1);
+    EXPECT_EQ(last[0], Variant(3));
+    EXPECT_EQ(last[4], Variant(600.0));
+    EXPECT_EQ(c.table.recNo(), 1);
+    EXPECT_EQ(c.table.state(), data::DatasetState::Edit);
+    EXPECT_THROW(c.table.rowValuesAt(2), core::Exception);
+    EXPECT_THROW(c.table.rowValuesAt(-1), core::Exception);
+}
+
 TEST(DatasetEditTest, FilterFormsSelectTheRightRows) {
     Contracts c;
     c.add(1, 1, 100, QStringLiteral("ів-1"));

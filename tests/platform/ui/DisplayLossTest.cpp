@@ -9,74 +9,23 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
-#include <tuple>
-#include <vector>
 
 #include "platform/os/ExitCleanup.h"
+#include "tests/support/PrivateDisplay.h"
 
 namespace {
 
+using tolvtest::ChildEnvironment;
+using tolvtest::PrivateDisplay;
+
 const char* const kServerPid = "TOLV_TEST_XSERVER_PID";
 const char* const kFolder = "TOLV_TEST_DISPLAY_FOLDER";
-
-// A private X server on a free display, ended with the test.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
-        // The server writes the display number it took to the descriptor given.
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
-        if (!server_.waitForStarted(10000)) return;
-        QByteArray out;
-        while (!out.contains('\n') && server_.waitForReadyRead(10000)) out += server_.readAllStandardOutput();
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (ok) display_ = u':' + QString::number(number);
-    }
-    ~PrivateDisplay() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.kill();
-            server_.waitForFinished(10000);
-        }
-    }
-    const QString& display() const { return display_; }
-    qint64 pid() const { return server_.processId(); }
-
-private:
-    QProcess server_;
-    QString display_;
-};
-
-// Sets the environment a re-started child of a death test reads, and restores it.
-class ChildEnvironment {
-public:
-    void set(const char* name, const QByteArray& value) {
-        saved_.emplace_back(name, qEnvironmentVariableIsSet(name), qgetenv(name));
-        qputenv(name, value);
-    }
-    ~ChildEnvironment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (std::get<1>(*it))
-                qputenv(std::get<0>(*it), std::get<2>(*it));
-            else
-                qunsetenv(std::get<0>(*it));
-        }
-    }
-
-private:
-    std::vector<std::tuple<const char*, bool, QByteArray>> saved_;
-};
 
 // In the child: a window on the private display, a half-written file registered to be removed, and the
 // server ended once the window is up; then the waiting the case names.

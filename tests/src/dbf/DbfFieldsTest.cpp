@@ -413,6 +413,125 @@ TEST_F(DbfFieldsTest, NumbersOfEveryMagnitudeAreStoredInTheirFixedDigits) {
     }
 }
 
+// A date is stored as the calendar has its day: checked against QDate for the first and last years a
+// date field holds, the zero date, leap days, times of day on either side of it (one that rounds up to
+// midnight belongs to the next day) and random days between; a day outside those years is refused and
+// the field keeps what it had.
+TEST_F(DbfFieldsTest, DatesAreStoredAsTheCalendarHasTheirDays) {
+    auto t = create({{"D", TFLDType::bfDate, 8}, {"TAG", TFLDType::bfString, 3}});
+    std::vector<double> days;
+    const auto span = [&days](QDate from, int count) {
+        const double first = core::DateTime::fromDate(from).value();
+        for (int d = 0; d < count; ++d) days.push_back(first + d);
+    };
+    span(QDate(1000, 1, 1), 800);
+    span(QDate(1899, 12, 1), 100);
+    span(QDate(1951, 2, 20), 20);
+    span(QDate(2000, 2, 20), 20);
+    span(QDate(2100, 2, 20), 20);
+    span(QDate(9998, 3, 1), 671);
+    for (double v : {-1.25, -0.5, -0.0001, 0.9999999999, 45000.75, -328716.5, -328715.99999999999})
+        days.push_back(v);
+    std::mt19937_64 random(20261213);
+    for (int n = 0; n < 20000; ++n)
+        days.push_back(std::uniform_real_distribution<double>(-328716, 2958465)(random));
+    int k = 0;
+    for (double v : days) {
+        t->Append();
+        ++k;
+        t->SetFieldDataSmart(1, core::DateTime(v));
+        t->Post();
+    }
+    const struct {
+        const char* name;
+        double value;
+    } refused[] = {{"the last day before year 1000", -328717},
+                   {"that day with a time", -328717.5},
+                   {"year 10000's first day", 2958466},
+                   {"the last moment of 9999 rounded up to midnight", 2958465.9999999999}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        t->Append();
+        t->SetFieldDataSmart(1, core::DateTime(2.0));  // 1.1.1900
+        EXPECT_TRUE(errorText([&] {
+                        t->SetFieldDataSmart(1, core::DateTime(r.value));
+                    }).startsWith(QStringLiteral("SetFieldData: Ошибка данных")));
+        t->Post();
+    }
+    t->Close();
+    const QByteArray file = bytes();
+    const int header = quint8(file[8]) | quint8(file[9]) << 8;
+    const auto stored = [&](int n) { return file.mid(header + (n - 1) * 12 + 1, 8); };
+    k = 0;
+    for (double v : days) {
+        ++k;
+        ASSERT_EQ(stored(k), core::DateTime(v).date().toString(QStringLiteral("yyyyMMdd")).toLatin1())
+            << QString::number(v, 'g', 17).toStdString();
+    }
+    for (size_t r = 0; r < std::size(refused); ++r) EXPECT_EQ(stored(++k), QByteArray("19000101"));
+}
+
+// A text fills its field from the left in the table's code page, padded with blanks; its trailing
+// blanks and control characters go, so a longer text whose tail they are fits; a longer one is refused
+// and leaves the field as it was. Its neighbours are never touched.
+TEST_F(DbfFieldsTest, TextsFillTheirFieldsToTheirSize) {
+    const struct {
+        const char* name;
+        QString text;
+        QByteArray ansi, oem;  // the field's bytes; empty: refused
+    } cases[] = {
+        {.name = "shorter",
+         .text = QStringLiteral("Їжак"),
+         .ansi = "\xAF\xE6\xE0\xEA ",
+         .oem = "\xF4\xA6\xA0\xAA "},
+        {.name = "the field's size",
+         .text = QStringLiteral("ґудзи"),
+         .ansi = "\xB4\xF3\xE4\xE7\xE8",
+         .oem = "\xA3\xE3\xA4\xA7\xA8"},
+        {.name = "trailing blanks and controls",
+         .text = QStringLiteral("Їж \t\r"),
+         .ansi = "\xAF\xE6   ",
+         .oem = "\xF4\xA6   "},
+        {.name = "longer by its blanks",
+         .text = QStringLiteral("ab   \n  "),
+         .ansi = "ab   ",
+         .oem = "ab   "},
+        {.name = "a control inside", .text = QStringLiteral("a\tb"), .ansi = "a\tb  ", .oem = "a\tb  "},
+        {.name = "outside the basic plane",
+         .text = QString::fromUtf8("\xF0\x9F\x98\x80x"),
+         .ansi = "??x  ",
+         .oem = "??x  "},
+        {.name = "nothing", .text = QString(), .ansi = "     ", .oem = "     "},
+        {.name = "longer", .text = QStringLiteral("Їжачок"), .ansi = {}, .oem = {}},
+    };
+    for (TCodePage cp : {TCodePage::ANSI, TCodePage::OEM}) {
+        auto t = create(
+            {{"A", TFLDType::bfString, 3}, {"B", TFLDType::bfString, 5}, {"C", TFLDType::bfString, 3}}, cp);
+        for (const auto& c : cases) {
+            t->Append();
+            t->SetFieldDataSmart(1, QStringLiteral("aaa"));
+            t->SetFieldDataSmart(3, QStringLiteral("ccc"));
+            t->SetFieldDataSmart(2, QStringLiteral("bbbbb"));
+            const QByteArray& expected = cp == TCodePage::ANSI ? c.ansi : c.oem;
+            if (expected.isEmpty())
+                EXPECT_TRUE(errorText([&] {
+                                t->SetFieldDataSmart(2, c.text);
+                            }).startsWith(QStringLiteral("SetFieldData: Недопустимый размер данных")))
+                    << c.name;
+            else
+                t->SetFieldDataSmart(2, c.text);
+            t->Post();
+        }
+        t->Close();
+        int k = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QByteArray& expected = cp == TCodePage::ANSI ? c.ansi : c.oem;
+            EXPECT_EQ(record(++k), " aaa" + (expected.isEmpty() ? QByteArray("bbbbb") : expected) + "ccc");
+        }
+    }
+}
+
 TEST_F(DbfFieldsTest, TextsGoIntoTheTablesCodePageAndComeBackFromIt) {
     const struct {
         const char* name;

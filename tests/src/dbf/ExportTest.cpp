@@ -245,6 +245,44 @@ TEST_F(ExportTest, RowsAreCopiedColumnByColumnIntoTheFieldsOfTheSameName) {
     EXPECT_EQ(fileBytes(path).mid(193 + 1 + 30, 7), QByteArray::fromHex("802D31372FF420"));
 }
 
+// The rows written are the ones the set shows: its filter's, with their calculated values, and the row
+// being edited as edited (posted first); the set ends on its last row as a walk through it leaves it.
+TEST_F(ExportTest, TheRowsTheSetShowsAreWrittenAsItShowsThem) {
+    auto rows = dataset({{"FILIAL_N", data::DataType::Integer},
+                         {"ID_CONTR", data::DataType::Integer},
+                         {"CONTR_DATE", data::DataType::Date},
+                         {"CONTR_SUM", data::DataType::Float}},
+                        {});
+    rows->close();
+    rows->addField(QStringLiteral("CONTR_N"), data::DataType::String, 80, data::FieldKind::Calculated);
+    rows->onCalcFields = [](data::Dataset& ds) {
+        ds[QStringLiteral("CONTR_N")].setValue(QStringLiteral("Д-") +
+                                               ds[QStringLiteral("ID_CONTR")].asString());
+    };
+    rows->open();
+    for (int id : {1, 2, 3}) {
+        rows->append();
+        (*rows)[QStringLiteral("FILIAL_N")].setValue(7);
+        (*rows)[QStringLiteral("ID_CONTR")].setValue(id);
+        (*rows)[QStringLiteral("CONTR_DATE")].setValue(core::DateTime::encode(2024, 5, id));
+        (*rows)[QStringLiteral("CONTR_SUM")].setValue(id * 100.5);
+        rows->post();
+    }
+    rows->setFilter(QStringLiteral("ID_CONTR <> 2"));
+    rows->setFiltered(true);
+    rows->first();
+    rows->edit();
+    (*rows)[QStringLiteral("CONTR_SUM")].setValue(12.345);
+    ExportContracts2DBF e(folder(), QStringLiteral("CONTRACTS"), TCodePage::OEM, rows.get());
+    ASSERT_TRUE(run(e));
+    EXPECT_EQ(oemRecords(file(QStringLiteral("CONTRACTS.DBF"))),
+              (QJsonArray{QJsonArray{"7", "1", "Д-1", "2024-05-01", "12.34"},
+                          QJsonArray{"7", "3", "Д-3", "2024-05-03", "301.5"}}));
+    EXPECT_EQ(rows->state(), data::DatasetState::Browse);
+    EXPECT_TRUE(rows->eof());
+    EXPECT_EQ(rows->recNo(), 2);
+}
+
 TEST_F(ExportTest, AFolderWithOrWithoutItsSeparatorGivesOnePath) {
     auto rows = dataset({}, {});
     const struct {
