@@ -5,9 +5,8 @@
 // payments. Every other contract (the even ones) holds an earlier payment whose rests no calculation
 // has stored yet, as the previous payment on a contract leaves it: a payment on those meets the work an
 // existing contract brings. The database writes every commit through to the disk, as an installation's
-// does, so that
-// the wall times compare what a cashier waits for; TOLV_BENCH_FORCED_WRITES=0 runs it on a database
-// kept as the tests keep theirs, where the times are the program's own work.
+// does, so that the wall times compare what a cashier waits for; TOLV_BENCH_FORCED_WRITES=0 runs it on
+// a database kept as the tests keep theirs, where the times are the program's own work.
 #include <benchmark/benchmark.h>
 
 #include <functional>
