@@ -2,17 +2,21 @@
 // loaded, the sum split, the operation saved with two formula services and its cash orders, and
 // committed (no documents, the register off). Against a bare insert and commit of the same row, on the
 // same database. The data is the cash-order benchmark's: 1,000 contracts, the day already holding 100
-// payments. The database writes every commit through to the disk, as an installation's does, so that
-// the wall times compare what a cashier waits for; TOLV_BENCH_FORCED_WRITES=0 runs it on a database
-// kept as the tests keep theirs, where the times are the program's own work.
+// payments. Every other contract (the even ones) holds an earlier payment whose rests no calculation
+// has stored yet, as the previous payment on a contract leaves it: a payment on those meets the work an
+// existing contract brings. The database writes every commit through to the disk, as an installation's
+// does, so that the wall times compare what a cashier waits for; TOLV_BENCH_FORCED_WRITES=0 runs it on
+// a database kept as the tests keep theirs, where the times are the program's own work.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "U_LoggedUser.h"
 #include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
 #include "bench/support/CashDay.h"
+#include "kv_FbQueryGod.h"
 #include "platform/dialogs/Dialogs.h"
 #include "tests/support/OwnSettingsFile.h"
 #include "tests/support/TestDatabase.h"
@@ -29,10 +33,30 @@ constexpr int kMethod = 1;
 // How the benchmark's database commits (set once in main).
 Commits commits = Commits::WrittenThrough;
 
-// The payment's rows go again outside the timing: every round meets the same day.
+// The day of the earlier payments of the even contracts (as a literal in undoPayment).
+DateTime earlierDay() {
+    return DateTime::encode(2024, 3, 5);
+}
+
+// The payment's rows go again outside the timing, and the earlier payment's rests are forgotten again:
+// every round meets the same day and contracts as the previous payment left them.
 void undoPayment(int opId) {
     udb::execSql(QStringLiteral("delete from ADD_SERVICES where ID_OBJ = %1").arg(opId));
     undo(opId);
+    udb::execSql(
+        QStringLiteral("update PENALTY_OPERATIONS set OP_REST_BASE = NULL, OP_REST_PERC = NULL, "
+                       "OP_REST_PENALTY = NULL, OP_REST_STORAGE = NULL where OP_DATE = date "
+                       "'2024-03-05' and OP_REST_BASE is not null"));
+}
+
+// The pages the database has written so far, as its monitoring counts them.
+double pagesWritten() {
+    ufb::AutoQuery q(
+        QStringLiteral("select I.MON$PAGE_WRITES as PAGES from MON$DATABASE D join MON$IO_STATS I "
+                       "on I.MON$STAT_ID = D.MON$STAT_ID"),
+        nullptr);
+    q->open();
+    return static_cast<double>(q->fieldByName(QStringLiteral("PAGES")).asLargeInt());
 }
 
 void BM_BareInsert(benchmark::State& state) {
@@ -91,6 +115,16 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
         made.clear();
     };
     for (auto _ : state) {
+        // One untimed round of each first: the pages a payment and a bare insert have written by the end
+        // of their commits.
+        for (const auto& [side, name] :
+             {std::pair<const std::function<void()>, const char*>{payments, "payment"},
+              std::pair<const std::function<void()>, const char*>{inserts, "insert"}}) {
+            const double before = pagesWritten();
+            side();
+            state.counters[std::string("pages_per_") + name] = (pagesWritten() - before) / kPerRound;
+            takeAway();
+        }
         for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
             const benchalt::Figures f =
                 benchalt::alternate(benchalt::rounds(), payments, inserts, clock, takeAway);
@@ -120,6 +154,7 @@ int main(int argc, char** argv) {
     installServicesFactory();
     generate(db.db());
     fillDay(kMethod);
+    for (int contract = 2; contract <= kContracts; contract += 2) bareInsert(contract, earlierDay());
     for (const auto& [name, formula] : {std::pair{"Оцінка", "OP_SUM*0.01"}, std::pair{"Довідка", "5"}}) {
         udb::execSql(
             QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, "

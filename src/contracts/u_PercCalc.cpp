@@ -199,8 +199,8 @@ void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& curr
     // Rests past the columns' 32 bits are not kept: the figures shown from them report the range.
     for (const qint64 rest : {currDebt.perc.sum, currDebt.penalty.sum, currDebt.storage.sum})
         if (!percmath::fitsStored(rest)) return;
-    if (!writer_) writer_ = udb::createTransaction(TolvMain::getZarvelDb());
-    fb::Transaction* transaction = writer_.get();
+    if (!given_ && !writer_) writer_ = udb::createTransaction(TolvMain::getZarvelDb());
+    fb::Transaction* transaction = given_ ? given_ : writer_.get();
     TPenaltyOperationInfo record(rows_.at(row).opId, false);
     if (record.Select(transaction) == 0) {
         throw core::Exception(
@@ -400,9 +400,11 @@ std::vector<OpItem>& PercCalc::calc(const utl::DateUtl::DateInterval& interval, 
 
     PercCalcOperations operations(contractId_, DateTime(request.begin), DateTime(request.end));
     request.unseenMarksFrom = operations.unseenMarksFrom();
+    if (checkpoints_ == Checkpoints::InTransaction) operations.writeIn(checkpointTransaction_);
     const DollarRates rates = scLoadRates(terms_, reads());
     endReads();
-    PercCalcState state(terms_, &rates, operations.rows(), request, &operations);
+    PercCalcState state(terms_, &rates, operations.rows(), request,
+                        checkpoints_ == Checkpoints::NotStored ? nullptr : &operations);
     state.run(items_);
     return items_;
 }
@@ -441,6 +443,13 @@ DebtSums PercCalc::scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& i
     percmath::storedFigure(qint64(result.base) + result.perc + result.penalty + result.storage, terms);
     result.debtDays = debtDaysOf(terms, items);
     return result;
+}
+
+void PercCalc::storeCheckpoints(Checkpoints where, fb::Transaction* transaction) {
+    if (where == Checkpoints::InTransaction && !transaction)
+        throw core::Exception(QStringLiteral("PercCalc::storeCheckpoints: no transaction"));
+    checkpoints_ = where;
+    checkpointTransaction_ = where == Checkpoints::InTransaction ? transaction : nullptr;
 }
 
 void PercCalc::scPutCache(const CacheIdent& key, const DebtSums& debt) {

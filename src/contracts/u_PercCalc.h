@@ -90,6 +90,9 @@ public:
     // transaction without committing it, or in one of its own that commits.
     static void scClearOperationDebts(int depositId, fb::Transaction* transaction = nullptr);
 
+    // The checkpoints go into the caller's transaction, to commit with it, instead of one of their own.
+    void writeIn(fb::Transaction* transaction) { given_ = transaction; }
+
 private:
     // Reads the rows, those dated after the last day (INT_MAX: none) only for their marks.
     void read(fb::Query& query, int lastDay = INT_MAX);
@@ -97,6 +100,7 @@ private:
     // Takes the checkpoints, made at the first one; released while active it commits (or rolls back
     // while an exception unwinds).
     std::unique_ptr<fb::Transaction> writer_;
+    fb::Transaction* given_ = nullptr;
     int depositId_;
     std::vector<OpRow> rows_;
     int unseenMarksFrom_ = INT_MAX;
@@ -110,6 +114,10 @@ struct ToSaleRow {
 
 class PercCalc {
 public:
+    // Where a run puts the checkpoints it finds missing: in a transaction of its own that commits at
+    // the run's end, nowhere (a later run finds them again), or in a transaction the caller commits.
+    enum class Checkpoints { OwnCommit, NotStored, InTransaction };
+
     // The key of the debt cache; dates are whole days.
     struct CacheIdent {
         int contractId = -1;
@@ -137,6 +145,8 @@ public:
 
     // Drops the cached debts of the contract; -1 drops the whole cache.
     static void scClearCache(int contractId);
+    // Where the runs of this calculation put their checkpoints (the transaction for InTransaction).
+    void storeCheckpoints(Checkpoints where, fb::Transaction* transaction = nullptr);
     // Takes a debt computed elsewhere from the same rows into the cache, for getDebt to answer from.
     static void scPutCache(const CacheIdent& key, const DebtSums& debt);
     // The effective interval of a run to the day: the close of a closed or sold contract and the
@@ -172,6 +182,8 @@ private:
     DebtTerms terms_;  // as the last run read them
     bool skipAhead_ = false;
     bool startAtCheckpoint_ = false;
+    Checkpoints checkpoints_ = Checkpoints::OwnCommit;
+    fb::Transaction* checkpointTransaction_ = nullptr;
 };
 
 }  // namespace TolvLogic

@@ -223,6 +223,9 @@ void OperationPayment::recalcDebt() {
     if (debtKey_ && *debtKey_ == key) return;
     if (!calc_) {
         calc_ = std::make_unique<PercCalc>(contract_.get(), operation_.get());
+        // Shown, not yet saved: the checkpoints this run finds missing are stored by the save's own
+        // run under the contract's lock, in the save's commit, not by a commit of their own now.
+        calc_->storeCheckpoints(PercCalc::Checkpoints::NotStored);
     }
     debt_ = calc_->getDebt(opDate_, false, false);
     debtKey_ = key;
@@ -638,7 +641,10 @@ std::unique_ptr<Contract> OperationPayment::checkContractUnchanged() {
     lockContractRow(*trn_, contractId, texts("contractChanged"));
     auto stored = std::make_unique<Contract>(contractId, trn_.get());
     PercCalc::scClearCache(contractId);
-    const DebtSums now = PercCalc(stored.get(), operation_.get()).getDebt(opDate_, false, false);
+    PercCalc calc(stored.get(), operation_.get());
+    // The rows it reads stand still under the lock: what it finds missing commits with the payment.
+    calc.storeCheckpoints(PercCalc::Checkpoints::InTransaction, trn_.get());
+    const DebtSums now = calc.getDebt(opDate_, false, false);
     const auto same = [&](int column) {
         const Variant a = stored->getContractValue(column);
         const Variant b = contract_->getContractValue(column);

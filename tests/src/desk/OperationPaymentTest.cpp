@@ -423,6 +423,47 @@ TEST_F(OperationPaymentTest, AForcedEditEmptiesEveryCheckpointInTheSameCommit) {
               0);
 }
 
+// The rests after an earlier operation that no calculation has stored yet are stored by the payment,
+// in its own commit: opening the dialog commits nothing, a cancelled dialog leaves nothing, and what
+// the save stores is what a calculation of its own stores. The new row is written once.
+TEST_F(OperationPaymentTest, MissingCheckpointsCommitWithThePaymentAndNowhereElse) {
+    const int contract = newPaymentContract();
+    const int earlier = newOperation(contract, {.date = kStart.addDays(5), .perc = 100});
+    const QString stored =
+        QStringLiteral("PENALTY_OPERATIONS where OP_ID = %1 and OP_REST_BASE is not null").arg(earlier);
+    const QString restsSql = QStringLiteral(
+                                 "select OP_REST_BASE, OP_REST_PERC, OP_REST_STORAGE, OP_REST_PENALTY from "
+                                 "PENALTY_OPERATIONS where OP_ID = %1")
+                                 .arg(earlier);
+    {
+        auto cancelled = payment();
+        cancelled->open(contract, -1, kDebtDay, nullptr);
+        cancelled->setSum(12);
+        EXPECT_EQ(count(stored), 0) << "the opening commits nothing";
+    }
+    EXPECT_EQ(count(stored), 0) << "a cancelled dialog leaves nothing";
+
+    auto p = payment();
+    p->open(contract, -1, kDebtDay, nullptr);
+    p->setSum(12);
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+    EXPECT_EQ(count(stored), 1);
+    const QString byThePayment = tableRows(restsSql);
+    EXPECT_EQ(count(QStringLiteral("LOG where LOG_TABLE = 'PENALTY_OPERATIONS' and LOG_TYPE = 2 and "
+                                   "LOG_INFO like '% ID %1 %'")
+                        .arg(p->savedOpId())),
+              0)
+        << "the new row holds no rests to clear";
+
+    udb::execSql(QStringLiteral("update PENALTY_OPERATIONS set OP_REST_BASE = NULL, OP_REST_PERC = NULL, "
+                                "OP_REST_STORAGE = NULL, OP_REST_PENALTY = NULL where DEPOSIT_ID = %1")
+                     .arg(contract));
+    PercCalc::scClearCache(contract);
+    PercCalc(contract, nullptr).getDebt(kDebtDay.addDays(10), false, false);
+    EXPECT_EQ(count(stored), 1);
+    EXPECT_EQ(tableRows(restsSql), byThePayment);
+}
+
 TEST_F(OperationPaymentTest, AStoredOperationIsNotChangedByAnAgent) {
     const int contract = newPaymentContract();
     const int last = newOperation(contract, {.date = kStart.addDays(10), .perc = 100});

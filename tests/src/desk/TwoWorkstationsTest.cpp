@@ -230,6 +230,37 @@ TEST_F(TwoWorkstationsTest, ASaveWhileTheOtherHoldsTheContractFailsAndWritesNoth
         QStringLiteral("update PENALTY_CONTRACTS set NOTE = 'x' where CONTRACT_ID = %1").arg(contract)));
 }
 
+// The payment stores the rests after an earlier operation in its own commit. Another workstation
+// holding that operation's row costs only those rests: the payment is saved whole and the next
+// calculation finds them again.
+TEST_F(TwoWorkstationsTest, AnEarlierOperationHeldElsewhereCostsThePaymentOnlyItsCheckpoint) {
+    const int contract = newPaymentContract();
+    const int earlier = newOperation(contract, {.date = kStart.addDays(5), .perc = 100});
+    Workstation other(testDb().path());
+    std::unique_ptr<fb::Transaction> holder = udb::createTransaction(&other.db);
+    holder->start();
+    udb::execSql(
+        QStringLiteral("update PENALTY_OPERATIONS set OP_INFO = OP_INFO where OP_ID = %1").arg(earlier),
+        holder.get());
+
+    auto p = payment();
+    p->open(contract, -1, kDebtDay, nullptr);
+    p->setSum(12);
+    EXPECT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+    holder->rollback();
+    EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 2);
+    EXPECT_EQ(orders(kDebtDay), moved(kDebtDay));
+    const QString rests =
+        QStringLiteral("PENALTY_OPERATIONS where OP_ID = %1 and OP_REST_BASE is not null").arg(earlier);
+    EXPECT_EQ(count(rests), 0);
+
+    auto next = payment();
+    next->open(contract, -1, kDebtDay, nullptr);
+    next->setSum(1);
+    EXPECT_EQ(next->save(), OperationPayment::SaveResult::Saved);
+    EXPECT_EQ(count(rests), 1);
+}
+
 // Two managers edit one stored contract: the later save refuses, keeps its input and writes nothing;
 // a payment that closed the contract meanwhile refuses an edit just the same.
 TEST_F(TwoWorkstationsTest, TheLaterOfTwoEditsIsRefusedWithItsInputKept) {
