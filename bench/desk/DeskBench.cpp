@@ -6,11 +6,14 @@
 // has stored yet, as the previous payment on a contract leaves it: a payment on those meets the work an
 // existing contract brings. The database writes every commit through to the disk, as an installation's
 // does, so that the wall times compare what a cashier waits for; TOLV_BENCH_FORCED_WRITES=0 runs it on
-// a database kept as the tests keep theirs, where the times are the program's own work.
+// a database kept as the tests keep theirs, where the times are the program's own work. The floor under
+// a payment is measured beside it: the same rows written by plain statements in one transaction.
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "U_LoggedUser.h"
 #include "bench/support/Alternate.h"
@@ -33,6 +36,10 @@ constexpr int kMethod = 1;
 // How the benchmark's database commits (set once in main).
 Commits commits = Commits::WrittenThrough;
 
+// The two formula services of a payment: their keys and the prices a payment of 117.00 gives them (set
+// once in main).
+std::vector<std::pair<int, int>> services;
+
 // The day of the earlier payments of the even contracts (as a literal in undoPayment).
 DateTime earlierDay() {
     return DateTime::encode(2024, 3, 5);
@@ -49,6 +56,16 @@ void undoPayment(int opId) {
                        "'2024-03-05' and OP_REST_BASE is not null"));
 }
 
+// The old row versions the rounds' removal left, read away untimed: a working day has no such removal,
+// and the next round's first reads would otherwise clean them up on its time.
+void collectGarbage() {
+    for (const char* table :
+         {"PENALTY_OPERATIONS", "ADD_SERVICES", "WARRANTES", "REGISTERS", "PENALTY_CONTRACTS"}) {
+        ufb::AutoQuery q(QStringLiteral("select count(*) as N from ") + QString::fromLatin1(table), nullptr);
+        q->open();
+    }
+}
+
 // The pages the database has written so far, as its monitoring counts them.
 double pagesWritten() {
     ufb::AutoQuery q(
@@ -57,6 +74,56 @@ double pagesWritten() {
         nullptr);
     q->open();
     return static_cast<double>(q->fieldByName(QStringLiteral("PAGES")).asLargeInt());
+}
+
+// The rows a payment writes, and only those, by plain statements in one transaction and one commit: the
+// contract's row locked, the operation inserted, the earlier payment's rests stored (the even
+// contracts), the day's marker locked, the two services inserted under the operation and the day's
+// orders the payment changes rewritten. What it costs is the disk's floor under a payment: every page
+// the payment must write, with as little of the program's work as statements allow.
+int bareSameRows(int contract, DateTime day) {
+    std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
+    t->start();
+    const auto run = [&](const QString& sql,
+                         std::initializer_list<std::pair<const char*, core::Variant>> values) {
+        fb::Statement st(t.get());
+        st.setSql(sql);
+        for (const auto& [name, value] : values) st.setParam(QString::fromLatin1(name), value);
+        st.execute();
+        return st.rowsAffected();
+    };
+    {
+        fb::Statement lock(t.get());
+        lock.setSql(
+            QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = :C with lock"));
+        lock.setParam(QStringLiteral("C"), contract);
+        lock.execute();
+        if (!lock.fetch()) throw std::runtime_error("no contract");
+    }
+    const int id = udb::genId(QStringLiteral("GEN_OPERATIONS_ID"), t.get());
+    run(QStringLiteral(
+            "update PENALTY_OPERATIONS set OP_REST_BASE = 100000, OP_REST_PERC = 0, OP_REST_PENALTY = "
+            "0, OP_REST_STORAGE = 0 where DEPOSIT_ID = :C and OP_DATE = :D"),
+        {{"C", contract}, {"D", earlierDay()}});
+    run(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_STORAGE_SUM, "
+                       "OP_PERC_SUM, OP_PENALTY_SUM, OP_DATE, NON_CALC_DAYS) values (:ID, :C, 10000, 300, "
+                       "1500, 0, :D, 0)"),
+        {{"ID", id}, {"C", contract}, {"D", day}});
+    const int branch = FilialsDir::scGetCurentFilialId(false);
+    if (run(QStringLiteral("update REGISTERS set R_NUMBER = R_NUMBER where R_DATE = :D and R_TYPE = 0 and "
+                           "ID_FILIAL = :F"),
+            {{"D", day}, {"F", branch}}) != 1)
+        throw std::runtime_error("no day marker");
+    for (const auto& [service, price] : services)
+        run(QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
+                           "(gen_id(GEN_ADD_SERVICES_ID, 1), :S, 'service', :ID, :D, :P)"),
+            {{"S", service}, {"ID", id}, {"D", day}, {"P", price}});
+    run(QStringLiteral("update WARRANTES set W_SUM = W_SUM + 1 where W_DATE = :D and ID_FILIAL = :F and "
+                       "ID_DIR_WARRANTES in (select ID from DIR_WARRANTES where CODE in ('RECEIPT_DEPOSIT', "
+                       "'RECEIPT_PERCENT', 'RECEIPT_SERVICE'))"),
+        {{"D", day}, {"F", branch}});
+    t->commit();
+    return id;
 }
 
 void BM_BareInsert(benchmark::State& state) {
@@ -90,7 +157,9 @@ BENCHMARK(BM_Payment)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // it: per payment the median CPU time of this process (the embedded engine's included, and with forced
 // writes the system's synchronous writes of its pages) and wall time, and the median ratios to the
 // bare insert. A disk whose flushes vary widely from one moment to the next falls on both sides alike.
-// forced_writes says how the database committed.
+// Then the floor by the same turns: the payment's rows written by plain statements (bareSameRows)
+// against the bare insert and against the payment, in wall time. forced_writes says how the database
+// committed.
 void BM_PaymentAgainstBareInsert(benchmark::State& state) {
     constexpr int kPerRound = 20;
     WarrantCalculationManager::setCalculationMethod(kMethod);
@@ -110,16 +179,22 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
         for (int i = 0; i < kPerRound; ++i)
             made.push_back(bareInsert(++contract % kContracts + 1, busyDay(kMethod)));
     };
+    const auto floors = [&] {
+        for (int i = 0; i < kPerRound; ++i)
+            made.push_back(bareSameRows(++contract % kContracts + 1, busyDay(kMethod)));
+    };
     const auto takeAway = [&] {
         for (const int id : made) undoPayment(id);
         made.clear();
+        collectGarbage();
     };
+    collectGarbage();
     for (auto _ : state) {
-        // One untimed round of each first: the pages a payment and a bare insert have written by the end
-        // of their commits.
+        // One untimed round of each first: the pages each has written by the end of its commits.
         for (const auto& [side, name] :
              {std::pair<const std::function<void()>, const char*>{payments, "payment"},
-              std::pair<const std::function<void()>, const char*>{inserts, "insert"}}) {
+              std::pair<const std::function<void()>, const char*>{inserts, "insert"},
+              std::pair<const std::function<void()>, const char*>{floors, "floor"}}) {
             const double before = pagesWritten();
             side();
             state.counters[std::string("pages_per_") + name] = (pagesWritten() - before) / kPerRound;
@@ -133,6 +208,13 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
             state.counters[kind + "insert_ms"] = f.second * 1000 / kPerRound;
             state.counters[kind + "ratio"] = f.ratio;
         }
+        const benchalt::Figures floor =
+            benchalt::alternate(benchalt::rounds(), floors, inserts, benchalt::Clock::Wall, takeAway);
+        state.counters["wall_floor_ms"] = floor.first * 1000 / kPerRound;
+        state.counters["wall_floor_ratio"] = floor.ratio;
+        const benchalt::Figures over =
+            benchalt::alternate(benchalt::rounds(), payments, floors, benchalt::Clock::Wall, takeAway);
+        state.counters["wall_payment_to_floor"] = over.ratio;
     }
     state.counters["forced_writes"] = commits == Commits::WrittenThrough ? 1 : 0;
 }
@@ -160,6 +242,17 @@ int main(int argc, char** argv) {
             QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, "
                            "ARTICLE_NUM) values (gen_id(GEN_DIR_ADD_SERVICES_ID, 1), '%1', 1, '%2', 1, 91)")
                 .arg(QString::fromUtf8(name), QString::fromLatin1(formula)));
+    }
+    {
+        ufb::AutoQuery q(
+            QStringLiteral("select ID, FORMULA from DIR_ADD_SERVICES where ID_EVENT = 1 and IS_ACTIVE = 1 "
+                           "order by ID"),
+            nullptr);
+        q->open();
+        for (; !q->eof(); q->next()) {
+            const bool share = q->fieldByName(QStringLiteral("FORMULA")).asString().startsWith(u"OP_SUM");
+            services.emplace_back(q->fieldByName(QStringLiteral("ID")).asInteger(), share ? 117 : 500);
+        }
     }
     {
         // The day's orders as a working day has them: one payment with penalty and services taken already,
