@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "U_LoggedUser.h"
+#include "WarrantcalculationSteps.h"
 #include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
 #include "bench/support/CashDay.h"
@@ -195,8 +196,17 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
               std::pair<const std::function<void()>, const char*>{inserts, "insert"},
               std::pair<const std::function<void()>, const char*>{floors, "floor"}}) {
             const double before = pagesWritten();
+            const qint64 days = cashcalc::wholeDayReads();
+            const qint64 services = cashcalc::wholeDayServicesReads();
             side();
             state.counters[std::string("pages_per_") + name] = (pagesWritten() - before) / kPerRound;
+            if (std::string(name) == "payment") {
+                // How often a payment still computed the day's orders, or its services orders, whole.
+                state.counters["whole_days_per_payment"] =
+                    static_cast<double>(cashcalc::wholeDayReads() - days) / kPerRound;
+                state.counters["whole_services_per_payment"] =
+                    static_cast<double>(cashcalc::wholeDayServicesReads() - services) / kPerRound;
+            }
             takeAway();
         }
         for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
