@@ -72,7 +72,7 @@ public:
     // WarrantInfo::loadOrInitForDay without a statement. A template the orders were not read for
     // raises: its order would be taken for a missing one.
     void loadOrInit(WarrantInfo& order, int templateId, std::optional<int> serviceEvent);
-    // The services events the day's orders are for (all of the day's orders, whatever was read).
+    // The services events the day's orders are for; only when every order of the day was read.
     std::set<int> serviceEvents();
 
 private:
