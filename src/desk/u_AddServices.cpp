@@ -134,7 +134,8 @@ void AddServices::init() {
 
 AddServices::~AddServices() {
     // A transaction already gone took its hooks with it (the query forgot it then).
-    if (fb::Transaction* t = commitHook_ ? getQuery()->transaction() : nullptr) t->removeCommitHook(commitHook_);
+    if (fb::Transaction* t = commitHook_ ? getQuery()->transaction() : nullptr)
+        t->removeCommitHook(commitHook_);
     if (noObject_ || newObjectIds_.empty()) return;
     // A destructor cannot report: a failure here leaves the rows in the owner's transaction, which is
     // still open (rows under -1 are never committed) and undoes them when it rolls back.
