@@ -467,7 +467,7 @@ TEST_F(OperationPaymentTest, MissingCheckpointsCommitWithThePaymentAndNowhereEls
 // A new payment's services rows reach the database once each, written by the save with the price, date
 // and operation they are kept with: while the user types nothing is written (no row under -1, no log
 // row), a row priced 0.00 is never written, and a save undone back to its point leaves the rows and a
-// typed price for the next OK.
+// typed price for the next OK. The rows take the date the operation has when it is saved.
 TEST_F(OperationPaymentTest, EachServicesRowIsWrittenOnceByTheSave) {
     newService(QStringLiteral("Оцінка"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true, 91);
     newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 92);
@@ -485,6 +485,9 @@ TEST_F(OperationPaymentTest, EachServicesRowIsWrittenOnceByTheSave) {
     p->open(contract, -1, kDebtDay, nullptr);
     p->setSum(100.00);
     p->setSum(117.00);
+    // The rows follow the operation's date to the save.
+    const DateTime day = kDebtDay.addDays(1);
+    p->setDate(day);
     data::Dataset& rows = p->services()->rows();
     ASSERT_TRUE(rows.locate(QStringLiteral("NAME"), QStringLiteral("Довідка")));
     rows.edit();
@@ -510,7 +513,7 @@ TEST_F(OperationPaymentTest, EachServicesRowIsWrittenOnceByTheSave) {
     const int op = p->savedOpId();
     EXPECT_EQ(storedServices(op), QStringLiteral("Оцінка:117 Довідка:750"));
     const QString onTheDay = QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and DATA = %2").arg(op);
-    EXPECT_EQ(count(onTheDay.arg(lit(kDebtDay))), 2);
+    EXPECT_EQ(count(onTheDay.arg(lit(day))), 2);
     EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = -1")), 0);
     // One log row per stored row, as the database logs a row added with its values.
     QStringList added = logged();
