@@ -198,8 +198,9 @@ void AddServices::writeKeptRows(int objectId) {
     const int recNo = ds->recNo();
     for (ds->first(); !ds->eof(); ds->next()) {
         const Variant price = ds->fieldByName(kPrice).value();
-        // A row priced 0.00 is not kept: it is never written at all.
-        if (price.isNull() || price.toInt64() == 0) continue;
+        // A row priced 0.00 is dropped as a stored list drops it (an empty price is kept): here it is
+        // never written at all.
+        if (!price.isNull() && price.toInt64() == 0) continue;
         exec(QStringLiteral(" insert into ADD_SERVICES(ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
                             "values (:ID, :ID_SERVICE, :NAME, :OBJ, :DATA, :PRICE)"),
              objectId, false,
@@ -411,7 +412,7 @@ AddServices::Snapshot AddServices::snapshot() {
         saved.keptRows.push_back({.id = ds->fieldByName(QStringLiteral("ID")).asInteger(),
                                   .serviceId = ds->fieldByName(QStringLiteral("ID_SERVICE")).asInteger(),
                                   .name = ds->fieldByName(QStringLiteral("NAME")).asString(),
-                                  .price = ds->fieldByName(kPrice).value().toInt64()});
+                                  .price = ds->fieldByName(kPrice).value()});
     }
     if (saved.recNo > 0) ds->setRecNo(saved.recNo);
     return saved;

@@ -105,7 +105,7 @@ public:
         int id = 0;
         int serviceId = 0;
         QString name;
-        qint64 price = 0;
+        core::Variant price = 0;  // hundredths; empty when the user emptied it
     };
     struct Snapshot {
         int objectId = -1;
