@@ -39,6 +39,20 @@ QString num(int value) {
     return QString::number(value);
 }
 
+// The dataset's after-post handler silenced while the list changes its own rows in memory: the owner
+// hears of such a change once, from the caller, if at all.
+class QuietPosts {
+public:
+    explicit QuietPosts(data::Dataset& rows) : rows_(rows), saved_(std::exchange(rows.afterPost, nullptr)) {}
+    ~QuietPosts() { rows_.afterPost = std::move(saved_); }
+    QuietPosts(const QuietPosts&) = delete;
+    QuietPosts& operator=(const QuietPosts&) = delete;
+
+private:
+    data::Dataset& rows_;
+    data::Dataset::Event saved_;
+};
+
 QString eventFilter(quint8 event) {
     return QStringLiteral(" ID_SERVICE in (select ID from DIR_ADD_SERVICES DA where DA.ID_EVENT=") +
            num(event) + u')';
@@ -53,8 +67,11 @@ AddServices::AddServices() : UpdQueryWrapper(static_cast<fb::Transaction*>(nullp
     init();
 }
 
-AddServices::AddServices(quint8 event, int objectId, DateTime date, fb::Transaction* transaction)
-    : UpdQueryWrapper(transaction) {
+AddServices::AddServices(quint8 event, int objectId, DateTime date, fb::Transaction* transaction,
+                         NewRows newRows)
+    : UpdQueryWrapper(transaction),
+      // Rows kept in memory are written in the owner's transaction: without one there is none to wait for.
+      newRows_(transaction ? newRows : NewRows::Stored) {
     eventName_ = scGetServiceName(event);
     eventCode_ = scGetServiceCode(event);
     event_ = event;
@@ -63,8 +80,9 @@ AddServices::AddServices(quint8 event, int objectId, DateTime date, fb::Transact
     init();
 
     fb::Query* q = getQuery();
-    q->setCachedUpdates(false);
-    if (objectId_ == -1) insertActiveServices();
+    // Kept rows are changes the query holds and never applies: the save writes them itself.
+    q->setCachedUpdates(keepsRows());
+    if (objectId_ == -1 && !keepsRows()) insertActiveServices();
     setSql(
         QStringLiteral(" select a.ID, a.ID_SERVICE, a.NAME, a.ID_OBJ, a.DATA, a.PRICE from ADD_SERVICES a "
                        "left join DIR_ADD_SERVICES D on D.ID=a.ID_SERVICE where a.ID_OBJ= :ID_OBJ and "
@@ -95,6 +113,16 @@ AddServices::AddServices(quint8 event, int objectId, DateTime date, fb::Transact
         QStringLiteral(" select a.ID, a.ID_SERVICE, a.NAME, a.ID_OBJ, a.DATA, a.PRICE from ADD_SERVICES a "
                        "where a.ID = :ID"));
     open();
+    if (keepsRows()) {
+        insertActiveServices();
+        // Once the save's commit stands, the rows it wrote are the stored ones: the list lets its
+        // memory go and works as any list of a stored object.
+        commitHook_ = transaction->addCommitHook([this] {
+            if (objectId_ == -1) return;
+            getQuery()->close();
+            getQuery()->setCachedUpdates(false);
+        });
+    }
     interpretator_ = parameters_;
 }
 
@@ -105,6 +133,9 @@ void AddServices::init() {
 }
 
 AddServices::~AddServices() {
+    // A transaction already gone took its hooks with it (the query forgot it then).
+    if (fb::Transaction* t = commitHook_ ? getQuery()->transaction() : nullptr)
+        t->removeCommitHook(commitHook_);
     if (noObject_ || newObjectIds_.empty()) return;
     // A destructor cannot report: a failure here leaves the rows in the owner's transaction, which is
     // still open (rows under -1 are never committed) and undoes them when it rolls back.
@@ -128,6 +159,10 @@ void AddServices::insertActiveServices() {
         }
     }
     for (const auto& [service, name] : active) {
+        if (keepsRows()) {
+            appendKept({.serviceId = service, .name = name});
+            continue;
+        }
         const int id = udb::genId(QStringLiteral("GEN_ADD_SERVICES_ID"), getTransaction());
         exec(QStringLiteral(" insert into ADD_SERVICES(ID,ID_SERVICE,NAME,ID_OBJ,DATA,PRICE) values "
                             "(:ID, :ID_SERVICE, :NAME, :OBJ, :DATA, 0)"),
@@ -138,6 +173,59 @@ void AddServices::insertActiveServices() {
               {QStringLiteral("DATA"), date_.datePart()}});
         newObjectIds_.push_back(id);
     }
+}
+
+void AddServices::appendKept(const KeptRow& row) {
+    data::Dataset* ds = getDataSet();
+    const QuietPosts quiet(*ds);
+    ds->append();  // a new row draws its key from the generator
+    data::Field& id = ds->fieldByName(QStringLiteral("ID"));
+    if (row.id != 0) id.setValue(row.id);
+    ds->fieldByName(QStringLiteral("ID_SERVICE")).setValue(row.serviceId);
+    ds->fieldByName(QStringLiteral("NAME")).setValue(row.name);
+    ds->fieldByName(QStringLiteral("ID_OBJ")).setValue(-1);
+    ds->fieldByName(kPrice).setValue(row.price);
+    ds->fieldByName(QStringLiteral("DATA")).setValue(date_);
+    const int key = id.asInteger();
+    ds->post();
+    newObjectIds_.push_back(key);
+}
+
+void AddServices::writeKeptRows(int objectId) {
+    data::Dataset* ds = getDataSet();
+    if (!ds->active() || ds->isEmpty()) return;
+    const data::ControlsDisabled off(*ds);
+    const int recNo = ds->recNo();
+    for (ds->first(); !ds->eof(); ds->next()) {
+        const Variant price = ds->fieldByName(kPrice).value();
+        // A row priced 0.00 is dropped as a stored list drops it (an empty price is kept): here it is
+        // never written at all.
+        if (!price.isNull() && price.toInt64() == 0) continue;
+        exec(QStringLiteral(" insert into ADD_SERVICES(ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+                            "values (:ID, :ID_SERVICE, :NAME, :OBJ, :DATA, :PRICE)"),
+             objectId, false,
+             {{QStringLiteral("ID"), ds->fieldByName(QStringLiteral("ID")).value()},
+              {QStringLiteral("ID_SERVICE"), ds->fieldByName(QStringLiteral("ID_SERVICE")).value()},
+              {QStringLiteral("NAME"), ds->fieldByName(QStringLiteral("NAME")).value()},
+              {QStringLiteral("DATA"), date_},
+              {QStringLiteral("PRICE"), price}});
+    }
+    if (recNo > 0) ds->setRecNo(recNo);
+}
+
+void AddServices::redateKeptRows() {
+    data::Dataset* ds = getDataSet();
+    if (!ds->active() || ds->isEmpty()) return;
+    const QuietPosts quiet(*ds);
+    const data::ControlsDisabled off(*ds);
+    const int recNo = ds->recNo();
+    data::Field& data = ds->fieldByName(QStringLiteral("DATA"));
+    for (ds->first(); !ds->eof(); ds->next()) {
+        ds->edit();
+        data.setValue(date_);
+        ds->post();
+    }
+    if (recNo > 0) ds->setRecNo(recNo);
 }
 
 QString AddServices::ownRows(const QString& alias) const {
@@ -168,7 +256,12 @@ bool AddServices::open() {
     prepareSql();
     // A new object's list reads only the rows it made.
     fb::Query* q = getQuery();
-    if (objectId_ == -1) {
+    if (keepsRows()) {
+        // Kept rows are in no table: the statement reads none, and the rows the list holds go with
+        // the reopening.
+        q->setSql(q->sql() + QStringLiteral(" and 1=0"));
+        newObjectIds_.clear();
+    } else if (objectId_ == -1) {
         q->setSql(q->sql() + ownRows(QStringLiteral("a.")));
         bindOwnRows(*q);
     }
@@ -176,7 +269,7 @@ bool AddServices::open() {
     if (event_ != astALL) q->setParam(QStringLiteral("ID_EVENT"), static_cast<int>(event_));
     q->setParam(QStringLiteral("DATA"), date_);
     const bool active = IbDataSetWrapper::open();
-    if (objectId_ == -1) newObjectIds_ = udb::columnToVector(*q, QStringLiteral("ID"));
+    if (objectId_ == -1 && !keepsRows()) newObjectIds_ = udb::columnToVector(*q, QStringLiteral("ID"));
     enableGrid();
     return active;
 }
@@ -267,8 +360,11 @@ void AddServices::addService(int serviceId, const QString& name) {
         ds->cancel();
         throw;
     }
-    close();
-    open();
+    // A stored row is read back as the database has it; a kept one is the row just posted.
+    if (!keepsRows()) {
+        close();
+        open();
+    }
     ds->last();
     enableGrid();
     onChange();
@@ -294,6 +390,10 @@ void AddServices::setDate(DateTime date) {
     if (date == date_) return;
     date_ = date;
     if (!getDataSet()->active()) return;
+    if (keepsRows()) {
+        redateKeptRows();
+        return;
+    }
     exec(QStringLiteral(" update ADD_SERVICES A set A.DATA = :DATA where A.ID_OBJ = :OBJ and A.") +
              eventFilter(event_) + (objectId_ == -1 ? ownRows(QStringLiteral("A.")) : QString()),
          objectId_, objectId_ == -1, {{QStringLiteral("DATA"), date_}});
@@ -301,17 +401,45 @@ void AddServices::setDate(DateTime date) {
     open();
 }
 
+AddServices::Snapshot AddServices::snapshot() {
+    Snapshot saved{objectId_, newObjectIds_, date_, {}, 0};
+    data::Dataset* ds = getDataSet();
+    if (!keepsRows() || !ds->active()) return saved;
+    ds->checkBrowseMode();  // a price still being typed is the row's value, as the save would post it
+    const data::ControlsDisabled off(*ds);
+    saved.recNo = ds->recNo();
+    for (ds->first(); !ds->eof(); ds->next()) {
+        saved.keptRows.push_back({.id = ds->fieldByName(QStringLiteral("ID")).asInteger(),
+                                  .serviceId = ds->fieldByName(QStringLiteral("ID_SERVICE")).asInteger(),
+                                  .name = ds->fieldByName(QStringLiteral("NAME")).asString(),
+                                  .price = ds->fieldByName(kPrice).value()});
+    }
+    if (saved.recNo > 0) ds->setRecNo(saved.recNo);
+    return saved;
+}
+
 void AddServices::restore(const Snapshot& saved) {
     objectId_ = saved.objectId;
     newObjectIds_ = saved.newObjectIds;
     date_ = saved.date;
     close();
+    if (!keepsRows()) {
+        open();
+        return;
+    }
+    // The save may have read the rows afresh from what it wrote: they come back from the snapshot.
+    getQuery()->setCachedUpdates(true);
     open();
+    for (const KeptRow& row : saved.keptRows) appendKept(row);
+    if (saved.recNo > 0) getDataSet()->setRecNo(saved.recNo);
+    enableGrid();
+    if (gridEh_) updateFooter();
 }
 
 void AddServices::deleteServices(int objectId, bool onlyZero) {
     if (noObject_) return;
-    if (objectId == -1 && newObjectIds_.empty()) return;
+    // Kept rows are in no table; those of a list that stores them are its own ids.
+    if (objectId == -1 && (keepsRows() || newObjectIds_.empty())) return;
     exec(QStringLiteral(" delete from ADD_SERVICES A where A.ID_OBJ = :OBJ and A.") + eventFilter(event_) +
              (onlyZero ? QStringLiteral(" and A.PRICE=0") : QString()) +
              (objectId == -1 ? ownRows(QStringLiteral("A.")) : QString()),
@@ -322,24 +450,36 @@ void AddServices::save(int objectId, bool commit) {
     fb::Query* q = getQuery();
     if (!noObject_ && q->active()) {
         q->checkBrowseMode();
-        if (q->cachedUpdates() && q->updatesPending()) q->applyUpdates();
+        // The pending changes of kept rows are never applied: the rows are written below.
+        if (newRows_ != NewRows::Kept && q->cachedUpdates() && q->updatesPending()) q->applyUpdates();
     }
     // Prices that add up to 0 are still charges (+10.00 and -10.00 are two cash orders): only rows
     // priced 0.00 are dropped.
-    if (objectId != -1 && objectId != objectId_) {
-        exec(QStringLiteral(" update ADD_SERVICES set ID_OBJ = :NEW_OBJ where ID_OBJ = :OBJ and") +
-                 eventFilter(event_) + (objectId_ == -1 ? ownRows(QString()) : QString()),
-             objectId_, objectId_ == -1, {{QStringLiteral("NEW_OBJ"), objectId}});
-        objectId_ = objectId;
-        newObjectIds_.clear();
+    if (keepsRows()) {
+        // Written once, with their prices, date and object; a new object has no other rows to drop.
+        // The dataset still shows the rows as they were, for what the save computes from them next.
+        if (objectId != -1) {
+            writeKeptRows(objectId);
+            objectId_ = objectId;
+            newObjectIds_.clear();
+        }
+    } else {
+        if (objectId != -1 && objectId != objectId_) {
+            exec(QStringLiteral(" update ADD_SERVICES set ID_OBJ = :NEW_OBJ where ID_OBJ = :OBJ and") +
+                     eventFilter(event_) + (objectId_ == -1 ? ownRows(QString()) : QString()),
+                 objectId_, objectId_ == -1, {{QStringLiteral("NEW_OBJ"), objectId}});
+            objectId_ = objectId;
+            newObjectIds_.clear();
+        }
+        deleteServices(objectId_, true);
     }
-    deleteServices(objectId_, true);
     fb::Transaction* t = getTransaction();
     if (commit && t && t->inTransaction()) t->commit();
 }
 
 int AddServices::getTotal(bool fromRows) {
-    if (fromRows) return static_cast<int>(udb::sumField(*getDataSet(), kPrice));
+    // Kept rows all carry the list's date: those shown are those counted.
+    if (fromRows || keepsRows()) return static_cast<int>(udb::sumField(*getDataSet(), kPrice));
     if (objectId_ == -1 && newObjectIds_.empty()) return 0;
     ufb::AutoQuery q(
         QStringLiteral(

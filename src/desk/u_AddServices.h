@@ -9,7 +9,8 @@
 // Rows under object -1 (the object is not stored yet) belong to the list that made them: a list
 // reads, moves, re-dates and deletes only its own, so that a list of another dialog or workstation
 // never takes or drops them. They are written in the owner's transaction and are never committed
-// while under -1: the owner's save moves or drops them first.
+// while under -1: the owner's save moves or drops them first. A list may instead keep a new object's
+// rows in memory until the save, which writes each kept row once, with its price, date and object.
 
 #include <QStringList>
 #include <functional>
@@ -31,13 +32,19 @@ class DirAddServices;
 // Event 255: all events (no event filter).
 constexpr quint8 astALL = 255;
 
+// Where the rows of a new object (-1) live until the owner's save: stored under -1 as they change, or
+// kept in the list's memory and written by the save alone (every price change, re-dating and move of
+// a stored row is a write, a log row and a record version more).
+enum class NewRows { Stored, Kept };
+
 class AddServices : public ufb::UpdQueryWrapper, public ServicesList {
 public:
     // The list of the event's services of the object (-1: a new object) on the date (0: today), in
     // the transaction (null: the program database with a transaction of the list's own). A new
     // object gets the event's automatic services, priced 0 until the first repricing. An event other
     // than 0..4 and 255 raises.
-    AddServices(quint8 event, int objectId, core::DateTime date, fb::Transaction* transaction);
+    AddServices(quint8 event, int objectId, core::DateTime date, fb::Transaction* transaction,
+                NewRows newRows = NewRows::Stored);
     // A list without an object: the parameters and their descriptions only; it opens nothing and
     // deletes nothing (the directory tries formulas with one).
     AddServices();
@@ -67,8 +74,8 @@ public:
     void deleteService(int rowId = -1);
     // Moves the list's rows to the date; nothing for the date it has.
     void setDate(core::DateTime date);
-    // Stores the rows under the object: a new object's rows move to it; rows priced 0.00 are dropped,
-    // every other row is kept. Commits the transaction only when asked.
+    // Stores the rows under the object: a new object's rows move to it (kept rows are written to it);
+    // rows priced 0.00 are dropped, every other row is kept. Commits the transaction only when asked.
     void save(int objectId, bool commit) override;
     // The price total in hundredths: of the rows shown, or of the stored rows of the list's date.
     int getTotal(bool fromRows);
@@ -90,15 +97,24 @@ public:
     // Called after every change of the rows; a no-op until the owner sets it.
     std::function<void()> onChange = [] {};
 
-    // What a save changes in the list itself (its object, its own rows under -1, its date). A dialog
-    // whose save its transaction undid back to a savepoint puts the list back over the rows, which are
-    // again those of before the save, and reopens it.
+    // What a save changes in the list itself (its object, its own rows under -1, its date; kept rows
+    // with their values). A dialog whose save its transaction undid back to a savepoint puts the list
+    // back over the rows, which are again those of before the save, and reopens it; kept rows are put
+    // back from the snapshot, as the database holds none of them.
+    struct KeptRow {
+        int id = 0;
+        int serviceId = 0;
+        QString name;
+        core::Variant price = 0;  // hundredths; empty when the user emptied it
+    };
     struct Snapshot {
         int objectId = -1;
         std::vector<int> newObjectIds;
         core::DateTime date;
+        std::vector<KeptRow> keptRows;
+        int recNo = 0;
     };
-    Snapshot snapshot() const { return {objectId_, newObjectIds_, date_}; }
+    Snapshot snapshot();
     void restore(const Snapshot& saved);
 
 protected:
@@ -107,6 +123,14 @@ protected:
 private:
     void init();
     void insertActiveServices();
+    // The rows of the new object are in memory only (kept and not saved yet).
+    bool keepsRows() const { return newRows_ == NewRows::Kept && objectId_ == -1; }
+    // A kept row appended with its values; afterPost stays quiet while the list fills itself.
+    void appendKept(const KeptRow& row);
+    // Each kept row with a price written once under the object, with the list's date.
+    void writeKeptRows(int objectId);
+    // Every kept row takes the list's date.
+    void redateKeptRows();
     // " and <alias>ID in (...)" over the list's own rows, for statements on object -1: placeholders
     // (":OWN0", ...) that bindOwnRows fills, so the text depends on the number of rows, not their ids,
     // and the connection reuses it.
@@ -119,6 +143,9 @@ private:
               const std::vector<std::pair<QString, core::Variant>>& values = {});
     void enableGrid();
 
+    NewRows newRows_ = NewRows::Stored;
+    // The commit hook that lets kept rows go once the save wrote them (0: none).
+    int commitHook_ = 0;
     bool recalcEnabled_ = true;
     Common::ParametrMap parameters_;
     Common::Interpretator interpretator_;
@@ -134,8 +161,9 @@ private:
 
 class AddServicesCommon : public AddServices {
 public:
-    AddServicesCommon(quint8 event, int objectId, core::DateTime date, fb::Transaction* transaction)
-        : AddServices(event, objectId, date, transaction) {}
+    AddServicesCommon(quint8 event, int objectId, core::DateTime date, fb::Transaction* transaction,
+                      NewRows newRows = NewRows::Stored)
+        : AddServices(event, objectId, date, transaction, newRows) {}
     void setContrSum(const core::Variant& value, bool reprice);
     void setContrPrice(const core::Variant& value, bool reprice);
     void setPenaltyDays(const core::Variant& value, bool reprice);
@@ -156,8 +184,9 @@ public:
 
 class NewOperationService : public AddServicesCommon {
 public:
-    NewOperationService(quint8 event, int objectId, core::DateTime date, fb::Transaction* transaction)
-        : AddServicesCommon(event, objectId, date, transaction) {}
+    NewOperationService(quint8 event, int objectId, core::DateTime date, fb::Transaction* transaction,
+                        NewRows newRows = NewRows::Stored)
+        : AddServicesCommon(event, objectId, date, transaction, newRows) {}
     void setOpSum(const core::Variant& value, bool reprice);
     void setPenaltyDaysCur(const core::Variant& value, bool reprice);
 };

@@ -409,7 +409,8 @@ void OperationPayment::setServiceEvent(OperationKind kind, bool renew) {
     }
     if (!renew && services_ && services_->getEvent() == event) return;
     requireTransaction();
-    auto fresh = std::make_unique<NewOperationService>(event, opId_, opDate_, trn_.get());
+    // A new operation's rows wait in memory for the save, which writes each once, priced and owned.
+    auto fresh = std::make_unique<NewOperationService>(event, opId_, opDate_, trn_.get(), NewRows::Kept);
     const bool reprice = phase_ != EditorPhase::Loading && isNew();
     fresh->setOpSum(units(opSums_.getTotal()), reprice);
     fresh->setContrSum(units(contract_->getDepositInt(Contract::dDEPOSIT_SUM)), reprice);

@@ -464,6 +464,66 @@ TEST_F(OperationPaymentTest, MissingCheckpointsCommitWithThePaymentAndNowhereEls
     EXPECT_EQ(tableRows(restsSql), byThePayment);
 }
 
+// A new payment's services rows reach the database once each, written by the save with the price, date
+// and operation they are kept with: while the user types nothing is written (no row under -1, no log
+// row), a row priced 0.00 is never written, and a save undone back to its point leaves the rows and a
+// typed price for the next OK. The rows take the date the operation has when it is saved.
+TEST_F(OperationPaymentTest, EachServicesRowIsWrittenOnceByTheSave) {
+    newService(QStringLiteral("Оцінка"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true, 91);
+    newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 92);
+    newService(QStringLiteral("Безкоштовно"), astOP_PAY, QStringLiteral("0"), true, 94);
+    const int contract = newPaymentContract();
+    // The suite's database keeps the log rows of earlier tests: those of this one are the rows added.
+    const auto logged = [] {
+        return tableRows(QStringLiteral("select LOG_TYPE, LOG_INFO from LOG where LOG_TABLE = 'ADD_SERVICES' "
+                                        "order by LOG_INFO"))
+            .split(u';', Qt::SkipEmptyParts);
+    };
+    const QStringList loggedBefore = logged();
+
+    auto p = payment();
+    p->open(contract, -1, kDebtDay, nullptr);
+    p->setSum(100.00);
+    p->setSum(117.00);
+    // The rows follow the operation's date to the save.
+    const DateTime day = kDebtDay.addDays(1);
+    p->setDate(day);
+    data::Dataset& rows = p->services()->rows();
+    ASSERT_TRUE(rows.locate(QStringLiteral("NAME"), QStringLiteral("Довідка")));
+    rows.edit();
+    rows.fieldByName(QStringLiteral("PRICE")).setValue(750);
+    rows.post();
+    const QString shown = QStringLiteral("Оцінка:117 Довідка:750 Безкоштовно:0");
+    EXPECT_EQ(shownServices(*p->services()), shown);
+    EXPECT_EQ(p->services()->getTotal(false), 867) << "the footer's total";
+    EXPECT_EQ(p->operationTotal(), 11700 + 867);
+    const core::Variant underNew =
+        scalar(QStringLiteral("select count(*) as V from ADD_SERVICES where ID_OBJ = -1"), p->transaction());
+    EXPECT_EQ(underNew.toInt(), 0) << "nothing is written while the user types";
+    EXPECT_EQ(logged(), loggedBefore);
+
+    p->beforeReceipt = [] { throw core::Exception(QStringLiteral("injected")); };
+    EXPECT_EQ(errorText([&] { p->save(); }), QStringLiteral("injected"));
+    EXPECT_FALSE(p->isSaved());
+    EXPECT_EQ(shownServices(*p->services()), shown) << "the rows and the typed price stay";
+    EXPECT_EQ(logged(), loggedBefore);
+
+    p->beforeReceipt = [] {};
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+    const int op = p->savedOpId();
+    EXPECT_EQ(storedServices(op), QStringLiteral("Оцінка:117 Довідка:750"));
+    const QString onTheDay = QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and DATA = %2").arg(op);
+    EXPECT_EQ(count(onTheDay.arg(lit(day))), 2);
+    EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = -1")), 0);
+    // One log row per stored row, as the database logs a row added with its values.
+    QStringList added = logged();
+    for (const QString& row : loggedBefore) added.removeOne(row);
+    EXPECT_EQ(added.join(u';'), QStringLiteral("1,Услуга \"Довідка\", объект ID %1, цена 7.50;"
+                                               "1,Услуга \"Оцінка\", объект ID %1, цена 1.17")
+                                    .arg(op));
+    EXPECT_FALSE(rows.active()) << "the list lets its rows go with the commit, as a stored list does";
+}
+
 TEST_F(OperationPaymentTest, AStoredOperationIsNotChangedByAnAgent) {
     const int contract = newPaymentContract();
     const int last = newOperation(contract, {.date = kStart.addDays(10), .perc = 100});

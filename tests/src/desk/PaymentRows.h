@@ -126,7 +126,7 @@ inline void plantFaults() {
             "create trigger TEST_FAULT_OPS for PENALTY_OPERATIONS before insert or update position 90 as "
             "begin if (rdb$get_context('USER_SESSION', 'FAULT') = 'insert') then exception TEST_FAULT; end"),
         QStringLiteral(
-            "create trigger TEST_FAULT_SERV for ADD_SERVICES before update position 90 as "
+            "create trigger TEST_FAULT_SERV for ADD_SERVICES before insert or update position 90 as "
             "begin if (rdb$get_context('USER_SESSION', 'FAULT') = 'services') then exception TEST_FAULT; "
             "end"),
         QStringLiteral(
