@@ -530,25 +530,35 @@ void bindOtherRows(fb::Query& q, const ServiceKey& key, DateTime date, int branc
     q.setParam(QStringLiteral("BRANCH"), branch);
 }
 
-// What the other operations' rows of the day, event, sign and branch hold of a name: a row that spells it
-// exactly so, and a row of a spelling the database takes for the same name ("A" and "A ").
+// What the day's rows hold of a name: another operation's row of the event, sign and branch that spells
+// it exactly so, and any row of the day of a spelling the database takes for the same name ("A" and
+// "A "). Each look stops at its first row; the second needs no joins.
 struct NameOnRows {
     bool exact = false;
     bool alike = false;
 };
 NameOnRows nameElsewhere(const QString& name, const ServiceKey& key, DateTime date, int branch, int opId,
                          fb::Transaction* transaction) {
-    ufb::AutoQuery q(QStringLiteral("select max(iif(char_length(A.NAME) = :LENGTH, 1, 0)) as EXACT, "
-                                    "max(iif(char_length(A.NAME) <> :LENGTH, 1, 0)) as ALIKE") +
-                         otherOperationRows(key.second) + QStringLiteral(" and A.NAME = :NAME"),
+    NameOnRows on;
+    {
+        ufb::AutoQuery q(QStringLiteral("select first 1 A.ID") + otherOperationRows(key.second) +
+                             QStringLiteral(" and A.NAME = :NAME and char_length(A.NAME) = :LENGTH"),
+                         transaction);
+        bindOtherRows(*q.get(), key, date, branch, opId);
+        q->setParam(QStringLiteral("NAME"), name);
+        q->setParam(QStringLiteral("LENGTH"), static_cast<int>(name.size()));
+        q->open();
+        on.exact = !q->eof();
+    }
+    ufb::AutoQuery q(QStringLiteral("select first 1 A.ID from ADD_SERVICES A where A.DATA = :DATE_FOR and "
+                                    "A.NAME = :NAME and char_length(A.NAME) <> :LENGTH"),
                      transaction);
-    bindOtherRows(*q.get(), key, date, branch, opId);
+    q->setParam(QStringLiteral("DATE_FOR"), date);
     q->setParam(QStringLiteral("NAME"), name);
     q->setParam(QStringLiteral("LENGTH"), static_cast<int>(name.size()));
     q->open();
-    const data::Field& exact = q->fieldByName(QStringLiteral("EXACT"));
-    const data::Field& alike = q->fieldByName(QStringLiteral("ALIKE"));
-    return {!exact.isNull() && exact.asInteger() == 1, !alike.isNull() && alike.asInteger() == 1};
+    on.alike = !q->eof();
+    return on;
 }
 
 // Two spellings the database takes for one name: which of them its distinct list shows depends on the
