@@ -1,6 +1,7 @@
 // A payment stored with the cash layer (TPenaltyOperations::insertOperation, committed, the day's
 // automatic orders regenerated) under the summary and the detailed method, against a bare insert of the
-// same operation row and its commit. 1,000 contracts; the day already holds 100 payments. Also the first
+// same operation row and its commit. 1,000 contracts; the day already holds 100 payments, and each
+// payment, those of the day and the measured one, carries its two formula services. Also the first
 // payment of a day (the day's marker or registers made).
 #include <benchmark/benchmark.h>
 
@@ -42,9 +43,10 @@ void BM_InsertOperation(benchmark::State& state) {
     if (method == 0) WarrantCalculationManager::setCalculationMethod(9);
     TPenaltyOperations operations(TolvMain::getZarvelDb(), nullptr);
     int contract = kDayPayments;
+    PaymentServices services(payment(1, busyDay(method)));
     for (auto _ : state) {
         TPenaltyOperationInfo op = payment(contract % kContracts + 1, busyDay(method));
-        operations.insertOperation(op, nullptr);
+        operations.insertOperation(op, &services);
         state.PauseTiming();
         undo(op.getValue(TPenaltyOperationInfo::oOP_ID).toInt());
         ++contract;
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
     BenchDatabase db;
     installWarrantCalculation();
     generate(db.db());
+    addFormulaServices();
     fillDay(1);
     fillDay(2);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,12 +2,12 @@
 // loaded, the sum split, the operation saved with two formula services and its cash orders, and
 // committed (no documents, the register off). Against a bare insert and commit of the same row, on the
 // same database. The data is the cash-order benchmark's: 1,000 contracts, the day already holding 100
-// payments. Every other contract (the even ones) holds an earlier payment whose rests no calculation
-// has stored yet, as the previous payment on a contract leaves it: a payment on those meets the work an
-// existing contract brings. The database writes every commit through to the disk, as an installation's
-// does, so that the wall times compare what a cashier waits for; TOLV_BENCH_FORCED_WRITES=0 runs it on
-// a database kept as the tests keep theirs, where the times are the program's own work. The floor under
-// a payment is measured beside it: the same rows written by plain statements in one transaction.
+// payments, each with its formula services. Every other contract (the even ones) holds an earlier payment
+// whose rests no calculation has stored yet, as the previous payment on a contract leaves it: a payment on
+// those meets the work an existing contract brings. The database writes every commit through to the disk, as
+// an installation's does, so that the wall times compare what a cashier waits for; TOLV_BENCH_FORCED_WRITES=0
+// runs it on a database kept as the tests keep theirs, where the times are the program's own work. The floor
+// under a payment is measured beside it: the same rows written by plain statements in one transaction.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "U_LoggedUser.h"
+#include "WarrantcalculationSteps.h"
 #include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
 #include "bench/support/CashDay.h"
@@ -48,7 +49,6 @@ DateTime earlierDay() {
 // The payment's rows go again outside the timing, and the earlier payment's rests are forgotten again:
 // every round meets the same day and contracts as the previous payment left them.
 void undoPayment(int opId) {
-    udb::execSql(QStringLiteral("delete from ADD_SERVICES where ID_OBJ = %1").arg(opId));
     undo(opId);
     udb::execSql(
         QStringLiteral("update PENALTY_OPERATIONS set OP_REST_BASE = NULL, OP_REST_PERC = NULL, "
@@ -196,8 +196,17 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
               std::pair<const std::function<void()>, const char*>{inserts, "insert"},
               std::pair<const std::function<void()>, const char*>{floors, "floor"}}) {
             const double before = pagesWritten();
+            const qint64 days = cashcalc::wholeDayReads();
+            const qint64 services = cashcalc::wholeDayServicesReads();
             side();
             state.counters[std::string("pages_per_") + name] = (pagesWritten() - before) / kPerRound;
+            if (std::string(name) == "payment") {
+                // How often a payment still computed the day's orders, or its services orders, whole.
+                state.counters["whole_days_per_payment"] =
+                    static_cast<double>(cashcalc::wholeDayReads() - days) / kPerRound;
+                state.counters["whole_services_per_payment"] =
+                    static_cast<double>(cashcalc::wholeDayServicesReads() - services) / kPerRound;
+            }
             takeAway();
         }
         for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
@@ -235,14 +244,9 @@ int main(int argc, char** argv) {
     installWarrantCalculation();
     installServicesFactory();
     generate(db.db());
+    addFormulaServices();
     fillDay(kMethod);
     for (int contract = 2; contract <= kContracts; contract += 2) bareInsert(contract, earlierDay());
-    for (const auto& [name, formula] : {std::pair{"Оцінка", "OP_SUM*0.01"}, std::pair{"Довідка", "5"}}) {
-        udb::execSql(
-            QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, "
-                           "ARTICLE_NUM) values (gen_id(GEN_DIR_ADD_SERVICES_ID, 1), '%1', 1, '%2', 1, 91)")
-                .arg(QString::fromUtf8(name), QString::fromLatin1(formula)));
-    }
     {
         ufb::AutoQuery q(
             QStringLiteral("select ID, FORMULA from DIR_ADD_SERVICES where ID_EVENT = 1 and IS_ACTIVE = 1 "

@@ -1,6 +1,7 @@
 #pragma once
 // The data of the payment benchmarks: 1,000 contracts, and a busy day of 100 payments under each cash-order
-// method, made the way the tests make their database; a payment row and its removal after a round.
+// method, each with the two formula services a payment carries, made the way the tests make their
+// database; a payment row and its removal after a round.
 
 #include <QByteArray>
 #include <QProcess>
@@ -16,9 +17,11 @@
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "platform/core/DateTime.h"
+#include "platform/data/MemTable.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "tests/support/TestDatabase.h"
+#include "u_ContractHooks.h"
 #include "u_filials.h"
 
 namespace cashday {
@@ -108,13 +111,73 @@ inline TPenaltyOperationInfo payment(int contract, DateTime date) {
     return op;
 }
 
-// 100 payments on the method's day, with their orders.
+// The two formula services of a payment (event 1): a share of the principal and a fixed fee. Made
+// before the day is filled.
+inline void addFormulaServices() {
+    for (const auto& [name, formula] : {std::pair{"Оцінка", "OP_SUM*0.01"}, std::pair{"Довідка", "5"}}) {
+        udb::execSql(
+            QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, "
+                           "ARTICLE_NUM) values (gen_id(GEN_DIR_ADD_SERVICES_ID, 1), '%1', 1, '%2', 1, 91)")
+                .arg(QString::fromUtf8(name), QString::fromLatin1(formula)));
+    }
+}
+
+// The services a payment of the benchmark carries, priced as their formulas price them, stored under
+// the operation when it is saved (the way the payment dialog's list stores its rows).
+class PaymentServices : public ServicesList {
+public:
+    explicit PaymentServices(const TPenaltyOperationInfo& op)
+        : date_(op.getValue(TPenaltyOperationInfo::oOP_DATE).toDateTime()) {
+        rows_.addField(QStringLiteral("ID_SERVICE"), data::DataType::Integer);
+        rows_.addField(QStringLiteral("NAME"), data::DataType::String, 255);
+        rows_.addField(QStringLiteral("PRICE"), data::DataType::Integer);
+        rows_.open();
+        ufb::AutoQuery q(
+            QStringLiteral("select ID, NAME, FORMULA from DIR_ADD_SERVICES where ID_EVENT = 1 and "
+                           "IS_ACTIVE = 1 order by ID"),
+            nullptr);
+        q->open();
+        const qint64 principal = op.getValue(TPenaltyOperationInfo::oOP_SUM).toInt64();
+        for (; !q->eof(); q->next()) {
+            const bool share = q->fieldByName(QStringLiteral("FORMULA")).asString().startsWith(u"OP_SUM");
+            rows_.append();
+            rows_.fieldByName(QStringLiteral("ID_SERVICE"))
+                .setValue(q->fieldByName(QStringLiteral("ID")).value());
+            rows_.fieldByName(QStringLiteral("NAME"))
+                .setValue(q->fieldByName(QStringLiteral("NAME")).value());
+            rows_.fieldByName(QStringLiteral("PRICE"))
+                .setValue(share ? static_cast<int>(principal / 100) : 500);
+            rows_.post();
+        }
+    }
+    quint8 getEvent() const override { return astOP_PAY; }
+    void save(int objectId, bool) override {
+        for (rows_.first(); !rows_.eof(); rows_.next()) {
+            udb::execSql(
+                QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+                               "values (gen_id(GEN_ADD_SERVICES_ID, 1), %1, %2, %3, %4, %5)")
+                    .arg(rows_.fieldByName(QStringLiteral("ID_SERVICE")).asInteger())
+                    .arg(udb::var2DbVar(rows_.fieldByName(QStringLiteral("NAME")).asString()))
+                    .arg(objectId)
+                    .arg(udb::var2DbVar(date_))
+                    .arg(rows_.fieldByName(QStringLiteral("PRICE")).asInteger()));
+        }
+    }
+    data::Dataset& rows() override { return rows_; }
+
+private:
+    DateTime date_;
+    data::MemTable rows_;
+};
+
+// 100 payments on the method's day, each with its services, and their orders.
 inline void fillDay(int method) {
     WarrantCalculationManager::setCalculationMethod(method);
     TPenaltyOperations operations(TolvMain::getZarvelDb(), nullptr);
     for (int i = 1; i <= kDayPayments; ++i) {
         TPenaltyOperationInfo op = payment(i, busyDay(method));
-        operations.insertOperation(op, nullptr);
+        PaymentServices services(op);
+        operations.insertOperation(op, &services);
     }
 }
 
@@ -123,6 +186,7 @@ inline void fillDay(int method) {
 inline void undo(int opId) {
     TPenaltyOperationInfo op(opId, true);
     const DateTime day = op.getValue(TPenaltyOperationInfo::oOP_DATE).toDateTime();
+    udb::execSql(QStringLiteral("delete from ADD_SERVICES where ID_OBJ = %1").arg(opId));
     udb::execSql(QStringLiteral("delete from WARRANTES where ID_OPERATION = %1").arg(opId));
     udb::execSql(QStringLiteral("delete from PENALTY_OPERATIONS where OP_ID = %1").arg(opId));
     if (WarrantCalculationManager::getDayCalculationMethod(day, -1) != 1) return;

@@ -187,20 +187,9 @@ void DayOrders::loadOrInit(WarrantInfo& order, int templateId, std::optional<int
 }
 
 std::set<int> DayOrders::serviceEvents() {
+    // Some of the day's orders would tell only some of its events.
+    if (templates_) throw core::Exception(QStringLiteral("The day's orders were not all read"));
     std::set<int> events;
-    if (templates_) {
-        // The orders read are some of the day's: the events come from all of them, without their texts.
-        ufb::AutoQuery q(QStringLiteral("select distinct ID_SERVICE_EVENT as E from WARRANTES where W_DATE = "
-                                        ":W_DATE and ID_FILIAL = :ID_FILIAL and ID_DIR_WARRANTES is not null "
-                                        "and ID_SERVICE_EVENT is not null"),
-                         transaction_);
-        q->setParam(QStringLiteral("W_DATE"), date_);
-        q->setParam(QStringLiteral("ID_FILIAL"), branchId_);
-        q->open();
-        for (data::Field& event = q->fieldByName(QStringLiteral("E")); !q->eof(); q->next())
-            events.insert(event.asInteger());
-        return events;
-    }
     data::Field& event = rows_->fieldByName(QStringLiteral("ID_SERVICE_EVENT"));
     for (rows_->first(); !rows_->eof(); rows_->next()) {
         if (!event.isNull()) events.insert(event.asInteger());

@@ -106,9 +106,10 @@ public:
     // do not matter.
     void recalc(core::DateTime date, TPenaltyContractInfo& contract, const QString& code,
                 TPenaltyOperationInfo* operation, ServicesList* services, const QString& text) override;
-    // Only the categories the new operation's shares count in are rewritten, from their stored orders
-    // and the operation, and the services orders; the day ends as recalc would leave it. Whatever the
-    // stored orders do not tell for certain is computed from every row of the day instead.
+    // Only the categories the new operation's shares count in and the services orders its own services
+    // rows count in are rewritten, from their stored orders and the operation; the day ends as recalc
+    // would leave it. Whatever the stored orders do not tell for certain is computed from every row of
+    // the day instead.
     void recalcInserted(core::DateTime date, TPenaltyContractInfo& contract, const QString& code,
                         TPenaltyOperationInfo& operation, ServicesList* services) override;
 
@@ -119,7 +120,7 @@ private:
     int lockedMarker(core::DateTime date, int branch, fb::Transaction* transaction, int seen = -1);
     // False when the stored orders cannot tell the new ones: nothing is written then.
     bool addOperation(core::DateTime date, int branch, TPenaltyContractInfo& contract,
-                      TPenaltyOperationInfo& operation, ServicesList* services, fb::Transaction* transaction);
+                      TPenaltyOperationInfo& operation, fb::Transaction* transaction);
 };
 
 // Method 2: one order per movement, in the registers of its day, type and pledge type.

@@ -72,7 +72,7 @@ public:
     // WarrantInfo::loadOrInitForDay without a statement. A template the orders were not read for
     // raises: its order would be taken for a missing one.
     void loadOrInit(WarrantInfo& order, int templateId, std::optional<int> serviceEvent);
-    // The services events the day's orders are for (all of the day's orders, whatever was read).
+    // The services events the day's orders are for; only when every order of the day was read.
     std::set<int> serviceEvents();
 
 private:
@@ -86,6 +86,9 @@ private:
 // How many times this process computed a summary day from every row of the day (a new operation
 // whose orders the stored ones tell does not).
 qint64 wholeDayReads();
+// How many times this process read a summary day's services orders from every services row of the day
+// (a new operation whose services orders the stored ones tell does not).
+qint64 wholeDayServicesReads();
 
 // Stores a regenerated order: a new one with an amount takes the next number of the branch's counter
 // (receipt or expense by W_TYPE) at that moment, and only then, so two workstations never store one

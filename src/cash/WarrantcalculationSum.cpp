@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -137,6 +138,7 @@ void append(QString& list, Last& last, const Last& current, QStringView separato
 }
 
 std::atomic<qint64> wholeDays{0};
+std::atomic<qint64> wholeDayServices{0};
 
 // The amounts and contract numbers of every category, from one read of the day's rows ordered by
 // number: each row is counted in the sums and lists it belongs to. Each list is distinct and in the
@@ -224,11 +226,19 @@ private:
 // event: a contract for events 0 and 3, an operation for 1, 2 and 4 (the two kinds of ids coincide).
 class DayServices {
 public:
-    DayServices(DateTime date, int branch, fb::Transaction* transaction)
+    // With only: the rows of that event and sign alone (true: the receipts), whose part is then the same
+    // as the whole day's.
+    DayServices(DateTime date, int branch, fb::Transaction* transaction,
+                std::optional<std::pair<int, bool>> only = std::nullopt)
         : date_(date), branch_(branch), transaction_(transaction) {
+        if (!only) ++wholeDayServices;
+        const QString part = !only ? QString()
+                                   : QStringLiteral(" and DAS.ID_EVENT = %1 and A.PRICE %2 0")
+                                         .arg(only->first)
+                                         .arg(only->second ? QStringLiteral(">") : QStringLiteral("<"));
         ufb::AutoQuery q(QStringLiteral("select DAS.ID_EVENT as E, A.ID, A.NAME, A.PRICE, PC.FILIAL_ID as F, "
                                         "PC.CONTRACT_NUM as C_NUM") +
-                             kRows + QStringLiteral(" order by 6"),
+                             kRows + part + QStringLiteral(" order by 6"),
                          transaction);
         q->setParam(QStringLiteral("DATE_FOR"), date);
         q->open();
@@ -394,14 +404,16 @@ int compareStored(const QString& a, const QString& b) {
     return 0;
 }
 
-// The contract numbers a category's stored text lists after the template's subject and a blank; none
-// when the text is not one the regeneration would have written with this template.
-std::optional<QStringList> listedNumbers(const QString& stored, const QString& subject) {
+// The contract numbers a stored text lists after the template's subject and a blank, between the
+// separators (a category's "; ", a services order's ","); none when the text is not one the
+// regeneration would have written with this template.
+std::optional<QStringList> listedNumbers(const QString& stored, const QString& subject,
+                                         const QString& separator = QStringLiteral("; ")) {
     const QString prefix = subject + u' ';
     if (!stored.startsWith(prefix)) return std::nullopt;
     const QString list = stored.mid(prefix.size());
     if (list.isEmpty()) return QStringList();
-    QStringList numbers = list.split(QStringLiteral("; "));
+    QStringList numbers = list.split(separator);
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         if (numbers[i].isEmpty()) return std::nullopt;
         if (i > 0 && compareStored(numbers[i - 1], numbers[i]) >= 0) return std::nullopt;
@@ -435,24 +447,25 @@ int listedElsewhere(const Category& c, const QStringList& numbers, DateTime date
     return q->fieldByName(QStringLiteral("V")).asInteger();
 }
 
-// The category's list with the number in its place. The stored list's own separators could stand
-// inside a number too: the number goes in only between two neighbours that are whole numbers of the
-// category, else the answer is none.
-std::optional<QStringList> withNumber(QStringList numbers, const QString& number, const Category& c,
-                                      DateTime date, int branch, int opId, fb::Transaction* transaction) {
+// How many of the numbers (distinct) a list names through a row of the day other than the operation.
+using ListedElsewhere = std::function<int(const QStringList& numbers)>;
+
+// The list with the number in its place. The stored list's own separators could stand inside a number
+// too: the number goes in only between two neighbours that are whole numbers of the list, else the
+// answer is none.
+std::optional<QStringList> withNumber(QStringList numbers, const QString& number,
+                                      const ListedElsewhere& elsewhere) {
     qsizetype at = 0;
     while (at < numbers.size() && compareStored(numbers[at], number) < 0) ++at;
     if (at < numbers.size() && compareStored(numbers[at], number) == 0) {
         // Listed already, through another row of the day.
-        if (listedElsewhere(c, {numbers[at]}, date, branch, opId, transaction) != 1) return std::nullopt;
+        if (elsewhere({numbers[at]}) != 1) return std::nullopt;
         return numbers;
     }
     QStringList neighbours;
     if (at > 0) neighbours << numbers[at - 1];
     if (at < numbers.size()) neighbours << numbers[at];
-    if (!neighbours.isEmpty() &&
-        listedElsewhere(c, neighbours, date, branch, opId, transaction) != neighbours.size())
-        return std::nullopt;
+    if (!neighbours.isEmpty() && elsewhere(neighbours) != neighbours.size()) return std::nullopt;
     numbers.insert(at, number);
     return numbers;
 }
@@ -462,10 +475,201 @@ qint64 share(const TPenaltyOperationInfo& operation, const Category& c) {
     return value.isEmpty() ? 0 : value.toInt64();
 }
 
+// ---- one operation's services added -----------------------------------------------------------------
+
+// The services rows of the day of one event and sign that belong to the branch through an operation
+// other than the given one (:E, :DATE_FOR, :OP_ID, :BRANCH).
+QString otherOperationRows(bool receipts) {
+    return QStringLiteral(
+               " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE join "
+               "PENALTY_OPERATIONS PO on PO.OP_ID = A.ID_OBJ join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = "
+               "PO.DEPOSIT_ID where A.DATA = :DATE_FOR and DAS.ID_EVENT = :E and A.ID_OBJ <> :OP_ID and "
+               "PC.FILIAL_ID = :BRANCH and A.PRICE ") +
+           (receipts ? QStringLiteral("> 0") : QStringLiteral("< 0"));
+}
+
+// What one operation's services rows add to the services order of one event and sign: the sum of their
+// prices (below 0 for those paid out) and the distinct spellings of their names.
+struct AddedServices {
+    qint64 sum = 0;
+    std::set<QString> names;
+};
+using ServiceKey = std::pair<int, bool>;  // the event, and true for the receipts
+
+// The operation's own services rows of the day by event and sign (an id of ID_OBJ is an operation's only
+// under the events of an operation); rows priced 0 count in no order. None when a row has no name.
+std::optional<std::map<ServiceKey, AddedServices>> servicesOf(int opId, DateTime date,
+                                                              fb::Transaction* transaction) {
+    ufb::AutoQuery q(QStringLiteral("select DAS.ID_EVENT as E, A.NAME, A.PRICE from ADD_SERVICES A join "
+                                    "DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE where A.ID_OBJ = :OP_ID "
+                                    "and A.DATA = :DATE_FOR and DAS.ID_EVENT in (1, 2, 4)"),
+                     transaction);
+    q->setParam(QStringLiteral("OP_ID"), opId);
+    q->setParam(QStringLiteral("DATE_FOR"), date);
+    q->open();
+    data::Field& event = q->fieldByName(QStringLiteral("E"));
+    data::Field& name = q->fieldByName(QStringLiteral("NAME"));
+    data::Field& price = q->fieldByName(QStringLiteral("PRICE"));
+    std::map<ServiceKey, AddedServices> added;
+    for (; !q->eof(); q->next()) {
+        const qint64 value = price.isNull() ? 0 : price.value().toInt64();
+        if (value == 0) continue;
+        if (name.isNull()) return std::nullopt;
+        AddedServices& part = added[{event.asInteger(), value > 0}];
+        part.sum += value;
+        part.names.insert(name.asString());
+    }
+    return added;
+}
+
+// Binds the parameters every statement over the other operations' services rows names.
+void bindOtherRows(fb::Query& q, const ServiceKey& key, DateTime date, int branch, int opId) {
+    q.setParam(QStringLiteral("E"), key.first);
+    q.setParam(QStringLiteral("DATE_FOR"), date);
+    q.setParam(QStringLiteral("OP_ID"), opId);
+    q.setParam(QStringLiteral("BRANCH"), branch);
+}
+
+// What the day's rows hold of a name: another operation's row of the event, sign and branch that spells
+// it exactly so, and any row of the day of a spelling the database takes for the same name ("A" and
+// "A "). Each look stops at its first row; the second needs no joins.
+struct NameOnRows {
+    bool exact = false;
+    bool alike = false;
+};
+NameOnRows nameElsewhere(const QString& name, const ServiceKey& key, DateTime date, int branch, int opId,
+                         fb::Transaction* transaction) {
+    NameOnRows on;
+    {
+        ufb::AutoQuery q(QStringLiteral("select first 1 A.ID") + otherOperationRows(key.second) +
+                             QStringLiteral(" and A.NAME = :NAME and char_length(A.NAME) = :LENGTH"),
+                         transaction);
+        bindOtherRows(*q.get(), key, date, branch, opId);
+        q->setParam(QStringLiteral("NAME"), name);
+        q->setParam(QStringLiteral("LENGTH"), static_cast<int>(name.size()));
+        q->open();
+        on.exact = !q->eof();
+    }
+    ufb::AutoQuery q(QStringLiteral("select first 1 A.ID from ADD_SERVICES A where A.DATA = :DATE_FOR and "
+                                    "A.NAME = :NAME and char_length(A.NAME) <> :LENGTH"),
+                     transaction);
+    q->setParam(QStringLiteral("DATE_FOR"), date);
+    q->setParam(QStringLiteral("NAME"), name);
+    q->setParam(QStringLiteral("LENGTH"), static_cast<int>(name.size()));
+    q->open();
+    on.alike = !q->eof();
+    return on;
+}
+
+// Two spellings the database takes for one name: which of them its distinct list shows depends on the
+// order it meets the rows in.
+bool alikeSpellings(const std::set<QString>& names) {
+    std::set<QString> trimmed;
+    for (const QString& name : names) {
+        qsizetype n = name.size();
+        while (n > 0 && name[n - 1] == u' ') --n;
+        if (!trimmed.insert(name.left(n)).second) return true;
+    }
+    return false;
+}
+
+// How many of the numbers (distinct) belong to contracts of the branch that the services order lists
+// through another operation's row. Found by the number, as for the categories.
+int serviceNumbersElsewhere(const QStringList& numbers, const ServiceKey& key, DateTime date, int branch,
+                            int opId, fb::Transaction* transaction) {
+    ufb::AutoQuery q(
+        QStringLiteral("select count(distinct PC.CONTRACT_NUM) as V from PENALTY_CONTRACTS PC where "
+                       "PC.FILIAL_ID = :BRANCH and PC.CONTRACT_NUM in (:X1, :X2) and exists (select 1 from "
+                       "PENALTY_OPERATIONS PO join ADD_SERVICES A on A.ID_OBJ = PO.OP_ID join "
+                       "DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE where PO.DEPOSIT_ID = PC.CONTRACT_ID "
+                       "and PO.OP_ID <> :OP_ID and A.DATA = :DATE_FOR and DAS.ID_EVENT = :E and A.PRICE ") +
+            (key.second ? QStringLiteral("> 0") : QStringLiteral("< 0")) +
+            QStringLiteral(") PLAN (PC INDEX (IDX_PENALTY_CONTRACTS_NUM))"),
+        transaction);
+    bindOtherRows(*q.get(), key, date, branch, opId);
+    q->setParam(QStringLiteral("X1"), numbers.front());
+    q->setParam(QStringLiteral("X2"), numbers.back());
+    q->open();
+    return q->fieldByName(QStringLiteral("V")).asInteger();
+}
+
+// One services order as the new operation leaves it.
+struct ServiceChange {
+    const cashcalc::Template* t;
+    int event;
+    qint64 amount;
+    QString subject;
+    QString foundation;
+};
+
+// The services orders the operation's own services rows change, from their stored orders: the amount
+// grows by the rows' prices and the contract's number goes into its place in the subject. The names stay
+// when every spelling the operation brings is on another row of the order already; otherwise they are
+// read again from the rows of that event and sign alone. A stored order whose texts are not the
+// regeneration's, a number the list could not place for certain, or spellings the database takes for one
+// name: none, and the day is computed whole.
+std::optional<std::vector<ServiceChange>> serviceChanges(const QString& number, int opId, DateTime date,
+                                                         int branch, cashcalc::Templates& templates,
+                                                         cashcalc::DayOrders& dayOrders,
+                                                         fb::Transaction* transaction) {
+    const std::optional<std::map<ServiceKey, AddedServices>> added = servicesOf(opId, date, transaction);
+    if (!added) return std::nullopt;
+    std::vector<ServiceChange> changes;
+    if (added->empty()) return changes;
+    if (number.contains(u',')) return std::nullopt;
+    for (const auto& [key, part] : *added) {
+        if (alikeSpellings(part.names)) return std::nullopt;
+        const auto& [event, receipts] = key;
+        const cashcalc::Template& t =
+            templates.get(receipts ? QStringLiteral("RECEIPT_SERVICE") : QStringLiteral("EXPENSE_SERVICE"));
+        const QString namesPrefix = t.foundation + QStringLiteral(": ");
+        WarrantInfo stored;
+        dayOrders.loadOrInit(stored, t.id, event);
+        qint64 amount = 0;
+        QStringList numbers;
+        QString foundation;
+        bool newName = true;
+        if (stored.GetField(WarrantInfo::wID).toInt() != -1) {
+            amount = stored.GetField(WarrantInfo::wW_SUM).toInt64();
+            if (amount <= 0) return std::nullopt;
+            const std::optional<QStringList> listed = listedNumbers(
+                stored.GetField(WarrantInfo::wOPERATION_SUBJECT).toText(), t.subject, QStringLiteral(","));
+            if (!listed || listed->isEmpty()) return std::nullopt;
+            numbers = *listed;
+            foundation = stored.GetField(WarrantInfo::wFOUNDATION).toText();
+            if (!foundation.startsWith(namesPrefix)) return std::nullopt;
+            const QStringList names = foundation.mid(namesPrefix.size()).split(QStringLiteral("; "));
+            newName = false;
+            for (const QString& name : part.names) {
+                const NameOnRows on = nameElsewhere(name, key, date, branch, opId, transaction);
+                if (on.alike) return std::nullopt;
+                // A spelling the stored names do not show is not one the rows hold.
+                if (on.exact && !names.contains(name.toLower())) return std::nullopt;
+                newName = newName || !on.exact;
+            }
+        }
+        if (newName) {
+            const DayServices rows(date, branch, transaction, key);
+            foundation = namesPrefix + rows.names(event, receipts).toLower();
+        }
+        const std::optional<QStringList> now = withNumber(numbers, number, [&](const QStringList& listed) {
+            return serviceNumbersElsewhere(listed, key, date, branch, opId, transaction);
+        });
+        if (!now) return std::nullopt;
+        changes.push_back({&t, event, amount + (receipts ? part.sum : -part.sum),
+                           t.subject + u' ' + now->join(u','), foundation});
+    }
+    return changes;
+}
+
 }  // namespace
 
 qint64 cashcalc::wholeDayReads() {
     return wholeDays.load();
+}
+
+qint64 cashcalc::wholeDayServicesReads() {
+    return wholeDayServices.load();
 }
 
 WarrantCalculationSum::~WarrantCalculationSum() = default;
@@ -486,7 +690,7 @@ void WarrantCalculationSum::recalcInserted(DateTime date, TPenaltyContractInfo& 
     const int branch = filial.isEmpty() ? 0 : filial.toInt();
     ufb::UnitOfWork work(getTransaction(), database());
     if (FilialsDir::scIsFilialImported(branch, work.get())) return;
-    if (!addOperation(date, branch, contract, operation, services, work.get()))
+    if (!addOperation(date, branch, contract, operation, work.get()))
         regenerate(date, branch, services, work.get());
     work.commit();
 }
@@ -540,10 +744,10 @@ void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* 
 // contract's number in its place; a category it does not count in is as stored. The closed lists do
 // not change: the contract is not closed that day. A day without a marker, a loan order not stored
 // (a loan of 0 lists its contract all the same), texts another template wrote, a number the lists
-// could not place for certain: the whole day is computed instead.
+// could not place for certain: the whole day is computed instead. The services orders change as
+// serviceChanges tells, under the same terms.
 bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyContractInfo& contract,
-                                         TPenaltyOperationInfo& operation, ServicesList* services,
-                                         fb::Transaction* transaction) {
+                                         TPenaltyOperationInfo& operation, fb::Transaction* transaction) {
     using Info = TPenaltyContractInfo;
     const Variant numberValue = contract.getContractValue(Info::cCONTRACT_NUM);
     const QString number = numberValue.isEmpty() ? QString() : numberValue.toText();
@@ -600,8 +804,9 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
         } else if (c.source == Source::OperationsAndNewContracts) {
             return false;
         }
-        const std::optional<QStringList> now =
-            withNumber(numbers, number, c, date, branch, opId, transaction);
+        const std::optional<QStringList> now = withNumber(numbers, number, [&](const QStringList& listed) {
+            return listedElsewhere(c, listed, date, branch, opId, transaction);
+        });
         if (!now) return false;
         const QString subject = t.subject + u' ' + now->join(QStringLiteral("; "));
         const QString addition = !c.closedList      ? subject
@@ -609,15 +814,26 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
                                                     : t.subject + u' ' + closed;
         changes.push_back({&t, amount + (c.payout ? -value : value), subject, addition});
     }
+    const std::optional<std::vector<ServiceChange>> serviceOrders =
+        serviceChanges(number, opId, date, branch, templates, dayOrders, transaction);
+    if (!serviceOrders) return false;
     for (const Change& change : changes) {
         WarrantInfo order;
         storeDayOrder(order, *change.t, date, branch, marker, change.amount, change.subject,
                       change.t->foundation, change.addition, dayOrders);
         cashcalc::storeOrder(order, branch, transaction);
     }
-    storeServiceOrders(date, branch, marker, services, templates, dayOrders, transaction);
+    for (const ServiceChange& change : *serviceOrders) {
+        WarrantInfo order;
+        storeDayOrder(order, *change.t, date, branch, marker, change.amount, change.subject,
+                      change.foundation, change.subject, dayOrders, change.event);
+        order.SetField(WarrantInfo::wID_SERVICE_EVENT, change.event);
+        cashcalc::storeOrder(order, branch, transaction);
+    }
     // An order stored with an amount keeps the day from being empty: no need to look.
-    if (std::none_of(changes.begin(), changes.end(), [](const Change& c) { return c.amount != 0; }))
+    if (std::none_of(changes.begin(), changes.end(), [](const Change& c) { return c.amount != 0; }) &&
+        std::none_of(serviceOrders->begin(), serviceOrders->end(),
+                     [](const ServiceChange& c) { return c.amount != 0; }))
         dropEmptyDay(date, branch, transaction);
     return true;
 }

@@ -1,4 +1,5 @@
-// A payment's regeneration failing at each write in turn, and two workstations regenerating one day.
+// A payment's regeneration failing at each write in turn, and two workstations regenerating one day or
+// paying on one day.
 #include <gtest/gtest.h>
 
 #include "CashCalc.h"
@@ -102,7 +103,7 @@ TEST_F(WarrantCalculationFaultTest, AFailingWriteLeavesOrdersAndRegistersAsTheyW
             Op pay = operationRecord(day, c, 20000, 300, 1500, 100);
             pay.setTransaction(t.get());
             StoredServices services(astOP_PAY, -1, day, t.get());
-            services.add(QStringLiteral("Пакування"), 400);
+            services.add(QStringLiteral("Пакування"), 450);
             services.add(QStringLiteral("Знижка"), -150);
             failAt(write);
             QString error;
@@ -187,6 +188,83 @@ TEST_F(WarrantCalculationFaultTest, TwoWorkstationsRegeneratingOneDay) {
                       .toInt(),
                   0);
     }
+}
+
+// Two workstations paying with services on one summary day, each rewriting only the orders its payment
+// changes: the second waits for the first's day and gives up whole; once the first is committed it adds
+// its payment and services to the orders the first left, as the day's rows make them.
+TEST_F(WarrantCalculationFaultTest, TwoWorkstationsPayingWithServicesOnOneSummaryDay) {
+    fb::Database other(testDb().path());
+    other.open();
+    cashcalc::setDayLockWait(300);
+    setMethod(1);
+    const int branch = newBranch(99, QStringLiteral("Два платежі"), false);
+    setCounters(branch, 1, 1);
+    const int client = newClient(QStringLiteral("Клієнт"));
+    std::vector<int> contracts;
+    for (const char* number : {"8.24.1", "8.24.2", "8.24.3"}) {
+        contracts.push_back(newContract(Contract{.clientId = client,
+                                                 .date = d24(1, 12),
+                                                 .number = QString::fromLatin1(number),
+                                                 .filialId = branch}));
+    }
+    const DateTime day = d24(6, 12);
+    const auto work = [&](fb::Database* db, int c, const QString& service, int price) {
+        auto t = udb::createTransaction(db);
+        t->start();
+        try {
+            Op op(newPayment(c, day, 10000, 0, 0, 0, t.get()), false);
+            op.Select(t.get());
+            addServiceRow(astOP_PAY, op.getValue(Op::oOP_ID).toInt(), day, service, price, t.get());
+            StoredServices list(astOP_PAY, op.getValue(Op::oOP_ID).toInt(), day, t.get());
+            TPenaltyContractInfo contract(c, t.get());
+            WarrantCalculationManager::scCreate(day, branch, t.get())
+                ->recalcInserted(day, contract, QStringLiteral("RECEIPT_DEPOSIT"), op, &list);
+        } catch (...) {
+            t->rollback();
+            throw;
+        }
+        return t;
+    };
+    const auto servicesOrder = [&] {
+        return scalar(
+                   QStringLiteral("select W_SUM || '|' || OPERATION_SUBJECT || '|' || FOUNDATION as V from "
+                                  "WARRANTES where ID_FILIAL = %1 and ID_SERVICE_EVENT = 1")
+                       .arg(branch))
+            .toText();
+    };
+    work(TolvMain::getZarvelDb(), contracts[0], QStringLiteral("Оцінка"), 100)->commit();
+    auto first = work(TolvMain::getZarvelDb(), contracts[1], QStringLiteral("Оцінка"), 200);
+    std::unique_ptr<fb::Transaction> second;
+    const QString error =
+        errorText([&] { second = work(&other, contracts[2], QStringLiteral("Пакування"), 450); });
+    EXPECT_TRUE(error.contains(QStringLiteral("пересчитывает другое рабочее место"))) << error.toStdString();
+    first->commit();
+    // The second's payment and services went with its transaction.
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) as V from ADD_SERVICES where DATA = '2024-12-06'")).toInt(),
+        2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
+                         .arg(contracts[2]))
+                  .toInt(),
+              0);
+    const qint64 wholeDays = cashcalc::wholeDayReads();
+    const qint64 wholeServices = cashcalc::wholeDayServicesReads();
+    second = work(&other, contracts[2], QStringLiteral("Пакування"), 450);
+    second->commit();
+    EXPECT_EQ(cashcalc::wholeDayReads(), wholeDays);
+    EXPECT_EQ(cashcalc::wholeDayServicesReads(), wholeServices);
+    const QString stored = servicesOrder();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("750|"))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral(" 8.24.1,8.24.2,8.24.3|"))) << stored.toStdString();
+    EXPECT_TRUE(stored.endsWith(QStringLiteral(": оцінка; пакування"))) << stored.toStdString();
+    // The same as the day's computation from scratch.
+    udb::execSql(
+        QStringLiteral("delete from WARRANTES where ID_FILIAL = %1 and ID_SERVICE_EVENT = 1").arg(branch));
+    TPenaltyContractInfo contract(contracts[0], nullptr);
+    WarrantCalculationManager::scCreate(day, branch, nullptr)
+        ->recalc(day, contract, QStringLiteral("RECEIPT_DEPOSIT"), nullptr, nullptr, QString());
+    EXPECT_EQ(servicesOrder(), stored);
 }
 
 }  // namespace

@@ -456,7 +456,9 @@ TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
 // rewriting only the orders it changes), closings, sales, manual orders, deleted operations and loans made
 // that day, in random order. After each step the day equals its computation from scratch, row for row.
 // The contract numbers sort in ways a plain comparison of letters would not (Cyrillic, case, length);
-// one of the other branch holds the lists' own separator.
+// one of the other branch holds the lists' own separator. Operations and loans carry services, received
+// and paid out, whose names the database tells apart where letters alone would not (case, a trailing
+// blank), now and then one new to the day.
 TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFromScratch) {
     RandomSteps random(20241201);
     const int steps = random.steps;
@@ -491,9 +493,24 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
     for (const QString& number : {QStringLiteral("1; 2"), QStringLiteral("1"), QStringLiteral("2")})
         open.push_back(newContract(number, day.addDays(-5), other));
     int made = 0;
+    // Mostly the names every payment carries; now and then one the database tells apart from them where
+    // letters alone would not, or one new to the day.
     const QStringList names = {QStringLiteral("Оцінка"), QStringLiteral("Пакування")};
+    const QStringList odd = {QStringLiteral("оцінка"), QStringLiteral("Оцінка "), QStringLiteral("Знижка")};
     const auto fillServices = [&](StoredServices& list) {
-        for (int n = pick(3); n > 0; --n) list.add(names[pick(2)], (pick(5) - 1) * 250);
+        for (int n = pick(3); n > 0; --n) {
+            const int which = pick(20);
+            const QString name = which < 14   ? names[which % 2]
+                                 : which < 17 ? odd[which - 14]
+                                              : QStringLiteral("Послуга %1").arg(pick(3));
+            list.add(name, (pick(5) - 1) * 250);
+        }
+    };
+    const auto hasServices = [](StoredServices& list) {
+        data::Dataset& rows = list.rows();
+        for (rows.first(); !rows.eof(); rows.next())
+            if (rows.fieldByName(QStringLiteral("PRICE")).asInteger() != 0) return true;
+        return false;
     };
     const auto branchOf = [](int c) {
         return scalar(QStringLiteral("select FILIAL_ID as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
@@ -502,6 +519,8 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
     };
     int inserted = 0;
     int partial = 0;
+    int withServices = 0;
+    int servicesPartial = 0;
 
     for (int step = 0; step < steps; ++step) {
         if (open.empty()) break;
@@ -522,10 +541,15 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
                 StoredServices list(increase ? astOP_INC : astOP_PAY, -1, day, nullptr);
                 fillServices(list);
                 const qint64 before = cashcalc::wholeDayReads();
+                const qint64 servicesBefore = cashcalc::wholeDayServicesReads();
                 operations.insertOperation(op, &list);
                 if (branchOf(c) == branch) {
                     ++inserted;
                     if (cashcalc::wholeDayReads() == before) ++partial;
+                    if (hasServices(list)) {
+                        ++withServices;
+                        if (cashcalc::wholeDayServicesReads() == servicesBefore) ++servicesPartial;
+                    }
                 }
                 break;
             }
@@ -576,10 +600,15 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
                 operations.deleteOperation(op, nullptr);
                 break;
             }
-            default: {  // a loan made that day
+            default: {  // a loan made that day, with its services
                 what = "loan";
                 const int b = pick(4) == 0 ? other : branch;
-                open.push_back(newContract(QStringLiteral("Н.%1").arg(++made), day, b));
+                Info info(nullptr);
+                setLoan(info, client, QStringLiteral("Н.%1").arg(++made), day, b, 10000 * (1 + pick(9)), 1);
+                StoredServices list(astCONTRACT, -1, day, nullptr);
+                fillServices(list);
+                info.save(nullptr, true, &list);
+                open.push_back(info.getContractValue(Info::cCONTRACT_ID).toInt());
                 break;
             }
         }
@@ -589,8 +618,10 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
         if (branchOf(c) != branch && branchOf(c) != other) ADD_FAILURE() << where;
         if (HasFailure()) break;
     }
-    // Most operations rewrote their orders without computing the day again.
+    // Most operations rewrote their orders without computing the day again, their services orders
+    // included.
     EXPECT_GT(partial, inserted / 2) << partial << " of " << inserted;
+    EXPECT_GT(servicesPartial, withServices / 2) << servicesPartial << " of " << withServices;
 }
 
 }  // namespace
