@@ -1,6 +1,7 @@
 #include "PenaltyContracts.h"
 
 #include <cmath>
+#include <memory>
 
 #include "PenaltyOperations.h"
 #include "TClients.h"
@@ -12,7 +13,9 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Query.h"
 #include "u_PercCalc.h"
+#include "u_PreparedReads.h"
 #include "u_contractSubjects.h"
 
 namespace TolvLogic {
@@ -57,7 +60,24 @@ TPenaltyContractInfo::TPenaltyContractInfo(int contractId, fb::Transaction* tran
       import_(QStringLiteral("CONTRACT_IMPORT"), transaction),
       transaction_(transaction) {
     for (ufb::TDBRecord* record : {&contract_, &deposit_, &import_}) record->SetKey(kContractId, contractId);
-    load();
+    if (!transaction) {
+        load();
+        return;
+    }
+    // Every payment loads its contract twice: the three selections stay prepared for the next one.
+    const auto select = [&](const char* table) {
+        auto use = std::make_unique<PreparedReads::Use>(
+            QStringLiteral("select * from ") + QString::fromLatin1(table) +
+                QStringLiteral(" where CONTRACT_ID = :CONTRACT_ID"),
+            transaction);
+        (*use)->setParam(QStringLiteral("CONTRACT_ID"), contractId);
+        (*use)->open();
+        return use;
+    };
+    const auto head = select("PENALTY_CONTRACTS");
+    const auto terms = select("PENALTY_DEPOSITS");
+    const auto import = select("CONTRACT_IMPORT");
+    load(**head, **terms, **import);
 }
 
 TPenaltyContractInfo::~TPenaltyContractInfo() = default;

@@ -18,6 +18,7 @@
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
+#include "u_PreparedReads.h"
 
 namespace TolvLogic {
 
@@ -30,55 +31,6 @@ namespace {
 // period of every contract: the contract's own index is the short way.
 const QString kByContract =
     QStringLiteral(" PLAN SORT (PENALTY_OPERATIONS INDEX (IDX_PENALTY_OPERATIONS_RUN))");
-
-// The statements every uncached calculation runs, prepared once per connection: preparing costs more
-// than running them. Between uses a query rests on a transaction that is never started, since leaving
-// its transaction would unprepare it.
-class PreparedReads {
-public:
-    // The query of the text on the transaction, ready for its parameters; back at rest on release.
-    class Use {
-    public:
-        Use(const QString& sql, fb::Transaction* transaction) : query_(instance().query(sql)) {
-            query_.setTransaction(transaction);
-        }
-        ~Use() {
-            query_.close();
-            query_.setTransaction(instance().anchor_.get());
-        }
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-        fb::Query* operator->() const { return &query_; }
-        fb::Query& operator*() const { return query_; }
-
-    private:
-        fb::Query& query_;
-    };
-
-private:
-    static PreparedReads& instance() {
-        static PreparedReads reads;
-        return reads;
-    }
-
-    fb::Query& query(const QString& sql) {
-        fb::Database* db = TolvMain::getZarvelDb();
-        if (!anchor_ || anchor_->defaultDatabase() != db) {
-            // Another connection: the queries go before the transaction they rest on.
-            queries_.clear();
-            anchor_ = udb::createTransaction(db);
-        }
-        std::unique_ptr<fb::Query>& q = queries_[sql];
-        if (!q) {
-            q = std::make_unique<fb::Query>(anchor_.get());
-            q->setSql(sql);
-        }
-        return *q;
-    }
-
-    std::unique_ptr<fb::Transaction> anchor_;
-    std::map<QString, std::unique_ptr<fb::Query>> queries_;
-};
 
 // Reached only from the user-interface thread, like every other cache of the program.
 std::map<PercCalc::CacheIdent, DebtSums>& debtCache() {
@@ -218,6 +170,19 @@ void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& curr
         // A checkpoint is a shortcut: the figures stand without it, and the next run writes it.
         if (!isTransientWriteFailure(e)) throw;
     }
+}
+
+DateTime PercCalcOperations::scLastOpDate(int depositId, int exceptId) {
+    // Asked by every save before its writes: one prepared row instead of the whole history.
+    PreparedReads::Use q(QStringLiteral("select max(OP_DATE) as LAST_DATE from PENALTY_OPERATIONS where "
+                                        "DEPOSIT_ID = :DEPOSIT_ID and OP_ID <> :EXCEPT_ID PLAN "
+                                        "(PENALTY_OPERATIONS INDEX (IDX_PENALTY_OPERATIONS_RUN))"),
+                         TolvMain::getZarvelDb()->lookupTransaction());
+    q->setParam(QStringLiteral("DEPOSIT_ID"), depositId);
+    q->setParam(QStringLiteral("EXCEPT_ID"), exceptId);
+    q->open();
+    const data::Field& last = q->fieldByName(QStringLiteral("LAST_DATE"));
+    return last.isNull() ? DateTime() : last.asDateTime().datePart();
 }
 
 void PercCalcOperations::scClearOperationDebts(int depositId, fb::Transaction* transaction) {

@@ -86,6 +86,10 @@ public:
     // only costs the shortcut; a row that is gone raises "exception.DB".
     void updateOperationDebt(std::size_t row, const OpItem& currDebt) override;
 
+    // The latest OP_DATE of the deposit's operations but the excepted one (-1: none excepted), as the
+    // last row of the second constructor has it; the zero date without rows.
+    static core::DateTime scLastOpDate(int depositId, int exceptId);
+
     // Drops the checkpoints of a contract (-1: of all contracts) and its cached debts; in the given
     // transaction without committing it, or in one of its own that commits.
     static void scClearOperationDebts(int depositId, fb::Transaction* transaction = nullptr);

@@ -568,7 +568,7 @@ void OperationPayment::validate() const {
     if (contractDate.dayNumber() != 0 && opDate_ < contractDate.datePart())
         throw F(F::fDate, texts("beforeContract"));
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
-    const DateTime last = PercCalcOperations(contractId, opId_).getLastOpDate();
+    const DateTime last = PercCalcOperations::scLastOpDate(contractId, opId_);
     if (!forcedEdit() && last.dayNumber() != 0 && opDate_ < last.datePart()) {
         throw F(F::fDate, texts("IDS_18"));
     }
