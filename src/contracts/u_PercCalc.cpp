@@ -17,6 +17,7 @@
 #include "platform/core/Formats.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "u_PreparedReads.h"
 
@@ -153,22 +154,29 @@ void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& curr
         if (!percmath::fitsStored(rest)) return;
     if (!given_ && !writer_) writer_ = udb::createTransaction(TolvMain::getZarvelDb());
     fb::Transaction* transaction = given_ ? given_ : writer_.get();
-    TPenaltyOperationInfo record(rows_.at(row).opId, false);
-    if (record.Select(transaction) == 0) {
+    // One statement, kept prepared by the connection: the rests of a row the run found without them.
+    fb::Statement update(transaction);
+    update.setSql(
+        QStringLiteral("update PENALTY_OPERATIONS set OP_REST_BASE = :REST_BASE, OP_REST_PERC = "
+                       ":REST_PERC, OP_REST_PENALTY = :REST_PENALTY, OP_REST_STORAGE = :REST_STORAGE "
+                       "where OP_ID = :OP_ID"));
+    update.setParam(QStringLiteral("REST_BASE"), currDebt.base);
+    update.setParam(QStringLiteral("REST_PERC"), int(currDebt.perc.sum));
+    update.setParam(QStringLiteral("REST_PENALTY"), int(currDebt.penalty.sum));
+    update.setParam(QStringLiteral("REST_STORAGE"), int(currDebt.storage.sum));
+    update.setParam(QStringLiteral("OP_ID"), rows_.at(row).opId);
+    try {
+        update.execute();
+    } catch (const fb::Error& e) {
+        // A checkpoint is a shortcut: the figures stand without it, and the next run writes it.
+        if (!isTransientWriteFailure(e)) throw;
+        return;
+    }
+    if (update.rowsAffected() == 0) {
         throw core::Exception(
             KVLibTranslator::instance().translate(QStringLiteral("exception.DB"), QString()) +
             QStringLiteral(" \n\nInfo:  fn: PercCalcOperations::updateOperationDebt(const "
                            "OpItem& currDebt), src/contracts/u_PercCalc.cpp:466"));
-    }
-    record.setValue(TPenaltyOperationInfo::oOP_REST_BASE, currDebt.base);
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PERC, int(currDebt.perc.sum));
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PENALTY, int(currDebt.penalty.sum));
-    record.setValue(TPenaltyOperationInfo::oOP_REST_STORAGE, int(currDebt.storage.sum));
-    try {
-        record.Update(transaction, true);
-    } catch (const fb::Error& e) {
-        // A checkpoint is a shortcut: the figures stand without it, and the next run writes it.
-        if (!isTransientWriteFailure(e)) throw;
     }
 }
 
