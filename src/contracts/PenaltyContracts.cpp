@@ -46,6 +46,27 @@ Variant ask(const QString& sql, const QString& field,
     return q->fieldByName(field).value();
 }
 
+// The prepared selection of one of the contract's rows by its key.
+QString rowSelection(const char* table) {
+    return QStringLiteral("select * from ") + QString::fromLatin1(table) +
+           QStringLiteral(" where CONTRACT_ID = :CONTRACT_ID");
+}
+
+// Whether the selection's current row holds the record's value in each of its columns, of the same kind
+// and value, as a record compares the row it read.
+bool holdsRow(const ufb::TDBRecord& record, data::Dataset& row) {
+    if (!row.active() || row.eof()) return false;
+    const std::map<QString, Variant>& values = record.values();
+    for (int i = 0; i < row.fieldCount(); ++i) {
+        const data::Field* field = row.field(i);
+        const auto held = values.find(field->fieldName().toUpper());
+        if (held == values.end()) return false;
+        const Variant stored = field->value();
+        if (held->second.type() != stored.type() || !(held->second == stored)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TPenaltyContractInfo::TPenaltyContractInfo(fb::Transaction* transaction)
@@ -66,10 +87,7 @@ TPenaltyContractInfo::TPenaltyContractInfo(int contractId, fb::Transaction* tran
     }
     // Every payment loads its contract twice: the three selections stay prepared for the next one.
     const auto select = [&](const char* table) {
-        auto use = std::make_unique<PreparedReads::Use>(
-            QStringLiteral("select * from ") + QString::fromLatin1(table) +
-                QStringLiteral(" where CONTRACT_ID = :CONTRACT_ID"),
-            transaction);
+        auto use = std::make_unique<PreparedReads::Use>(rowSelection(table), transaction);
         (*use)->setParam(QStringLiteral("CONTRACT_ID"), contractId);
         (*use)->open();
         return use;
@@ -153,6 +171,17 @@ int TPenaltyContractInfo::load(data::Dataset& head, data::Dataset& terms, data::
 
 bool TPenaltyContractInfo::storedAsLoaded(fb::Transaction* transaction) const {
     return contract_.storedAsRead(transaction) && deposit_.storedAsRead(transaction);
+}
+
+bool TPenaltyContractInfo::storedAsHeld(fb::Transaction* transaction) const {
+    const Variant id = contract_.GetField(kContractId);
+    const auto holds = [&](const ufb::TDBRecord& record, const char* table) {
+        PreparedReads::Use row(rowSelection(table), transaction);
+        row->setParam(kContractId, id);
+        row->open();
+        return holdsRow(record, *row);
+    };
+    return holds(contract_, "PENALTY_CONTRACTS") && holds(deposit_, "PENALTY_DEPOSITS");
 }
 
 void TPenaltyContractInfo::rememberStored() {

@@ -123,6 +123,10 @@ public:
     // Whether the stored head and terms rows still hold what was loaded (read in the transaction,
     // which should hold the row's lock); a contract never loaded: true.
     bool storedAsLoaded(fb::Transaction* transaction) const;
+    // Whether the stored head and terms rows hold every value this contract holds, read in the
+    // transaction (which should hold the row's lock) by the selections its loading keeps prepared: a
+    // save re-checks the contract it computed from without loading it again.
+    bool storedAsHeld(fb::Transaction* transaction) const;
     // After a committed save: the values held are what is stored now.
     void rememberStored();
 

@@ -640,14 +640,18 @@ void OperationPayment::leave() {
 std::unique_ptr<Contract> OperationPayment::checkContractUnchanged() {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     lockContractRow(*trn_, contractId, texts("contractChanged"));
-    auto stored = std::make_unique<Contract>(contractId, trn_.get());
+    // The rows the split was computed from serve as they are while they stand unchanged; only a contract
+    // changed since the opening is loaded again.
+    std::unique_ptr<Contract> stored;
+    if (!contract_->storedAsHeld(trn_.get())) stored = std::make_unique<Contract>(contractId, trn_.get());
+    const Contract& current = stored ? *stored : *contract_;
     PercCalc::scClearCache(contractId);
-    PercCalc calc(stored.get(), operation_.get());
+    PercCalc calc(&current, operation_.get());
     // The rows it reads stand still under the lock: what it finds missing commits with the payment.
     calc.storeCheckpoints(PercCalc::Checkpoints::InTransaction, trn_.get());
     const DebtSums now = calc.getDebt(opDate_, false, false);
     const auto same = [&](int column) {
-        const Variant a = stored->getContractValue(column);
+        const Variant a = current.getContractValue(column);
         const Variant b = contract_->getContractValue(column);
         return a.isEmpty() == b.isEmpty() && (a.isEmpty() || a == b);
     };
@@ -668,7 +672,8 @@ void OperationPayment::reloadContract() {
 
 OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue) {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
-    const std::unique_ptr<Contract> locked = checkContractUnchanged();
+    const std::unique_ptr<Contract> reloaded = checkContractUnchanged();
+    Contract* locked = reloaded ? reloaded.get() : contract_.get();
     operation_->setValue(Op::oDEPOSIT_ID, contractId);
     operation_->setValue(Op::oOP_SUM, opSums_.base);
     operation_->setValue(Op::oOP_STORAGE_SUM, opSums_.storage);
@@ -682,7 +687,7 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
 
     if (isNew()) {
         operation_->setValue(Op::oOP_ID, Variant::null());
-        operations_->insertOperation(*operation_, services_.get(), locked.get());
+        operations_->insertOperation(*operation_, services_.get(), locked);
     } else {
         operation_->setValue(Op::oOP_ID, opId_);
         operations_->updateOperation(*operation_, services_.get());
