@@ -55,6 +55,22 @@ bool isTransientWriteFailure(const fb::Error& e) {
            e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(concurrentTransaction);
 }
 
+// The checkpoints a run that stores none finds missing, noted for a later confirmation of the run.
+class MissingCheckpoints : public CheckpointSink {
+public:
+    explicit MissingCheckpoints(std::vector<PercCalc::MissingCheckpoint>& into) : into_(into) {}
+    void updateOperationDebt(std::size_t row, const OpItem& currDebt) override {
+        into_.push_back({.row = row,
+                         .base = currDebt.base,
+                         .perc = currDebt.perc.sum,
+                         .penalty = currDebt.penalty.sum,
+                         .storage = currDebt.storage.sum});
+    }
+
+private:
+    std::vector<PercCalc::MissingCheckpoint>& into_;
+};
+
 }  // namespace
 
 // ---- DebtSums -------------------------------------------------------------------------------------
@@ -354,8 +370,8 @@ void PercCalc::calcPeriod(const DebtTerms& terms, int to, bool ignoreState, RunR
     scPlanRun(terms, toSale ? &*toSale : nullptr, to, ignoreState, tailDays, request);
 }
 
-std::vector<OpItem>& PercCalc::calc(const utl::DateUtl::DateInterval& interval, bool onlyEvents,
-                                    bool ignoreState) {
+RunRequest PercCalc::planRequest(const utl::DateUtl::DateInterval& interval, bool onlyEvents,
+                                 bool ignoreState) {
     RunRequest request;
     request.from = interval.begin.dayNumber();
     request.to = interval.end.dayNumber();
@@ -370,16 +386,56 @@ std::vector<OpItem>& PercCalc::calc(const utl::DateUtl::DateInterval& interval, 
     request.onlyEvents = onlyEvents;
     request.skipAhead = skipAhead_;
     request.startAtCheckpoint = startAtCheckpoint_;
+    return request;
+}
 
+std::vector<OpItem>& PercCalc::calc(const utl::DateUtl::DateInterval& interval, bool onlyEvents,
+                                    bool ignoreState) {
+    RunRequest request = planRequest(interval, onlyEvents, ignoreState);
     PercCalcOperations operations(contractId_, DateTime(request.begin), DateTime(request.end));
     request.unseenMarksFrom = operations.unseenMarksFrom();
     if (checkpoints_ == Checkpoints::InTransaction) operations.writeIn(checkpointTransaction_);
     const DollarRates rates = scLoadRates(terms_, reads());
     endReads();
-    PercCalcState state(terms_, &rates, operations.rows(), request,
-                        checkpoints_ == Checkpoints::NotStored ? nullptr : &operations);
+    lastRun_.reset();
+    std::vector<MissingCheckpoint> missing;
+    MissingCheckpoints recorded(missing);
+    PercCalcState state(
+        terms_, &rates, operations.rows(), request,
+        checkpoints_ == Checkpoints::NotStored ? static_cast<CheckpointSink*>(&recorded) : &operations);
     state.run(items_);
+    // A run that read nothing but the contract's rows and its operations, kept for a later confirmation.
+    if (checkpoints_ == Checkpoints::NotStored && !terms_.isUsdExchange && terms_.state != csSALED &&
+        terms_.state != csONSALE)
+        lastRun_ = LastRun{.request = request, .rows = operations.rows(), .missing = std::move(missing)};
     return items_;
+}
+
+std::optional<DebtSums> PercCalc::confirmLastRun(DateTime date, fb::Transaction* transaction) {
+    if (!lastRun_ || !lastRun_->debt || lastRun_->date != date.dayNumber() || lastRun_->ignoreState)
+        return std::nullopt;
+    // The request as getDebt makes it.
+    const bool savedSkip = std::exchange(skipAhead_, true);
+    const bool savedStart = std::exchange(startAtCheckpoint_, true);
+    const auto restore = qScopeGuard([&] {
+        skipAhead_ = savedSkip;
+        startAtCheckpoint_ = savedStart;
+    });
+    RunRequest request = planRequest(utl::DateUtl::DateInterval(DateTime(0.0), date), false, false);
+    PercCalcOperations operations(contractId_, DateTime(request.begin), DateTime(request.end));
+    request.unseenMarksFrom = operations.unseenMarksFrom();
+    if (!(request == lastRun_->request) || !(operations.rows() == lastRun_->rows)) return std::nullopt;
+    // The same request over the same rows is the same run: it would store these.
+    operations.writeIn(transaction);
+    for (const MissingCheckpoint& m : lastRun_->missing) {
+        OpItem rests;
+        rests.base = m.base;
+        rests.perc.sum = m.perc;
+        rests.penalty.sum = m.penalty;
+        rests.storage.sum = m.storage;
+        operations.updateOperationDebt(m.row, rests);
+    }
+    return lastRun_->debt;
 }
 
 DebtSums PercCalc::getDebt(DateTime date, bool ignoreState, bool useCache) {
@@ -401,7 +457,13 @@ DebtSums PercCalc::getDebt(DateTime date, bool ignoreState, bool useCache) {
         calc(utl::DateUtl::DateInterval(DateTime(0.0), date), false, ignoreState);
     }
     if (date.dayNumber() < terms_.contractDate) return DebtSums();
-    return cache[key] = scDebtOf(terms_, items_, date.dayNumber());
+    const DebtSums debt = scDebtOf(terms_, items_, date.dayNumber());
+    if (lastRun_) {
+        lastRun_->debt = debt;
+        lastRun_->date = date.dayNumber();
+        lastRun_->ignoreState = ignoreState;
+    }
+    return cache[key] = debt;
 }
 
 DebtSums PercCalc::scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& items, int date) {

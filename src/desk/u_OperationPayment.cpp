@@ -696,10 +696,16 @@ std::unique_ptr<Contract> OperationPayment::checkContractUnchanged() {
     if (!contract_->storedAsHeld(trn_.get())) stored = std::make_unique<Contract>(contractId, trn_.get());
     const Contract& current = stored ? *stored : *contract_;
     PercCalc::scClearCache(contractId);
-    PercCalc calc(&current, operation_.get());
-    // The rows it reads stand still under the lock: what it finds missing commits with the payment.
-    calc.storeCheckpoints(PercCalc::Checkpoints::InTransaction, trn_.get());
-    const DebtSums now = calc.getDebt(opDate_, false, false);
+    // The operations read again: as the split's run read them, its debt stands and what it found
+    // missing commits with the payment; otherwise the debt is computed again. The rows read stand still
+    // under the lock.
+    std::optional<DebtSums> confirmed;
+    if (!stored && calc_) confirmed = calc_->confirmLastRun(opDate_, trn_.get());
+    const DebtSums now = confirmed ? *confirmed : [&] {
+        PercCalc calc(&current, operation_.get());
+        calc.storeCheckpoints(PercCalc::Checkpoints::InTransaction, trn_.get());
+        return calc.getDebt(opDate_, false, false);
+    }();
     const auto same = [&](int column) {
         const Variant a = current.getContractValue(column);
         const Variant b = contract_->getContractValue(column);

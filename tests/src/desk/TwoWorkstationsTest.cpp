@@ -264,8 +264,9 @@ TEST_F(TwoWorkstationsTest, AnEarlierOperationHeldElsewhereCostsThePaymentOnlyIt
 // What another workstation changes by hand in a contract's rows while a payment stands open on it.
 struct RowChange {
     const char* name;
-    const char* sql;  // %1 the contract
-    bool refused;     // the debt or the state the split was made on is gone
+    const char* sql;       // %1 the contract; null: the contract's debt computed and its checkpoints stored
+    bool refused;          // the debt or the state the split was made on is gone
+    bool earlier = false;  // the contract holds an earlier payment
 };
 
 // The save reads the contract's rows under its lock: unchanged they serve as loaded at the opening,
@@ -281,6 +282,18 @@ TEST_F(TwoWorkstationsTest, AContractChangedSinceTheOpeningIsReadAgainUnderTheLo
         {.name = "the contract put on sale",
          .sql = "update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = %1",
          .refused = true},
+        {.name = "an earlier payment's interest part changed",
+         .sql = "update PENALTY_OPERATIONS set OP_PERC_SUM = OP_PERC_SUM + 1000 where DEPOSIT_ID = %1",
+         .refused = true,
+         .earlier = true},
+        {.name = "a note written to an earlier payment",
+         .sql = "update PENALTY_OPERATIONS set OP_INFO = 'сверено' where DEPOSIT_ID = %1",
+         .refused = false,
+         .earlier = true},
+        {.name = "an earlier payment's checkpoint stored by a debt computed elsewhere",
+         .sql = nullptr,
+         .refused = false,
+         .earlier = true},
         {.name = "a note written",
          .sql = "update PENALTY_CONTRACTS set NOTE = 'залог осмотрен' where CONTRACT_ID = %1",
          .refused = false},
@@ -290,15 +303,24 @@ TEST_F(TwoWorkstationsTest, AContractChangedSinceTheOpeningIsReadAgainUnderTheLo
     for (const RowChange& c : cases) {
         SCOPED_TRACE(c.name);
         const int contract = newPaymentContract({.number = QStringLiteral("5.24.%1").arg(++n)});
+        if (c.earlier) newOperation(contract, {.date = kStart.addDays(5), .perc = 100});
         auto p = payment();
         p->open(contract, -1, kDebtDay, nullptr);
         const int debtBefore = p->debt().getTotal();
         p->setSum(500.00);
 
-        std::unique_ptr<fb::Transaction> change = udb::createTransaction(&other.db);
-        change->start();
-        udb::execSql(QString::fromUtf8(c.sql).arg(contract), change.get());
-        change->commit();
+        if (c.sql) {
+            std::unique_ptr<fb::Transaction> change = udb::createTransaction(&other.db);
+            change->start();
+            udb::execSql(QString::fromUtf8(c.sql).arg(contract), change.get());
+            change->commit();
+        } else {
+            PercCalc(contract, nullptr).getDebt(kDebtDay, false, false);
+            ASSERT_EQ(
+                count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_REST_BASE is not null")
+                          .arg(contract)),
+                1);
+        }
         const QString stored = money(contract);
         const QString note =
             scalar(QStringLiteral("select NOTE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
@@ -310,7 +332,7 @@ TEST_F(TwoWorkstationsTest, AContractChangedSinceTheOpeningIsReadAgainUnderTheLo
             EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten);
             EXPECT_TRUE(warnings().contains(kChanged));
             EXPECT_EQ(money(contract), stored) << "nothing written";
-            EXPECT_EQ(payments(contract), 0);
+            EXPECT_EQ(payments(contract), c.earlier ? 1 : 0);
             // The dialog shows what a dialog opened now shows.
             auto fresh = payment();
             fresh->open(contract, -1, kDebtDay, nullptr);
@@ -318,7 +340,7 @@ TEST_F(TwoWorkstationsTest, AContractChangedSinceTheOpeningIsReadAgainUnderTheLo
         } else {
             EXPECT_EQ(p->save(), OperationPayment::SaveResult::Saved);
             EXPECT_EQ(warnings(), QString());
-            EXPECT_EQ(payments(contract), 1);
+            EXPECT_EQ(payments(contract), c.earlier ? 2 : 1);
             EXPECT_EQ(p->debt().getTotal(), debtBefore);
         }
         EXPECT_EQ(scalar(QStringLiteral("select NOTE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
