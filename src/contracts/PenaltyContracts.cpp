@@ -85,7 +85,7 @@ TPenaltyContractInfo::TPenaltyContractInfo(int contractId, fb::Transaction* tran
         load();
         return;
     }
-    // Every payment loads its contract twice: the three selections stay prepared for the next one.
+    // Every payment and every debt loads its contract: the three selections stay prepared for the next.
     const auto select = [&](const char* table) {
         auto use = std::make_unique<PreparedReads::Use>(rowSelection(table), transaction);
         (*use)->setParam(QStringLiteral("CONTRACT_ID"), contractId);
@@ -173,15 +173,15 @@ bool TPenaltyContractInfo::storedAsLoaded(fb::Transaction* transaction) const {
     return contract_.storedAsRead(transaction) && deposit_.storedAsRead(transaction);
 }
 
-bool TPenaltyContractInfo::storedAsHeld(fb::Transaction* transaction) const {
-    const Variant id = contract_.GetField(kContractId);
-    const auto holds = [&](const ufb::TDBRecord& record, const char* table) {
-        PreparedReads::Use row(rowSelection(table), transaction);
-        row->setParam(kContractId, id);
-        row->open();
-        return holdsRow(record, *row);
-    };
-    return holds(contract_, "PENALTY_CONTRACTS") && holds(deposit_, "PENALTY_DEPOSITS");
+bool TPenaltyContractInfo::holdsHead(data::Dataset& row) const {
+    return holdsRow(contract_, row);
+}
+
+bool TPenaltyContractInfo::termsStoredAsHeld(fb::Transaction* transaction) const {
+    PreparedReads::Use row(rowSelection("PENALTY_DEPOSITS"), transaction);
+    row->setParam(kContractId, contract_.GetField(kContractId));
+    row->open();
+    return holdsRow(deposit_, *row);
 }
 
 void TPenaltyContractInfo::rememberStored() {

@@ -249,22 +249,8 @@ void PercCalc::endReads() {
 
 const TPenaltyContractInfo& PercCalc::contract() {
     if (!contract_) {
-        // One transaction and three prepared selections for the three rows of the contract.
-        auto select = [this](const char* table) {
-            auto use = std::make_unique<PreparedReads::Use>(
-                QStringLiteral("select * from ") + QString::fromLatin1(table) +
-                    QStringLiteral(" where CONTRACT_ID = :CONTRACT_ID"),
-                reads());
-            (*use)->setParam(QStringLiteral("CONTRACT_ID"), contractId_);
-            (*use)->open();
-            return use;
-        };
-        const auto head = select("PENALTY_CONTRACTS");
-        const auto terms = select("PENALTY_DEPOSITS");
-        const auto import = select("CONTRACT_IMPORT");
-        ownContract_ = std::make_unique<TPenaltyContractInfo>(reads());
-        ownContract_->setContractValue(TPenaltyContractInfo::cCONTRACT_ID, contractId_);
-        ownContract_->load(**head, **terms, **import);
+        // Read by the selections a contract's loading keeps prepared, in one transaction.
+        ownContract_ = std::make_unique<TPenaltyContractInfo>(contractId_, reads());
         contract_ = ownContract_.get();
     }
     return *contract_;

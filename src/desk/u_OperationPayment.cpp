@@ -689,11 +689,12 @@ void OperationPayment::leave() {
 
 std::unique_ptr<Contract> OperationPayment::checkContractUnchanged() {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
-    lockContractRow(*trn_, contractId, texts("contractChanged"));
     // The rows the split was computed from serve as they are while they stand unchanged; only a contract
     // changed since the opening is loaded again.
     std::unique_ptr<Contract> stored;
-    if (!contract_->storedAsHeld(trn_.get())) stored = std::make_unique<Contract>(contractId, trn_.get());
+    if (!lockContractRowAsHeld(*trn_, *contract_, texts("contractChanged")) ||
+        !contract_->termsStoredAsHeld(trn_.get()))
+        stored = std::make_unique<Contract>(contractId, trn_.get());
     const Contract& current = stored ? *stored : *contract_;
     PercCalc::scClearCache(contractId);
     // The operations read again: as the split's run read them, its debt stands and what it found
