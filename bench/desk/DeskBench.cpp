@@ -86,10 +86,17 @@ double pagesWritten() {
 // contracts), the day's marker locked, the two services inserted under the operation and the day's
 // orders the payment changes rewritten. What it costs is the disk's floor under a payment: every page
 // the payment must write, with as little of the program's work as statements allow.
-// With texts, each order's list of contracts also gains a number inside it, as a payment's new contract
-// gains its place in the lists (a number past the middle of the list, the addition that repeats the
-// subject repeating it too).
-int bareSameRows(int contract, DateTime day, bool texts = false) {
+// TOLV_BENCH_FLOOR_TEXTS=1: each order's list of contracts also gains a number inside it, as a payment's
+// new contract gains its place in the lists (a number at the middle of the list, the addition that
+// repeats the subject repeating it too), so that the orders' rows change as much as a payment changes
+// them and not only in their sums.
+bool floorTexts() {
+    static const bool texts = qgetenv("TOLV_BENCH_FLOOR_TEXTS") == "1";
+    return texts;
+}
+
+int bareSameRows(int contract, DateTime day) {
+    const bool texts = floorTexts();
     std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
     t->start();
     const auto run = [&](const QString& sql,
@@ -254,6 +261,7 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
         state.counters["wall_payment_to_floor"] = over.ratio;
     }
     state.counters["forced_writes"] = commits == Commits::WrittenThrough ? 1 : 0;
+    state.counters["floor_texts"] = floorTexts() ? 1 : 0;
 }
 BENCHMARK(BM_PaymentAgainstBareInsert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -321,14 +329,12 @@ void markNames() {
 // piece of work between two marks on the error stream; after each round the pages the database wrote,
 // the rows it touched per table and the transactions it started; then the round's rows taken away, their
 // old versions read away and a second's pause for the engine's background work. TOLV_BENCH_TRACE_ROUND:
-// the pieces of a round (1 unless set; the benchmark's rounds are of 20). TOLV_BENCH_TRACE_TEXTS=1: the
-// floor changes the orders' lists of contracts too. Run under
+// the pieces of a round (1 unless set; the benchmark's rounds are of 20). Run under
 //   strace -f -e trace=pwrite64,write -s 40 -xx -y -o trace.log bench_desk 2>marks.txt
 // and name the pages with bench/desk/page_writes.py trace.log marks.txt.
 void trace(int n) {
     const char* perRound = std::getenv("TOLV_BENCH_TRACE_ROUND");
     const int k = perRound && std::atoi(perRound) > 0 ? std::atoi(perRound) : 1;
-    const bool texts = qgetenv("TOLV_BENCH_TRACE_TEXTS") == "1";
     markNames();
     WarrantCalculationManager::setCalculationMethod(kMethod);
     TVersionConfig config(TolvMain::getZarvelDb(), true);
@@ -377,7 +383,7 @@ void trace(int n) {
             if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
             return payment.savedOpId();
         });
-        round("floor", [&] { return bareSameRows(next(), busyDay(kMethod), texts); });
+        round("floor", [&] { return bareSameRows(next(), busyDay(kMethod)); });
     }
 }
 
