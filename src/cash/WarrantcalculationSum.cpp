@@ -630,7 +630,12 @@ NamesOnRows namesOnRows(const std::map<ServiceKey, AddedServices>& added, DateTi
             const QString n = QString::number(names.size());
             looks << QStringLiteral("(select first 1 1") + otherOperationRows(key.first, key.second) +
                          QStringLiteral(" and A.NAME = :N%1 and char_length(A.NAME) = :L%1) as E%1").arg(n);
-            spellings << QStringLiteral("(A.NAME = :N%1 and char_length(A.NAME) <> :L%1)").arg(n);
+            // Another spelling of a name without trailing blanks is a longer one: the lengths alone
+            // turn most rows away before any comparison of texts.
+            spellings << (name.endsWith(u' ')
+                              ? QStringLiteral("(char_length(A.NAME) <> :L%1 and A.NAME = :N%1)")
+                              : QStringLiteral("(char_length(A.NAME) > :L%1 and A.NAME = :N%1)"))
+                             .arg(n);
             names.emplace_back(key, name);
         }
     }
@@ -702,13 +707,23 @@ std::optional<std::vector<ServiceChange>> serviceChanges(const QString& number, 
     std::vector<ServiceChange> changes;
     if (added->empty()) return changes;
     if (number.contains(u',')) return std::nullopt;
-    const NamesOnRows on = namesOnRows(*added, date, branch, opId, transaction);
+    const auto templateOf = [&](const ServiceKey& key) -> const cashcalc::Template& {
+        return templates.get(key.second ? QStringLiteral("RECEIPT_SERVICE")
+                                        : QStringLiteral("EXPENSE_SERVICE"));
+    };
+    // Only the names of a stored order may stay as they are: those of the others are read anew anyway.
+    std::map<ServiceKey, AddedServices> kept;
+    for (const auto& [key, part] : *added) {
+        WarrantInfo stored;
+        dayOrders.loadOrInit(stored, templateOf(key).id, key.first);
+        if (stored.GetField(WarrantInfo::wID).toInt() != -1) kept.emplace(key, part);
+    }
+    const NamesOnRows on = namesOnRows(kept, date, branch, opId, transaction);
     if (on.alike) return std::nullopt;
     for (const auto& [key, part] : *added) {
         if (alikeSpellings(part.names)) return std::nullopt;
         const auto& [event, receipts] = key;
-        const cashcalc::Template& t =
-            templates.get(receipts ? QStringLiteral("RECEIPT_SERVICE") : QStringLiteral("EXPENSE_SERVICE"));
+        const cashcalc::Template& t = templateOf(key);
         const QString namesPrefix = t.foundation + QStringLiteral(": ");
         WarrantInfo stored;
         dayOrders.loadOrInit(stored, t.id, event);
