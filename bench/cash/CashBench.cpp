@@ -2,7 +2,7 @@
 // automatic orders regenerated) under the summary and the detailed method, against a bare insert of the
 // same operation row and its commit. 1,000 contracts; the day already holds 100 payments, and each
 // payment, those of the day and the measured one, carries its two formula services. Also the first
-// payment of a day (the day's marker or registers made).
+// payment of a day (the day's marker or registers made), and the summary orders of a payment alone.
 #include <benchmark/benchmark.h>
 
 #include "PenaltyOperations.h"
@@ -54,6 +54,34 @@ void BM_InsertOperation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InsertOperation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The summary orders of a payment alone: the payment's operation row and its services stored untimed in
+// a transaction of their own, then the orders the payment changes rewritten (timed, the calculation made
+// as the contract layer makes it), then all of it rolled back untimed, so that every round meets the same
+// day of 100 payments without a regeneration between rounds.
+void BM_PaymentOrders(benchmark::State& state) {
+    WarrantCalculationManager::setCalculationMethod(1);
+    int contract = kDayPayments;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
+        t->start();
+        TPenaltyOperationInfo op = payment(++contract % kContracts + 1, busyDay(1));
+        op.setDatabase(TolvMain::getZarvelDb());
+        op.setValue(TPenaltyOperationInfo::oOP_ID, udb::genId(QStringLiteral("GEN_OPERATIONS_ID"), t.get()));
+        op.Insert(t.get());
+        PaymentServices services(op);
+        services.saveIn(op.getValue(TPenaltyOperationInfo::oOP_ID).toInt(), t.get());
+        TPenaltyContractInfo info(op.getValue(TPenaltyOperationInfo::oDEPOSIT_ID).toInt(), t.get());
+        state.ResumeTiming();
+        createWarrantCalculation(busyDay(1), info, t.get())
+            ->recalcInserted(busyDay(1), info, QStringLiteral("RECEIPT_DEPOSIT"), op, &services);
+        state.PauseTiming();
+        t->rollback();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PaymentOrders)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The first payment of a new day under the method.
 void BM_FirstPaymentOfADay(benchmark::State& state) {

@@ -10,8 +10,13 @@
 // under a payment is measured beside it: the same rows written by plain statements in one transaction.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,7 +86,17 @@ double pagesWritten() {
 // contracts), the day's marker locked, the two services inserted under the operation and the day's
 // orders the payment changes rewritten. What it costs is the disk's floor under a payment: every page
 // the payment must write, with as little of the program's work as statements allow.
+// TOLV_BENCH_FLOOR_TEXTS=1: each order's list of contracts also gains a number inside it, as a payment's
+// new contract gains its place in the lists (a number at the middle of the list, the addition that
+// repeats the subject repeating it too), so that the orders' rows change as much as a payment changes
+// them and not only in their sums.
+bool floorTexts() {
+    static const bool texts = qgetenv("TOLV_BENCH_FLOOR_TEXTS") == "1";
+    return texts;
+}
+
 int bareSameRows(int contract, DateTime day) {
+    const bool texts = floorTexts();
     std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
     t->start();
     const auto run = [&](const QString& sql,
@@ -109,7 +124,16 @@ int bareSameRows(int contract, DateTime day) {
                        "OP_PERC_SUM, OP_PENALTY_SUM, OP_DATE, NON_CALC_DAYS) values (:ID, :C, 10000, 300, "
                        "1500, 0, :D, 0)"),
         {{"ID", id}, {"C", contract}, {"D", day}});
-    const int branch = FilialsDir::scGetCurentFilialId(false);
+    // The branch read in the same transaction, as the payment reads it: a read of its own would start
+    // and commit a second transaction.
+    int branch = 0;
+    {
+        fb::Statement current(t.get());
+        current.setSql(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
+        current.execute();
+        if (!current.fetch()) throw std::runtime_error("no current branch");
+        branch = current.value(0).toInt();
+    }
     if (run(QStringLiteral("update REGISTERS set R_NUMBER = R_NUMBER where R_DATE = :D and R_TYPE = 0 and "
                            "ID_FILIAL = :F"),
             {{"D", day}, {"F", branch}}) != 1)
@@ -118,10 +142,21 @@ int bareSameRows(int contract, DateTime day) {
         run(QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
                            "(gen_id(GEN_ADD_SERVICES_ID, 1), :S, 'service', :ID, :D, :P)"),
             {{"S", service}, {"ID", id}, {"D", day}, {"P", price}});
-    run(QStringLiteral("update WARRANTES set W_SUM = W_SUM + 1 where W_DATE = :D and ID_FILIAL = :F and "
-                       "ID_DIR_WARRANTES in (select ID from DIR_WARRANTES where CODE in ('RECEIPT_DEPOSIT', "
-                       "'RECEIPT_PERCENT', 'RECEIPT_SERVICE'))"),
-        {{"D", day}, {"F", branch}});
+    const QString lists =
+        texts ? QStringLiteral(
+                    ", OPERATION_SUBJECT = overlay(OPERATION_SUBJECT placing '1.' || :C || '; ' "
+                    "from char_length(OPERATION_SUBJECT) / 2 for 0), ADDITION = iif(ADDITION = "
+                    "OPERATION_SUBJECT, overlay(ADDITION placing '1.' || :C || '; ' from "
+                    "char_length(ADDITION) / 2 for 0), ADDITION)")
+              : QString();
+    run(QStringLiteral("update WARRANTES set W_SUM = W_SUM + 1") + lists +
+            QStringLiteral(
+                " where W_DATE = :D and ID_FILIAL = :F and ID_DIR_WARRANTES in (select ID from "
+                "DIR_WARRANTES where CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_SERVICE'))"),
+        texts ? std::initializer_list<std::pair<const char*, core::Variant>>{{"D", day},
+                                                                             {"F", branch},
+                                                                             {"C", contract}}
+              : std::initializer_list<std::pair<const char*, core::Variant>>{{"D", day}, {"F", branch}});
     t->commit();
     return id;
 }
@@ -226,8 +261,131 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
         state.counters["wall_payment_to_floor"] = over.ratio;
     }
     state.counters["forced_writes"] = commits == Commits::WrittenThrough ? 1 : 0;
+    state.counters["floor_texts"] = floorTexts() ? 1 : 0;
 }
 BENCHMARK(BM_PaymentAgainstBareInsert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The number the database gives its next transaction.
+qint64 nextTransaction() {
+    ufb::AutoQuery q(QStringLiteral("select MON$NEXT_TRANSACTION as N from MON$DATABASE"), nullptr);
+    q->open();
+    return q->fieldByName(QStringLiteral("N")).asLargeInt();
+}
+
+// What this connection has done to each table's rows so far: inserts, updates, deletes, backouts,
+// purges, expunges, locks, reads by an index, reads in storage order, old versions read.
+std::map<std::string, std::vector<qint64>> rowsTouched() {
+    ufb::AutoQuery q(
+        QStringLiteral(
+            "select trim(T.MON$TABLE_NAME) as NAME, R.MON$RECORD_INSERTS as I, R.MON$RECORD_UPDATES "
+            "as U, R.MON$RECORD_DELETES as D, R.MON$RECORD_BACKOUTS as B, R.MON$RECORD_PURGES as P, "
+            "R.MON$RECORD_EXPUNGES as E, R.MON$RECORD_LOCKS as L, R.MON$RECORD_IDX_READS as X, "
+            "R.MON$RECORD_SEQ_READS as S, R.MON$BACKVERSION_READS as V from MON$TABLE_STATS T join "
+            "MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID where T.MON$STAT_GROUP = 1 "
+            "and T.MON$STAT_ID = (select MON$STAT_ID from MON$ATTACHMENTS where MON$ATTACHMENT_ID "
+            "= current_connection)"),
+        nullptr);
+    q->open();
+    std::map<std::string, std::vector<qint64>> all;
+    for (; !q->eof(); q->next()) {
+        std::vector<qint64>& row = all[q->fieldByName(QStringLiteral("NAME")).asString().toStdString()];
+        for (const char* column : {"I", "U", "D", "B", "P", "E", "L", "X", "S", "V"})
+            row.push_back(q->fieldByName(QString::fromLatin1(column)).asLargeInt());
+    }
+    return all;
+}
+
+// A line on the error stream, written straight to it, so that a system-call trace shows where each
+// piece of work begins and ends among the database's page writes.
+void mark(const std::string& text) {
+    const std::string line = "@@" + text + "\n";
+    if (::write(2, line.data(), line.size()) < 0) throw std::runtime_error("no error stream");
+}
+
+// The page size, and the names a page's header refers to by number: each table's, each index's (by its
+// table and its number in the table, from 0).
+void markNames() {
+    {
+        ufb::AutoQuery q(QStringLiteral("select MON$PAGE_SIZE as N from MON$DATABASE"), nullptr);
+        q->open();
+        mark("page_size " + std::to_string(q->fieldByName(QStringLiteral("N")).asInteger()));
+    }
+    ufb::AutoQuery q(
+        QStringLiteral("select R.RDB$RELATION_ID as R, -1 as I, trim(R.RDB$RELATION_NAME) as NAME from "
+                       "RDB$RELATIONS R union all select R.RDB$RELATION_ID, I.RDB$INDEX_ID - 1, "
+                       "trim(I.RDB$INDEX_NAME) from RDB$INDICES I join RDB$RELATIONS R on "
+                       "R.RDB$RELATION_NAME = I.RDB$RELATION_NAME"),
+        nullptr);
+    q->open();
+    for (; !q->eof(); q->next()) {
+        const int index = q->fieldByName(QStringLiteral("I")).asInteger();
+        const std::string table = std::to_string(q->fieldByName(QStringLiteral("R")).asInteger());
+        mark((index < 0 ? "table " + table : "index " + table + '.' + std::to_string(index)) + ' ' +
+             q->fieldByName(QStringLiteral("NAME")).asString().toStdString());
+    }
+}
+
+// TOLV_BENCH_TRACE=n: instead of the benchmarks, n rounds of payments and n of floors by turns, each
+// piece of work between two marks on the error stream; after each round the pages the database wrote,
+// the rows it touched per table and the transactions it started; then the round's rows taken away, their
+// old versions read away and a second's pause for the engine's background work. TOLV_BENCH_TRACE_ROUND:
+// the pieces of a round (1 unless set; the benchmark's rounds are of 20). Run under
+//   strace -f -e trace=pwrite64,write -s 40 -xx -y -o trace.log bench_desk 2>marks.txt
+// and name the pages with bench/desk/page_writes.py trace.log marks.txt.
+void trace(int n) {
+    const char* perRound = std::getenv("TOLV_BENCH_TRACE_ROUND");
+    const int k = perRound && std::atoi(perRound) > 0 ? std::atoi(perRound) : 1;
+    markNames();
+    WarrantCalculationManager::setCalculationMethod(kMethod);
+    TVersionConfig config(TolvMain::getZarvelDb(), true);
+    // Both kinds of piece on the even contracts, those with an earlier payment.
+    int contract = kDayPayments + 1;
+    const auto next = [&] {
+        contract += 2;
+        return contract % kContracts + 1;
+    };
+    const auto round = [&](const std::string& name, const std::function<int()>& work) {
+        collectGarbage();
+        ::sleep(1);
+        const auto rowsBefore = rowsTouched();
+        const double pagesBefore = pagesWritten();
+        // Each look at the counter starts a transaction of its own.
+        const qint64 first = nextTransaction();
+        const qint64 before = nextTransaction();
+        const qint64 idle = before - first;
+        std::vector<int> made;
+        for (int i = 0; i < k; ++i) {
+            mark(name + " begin");
+            made.push_back(work());
+            mark(name + " end");
+        }
+        const qint64 after = nextTransaction();
+        mark(name + " transactions " + std::to_string(after - before - idle));
+        mark(name + " pages " + std::to_string(qRound64(pagesWritten() - pagesBefore)));
+        for (const auto& [table, counts] : rowsTouched()) {
+            const auto was = rowsBefore.find(table);
+            std::string line;
+            bool any = false;
+            for (size_t i = 0; i < counts.size(); ++i) {
+                const qint64 count = counts[i] - (was == rowsBefore.end() ? 0 : was->second[i]);
+                any = any || count != 0;
+                line += ' ' + std::to_string(count);
+            }
+            if (any) mark(name + " rows " + table + line);
+        }
+        for (const int id : made) undoPayment(id);
+    };
+    for (int i = 0; i < n; ++i) {
+        round("payment", [&] {
+            OperationPayment payment(config.getDatabase(), config.getOperations(), config.getContracts());
+            payment.open(next(), -1, busyDay(kMethod), nullptr);
+            payment.setSum(117.00);
+            if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
+            return payment.savedOpId();
+        });
+        round("floor", [&] { return bareSameRows(next(), busyDay(kMethod)); });
+    }
+}
 
 }  // namespace
 
@@ -267,7 +425,10 @@ int main(int argc, char** argv) {
         payment.setSum(117.00);
         if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
     }
-    benchmark::RunSpecifiedBenchmarks();
+    if (const char* rounds = std::getenv("TOLV_BENCH_TRACE"); rounds && std::atoi(rounds) > 0)
+        trace(std::atoi(rounds));
+    else
+        benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     TolvMain::VuxSecur::setLoginHook({});
     return 0;

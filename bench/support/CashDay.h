@@ -151,7 +151,9 @@ public:
         }
     }
     quint8 getEvent() const override { return astOP_PAY; }
-    void save(int objectId, bool) override {
+    void save(int objectId, bool) override { saveIn(objectId, nullptr); }
+    // The rows stored in the transaction (none: each in one of its own).
+    void saveIn(int objectId, fb::Transaction* transaction) {
         for (rows_.first(); !rows_.eof(); rows_.next()) {
             udb::execSql(
                 QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
@@ -160,7 +162,8 @@ public:
                     .arg(udb::var2DbVar(rows_.fieldByName(QStringLiteral("NAME")).asString()))
                     .arg(objectId)
                     .arg(udb::var2DbVar(date_))
-                    .arg(rows_.fieldByName(QStringLiteral("PRICE")).asInteger()));
+                    .arg(rows_.fieldByName(QStringLiteral("PRICE")).asInteger()),
+                transaction);
         }
     }
     data::Dataset& rows() override { return rows_; }

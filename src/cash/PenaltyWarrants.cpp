@@ -30,17 +30,21 @@ QString registerColumn(int index) {
 }
 
 // Every column of WARRANTES; its long texts hold up to 10000 characters, more than a plain text value
-// of the connection carries.
-QString warrantSelectList() {
-    QStringList columns;
-    for (const char* name : warrantesFields) {
-        const QString column = QString::fromLatin1(name);
-        const bool longText = column == QLatin1String("OPERATION_SUBJECT") ||
-                              column == QLatin1String("FOUNDATION") || column == QLatin1String("ADDITION");
-        columns << (longText ? ufb::TDBRecord::longTextColumn(column) : column);
-    }
-    columns << QStringLiteral("ID_NATIVE");
-    return columns.join(QStringLiteral(", "));
+// of the connection carries. Built once: every order record starts from it.
+const QString& warrantSelectList() {
+    static const QString list = [] {
+        QStringList columns;
+        for (const char* name : warrantesFields) {
+            const QString column = QString::fromLatin1(name);
+            const bool longText = column == QLatin1String("OPERATION_SUBJECT") ||
+                                  column == QLatin1String("FOUNDATION") ||
+                                  column == QLatin1String("ADDITION");
+            columns << (longText ? ufb::TDBRecord::longTextColumn(column) : column);
+        }
+        columns << QStringLiteral("ID_NATIVE");
+        return columns.join(QStringLiteral(", "));
+    }();
+    return list;
 }
 
 bool isZero(const Variant& value) {

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "PenaltyWarrantTemplates.h"
 #include "PenaltyWarrants.h"
@@ -157,7 +158,7 @@ DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
     rows_->setSql(QStringLiteral("select ") + WarrantInfo::selectList() +
                   QStringLiteral(" from WARRANTES where W_DATE = :W_DATE and ID_FILIAL = :ID_FILIAL and "
                                  "ID_DIR_WARRANTES is not null") +
-                  only + QStringLiteral(" order by ID"));
+                  only);
     rows_->setParam(QStringLiteral("W_DATE"), date);
     rows_->setParam(QStringLiteral("ID_FILIAL"), branchId);
     if (templates) {
@@ -176,12 +177,23 @@ void DayOrders::loadOrInit(WarrantInfo& order, int templateId, std::optional<int
     data::Dataset& rows = *rows_;
     data::Field& templ = rows.fieldByName(QStringLiteral("ID_DIR_WARRANTES"));
     data::Field& event = rows.fieldByName(QStringLiteral("ID_SERVICE_EVENT"));
-    data::Dataset* found = nullptr;
+    data::Field& id = rows.fieldByName(QStringLiteral("ID"));
+    // The first order by key, as a lookup ordered by it would find it; the statement leaves the rows
+    // unsorted, since sorting rows this wide costs more than the whole read.
+    std::optional<int> first;
+    int firstAt = 0;
     for (rows.first(); !rows.eof(); rows.next()) {
         if (templ.isNull() || templ.asInteger() != templateId) continue;
         if (serviceEvent && (event.isNull() || event.asInteger() != *serviceEvent)) continue;
+        if (!first || id.asInteger() < *first) {
+            first = id.asInteger();
+            firstAt = rows.recNo();
+        }
+    }
+    data::Dataset* found = nullptr;
+    if (first) {
+        rows.setRecNo(firstAt);
         found = &rows;
-        break;
     }
     order.loadOrInitForDay(date_, templateId, branchId_, found, serviceEvent);
 }

@@ -115,9 +115,8 @@ public:
 
 private:
     void regenerate(core::DateTime date, int branch, ServicesList* services, fb::Transaction* transaction);
-    // The day's marker, held by this transaction; seen: the marker the transaction has just found there
-    // (-1: none looked for).
-    int lockedMarker(core::DateTime date, int branch, fb::Transaction* transaction, int seen = -1);
+    // The day's marker, held by this transaction (made when the day has none).
+    int lockedMarker(core::DateTime date, int branch, fb::Transaction* transaction);
     // False when the stored orders cannot tell the new ones: nothing is written then.
     bool addOperation(core::DateTime date, int branch, TPenaltyContractInfo& contract,
                       TPenaltyOperationInfo& operation, fb::Transaction* transaction);

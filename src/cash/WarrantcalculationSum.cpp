@@ -65,16 +65,19 @@ int dayMarker(DateTime date, int branch, fb::Database* database) {
         });
 }
 
-// The day marker as the caller's transaction sees it (committed, or its own); -1 when there is none.
-// Found there, it costs no transaction of its own.
-int visibleMarker(DateTime date, int branch, fb::Transaction* transaction) {
-    ufb::AutoQuery q(QStringLiteral("SELECT id from registers where r_date = :DATE_FOR and R_TYPE  = 0 and "
-                                    "ID_FILIAL = ") +
-                         num(branch),
-                     transaction);
-    q->setParam(QStringLiteral("DATE_FOR"), date);
-    q->open();
-    return q->eof() ? -1 : q->fieldByName(QStringLiteral("ID")).asInteger();
+// The day marker as the caller's transaction sees it (committed, or its own), held from here on as
+// lockMarker holds it; -1 when there is none. Found there, it costs no transaction of its own, and the
+// finding and the holding are one statement.
+int holdVisibleMarker(DateTime date, int branch, fb::Transaction* transaction) {
+    fb::Statement st(transaction);
+    st.setSql(
+        QStringLiteral("update REGISTERS set R_NUMBER = R_NUMBER where R_DATE = :DATE_FOR and R_TYPE = 0 "
+                       "and ID_FILIAL = ") +
+        num(branch) + QStringLiteral(" returning ID"));
+    st.setParam(QStringLiteral("DATE_FOR"), date);
+    st.execute();
+    if (st.rowsAffected() <= 0 || !st.fetch()) return -1;
+    return st.value(0).toInt();
 }
 
 // Holds the day marker's row in the caller's transaction until it ends: another workstation's summary
@@ -391,6 +394,19 @@ void dropEmptyDay(DateTime date, int branch, fb::Transaction* transaction) {
 // The order of CONTRACT_NUM as the database keeps it: WIN1251 codes, the shorter text padded with
 // blanks.
 int compareStored(const QString& a, const QString& b) {
+    // Plain ASCII, as numbers mostly are, is its own WIN1251 code: no conversion.
+    const auto ascii = [](const QString& s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (ascii(a) && ascii(b)) {
+        const qsizetype n = std::max(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t ca = i < a.size() ? a[i].unicode() : u' ';
+            const char16_t cb = i < b.size() ? b[i].unicode() : u' ';
+            if (ca != cb) return ca < cb ? -1 : 1;
+        }
+        return 0;
+    }
     // One converter for the thread: making one costs more than the comparisons of a whole list.
     thread_local QStringEncoder encoder("windows-1251", QStringConverter::Flag::Stateless);
     const QByteArray x = encoder.encode(a);
@@ -421,52 +437,118 @@ std::optional<QStringList> listedNumbers(const QString& stored, const QString& s
     return numbers;
 }
 
-// How many of the numbers (distinct) belong to contracts of the branch that the category lists that
-// day through a row other than the operation. Found by the number: the branch's index alone would walk
-// every contract of the branch.
-int listedElsewhere(const Category& c, const QStringList& numbers, DateTime date, int branch, int opId,
-                    fb::Transaction* transaction) {
-    const QString share = QString::fromLatin1(c.share);
+// The exists-condition over a contract PC (:DATE_FOR, :OP_ID) under which the category lists its
+// number that day through a row other than the operation.
+QString listedThrough(const Category& c) {
     QString other =
         QStringLiteral(
             "exists (select 1 from PENALTY_OPERATIONS PO where PO.DEPOSIT_ID = PC.CONTRACT_ID and "
             "PO.OP_DATE = :DATE_FOR and PO.OP_ID <> :OP_ID and PO.") +
-        share + (c.payout ? QStringLiteral(" < 0)") : QStringLiteral(" > 0)"));
+        QString::fromLatin1(c.share) + (c.payout ? QStringLiteral(" < 0)") : QStringLiteral(" > 0)"));
     if (c.source == Source::OperationsAndNewContracts)
         other = QStringLiteral("(PC.CONTRACT_DATE = :DATE_FOR or ") + other + u')';
-    ufb::AutoQuery q(QStringLiteral("select count(distinct PC.CONTRACT_NUM) as V from PENALTY_CONTRACTS PC "
-                                    "where PC.FILIAL_ID = :BRANCH and PC.CONTRACT_NUM in (:X1, :X2) and ") +
-                         other + QStringLiteral(" PLAN (PC INDEX (IDX_PENALTY_CONTRACTS_NUM))"),
-                     transaction);
-    q->setParam(QStringLiteral("DATE_FOR"), date);
-    q->setParam(QStringLiteral("OP_ID"), opId);
-    q->setParam(QStringLiteral("BRANCH"), branch);
-    q->setParam(QStringLiteral("X1"), numbers.front());
-    q->setParam(QStringLiteral("X2"), numbers.back());
-    q->open();
-    return q->fieldByName(QStringLiteral("V")).asInteger();
+    return other;
 }
 
-// How many of the numbers (distinct) a list names through a row of the day other than the operation.
-using ListedElsewhere = std::function<int(const QStringList& numbers)>;
-
-// The list with the number in its place. The stored list's own separators could stand inside a number
-// too: the number goes in only between two neighbours that are whole numbers of the list, else the
-// answer is none.
-std::optional<QStringList> withNumber(QStringList numbers, const QString& number,
-                                      const ListedElsewhere& elsewhere) {
-    qsizetype at = 0;
-    while (at < numbers.size() && compareStored(numbers[at], number) < 0) ++at;
-    if (at < numbers.size() && compareStored(numbers[at], number) == 0) {
-        // Listed already, through another row of the day.
-        if (elsewhere({numbers[at]}) != 1) return std::nullopt;
-        return numbers;
+// The questions of one new operation whether some numbers of an order's list stand there through a
+// row of the day other than the operation's, each with its condition over the contract; asked first,
+// then answered together by one statement that finds the contracts by their numbers (the branch's index
+// alone would walk every contract of the branch).
+class ListedElsewhere {
+public:
+    size_t ask(const QString& condition, const QStringList& numbers) {
+        conditions_.push_back(condition);
+        asked_.push_back(numbers);
+        return asked_.size() - 1;
     }
+    void answer(DateTime date, int branch, int opId, fb::Transaction* transaction) {
+        QStringList numbers;
+        for (const QStringList& list : asked_) {
+            for (const QString& n : list)
+                if (!numbers.contains(n)) numbers << n;
+        }
+        if (numbers.isEmpty()) return;
+        QStringList flags;
+        for (size_t i = 0; i < conditions_.size(); ++i)
+            flags << QStringLiteral("iif(") + conditions_[i] + QStringLiteral(", 1, 0) as Q%1").arg(i);
+        QStringList places;
+        for (qsizetype i = 0; i < numbers.size(); ++i) places << QStringLiteral(":X%1").arg(i);
+        ufb::AutoQuery q(
+            QStringLiteral("select PC.CONTRACT_NUM as C_NUM, ") + flags.join(QStringLiteral(", ")) +
+                QStringLiteral(" from PENALTY_CONTRACTS PC where PC.FILIAL_ID = :BRANCH and "
+                               "PC.CONTRACT_NUM in (") +
+                places.join(u',') + QStringLiteral(") PLAN (PC INDEX (IDX_PENALTY_CONTRACTS_NUM))"),
+            transaction);
+        q->setParam(QStringLiteral("DATE_FOR"), date);
+        q->setParam(QStringLiteral("OP_ID"), opId);
+        q->setParam(QStringLiteral("BRANCH"), branch);
+        for (qsizetype i = 0; i < numbers.size(); ++i) q->setParam(QStringLiteral("X%1").arg(i), numbers[i]);
+        q->open();
+        data::Field& number = q->fieldByName(QStringLiteral("C_NUM"));
+        for (; !q->eof(); q->next()) {
+            for (size_t i = 0; i < conditions_.size(); ++i) {
+                if (q->fieldByName(QStringLiteral("Q%1").arg(i)).asInteger() == 1)
+                    through_.emplace_back(i, number.asString());
+            }
+        }
+    }
+    // How many of the question's numbers (distinct, as the database compares them) stand there so.
+    int count(size_t question) const {
+        int n = 0;
+        for (const QString& asked : asked_[question]) {
+            n += std::any_of(through_.begin(), through_.end(), [&](const auto& row) {
+                return row.first == question && compareStored(row.second, asked) == 0;
+            });
+        }
+        return n;
+    }
+
+private:
+    std::vector<QString> conditions_;
+    std::vector<QStringList> asked_;
+    std::vector<std::pair<size_t, QString>> through_;
+};
+
+// A number's place in a stored list. The list's own separators could stand inside a number too: the
+// number goes in only between two neighbours that are whole numbers of the list, which the question
+// asks. Listed already: its one listing must come from another row of the day.
+struct Placement {
+    QStringList numbers;
+    QString number;
+    qsizetype at = 0;
+    bool listed = false;
+    std::optional<size_t> question;
+};
+
+Placement place(QStringList numbers, const QString& number, const QString& condition,
+                ListedElsewhere& elsewhere) {
+    Placement p{std::move(numbers), number};
+    while (p.at < p.numbers.size() && compareStored(p.numbers[p.at], number) < 0) ++p.at;
+    p.listed = p.at < p.numbers.size() && compareStored(p.numbers[p.at], number) == 0;
     QStringList neighbours;
-    if (at > 0) neighbours << numbers[at - 1];
-    if (at < numbers.size()) neighbours << numbers[at];
-    if (!neighbours.isEmpty() && elsewhere(neighbours) != neighbours.size()) return std::nullopt;
-    numbers.insert(at, number);
+    if (p.listed) {
+        neighbours << p.numbers[p.at];
+    } else {
+        if (p.at > 0) neighbours << p.numbers[p.at - 1];
+        if (p.at < p.numbers.size()) neighbours << p.numbers[p.at];
+    }
+    if (!neighbours.isEmpty()) p.question = elsewhere.ask(condition, neighbours);
+    return p;
+}
+
+// The list with the number in its place once the questions are answered; none when the neighbours are
+// not all whole numbers of the list.
+std::optional<QStringList> placed(const Placement& p, const ListedElsewhere& elsewhere) {
+    if (p.listed) {
+        if (elsewhere.count(*p.question) != 1) return std::nullopt;
+        return p.numbers;
+    }
+    QStringList numbers = p.numbers;
+    if (p.question) {
+        const qsizetype neighbours = (p.at > 0 ? 1 : 0) + (p.at < numbers.size() ? 1 : 0);
+        if (elsewhere.count(*p.question) != neighbours) return std::nullopt;
+    }
+    numbers.insert(p.at, p.number);
     return numbers;
 }
 
@@ -478,13 +560,14 @@ qint64 share(const TPenaltyOperationInfo& operation, const Category& c) {
 // ---- one operation's services added -----------------------------------------------------------------
 
 // The services rows of the day of one event and sign that belong to the branch through an operation
-// other than the given one (:E, :DATE_FOR, :OP_ID, :BRANCH).
-QString otherOperationRows(bool receipts) {
+// other than the given one (:DATE_FOR, :OP_ID, :BRANCH).
+QString otherOperationRows(int event, bool receipts) {
     return QStringLiteral(
                " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE join "
                "PENALTY_OPERATIONS PO on PO.OP_ID = A.ID_OBJ join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = "
-               "PO.DEPOSIT_ID where A.DATA = :DATE_FOR and DAS.ID_EVENT = :E and A.ID_OBJ <> :OP_ID and "
-               "PC.FILIAL_ID = :BRANCH and A.PRICE ") +
+               "PO.DEPOSIT_ID where A.DATA = :DATE_FOR and DAS.ID_EVENT = ") +
+           QString::number(event) +
+           QStringLiteral(" and A.ID_OBJ <> :OP_ID and PC.FILIAL_ID = :BRANCH and A.PRICE ") +
            (receipts ? QStringLiteral("> 0") : QStringLiteral("< 0"));
 }
 
@@ -523,41 +606,56 @@ std::optional<std::map<ServiceKey, AddedServices>> servicesOf(int opId, DateTime
 }
 
 // Binds the parameters every statement over the other operations' services rows names.
-void bindOtherRows(fb::Query& q, const ServiceKey& key, DateTime date, int branch, int opId) {
-    q.setParam(QStringLiteral("E"), key.first);
+void bindOtherRows(fb::Query& q, DateTime date, int branch, int opId) {
     q.setParam(QStringLiteral("DATE_FOR"), date);
     q.setParam(QStringLiteral("OP_ID"), opId);
     q.setParam(QStringLiteral("BRANCH"), branch);
 }
 
-// What the day's rows hold of a name: another operation's row of the event, sign and branch that spells
-// it exactly so, and any row of the day of a spelling the database takes for the same name ("A" and
-// "A "). Each look stops at its first row; the second needs no joins.
-struct NameOnRows {
-    bool exact = false;
+// What the day's rows hold of the names the operation brings: the names (by event and sign) that another
+// operation's row of that event, sign and branch spells exactly so, and whether any row of the day spells
+// one of them in a way the database takes for the same name ("A" and "A "). One statement: each exact
+// look stops at its first row, and the day's rows are walked once, without joins, for every name at once.
+struct NamesOnRows {
+    std::set<std::pair<ServiceKey, QString>> exact;
     bool alike = false;
 };
-NameOnRows nameElsewhere(const QString& name, const ServiceKey& key, DateTime date, int branch, int opId,
-                         fb::Transaction* transaction) {
-    NameOnRows on;
-    {
-        ufb::AutoQuery q(QStringLiteral("select first 1 A.ID") + otherOperationRows(key.second) +
-                             QStringLiteral(" and A.NAME = :NAME and char_length(A.NAME) = :LENGTH"),
-                         transaction);
-        bindOtherRows(*q.get(), key, date, branch, opId);
-        q->setParam(QStringLiteral("NAME"), name);
-        q->setParam(QStringLiteral("LENGTH"), static_cast<int>(name.size()));
-        q->open();
-        on.exact = !q->eof();
+NamesOnRows namesOnRows(const std::map<ServiceKey, AddedServices>& added, DateTime date, int branch, int opId,
+                        fb::Transaction* transaction) {
+    std::vector<std::pair<ServiceKey, QString>> names;
+    QStringList looks;
+    QStringList spellings;
+    for (const auto& [key, part] : added) {
+        for (const QString& name : part.names) {
+            const QString n = QString::number(names.size());
+            looks << QStringLiteral("(select first 1 1") + otherOperationRows(key.first, key.second) +
+                         QStringLiteral(" and A.NAME = :N%1 and char_length(A.NAME) = :L%1) as E%1").arg(n);
+            // Another spelling of a name without trailing blanks is a longer one: the lengths alone
+            // turn most rows away before any comparison of texts.
+            spellings << (name.endsWith(u' ')
+                              ? QStringLiteral("(char_length(A.NAME) <> :L%1 and A.NAME = :N%1)")
+                              : QStringLiteral("(char_length(A.NAME) > :L%1 and A.NAME = :N%1)"))
+                             .arg(n);
+            names.emplace_back(key, name);
+        }
     }
-    ufb::AutoQuery q(QStringLiteral("select first 1 A.ID from ADD_SERVICES A where A.DATA = :DATE_FOR and "
-                                    "A.NAME = :NAME and char_length(A.NAME) <> :LENGTH"),
-                     transaction);
-    q->setParam(QStringLiteral("DATE_FOR"), date);
-    q->setParam(QStringLiteral("NAME"), name);
-    q->setParam(QStringLiteral("LENGTH"), static_cast<int>(name.size()));
+    NamesOnRows on;
+    if (names.empty()) return on;
+    ufb::AutoQuery q(
+        QStringLiteral("select ") + looks.join(QStringLiteral(", ")) +
+            QStringLiteral(", (select first 1 1 from ADD_SERVICES A where A.DATA = :DATE_FOR and (") +
+            spellings.join(QStringLiteral(" or ")) + QStringLiteral(")) as ALIKE from RDB$DATABASE"),
+        transaction);
+    bindOtherRows(*q.get(), date, branch, opId);
+    for (size_t i = 0; i < names.size(); ++i) {
+        q->setParam(QStringLiteral("N%1").arg(i), names[i].second);
+        q->setParam(QStringLiteral("L%1").arg(i), static_cast<int>(names[i].second.size()));
+    }
     q->open();
-    on.alike = !q->eof();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!q->fieldByName(QStringLiteral("E%1").arg(i)).isNull()) on.exact.insert(names[i]);
+    }
+    on.alike = !q->fieldByName(QStringLiteral("ALIKE")).isNull();
     return on;
 }
 
@@ -573,24 +671,15 @@ bool alikeSpellings(const std::set<QString>& names) {
     return false;
 }
 
-// How many of the numbers (distinct) belong to contracts of the branch that the services order lists
-// through another operation's row. Found by the number, as for the categories.
-int serviceNumbersElsewhere(const QStringList& numbers, const ServiceKey& key, DateTime date, int branch,
-                            int opId, fb::Transaction* transaction) {
-    ufb::AutoQuery q(
-        QStringLiteral("select count(distinct PC.CONTRACT_NUM) as V from PENALTY_CONTRACTS PC where "
-                       "PC.FILIAL_ID = :BRANCH and PC.CONTRACT_NUM in (:X1, :X2) and exists (select 1 from "
-                       "PENALTY_OPERATIONS PO join ADD_SERVICES A on A.ID_OBJ = PO.OP_ID join "
-                       "DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE where PO.DEPOSIT_ID = PC.CONTRACT_ID "
-                       "and PO.OP_ID <> :OP_ID and A.DATA = :DATE_FOR and DAS.ID_EVENT = :E and A.PRICE ") +
-            (key.second ? QStringLiteral("> 0") : QStringLiteral("< 0")) +
-            QStringLiteral(") PLAN (PC INDEX (IDX_PENALTY_CONTRACTS_NUM))"),
-        transaction);
-    bindOtherRows(*q.get(), key, date, branch, opId);
-    q->setParam(QStringLiteral("X1"), numbers.front());
-    q->setParam(QStringLiteral("X2"), numbers.back());
-    q->open();
-    return q->fieldByName(QStringLiteral("V")).asInteger();
+// The exists-condition over a contract PC (:DATE_FOR, :OP_ID) under which the services order of the
+// event and sign lists its number through another operation's row.
+QString servicesThrough(const ServiceKey& key) {
+    return QStringLiteral(
+               "exists (select 1 from PENALTY_OPERATIONS PO join ADD_SERVICES A on A.ID_OBJ = PO.OP_ID join "
+               "DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE where PO.DEPOSIT_ID = PC.CONTRACT_ID and "
+               "PO.OP_ID <> :OP_ID and A.DATA = :DATE_FOR and DAS.ID_EVENT = ") +
+           QString::number(key.first) + QStringLiteral(" and A.PRICE ") +
+           (key.second ? QStringLiteral("> 0)") : QStringLiteral("< 0)"));
 }
 
 // One services order as the new operation leaves it.
@@ -598,7 +687,7 @@ struct ServiceChange {
     const cashcalc::Template* t;
     int event;
     qint64 amount;
-    QString subject;
+    Placement number;  // in the subject's list
     QString foundation;
 };
 
@@ -611,17 +700,30 @@ struct ServiceChange {
 std::optional<std::vector<ServiceChange>> serviceChanges(const QString& number, int opId, DateTime date,
                                                          int branch, cashcalc::Templates& templates,
                                                          cashcalc::DayOrders& dayOrders,
+                                                         ListedElsewhere& elsewhere,
                                                          fb::Transaction* transaction) {
     const std::optional<std::map<ServiceKey, AddedServices>> added = servicesOf(opId, date, transaction);
     if (!added) return std::nullopt;
     std::vector<ServiceChange> changes;
     if (added->empty()) return changes;
     if (number.contains(u',')) return std::nullopt;
+    const auto templateOf = [&](const ServiceKey& key) -> const cashcalc::Template& {
+        return templates.get(key.second ? QStringLiteral("RECEIPT_SERVICE")
+                                        : QStringLiteral("EXPENSE_SERVICE"));
+    };
+    // Only the names of a stored order may stay as they are: those of the others are read anew anyway.
+    std::map<ServiceKey, AddedServices> kept;
+    for (const auto& [key, part] : *added) {
+        WarrantInfo stored;
+        dayOrders.loadOrInit(stored, templateOf(key).id, key.first);
+        if (stored.GetField(WarrantInfo::wID).toInt() != -1) kept.emplace(key, part);
+    }
+    const NamesOnRows on = namesOnRows(kept, date, branch, opId, transaction);
+    if (on.alike) return std::nullopt;
     for (const auto& [key, part] : *added) {
         if (alikeSpellings(part.names)) return std::nullopt;
         const auto& [event, receipts] = key;
-        const cashcalc::Template& t =
-            templates.get(receipts ? QStringLiteral("RECEIPT_SERVICE") : QStringLiteral("EXPENSE_SERVICE"));
+        const cashcalc::Template& t = templateOf(key);
         const QString namesPrefix = t.foundation + QStringLiteral(": ");
         WarrantInfo stored;
         dayOrders.loadOrInit(stored, t.id, event);
@@ -641,23 +743,18 @@ std::optional<std::vector<ServiceChange>> serviceChanges(const QString& number, 
             const QStringList names = foundation.mid(namesPrefix.size()).split(QStringLiteral("; "));
             newName = false;
             for (const QString& name : part.names) {
-                const NameOnRows on = nameElsewhere(name, key, date, branch, opId, transaction);
-                if (on.alike) return std::nullopt;
+                const bool exact = on.exact.count({key, name}) > 0;
                 // A spelling the stored names do not show is not one the rows hold.
-                if (on.exact && !names.contains(name.toLower())) return std::nullopt;
-                newName = newName || !on.exact;
+                if (exact && !names.contains(name.toLower())) return std::nullopt;
+                newName = newName || !exact;
             }
         }
         if (newName) {
             const DayServices rows(date, branch, transaction, key);
             foundation = namesPrefix + rows.names(event, receipts).toLower();
         }
-        const std::optional<QStringList> now = withNumber(numbers, number, [&](const QStringList& listed) {
-            return serviceNumbersElsewhere(listed, key, date, branch, opId, transaction);
-        });
-        if (!now) return std::nullopt;
         changes.push_back({&t, event, amount + (receipts ? part.sum : -part.sum),
-                           t.subject + u' ' + now->join(u','), foundation});
+                           place(numbers, number, servicesThrough(key), elsewhere), foundation});
     }
     return changes;
 }
@@ -695,13 +792,12 @@ void WarrantCalculationSum::recalcInserted(DateTime date, TPenaltyContractInfo& 
     work.commit();
 }
 
-int WarrantCalculationSum::lockedMarker(DateTime date, int branch, fb::Transaction* transaction, int seen) {
+int WarrantCalculationSum::lockedMarker(DateTime date, int branch, fb::Transaction* transaction) {
     int marker = -1;
     cashcalc::retryWhileBusy(
         [&] {
-            // A marker the caller has just seen is tried first; a retry looks again.
-            marker = seen != -1 ? std::exchange(seen, -1) : visibleMarker(date, branch, transaction);
-            if (marker != -1 && lockMarker(marker, transaction)) return true;
+            marker = holdVisibleMarker(date, branch, transaction);
+            if (marker != -1) return true;
             marker = dayMarker(date, branch, transaction->defaultDatabase());
             if (lockMarker(marker, transaction)) return true;
             // Committed yet gone here: this transaction emptied the day before (a deletion regenerates
@@ -754,12 +850,18 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
     if (number.isEmpty() || number.contains(u';') || number.endsWith(u' ')) return false;
     const Variant close = contract.getContractValue(Info::cCONTRACT_CLOSE);
     if (!close.isEmpty() && close.toDateTime().datePart() == date.datePart()) return false;
-    const int seen = visibleMarker(date, branch, transaction);
-    if (seen == -1) return false;
+    // The marker is held before anything of the day is read.
+    int marker = -1;
+    cashcalc::retryWhileBusy(
+        [&] {
+            marker = holdVisibleMarker(date, branch, transaction);
+            return true;
+        },
+        date);
+    if (marker == -1) return false;
     const int opId = operation.getValue(TPenaltyOperationInfo::oOP_ID).toInt();
 
     cashcalc::Templates templates(transaction);
-    const int marker = lockedMarker(date, branch, transaction, seen);
     // The categories the operation counts in, and the orders they and the services change.
     std::vector<std::pair<const Category*, qint64>> counted;
     std::vector<int> changed;
@@ -775,12 +877,14 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
     // Read once the marker is held: another workstation's orders of the day are committed by then.
     cashcalc::DayOrders dayOrders(date, branch, transaction, &changed);
     struct Change {
+        const Category* c;
         const cashcalc::Template* t;
         qint64 amount;
-        QString subject;
-        QString addition;
+        Placement number;  // in the subject's list
+        QString closed;
     };
     std::vector<Change> changes;
+    ListedElsewhere elsewhere;
     for (const auto& [category, value] : counted) {
         const Category& c = *category;
         const cashcalc::Template& t = templates.get(QString::fromLatin1(c.code));
@@ -804,29 +908,40 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
         } else if (c.source == Source::OperationsAndNewContracts) {
             return false;
         }
-        const std::optional<QStringList> now = withNumber(numbers, number, [&](const QStringList& listed) {
-            return listedElsewhere(c, listed, date, branch, opId, transaction);
-        });
-        if (!now) return false;
-        const QString subject = t.subject + u' ' + now->join(QStringLiteral("; "));
-        const QString addition = !c.closedList      ? subject
-                                 : closed.isEmpty() ? QString()
-                                                    : t.subject + u' ' + closed;
-        changes.push_back({&t, amount + (c.payout ? -value : value), subject, addition});
+        changes.push_back({&c, &t, amount + (c.payout ? -value : value),
+                           place(numbers, number, listedThrough(c), elsewhere), closed});
     }
     const std::optional<std::vector<ServiceChange>> serviceOrders =
-        serviceChanges(number, opId, date, branch, templates, dayOrders, transaction);
+        serviceChanges(number, opId, date, branch, templates, dayOrders, elsewhere, transaction);
     if (!serviceOrders) return false;
+    elsewhere.answer(date, branch, opId, transaction);
+    std::vector<std::pair<QString, QString>> texts;  // each order's subject and addition
     for (const Change& change : changes) {
+        const std::optional<QStringList> now = placed(change.number, elsewhere);
+        if (!now) return false;
+        const QString subject = change.t->subject + u' ' + now->join(QStringLiteral("; "));
+        texts.emplace_back(subject, !change.c->closedList     ? subject
+                                    : change.closed.isEmpty() ? QString()
+                                                              : change.t->subject + u' ' + change.closed);
+    }
+    std::vector<QString> serviceSubjects;
+    for (const ServiceChange& change : *serviceOrders) {
+        const std::optional<QStringList> now = placed(change.number, elsewhere);
+        if (!now) return false;
+        serviceSubjects.push_back(change.t->subject + u' ' + now->join(u','));
+    }
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const Change& change = changes[i];
         WarrantInfo order;
-        storeDayOrder(order, *change.t, date, branch, marker, change.amount, change.subject,
-                      change.t->foundation, change.addition, dayOrders);
+        storeDayOrder(order, *change.t, date, branch, marker, change.amount, texts[i].first,
+                      change.t->foundation, texts[i].second, dayOrders);
         cashcalc::storeOrder(order, branch, transaction);
     }
-    for (const ServiceChange& change : *serviceOrders) {
+    for (size_t i = 0; i < serviceOrders->size(); ++i) {
+        const ServiceChange& change = (*serviceOrders)[i];
         WarrantInfo order;
-        storeDayOrder(order, *change.t, date, branch, marker, change.amount, change.subject,
-                      change.foundation, change.subject, dayOrders, change.event);
+        storeDayOrder(order, *change.t, date, branch, marker, change.amount, serviceSubjects[i],
+                      change.foundation, serviceSubjects[i], dayOrders, change.event);
         order.SetField(WarrantInfo::wID_SERVICE_EVENT, change.event);
         cashcalc::storeOrder(order, branch, transaction);
     }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <algorithm>
 
 #include "CashCalc.h"
 #include "PenaltyDirectories.h"
@@ -46,6 +47,52 @@ TEST_F(WarrantCalculationTest, AContractPayingTwiceADayIsNamedOnceInItsOrders) {
     expected[1] = QStringLiteral(
         "RECEIPT_DEPOSIT|60000|10|Договоры 1.24.7; 1.24.9|Возврат займа|Договоры 1.24.7; 1.24.9|301");
     EXPECT_EQ(dayOrders(D, s.branch), expected);
+}
+
+// A stored list whose numbers hold its own separator ("1; 2" in an order's subject, "1,2" in a services
+// order's) reads as two numbers that no contract of the day may stand behind: a payment placed among
+// them, or on one of them, leaves the day as its computation from scratch does all the same.
+TEST_F(WarrantCalculationTest, APaymentAmongPiecesOfANumberLeavesTheDayAsComputedFromScratch) {
+    struct Case {
+        const char* name;
+        const char* first;   // paid first: its number holds a separator
+        const char* second;  // paid next
+        bool services;
+    };
+    const Case cases[] = {
+        {.name = "between the pieces", .first = "1; 2", .second = "1.5", .services = false},
+        {.name = "on a piece", .first = "1; 2", .second = "2", .services = false},
+        {.name = "services, between the pieces", .first = "1,2", .second = "1.5", .services = true},
+        {.name = "services, on a piece", .first = "1,2", .second = "2", .services = true},
+    };
+    setMethod(1);
+    const int client = newClient(QStringLiteral("Клієнт"));
+    int number = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int branch = newBranch(number++, QStringLiteral("Роздільники"), false);
+        std::map<QString, int> contract;
+        for (const char* n : {c.first, c.second}) {
+            contract[QString::fromLatin1(n)] = newContract(Contract{.clientId = client,
+                                                                    .date = d24(1, 2),
+                                                                    .number = QString::fromLatin1(n),
+                                                                    .filialId = branch,
+                                                                    .depositSum = 50000});
+        }
+        for (const char* n : {c.first, c.second}) {
+            TPenaltyOperationInfo op = operationRecord(D, contract[QString::fromLatin1(n)], 10000, 300, 1500);
+            StoredServices list(astOP_PAY, -1, D, nullptr);
+            if (c.services) list.add(QStringLiteral("Оценка"), 1000);
+            operations.insertOperation(op, &list);
+        }
+        const std::vector<QString> paid = dayOrders(D, branch);
+        StoredServices list(astOP_PAY, -1, D, nullptr);
+        regenerate(D, contract[QString::fromLatin1(c.second)], QStringLiteral("RECEIPT_DEPOSIT"), &list);
+        EXPECT_EQ(paid, dayOrders(D, branch));
+        const QString listed = c.services ? QStringLiteral("1,2") : QStringLiteral("1; 2");
+        EXPECT_TRUE(
+            std::any_of(paid.begin(), paid.end(), [&](const QString& row) { return row.contains(listed); }));
+    }
 }
 
 TEST_F(WarrantCalculationTest, SummaryOrdersTakeTheTemplateTextsOfTheInterfaceLanguageOrElseTheOther) {
