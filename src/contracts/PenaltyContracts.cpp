@@ -1,6 +1,7 @@
 #include "PenaltyContracts.h"
 
 #include <cmath>
+#include <memory>
 
 #include "PenaltyOperations.h"
 #include "TClients.h"
@@ -12,7 +13,9 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Query.h"
 #include "u_PercCalc.h"
+#include "u_PreparedReads.h"
 #include "u_contractSubjects.h"
 
 namespace TolvLogic {
@@ -43,6 +46,27 @@ Variant ask(const QString& sql, const QString& field,
     return q->fieldByName(field).value();
 }
 
+// The prepared selection of one of the contract's rows by its key.
+QString rowSelection(const char* table) {
+    return QStringLiteral("select * from ") + QString::fromLatin1(table) +
+           QStringLiteral(" where CONTRACT_ID = :CONTRACT_ID");
+}
+
+// Whether the selection's current row holds the record's value in each of its columns, of the same kind
+// and value, as a record compares the row it read.
+bool holdsRow(const ufb::TDBRecord& record, data::Dataset& row) {
+    if (!row.active() || row.eof()) return false;
+    const std::map<QString, Variant>& values = record.values();
+    for (int i = 0; i < row.fieldCount(); ++i) {
+        const data::Field* field = row.field(i);
+        const auto held = values.find(field->fieldName().toUpper());
+        if (held == values.end()) return false;
+        const Variant stored = field->value();
+        if (held->second.type() != stored.type() || !(held->second == stored)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TPenaltyContractInfo::TPenaltyContractInfo(fb::Transaction* transaction)
@@ -57,7 +81,21 @@ TPenaltyContractInfo::TPenaltyContractInfo(int contractId, fb::Transaction* tran
       import_(QStringLiteral("CONTRACT_IMPORT"), transaction),
       transaction_(transaction) {
     for (ufb::TDBRecord* record : {&contract_, &deposit_, &import_}) record->SetKey(kContractId, contractId);
-    load();
+    if (!transaction) {
+        load();
+        return;
+    }
+    // Every payment and every debt loads its contract: the three selections stay prepared for the next.
+    const auto select = [&](const char* table) {
+        auto use = std::make_unique<PreparedReads::Use>(rowSelection(table), transaction);
+        (*use)->setParam(QStringLiteral("CONTRACT_ID"), contractId);
+        (*use)->open();
+        return use;
+    };
+    const auto head = select("PENALTY_CONTRACTS");
+    const auto terms = select("PENALTY_DEPOSITS");
+    const auto import = select("CONTRACT_IMPORT");
+    load(**head, **terms, **import);
 }
 
 TPenaltyContractInfo::~TPenaltyContractInfo() = default;
@@ -133,6 +171,17 @@ int TPenaltyContractInfo::load(data::Dataset& head, data::Dataset& terms, data::
 
 bool TPenaltyContractInfo::storedAsLoaded(fb::Transaction* transaction) const {
     return contract_.storedAsRead(transaction) && deposit_.storedAsRead(transaction);
+}
+
+bool TPenaltyContractInfo::holdsHead(data::Dataset& row) const {
+    return holdsRow(contract_, row);
+}
+
+bool TPenaltyContractInfo::termsStoredAsHeld(fb::Transaction* transaction) const {
+    PreparedReads::Use row(rowSelection("PENALTY_DEPOSITS"), transaction);
+    row->setParam(kContractId, contract_.GetField(kContractId));
+    row->open();
+    return holdsRow(deposit_, *row);
 }
 
 void TPenaltyContractInfo::rememberStored() {

@@ -123,6 +123,14 @@ public:
     // Whether the stored head and terms rows still hold what was loaded (read in the transaction,
     // which should hold the row's lock); a contract never loaded: true.
     bool storedAsLoaded(fb::Transaction* transaction) const;
+    // Whether the head row at the selection's current row holds every value this contract's head
+    // holds, each of the same kind.
+    bool holdsHead(data::Dataset& row) const;
+    // Whether the stored terms row holds every value this contract's terms hold, read in the
+    // transaction (which should hold the contract row's lock) by the selection its loading keeps
+    // prepared: with the head row locked and compared, a save re-checks the contract it computed from
+    // without loading it again.
+    bool termsStoredAsHeld(fb::Transaction* transaction) const;
     // After a committed save: the values held are what is stored now.
     void rememberStored();
 

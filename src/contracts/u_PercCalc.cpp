@@ -17,7 +17,9 @@
 #include "platform/core/Formats.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "u_PreparedReads.h"
 
 namespace TolvLogic {
 
@@ -30,55 +32,6 @@ namespace {
 // period of every contract: the contract's own index is the short way.
 const QString kByContract =
     QStringLiteral(" PLAN SORT (PENALTY_OPERATIONS INDEX (IDX_PENALTY_OPERATIONS_RUN))");
-
-// The statements every uncached calculation runs, prepared once per connection: preparing costs more
-// than running them. Between uses a query rests on a transaction that is never started, since leaving
-// its transaction would unprepare it.
-class PreparedReads {
-public:
-    // The query of the text on the transaction, ready for its parameters; back at rest on release.
-    class Use {
-    public:
-        Use(const QString& sql, fb::Transaction* transaction) : query_(instance().query(sql)) {
-            query_.setTransaction(transaction);
-        }
-        ~Use() {
-            query_.close();
-            query_.setTransaction(instance().anchor_.get());
-        }
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-        fb::Query* operator->() const { return &query_; }
-        fb::Query& operator*() const { return query_; }
-
-    private:
-        fb::Query& query_;
-    };
-
-private:
-    static PreparedReads& instance() {
-        static PreparedReads reads;
-        return reads;
-    }
-
-    fb::Query& query(const QString& sql) {
-        fb::Database* db = TolvMain::getZarvelDb();
-        if (!anchor_ || anchor_->defaultDatabase() != db) {
-            // Another connection: the queries go before the transaction they rest on.
-            queries_.clear();
-            anchor_ = udb::createTransaction(db);
-        }
-        std::unique_ptr<fb::Query>& q = queries_[sql];
-        if (!q) {
-            q = std::make_unique<fb::Query>(anchor_.get());
-            q->setSql(sql);
-        }
-        return *q;
-    }
-
-    std::unique_ptr<fb::Transaction> anchor_;
-    std::map<QString, std::unique_ptr<fb::Query>> queries_;
-};
 
 // Reached only from the user-interface thread, like every other cache of the program.
 std::map<PercCalc::CacheIdent, DebtSums>& debtCache() {
@@ -101,6 +54,22 @@ bool isTransientWriteFailure(const fb::Error& e) {
     return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
            e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(concurrentTransaction);
 }
+
+// The checkpoints a run that stores none finds missing, noted for a later confirmation of the run.
+class MissingCheckpoints : public CheckpointSink {
+public:
+    explicit MissingCheckpoints(std::vector<PercCalc::MissingCheckpoint>& into) : into_(into) {}
+    void updateOperationDebt(std::size_t row, const OpItem& currDebt) override {
+        into_.push_back({.row = row,
+                         .base = currDebt.base,
+                         .perc = currDebt.perc.sum,
+                         .penalty = currDebt.penalty.sum,
+                         .storage = currDebt.storage.sum});
+    }
+
+private:
+    std::vector<PercCalc::MissingCheckpoint>& into_;
+};
 
 }  // namespace
 
@@ -201,23 +170,43 @@ void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& curr
         if (!percmath::fitsStored(rest)) return;
     if (!given_ && !writer_) writer_ = udb::createTransaction(TolvMain::getZarvelDb());
     fb::Transaction* transaction = given_ ? given_ : writer_.get();
-    TPenaltyOperationInfo record(rows_.at(row).opId, false);
-    if (record.Select(transaction) == 0) {
+    // One statement, kept prepared by the connection: the rests of a row the run found without them.
+    fb::Statement update(transaction);
+    update.setSql(
+        QStringLiteral("update PENALTY_OPERATIONS set OP_REST_BASE = :REST_BASE, OP_REST_PERC = "
+                       ":REST_PERC, OP_REST_PENALTY = :REST_PENALTY, OP_REST_STORAGE = :REST_STORAGE "
+                       "where OP_ID = :OP_ID"));
+    update.setParam(QStringLiteral("REST_BASE"), currDebt.base);
+    update.setParam(QStringLiteral("REST_PERC"), int(currDebt.perc.sum));
+    update.setParam(QStringLiteral("REST_PENALTY"), int(currDebt.penalty.sum));
+    update.setParam(QStringLiteral("REST_STORAGE"), int(currDebt.storage.sum));
+    update.setParam(QStringLiteral("OP_ID"), rows_.at(row).opId);
+    try {
+        update.execute();
+    } catch (const fb::Error& e) {
+        // A checkpoint is a shortcut: the figures stand without it, and the next run writes it.
+        if (!isTransientWriteFailure(e)) throw;
+        return;
+    }
+    if (update.rowsAffected() == 0) {
         throw core::Exception(
             KVLibTranslator::instance().translate(QStringLiteral("exception.DB"), QString()) +
             QStringLiteral(" \n\nInfo:  fn: PercCalcOperations::updateOperationDebt(const "
                            "OpItem& currDebt), src/contracts/u_PercCalc.cpp:466"));
     }
-    record.setValue(TPenaltyOperationInfo::oOP_REST_BASE, currDebt.base);
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PERC, int(currDebt.perc.sum));
-    record.setValue(TPenaltyOperationInfo::oOP_REST_PENALTY, int(currDebt.penalty.sum));
-    record.setValue(TPenaltyOperationInfo::oOP_REST_STORAGE, int(currDebt.storage.sum));
-    try {
-        record.Update(transaction, true);
-    } catch (const fb::Error& e) {
-        // A checkpoint is a shortcut: the figures stand without it, and the next run writes it.
-        if (!isTransientWriteFailure(e)) throw;
-    }
+}
+
+DateTime PercCalcOperations::scLastOpDate(int depositId, int exceptId) {
+    // Asked by every save before its writes: one prepared row instead of the whole history.
+    PreparedReads::Use q(QStringLiteral("select max(OP_DATE) as LAST_DATE from PENALTY_OPERATIONS where "
+                                        "DEPOSIT_ID = :DEPOSIT_ID and OP_ID <> :EXCEPT_ID PLAN "
+                                        "(PENALTY_OPERATIONS INDEX (IDX_PENALTY_OPERATIONS_RUN))"),
+                         TolvMain::getZarvelDb()->lookupTransaction());
+    q->setParam(QStringLiteral("DEPOSIT_ID"), depositId);
+    q->setParam(QStringLiteral("EXCEPT_ID"), exceptId);
+    q->open();
+    const data::Field& last = q->fieldByName(QStringLiteral("LAST_DATE"));
+    return last.isNull() ? DateTime() : last.asDateTime().datePart();
 }
 
 void PercCalcOperations::scClearOperationDebts(int depositId, fb::Transaction* transaction) {
@@ -260,22 +249,8 @@ void PercCalc::endReads() {
 
 const TPenaltyContractInfo& PercCalc::contract() {
     if (!contract_) {
-        // One transaction and three prepared selections for the three rows of the contract.
-        auto select = [this](const char* table) {
-            auto use = std::make_unique<PreparedReads::Use>(
-                QStringLiteral("select * from ") + QString::fromLatin1(table) +
-                    QStringLiteral(" where CONTRACT_ID = :CONTRACT_ID"),
-                reads());
-            (*use)->setParam(QStringLiteral("CONTRACT_ID"), contractId_);
-            (*use)->open();
-            return use;
-        };
-        const auto head = select("PENALTY_CONTRACTS");
-        const auto terms = select("PENALTY_DEPOSITS");
-        const auto import = select("CONTRACT_IMPORT");
-        ownContract_ = std::make_unique<TPenaltyContractInfo>(reads());
-        ownContract_->setContractValue(TPenaltyContractInfo::cCONTRACT_ID, contractId_);
-        ownContract_->load(**head, **terms, **import);
+        // Read by the selections a contract's loading keeps prepared, in one transaction.
+        ownContract_ = std::make_unique<TPenaltyContractInfo>(contractId_, reads());
         contract_ = ownContract_.get();
     }
     return *contract_;
@@ -381,8 +356,8 @@ void PercCalc::calcPeriod(const DebtTerms& terms, int to, bool ignoreState, RunR
     scPlanRun(terms, toSale ? &*toSale : nullptr, to, ignoreState, tailDays, request);
 }
 
-std::vector<OpItem>& PercCalc::calc(const utl::DateUtl::DateInterval& interval, bool onlyEvents,
-                                    bool ignoreState) {
+RunRequest PercCalc::planRequest(const utl::DateUtl::DateInterval& interval, bool onlyEvents,
+                                 bool ignoreState) {
     RunRequest request;
     request.from = interval.begin.dayNumber();
     request.to = interval.end.dayNumber();
@@ -397,16 +372,56 @@ std::vector<OpItem>& PercCalc::calc(const utl::DateUtl::DateInterval& interval, 
     request.onlyEvents = onlyEvents;
     request.skipAhead = skipAhead_;
     request.startAtCheckpoint = startAtCheckpoint_;
+    return request;
+}
 
+std::vector<OpItem>& PercCalc::calc(const utl::DateUtl::DateInterval& interval, bool onlyEvents,
+                                    bool ignoreState) {
+    RunRequest request = planRequest(interval, onlyEvents, ignoreState);
     PercCalcOperations operations(contractId_, DateTime(request.begin), DateTime(request.end));
     request.unseenMarksFrom = operations.unseenMarksFrom();
     if (checkpoints_ == Checkpoints::InTransaction) operations.writeIn(checkpointTransaction_);
     const DollarRates rates = scLoadRates(terms_, reads());
     endReads();
-    PercCalcState state(terms_, &rates, operations.rows(), request,
-                        checkpoints_ == Checkpoints::NotStored ? nullptr : &operations);
+    lastRun_.reset();
+    std::vector<MissingCheckpoint> missing;
+    MissingCheckpoints recorded(missing);
+    PercCalcState state(
+        terms_, &rates, operations.rows(), request,
+        checkpoints_ == Checkpoints::NotStored ? static_cast<CheckpointSink*>(&recorded) : &operations);
     state.run(items_);
+    // A run that read nothing but the contract's rows and its operations, kept for a later confirmation.
+    if (checkpoints_ == Checkpoints::NotStored && !terms_.isUsdExchange && terms_.state != csSALED &&
+        terms_.state != csONSALE)
+        lastRun_ = LastRun{.request = request, .rows = operations.rows(), .missing = std::move(missing)};
     return items_;
+}
+
+std::optional<DebtSums> PercCalc::confirmLastRun(DateTime date, fb::Transaction* transaction) {
+    if (!lastRun_ || !lastRun_->debt || lastRun_->date != date.dayNumber() || lastRun_->ignoreState)
+        return std::nullopt;
+    // The request as getDebt makes it.
+    const bool savedSkip = std::exchange(skipAhead_, true);
+    const bool savedStart = std::exchange(startAtCheckpoint_, true);
+    const auto restore = qScopeGuard([&] {
+        skipAhead_ = savedSkip;
+        startAtCheckpoint_ = savedStart;
+    });
+    RunRequest request = planRequest(utl::DateUtl::DateInterval(DateTime(0.0), date), false, false);
+    PercCalcOperations operations(contractId_, DateTime(request.begin), DateTime(request.end));
+    request.unseenMarksFrom = operations.unseenMarksFrom();
+    if (!(request == lastRun_->request) || !(operations.rows() == lastRun_->rows)) return std::nullopt;
+    // The same request over the same rows is the same run: it would store these.
+    operations.writeIn(transaction);
+    for (const MissingCheckpoint& m : lastRun_->missing) {
+        OpItem rests;
+        rests.base = m.base;
+        rests.perc.sum = m.perc;
+        rests.penalty.sum = m.penalty;
+        rests.storage.sum = m.storage;
+        operations.updateOperationDebt(m.row, rests);
+    }
+    return lastRun_->debt;
 }
 
 DebtSums PercCalc::getDebt(DateTime date, bool ignoreState, bool useCache) {
@@ -428,7 +443,13 @@ DebtSums PercCalc::getDebt(DateTime date, bool ignoreState, bool useCache) {
         calc(utl::DateUtl::DateInterval(DateTime(0.0), date), false, ignoreState);
     }
     if (date.dayNumber() < terms_.contractDate) return DebtSums();
-    return cache[key] = scDebtOf(terms_, items_, date.dayNumber());
+    const DebtSums debt = scDebtOf(terms_, items_, date.dayNumber());
+    if (lastRun_) {
+        lastRun_->debt = debt;
+        lastRun_->date = date.dayNumber();
+        lastRun_->ignoreState = ignoreState;
+    }
+    return cache[key] = debt;
 }
 
 DebtSums PercCalc::scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& items, int date) {

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kv_DateUtl.h"
@@ -86,6 +87,10 @@ public:
     // only costs the shortcut; a row that is gone raises "exception.DB".
     void updateOperationDebt(std::size_t row, const OpItem& currDebt) override;
 
+    // The latest OP_DATE of the deposit's operations but the excepted one (-1: none excepted), as the
+    // last row of the second constructor has it; the zero date without rows.
+    static core::DateTime scLastOpDate(int depositId, int exceptId);
+
     // Drops the checkpoints of a contract (-1: of all contracts) and its cached debts; in the given
     // transaction without committing it, or in one of its own that commits.
     static void scClearOperationDebts(int depositId, fb::Transaction* transaction = nullptr);
@@ -143,6 +148,14 @@ public:
     DebtSums getDebt(core::DateTime date, bool ignoreState, bool useCache);
     std::vector<OpItem>& getItems() { return items_; }
 
+    // Under the contract's lock, its rows found as the last getDebt of this calculation read them: when
+    // the operations a run to the same date would read now are those that run read, the checkpoints it
+    // found missing go into the transaction and its debt stands, without running again. Nothing when a
+    // run is due: the operations or the run's bounds changed, this calculation stores its checkpoints
+    // itself, or the run read more than the contract and its operations (the dollar rates, the
+    // put-on-sale row).
+    std::optional<DebtSums> confirmLastRun(core::DateTime date, fb::Transaction* transaction);
+
     // Drops the cached debts of the contract; -1 drops the whole cache.
     static void scClearCache(int contractId);
     // Where the runs of this calculation put their checkpoints (the transaction for InTransaction).
@@ -164,8 +177,30 @@ public:
     // The rates of an indexed contract, read on the transaction (null: one of its own).
     static DollarRates scLoadRates(const DebtTerms& terms, fb::Transaction* transaction = nullptr);
 
+    // A checkpoint a run that stores none found missing: the row and its rests.
+    struct MissingCheckpoint {
+        std::size_t row = 0;
+        int base = 0;
+        qint64 perc = 0;
+        qint64 penalty = 0;
+        qint64 storage = 0;
+    };
+
 private:
+    // What the last run of a calculation that stores no checkpoints read and found, and the debt
+    // getDebt took from it.
+    struct LastRun {
+        RunRequest request;
+        std::vector<OpRow> rows;
+        std::vector<MissingCheckpoint> missing;
+        std::optional<DebtSums> debt;
+        int date = 0;
+        bool ignoreState = false;
+    };
+
     const TPenaltyContractInfo& contract();
+    // The run's request over the interval as the contract and the operation stand now; the terms read.
+    RunRequest planRequest(const utl::DateUtl::DateInterval& interval, bool onlyEvents, bool ignoreState);
     fb::Transaction* reads();
     // Ends the reads of a run: a read-only transaction left open would hold back the server's cleanup.
     void endReads();
@@ -184,6 +219,7 @@ private:
     bool startAtCheckpoint_ = false;
     Checkpoints checkpoints_ = Checkpoints::OwnCommit;
     fb::Transaction* checkpointTransaction_ = nullptr;
+    std::optional<LastRun> lastRun_;
 };
 
 }  // namespace TolvLogic

@@ -77,6 +77,7 @@ struct OpRow {
     int restPerc = 0;
     int restStorage = 0;
     int restPenalty = 0;
+    friend bool operator==(const OpRow&, const OpRow&) = default;
 };
 
 // The first day the rows mark as not counted by their non-calculated days (INT_MAX: none).
@@ -210,6 +211,7 @@ struct RunRequest {
     // The first day marked by the non-calculated days of an operation dated after the end, which the
     // run does not see (INT_MAX: none).
     int unseenMarksFrom = INT_MAX;
+    friend bool operator==(const RunRequest&, const RunRequest&) = default;
 };
 
 // The working state of one run over the operations of the effective interval (ordered by date and id).

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "PenaltyContracts.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_Translator.h"
@@ -9,8 +10,10 @@
 #include "platform/core/Variant.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "u_PreparedReads.h"
 
 namespace TolvLogic {
 
@@ -120,15 +123,13 @@ void tellReceiptWithoutSave(const PrintedReceipt& receipt, const QString& text) 
     ui::showWarning(told);
 }
 
-void lockContractRow(fb::Transaction& transaction, int contractId, const QString& changedText) {
+namespace {
+
+// Runs a lock of the contract's row: a row another workstation's open save holds raises ContractBusy.
+template <class Lock>
+auto lockUnlessBusy(Lock&& lock) {
     try {
-        // The id as a parameter: one prepared statement serves every save of the connection.
-        fb::Statement lock(&transaction);
-        lock.setSql(
-            QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = :ID with lock"));
-        lock.setParam(QStringLiteral("ID"), contractId);
-        lock.execute();
-        if (!lock.fetch()) throw ContractChanged(changedText);
+        return lock();
     } catch (const fb::Error& e) {
         // Read committed, the lock meets only a save still open elsewhere: what it will store is not
         // known yet.
@@ -137,6 +138,34 @@ void lockContractRow(fb::Transaction& transaction, int contractId, const QString
             throw ContractBusy(kvtr::textOf(kTexts, "SaveStep.", "contractBusy"));
         throw;
     }
+}
+
+}  // namespace
+
+void lockContractRow(fb::Transaction& transaction, int contractId, const QString& changedText) {
+    lockUnlessBusy([&] {
+        // The id as a parameter: one prepared statement serves every save of the connection.
+        fb::Statement lock(&transaction);
+        lock.setSql(
+            QStringLiteral("select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = :ID with lock"));
+        lock.setParam(QStringLiteral("ID"), contractId);
+        lock.execute();
+        if (!lock.fetch()) throw ContractChanged(changedText);
+    });
+}
+
+bool lockContractRowAsHeld(fb::Transaction& transaction, const TPenaltyContractInfo& contract,
+                           const QString& changedText) {
+    return lockUnlessBusy([&] {
+        PreparedReads::Use lock(
+            QStringLiteral("select * from PENALTY_CONTRACTS where CONTRACT_ID = :CONTRACT_ID with lock"),
+            &transaction);
+        lock->setParam(QStringLiteral("CONTRACT_ID"),
+                       contract.getContractValue(TPenaltyContractInfo::cCONTRACT_ID));
+        lock->open();
+        if (lock->eof()) throw ContractChanged(changedText);
+        return contract.holdsHead(*lock);
+    });
 }
 
 }  // namespace TolvLogic

@@ -21,6 +21,8 @@ class Transaction;
 
 namespace TolvLogic {
 
+class TPenaltyContractInfo;
+
 // A dialog that saves money edits a new record, a stored one, or a stored one whose change the user
 // confirmed although later records follow from it.
 enum class EditorMode { New, Edit, ForcedEdit };
@@ -154,6 +156,11 @@ std::vector<std::pair<QString, QString>> saveStepTexts(int language);
 // follow one another: a row another transaction holds raises ContractBusy, a row gone raises
 // ContractChanged with the text. Gone back with the savepoint, the lock goes with it.
 void lockContractRow(fb::Transaction& transaction, int contractId, const QString& changedText);
+
+// The same lock for a save computed from the contract as it was loaded, by one statement that locks
+// and reads the row: whether the row under the lock still holds every value of the contract's head.
+bool lockContractRowAsHeld(fb::Transaction& transaction, const TPenaltyContractInfo& contract,
+                           const QString& changedText);
 
 // Commits the save. When the commit fails after a closed receipt, raises ReceiptWithoutSave with the
 // text before the database's message; otherwise the commit's own error passes on.

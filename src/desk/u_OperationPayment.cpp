@@ -2,10 +2,14 @@
 
 #include <QScopeGuard>
 
+#include <QFile>
 #include <QScopedValueRollback>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include "PenaltyContracts.h"
 #include "PenaltyDirectories.h"
@@ -91,8 +95,47 @@ const kvtr::Text kTexts[] = {
 const QString kUserSection = QStringLiteral("PenaltyOpEditForm");
 const QString kUserKey = QStringLiteral("opVid");
 
-os::IniFile userIni() {
-    return os::IniFile(utl::SettingsFile::userIniFileName());
+// Which file a path names and how it stood: its identity, size and last change. A rewrite of the file
+// (written whole to a new file put in its place) gives it a new identity.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+    friend bool operator==(const FileStamp& a, const FileStamp& b) {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+    }
+};
+
+// Nothing when there is no such file.
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// The remembered kind as this process last read or wrote it in the per-user file, with the file's
+// stamp then: every payment asks it at its opening and stores it at its save, and the file is read
+// again only when something else has written it since.
+struct RememberedKind {
+    QString path;
+    std::optional<FileStamp> stamp;
+    int kind = 0;
+};
+
+std::optional<RememberedKind>& knownKind() {
+    static std::optional<RememberedKind> known;
+    return known;
+}
+
+void rememberKind(int kind) {
+    const QString path = utl::SettingsFile::userIniFileName();
+    std::optional<RememberedKind>& known = knownKind();
+    if (known && known->path == path && known->kind == kind && known->stamp && known->stamp == stampOf(path))
+        return;
+    os::IniFile(path).writeInt(kUserSection, kUserKey, kind);
+    known = RememberedKind{path, stampOf(path), kind};
 }
 
 double units(qint64 hundredths) {
@@ -131,7 +174,14 @@ QString hundredthsText(qint64 hundredths) {
 constinit const kvtr::Texts OperationPayment::texts{kTexts, "PenaltyOperationEdit."};
 
 int OperationPayment::scRememberedKind() {
-    return userIni().readInt(kUserSection, kUserKey, 0);
+    const QString path = utl::SettingsFile::userIniFileName();
+    std::optional<RememberedKind>& known = knownKind();
+    // Taken before the read: a write between the two leaves a stamp the next call no longer finds.
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (known && known->path == path && known->stamp == stamp) return known->kind;
+    const int kind = os::IniFile(path).readInt(kUserSection, kUserKey, 0);
+    known = RememberedKind{path, stamp, kind};
+    return kind;
 }
 
 // ---- life -----------------------------------------------------------------------------------------
@@ -568,7 +618,7 @@ void OperationPayment::validate() const {
     if (contractDate.dayNumber() != 0 && opDate_ < contractDate.datePart())
         throw F(F::fDate, texts("beforeContract"));
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
-    const DateTime last = PercCalcOperations(contractId, opId_).getLastOpDate();
+    const DateTime last = PercCalcOperations::scLastOpDate(contractId, opId_);
     if (!forcedEdit() && last.dayNumber() != 0 && opDate_ < last.datePart()) {
         throw F(F::fDate, texts("IDS_18"));
     }
@@ -622,7 +672,7 @@ OperationPayment::SaveResult OperationPayment::save() {
         });
     if (result == SaveResult::NotWritten) return result;
     savedOpId_ = operation_->getValue(Op::oOP_ID).toInt();
-    userIni().writeInt(kUserSection, kUserKey, kind_);
+    rememberKind(kind_);
     return result;
 }
 
@@ -639,15 +689,26 @@ void OperationPayment::leave() {
 
 std::unique_ptr<Contract> OperationPayment::checkContractUnchanged() {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
-    lockContractRow(*trn_, contractId, texts("contractChanged"));
-    auto stored = std::make_unique<Contract>(contractId, trn_.get());
+    // The rows the split was computed from serve as they are while they stand unchanged; only a contract
+    // changed since the opening is loaded again.
+    std::unique_ptr<Contract> stored;
+    if (!lockContractRowAsHeld(*trn_, *contract_, texts("contractChanged")) ||
+        !contract_->termsStoredAsHeld(trn_.get()))
+        stored = std::make_unique<Contract>(contractId, trn_.get());
+    const Contract& current = stored ? *stored : *contract_;
     PercCalc::scClearCache(contractId);
-    PercCalc calc(stored.get(), operation_.get());
-    // The rows it reads stand still under the lock: what it finds missing commits with the payment.
-    calc.storeCheckpoints(PercCalc::Checkpoints::InTransaction, trn_.get());
-    const DebtSums now = calc.getDebt(opDate_, false, false);
+    // The operations read again: as the split's run read them, its debt stands and what it found
+    // missing commits with the payment; otherwise the debt is computed again. The rows read stand still
+    // under the lock.
+    std::optional<DebtSums> confirmed;
+    if (!stored && calc_) confirmed = calc_->confirmLastRun(opDate_, trn_.get());
+    const DebtSums now = confirmed ? *confirmed : [&] {
+        PercCalc calc(&current, operation_.get());
+        calc.storeCheckpoints(PercCalc::Checkpoints::InTransaction, trn_.get());
+        return calc.getDebt(opDate_, false, false);
+    }();
     const auto same = [&](int column) {
-        const Variant a = stored->getContractValue(column);
+        const Variant a = current.getContractValue(column);
         const Variant b = contract_->getContractValue(column);
         return a.isEmpty() == b.isEmpty() && (a.isEmpty() || a == b);
     };
@@ -668,7 +729,8 @@ void OperationPayment::reloadContract() {
 
 OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue) {
     const int contractId = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
-    const std::unique_ptr<Contract> locked = checkContractUnchanged();
+    const std::unique_ptr<Contract> reloaded = checkContractUnchanged();
+    Contract* locked = reloaded ? reloaded.get() : contract_.get();
     operation_->setValue(Op::oDEPOSIT_ID, contractId);
     operation_->setValue(Op::oOP_SUM, opSums_.base);
     operation_->setValue(Op::oOP_STORAGE_SUM, opSums_.storage);
@@ -682,7 +744,7 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
 
     if (isNew()) {
         operation_->setValue(Op::oOP_ID, Variant::null());
-        operations_->insertOperation(*operation_, services_.get(), locked.get());
+        operations_->insertOperation(*operation_, services_.get(), locked);
     } else {
         operation_->setValue(Op::oOP_ID, opId_);
         operations_->updateOperation(*operation_, services_.get());

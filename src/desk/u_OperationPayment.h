@@ -199,7 +199,8 @@ private:
     // The writes, the receipt and the commit of the save.
     SaveResult write(bool close, bool receiptDue);
     // Locks the contract's row and raises ContractChanged when its debt or state is no longer the one
-    // the split was made on; the contract as read under the lock, for the writes that follow.
+    // the split was made on. The contract as read again under the lock when its rows changed since the
+    // opening, for the writes that follow; null when the one loaded then still holds.
     std::unique_ptr<TPenaltyContractInfo> checkContractUnchanged();
     // The contract and its debt as stored now, after a save refused for a change elsewhere.
     void reloadContract();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QScopeGuard>
 #include <algorithm>
 #include <optional>
@@ -130,6 +131,42 @@ TEST_F(OperationPaymentTest, AnIncreaseIsPaidOut) {
     EXPECT_EQ(p->operationTotalCaption(), QStringLiteral("Итого к выдаче "));
     EXPECT_EQ(p->operationTotalValue(), QStringLiteral("250.00"));
     EXPECT_EQ(p->note(), QStringLiteral("Увеличение основной суммы"));
+}
+
+// The kind a save remembers is the file's, whoever wrote it last: a save, or another program rewriting
+// the file at once with a value of the same length, or taking it away.
+TEST_F(OperationPaymentTest, TheRememberedKindIsTheFilesWhoeverWroteIt) {
+    const QString path = utl::SettingsFile::userIniFileName();
+    const auto write = [&](int kind) {
+        os::IniFile(path).writeInt(QStringLiteral("PenaltyOpEditForm"), QStringLiteral("opVid"), kind);
+    };
+    const auto restore = qScopeGuard([&] { QFile::remove(path); });
+    write(okREPLEDGE);
+    EXPECT_EQ(OperationPayment::scRememberedKind(), okREPLEDGE);
+    write(okCLOSE);
+    EXPECT_EQ(OperationPayment::scRememberedKind(), okCLOSE);
+
+    const int contract = newPaymentContract();
+    auto p = payment();
+    p->open(contract, -1, kDebtDay, nullptr);
+    EXPECT_EQ(p->kind(), okCLOSE);
+    p->setKind(okREPAY);
+    p->setSum(100.00);
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+    EXPECT_EQ(os::IniFile(path).readInt(QStringLiteral("PenaltyOpEditForm"), QStringLiteral("opVid"), -1),
+              okREPAY);
+    write(okREPLEDGE);
+    EXPECT_EQ(OperationPayment::scRememberedKind(), okREPLEDGE);
+    write(okREPAY);
+    auto q = payment();
+    q->open(contract, -1, kDebtDay, nullptr);
+    q->setSum(100.00);
+    ASSERT_EQ(q->save(), OperationPayment::SaveResult::Saved);
+    write(okCLOSE);
+    EXPECT_EQ(OperationPayment::scRememberedKind(), okCLOSE)
+        << "written after a save that stored the same kind";
+    QFile::remove(path);
+    EXPECT_EQ(OperationPayment::scRememberedKind(), okREPAY);
 }
 
 TEST_F(OperationPaymentTest, WithoutChargesTheBaseLabelShowsThePart) {

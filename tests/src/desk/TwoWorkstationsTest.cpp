@@ -261,6 +261,97 @@ TEST_F(TwoWorkstationsTest, AnEarlierOperationHeldElsewhereCostsThePaymentOnlyIt
     EXPECT_EQ(count(rests), 1);
 }
 
+// What another workstation changes by hand in a contract's rows while a payment stands open on it.
+struct RowChange {
+    const char* name;
+    const char* sql;       // %1 the contract; null: the contract's debt computed and its checkpoints stored
+    bool refused;          // the debt or the state the split was made on is gone
+    bool earlier = false;  // the contract holds an earlier payment
+};
+
+// The save reads the contract's rows under its lock: unchanged they serve as loaded at the opening,
+// changed they are read again, and the payment stands on what they hold now.
+TEST_F(TwoWorkstationsTest, AContractChangedSinceTheOpeningIsReadAgainUnderTheLock) {
+    const RowChange cases[] = {
+        {.name = "the interest rate doubled",
+         .sql = "update PENALTY_DEPOSITS set DEPOSIT_PERC = 3000 where CONTRACT_ID = %1",
+         .refused = true},
+        {.name = "the storage fee raised",
+         .sql = "update PENALTY_DEPOSITS set STORAGE_VAL = 150 where CONTRACT_ID = %1",
+         .refused = true},
+        {.name = "the contract put on sale",
+         .sql = "update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = %1",
+         .refused = true},
+        {.name = "an earlier payment's interest part changed",
+         .sql = "update PENALTY_OPERATIONS set OP_PERC_SUM = OP_PERC_SUM + 1000 where DEPOSIT_ID = %1",
+         .refused = true,
+         .earlier = true},
+        {.name = "a note written to an earlier payment",
+         .sql = "update PENALTY_OPERATIONS set OP_INFO = 'сверено' where DEPOSIT_ID = %1",
+         .refused = false,
+         .earlier = true},
+        {.name = "an earlier payment's checkpoint stored by a debt computed elsewhere",
+         .sql = nullptr,
+         .refused = false,
+         .earlier = true},
+        {.name = "a note written",
+         .sql = "update PENALTY_CONTRACTS set NOTE = 'залог осмотрен' where CONTRACT_ID = %1",
+         .refused = false},
+    };
+    Workstation other(testDb().path());
+    int n = 0;
+    for (const RowChange& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int contract = newPaymentContract({.number = QStringLiteral("5.24.%1").arg(++n)});
+        if (c.earlier) newOperation(contract, {.date = kStart.addDays(5), .perc = 100});
+        auto p = payment();
+        p->open(contract, -1, kDebtDay, nullptr);
+        const int debtBefore = p->debt().getTotal();
+        p->setSum(500.00);
+
+        if (c.sql) {
+            std::unique_ptr<fb::Transaction> change = udb::createTransaction(&other.db);
+            change->start();
+            udb::execSql(QString::fromUtf8(c.sql).arg(contract), change.get());
+            change->commit();
+        } else {
+            PercCalc(contract, nullptr).getDebt(kDebtDay, false, false);
+            ASSERT_EQ(
+                count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_REST_BASE is not null")
+                          .arg(contract)),
+                1);
+        }
+        const QString stored = money(contract);
+        const QString note =
+            scalar(QStringLiteral("select NOTE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                       .arg(contract))
+                .toText();
+        warnings();
+
+        if (c.refused) {
+            EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten);
+            EXPECT_TRUE(warnings().contains(kChanged));
+            EXPECT_EQ(money(contract), stored) << "nothing written";
+            EXPECT_EQ(payments(contract), c.earlier ? 1 : 0);
+            // The dialog shows what a dialog opened now shows.
+            auto fresh = payment();
+            fresh->open(contract, -1, kDebtDay, nullptr);
+            EXPECT_EQ(p->debt(), fresh->debt());
+        } else {
+            EXPECT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+            EXPECT_EQ(warnings(), QString());
+            EXPECT_EQ(payments(contract), c.earlier ? 2 : 1);
+            EXPECT_EQ(p->debt().getTotal(), debtBefore);
+        }
+        EXPECT_EQ(scalar(QStringLiteral("select NOTE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                             .arg(contract))
+                      .toText(),
+                  note)
+            << "the other's change stays";
+        EXPECT_EQ(orders(kDebtDay), moved(kDebtDay));
+    }
+}
+
 // Two managers edit one stored contract: the later save refuses, keeps its input and writes nothing;
 // a payment that closed the contract meanwhile refuses an edit just the same.
 TEST_F(TwoWorkstationsTest, TheLaterOfTwoEditsIsRefusedWithItsInputKept) {
