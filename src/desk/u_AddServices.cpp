@@ -20,6 +20,8 @@ using kvtr::tr;
 namespace {
 
 const QString kPrice = QStringLiteral("PRICE");
+const QString kId = QStringLiteral("ID");
+const QString kGenerator = QStringLiteral("GEN_ADD_SERVICES_ID");
 
 // The six formula parameters with their translated descriptions, by name.
 std::map<QString, QString> parameterDescriptions() {
@@ -51,6 +53,23 @@ public:
 private:
     data::Dataset& rows_;
     data::Dataset::Event saved_;
+};
+
+// The rows a list keeps in memory take no key until the save writes them: the grid shows none, and
+// a key drawn now would cost a generator statement per row at every opening.
+class NoKeyDraw {
+public:
+    NoKeyDraw(fb::Query& query, bool on) : query_(on ? &query : nullptr) {
+        if (query_) query_->setGeneratorField(QString(), QString());
+    }
+    ~NoKeyDraw() {
+        if (query_) query_->setGeneratorField(kId, kGenerator);
+    }
+    NoKeyDraw(const NoKeyDraw&) = delete;
+    NoKeyDraw& operator=(const NoKeyDraw&) = delete;
+
+private:
+    fb::Query* query_;
 };
 
 QString eventFilter(quint8 event) {
@@ -101,7 +120,7 @@ AddServices::AddServices(quint8 event, int objectId, DateTime date, fb::Transact
                 tr("u_AddServices.AddServicesInfo.load.PRICE_F", u"Цена,").trimmed() + u' ' +
                     utl::Valuta::getValutaName(),
                 noSortMarker);
-    setGenerator(QStringLiteral("GEN_ADD_SERVICES_ID"), QStringLiteral("ID"));
+    setGenerator(kGenerator, kId);
     // The insert sends the key the row drew, so that the list knows its own rows; the refresh reads
     // the row by that key.
     setUpdateSql(
@@ -178,17 +197,16 @@ void AddServices::insertActiveServices() {
 void AddServices::appendKept(const KeptRow& row) {
     data::Dataset* ds = getDataSet();
     const QuietPosts quiet(*ds);
-    ds->append();  // a new row draws its key from the generator
-    data::Field& id = ds->fieldByName(QStringLiteral("ID"));
-    if (row.id != 0) id.setValue(row.id);
+    {
+        const NoKeyDraw keyless(*getQuery(), true);
+        ds->append();
+    }
     ds->fieldByName(QStringLiteral("ID_SERVICE")).setValue(row.serviceId);
     ds->fieldByName(QStringLiteral("NAME")).setValue(row.name);
     ds->fieldByName(QStringLiteral("ID_OBJ")).setValue(-1);
     ds->fieldByName(kPrice).setValue(row.price);
     ds->fieldByName(QStringLiteral("DATA")).setValue(date_);
-    const int key = id.asInteger();
     ds->post();
-    newObjectIds_.push_back(key);
 }
 
 void AddServices::writeKeptRows(int objectId) {
@@ -201,11 +219,12 @@ void AddServices::writeKeptRows(int objectId) {
         // A row priced 0.00 is dropped as a stored list drops it (an empty price is kept): here it is
         // never written at all.
         if (!price.isNull() && price.toInt64() == 0) continue;
-        exec(QStringLiteral(" insert into ADD_SERVICES(ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
-                            "values (:ID, :ID_SERVICE, :NAME, :OBJ, :DATA, :PRICE)"),
+        // The key is drawn by the insert itself, in the rows' order.
+        exec(QStringLiteral(
+                 " insert into ADD_SERVICES(ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+                 "values (gen_id(GEN_ADD_SERVICES_ID, 1), :ID_SERVICE, :NAME, :OBJ, :DATA, :PRICE)"),
              objectId, false,
-             {{QStringLiteral("ID"), ds->fieldByName(QStringLiteral("ID")).value()},
-              {QStringLiteral("ID_SERVICE"), ds->fieldByName(QStringLiteral("ID_SERVICE")).value()},
+             {{QStringLiteral("ID_SERVICE"), ds->fieldByName(QStringLiteral("ID_SERVICE")).value()},
               {QStringLiteral("NAME"), ds->fieldByName(QStringLiteral("NAME")).value()},
               {QStringLiteral("DATA"), date_},
               {QStringLiteral("PRICE"), price}});
@@ -343,7 +362,10 @@ void AddServices::recalc() {
 void AddServices::addService(int serviceId, const QString& name) {
     data::Dataset* ds = getDataSet();
     if (!ds->active()) open();
-    ds->append();
+    {
+        const NoKeyDraw keyless(*getQuery(), keepsRows());
+        ds->append();
+    }
     ds->fieldByName(QStringLiteral("ID_SERVICE")).setValue(serviceId);
     ds->fieldByName(QStringLiteral("NAME")).setValue(name);
     ds->fieldByName(QStringLiteral("ID_OBJ")).setValue(objectId_);
@@ -352,7 +374,7 @@ void AddServices::addService(int serviceId, const QString& name) {
     ds->fieldByName(QStringLiteral("DATA")).setValue(date_);
     // The row is the list's own before it is stored: the footer its post refreshes counts it.
     const int id = ds->fieldByName(QStringLiteral("ID")).asInteger();
-    if (objectId_ == -1) newObjectIds_.push_back(id);
+    if (objectId_ == -1 && !keepsRows()) newObjectIds_.push_back(id);
     try {
         ds->post();
     } catch (...) {
@@ -409,8 +431,7 @@ AddServices::Snapshot AddServices::snapshot() {
     const data::ControlsDisabled off(*ds);
     saved.recNo = ds->recNo();
     for (ds->first(); !ds->eof(); ds->next()) {
-        saved.keptRows.push_back({.id = ds->fieldByName(QStringLiteral("ID")).asInteger(),
-                                  .serviceId = ds->fieldByName(QStringLiteral("ID_SERVICE")).asInteger(),
+        saved.keptRows.push_back({.serviceId = ds->fieldByName(QStringLiteral("ID_SERVICE")).asInteger(),
                                   .name = ds->fieldByName(QStringLiteral("NAME")).asString(),
                                   .price = ds->fieldByName(kPrice).value()});
     }

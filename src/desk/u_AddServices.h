@@ -102,7 +102,6 @@ public:
     // back over the rows, which are again those of before the save, and reopens it; kept rows are put
     // back from the snapshot, as the database holds none of them.
     struct KeptRow {
-        int id = 0;
         int serviceId = 0;
         QString name;
         core::Variant price = 0;  // hundredths; empty when the user emptied it
@@ -127,7 +126,7 @@ private:
     bool keepsRows() const { return newRows_ == NewRows::Kept && objectId_ == -1; }
     // A kept row appended with its values; afterPost stays quiet while the list fills itself.
     void appendKept(const KeptRow& row);
-    // Each kept row with a price written once under the object, with the list's date.
+    // Each kept row with a price written once under the object, with the list's date and a key drawn then.
     void writeKeptRows(int objectId);
     // Every kept row takes the list's date.
     void redateKeptRows();

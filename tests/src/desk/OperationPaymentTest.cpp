@@ -503,8 +503,9 @@ TEST_F(OperationPaymentTest, MissingCheckpointsCommitWithThePaymentAndNowhereEls
 
 // A new payment's services rows reach the database once each, written by the save with the price, date
 // and operation they are kept with: while the user types nothing is written (no row under -1, no log
-// row), a row priced 0.00 is never written, and a save undone back to its point leaves the rows and a
-// typed price for the next OK. The rows take the date the operation has when it is saved.
+// row, no key drawn), a row priced 0.00 is never written, and a save undone back to its point leaves the
+// rows and a typed price for the next OK. The rows take the date the operation has when it is saved, and
+// keys in the order the list shows them.
 TEST_F(OperationPaymentTest, EachServicesRowIsWrittenOnceByTheSave) {
     newService(QStringLiteral("Оцінка"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true, 91);
     newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 92);
@@ -517,6 +518,10 @@ TEST_F(OperationPaymentTest, EachServicesRowIsWrittenOnceByTheSave) {
             .split(u';', Qt::SkipEmptyParts);
     };
     const QStringList loggedBefore = logged();
+    const auto lastKey = [] {
+        return scalar(QStringLiteral("select gen_id(GEN_ADD_SERVICES_ID, 0) as V from rdb$database")).toInt();
+    };
+    const int keyBefore = lastKey();
 
     auto p = payment();
     p->open(contract, -1, kDebtDay, nullptr);
@@ -538,6 +543,7 @@ TEST_F(OperationPaymentTest, EachServicesRowIsWrittenOnceByTheSave) {
         scalar(QStringLiteral("select count(*) as V from ADD_SERVICES where ID_OBJ = -1"), p->transaction());
     EXPECT_EQ(underNew.toInt(), 0) << "nothing is written while the user types";
     EXPECT_EQ(logged(), loggedBefore);
+    EXPECT_EQ(lastKey(), keyBefore) << "no key is drawn for a row while it is only shown";
 
     p->beforeReceipt = [] { throw core::Exception(QStringLiteral("injected")); };
     EXPECT_EQ(errorText([&] { p->save(); }), QStringLiteral("injected"));
@@ -552,6 +558,9 @@ TEST_F(OperationPaymentTest, EachServicesRowIsWrittenOnceByTheSave) {
     const QString onTheDay = QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and DATA = %2").arg(op);
     EXPECT_EQ(count(onTheDay.arg(lit(day))), 2);
     EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = -1")), 0);
+    EXPECT_EQ(
+        tableRows(QStringLiteral("select NAME from ADD_SERVICES where ID_OBJ = %1 order by ID").arg(op)),
+        QStringLiteral("Оцінка;Довідка"));
     // One log row per stored row, as the database logs a row added with its values.
     QStringList added = logged();
     for (const QString& row : loggedBefore) added.removeOne(row);
