@@ -54,6 +54,7 @@ public:
 
 private:
     void readAll();
+    void read(fb::Query& rows);
     fb::Transaction* transaction_;
     bool readAll_ = false;
     std::map<QString, Template> read_;
