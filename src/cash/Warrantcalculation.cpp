@@ -160,7 +160,7 @@ const Template& Templates::get(const QString& code) {
 
 DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
                      const std::vector<int>* templates)
-    : date_(date), branchId_(branchId), transaction_(transaction), rows_(udb::createQuery(transaction)) {
+    : date_(date), branchId_(branchId), transaction_(transaction) {
     QString only;
     if (templates) {
         templates_ = *templates;
@@ -169,10 +169,21 @@ DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
         only = QStringLiteral(" and ID_DIR_WARRANTES in (") + places.join(u',') + u')';
         if (templates->empty()) only = QStringLiteral(" and 1 = 0");
     }
-    rows_->setSql(QStringLiteral("select ") + WarrantInfo::selectList() +
-                  QStringLiteral(" from WARRANTES where W_DATE = :W_DATE and ID_FILIAL = :ID_FILIAL and "
-                                 "ID_DIR_WARRANTES is not null") +
-                  only);
+    const QString sql = QStringLiteral("select ") + WarrantInfo::selectList() +
+                        QStringLiteral(
+                            " from WARRANTES where W_DATE = :W_DATE and ID_FILIAL = :ID_FILIAL and "
+                            "ID_DIR_WARRANTES is not null") +
+                        only;
+    // Every payment reads its day's orders: on the program's connection the selection stays prepared,
+    // its columns described once.
+    if (transaction && transaction->defaultDatabase() == TolvMain::getZarvelDb()) {
+        kept_ = std::make_unique<PreparedReads::Use>(sql, transaction);
+        rows_ = &**kept_;
+    } else {
+        own_ = udb::createQuery(transaction);
+        own_->setSql(sql);
+        rows_ = own_.get();
+    }
     rows_->setParam(QStringLiteral("W_DATE"), date);
     rows_->setParam(QStringLiteral("ID_FILIAL"), branchId);
     if (templates) {
