@@ -1,5 +1,11 @@
 #include "PenaltyWarrantTemplates.h"
 
+#include <QFile>
+#include <mutex>
+#include <optional>
+
+#include <sys/stat.h>
+
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
@@ -23,8 +29,44 @@ QString latin(const char* text) {
     return QString::fromLatin1(text);
 }
 
+// Which file a path names and how it stood: its identity, size and last change. A rewrite of the file
+// (written whole to a new file put in its place) gives it a new identity.
+struct SettingsStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+    friend bool operator==(const SettingsStamp& a, const SettingsStamp& b) {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+    }
+};
+
+std::optional<SettingsStamp> settingsStamp(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return SettingsStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// Every regeneration asks the language its templates' texts are read in: the settings file is read
+// again only when it changed since this process last read it.
 int interfaceLanguage() {
-    return utl::SettingsFile::readInt(QStringLiteral("LANG_MASTER"), QStringLiteral("interfeyce_lang"), 1);
+    struct Known {
+        QString path;
+        std::optional<SettingsStamp> stamp;
+        int language = 1;
+    };
+    static std::mutex guard;
+    static std::optional<Known> known;
+    const std::lock_guard<std::mutex> hold(guard);
+    const QString path = utl::SettingsFile::fileName();
+    // Taken before the read: a write between the two leaves a stamp the next call no longer finds.
+    const std::optional<SettingsStamp> stamp = settingsStamp(path);
+    if (known && stamp && known->path == path && known->stamp == stamp) return known->language;
+    const int language =
+        utl::SettingsFile::readInt(QStringLiteral("LANG_MASTER"), QStringLiteral("interfeyce_lang"), 1);
+    known = Known{path, stamp, language};
+    return language;
 }
 
 // A template's texts in the language, or, for a template without a row in it, in the other one.

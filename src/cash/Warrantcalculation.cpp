@@ -18,6 +18,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "u_PreparedReads.h"
 #include "u_filials.h"
 
 namespace TolvLogic {
@@ -98,28 +99,41 @@ void Templates::readAll() {
     // The texts of the language, or, for a template without them, those of the other one: two joins
     // by the texts' key, where a condition over every text row would read them all for each template.
     const QString language = QString::number(DirWarrantInfo::scTextsLanguage());
-    ufb::AutoQuery q(
+    const QString sql =
         QStringLiteral(
             "select DW.ID, DW.CODE, DW.W_TYPE, DW.ACCOUNT_NUMBER, iif(L.ID_REC is null, "
             "O.FOUNDATION, L.FOUNDATION) as FOUNDATION, iif(L.ID_REC is null, O.OPERATION_SUBJECT, "
             "L.OPERATION_SUBJECT) as OPERATION_SUBJECT from DIR_WARRANTES DW left join "
             "DIR_WARRANTES_LANGS L on L.ID_REC = DW.ID and L.ID_LANG = ") +
-            language +
-            QStringLiteral(" left join DIR_WARRANTES_LANGS O on L.ID_REC is null and O.ID_REC = DW.ID and "
-                           "O.ID_LANG <> ") +
-            language +
-            QStringLiteral(" where DW.CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_STORAGE', "
-                           "'RECEIPT_PENALTY', 'RECEIPT_SALE', 'EXPENSE_DEPOSIT', 'RECEIPT_SERVICE', "
-                           "'EXPENSE_SERVICE') order by DW.ID"),
-        transaction_);
-    q->open();
-    data::Field& id = q->fieldByName(QStringLiteral("ID"));
-    data::Field& code = q->fieldByName(QStringLiteral("CODE"));
-    data::Field& type = q->fieldByName(QStringLiteral("W_TYPE"));
-    data::Field& account = q->fieldByName(QStringLiteral("ACCOUNT_NUMBER"));
-    data::Field& foundation = q->fieldByName(QStringLiteral("FOUNDATION"));
-    data::Field& subject = q->fieldByName(QStringLiteral("OPERATION_SUBJECT"));
-    for (; !q->eof(); q->next()) {
+        language +
+        QStringLiteral(
+            " left join DIR_WARRANTES_LANGS O on L.ID_REC is null and O.ID_REC = DW.ID and "
+            "O.ID_LANG <> ") +
+        language +
+        QStringLiteral(
+            " where DW.CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_STORAGE', "
+            "'RECEIPT_PENALTY', 'RECEIPT_SALE', 'EXPENSE_DEPOSIT', 'RECEIPT_SERVICE', "
+            "'EXPENSE_SERVICE') order by DW.ID");
+    // Read anew by every regeneration, since the template directory and the branch import change them;
+    // on the program's connection the statement stays prepared for the next one.
+    if (transaction_ && transaction_->defaultDatabase() == TolvMain::getZarvelDb()) {
+        PreparedReads::Use q(sql, transaction_);
+        read(*q);
+    } else {
+        ufb::AutoQuery q(sql, transaction_);
+        read(*q.get());
+    }
+}
+
+void Templates::read(fb::Query& q) {
+    q.open();
+    data::Field& id = q.fieldByName(QStringLiteral("ID"));
+    data::Field& code = q.fieldByName(QStringLiteral("CODE"));
+    data::Field& type = q.fieldByName(QStringLiteral("W_TYPE"));
+    data::Field& account = q.fieldByName(QStringLiteral("ACCOUNT_NUMBER"));
+    data::Field& foundation = q.fieldByName(QStringLiteral("FOUNDATION"));
+    data::Field& subject = q.fieldByName(QStringLiteral("OPERATION_SUBJECT"));
+    for (; !q.eof(); q.next()) {
         // The first template of a code, as the lookup of the code alone reads it.
         read_.emplace(code.asString(), Template{.id = id.asInteger(),
                                                 .type = type.asInteger(),
@@ -146,7 +160,7 @@ const Template& Templates::get(const QString& code) {
 
 DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
                      const std::vector<int>* templates)
-    : date_(date), branchId_(branchId), transaction_(transaction), rows_(udb::createQuery(transaction)) {
+    : date_(date), branchId_(branchId), transaction_(transaction) {
     QString only;
     if (templates) {
         templates_ = *templates;
@@ -155,10 +169,21 @@ DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
         only = QStringLiteral(" and ID_DIR_WARRANTES in (") + places.join(u',') + u')';
         if (templates->empty()) only = QStringLiteral(" and 1 = 0");
     }
-    rows_->setSql(QStringLiteral("select ") + WarrantInfo::selectList() +
-                  QStringLiteral(" from WARRANTES where W_DATE = :W_DATE and ID_FILIAL = :ID_FILIAL and "
-                                 "ID_DIR_WARRANTES is not null") +
-                  only);
+    const QString sql = QStringLiteral("select ") + WarrantInfo::selectList() +
+                        QStringLiteral(
+                            " from WARRANTES where W_DATE = :W_DATE and ID_FILIAL = :ID_FILIAL and "
+                            "ID_DIR_WARRANTES is not null") +
+                        only;
+    // Every payment reads its day's orders: on the program's connection the selection stays prepared,
+    // its columns described once.
+    if (transaction && transaction->defaultDatabase() == TolvMain::getZarvelDb()) {
+        kept_ = std::make_unique<PreparedReads::Use>(sql, transaction);
+        rows_ = &**kept_;
+    } else {
+        own_ = udb::createQuery(transaction);
+        own_->setSql(sql);
+        rows_ = own_.get();
+    }
     rows_->setParam(QStringLiteral("W_DATE"), date);
     rows_->setParam(QStringLiteral("ID_FILIAL"), branchId);
     if (templates) {

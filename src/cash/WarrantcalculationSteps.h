@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PenaltyWarrantTemplates.h"
+#include "u_PreparedReads.h"
 
 #include "platform/core/DateTime.h"
 
@@ -54,6 +55,7 @@ public:
 
 private:
     void readAll();
+    void read(fb::Query& rows);
     fb::Transaction* transaction_;
     bool readAll_ = false;
     std::map<QString, Template> read_;
@@ -80,7 +82,9 @@ private:
     int branchId_;
     fb::Transaction* transaction_;
     std::optional<std::vector<int>> templates_;
-    std::unique_ptr<fb::Query> rows_;
+    std::unique_ptr<PreparedReads::Use> kept_;
+    std::unique_ptr<fb::Query> own_;
+    fb::Query* rows_ = nullptr;
 };
 
 // How many times this process computed a summary day from every row of the day (a new operation

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -325,10 +326,10 @@ private:
     std::map<std::pair<int, bool>, Part> parts_;
 };
 
-void storeDayOrder(WarrantInfo& order, const cashcalc::Template& t, DateTime date, int branch, int marker,
-                   qint64 amount, const QString& subject, const QString& foundation, const QString& addition,
-                   cashcalc::DayOrders& dayOrders, std::optional<int> serviceEvent = std::nullopt) {
-    dayOrders.loadOrInit(order, t.id, serviceEvent);
+// The order of the day and template (and services event) as found among the day's orders, given its
+// amount and texts.
+void fillDayOrder(WarrantInfo& order, const cashcalc::Template& t, int branch, int marker, qint64 amount,
+                  const QString& subject, const QString& foundation, const QString& addition) {
     order.SetField(WarrantInfo::wW_TYPE, t.type);
     order.SetField(WarrantInfo::wACCOUNT_NUMBER, t.account);
     order.SetField(WarrantInfo::wW_SUM, amount);
@@ -338,6 +339,13 @@ void storeDayOrder(WarrantInfo& order, const cashcalc::Template& t, DateTime dat
     order.SetField(WarrantInfo::wIDENTIFICATION_DATA, QString());
     order.SetField(WarrantInfo::wID_FILIAL, branch);
     order.SetField(WarrantInfo::wID_REGISTER, marker);
+}
+
+void storeDayOrder(WarrantInfo& order, const cashcalc::Template& t, int branch, int marker, qint64 amount,
+                   const QString& subject, const QString& foundation, const QString& addition,
+                   cashcalc::DayOrders& dayOrders, std::optional<int> serviceEvent = std::nullopt) {
+    dayOrders.loadOrInit(order, t.id, serviceEvent);
+    fillDayOrder(order, t, branch, marker, amount, subject, foundation, addition);
 }
 
 // The orders of the services events of the day: the list's event, those with services rows that day and
@@ -364,7 +372,7 @@ void storeServiceOrders(DateTime date, int branch, int marker, ServicesList* ser
                                                                  : QStringLiteral("EXPENSE_SERVICE"));
             const QString subject = t.subject + u' ' + numbers;
             WarrantInfo order;
-            storeDayOrder(order, t, date, branch, marker, amount, subject,
+            storeDayOrder(order, t, branch, marker, amount, subject,
                           t.foundation + QStringLiteral(": ") + names.toLower(), subject, dayOrders, event);
             order.SetField(WarrantInfo::wID_SERVICE_EVENT, event);
             cashcalc::storeOrder(order, branch, transaction);
@@ -684,6 +692,7 @@ QString servicesThrough(const ServiceKey& key) {
 
 // One services order as the new operation leaves it.
 struct ServiceChange {
+    std::unique_ptr<WarrantInfo> order;  // as stored, or new
     const cashcalc::Template* t;
     int event;
     qint64 amount;
@@ -712,11 +721,14 @@ std::optional<std::vector<ServiceChange>> serviceChanges(const QString& number, 
                                         : QStringLiteral("EXPENSE_SERVICE"));
     };
     // Only the names of a stored order may stay as they are: those of the others are read anew anyway.
+    // Each order is taken from the day's orders once, and stored from that record.
     std::map<ServiceKey, AddedServices> kept;
+    std::map<ServiceKey, std::unique_ptr<WarrantInfo>> orders;
     for (const auto& [key, part] : *added) {
-        WarrantInfo stored;
-        dayOrders.loadOrInit(stored, templateOf(key).id, key.first);
-        if (stored.GetField(WarrantInfo::wID).toInt() != -1) kept.emplace(key, part);
+        auto stored = std::make_unique<WarrantInfo>();
+        dayOrders.loadOrInit(*stored, templateOf(key).id, key.first);
+        if (stored->GetField(WarrantInfo::wID).toInt() != -1) kept.emplace(key, part);
+        orders.emplace(key, std::move(stored));
     }
     const NamesOnRows on = namesOnRows(kept, date, branch, opId, transaction);
     if (on.alike) return std::nullopt;
@@ -725,8 +737,8 @@ std::optional<std::vector<ServiceChange>> serviceChanges(const QString& number, 
         const auto& [event, receipts] = key;
         const cashcalc::Template& t = templateOf(key);
         const QString namesPrefix = t.foundation + QStringLiteral(": ");
-        WarrantInfo stored;
-        dayOrders.loadOrInit(stored, t.id, event);
+        std::unique_ptr<WarrantInfo>& order = orders.at(key);
+        const WarrantInfo& stored = *order;
         qint64 amount = 0;
         QStringList numbers;
         QString foundation;
@@ -753,7 +765,7 @@ std::optional<std::vector<ServiceChange>> serviceChanges(const QString& number, 
             const DayServices rows(date, branch, transaction, key);
             foundation = namesPrefix + rows.names(event, receipts).toLower();
         }
-        changes.push_back({&t, event, amount + (receipts ? part.sum : -part.sum),
+        changes.push_back({std::move(order), &t, event, amount + (receipts ? part.sum : -part.sum),
                            place(numbers, number, servicesThrough(key), elsewhere), foundation});
     }
     return changes;
@@ -829,7 +841,7 @@ void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* 
             addition = closed.isEmpty() ? QString() : t.subject + u' ' + closed;
         }
         WarrantInfo order;
-        storeDayOrder(order, t, date, branch, marker, amount, subject, t.foundation, addition, dayOrders);
+        storeDayOrder(order, t, branch, marker, amount, subject, t.foundation, addition, dayOrders);
         cashcalc::storeOrder(order, branch, transaction);
     }
     storeServiceOrders(date, branch, marker, services, templates, dayOrders, transaction);
@@ -877,6 +889,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
     // Read once the marker is held: another workstation's orders of the day are committed by then.
     cashcalc::DayOrders dayOrders(date, branch, transaction, &changed);
     struct Change {
+        std::unique_ptr<WarrantInfo> order;  // as stored, or new
         const Category* c;
         const cashcalc::Template* t;
         qint64 amount;
@@ -888,8 +901,9 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
     for (const auto& [category, value] : counted) {
         const Category& c = *category;
         const cashcalc::Template& t = templates.get(QString::fromLatin1(c.code));
-        WarrantInfo stored;
-        dayOrders.loadOrInit(stored, t.id, std::nullopt);
+        auto order = std::make_unique<WarrantInfo>();
+        dayOrders.loadOrInit(*order, t.id, std::nullopt);
+        const WarrantInfo& stored = *order;
         qint64 amount = 0;
         QStringList numbers;
         QString closed;
@@ -908,7 +922,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
         } else if (c.source == Source::OperationsAndNewContracts) {
             return false;
         }
-        changes.push_back({&c, &t, amount + (c.payout ? -value : value),
+        changes.push_back({std::move(order), &c, &t, amount + (c.payout ? -value : value),
                            place(numbers, number, listedThrough(c), elsewhere), closed});
     }
     const std::optional<std::vector<ServiceChange>> serviceOrders =
@@ -932,16 +946,16 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
     }
     for (size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
-        WarrantInfo order;
-        storeDayOrder(order, *change.t, date, branch, marker, change.amount, texts[i].first,
-                      change.t->foundation, texts[i].second, dayOrders);
+        WarrantInfo& order = *change.order;
+        fillDayOrder(order, *change.t, branch, marker, change.amount, texts[i].first, change.t->foundation,
+                     texts[i].second);
         cashcalc::storeOrder(order, branch, transaction);
     }
     for (size_t i = 0; i < serviceOrders->size(); ++i) {
         const ServiceChange& change = (*serviceOrders)[i];
-        WarrantInfo order;
-        storeDayOrder(order, *change.t, date, branch, marker, change.amount, serviceSubjects[i],
-                      change.foundation, serviceSubjects[i], dayOrders, change.event);
+        WarrantInfo& order = *change.order;
+        fillDayOrder(order, *change.t, branch, marker, change.amount, serviceSubjects[i], change.foundation,
+                     serviceSubjects[i]);
         order.SetField(WarrantInfo::wID_SERVICE_EVENT, change.event);
         cashcalc::storeOrder(order, branch, transaction);
     }

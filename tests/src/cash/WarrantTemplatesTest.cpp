@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QThread>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -7,6 +10,7 @@
 #include "CashRows.h"
 #include "PenaltyWarrantTemplates.h"
 #include "kv_FbQueryGod.h"
+#include "kv_settingsFile.h"
 #include "platform/fb/Query.h"
 #include "tests/support/ErrorText.h"
 
@@ -109,6 +113,39 @@ TEST_F(TemplatesTest, TextsAreThoseOfTheInterfaceLanguageOrElseOfTheOther) {
         EXPECT_EQ(info.getFoundation(),
                   c.subject.isEmpty() ? QString() : c.subject + QStringLiteral(" (підстава)"));
     }
+}
+
+TEST_F(TemplatesTest, TheLanguageFollowsEveryRewriteOfTheSettingsFile) {
+    // Rewritten in place (the same size: only its time tells) and written whole to a new file put in
+    // its place, the file's language is the one the next read finds.
+    const QString path = utl::SettingsFile::fileName();
+    const auto rewrite = [&](const QByteArray& content, bool replace) {
+        // Past the coarsest clock tick a file's change time is kept in.
+        QThread::msleep(30);
+        if (replace) {
+            QFile written(path + QStringLiteral(".new"));
+            ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+            written.write(content);
+            written.close();
+            ASSERT_TRUE(std::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                    QFile::encodeName(path).constData()) == 0);
+        } else {
+            QFile written(path);
+            ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+            written.write(content);
+            written.close();
+        }
+    };
+    EXPECT_EQ(DirWarrantInfo::scTextsLanguage(), 1);
+    EXPECT_EQ(DirWarrantInfo::scTextsLanguage(), 1);
+    rewrite(languageIni(2), false);
+    EXPECT_EQ(DirWarrantInfo::scTextsLanguage(), 2);
+    rewrite(languageIni(1), true);
+    EXPECT_EQ(DirWarrantInfo::scTextsLanguage(), 1);
+    rewrite(languageIni(2) + "\r\n", true);
+    EXPECT_EQ(DirWarrantInfo::scTextsLanguage(), 2);
+    useLanguage(1);
+    EXPECT_EQ(DirWarrantInfo::scTextsLanguage(), 1);
 }
 
 TEST_F(TemplatesTest, AutomaticCodesShowTheirCaptions) {
