@@ -1,10 +1,7 @@
 #include "PenaltyWarrantTemplates.h"
 
-#include <QFile>
 #include <mutex>
 #include <optional>
-
-#include <sys/stat.h>
 
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
@@ -14,6 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Table.h"
+#include "platform/os/FileStamp.h"
 
 namespace TolvLogic {
 
@@ -29,31 +27,12 @@ QString latin(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// Which file a path names and how it stood: its identity, size and last change. A rewrite of the file
-// (written whole to a new file put in its place) gives it a new identity.
-struct SettingsStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec changed{};
-    friend bool operator==(const SettingsStamp& a, const SettingsStamp& b) {
-        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-               a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
-    }
-};
-
-std::optional<SettingsStamp> settingsStamp(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return SettingsStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
-
 // Every regeneration asks the language its templates' texts are read in: the settings file is read
 // again only when it changed since this process last read it.
 int interfaceLanguage() {
     struct Known {
         QString path;
-        std::optional<SettingsStamp> stamp;
+        std::optional<os::FileStamp> stamp;
         int language = 1;
     };
     static std::mutex guard;
@@ -61,7 +40,7 @@ int interfaceLanguage() {
     const std::lock_guard<std::mutex> hold(guard);
     const QString path = utl::SettingsFile::fileName();
     // Taken before the read: a write between the two leaves a stamp the next call no longer finds.
-    const std::optional<SettingsStamp> stamp = settingsStamp(path);
+    const std::optional<os::FileStamp> stamp = os::fileStamp(path);
     if (known && stamp && known->path == path && known->stamp == stamp) return known->language;
     const int language =
         utl::SettingsFile::readInt(QStringLiteral("LANG_MASTER"), QStringLiteral("interfeyce_lang"), 1);

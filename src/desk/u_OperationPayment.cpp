@@ -2,14 +2,11 @@
 
 #include <QScopeGuard>
 
-#include <QFile>
 #include <QScopedValueRollback>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <optional>
-
-#include <sys/stat.h>
 
 #include "PenaltyContracts.h"
 #include "PenaltyDirectories.h"
@@ -27,6 +24,7 @@
 #include "platform/core/Formats.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Transaction.h"
+#include "platform/os/FileStamp.h"
 #include "platform/os/IniFile.h"
 #include "u_ServiceReceipt.h"
 
@@ -95,32 +93,12 @@ const kvtr::Text kTexts[] = {
 const QString kUserSection = QStringLiteral("PenaltyOpEditForm");
 const QString kUserKey = QStringLiteral("opVid");
 
-// Which file a path names and how it stood: its identity, size and last change. A rewrite of the file
-// (written whole to a new file put in its place) gives it a new identity.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec changed{};
-    friend bool operator==(const FileStamp& a, const FileStamp& b) {
-        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-               a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
-    }
-};
-
-// Nothing when there is no such file.
-std::optional<FileStamp> stampOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
-
 // The remembered kind as this process last read or wrote it in the per-user file, with the file's
 // stamp then: every payment asks it at its opening and stores it at its save, and the file is read
 // again only when something else has written it since.
 struct RememberedKind {
     QString path;
-    std::optional<FileStamp> stamp;
+    std::optional<os::FileStamp> stamp;
     int kind = 0;
 };
 
@@ -132,10 +110,11 @@ std::optional<RememberedKind>& knownKind() {
 void rememberKind(int kind) {
     const QString path = utl::SettingsFile::userIniFileName();
     std::optional<RememberedKind>& known = knownKind();
-    if (known && known->path == path && known->kind == kind && known->stamp && known->stamp == stampOf(path))
+    if (known && known->path == path && known->kind == kind && known->stamp &&
+        known->stamp == os::fileStamp(path))
         return;
     os::IniFile(path).writeInt(kUserSection, kUserKey, kind);
-    known = RememberedKind{path, stampOf(path), kind};
+    known = RememberedKind{path, os::fileStamp(path), kind};
 }
 
 double units(qint64 hundredths) {
@@ -177,7 +156,7 @@ int OperationPayment::scRememberedKind() {
     const QString path = utl::SettingsFile::userIniFileName();
     std::optional<RememberedKind>& known = knownKind();
     // Taken before the read: a write between the two leaves a stamp the next call no longer finds.
-    const std::optional<FileStamp> stamp = stampOf(path);
+    const std::optional<os::FileStamp> stamp = os::fileStamp(path);
     if (known && known->path == path && known->stamp == stamp) return known->kind;
     const int kind = os::IniFile(path).readInt(kUserSection, kUserKey, 0);
     known = RememberedKind{path, stamp, kind};
