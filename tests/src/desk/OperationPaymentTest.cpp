@@ -570,6 +570,35 @@ TEST_F(OperationPaymentTest, EachServicesRowIsWrittenOnceByTheSave) {
     EXPECT_FALSE(rows.active()) << "the list lets its rows go with the commit, as a stored list does";
 }
 
+// What the user adds by the picker and removes by the list's button before the save is what the save
+// stores, each row with its own key: rows without a key in memory must not be taken for one another.
+TEST_F(OperationPaymentTest, ServicesAddedAndRemovedBeforeTheSaveAreStoredAsShown) {
+    newService(QStringLiteral("Оцінка"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true, 91);
+    newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 92);
+    const int picked = newService(QStringLiteral("Пакування"), astOP_PAY, QStringLiteral("3"), false, 93);
+    const int contract = newPaymentContract();
+
+    auto p = payment();
+    p->open(contract, -1, kDebtDay, nullptr);
+    p->setSum(117.00);
+    AddServices& services = *p->services();
+    services.addService(picked, QStringLiteral("Пакування"));
+    services.addService(picked, QStringLiteral("Пакування"));
+    data::Dataset& rows = services.rows();
+    ASSERT_TRUE(rows.locate(QStringLiteral("NAME"), QStringLiteral("Оцінка")));
+    services.deleteService();
+    EXPECT_EQ(shownServices(services), QStringLiteral("Довідка:500 Пакування:300 Пакування:300"));
+    EXPECT_EQ(count(QStringLiteral("ADD_SERVICES where ID_OBJ = -1")), 0);
+
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+    const int op = p->savedOpId();
+    EXPECT_EQ(storedServices(op), QStringLiteral("Довідка:500 Пакування:300 Пакування:300"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(distinct ID) as V from ADD_SERVICES where ID_OBJ = %1").arg(op))
+            .toInt(),
+        3);
+}
+
 TEST_F(OperationPaymentTest, AStoredOperationIsNotChangedByAnAgent) {
     const int contract = newPaymentContract();
     const int last = newOperation(contract, {.date = kStart.addDays(10), .perc = 100});
