@@ -1,8 +1,11 @@
 // The main() of every test program: the environment first, then the Qt application, then the tests.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDir>
+#include <QFile>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef TOLV_TEST_GUI
 #include <QApplication>
@@ -12,18 +15,43 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+bool isDeathTestChild(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) return true;
+    }
+    return false;
+}
+
+// The folder of the engine's shared memory for the death-test children of the test process `pid`.
+// A child that ends mid-work can leave a mutex of that memory held (the engine's user-mapping cache
+// has one that no later process recovers while another still maps the file): every other test program
+// running beside it would wait on it for ever. Its children share this folder with no one else, and as
+// they run one at a time, each finds the folder unused and starts its memory afresh. The children's
+// databases are their own files or files the parent is not using while they run.
+QString deathTestFolder(const QString& lock, pid_t pid) {
+    return lock + QStringLiteral("/death-test-") + QString::number(pid);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Test discovery runs this program during the build, where no display may exist.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The embedded engine needs a writable lock folder before its first call.
-    const char* lock = std::getenv("FIREBIRD_LOCK");
-    if (!lock || !*lock) {
-        QDir().mkpath(QStringLiteral(TOLV_TEST_LOCK_DIR));
-        setenv("FIREBIRD_LOCK", TOLV_TEST_LOCK_DIR, 1);
-    } else {
-        QDir().mkpath(QString::fromLocal8Bit(lock));
+    const char* given = std::getenv("FIREBIRD_LOCK");
+    QString lock = given && *given ? QString::fromLocal8Bit(given) : QStringLiteral(TOLV_TEST_LOCK_DIR);
+    const bool child = isDeathTestChild(argc, argv);
+    if (child) lock = deathTestFolder(lock, getppid());
+    QDir().mkpath(lock);
+    setenv("FIREBIRD_LOCK", QFile::encodeName(lock).constData(), 1);
+    int result = 0;
+    {
+        TestApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
     }
-    TestApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    if (!child) QDir(deathTestFolder(lock, getpid())).removeRecursively();
+    return result;
 }
