@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 #ifdef TOLV_TEST_GUI
 #include <QApplication>
@@ -19,7 +19,7 @@ namespace {
 
 bool isDeathTestChild(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) return true;
+        if (std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test")) return true;
     }
     return false;
 }
