@@ -92,10 +92,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(server->started()) << server->error().toStdString(); }
 
     // A contract of yesterday with its terms, a gold item and a payment; the cash of yesterday and of
-    // today; a gold price; a contract of a branch other than the current one.
+    // today; a gold price; a contract of an imported branch; contracts on sale, sold and closed; the
+    // exchange histories; another branch of the office's own with a contract.
     static void makeRows() {
         Sql sql(*owner);
-        keys = tolvtest::freshKeys(12);
+        keys = tolvtest::freshKeys(22);
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
         const QStringList rows = {
             "insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
@@ -123,6 +124,35 @@ protected:
             "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K10, 907, 'Філія 907', 1)",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K11, :K0, current_date - 1, '907.26.1', :K10)",
+            // On sale since yesterday, sold yesterday, closed yesterday.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+            "CONTRACT_STATE) values (:K12, :K0, current_date - 40, '1.26.902', :F, 3)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K12, 300000, 30)",
+            "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K12, current_date - 1, "
+            "400000)",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+            "CONTRACT_STATE, CONTRACT_CLOSE) values (:K13, :K0, current_date - 50, '1.26.903', :F, 2, "
+            "current_date - 1)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K13, 600000, 30)",
+            "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K13, current_date - 9, "
+            "700000)",
+            "insert into SALES (CONTRACT_ID, SALE_SUM, IS_CREATE_WARRANT) values (:K13, 700000, 1)",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+            "CONTRACT_STATE, CONTRACT_CLOSE) values (:K14, :K0, current_date - 20, '1.26.904', :F, 1, "
+            "current_date - 1)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K14, 200000, 30)",
+            "insert into EXPORT_HISTORY (ID, DATE_EXPORT, ID_FILIAL) values (:K15, current_timestamp, :F)",
+            "insert into EXPORT_HISTORY_ITEMS (EXPORT_ID, ITEM, ITEM_TYPE, ID_ITEM) values (:K15, "
+            "'1.26.901', 1, "
+            ":K1)",
+            "insert into IMPORT_HISTORY (ID, DATE_IMPORT, ID_FILIAL) values (:K16, current_timestamp, :K10)",
+            "insert into IMPORT_HISTORY_ITEMS (IMPORT_ID, ITEM, ITEM_TYPE, ID_ITEM) values (:K16, "
+            "'907.26.1', 1, "
+            ":K11)",
+            // A second branch of the office's own, not the current one, with a contract.
+            "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K17, 908, 'Філія 908', 0)",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K18, :K0, current_date - 1, '908.26.1', :K17)",
         };
         for (const QString& row : rows) sql.exec(row, keys);
         sql.commit();
@@ -163,6 +193,88 @@ const Refused kRefused[] = {
      ServerRefusal::OperationChange},
     {"update PENALTY_OPERATIONS set OP_DATE = current_date where OP_ID = :K3",
      ServerRefusal::OperationChange},
+    // A debt checkpoint of his own: the debt run trusts it.
+    {"update PENALTY_OPERATIONS set OP_REST_BASE = 0, OP_REST_PERC = 0, OP_REST_STORAGE = 0, OP_REST_PENALTY "
+     "= 0 "
+     "where OP_ID = :K3",
+     ServerRefusal::OperationChange},
+    {"update PENALTY_OPERATIONS set OP_REST_PENALTY = 1 where OP_ID = :K3", ServerRefusal::OperationChange},
+    // A stored contract's terms, date, branch and items; a new contract not of today.
+    {"update PENALTY_DEPOSITS set DEPOSIT_PERC = 0, PENALTY_PERC = 0 where CONTRACT_ID = :K1",
+     ServerRefusal::ContractChange},
+    {"update PENALTY_DEPOSITS set DEPOSIT_SUM = 100 where CONTRACT_ID = :K1", ServerRefusal::ContractChange},
+    {"update PENALTY_DEPOSITS set STORAGE_VAL = 0, IS_USD_EXCHANGE = 1 where CONTRACT_ID = :K12",
+     ServerRefusal::ContractChange},
+    {"insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM) values (:K11, 1)",
+     ServerRefusal::ContractChange},
+    {"update PENALTY_CONTRACTS set CONTRACT_DATE = current_date where CONTRACT_ID = :K1",
+     ServerRefusal::ContractChange},
+    {"update PENALTY_CONTRACTS set FILIAL_ID = :K10 where CONTRACT_ID = :K1", ServerRefusal::ContractChange},
+    {"update PENALTY_CONTRACTS set FILIAL_ID = :K17 where CONTRACT_ID = :K1", ServerRefusal::ContractChange},
+    {"update SUBJECTS set NAME = 'Скло' where ID = :K2", ServerRefusal::ContractChange},
+    {"update SUBJECTS set DEPOSIT_SUM = 1 where ID = :K2", ServerRefusal::ContractChange},
+    {"update SUBJECTS_GOLD set WEIGHT = 25 where ID = :K2", ServerRefusal::ContractChange},
+    {"insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (gen_id(GEN_SUBJECTS_ID, 1), :K1, 'Ланцюжок')",
+     ServerRefusal::ContractChange},
+    {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) values "
+     "(gen_id(GEN_CONTRACTS_ID, 1), :K0, current_date - 5, '1.26.950', :F)",
+     ServerRefusal::ContractChange},
+    {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+     "CONTRACT_STATE) values (gen_id(GEN_CONTRACTS_ID, 1), :K0, current_date, '1.26.951', :F, 1)",
+     ServerRefusal::ContractChange},
+    {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) values "
+     "(gen_id(GEN_CONTRACTS_ID, 1), :K0, current_date, '907.26.952', :K10)",
+     ServerRefusal::ContractChange},
+    // States other than the cashier's actions move them.
+    {"update PENALTY_CONTRACTS set CONTRACT_STATE = 0, CONTRACT_CLOSE = null where CONTRACT_ID = :K14",
+     ServerRefusal::ContractState},
+    {"update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID = :K1",
+     ServerRefusal::ContractState},
+    {"update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID = :K1",
+     ServerRefusal::ContractState},
+    {"update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K13",
+     ServerRefusal::ContractState},
+    {"update PENALTY_CONTRACTS set CONTRACT_CLOSE = current_date - 5 where CONTRACT_ID = :K14",
+     ServerRefusal::ContractState},
+    {"update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date - 1 where CONTRACT_ID = "
+     ":K12",
+     ServerRefusal::ContractState},
+    // Operations not of today, on a contract not open, or with signs the program never gives.
+    {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (gen_id(GEN_OPERATIONS_ID, "
+     "1), "
+     ":K1, current_date - 60, 6000)",
+     ServerRefusal::OperationNew},
+    {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
+     "(gen_id(GEN_OPERATIONS_ID, 1), :K1, current_date, 1000, -5000)",
+     ServerRefusal::OperationNew},
+    {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (gen_id(GEN_OPERATIONS_ID, "
+     "1), "
+     ":K13, current_date, -10000)",
+     ServerRefusal::OperationNew},
+    {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (gen_id(GEN_OPERATIONS_ID, "
+     "1), "
+     ":K14, current_date, 100)",
+     ServerRefusal::OperationNew},
+    {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
+     "(gen_id(GEN_OPERATIONS_ID, 1), :K1, current_date, -10000, 100)",
+     ServerRefusal::OperationNew},
+    {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (gen_id(GEN_OPERATIONS_ID, "
+     "1), "
+     ":K1, current_date, 490001)",
+     ServerRefusal::OperationNew},
+    {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_REST_BASE) values "
+     "(gen_id(GEN_OPERATIONS_ID, 1), :K1, current_date, 1000, 0)",
+     ServerRefusal::OperationNew},
+    // Sales and on-sale rows other than the cashier's actions write them (some seen at the commit).
+    {"update SALES set SALE_SUM = 100 where CONTRACT_ID = :K13", ServerRefusal::SaleRows},
+    {"delete from SALES where CONTRACT_ID = :K13", ServerRefusal::SaleRows},
+    {"insert into SALES (CONTRACT_ID, SALE_SUM) values (:K12, 100)", ServerRefusal::SaleRows},
+    {"delete from TOSALE where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
+    {"delete from TOSALE where CONTRACT_ID = :K13", ServerRefusal::SaleRows},
+    {"update TOSALE set TOSALE_DATE = current_date - 30 where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
+    {"insert into TOSALE (CONTRACT_ID, TOSALE_DATE) values (:K1, current_date)", ServerRefusal::SaleRows},
+    {"update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K1", ServerRefusal::SaleRows},
+    {"update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
     {"update WARRANTES set W_SUM = 1 where ID = :K5", ServerRefusal::PastCashDay},
     {"delete from WARRANTES where ID = :K5", ServerRefusal::PastCashDay},
     {"delete from WARRANTES where W_DATE < current_date", ServerRefusal::PastCashDay},
@@ -180,6 +292,16 @@ const Refused kRefused[] = {
     {"update INI set SECTION = 'PERMISSION' where SECTION = 'DEFAULTS' and NAME = 'percent'",
      ServerRefusal::ManagerSettings},
     {"update INI set VAL = '0' where SECTION = 'CompanyInfo'", ServerRefusal::ManagerSettings},
+    // The calculation settings, but for the currency keys of the language wizard.
+    {"update INI set VAL = '0' where SECTION = 'DEFAULTS' and NAME = 'IncludeCurDayInPercCalc'",
+     ServerRefusal::CalcSettings},
+    {"update INI set VAL = '7' where SECTION = 'DEFAULTS' and NAME = 'percent'", ServerRefusal::CalcSettings},
+    {"insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'isCalcSaleSumWithPenalty_', '0')",
+     ServerRefusal::CalcSettings},
+    {"update INI set NAME = 'ValutaLanguage' where SECTION = 'DEFAULTS' and NAME = 'isCalcSaleSumWithPerc'",
+     ServerRefusal::CalcSettings},
+    {"delete from INI where SECTION = 'DEFAULTS'", ServerRefusal::CalcSettings},
+    {"delete from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaName'", ServerRefusal::CalcSettings},
     {"update GOLD_TARIF set PRICE_PER_GRAM = 999900 where ID = :K9", ServerRefusal::GoldPrices},
     {"insert into GOLD_TARIF (PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, ID_ME_TYPE) values ('999', 1, 1, "
      ":K8)",
@@ -188,6 +310,12 @@ const Refused kRefused[] = {
     {"update DIR_FILIAL set NAME = 'Каса' where ID = :F", ServerRefusal::NoPermission},
     {"update DIR_FILIAL set NUMBER = 77 where ID = :F", ServerRefusal::NoPermission},
     {"update DIR_FILIAL set IS_IMPORT = 1 where ID = :F", ServerRefusal::NoPermission},
+    {"update DIR_FILIAL set IS_CURENT = 0 where ID = :F", ServerRefusal::NoPermission},
+    {"update DIR_FILIAL set IS_CURENT = 1 where ID = :K10", ServerRefusal::NoPermission},
+    {"delete from EXPORT_HISTORY where ID = :K15", ServerRefusal::NoPermission},
+    {"delete from EXPORT_HISTORY_ITEMS where EXPORT_ID = :K15", ServerRefusal::NoPermission},
+    {"update IMPORT_HISTORY set DATE_END = current_date where ID = :K16", ServerRefusal::NoPermission},
+    {"delete from IMPORT_HISTORY_ITEMS", ServerRefusal::NoPermission},
     {"select count(*) from LOG", ServerRefusal::NoPermission},
     {"select count(*) from TABLES_TABLE", ServerRefusal::NoPermission},
     {"select count(*) from ZVIT_REPORTS", ServerRefusal::NoPermission},
@@ -214,8 +342,10 @@ TEST_F(AgentRightsServerTest, TheCashierIsRefusedWhatTheManagerMayDo) {
         EXPECT_EQ(o.code, 0) << o.text.toStdString();
     }
     // The past days' pictures are the triggers' own: a cashier can neither clear nor read them.
-    for (const char* statement : {"delete from AGENT_PAST_DAYS",
-                                  "select * from AGENT_DAY_PICTURE('WARRANTES', :F, current_date - 1)"}) {
+    for (const char* statement :
+         {"delete from AGENT_PAST_DAYS", "select count(*) from AGENT_PAST_WARRANTES",
+          "insert into AGENT_NEW_CONTRACTS (CONTRACT_ID) values (:K1)", "delete from AGENT_SALE_CONTRACTS",
+          "select AGENT_DAY_CHANGED('WARRANTES', :F, current_date - 1) from rdb$database"}) {
         Sql agent(*agentDb);
         EXPECT_EQ(run(agent, QString::fromUtf8(statement), keys).code, kNoPermission) << statement;
     }
@@ -238,8 +368,33 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "update REGISTERS set R_NUMBER = R_NUMBER where ID = :K6",
         "delete from WARRANTES where ID = :K7",
         "delete from REGISTERS where ID = :K6",
-        "update PENALTY_OPERATIONS set OP_REST_BASE = 400000, OP_REST_PERC = 0, OP_REST_PENALTY = 0, "
-        "OP_REST_STORAGE = 0 where OP_ID = :K3",
+        "update PENALTY_OPERATIONS set OP_REST_BASE = NULL, OP_REST_PERC = NULL, OP_REST_PENALTY = NULL, "
+        "OP_REST_STORAGE = NULL where OP_ID = :K3",
+        // A new contract of today with its terms and items, written and changed in its transaction.
+        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+        "values (:K19, :K0, current_date, '1.26.960', :F)",
+        "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K19, 100000, 30)",
+        "update PENALTY_DEPOSITS set DEPOSIT_PERC = 50 where CONTRACT_ID = :K19",
+        "insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (:K20, :K19, 'Годинник')",
+        "insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT) values (:K20, '585', 3)",
+        "update SUBJECTS set PRICE = 120000 where ID = :K20",
+        // A stored contract's rows written back unchanged, as the record objects write them.
+        "update PENALTY_DEPOSITS set DEPOSIT_SUM = DEPOSIT_SUM, DEPOSIT_PERC = DEPOSIT_PERC where "
+        "CONTRACT_ID = "
+        ":K1",
+        "update SUBJECTS set NAME = NAME where ID = :K2",
+        "update PENALTY_CONTRACTS set CONTRACT_DATE = CONTRACT_DATE, NOTE = 'Дзвонила' where CONTRACT_ID = "
+        ":K1",
+        // A payment and a loan increase of today; the closing payment of a contract on sale.
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K21, :K1, "
+        "current_date, 5000, 700)",
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values "
+        "(gen_id(GEN_OPERATIONS_ID, "
+        "1), :K1, current_date, -20000)",
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PENALTY_SUM) values "
+        "(gen_id(GEN_OPERATIONS_ID, 1), :K12, current_date, 300000, 4500)",
+        "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
+        ":K12",
         // A whole row written back with its figures unchanged, as the record object writes it.
         "update PENALTY_OPERATIONS set OP_SUM = OP_SUM, OP_DATE = OP_DATE, OP_INFO = OP_INFO, OP_REST_BASE = "
         "NULL "
@@ -253,13 +408,16 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_TO) values (:K1, current_date + 10)",
         "update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '2') "
         "matching (SECTION, NAME)",
+        "update INI set VAL = 'гривня' where SECTION = 'DEFAULTS' and NAME = 'ValutaName'",
+        // The parcel counter's lock, and a setting written back as it stands.
+        "update INI set VAL = VAL where SECTION = 'DEFAULTS' and NAME = 'autoincParcel'",
+        "update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = 'IncludeCurDayInPercCalc'",
         "update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1, ORDER_NUM_DATE = current_date "
         "where ID = :F returning new.ORDER_NUM_AUTOINC - 1",
         "update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = WNT_RECEIPT_NUM_AUTOINC + 1, "
         "WNT_EXPENSE_NUM_AUTOINC = WNT_EXPENSE_NUM_AUTOINC + 1, REG_RECEIPT_NUM_AUTOINC = "
         "REG_RECEIPT_NUM_AUTOINC + 1, REG_EXPENSE_NUM_AUTOINC = REG_EXPENSE_NUM_AUTOINC + 1, "
         "ACT_AUTOINC = ACT_AUTOINC + 1 where ID = :F",
-        "update DIR_FILIAL set IS_CURENT = 0 where ID <> :F",
         "update DIR_FILIAL set GUID = GUID where ID = :F",
         "insert into EXPORT_HISTORY (ID, DATE_EXPORT, ID_FILIAL) values (gen_id(GEN_EXPORT_HISTORY_ID, 1), "
         "current_timestamp, :F)",
@@ -274,9 +432,30 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
     }
 }
 
+// A save whose new key is taken already (a key generator set back) is told as such; a number typed twice
+// is left to the window that took it.
+TEST_F(AgentRightsServerTest, AKeyTakenIsToldAsSuch) {
+    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    Sql agent(*agentDb);
+    EXPECT_EQ(run(agent,
+                  QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values "
+                                 "(:K3, :K1, current_date, 100)"),
+                  keys)
+                  .refusal,
+              ServerRefusal::KeyTaken);
+    const QString contract = QStringLiteral(
+        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+        "values "
+        "(gen_id(GEN_CONTRACTS_ID, 1), :K0, current_date, '1.26.970', :F)");
+    EXPECT_EQ(run(agent, contract, keys).code, 0);
+    const Outcome twice = run(agent, contract, keys);
+    EXPECT_NE(twice.code, 0);
+    EXPECT_EQ(twice.refusal, ServerRefusal::None) << twice.text.toStdString();
+}
+
 // The program rebuilds a past day's orders when a contract of that day is saved again: deleted and
 // added anew with other keys and numbers, the day reads as before, and the cashier's commit goes
-// through; a rebuild that changes a sum does not.
+// through; a rebuild that changes a sum or an account number does not.
 TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot) {
     Params day = keys;
     {
@@ -294,7 +473,7 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
         sql.commit();
     }
     auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
-    const auto rebuild = [&](const char* sum) {
+    const auto rebuild = [&](const char* sum, const char* account = "null") {
         Sql agent(*agentDb);
         const QStringList steps = {
             QStringLiteral("delete from WARRANTES where W_DATE = current_date - 2"),
@@ -303,8 +482,9 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
                            "(gen_id(GEN_REGISTERS_ID, 1), :F, 0, -1, current_date - 2)"),
             QStringLiteral(
                 "insert into WARRANTES (ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-                "NUMBER) values (:F, :K1, gen_id(GEN_REGISTERS_ID, 0), 0, current_date - 2, %1, 'Н-2')")
-                .arg(QLatin1String(sum)),
+                "NUMBER, ACCOUNT_NUMBER) values (:F, :K1, gen_id(GEN_REGISTERS_ID, 0), 0, current_date - 2, %1, "
+                "'Н-2', %2)")
+                .arg(QLatin1String(sum), QString::fromUtf8(account)),
         };
         for (const QString& step : steps) {
             const Outcome o = run(agent, step, day);
@@ -315,6 +495,8 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
     const Outcome same = rebuild("11500");
     EXPECT_EQ(same.code, 0) << same.text.toStdString();
     EXPECT_EQ(rebuild("1").refusal, ServerRefusal::PastCashDay);
+    // The checked columns are compared as they are: a column the cashier fills freely too.
+    EXPECT_EQ(rebuild("11500", "'26003000012345'").refusal, ServerRefusal::PastCashDay);
     Sql check(*owner);
     EXPECT_EQ(
         check.value(QStringLiteral("select sum(W_SUM) from WARRANTES where W_DATE = current_date - 2"), keys)
@@ -352,10 +534,23 @@ TEST_F(AgentRightsServerTest, APermissionKeyOpensItsWork) {
             const Outcome o = run(agent, QString::fromUtf8(c.statement), keys);
             EXPECT_EQ(o.code, 0) << o.text.toStdString();
             if (QLatin1String(c.key) == QLatin1String("CanAgentImportData")) {
+                // An import's rows are those of a branch marked as imported: not the office's own,
+                // current or not, and no contract is moved into such a branch.
+                for (const char* own : {"delete from PENALTY_CONTRACTS where CONTRACT_ID = :K1",
+                                        "delete from PENALTY_CONTRACTS where CONTRACT_ID = :K18"}) {
+                    EXPECT_EQ(run(agent, QString::fromUtf8(own), keys).refusal, ServerRefusal::ContractDelete)
+                        << own;
+                }
+                EXPECT_EQ(run(agent,
+                              QStringLiteral(
+                                  "update PENALTY_CONTRACTS set FILIAL_ID = :K10 where CONTRACT_ID = :K1"),
+                              keys)
+                              .refusal,
+                          ServerRefusal::ContractChange);
                 EXPECT_EQ(
-                    run(agent, QStringLiteral("delete from PENALTY_CONTRACTS where CONTRACT_ID = :K1"), keys)
+                    run(agent, QStringLiteral("update DIR_FILIAL set IS_CURENT = 0 where ID = :F"), keys)
                         .refusal,
-                    ServerRefusal::ContractDelete);
+                    ServerRefusal::NoPermission);
             }
         }
         setPermission(c.key, "0");

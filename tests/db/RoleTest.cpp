@@ -69,6 +69,8 @@ struct Work {
     const char* remove;
     const char* count;
     bool managersDelete = false;
+    // An on-sale or sale row: it stands only beside the contract state the cashier's actions give.
+    bool withTheState = false;
 };
 
 // Clients, services, cash, acts and parcels, settings and the branch counters (never added or
@@ -96,10 +98,11 @@ const Work kOtherWork[] = {
     {"insert into ACT_SUBJ_GOLD (ID, PROBE_NAME, WEIGHT) values (:K6, '585', 1.5)",
      "update ACT_SUBJ_GOLD set WEIGHT = 1.6 where ID = :K6", "delete from ACT_SUBJ_GOLD where ID = :K6",
      "select count(*) from ACT_SUBJ_GOLD where ID = :K6"},
-    {"insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'agentCheck', '1')",
-     "update INI set VAL = '0' where SECTION = 'DEFAULTS' and NAME = 'agentCheck'",
-     "delete from INI where SECTION = 'DEFAULTS' and NAME = 'agentCheck'",
-     "select count(*) from INI where SECTION = 'DEFAULTS' and NAME = 'agentCheck'"},
+    // The currency key of the language wizard; the calculation settings are the managers'.
+    {"insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '1')",
+     "update INI set VAL = '2' where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'",
+     "delete from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'",
+     "select count(*) from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'", true},
     {nullptr, "update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1 where ID = :F", nullptr,
      "select count(*) from DIR_FILIAL where ID = :F"},
 };
@@ -108,7 +111,7 @@ const Work kOtherWork[] = {
 const Work kContractWork[] = {
     {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
      "values (:K0, :K8, current_date, '1.25.1', :F)",
-     "update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K0",
+     "update PENALTY_CONTRACTS set NOTE = 'Просив зателефонувати' where CONTRACT_ID = :K0",
      "delete from PENALTY_CONTRACTS where CONTRACT_ID = :K0",
      "select count(*) from PENALTY_CONTRACTS where CONTRACT_ID = :K0", true},
     {"insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values (:K0, "
@@ -124,15 +127,17 @@ const Work kContractWork[] = {
      "select count(*) from SUBJECTS_GOLD where ID = :K1", true},
     {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_PERC_SUM) values (:K2, :K0, "
      "current_date, 1200)",
-     "update PENALTY_OPERATIONS set OP_REST_BASE = 0 where OP_ID = :K2",
+     "update PENALTY_OPERATIONS set OP_REST_BASE = NULL where OP_ID = :K2",
      "delete from PENALTY_OPERATIONS where OP_ID = :K2",
      "select count(*) from PENALTY_OPERATIONS where OP_ID = :K2", true},
     {"insert into TOSALE (CONTRACT_ID, TOSALE_DATE) values (:K0, current_date)",
      "update TOSALE set TOSALE_SUM = 1200000 where CONTRACT_ID = :K0",
-     "delete from TOSALE where CONTRACT_ID = :K0", "select count(*) from TOSALE where CONTRACT_ID = :K0"},
+     "delete from TOSALE where CONTRACT_ID = :K0", "select count(*) from TOSALE where CONTRACT_ID = :K0",
+     false, true},
     {"insert into SALES (CONTRACT_ID, SALE_SUM) values (:K0, 900000)",
      "update SALES set MONEY_BACK_SUM = 15000 where CONTRACT_ID = :K0",
-     "delete from SALES where CONTRACT_ID = :K0", "select count(*) from SALES where CONTRACT_ID = :K0"},
+     "delete from SALES where CONTRACT_ID = :K0", "select count(*) from SALES where CONTRACT_ID = :K0", false,
+     true},
     {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_TO) values (:K0, current_date + 7)",
      "update ZAYAVLENIYA set NOTE = 'До зарплати' where CONTRACT_ID = :K0",
      "delete from ZAYAVLENIYA where CONTRACT_ID = :K0",
@@ -185,7 +190,7 @@ TEST_F(RoleTest, AgentWritesWhatCashiersWorkWith) {
     // cashier may delete its client.
     run(kOtherWork[1].insert);
     for (const Work& w : kContractWork) {
-        if (!w.managersDelete) run(w.insert);
+        if (!w.managersDelete && !w.withTheState) run(w.insert);
     }
     sql.commit();
     {
