@@ -8,6 +8,7 @@
 
 #include "PenaltyContracts.h"
 #include "PenaltyOperations.h"
+#include "U_LoggedUser.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
@@ -165,6 +166,11 @@ DateTime PercCalcOperations::getLastOpDate() const {
 }
 
 void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& currDebt) {
+    // A cashier's connection stores none: the server lets him only clear them, a forged one would change
+    // what a contract owes, and every figure is the same without them.
+    const fb::Database* database =
+        given_ && given_->defaultDatabase() ? given_->defaultDatabase() : TolvMain::getZarvelDb();
+    if (database && database->role().compare(TolvMain::AGENT_ROLE, Qt::CaseInsensitive) == 0) return;
     // Rests past the columns' 32 bits are not kept: the figures shown from them report the range.
     for (const qint64 rest : {currDebt.perc.sum, currDebt.penalty.sum, currDebt.storage.sum})
         if (!percmath::fitsStored(rest)) return;

@@ -83,8 +83,9 @@ public:
     // The first day marked by an operation dated after the selection's end (INT_MAX: none).
     int unseenMarksFrom() const { return unseenMarksFrom_; }
 
-    // Stores the rests of the item as the checkpoint of the row. Another workstation holding the row
-    // only costs the shortcut; a row that is gone raises "exception.DB".
+    // Stores the rests of the item as the checkpoint of the row; on a cashier's connection (AGENTROLE)
+    // it stores nothing. Another workstation holding the row only costs the shortcut; a row that is gone
+    // raises "exception.DB".
     void updateOperationDebt(std::size_t row, const OpItem& currDebt) override;
 
     // The latest OP_DATE of the deposit's operations but the excepted one (-1: none excepted), as the
