@@ -215,6 +215,10 @@ void TBookForm::wire() {
 
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
+    DBGrid1->setPostFailure([this](const core::Exception& e) {
+        data::Dataset* ds = DataSource1.dataSet();
+        return ds && putBackRefused(e, *ds);
+    });
     connect(rg_ModeItems, &QButtonGroup::idClicked, this,
             [this](int) { ui::runGuarded([this] { rg_ModeClick(); }); });
     connect(EditorAct, &QAction::triggered, this, [this] { ui::runGuarded([this] { selectMode(0); }); });
@@ -354,11 +358,41 @@ void TBookForm::rg_ModeClick() {
 
 // ---- Saving, cancelling, confirming ---------------------------------------------------------------
 
+namespace {
+
+TBookForm::RefusalWords& refusalWords() {
+    static TBookForm::RefusalWords words;
+    return words;
+}
+
+}  // namespace
+
+void TBookForm::setRefusalWords(RefusalWords words) {
+    refusalWords() = std::move(words);
+}
+
+bool TBookForm::putBackRefused(const std::exception& e, data::Dataset& ds) {
+    const QString words = refusalWords() ? refusalWords()(e) : QString();
+    if (words.isEmpty()) return false;
+    // The refused statement left nothing behind: the row shows what is stored again.
+    if (editing(ds)) ds.cancel();
+    ui::dialogs().message(words, ui::MsgType::Error, ui::Button::Ok, QString());
+    return true;
+}
+
 bool TBookForm::applyEdits() {
     data::Dataset* ds = DataSource1.dataSet();
     if (!ds || !ds->active()) return true;
     const int recNo = ds->recNo();
-    if (editing(*ds)) ds->post();  // a row that cannot be posted fails the click; the form stays open
+    if (editing(*ds)) {
+        try {
+            ds->post();
+        } catch (const std::exception& e) {
+            // Any other row that cannot be posted fails the click; the form stays open.
+            if (!putBackRefused(e, *ds)) throw;
+            return false;
+        }
+    }
     auto* query = dynamic_cast<fb::Query*>(ds);
     fb::Transaction* transaction = query ? query->transaction() : nullptr;
     bool saved = true;
@@ -369,8 +403,10 @@ bool TBookForm::applyEdits() {
         if (transaction && transaction->inTransaction()) transaction->rollbackRetaining();
         // Reopening drops the refused changes, as closing a dataset drops its cached updates.
         if (query->cachedUpdates()) query->cancelUpdates();
+        const QString refused = refusalWords() ? refusalWords()(e) : QString();
         const QString text =
-            e.gdsCode() == fb::gds::ForeignKey
+            !refused.isEmpty() ? refused
+            : e.gdsCode() == fb::gds::ForeignKey
                 ? message(QStringLiteral("IDS_2")) + QStringLiteral("\n\nТекст ошибки:\n") + e.message()
                 : e.message();
         ui::dialogs().message(text, ui::MsgType::Error, ui::Button::Ok, QString());

@@ -25,6 +25,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -67,6 +69,11 @@ public:
                   const core::Variant& keyValue = core::Variant(), const QString& keyField = QString());
     // Installs this form as the program's picker of directory rows (ufb::pickFromBook).
     static void installPicker();
+    // The program's own words for what the database server refused (empty: not a refusal they name);
+    // the main window installs them. A refused row is shown in those words and goes back to what is
+    // stored; other failures show the server's text as before.
+    using RefusalWords = std::function<QString(const std::exception&)>;
+    static void setRefusalWords(RefusalWords words);
 
     // 0 editing, 1 viewing and picking; any other mode raises utl::KVException (section
     // "TFDSWrapperBook", code 1) and changes nothing.
@@ -138,6 +145,9 @@ private:
     void unwatchPosts();
     // The key of the row to stand on after saving: the row posted last, else the current one.
     core::Variant keyToKeep(data::Dataset& ds);
+    // A refusal of the server the program names: shown in its words, the edited row put back; false for
+    // any other failure, which is left to its caller.
+    bool putBackRefused(const std::exception& e, data::Dataset& ds);
 
     bool rowSelect_ = false;
     data::FilterOptions filterOptions_;

@@ -372,7 +372,7 @@ void DbGrid::viewRowChanged(const QModelIndex& current, const QModelIndex& previ
         // Leaving an edited row posts it.
         dataSet()->setRecNo(current.row() + 1);
     } catch (const core::Exception& e) {
-        showError(e.message());
+        postFailed(e);
         if (dataSet()->recNo() > 0) {
             selectionModel()->setCurrentIndex(
                 model_->index(dataSet()->recNo() - 1, std::max(0, previous.column())),
@@ -380,6 +380,10 @@ void DbGrid::viewRowChanged(const QModelIndex& current, const QModelIndex& previ
         }
     }
     syncing_ = false;
+}
+
+void DbGrid::postFailed(const core::Exception& e) {
+    if (!postFailure_ || !postFailure_(e)) showError(e.message());
 }
 
 void DbGrid::datasetRowChanged(int row) {
@@ -444,7 +448,7 @@ void DbGrid::keyPressEvent(QKeyEvent* event) {
                     break;
             }
         } catch (const core::Exception& e) {
-            showError(e.message());
+            postFailed(e);
             return;
         }
     }

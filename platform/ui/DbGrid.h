@@ -7,7 +7,9 @@
 // mouse. Its columns may fit its width.
 
 #include <QTableView>
+#include <functional>
 
+#include "platform/core/Exception.h"
 #include "platform/grid/GridView.h"
 #include "platform/ui/DatasetModel.h"
 
@@ -32,6 +34,11 @@ public:
     // kDesignCharWidth pixels); this grid's font is wider, so they grow by the ratio.
     static constexpr double kDesignCharWidth = 5.5;
     double designWidthScale() const override;
+    // Told of a row that failed to post as the user left it or pressed a key; true when it showed the
+    // failure itself (and may have put the row back). Without it, or when it returns false, the grid
+    // shows the error's text and the row stays in editing.
+    using PostFailure = std::function<bool(const core::Exception&)>;
+    void setPostFailure(PostFailure handle) { postFailure_ = std::move(handle); }
 
 protected:
     void refreshColumns() override;
@@ -57,6 +64,7 @@ private:
     void fitHeaderHeight();
 
     int columnAtPoint(const QPoint& viewportPos) const;
+    void postFailed(const core::Exception& e);
 
     DatasetModel* model_;
     QWidget* footer_;
@@ -65,6 +73,7 @@ private:
     bool syncing_ = false;
     bool applyingWidths_ = false;
     int fittedWidth_ = -1;  // the viewport's width the columns last fitted
+    PostFailure postFailure_;
 };
 
 }  // namespace ui

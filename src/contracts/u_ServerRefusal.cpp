@@ -10,14 +10,22 @@ namespace {
 
 constexpr long kException = 335544517;     // a user exception raised by a trigger or procedure
 constexpr long kNoPermission = 335544352;  // no permission for an access
+constexpr long kUniqueKey = 335544665;     // violation of PRIMARY or UNIQUE KEY constraint
 
 const struct {
     const char* code;
     ServerRefusal refusal;
 } kReasons[] = {
-    {"CONTRACT_DELETE", ServerRefusal::ContractDelete}, {"OPERATION_CHANGE", ServerRefusal::OperationChange},
-    {"PAST_CASH_DAY", ServerRefusal::PastCashDay},      {"MANAGER_SETTINGS", ServerRefusal::ManagerSettings},
+    {"CONTRACT_DELETE", ServerRefusal::ContractDelete},
+    {"OPERATION_CHANGE", ServerRefusal::OperationChange},
+    {"PAST_CASH_DAY", ServerRefusal::PastCashDay},
+    {"MANAGER_SETTINGS", ServerRefusal::ManagerSettings},
     {"GOLD_PRICES", ServerRefusal::GoldPrices},
+    {"CONTRACT_CHANGE", ServerRefusal::ContractChange},
+    {"CONTRACT_STATE", ServerRefusal::ContractState},
+    {"OPERATION_NEW", ServerRefusal::OperationNew},
+    {"SALE_ROWS", ServerRefusal::SaleRows},
+    {"CALC_SETTINGS", ServerRefusal::CalcSettings},
 };
 
 }  // namespace
@@ -26,6 +34,10 @@ ServerRefusal serverRefusalOf(const std::exception& e) {
     const auto* error = dynamic_cast<const fb::Error*>(&e);
     if (!error) return ServerRefusal::None;
     if (error->hasGdsCode(kNoPermission)) return ServerRefusal::NoPermission;
+    // A primary key is drawn from a generator: taken already, the generator was set back. Other unique
+    // constraints guard values the user typed, which the windows tell of themselves.
+    if (error->hasGdsCode(kUniqueKey) && error->fullText().contains(QStringLiteral("\"PK_")))
+        return ServerRefusal::KeyTaken;
     if (!error->hasGdsCode(kException)) return ServerRefusal::None;
     // The status lines: "exception N", "-AGENT_REFUSED", "-<CODE>: <text>", "-At trigger ...".
     static const QRegularExpression kRefused(QStringLiteral("^-?AGENT_REFUSED\\s*$\\s*^-?([A-Z_]+):"),

@@ -1,7 +1,7 @@
 #pragma once
 // What the database server refused a cashier's connection: its triggers raise AGENT_REFUSED with a
-// reason code ahead of a colon, and its grants refuse with "no permission". The main window shows its
-// own words for each.
+// reason code ahead of a colon, and its grants refuse with "no permission"; and a save whose new key is
+// taken already. The main window and the directory windows show their own words for each.
 
 #include <exception>
 
@@ -14,6 +14,13 @@ enum class ServerRefusal {
     PastCashDay,      // an order or register of a day before today
     ManagerSettings,  // the agents' rights or the company details in INI
     GoldPrices,       // the gold prices without their PERMISSION key
+    ContractChange,   // a stored contract's date, branch, terms or items; a new one not of today
+    ContractState,    // a contract's state or closing date other than the cashier's actions move them
+    OperationNew,     // an operation not of today, on a contract not open, or with signs the program never
+                      // gives
+    SaleRows,         // a sale or an on-sale row other than the cashier's actions write them
+    CalcSettings,     // the calculation settings (INI section DEFAULTS)
+    KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved
     Other,            // AGENT_REFUSED with a reason this program does not know
     NoPermission,     // a table, column or routine the connection's role is not granted
 };

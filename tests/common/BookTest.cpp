@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,6 +24,7 @@
 #include "kv_QueryWrapper.h"
 #include "kv_RxMemWrapper.h"
 #include "platform/data/MemTable.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Transaction.h"
@@ -62,7 +64,12 @@ protected:
                           "insert into T_BOOK values (1, 'Литвин Іван', 'Київ', '2001-02-03');\n"
                           "insert into T_BOOK values (2, 'Дем''яненко Олена', 'Біла Церква', '1990-05-06');\n"
                           "insert into T_BOOK values (3, 'Петров Пётр', 'Львів', null);\n"
-                          "insert into T_BOOK_REF values (1, 1);\n"));
+                          "insert into T_BOOK_REF values (1, 1);\n"
+                          "create exception T_BOOK_REFUSED 'T_BOOK_REFUSED: no city of that name';\n"
+                          "set term ^ ;\n"
+                          "create trigger T_BOOK_CITY for T_BOOK active before insert or update as begin "
+                          "if (new.CITY = 'Атлантида') then exception T_BOOK_REFUSED; end^\n"
+                          "set term ; ^\n"));
     }
     void TearDown() override { ui::Form::setLanguage(ui::kLanguageRussian); }
 
@@ -348,6 +355,59 @@ TEST_F(BookTest, AForeignKeyErrorShowsTheFormsTextAndKeepsItOpen) {
     });
     EXPECT_FALSE(form.showBook(0, &w, QString(), true));
     EXPECT_EQ(committed(1, QStringLiteral("NAME")), QStringLiteral("Литвин Іван"));
+}
+
+// A refusal of the server the program names is shown in the program's words, however the row was
+// being saved, and the row goes back to what is stored; the form stays open for the next edit.
+TEST_F(BookTest, ARefusalNamedByTheProgramShowsItsWordsAndPutsTheRowBack) {
+    const QString words = QStringLiteral("Сервер бази даних не дозволив касиру цю дію.");
+    TBookForm::setRefusalWords([&](const std::exception& e) {
+        const auto* error = dynamic_cast<const fb::Error*>(&e);
+        return error && error->fullText().contains(QStringLiteral("T_BOOK_REFUSED")) ? words : QString();
+    });
+    const auto forget = qScopeGuard([] { TBookForm::setRefusalWords({}); });
+    enum class Save { OkButton, LeavingTheRow, CachedOk };
+    for (const Save save : {Save::OkButton, Save::LeavingTheRow, Save::CachedOk}) {
+        SCOPED_TRACE(static_cast<int>(save));
+        boxes.shown.clear();
+        auto t = ownTransaction();
+        ufb::UpdQueryWrapper cached(t.get());
+        cached.setSql(QStringLiteral("select ID, NAME, CITY from T_BOOK"));
+        cached.setOrderBy(QStringLiteral("ID"));
+        cached.setUpdateSql(QStringLiteral("delete from T_BOOK where ID = :OLD_ID"),
+                            QStringLiteral("insert into T_BOOK (ID, NAME, CITY) values (:ID, :NAME, :CITY)"),
+                            QStringLiteral("update T_BOOK set NAME = :NAME, CITY = :CITY where ID = :OLD_ID"),
+                            QString());
+        cached.getQuery()->setCachedUpdates(true);
+        cached.addColumnEh(QStringLiteral("ID"), 60, QStringLiteral("Код"));
+        cached.addColumnEh(QStringLiteral("CITY"), 150, QStringLiteral("Город"));
+        BookTable direct;
+        TBookForm form(nullptr, QString());
+        onModal<TBookForm>([&](TBookForm& f) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+            data::Dataset* ds = f.DataSource1.dataSet();
+            ds->setRecNo(2);
+            ds->edit();
+            ds->fieldByName(QStringLiteral("CITY")).setValue(QStringLiteral("Атлантида"));
+            if (save == Save::LeavingTheRow) {
+                f.DBGrid1->setCurrentIndex(f.DBGrid1->model()->index(0, 1));
+            } else {
+                f.btn_OK->click();
+            }
+            EXPECT_TRUE(f.isVisible());
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].text, words);
+            EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+            // The row reads what is stored, and no longer in editing.
+            EXPECT_EQ(ds->state(), data::DatasetState::Browse);
+            ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+            EXPECT_EQ(ds->fieldByName(QStringLiteral("CITY")).asString(), QStringLiteral("Біла Церква"));
+            f.bt_Cancel->click();
+        });
+        form.showBook(0, save == Save::CachedOk ? static_cast<ufb::DataSetWrapper*>(&cached) : &direct,
+                      QString(), true);
+        EXPECT_EQ(committed(2, QStringLiteral("CITY")), QStringLiteral("Біла Церква"));
+    }
 }
 
 TEST_F(BookTest, SwitchingToViewingSavesTheEdits) {

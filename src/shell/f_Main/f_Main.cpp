@@ -1,5 +1,6 @@
 #include "f_Main.h"
 
+#include "Book.h"
 #include "U_LoggedUser.h"
 #include "U_VersionManager.h"
 #include "dm_TsiLang.h"
@@ -40,11 +41,14 @@ TFMain::TFMain(QWidget* owner) : QMainWindow(owner) {
     previousExceptionHandler_ =
         ui::setExceptionHandler([this](const std::exception& e) { ApplicationEvents1Exception(e); });
     previousLaunchFailureHandler_ = os::setLaunchFailureHandler(FileUtils::reportLaunchFailure);
+    // The directory windows tell what the server refuses in the program's words too.
+    ufb::TBookForm::setRefusalWords([this](const std::exception& e) { return refusalText(e); });
     FormCreate();
 }
 
 TFMain::~TFMain() {
     ui::setExceptionHandler(std::move(previousExceptionHandler_));
+    ufb::TBookForm::setRefusalWords({});
     os::setLaunchFailureHandler(std::move(previousLaunchFailureHandler_));
     FormDestroy();
     gridTextHandler.reset();
@@ -103,6 +107,28 @@ const kvtr::Text kTexts[] = {
     {"IDS_106", u"цены на драгоценные металлы изменяет только менеджер.",
      u"ціни на дорогоцінні метали змінює лише менеджер."},
     {"IDS_107", u"у кассира нет на него права.", u"касир не має на неї права."},
+    {"IDS_108",
+     u"дату, филиал, условия и предметы залога сохранённого договора изменяет только менеджер; "
+     u"кассир выдаёт договор сегодняшним днём.",
+     u"дату, філію, умови та предмети застави збереженого договору змінює лише менеджер; касир видає "
+     u"договір сьогоднішнім днем."},
+    {"IDS_109",
+     u"состояние договора меняют только выдача, выставление на продажу, снятие с продажи, "
+     u"продажа и закрывающий платёж сегодняшним днём.",
+     u"стан договору змінюють лише видача, виставлення на продаж, зняття з продажу, продаж і "
+     u"закриваючий платіж сьогоднішнім днем."},
+    {"IDS_110",
+     u"кассир проводит операции только сегодняшним днём, по открытому договору, так, как их "
+     u"раскладывает программа.",
+     u"касир проводить операції лише сьогоднішнім днем, за відкритим договором, так, як їх розкладає "
+     u"програма."},
+    {"IDS_111", u"продажу и выставление на продажу записывают только действия программы.",
+     u"продаж і виставлення на продаж записують лише дії програми."},
+    {"IDS_112", u"настройки расчёта изменяет только менеджер.",
+     u"налаштування розрахунку змінює лише менеджер."},
+    // A new row's key taken already: not a matter of rights.
+    {"IDS_113", u"Ключ записи уже занят, ничего не сохранено. Сообщите менеджеру.",
+     u"Ключ запису вже зайнятий, нічого не збережено. Повідомте менеджера."},
 };
 
 }  // namespace

@@ -74,6 +74,7 @@ QString TFMain::refusalText(const std::exception& e) const {
     // A manager's "no permission" is not a matter of the cashier's rights: the server's own text.
     if (refusal == ServerRefusal::None || (refusal == ServerRefusal::NoPermission && VuxSecur::isMaster()))
         return QString();
+    if (refusal == ServerRefusal::KeyTaken) return message(QStringLiteral("IDS_113"));
     const char* reason = "IDS_107";
     switch (refusal) {
         case ServerRefusal::ContractDelete:
@@ -90,6 +91,21 @@ QString TFMain::refusalText(const std::exception& e) const {
             break;
         case ServerRefusal::GoldPrices:
             reason = "IDS_106";
+            break;
+        case ServerRefusal::ContractChange:
+            reason = "IDS_108";
+            break;
+        case ServerRefusal::ContractState:
+            reason = "IDS_109";
+            break;
+        case ServerRefusal::OperationNew:
+            reason = "IDS_110";
+            break;
+        case ServerRefusal::SaleRows:
+            reason = "IDS_111";
+            break;
+        case ServerRefusal::CalcSettings:
+            reason = "IDS_112";
             break;
         default:
             break;

@@ -251,6 +251,8 @@ void TFMain::fillBranchMenu(bool afterClick, int clickedId) {
         QAction* item = N_CurFilial->addAction(entry.caption);
         item->setCheckable(true);
         item->setChecked(entry.checked);
+        // Which branch is the current one is the managers' choice; a cashier sees it.
+        item->setEnabled(VuxSecur::isMaster());
         item->setData(entry.id);
         const int id = entry.id;
         // Rebuilt after the click, so the menu is refilled once the click has been handled.
