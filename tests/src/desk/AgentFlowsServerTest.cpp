@@ -18,6 +18,7 @@
 #include "u_DataDump.h"
 #include "u_DeferralApplication.h"
 #include "u_Sale.h"
+#include "u_ServerRefusal.h"
 #include "u_TakingSaleDown.h"
 #include "u_ToSale.h"
 #include "u_filials.h"
@@ -185,8 +186,12 @@ TEST_F(AgentFlowsServerTest, APaymentAndALoanIncreaseAreStoredWithTodaysOrders) 
         1);
     EXPECT_EQ(todaysSum(1), paidOut + 25000);
 
-    // The debt calculation writes its checkpoints into the stored operations, and clears them.
-    config->getContracts()->getDebt(contract, today.addDays(3), false);
+    // The debt calculation on a cashier's connection stores no checkpoint (the server lets him only
+    // clear them), and clears them.
+    EXPECT_NO_THROW(config->getContracts()->getDebt(contract, today.addDays(3), false));
+    EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_REST_BASE is not null")
+                       .arg(contract)),
+              0);
     EXPECT_NO_THROW(PercCalcOperations::scClearOperationDebts(contract, nullptr));
 
     // What the program never lets a cashier do, tried behind its back, is refused: nothing changes.
@@ -197,6 +202,52 @@ TEST_F(AgentFlowsServerTest, APaymentAndALoanIncreaseAreStoredWithTodaysOrders) 
         ADD_FAILURE() << "a cashier changed a stored payment";
     } catch (const fb::Error& e) {
         EXPECT_TRUE(e.fullText().contains(QStringLiteral("OPERATION_CHANGE"))) << e.fullText().toStdString();
+    }
+    EXPECT_EQ(tablesPicture(), before);
+}
+
+// The payment of the whole debt closes the contract today, its checkpoints left unstored.
+TEST_F(AgentFlowsServerTest, AClosingPaymentClosesTheContract) {
+    const int contract = olderContract();
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    p->open(contract, -1, today, nullptr);
+    const qint64 owed = p->debt().getTotal();
+    ASSERT_GT(owed, 50000);
+    p->setSum(double(owed) / 100);
+    boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(state(contract), csCLOSED);
+    EXPECT_EQ(
+        rows(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_ID = %1 and CONTRACT_CLOSE = current_date")
+                 .arg(contract)),
+        1);
+    EXPECT_EQ(
+        rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_SUM = 50000").arg(contract)), 1);
+    EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_REST_BASE is not null")
+                       .arg(contract)),
+              0);
+}
+
+// A key generator set back (the cashier may draw keys as the program does) makes the next payment's key
+// one that is taken: the save fails whole, told as a key taken, and stores nothing.
+TEST_F(AgentFlowsServerTest, APaymentWhoseKeyIsTakenStoresNothing) {
+    const int contract = olderContract();
+    auto first = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    first->open(contract, -1, today, nullptr);
+    first->setSum(100.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(first->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    udb::execSql(QStringLiteral("select gen_id(GEN_OPERATIONS_ID, -1) from rdb$database"));
+    const QString before = tablesPicture();
+    auto again = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    again->open(contract, -1, today, nullptr);
+    again->setSum(100.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    try {
+        again->save();
+        ADD_FAILURE() << "a payment was stored under a key that is taken";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(TolvMain::serverRefusalOf(e), TolvMain::ServerRefusal::KeyTaken) << e.what();
     }
     EXPECT_EQ(tablesPicture(), before);
 }
