@@ -331,62 +331,37 @@ begin
        where R_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL;
 end^
 
--- 1 when a past day's rows differ from those kept at its first touch: as many rows as before, and each
--- kept row found among the day's rows as often as among the kept ones.
+-- 1 when a past day's rows differ from those kept at its first touch: each row kept counts one, each row
+-- of the day now minus one, and a set of columns whose count is not nought was added or taken away.
 create function AGENT_DAY_CHANGED (TABLE_NAME varchar(31), ID_FILIAL integer, PAST_DAY date) returns smallint
 as
 begin
   if (TABLE_NAME = 'WARRANTES') then
-    return iif((select count(*) from AGENT_PAST_WARRANTES P
-                 where P.PAST_DAY = :PAST_DAY and P.ID_FILIAL is not distinct from :ID_FILIAL)
-               <> (select count(*) from WARRANTES W
-                    where W.W_DATE = :PAST_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL)
-               or exists(
-                 select * from AGENT_PAST_WARRANTES P
-                  where P.PAST_DAY = :PAST_DAY and P.ID_FILIAL is not distinct from :ID_FILIAL
-                    and (select count(*) from AGENT_PAST_WARRANTES Q
-                          where Q.PAST_DAY = P.PAST_DAY and Q.ID_FILIAL is not distinct from P.ID_FILIAL
-                            and Q.ID_DIR_WARRANTES is not distinct from P.ID_DIR_WARRANTES
-                            and Q.W_TYPE is not distinct from P.W_TYPE and Q.W_SUM is not distinct from P.W_SUM
-                            and Q.ID_CONTRACT is not distinct from P.ID_CONTRACT
-                            and Q.ID_OPERATION is not distinct from P.ID_OPERATION
-                            and Q.ID_SERVICE_EVENT is not distinct from P.ID_SERVICE_EVENT
-                            and Q.CREDIT_SUM is not distinct from P.CREDIT_SUM
-                            and Q.PERC_SUM is not distinct from P.PERC_SUM
-                            and Q.PENALTY is not distinct from P.PENALTY
-                            and Q.STORAGE_SUM is not distinct from P.STORAGE_SUM
-                            and Q.REAL_SUM is not distinct from P.REAL_SUM
-                            and Q.ACCOUNT_NUMBER is not distinct from P.ACCOUNT_NUMBER)
-                        <> (select count(*) from WARRANTES W
-                             where W.W_DATE = P.PAST_DAY and W.ID_FILIAL is not distinct from P.ID_FILIAL
-                               and W.ID_DIR_WARRANTES is not distinct from P.ID_DIR_WARRANTES
-                               and W.W_TYPE is not distinct from P.W_TYPE and W.W_SUM is not distinct from P.W_SUM
-                               and W.ID_CONTRACT is not distinct from P.ID_CONTRACT
-                               and W.ID_OPERATION is not distinct from P.ID_OPERATION
-                               and W.ID_SERVICE_EVENT is not distinct from P.ID_SERVICE_EVENT
-                               and W.CREDIT_SUM is not distinct from P.CREDIT_SUM
-                               and W.PERC_SUM is not distinct from P.PERC_SUM
-                               and W.PENALTY is not distinct from P.PENALTY
-                               and W.STORAGE_SUM is not distinct from P.STORAGE_SUM
-                               and W.REAL_SUM is not distinct from P.REAL_SUM
-                               and W.ACCOUNT_NUMBER is not distinct from P.ACCOUNT_NUMBER)), 1, 0);
-  return iif((select count(*) from AGENT_PAST_REGISTERS P
-               where P.PAST_DAY = :PAST_DAY and P.ID_FILIAL is not distinct from :ID_FILIAL)
-             <> (select count(*) from REGISTERS R
-                  where R.R_DATE = :PAST_DAY and R.ID_FILIAL is not distinct from :ID_FILIAL)
-             or exists(
-               select * from AGENT_PAST_REGISTERS P
-                where P.PAST_DAY = :PAST_DAY and P.ID_FILIAL is not distinct from :ID_FILIAL
-                  and (select count(*) from AGENT_PAST_REGISTERS Q
-                        where Q.PAST_DAY = P.PAST_DAY and Q.ID_FILIAL is not distinct from P.ID_FILIAL
-                          and Q.ID_DIR_WARRANTES is not distinct from P.ID_DIR_WARRANTES
-                          and Q.R_TYPE is not distinct from P.R_TYPE
-                          and Q.R_SUBJ_TYPE is not distinct from P.R_SUBJ_TYPE)
-                      <> (select count(*) from REGISTERS R
-                           where R.R_DATE = P.PAST_DAY and R.ID_FILIAL is not distinct from P.ID_FILIAL
-                             and R.ID_DIR_WARRANTES is not distinct from P.ID_DIR_WARRANTES
-                             and R.R_TYPE is not distinct from P.R_TYPE
-                             and R.R_SUBJ_TYPE is not distinct from P.R_SUBJ_TYPE)), 1, 0);
+    return iif(exists(
+      select D.ID_DIR_WARRANTES
+        from (select ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT, ID_OPERATION, ID_SERVICE_EVENT, CREDIT_SUM,
+                     PERC_SUM, PENALTY, STORAGE_SUM, REAL_SUM, ACCOUNT_NUMBER, 1 as SIDE
+                from AGENT_PAST_WARRANTES
+               where PAST_DAY = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL
+              union all
+              select ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT, ID_OPERATION, ID_SERVICE_EVENT, CREDIT_SUM,
+                     PERC_SUM, PENALTY, STORAGE_SUM, REAL_SUM, ACCOUNT_NUMBER, -1
+                from WARRANTES
+               where W_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL) D
+       group by D.ID_DIR_WARRANTES, D.W_TYPE, D.W_SUM, D.ID_CONTRACT, D.ID_OPERATION, D.ID_SERVICE_EVENT,
+                D.CREDIT_SUM, D.PERC_SUM, D.PENALTY, D.STORAGE_SUM, D.REAL_SUM, D.ACCOUNT_NUMBER
+      having sum(D.SIDE) <> 0), 1, 0);
+  return iif(exists(
+    select D.ID_DIR_WARRANTES
+      from (select ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, 1 as SIDE
+              from AGENT_PAST_REGISTERS
+             where PAST_DAY = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL
+            union all
+            select ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, -1
+              from REGISTERS
+             where R_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL) D
+     group by D.ID_DIR_WARRANTES, D.R_TYPE, D.R_SUBJ_TYPE
+    having sum(D.SIDE) <> 0), 1, 0);
 end^
 
 -- The commit of a cashier's transaction that rebuilt a past day: the day must read as before.

@@ -16,8 +16,7 @@ enum class ServerRefusal {
     GoldPrices,       // the gold prices without their PERMISSION key
     ContractChange,   // a stored contract's date, branch, terms or items; a new one not of today
     ContractState,    // a contract's state or closing date other than the cashier's actions move them
-    OperationNew,     // an operation not of today, on a contract not open, or with signs the program never
-                      // gives
+    OperationNew,     // an operation not of today, on a closed or sold contract, or split otherwise
     SaleRows,         // a sale or an on-sale row other than the cashier's actions write them
     CalcSettings,     // the calculation settings (INI section DEFAULTS)
     KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved

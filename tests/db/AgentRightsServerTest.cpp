@@ -102,8 +102,8 @@ protected:
             "insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K1, :K0, current_date - 1, '1.26.901', :F)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) "
-            "values (:K1, 500000, 30, 1)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE, DEPOSIT_PERC, "
+            "PENALTY_PERC) values (:K1, 500000, 30, 1, 50, 100)",
             "insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (:K2, :K1, 'Каблучка')",
             "insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT) values (:K2, '585', 2.5)",
             "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) "
@@ -298,7 +298,7 @@ const Refused kRefused[] = {
     {"update INI set VAL = '7' where SECTION = 'DEFAULTS' and NAME = 'percent'", ServerRefusal::CalcSettings},
     {"insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'isCalcSaleSumWithPenalty_', '0')",
      ServerRefusal::CalcSettings},
-    {"update INI set NAME = 'ValutaLanguage' where SECTION = 'DEFAULTS' and NAME = 'isCalcSaleSumWithPerc'",
+    {"update INI set SECTION = 'DEFAULTS_' where SECTION = 'DEFAULTS' and NAME = 'isCalcSaleSumWithPerc'",
      ServerRefusal::CalcSettings},
     {"delete from INI where SECTION = 'DEFAULTS'", ServerRefusal::CalcSettings},
     {"delete from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaName'", ServerRefusal::CalcSettings},

@@ -99,7 +99,8 @@ const Work kOtherWork[] = {
      "update ACT_SUBJ_GOLD set WEIGHT = 1.6 where ID = :K6", "delete from ACT_SUBJ_GOLD where ID = :K6",
      "select count(*) from ACT_SUBJ_GOLD where ID = :K6"},
     // The currency key of the language wizard; the calculation settings are the managers'.
-    {"insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '1')",
+    {"update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '1') "
+     "matching (SECTION, NAME)",
      "update INI set VAL = '2' where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'",
      "delete from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'",
      "select count(*) from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'", true},

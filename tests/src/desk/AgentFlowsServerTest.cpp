@@ -237,7 +237,8 @@ TEST_F(AgentFlowsServerTest, APaymentWhoseKeyIsTakenStoresNothing) {
     first->setSum(100.00);
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(first->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
-    udb::execSql(QStringLiteral("select gen_id(GEN_OPERATIONS_ID, -1) from rdb$database"));
+    udb::execSql(QStringLiteral(
+        "execute block as declare variable KEY bigint; begin KEY = gen_id(GEN_OPERATIONS_ID, -1); end"));
     const QString before = tablesPicture();
     auto again = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
     again->open(contract, -1, today, nullptr);

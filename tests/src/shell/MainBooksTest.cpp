@@ -175,6 +175,48 @@ TEST_F(MainBooksTest, EachBookOpensItsListUnderItsKeyAndCaptionWithoutAModeSwitc
     }
 }
 
+// A cashier who changes a gold price without the key meets the server's refusal in the program's words,
+// in the interface language, and the price shows what is stored again.
+TEST_F(MainBooksTest, AGoldPriceRefusedToACashierIsToldInTheProgramsWordsAndPutBack) {
+    ASSERT_TRUE(main->loginDialog.checkUser(QStringLiteral("KASSA1"), QStringLiteral("any")));
+    main->applyRights();
+    main->createGlobalLists();
+    const struct {
+        int language;
+        const char16_t* words;
+    } cases[] = {
+        {1,
+         u"Сервер базы данных не разрешил кассиру это действие: цены на драгоценные металлы изменяет "
+         u"только менеджер."},
+        {2, u"Сервер бази даних не дозволив касиру цю дію: ціни на дорогоцінні метали змінює лише менеджер."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Translations::setLanguage(c.language);
+        boxes.shown.clear();
+        QString stored;
+        QString shownAfter;
+        tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+            data::Dataset* ds = form.DataSource1.dataSet();
+            ds->first();
+            data::Field& price = ds->fieldByName(QStringLiteral("PRICE_PER_GRAM"));
+            stored = price.asString();
+            ds->edit();
+            price.setText(QStringLiteral("9999"));
+            form.btn_OK->click();
+            EXPECT_TRUE(form.isVisible());
+            shownAfter = ds->fieldByName(QStringLiteral("PRICE_PER_GRAM")).asString();
+            form.bt_Cancel->click();
+        });
+        trigger("A_GoldTariff");
+        ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes.shown[0].text, QString::fromUtf16(c.words));
+        EXPECT_FALSE(stored.isEmpty());
+        EXPECT_EQ(shownAfter, stored);
+    }
+    EXPECT_EQ(scalarOf("select count(*) as V from GOLD_TARIF where PRICE_PER_GRAM = 999900"), 0);
+}
+
 // ---- Windows of other subsystems ------------------------------------------------------------------
 
 TEST_F(MainBooksTest, TheRegulatoryReportsCompanyDetailsAndUnloadReachTheirEntries) {
