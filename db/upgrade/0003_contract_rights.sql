@@ -7,9 +7,11 @@
 --   debt checkpoints  the OP_REST_ columns of an operation are a cache the debt run keeps; he may clear
 --                     them (NULL), never store figures of his own (the program logged in as a cashier
 --                     stores none: every figure is the same without them);
---   contract heads    CONTRACT_DATE and FILIAL_ID stay as stored; the state moves only as those actions
---                     move it: open to on sale and back, open or on sale to closed by a payment of today
---                     that repays the principal, on sale to sold; the closing date is today's;
+--   contract heads    a new contract is of today, open, in a branch of the office's own (not one marked
+--                     as imported); CONTRACT_DATE and FILIAL_ID stay as stored; the state moves only as
+--                     those actions move it: open to on sale and back, open or on sale to closed by a
+--                     payment of today that repays the principal, on sale to sold; the closing date is
+--                     today's;
 --   terms and items   PENALTY_DEPOSITS, SUBJECTS and SUBJECTS_GOLD are written with a new contract, in
 --                     the transaction that inserts it, and never changed afterwards;
 --   operations        a new one is dated today, on an open or on-sale contract, with no checkpoint:
@@ -26,7 +28,8 @@
 --   histories         the exchange histories are never changed or deleted by him.
 -- The rows an import replaces (CanAgentImportData ticked) are those of a branch marked as imported
 -- (DIR_FILIAL.IS_IMPORT: the import takes only such a branch, a cashier cannot set the mark and a
--- manager only while the branch has no contracts) other than the current one.
+-- manager only while the branch has no contracts) other than the current one, and those of no branch
+-- yet, which the import stamps with its branch; no row of the office's own branches moves to either.
 --
 -- A past cash day rebuilt by a cashier's transaction is now compared row by row on the checked columns
 -- themselves (its orders' kinds, templates, sums and their parts, links and account number; its
@@ -78,12 +81,15 @@ commit;
 
 set term ^ ;
 
--- Rows of a branch marked as imported, other than the current one, are an import's to replace.
+-- Rows of a branch marked as imported, other than the current one, are an import's to replace; so are
+-- rows of no branch, which the import writes before it stamps them with theirs.
 create or alter function AGENT_IMPORTS (FILIAL_ID integer) returns smallint
 as
 begin
   return iif(AGENT_KEY('CanAgentImportData') = 1
-             and exists(select * from DIR_FILIAL where ID = :FILIAL_ID and IS_IMPORT = 1 and IS_CURENT = 0), 1, 0);
+             and (FILIAL_ID is null
+                  or exists(select * from DIR_FILIAL where ID = :FILIAL_ID and IS_IMPORT = 1 and IS_CURENT = 0)),
+             1, 0);
 end^
 
 -- 1 when a cashier may not change the contract's terms and items: stored before this transaction and
