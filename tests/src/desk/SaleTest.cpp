@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "PenaltySales.h"
@@ -236,6 +237,21 @@ TEST_F(SaleTest, RefusalsWriteNothing) {
     const auto sql = [](const char* statement) {
         return [statement](int contract) { udb::execSql(QString::fromUtf8(statement).arg(contract)); };
     };
+    // Money back ticked at the sum, then the sum lowered when one is given; its refusal against the debt
+    // of 1180.00.
+    const auto moneyBack = [](double sum, std::optional<double> lowered = {}) {
+        return [sum, lowered](Sale& s) {
+            s.setSum(sum);
+            s.setMoneyBack(true);
+            if (lowered) s.setSum(*lowered);
+        };
+    };
+    const auto noExcess = [](const char* sum) {
+        return QStringLiteral(
+                   "Возврат излишка клиенту возможен, только когда сумма реализации (%1) больше "
+                   "долга (1180.00)")
+            .arg(QLatin1String(sum));
+    };
     const Case cases[] = {
         {.name = "sum 0", .input = [](Sale& s) { s.setSum(0); }, .text = "Не указана сумма реализации"},
         {.name = "a negative sum",
@@ -251,30 +267,14 @@ TEST_F(SaleTest, RefusalsWriteNothing) {
              },
          .text = "Не указана сумма реализации"},
         {.name = "money back from a sum below the debt",
-         .input =
-             [](Sale& s) {
-                 s.setSum(500.00);
-                 s.setMoneyBack(true);
-             },
-         .text = "Возврат излишка клиенту возможен, только когда сумма реализации (500.00) больше долга "
-                 "(1180.00)"},
+         .input = moneyBack(500.00),
+         .text = noExcess("500.00")},
         {.name = "money back from a sum equal to the debt",
-         .input =
-             [](Sale& s) {
-                 s.setSum(1180.00);
-                 s.setMoneyBack(true);
-             },
-         .text = "Возврат излишка клиенту возможен, только когда сумма реализации (1180.00) больше долга "
-                 "(1180.00)"},
+         .input = moneyBack(1180.00),
+         .text = noExcess("1180.00")},
         {.name = "money back, then the sum lowered below the debt",
-         .input =
-             [](Sale& s) {
-                 s.setSum(1200.00);
-                 s.setMoneyBack(true);
-                 s.setSum(1000.00);
-             },
-         .text = "Возврат излишка клиенту возможен, только когда сумма реализации (1000.00) больше долга "
-                 "(1180.00)"},
+         .input = moneyBack(1200.00, 1000.00),
+         .text = noExcess("1000.00")},
         {.name = "date before the put-on-sale day",
          .input = [](Sale& s) { s.setDate(kToSaleDay.addDays(-1)); },
          .text = "Дата реализации не может быть раньше даты выставления на реализацию (" +
