@@ -123,8 +123,9 @@ bool DateEdit::takeBackLastDate() {
 }
 
 void DateEdit::checkOnLeave() {
-    // Once per leaving; the box itself takes the focus, which must not ask again.
-    if (checking_ || !holdsImpossibleDate()) return;
+    // Once per leaving; the box itself takes the focus, which must not ask again, nor must a save's
+    // check that refused the text already and gave the field its focus back.
+    if (checking_ || line_->hasFocus() || !holdsImpossibleDate()) return;
     checking_ = true;
     ui::showError(impossibleDateMessage());
     checking_ = false;

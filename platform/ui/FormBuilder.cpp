@@ -98,7 +98,10 @@ FormBuilder::Foot FormBuilder::foot(QBoxLayout* layout, const FootSpec& spec) co
 int FormBuilder::rows(QGridLayout* grid, std::initializer_list<Row> rows, int firstRow, int column) const {
     int r = firstRow;
     for (const Row& row : rows) {
-        grid->addWidget(label(row.ru, row.uk), r, column);
+        // The label names its field, in messages about the field too (a date that is no date).
+        QLabel* caption = label(row.ru, row.uk);
+        caption->setBuddy(row.field);
+        grid->addWidget(caption, r, column);
         grid->addWidget(row.field, r++, column + 1);
     }
     return r;

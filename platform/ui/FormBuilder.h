@@ -95,8 +95,8 @@ public:
         QString ru;
         QString uk;
     };
-    // The rows one under the other from the grid's row, labels in the column and fields in the next;
-    // the row after the last is returned.
+    // The rows one under the other from the grid's row, labels in the column and fields in the next,
+    // each label the buddy of its field; the row after the last is returned.
     int rows(QGridLayout* grid, std::initializer_list<Row> rows, int firstRow = 0, int column = 0) const;
 
     // Controls side by side.

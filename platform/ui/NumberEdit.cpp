@@ -86,7 +86,8 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
     double v = 0.0;
     if (parse(input, v)) {
         if (v >= minimum() && v <= maximum()) return QValidator::Acceptable;
-        const QString low = textFromValue(minimum());
+        // The range the user may type: a field that refuses a typed minus takes nothing below zero.
+        const QString low = textFromValue(typedMinusRefused_ ? std::max(0.0, minimum()) : minimum());
         const QString high = textFromValue(maximum());
         refuse(russian ? QStringLiteral("Значение должно быть от %1 до %2").arg(low, high)
                        : QStringLiteral("Значення має бути від %1 до %2").arg(low, high));

@@ -76,6 +76,9 @@ struct ContractDialogs {
     std::function<int(QWidget* owner, int contractId, core::DateTime date,
                       KassRegister::FiscalRegister* fiscalRegister)>
         scShowSale;
+    // A new manual expense order of the branch on the date with its sum (hundredths) and recipient
+    // filled in, for the user to complete and save: 1 when saved.
+    std::function<int(core::DateTime date, int branchId, qint64 sum, QString recipient)> scNewExpenseWarrant;
 
     // Makes the debt frame in the place over the contract list's source; the desk's dialogs then save
     // through the lists (the main window's, of its connection).

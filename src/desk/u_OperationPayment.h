@@ -57,7 +57,8 @@ private:
 // The commit failed after the register had closed the receipt: nothing is stored.
 using ReceiptWithoutPayment = ReceiptWithoutSave;
 
-// The five debt labels: what each debt becomes, and the part the operation takes of it.
+// The five debt labels: what each debt becomes, and the part the operation takes of it; for a payment
+// past the whole debt the debts alone and, as the total, the refusal the save will give.
 struct DebtLabels {
     QString base;
     QString storage;

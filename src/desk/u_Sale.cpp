@@ -1,8 +1,7 @@
 #include "u_Sale.h"
 
 #include <QScopeGuard>
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <limits>
 
 #include "PenaltyContracts.h"
@@ -31,6 +30,11 @@ namespace {
 const kvtr::Text kTexts[] = {
     {"TFSale.sumMissing", u"Не указана сумма реализации", u"Не вказано суму реалізації"},
     {"TFSale.sumTooLarge", u"Сумма реализации слишком велика", u"Сума реалізації завелика"},
+    {"TFSale.sumNotPositive", u"Сумма реализации должна быть больше нуля",
+     u"Сума реалізації має бути більшою за нуль"},
+    {"TFSale.moneyBackNoExcess",
+     u"Возврат излишка клиенту возможен, только когда сумма реализации (%1) больше долга (%2)",
+     u"Повернення надлишку клієнту можливе, лише коли сума реалізації (%1) більша за борг (%2)"},
     {"TFSale.dateMissing", u"Не указана дата реализации", u"Не вказано дату реалізації"},
     {"TFSale.dateBeforeToSale", u"Дата реализации не может быть раньше даты выставления на реализацию (%1)",
      u"Дата реалізації не може бути раніше дати виставлення на реалізацію (%1)"},
@@ -110,6 +114,7 @@ void Sale::open(int contractId, DateTime workDate, KassRegister::FiscalRegister*
     canChangeDate_ = TolvMain::VuxSecur::isMaster();
     Contract contract(contractId, nullptr);
     number_ = contract.getContractValue(Contract::cCONTRACT_NUM).toText().trimmed();
+    filialId_ = column(contract.getContractValue(Contract::cFILIAL_ID));
     client_ = contract.isImport()
                   ? contract.getImportValue(Contract::iCLIENT_NAME).toText()
                   : TClients::NameById(contract.getContractValue(Contract::cCLIENT_ID).toInt());
@@ -180,8 +185,11 @@ void Sale::setDate(DateTime date) {
 
 void Sale::setSum(double units) {
     if (!canEdit()) return;
+    // A refused sum leaves none, so that no earlier one is stored in its place.
     try {
-        sum_ = std::llabs(Money100::toHundredths(std::fabs(units)));
+        const qint64 sum = Money100::toHundredths(units);
+        if (sum < 0) throw SaleFieldError(SaleFieldError::fSum, texts("sumNotPositive"));
+        sum_ = sum;
     } catch (...) {
         sum_ = 0;
         recalc();
@@ -192,8 +200,19 @@ void Sale::setSum(double units) {
 
 void Sale::setMoneyBack(bool on) {
     if (!canEdit()) return;
+    if (on) requireExcess();
     moneyBack_ = on;
     recalc();
+}
+
+void Sale::requireExcess() const {
+    const qint64 debt =
+        qint64(figures_.debt.base) + figures_.debt.storage + figures_.debt.perc + figures_.debt.penalty;
+    if (sum_ <= debt)
+        throw SaleFieldError(SaleFieldError::fSum,
+                             texts("moneyBackNoExcess")
+                                 .arg(Money100::toStr(Money100::fromHundredths(sum_), 2),
+                                      Money100::toStr(Money100::fromHundredths(debt), 2)));
 }
 
 void Sale::recalc() {
@@ -205,6 +224,8 @@ void Sale::recalc() {
     sale.fill(static_cast<int>(std::min<qint64>(sum_, std::numeric_limits<int>::max())), figures_.debt,
               moneyBack_);
     fillFigures(figures_, sale);
+    // Money back is owed only from a sum above the debt; below it the box is refused at the save.
+    figures_.moneyBack = std::max<qint64>(figures_.moneyBack, 0);
     // As the sales list will count it once stored.
     figures_.profit = sum_ - figures_.debt.getSaleSum();
 }
@@ -219,6 +240,7 @@ void Sale::validate() const {
     if (date_ != workDate_ && !canChangeDate_) throw F(F::fDate, texts("dateRight"));
     if (date_ < toSaleDate_) throw F(F::fDate, texts("dateBeforeToSale").arg(core::dateToStr(toSaleDate_)));
     if (date_ > DateTime::today()) throw F(F::fDate, texts("dateAfterToday"));
+    if (moneyBack_) requireExcess();
 }
 
 // ---- store ----------------------------------------------------------------------------------------

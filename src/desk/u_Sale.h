@@ -69,13 +69,15 @@ public:
 
     // The user's changes, each followed by the recalculation (refused once a receipt fixed the sale).
     void setDate(core::DateTime date);
-    // Units as the sum field holds them; a negative sum is taken as its absolute value.
+    // Units as the sum field holds them; a negative sum is refused (SaleFieldError) and leaves none.
     void setSum(double units);
     void setNote(const QString& note) { note_ = note; }
     void setCreateWarrant(bool on) { createWarrant_ = on; }
+    // Money back is owed only from a sum above the debt: ticking it for any other is refused.
     void setMoneyBack(bool on);
 
-    // The checks before storing: the sum, the date's bounds, the user's right to the date.
+    // The checks before storing: the sum, the date's bounds, the user's right to the date, the money
+    // back's excess.
     void validate() const;
     // The store behind OK. NotWritten: the register refused the receipt, or the contract changed at
     // another workstation (the user is told); nothing is stored. An exception stores nothing either.
@@ -100,6 +102,8 @@ public:
     const QString& items() const { return items_; }
     // The user who sold (view) or sells (record).
     const QString& agentName() const { return agent_; }
+    // The contract's branch, whose cash pays the money back.
+    int filialId() const { return filialId_; }
     // Only a manager moves the sale date off the work date; nothing moves in the view or once printed.
     bool canChangeDate() const { return mode_ == Mode::Record && canChangeDate_ && !moneyFixed(); }
     bool canEdit() const { return mode_ == Mode::Record && !isSaved() && !moneyFixed(); }
@@ -118,6 +122,8 @@ private:
     void openRecord();
     void openView();
     void recalc();
+    // Raises the refusal of money back unless the sum exceeds the debt.
+    void requireExcess() const;
     bool receiptDue();
     SaveResult write(bool receiptDue);
     // Locks the contract's row and raises ContractChanged unless it is still on sale as shown.
@@ -130,6 +136,7 @@ private:
     Mode mode_ = Mode::Record;
     EditorPhase phase_ = EditorPhase::Loading;
     int contractId_ = -1;
+    int filialId_ = 0;
     core::DateTime workDate_;
     core::DateTime date_;
     core::DateTime toSaleDate_;

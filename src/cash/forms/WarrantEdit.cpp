@@ -184,6 +184,14 @@ int TFWarrantEdit::scNewWarrant(core::DateTime date, int branchId) {
     return form.result();
 }
 
+int TFWarrantEdit::scNewExpenseWarrant(core::DateTime date, int branchId, qint64 sum, QString recipient) {
+    TFWarrantEdit form;
+    form.setBranch(branchId);
+    form.setNewExpense(date, sum, recipient);
+    form.showModal();
+    return form.result();
+}
+
 int TFWarrantEdit::scEditWarrant(int id) {
     TFWarrantEdit form;
     form.setEdit(id);
@@ -198,6 +206,15 @@ void TFWarrantEdit::setNew() {
     const QSignalBlocker quiet(cb_Type);
     cb_Type->setCurrentIndex(0);
     cb_TypeChange();
+}
+
+void TFWarrantEdit::setNewExpense(core::DateTime date, qint64 sum, const QString& recipient) {
+    setNew();
+    de_Date->setDate(date);
+    // The type's change proposes the expense counter's number.
+    cb_Type->setCurrentIndex(static_cast<int>(CashOrderKind::Expense));
+    ce_Sum->setHundredths(sum);
+    ed_OperationSubject->setText(recipient);
 }
 
 CashOrderKind TFWarrantEdit::kind() const {

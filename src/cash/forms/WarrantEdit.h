@@ -35,9 +35,14 @@ public:
     // Both give 1 when the order was saved, else 0. Editing a missing order raises IDS_4.
     static int scNewWarrant(core::DateTime date, int branchId);
     static int scEditWarrant(int id);
+    // A new expense order with its sum (hundredths) and recipient filled in (money paid back to a
+    // client); nothing is stored until the user saves it.
+    static int scNewExpenseWarrant(core::DateTime date, int branchId, qint64 sum, QString recipient);
 
     void setBranch(int branchId) { branchId_ = branchId; }
     void setNew();
+    // A new expense order prefilled; the dialog stays new.
+    void setNewExpense(core::DateTime date, qint64 sum, const QString& recipient);
     void setEdit(int id);
     int result() const { return result_; }
     const TolvLogic::WarrantInfo& order() const;

@@ -208,6 +208,8 @@ QGroupBox* TAddPenaltyOpForm::buildOperation(const ui::FormBuilder& build) {
     PercDebtLab = newAmountLabel(grBx_Op, "PercDebtLab", 120);
     PenaltyDebtLab = newAmountLabel(grBx_Op, "PenaltyDebtLab", 120);
     l_Total = newAmountLabel(grBx_Op, "l_Total", 120);
+    // It may carry the refusal of a sum past the debt instead of a figure.
+    l_Total->setWordWrap(true);
     spbt_ExchangeInfo = inOp.make<QToolButton>("spbt_ExchangeInfo");
     spbt_ExchangeInfo->setText(QStringLiteral("?"));
     spbt_ExchangeInfo->setCheckable(true);

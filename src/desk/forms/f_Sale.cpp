@@ -18,6 +18,8 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/Looks.h"
+#include "platform/ui/Translations.h"
+#include "u_ContractDialogs.h"
 #include "u_ToSale.h"
 #include "u_TolvReportSystem.h"
 #include "u_VersionConfig.h"
@@ -92,6 +94,12 @@ void TFSale::buildLayout() {
     addMessage(QStringLiteral("sell"), QStringLiteral("Реализовать"), QStringLiteral("Реалізувати"));
     addMessage(QStringLiteral("print"), QStringLiteral("Печать"), QStringLiteral("Друк"));
     addMessage(QStringLiteral("close"), QStringLiteral("Закрыть"), QStringLiteral("Закрити"));
+    addMessage(
+        QStringLiteral("payMoneyBack"),
+        QStringLiteral("Реализация сохранена. Клиенту нужно выплатить возврат излишка: %1 %2.\n\n"
+                       "Оформить расходный кассовый ордер на эту сумму?"),
+        QStringLiteral("Реалізацію збережено. Клієнту потрібно виплатити повернення надлишку: %1 %2.\n\n"
+                       "Оформити видатковий касовий ордер на цю суму?"));
     auto* layout = new QVBoxLayout(this);
 
     auto* contract = build.groupBox("gb_Contract", QStringLiteral("Договор"), QStringLiteral("Договір"));
@@ -115,8 +123,9 @@ void TFSale::buildLayout() {
     layout->addWidget(contract);
 
     auto* input = new QGridLayout;
+    // A typed date that is no date stays as typed and is named as such, never replaced by an earlier
+    // one the keys passed through.
     de_Date = build.make<ui::DateEdit>("de_Date");
-    de_Date->setNeverEmpty(true);
     ce_Sum = build.make<ui::CurrencyEdit>("ce_Sum");
     // The sum has no sign: a typed minus is refused where the user sees it.
     ce_Sum->setRange(-ui::CurrencyEdit::kMaxMoney, ui::CurrencyEdit::kMaxMoney);
@@ -171,8 +180,9 @@ void TFSale::wire() {
         if (de_Date->date().isZero()) return;
         handle([this] { logic_->setDate(de_Date->date()); });
     });
-    connect(cb_MoneyBack, &QCheckBox::clicked, this,
-            [this] { handle([this] { logic_->setMoneyBack(cb_MoneyBack->isChecked()); }); });
+    connect(cb_MoneyBack, &QCheckBox::clicked, this, [this] {
+        handle([this] { atField([this] { logic_->setMoneyBack(cb_MoneyBack->isChecked()); }); });
+    });
     connect(cb_Warrant, &QCheckBox::clicked, this,
             [this] { handle([this] { logic_->setCreateWarrant(cb_Warrant->isChecked()); }); });
     connect(NoteMemo, &QPlainTextEdit::textChanged, this, [this] {
@@ -223,6 +233,16 @@ void TFSale::handle(const std::function<void()>& handler) {
     showState();
 }
 
+void TFSale::atField(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SaleFieldError& e) {
+        QWidget* fields[] = {ce_Sum, de_Date};
+        fields[e.field()]->setFocus();
+        throw;
+    }
+}
+
 void TFSale::showState() {
     if (updating_) return;
     updating_ = true;
@@ -231,7 +251,8 @@ void TFSale::showState() {
     if (ce_Sum->hundredths() != l.sum()) ce_Sum->setHundredths(l.sum());
     ce_Sum->setReadOnly(!editable);
     ui::setReadOnlyLook(ce_Sum, !editable);
-    if (l.date().dayNumber() != 0 && de_Date->date() != l.date()) de_Date->setDate(l.date());
+    if (l.date().dayNumber() != 0 && de_Date->date() != l.date() && !de_Date->holdsImpossibleDate())
+        de_Date->setDate(l.date());
     de_Date->setReadOnly(!l.canChangeDate());
     ui::setReadOnlyLook(de_Date, !l.canChangeDate());
     cb_Warrant->setChecked(l.createWarrant());
@@ -267,13 +288,7 @@ void TFSale::b_OKClick() {
             de_Date->requireValid();
             if (de_Date->date() != logic_->date()) logic_->setDate(de_Date->date());
         }
-        try {
-            result = logic_->save();
-        } catch (const SaleFieldError& e) {
-            QWidget* fields[] = {ce_Sum, de_Date};
-            fields[e.field()]->setFocus();
-            throw;
-        }
+        atField([this, &result] { result = logic_->save(); });
     });
     // Refused, failed or a receipt refused: the dialog stays open with its input.
     if (result != Sale::SaveResult::Saved) return;
@@ -285,7 +300,20 @@ void TFSale::b_OKClick() {
         ui::showError(TolvLogic::ToSale::texts("IDS_0") + QStringLiteral(": ") +
                       (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
     }
+    ui::runGuarded([this] { offerMoneyBackOrder(); });
     setModalResult(ui::ModalResult::Ok);
+}
+
+void TFSale::offerMoneyBackOrder() {
+    const Sale& l = *logic_;
+    const qint64 back = l.figures().moneyBack;
+    if (!l.isSaved() || back <= 0) return;
+    // The sale order takes in the whole sum: what goes back leaves the drawer only by an expense order
+    // the user makes and saves.
+    if (!ui::askYesNo(message(QStringLiteral("payMoneyBack")).arg(money(back), utl::Valuta::getValutaName())))
+        return;
+    TolvMain::callDialog(TolvMain::contractDialogs().scNewExpenseWarrant, windowTitle(),
+                         ui::Translations::language(), l.date(), l.filialId(), back, l.clientName());
 }
 
 void TFSale::printDocuments() {

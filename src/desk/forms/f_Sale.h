@@ -85,7 +85,11 @@ private:
     // One user action, guarded, then the controls as the logic stands.
     void handle(const std::function<void()>& handler);
     void showState();
+    // Runs a step of the logic; a field it refuses takes the focus.
+    void atField(const std::function<void()>& action);
     void printDocuments();
+    // After a sale with money back: the sum to pay out told, and the expense order offered for it.
+    void offerMoneyBackOrder();
 
     std::unique_ptr<TolvLogic::Sale> logic_;
     bool updating_ = false;

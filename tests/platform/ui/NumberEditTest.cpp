@@ -127,6 +127,44 @@ TEST(NumberEditTest, AKeyOutsideTheRangeIsRefusedVisiblyAndTheNextKeysAreKept) {
     }
 }
 
+// The refusal of a digit past the range states the range the field takes: from zero where a typed minus
+// is refused, whatever its lowest value; the largest value itself is taken whole.
+TEST(NumberEdit, TheRangeRefusalStatesWhatTheFieldTakes) {
+    struct Case {
+        const char* name;
+        bool minusRefused;
+        QString typed;
+        QString text;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {.name = "no minus typed",
+         .minusRefused = true,
+         .typed = "99999999",
+         .text = "9999999",
+         .refusal = "Значение должно быть от 0.00 грн. до 21 474 836.47 грн."},
+        {.name = "negatives typed",
+         .minusRefused = false,
+         .typed = "99999999",
+         .text = "9999999",
+         .refusal = "Значение должно быть от -21 474 836.47 грн. до 21 474 836.47 грн."},
+        {.name = "the largest value", .minusRefused = true, .typed = "21474836.47", .text = "21474836.47"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::NumberEdit edit(2);
+        edit.setRange(-21474836.47, 21474836.47);
+        edit.setDisplayFormat(QStringLiteral(",0.00 грн'.';-,0.00 грн'.'"));
+        edit.setTypedMinusRefused(c.minusRefused);
+        edit.setValue(0);
+        edit.show();
+        edit.selectAll();
+        QTest::keyClicks(&edit, c.typed);
+        EXPECT_EQ(edit.text(), c.text);
+        EXPECT_EQ(edit.lastRefusal(), c.refusal);
+    }
+}
+
 // A refused minus is a rule for the keys: a negative value the program sets is shown and read back
 // as set, without a refusal.
 TEST(NumberEdit, ANegativeValueSetByTheProgramIsNoRefusedMinus) {

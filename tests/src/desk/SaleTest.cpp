@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "PenaltySales.h"
@@ -116,8 +117,7 @@ TEST_F(SaleTest, TheSumIsSpreadOverTheDebtsAndStoredWithTheSoldState) {
     };
     const Case cases[] = {
         {"1000.00", 100000, false, "80000,5000,10000,5000,0"},
-        {"1000.00 with money back", 100000, true, "80000,5000,10000,5000,-5000"},
-        {"500.00 with money back", 50000, true, "50000,0,0,0,-55000"},
+        {"1050.01 with money back", 105001, true, "80000,5000,10000,10000,1"},
         {"1200.00 with money back", 120000, true, "80000,5000,10000,10000,15000"},
         {"1200.00", 120000, false, "80000,5000,10000,10000,0"},
     };
@@ -237,8 +237,44 @@ TEST_F(SaleTest, RefusalsWriteNothing) {
     const auto sql = [](const char* statement) {
         return [statement](int contract) { udb::execSql(QString::fromUtf8(statement).arg(contract)); };
     };
+    // Money back ticked at the sum, then the sum lowered when one is given; its refusal against the debt
+    // of 1180.00.
+    const auto moneyBack = [](double sum, std::optional<double> lowered = {}) {
+        return [sum, lowered](Sale& s) {
+            s.setSum(sum);
+            s.setMoneyBack(true);
+            if (lowered) s.setSum(*lowered);
+        };
+    };
+    const auto noExcess = [](const char* sum) {
+        return QStringLiteral(
+                   "Возврат излишка клиенту возможен, только когда сумма реализации (%1) больше "
+                   "долга (1180.00)")
+            .arg(QLatin1String(sum));
+    };
     const Case cases[] = {
         {.name = "sum 0", .input = [](Sale& s) { s.setSum(0); }, .text = "Не указана сумма реализации"},
+        {.name = "a negative sum",
+         .input = [](Sale& s) { s.setSum(-1.00); },
+         .text = "Сумма реализации должна быть больше нуля"},
+        {.name = "a negative sum leaves none to store",
+         .input =
+             [](Sale& s) {
+                 try {
+                     s.setSum(-1.00);
+                 } catch (const SaleFieldError&) {
+                 }
+             },
+         .text = "Не указана сумма реализации"},
+        {.name = "money back from a sum below the debt",
+         .input = moneyBack(500.00),
+         .text = noExcess("500.00")},
+        {.name = "money back from a sum equal to the debt",
+         .input = moneyBack(1180.00),
+         .text = noExcess("1180.00")},
+        {.name = "money back, then the sum lowered below the debt",
+         .input = moneyBack(1200.00, 1000.00),
+         .text = noExcess("1000.00")},
         {.name = "date before the put-on-sale day",
          .input = [](Sale& s) { s.setDate(kToSaleDay.addDays(-1)); },
          .text = "Дата реализации не может быть раньше даты выставления на реализацию (" +
@@ -418,6 +454,49 @@ TEST_F(SaleTest, OneReceiptOnARetryAfterTheReceiptPrinted) {
     EXPECT_EQ(count(QStringLiteral("SALES where CONTRACT_ID = %1 and SALE_SUM = 150000").arg(contract)), 1);
     fr.close();
     KassRegister::FiscalRegister::setDialogs(nullptr);
+}
+
+// Money back is owed only from a sum above the debt of 1180.00: ticked for any other sum it is refused
+// at the sum and stays off; a sum lowered after the tick shows no money back, never a negative one. The
+// refusals of a sum of its own come from the logic, whatever the field lets through.
+TEST_F(SaleTest, MoneyBackIsOwedOnlyFromASumAboveTheDebt) {
+    struct Case {
+        const char* name;
+        double sum;
+        bool refused;
+        qint64 moneyBack;  // shown after the tick and the sum
+    };
+    const Case cases[] = {
+        {.name = "a hundredth above", .sum = 1180.01, .refused = false, .moneyBack = 1},
+        {.name = "the debt itself", .sum = 1180.00, .refused = true, .moneyBack = 0},
+        {.name = "below the debt", .sum = 500.00, .refused = true, .moneyBack = 0},
+    };
+    const int contract = onSale();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = dialog(contract);
+        d->setSum(c.sum);
+        bool refused = false;
+        try {
+            d->setMoneyBack(true);
+        } catch (const SaleFieldError& e) {
+            refused = true;
+            EXPECT_EQ(e.field(), SaleFieldError::fSum);
+        }
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(d->moneyBack(), !c.refused);
+        EXPECT_EQ(d->figures().moneyBack, c.moneyBack);
+    }
+    auto d = dialog(contract);
+    d->setSum(1200.00);
+    d->setMoneyBack(true);
+    EXPECT_EQ(d->figures().moneyBack, 2000);
+    d->setSum(1000.00);
+    EXPECT_TRUE(d->moneyBack());
+    EXPECT_EQ(d->figures().moneyBack, 0);
+    // A negative sum from any caller is refused, not taken as its absolute value.
+    EXPECT_THROW(d->setSum(-1.00), SaleFieldError);
+    EXPECT_EQ(d->sum(), 0);
 }
 
 // A sold contract shows its stored sale and stores nothing; reopened by hand it is on sale again whole.

@@ -290,6 +290,40 @@ TEST_F(Events, AnUnregisteredReceiptEventKeepsItsOwnOrder) {
     EXPECT_EQ(own.getActiveTemplatesCount(), 1);
 }
 
+// The shipped sale document read back by a word processor: under «Погашено» what the sale covered, the
+// debts at the sale under their own heading, each line with figures of its own kind.
+TEST_F(Events, TheSaleDocumentPrintsWhatTheSaleCoveredUnderRepaid) {
+    TolvReports::createDocumentEvents(false);
+    const int id = contract(600000, 1000, 30);
+    // A sale of 7000.00 against 6000.00 principal, 1530.00 interest and 1260.00 penalty.
+    udb::execSql(
+        QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_BASE, SALE_STORAGE, "
+                       "SALE_PERC, SALE_PENALTY, BASE_SUM, STORAGE_SUM, PERC_SUM, PENALTY_SUM, "
+                       "SALE_INFO, MONEY_BACK_SUM, IS_CREATE_WARRANT) values (1, %1, 700000, 600000, "
+                       "0, 153000, 126000, 600000, 0, 100000, 0, 'Вітрина', 0, 1)")
+            .arg(id));
+    ReportSys::ReportEvnt* sale = sys().getEventByCode(QStringLiteral("CNTR_SALE"));
+    ASSERT_TRUE(TolvReports::fillEventParams(sale, {.contractId = id}));
+    const QString name = sale->getTemplate(0)->showReport(true);
+    ASSERT_EQ(opened_.size(), 1) << name.toStdString();
+    const QString text = testsupport::writerText(opened_[0], dir_.path());
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    const auto line = [&lines](const QString& start) {
+        for (const QString& l : lines)
+            if (l.startsWith(start)) return l.trimmed();
+        return QString();
+    };
+    EXPECT_EQ(line(QStringLiteral("Сумма продажи:")),
+              QStringLiteral("Сумма продажи: 7000.00 (семь тысяч грн 00 коп)"));
+    EXPECT_EQ(line(QStringLiteral("Долг на дату реализации:")),
+              QStringLiteral(
+                  "Долг на дату реализации: кредит 6000.00, хранение 0.00, проценты 1530.00, штраф 1260.00"));
+    EXPECT_EQ(line(QStringLiteral("Погашено:")),
+              QStringLiteral("Погашено: кредит 6000.00, хранение 0.00, проценты 1000.00, штраф 0.00"));
+    EXPECT_EQ(line(QStringLiteral("Возврат клиенту:")),
+              QStringLiteral("Возврат клиенту: 0.00; примечание: Вітрина"));
+}
+
 // The events over the demo office's database: the shipped samples printed for its contracts.
 class DemoEvents : public Events {
 protected:

@@ -208,9 +208,8 @@ TEST_F(OperationDialogTest, ASumCutShortOrPastTheDebtIsRefusedAtTheSum) {
         QString typed;
         QString error;
     };
-    const QString range =
-        QStringLiteral("Значение должно быть от %1 до %2")
-            .arg(f->SumEdit->textFromValue(-21474836.47), f->SumEdit->textFromValue(21474836.47));
+    // The sum takes no minus: the range it states starts at zero.
+    const QString range = QStringLiteral("Значение должно быть от 0.00 грн. до 21 474 836.47 грн.");
     for (const Case& c :
          {Case{"past the range", "99999999999999", range},
           Case{"past the debt", "1300",

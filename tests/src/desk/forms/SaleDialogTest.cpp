@@ -5,24 +5,31 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
+#include "CashBook.h"
 #include "ToSaleReportUnit.h"
+#include "WarrantEdit.h"
 #include "f_Sale.h"
 #include "kv_FrReportList.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Formats.h"
 #include "platform/data/MemTable.h"
+#include "platform/ui/ButtonEdit.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
 #include "tests/src/desk/PaymentRows.h"
+#include "u_CashWindows.h"
+#include "u_ContractDialogs.h"
 
 using namespace desktest;
 using namespace TolvLogic;
@@ -96,7 +103,9 @@ TEST_F(SaleDialogTest, TypingASumShowsTheFiguresAndOkSellsAndPrints) {
     EXPECT_EQ(f->l_MoneyBack->text(), QStringLiteral("20.00"));
     typeSum(*f, QStringLiteral("500"));
     EXPECT_EQ(figures(*f), (QStringList{"1 000.00 (-500.00)", "10.00 (-0.00)", "150.00 (-0.00)",
-                                        "20.00 (-0.00)", "1 180.00 (-500.00)", "-680.00", "-680.00"}));
+                                        "20.00 (-0.00)", "1 180.00 (-500.00)", "0.00", "-680.00"}));
+    f->cb_MoneyBack->click();
+    EXPECT_FALSE(f->cb_MoneyBack->isChecked());
     typeSum(*f, QStringLiteral("1150"));
     f->NoteMemo->setPlainText(QStringLiteral("Вітрина 3"));
     ASSERT_GT(f->reportList->clbox_Reports->count(), 0);
@@ -111,7 +120,102 @@ TEST_F(SaleDialogTest, TypingASumShowsTheFiguresAndOkSellsAndPrints) {
     EXPECT_EQ(tableRows(QStringLiteral("select SALE_SUM, MONEY_BACK_SUM, SALE_INFO from SALES where "
                                        "CONTRACT_ID = %1")
                             .arg(contract)),
-              QStringLiteral("115000,-3000,Вітрина 3"));
+              QStringLiteral("115000,0,Вітрина 3"));
+}
+
+// Money back ticked for a sum that does not exceed the debt of 1180.00 is refused at the sum, the box
+// stays off; a sum lowered after the tick is refused by OK at the sum, nothing stored.
+TEST_F(SaleDialogTest, MoneyBackFromNoExcessIsRefusedAtTheSum) {
+    const int contract = onSale();
+    auto f = dialog(contract);
+    typeSum(*f, QStringLiteral("1180"));
+    boxes.shown.clear();
+    f->cb_MoneyBack->click();
+    EXPECT_EQ(boxes.texts(), QStringList{"Возврат излишка клиенту возможен, только когда сумма реализации "
+                                         "(1180.00) больше долга (1180.00)"});
+    EXPECT_FALSE(f->cb_MoneyBack->isChecked());
+    QWidget* focus = f->focusWidget();
+    EXPECT_TRUE(focus && (focus == f->ce_Sum || f->ce_Sum->isAncestorOf(focus)));
+    EXPECT_EQ(f->l_MoneyBack->text(), QStringLiteral("0.00"));
+
+    typeSum(*f, QStringLiteral("1200"));
+    f->cb_MoneyBack->click();
+    EXPECT_TRUE(f->cb_MoneyBack->isChecked());
+    typeSum(*f, QStringLiteral("900"));
+    EXPECT_EQ(f->l_MoneyBack->text(), QStringLiteral("0.00")) << "never a negative money back";
+    f->NoteMemo->setFocus();
+    boxes.shown.clear();
+    f->b_OK->click();
+    EXPECT_EQ(boxes.texts(), QStringList{"Возврат излишка клиенту возможен, только когда сумма реализации "
+                                         "(900.00) больше долга (1180.00)"});
+    EXPECT_NE(f->modalResult(), ui::ModalResult::Ok);
+    focus = f->focusWidget();
+    EXPECT_TRUE(focus && (focus == f->ce_Sum || f->ce_Sum->isAncestorOf(focus)));
+    EXPECT_EQ(contractState(contract), csONSALE);
+    EXPECT_EQ(count(QStringLiteral("SALES where CONTRACT_ID = %1").arg(contract)), 0);
+}
+
+// A sale with money back: the user is told the sum to pay out and asked; "No" pays nothing, "Yes"
+// opens the expense order with the sum and the client, which the user completes and saves. The day's
+// cash book then shows the sale's whole sum taken in and the money back paid out.
+TEST_F(SaleDialogTest, AfterASaleWithMoneyBackTheExpenseOrderIsOffered) {
+    TolvMain::installCashWindows();
+    const auto uninstall = qScopeGuard([] { TolvMain::contractDialogs().scNewExpenseWarrant = {}; });
+    const QString told = QStringLiteral(
+        "Реализация сохранена. Клиенту нужно выплатить возврат излишка: 20.00 грн.\n\nОформить расходный "
+        "кассовый ордер на эту сумму?");
+    const auto expenses = [] {
+        return tableRows(
+            QStringLiteral("select W_SUM, OPERATION_SUBJECT from WARRANTES where W_TYPE = 1 and "
+                           "ID_DIR_WARRANTES is null order by ID"));
+    };
+    const QString before = expenses();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        const int contract = onSale();
+        auto f = dialog(contract);
+        typeSum(*f, QStringLiteral("1200"));
+        f->cb_MoneyBack->click();
+        boxes.shown.clear();
+        boxes.answers = {yes ? ui::ModalResult::Yes : ui::ModalResult::No};
+        bool prefilled = false;
+        if (yes) {
+            tolvtest::onModal<TFWarrantEdit>([&prefilled](TFWarrantEdit& w) {
+                prefilled = w.cb_Type->currentIndex() == 1 && w.ce_Sum->hundredths() == 2000 &&
+                            w.ed_OperationSubject->text() == QStringLiteral("Петренко Іван") &&
+                            w.de_Date->date() == kSaleDay;
+                w.ed_Foundation->setText(QStringLiteral("Возврат излишка"));
+                w.ed_IdentificationData->setText(QStringLiteral("Паспорт АА 000000"));
+                w.bt_AddChange->click();
+            });
+        }
+        f->b_OK->click();
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
+        EXPECT_EQ(boxes.texts(), QStringList{told});
+        EXPECT_EQ(
+            tableRows(
+                QStringLiteral("select MONEY_BACK_SUM from SALES where CONTRACT_ID = %1").arg(contract)),
+            QStringLiteral("2000"));
+        if (!yes) {
+            EXPECT_EQ(expenses(), before) << "nothing paid without the user's OK";
+            continue;
+        }
+        EXPECT_TRUE(prefilled);
+        EXPECT_EQ(expenses(),
+                  (before.isEmpty() ? QString() : before + u';') + QStringLiteral("2000,Петренко Іван"));
+        const int branch = scalar(QStringLiteral("select FILIAL_ID as V from PENALTY_CONTRACTS where "
+                                                 "CONTRACT_ID = %1")
+                                      .arg(contract))
+                               .toInt();
+        CashBook book(kSaleDay, kSaleDay, branch, false);
+        QStringList rows;
+        data::Dataset* ds = book.getDataSet();
+        for (ds->first(); !ds->eof(); ds->next())
+            rows << ds->fieldByName(QStringLiteral("DOC_SUBJ")).asString() + u'|' +
+                        ds->fieldByName(QStringLiteral("REC_SUM")).asString() + u'|' +
+                        ds->fieldByName(QStringLiteral("EXP_SUM")).asString();
+        EXPECT_TRUE(rows.contains(QStringLiteral("Петренко Іван||20.00"))) << rows.join(u'\n').toStdString();
+    }
 }
 
 // A refused input keeps the dialog open and tells why: no sum, or digits past the column's range that
@@ -119,9 +223,8 @@ TEST_F(SaleDialogTest, TypingASumShowsTheFiguresAndOkSellsAndPrints) {
 TEST_F(SaleDialogTest, ARefusedSumKeepsTheDialogOpen) {
     const int contract = onSale();
     auto f = dialog(contract);
-    const QString range = QStringLiteral("Значение должно быть от %1 до %2")
-                              .arg(f->ce_Sum->textFromValue(f->ce_Sum->minimum()),
-                                   f->ce_Sum->textFromValue(f->ce_Sum->maximum()));
+    // The sum takes no minus: the range it states starts at zero.
+    const QString range = QStringLiteral("Значение должно быть от 0.00 грн. до 21 474 836.47 грн.");
     const struct {
         const char* name;
         QString typed;
@@ -139,6 +242,25 @@ TEST_F(SaleDialogTest, ARefusedSumKeepsTheDialogOpen) {
         EXPECT_EQ(boxes.texts(), QStringList{c.error});
         EXPECT_EQ(contractState(contract), csONSALE);
     }
+}
+
+// 31.02 typed as the sale date and OK clicked (the focus leaving the field): refused as no date, by the
+// field's name, the text kept and nothing stored; never an earlier date in its place.
+TEST_F(SaleDialogTest, AnImpossibleSaleDateIsRefusedAsNoDate) {
+    const int contract = onSale();
+    auto f = dialog(contract);
+    ASSERT_TRUE(f->logic().canChangeDate());
+    QLineEdit* date = f->de_Date->lineEdit();
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, QStringLiteral("31022026"));
+    boxes.shown.clear();
+    QTest::mouseClick(f->b_OK, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), QStringList{"Дата реализации: «31.02.2026» не является датой. Исправьте дату."});
+    EXPECT_EQ(f->de_Date->text(), QStringLiteral("31.02.2026"));
+    EXPECT_NE(f->modalResult(), ui::ModalResult::Ok);
+    EXPECT_EQ(contractState(contract), csONSALE);
 }
 
 // A sold contract: its sale read-only, the print button, nothing stored.
