@@ -117,7 +117,9 @@ void Act::outAct(ExcelManagerNative& writer) {
     const Variant wareTo = getValue(aID_WARE_TO);
     QString dest =
         wareTo.isEmpty() ? QStringLiteral("Центральный офис") : TPlaces().placeNameById(wareTo.toInt());
-    QString wareFrom;
+    // The act's own source warehouse; an imported act has only the name its office recorded.
+    const Variant ownFrom = getValue(aID_WARE_FROM);
+    QString wareFrom = ownFrom.isEmpty() ? QString() : TPlaces().placeNameById(ownFrom.toInt());
     if (isImported()) {
         ufb::AutoQuery q(QStringLiteral(" select WARE_FROM, WARE_TO from ACT_IMPORT where ID = :ID"),
                          transaction_);
@@ -143,8 +145,10 @@ void Act::outAct(ExcelManagerNative& writer) {
             QStringLiteral("» ") +
             QStringLiteral("составили  настоящий акт о передаче с подотчета оценщика") +
             QStringLiteral(" ____________,"),
+        // The destination as the act dialog shows it: the central office only when it is ticked.
         QStringLiteral("филиал (") + filial.getNumberName() + QStringLiteral("), ") +
-            QStringLiteral("на склад Центрального офиса:"),
+            (wareTo.isEmpty() ? QStringLiteral("на склад Центрального офиса:")
+                              : QStringLiteral("на склад «") + dest + QStringLiteral("»:")),
     };
     writer.outVector(writer.getCellAdr(QStringLiteral("HEADER")), lines, true);
     outSubjs(writer);

@@ -528,7 +528,17 @@ void TFActForm::btn_exportExelClick() {
     // An act that may not be edited prints as it is stored.
     const bool editable = !isLocked() && !isImported();
     if (editable && !saveAct(true)) return;
+    showBranchAfterCommit();
     Act::scPrintSubjList({actId()}, QStringLiteral("act_") + act->getValue(Act::aNUM).toText(), &trn);
+}
+
+void TFActForm::showBranchAfterCommit() {
+    // The commit ended the transaction the branch list was read in, and the list with it.
+    if (filials->getDataSet()->active()) return;
+    const QSignalBlocker quietBranch(combo_Filial);
+    filials->open();
+    combo_Filial->reload();
+    combo_Filial->setKeyValue(act->getValue(Act::aID_FILIAL));
 }
 
 void TFActForm::btn_printDocsClick() {

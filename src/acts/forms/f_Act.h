@@ -82,6 +82,8 @@ public:
     void btn_saveActClick();
     void btn_closeClick();
     void btn_exportExelClick();
+    // After a commit: the branch list read again, so the combo still names the act's branch.
+    void showBranchAfterCommit();
     void btn_printDocsClick();
     void bt_SetGridClick();
     void chBx_toCentralOfficeClick();

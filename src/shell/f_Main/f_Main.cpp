@@ -91,6 +91,9 @@ const kvtr::Text kTexts[] = {
      "\"Касовий облік, ФР\")."},
     {"IDS_67", u"Русский", u"Російська"},
     {"IDS_68", u"Украинский", u"Українська"},
+    // Under the list while it shows only the contract an action changed.
+    {"shownContract", u"Показан договор № %1; «Искать» возвращает список",
+     u"Показано договір № %1; «Шукати» повертає список"},
     {"IDS_20", u"Агент с таким именем не найден в базе данных",
      u"Агента з таким ім'ям не знайдено в базі даних"},
     // What the database server refuses a cashier, after the common beginning IDS_101.
@@ -157,6 +160,7 @@ bool TFMain::FormShow() {
         ui::Translations::setLanguage(language);
     }
     TolvGlobal::applyInterfaceLanguage(language);
+    registerLoginTexts();
 
     if (!loginDialog.execute()) {
         ui::requestTerminate();

@@ -200,6 +200,8 @@ public:
     // Members that later units fill; empty here. Each reports its call to the step recorder.
     void runLangWizard();
     void registerTextKeys();
+    // The login window's captions in the active language.
+    void registerLoginTexts();
     void createAddServices();
     void recalcDebt();
     void openContractList();
@@ -281,6 +283,8 @@ public:
     QPushButton* bt_SetGrid = nullptr;
     QTimer* timeForCalcPercents = nullptr;
     QWidget* InfoFramePlace = nullptr;
+    // The line under the list while it shows only the contract an action changed.
+    QLabel* lb_ShownContract = nullptr;
 
     // Members.
     std::unique_ptr<KassRegister::FiscalRegister> fiscalRegister;
@@ -292,6 +296,12 @@ public:
     void refreshBranchFilter(int filialId);
     int clientFilterId = -1;
     int agentFilterId = -1;
+    // The number of the one contract the list shows after an action; empty while the panel's
+    // conditions decide the list.
+    QString shownContractNum_;
+    bool listNarrowed_ = false;
+    // Shows or hides the line under the list, in the interface language.
+    void showNarrowing();
 
     // ---- Directory books, the contract export, the services report, help and about (f_MainBooks.cpp) ----
     // The directory books over the generic directory form, none with a mode switch.

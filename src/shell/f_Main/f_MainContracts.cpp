@@ -221,6 +221,8 @@ void TFMain::openContractList() {
     TPenaltyContracts* list = shownContractList();
     applyContractFilter(list);
     list->reopen();
+    listNarrowed_ = false;
+    showNarrowing();
     openDetails();
 }
 
@@ -239,6 +241,14 @@ void TFMain::reloadAtContract(int contractId) {
         list->clearFilter();
         list->filterById(contractId);
         list->reopen();
+        // The panel still shows the search that listed the rest: the line under the list says why
+        // there is one contract now.
+        data::Dataset* ds = list->getDataSet();
+        shownContractNum_ = ds->active() && !ds->isEmpty()
+                                ? ds->fieldByName(QStringLiteral("CONTRACT_NUM")).asString().trimmed()
+                                : QString();
+        listNarrowed_ = true;
+        showNarrowing();
     } else {
         // The list bound to the grid, whichever it is: a changed contract leaves the debtors too.
         shownContractList()->reopen();

@@ -12,6 +12,7 @@
 #include "f_LangMaster.h"
 #include "f_Main.h"
 #include "f_MainTextKeys.h"
+#include "kvF_Login.h"
 #include "kvF_ReportSysSettings.h"
 #include "kvF_Zipper.h"
 #include "kv_FbDbArchiver.h"
@@ -135,6 +136,13 @@ void TFMain::registerTextKeys() {
     for (const auto& texts :
          {TolvLogic::ContractEditor::texts.in(language), TolvLogic::OperationPayment::texts.in(language)})
         for (const auto& [key, text] : texts) translator.set(key, text);
+    registerLoginTexts();
+}
+
+void TFMain::registerLoginTexts() {
+    // The login window shows before the other keys are registered: it speaks the stored language too.
+    for (const auto& [key, text] : utl::TFKVLogin::texts.in(ui::Translations::language()))
+        KVLibTranslator::instance().set(key, text);
 }
 
 void TFMain::runLangWizard() {

@@ -151,9 +151,22 @@ void TFMain::createPanel() {
 
     // The contract list above, the selected contract's details below.
     auto* splitter = named(new QSplitter(Qt::Vertical, central), "Splitter1");
-    gr_Contracts = makeGrid("gr_Contracts", ContractsDS.get(), splitter);
+    auto* list = new QWidget(splitter);
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    gr_Contracts = makeGrid("gr_Contracts", ContractsDS.get(), list);
     gr_Contracts->setMultiSelect(true);
-    splitter->addWidget(gr_Contracts);
+    listLayout->addWidget(gr_Contracts, 1);
+    // Where the user looks when the list has shrunk to one contract: why, and how to get the rest back.
+    lb_ShownContract = named(new QLabel(list), "lb_ShownContract");
+    lb_ShownContract->setAutoFillBackground(true);
+    lb_ShownContract->setBackgroundRole(QPalette::ToolTipBase);
+    lb_ShownContract->setForegroundRole(QPalette::ToolTipText);
+    lb_ShownContract->setContentsMargins(6, 3, 6, 3);
+    lb_ShownContract->hide();
+    listLayout->addWidget(lb_ShownContract);
+    splitter->addWidget(list);
 
     auto* details = new QWidget(splitter);
     auto* detailsLayout = new QVBoxLayout(details);
@@ -205,6 +218,13 @@ void TFMain::applyPanelTexts(int language) {
     const core::Variant branch = combo_FilialFilter->keyValue();
     combo_FilialFilter->setSpecialRow(combo_FilialFilter->property(key).toString(), 0);
     combo_FilialFilter->setKeyValue(branch);
+    showNarrowing();
+}
+
+void TFMain::showNarrowing() {
+    if (listNarrowed_)
+        lb_ShownContract->setText(message(QStringLiteral("shownContract")).arg(shownContractNum_));
+    lb_ShownContract->setVisible(listNarrowed_);
 }
 
 }  // namespace TolvMain

@@ -141,16 +141,16 @@ void TFZvitBalance::buildPage(QWidget* page, int pageIndex) {
         ++row;
     }
     grid->setRowStretch(row, 1);
-    // The change handler of every detail line: the lines that some subtotal adds up. Only the user's
-    // edit moves a subtotal, and only its own: loading shows the stored amounts as they are.
+    // The change handler of every detail line: the lines that some subtotal adds up. The user's edit
+    // recomputes all four totals of both columns, so none stored stale survives an OK; loading shows the
+    // stored amounts as they are.
     for (const ZvitLine& line : zvitBalanceLines()) {
         if (pageOf(line) != pageIndex) continue;
         for (const ZvitLine& term : zvitTerms(zvitBalanceLines(), line))
             for (const char* suffix : {"_03", "_04"})
-                connect(amounts_.at(term.column(suffix)), &QDoubleSpinBox::valueChanged, this,
-                        [this, &line, suffix] {
-                            if (!loading_) recalcSum(line, suffix);
-                        });
+                connect(amounts_.at(term.column(suffix)), &QDoubleSpinBox::valueChanged, this, [this] {
+                    if (!loading_) recalcSums();
+                });
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "dm_zvitPrint.h"
@@ -49,6 +50,20 @@ const kvtr::Text kTexts[] = {
 
 const QString kSection = QStringLiteral("TFZvitRepProperties");
 const QString kYearKey = QStringLiteral("me_Year.Text");
+
+// A click into the year field selects the year, so the four digits typed next are the year: a masked
+// field took the click's place beyond its blanks and let the typing fall away.
+class SelectOnClick : public QObject {
+public:
+    explicit SelectOnClick(QLineEdit* edit) : QObject(edit), edit_(edit) { edit->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && !edit_->hasSelectedText()) edit_->selectAll();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit* edit_;
+};
 
 TFZvitRepProperties::ReportAction& exportHook() {
     static TFZvitRepProperties::ReportAction hook;
@@ -115,8 +130,11 @@ void TFZvitRepProperties::buildLayout() {
     Label1 = build.make<QLabel>("Label1");
     Label2 = build.make<QLabel>("Label2");
     me_Year = build.make<QLineEdit>("me_Year");
-    // Four digits, blanks allowed: a blank year is refused with its own message.
-    me_Year->setInputMask(QStringLiteral("0000;_"));
+    // Up to four digits: a blank year is refused with its own message.
+    me_Year->setMaxLength(4);
+    me_Year->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), me_Year));
+    new SelectOnClick(me_Year);
     me_Year->setFixedWidth(60);
     cb_Period = build.make<QComboBox>("cb_Period");
     cb_Period->setMaxVisibleItems(12);

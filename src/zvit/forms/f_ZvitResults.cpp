@@ -183,7 +183,14 @@ void TFZvitResults::initForm(ZvitReportBase& report) {
     setWindowTitle(message(QStringLiteral("IDS_0")) + report.getPeriodName(true));
     showYearColumn();
     prev_ = report.loadPrevResults();
-    setValues(report.loadThisResults());
+    ZvitResultsValues own = report.loadThisResults();
+    // A statement never filled in opens with what «Пересчитать» would give rather than a page of
+    // zeros; it is stored only by OK.
+    if (own == ZvitResultsValues{}) {
+        const utl::AutoScreenCursor hourglass;
+        own = calcResults();
+    }
+    setValues(own);
     ready_ = true;
 }
 

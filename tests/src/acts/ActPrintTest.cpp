@@ -57,7 +57,8 @@ TEST_F(ActPrintTest, ThreeActsGiveThreeBlocksInIdOrder) {
         " Мы, представители ПО «Ломбард Довіра» составили  настоящий акт о "
         "передаче с подотчета оценщика ____________,");
     const QString branch = QStringLiteral("филиал (") + FilialInfo(world().branch).getNumberName() +
-                           QStringLiteral("), на склад Центрального офиса:");
+                           QStringLiteral("), на склад ");
+    const QString toCentralOffice = branch + QStringLiteral("Центрального офиса:");
     struct Line {
         const char* cell;
         QString text;
@@ -65,9 +66,10 @@ TEST_F(ActPrintTest, ThreeActsGiveThreeBlocksInIdOrder) {
     const Line lines[] = {
         {"A2", QStringLiteral("Акт№ 12/2009 от 05.03.2009 передачи предметов залога в Центральный офис")},
         {"A3", QStringLiteral("тип предметов залога: ") + TDepositTypes::scGetName(world().tech)},
-        {"A4", QStringLiteral("склад хранения: ")},
+        // The act's own source warehouse by name; the central office as the destination it is.
+        {"A4", QStringLiteral("склад хранения: Склад головний")},
         {"A5", company},
-        {"A6", branch},
+        {"A6", toCentralOffice},
         {"A8", QStringLiteral("1")},
         {"A11", QStringLiteral("4")},
         {"E8", QStringLiteral("Телевізор")},
@@ -81,11 +83,13 @@ TEST_F(ActPrintTest, ThreeActsGiveThreeBlocksInIdOrder) {
         {"D16", QStringLiteral("Мельник О.С.")},
         // Block 2 starts at row 18: block 1 grew by three item rows and one commission row.
         {"A19", QStringLiteral("Акт№ 13/2009 от 05.03.2009 передачи предметов залога в Склад №2")},
-        {"A23", branch},
+        {"A21", QStringLiteral("склад хранения: Склад головний")},
+        {"A23", branch + QStringLiteral("«Склад №2»:")},
         {"A25", QStringLiteral("1")},
         {"H26", QStringLiteral("=SUM(H25:H25)")},
         {"A33", QStringLiteral("Акт№ 14/2009 от 05.03.2009 передачи предметов залога в Склад ЦО")},
         {"A35", QStringLiteral("склад хранения: Склад філії на Подолі")},
+        {"A37", toCentralOffice},
     };
     for (const Line& l : lines) {
         SCOPED_TRACE(l.cell);

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -32,7 +33,9 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/LookupCombo.h"
 #include "platform/ui/Translations.h"
+#include "tests/src/contracts/HooksRecording.h"
 #include "tests/src/shell/ShellFixture.h"
+#include "u_ContractDialogs.h"
 #include "u_ContractListRules.h"
 #include "u_VersionConfig.h"
 
@@ -351,6 +354,76 @@ TEST_F(ContractListTest, AReloadOfTheBoundListDropsADeletedContractEvenFromTheDe
     EXPECT_EQ(shownIds(), QList<int>{9106});
     EXPECT_EQ(main->OpsDS->dataSet()->recordCount(), 1);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// A save, a payment, a sale or a reopening by hand leaves the list on the one contract it changed while the
+// panel keeps its search: a line under the list says so in the interface language until the next search.
+TEST_F(ContractListTest, AfterAnActionTheLineUnderTheListNamesTheOneContractShownUntilTheNextSearch) {
+    login(QStringLiteral("MANAGER"));
+    auto& windows = TolvMain::contractDialogs();
+    const auto restore = qScopeGuard([] {
+        TolvMain::contractDialogs() = {};
+        ui::Translations::setLanguage(ui::kLanguageRussian);
+    });
+    // The cash orders a reopening regenerates, written down instead.
+    contracttest::RecordingHooks hooks;
+    windows.scEditContract = [](int, core::DateTime) { return TolvMain::mrOk; };
+    windows.scNewOperation = [](int, core::DateTime, KassRegister::FiscalRegister*) {
+        return TolvMain::mrOk;
+    };
+    windows.scShowSale = [](QWidget*, int, core::DateTime, KassRegister::FiscalRegister*) { return 1; };
+    const auto numberOf = [](int contractId) {
+        ufb::AutoQuery q(QStringLiteral("select CONTRACT_NUM from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                             .arg(contractId),
+                         nullptr);
+        q->open();
+        return q->field(0)->asString().trimmed();
+    };
+    const int sold = idsOf(QStringLiteral("CONTRACT_STATE = 2 and CONTRACT_ID < 9000")).value(0);
+    const int closed = scalar(QStringLiteral(
+        "select first 1 C.CONTRACT_ID from PENALTY_CONTRACTS C join CLIENTS CL on CL.CLIENT_ID = "
+        "C.CLIENT_ID where C.CONTRACT_STATE = 1 and CL.CLIENT_NAME starting with 'Коваленко'"));
+    ASSERT_GT(sold, 0);
+    ASSERT_GT(closed, 0);
+    struct Case {
+        const char* action;
+        int contract;
+    };
+    const Case cases[] = {{"EditContractAct", 9102},
+                          {"AddOpAct", 9102},
+                          {"AddSaleAct", sold},
+                          {"a_ReopenContractManual", closed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        showEverything();
+        main->bt_Search->click();
+        EXPECT_TRUE(main->lb_ShownContract->isHidden()) << "the search decides the list";
+        const int all = shown().recordCount();
+        ASSERT_GT(all, 1);
+        ASSERT_TRUE(select(c.contract));
+        boxes.answers = {ui::ModalResult::Yes};
+        QAction* a = main->action(QString::fromLatin1(c.action));
+        a->setEnabled(true);
+        a->trigger();
+        EXPECT_EQ(shownIds(), QList<int>{c.contract});
+        EXPECT_EQ(main->cb_contrFilter->currentText(), QStringLiteral("Все")) << "the panel as it was";
+        EXPECT_FALSE(main->lb_ShownContract->isHidden());
+        EXPECT_EQ(
+            main->lb_ShownContract->text(),
+            QStringLiteral("Показан договор № %1; «Искать» возвращает список").arg(numberOf(c.contract)));
+    }
+    // The line follows the interface language while it stays.
+    ui::Translations::setLanguage(ui::kLanguageUkrainian);
+    main->applyActionTexts(ui::kLanguageUkrainian);
+    EXPECT_EQ(main->lb_ShownContract->text(),
+              QStringLiteral("Показано договір № %1; «Шукати» повертає список").arg(numberOf(closed)));
+    // A reload of the bound list keeps the one contract and the line; a search gives the list back.
+    main->reloadAtContract(-1);
+    EXPECT_FALSE(main->lb_ShownContract->isHidden());
+    QTest::mouseClick(main->bt_Search, Qt::LeftButton);
+    EXPECT_TRUE(main->lb_ShownContract->isHidden());
+    EXPECT_GT(shown().recordCount(), 1);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Принудительно открыть договор?")});
 }
 
 TEST_F(ContractListTest, TheResetChangesThePanelOnlyAndThePickersSetTextThenKey) {

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <map>
@@ -345,6 +347,45 @@ TEST_F(LanguageSwitchTest, AFirstStartInUkrainianLogsInInRussianAndThenSpeaksUkr
     EXPECT_EQ(os::IniFile(folder.filePath(QStringLiteral("db.ini")))
                   .readInt(QStringLiteral("LANG_MASTER"), QStringLiteral("is_showed_once"), 0),
               1);
+}
+
+TEST_F(LanguageSwitchTest, TheLoginWindowSpeaksTheStoredInterfaceLanguage) {
+    folder.withDemoDatabase();
+    struct Row {
+        int language;
+        QStringList texts;  // caption, group, user name, password, cancel, the wrong-data notice
+    };
+    const Row rows[] = {
+        {2,
+         {QStringLiteral("Реєстрація"), QStringLiteral("Введіть Ваші дані"),
+          QStringLiteral("Ім'я користувача"), QStringLiteral("Пароль"), QStringLiteral("Скасувати"),
+          QStringLiteral("Невірні дані. Спробуйте ще раз.")}},
+        {1,
+         {QStringLiteral("Регистрация"), QStringLiteral("Введите Ваши данные"),
+          QStringLiteral("Имя пользователя"), QStringLiteral("Пароль"), QStringLiteral("Отмена"),
+          QStringLiteral("Неверные данные. Попробуйте еще раз.")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.language);
+        folder.writeIni(QStringLiteral("[DB]\nPATH=tolvanix.fdb\n[LANG_MASTER]\nis_showed_once=1\n"
+                                       "interfeyce_lang=%1\n")
+                            .arg(row.language)
+                            .toUtf8());
+        QStringList shown;
+        tolvtest::onModal<utl::TFKVLogin>([&](utl::TFKVLogin& f) {
+            shown = QStringList{f.windowTitle(),  f.grBx->title(),     f.l_Login->text(),
+                                f.l_Pswd->text(), f.bt_Cancel->text(), f.l_Message->text()};
+            tolvtest::typeLogin(f, QStringLiteral("MANAGER"));
+        });
+        bool started = false;
+        tolvtest::onMainWindow([&](TolvMain::TFMain& w) {
+            started = true;
+            EXPECT_EQ(w.NLang_ukr->isChecked(), row.language == 2);
+        });
+        EXPECT_EQ(start(), 0);
+        EXPECT_TRUE(started) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(shown, row.texts);
+    }
 }
 
 TEST_F(LanguageSwitchTest, SwitchingToUkrainianRetranslatesReconnectsAndIsKeptForTheNextStart) {

@@ -27,9 +27,15 @@ constexpr int kClientWidth = 278;
 constexpr int kClientHeight = 144;  // with the message strip
 constexpr int kStripHeight = 28;
 
-QString translated(const char* key, const QString& russian) {
-    return KVLibTranslator::instance().translate(QString::fromLatin1(key), russian);
-}
+const kvtr::Text kLoginTexts[] = {
+    {"TFKVLogin.Caption", u"Регистрация", u"Реєстрація"},
+    {"TFKVLogin.l_Message", u"Неверные данные. Попробуйте еще раз.", u"Невірні дані. Спробуйте ще раз."},
+    {"TFKVLogin.grBx", u"Введите Ваши данные", u"Введіть Ваші дані"},
+    {"TFKVLogin.l_Login", u"Имя пользователя", u"Ім'я користувача"},
+    {"TFKVLogin.l_Pswd", u"Пароль", u"Пароль"},
+    {"TFKVLogin.bt_ChangePass", u"Смена пароля", u"Зміна пароля"},
+    {"TFKVLogin.bt_Cancel", u"Отмена", u"Скасувати"},
+};
 
 // The banner of the message strip: the warning sign on a band of the info-tip colour.
 QPixmap bannerPicture(const QWidget& w) {
@@ -82,6 +88,8 @@ void KVLoginDialog::cancel() {
 }
 
 // ---- TFKVLogin ------------------------------------------------------------------------------------
+
+constinit const kvtr::Texts TFKVLogin::texts{kLoginTexts, "TFKVLogin."};
 
 int TFKVLogin::topPanelHeight = 0;
 
@@ -181,14 +189,13 @@ void TFKVLogin::formShow() {
     e_Name->setText(os::IniFile(SettingsFile::userIniFileName()).readString(kSection, kUserKey, QString()));
     (e_Name->text().isEmpty() ? e_Name : e_Pass)->setFocus();
 
-    setWindowTitle(translated("TFKVLogin.Caption", QStringLiteral("Регистрация")));
-    l_Message->setText(
-        translated("TFKVLogin.l_Message", QStringLiteral("Неверные данные. Попробуйте еще раз.")));
-    grBx->setTitle(translated("TFKVLogin.grBx", QStringLiteral("Введите Ваши данные")));
-    l_Login->setText(translated("TFKVLogin.l_Login", QStringLiteral("Имя пользователя")));
-    l_Pswd->setText(translated("TFKVLogin.l_Pswd", QStringLiteral("Пароль")));
-    bt_ChangePass->setText(translated("TFKVLogin.bt_ChangePass", QStringLiteral("Смена пароля")));
-    bt_Cancel->setText(translated("TFKVLogin.bt_Cancel", QStringLiteral("Отмена")));
+    setWindowTitle(texts("Caption"));
+    l_Message->setText(texts("l_Message"));
+    grBx->setTitle(texts("grBx"));
+    l_Login->setText(texts("l_Login"));
+    l_Pswd->setText(texts("l_Pswd"));
+    bt_ChangePass->setText(texts("bt_ChangePass"));
+    bt_Cancel->setText(texts("bt_Cancel"));
 }
 
 void TFKVLogin::bt_OKClick() {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 
+#include "kv_Translator.h"
 #include "platform/ui/Form.h"
 
 class QAction;
@@ -55,6 +56,10 @@ class TFKVLogin : public ui::Form {
 public:
     explicit TFKVLogin(KVLoginDialog& dialog, QWidget* owner = nullptr);
     ~TFKVLogin() override;
+
+    // The window's captions by key ("TFKVLogin.Caption" ...) in the two interface languages; the shell
+    // copies them into the translator in the stored language before the first login shows.
+    static const kvtr::Texts texts;
 
     // The height of the message strip, shared by every login window of the process: remembered each
     // time a window hides the strip as it shows.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -227,6 +228,41 @@ TEST_F(ActDialogTest, ABlockedActIsReadOnlyAndPrintsWithoutSaving) {
     EXPECT_EQ(opened, (QStringList{out.filePath(QStringLiteral("act_Б-1_SubjList.xlsx")),
                                    out.filePath(QStringLiteral("act_Б-1_Docs.xlsx"))}));
     for (const QString& file : opened) EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+TEST_F(ActDialogTest, PrintingKeepsTheBranchShownAndPrintsTheWarehousesAsChosen) {
+    ActRow row{
+        .type = world().tech, .wareFrom = world().wareMain, .branch = world().branch, .date = kActDate};
+    row.wareTo = world().wareOther;
+    const int id = storedAct(row, QStringLiteral("Д-1"), {{QStringLiteral("Телевізор"), 60000}});
+    const QString file = QDir(outFolder()).filePath(QStringLiteral("act_Д-1_SubjList.xlsx"));
+    const QString branchLine = QStringLiteral("филиал (") + FilialInfo(world().branch).getNumberName() +
+                               QStringLiteral("), на склад ");
+    struct Print {
+        bool centralOffice;
+        QString destination;  // line 5 of the header
+    };
+    const Print prints[] = {{false, branchLine + QStringLiteral("«Склад №2»:")},
+                            {true, branchLine + QStringLiteral("Центрального офиса:")}};
+    tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+        const QString branch = d.combo_Filial->currentText();
+        ASSERT_FALSE(branch.isEmpty());
+        for (const Print& p : prints) {
+            SCOPED_TRACE(p.centralOffice);
+            if (d.chBx_toCentralOffice->isChecked() != p.centralOffice)
+                QTest::mouseClick(d.chBx_toCentralOffice, Qt::LeftButton);
+            QTest::mouseClick(d.btn_exportExel, Qt::LeftButton);
+            EXPECT_EQ(d.combo_Filial->currentText(), branch) << "the branch stays shown after the commit";
+            EXPECT_EQ(d.combo_Filial->keyValue().toInt(), world().branch);
+            const SheetCells sheet = readWorkbook(file).front();
+            EXPECT_EQ(sheet.text(QStringLiteral("A4")), QStringLiteral("склад хранения: Склад головний"));
+            EXPECT_EQ(sheet.text(QStringLiteral("A6")), p.destination);
+        }
+        QTest::mouseClick(d.btn_close, Qt::LeftButton);
+    });
+    EXPECT_EQ(TFActForm::scShowAct(id, core::DateTime()), id);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(tableRows(QStringLiteral("select ID_WARE_TO from ACT where ID = %1").arg(id)), QString());
 }
 
 TEST_F(ActDialogTest, AddedContractsStayUncommittedARemovalUpdatesTheSumsAndFailuresLoseNothing) {

@@ -108,8 +108,8 @@ TEST_F(ZvitBalanceForm, SubtotalsFollowTheirLinesInEachColumn) {
 }
 
 // Stored subtotals that differ from their lines show as stored and OK stores them as they were; an edit
-// of a line moves its own subtotal only.
-TEST_F(ZvitBalanceForm, StoredSubtotalsShowAsStoredUntilALineIsEdited) {
+// of any detail line recomputes all four subtotals of both columns, and OK stores the fresh ones.
+TEST_F(ZvitBalanceForm, StoredSubtotalsShowAsStoredUntilALineIsEditedThenAllFourFollowTheirLines) {
     setStored("BP060_03", 999);
     setStored("BP061_03", 300);
     setStored("BP090_04", 777);
@@ -130,19 +130,23 @@ TEST_F(ZvitBalanceForm, StoredSubtotalsShowAsStoredUntilALineIsEdited) {
     EXPECT_EQ(stored("BP090_04"), 777);
     EXPECT_EQ(stored("BP120_03"), 1);
     EXPECT_EQ(stored("BP130_04"), 5);
+    struct Total {
+        const char* name;
+        double shown;   // after the edit, from its own lines
+        qint64 stored;  // after OK
+    };
+    const Total totals[] = {
+        {"BP060_03", 5.0, 500},         {"BP060_04", 0.0, 0}, {"BP090_03", 0.0, 0}, {"BP090_04", 0.0, 0},
+        {"BP120_03", 10000.0, 1000000}, {"BP120_04", 0.0, 0}, {"BP130_03", 0.0, 0}, {"BP130_04", 0.0, 0}};
     edit(
-        [](TFZvitBalance& f) {
-            auto value = [&f](const char* name) { return f.amount(QLatin1String(name))->value(); };
+        [&totals](TFZvitBalance& f) {
+            // A line of the first page only: the totals of the second page follow their lines too.
             typeInto(f.amount(QStringLiteral("BP062_03")), QStringLiteral("2"));
-            EXPECT_DOUBLE_EQ(value("BP060_03"), 5.0) << "its lines: 3.00 and 2.00";
-            EXPECT_DOUBLE_EQ(value("BP060_04"), 0.0) << "the other column apart";
-            EXPECT_DOUBLE_EQ(value("BP090_04"), 7.77) << "another subtotal apart";
-            EXPECT_DOUBLE_EQ(value("BP120_03"), 0.01);
+            for (const Total& t : totals)
+                EXPECT_DOUBLE_EQ(f.amount(QLatin1String(t.name))->value(), t.shown) << t.name;
         },
         true);
-    EXPECT_EQ(stored("BP060_03"), 500);
-    EXPECT_EQ(stored("BP090_04"), 777);
-    EXPECT_EQ(stored("BP120_03"), 1);
+    for (const Total& t : totals) EXPECT_EQ(stored(t.name), t.stored) << t.name;
 }
 
 TEST_F(ZvitBalanceForm, CancelLeavesTheRowAndTheNextOpeningShowsIt) {

@@ -9,7 +9,9 @@
 #include "ZvitFormsSuite.h"
 #include "f_ZvitRepProperties.h"
 #include "f_ZvitReports.h"
+#include "kv_settingsFile.h"
 #include "platform/fb/Query.h"
+#include "platform/os/IniFile.h"
 #include "platform/ui/DateEdit.h"
 
 using namespace zvittest;
@@ -114,6 +116,37 @@ TEST_F(ZvitReportsForm, ATakenPeriodAsksAndABlankYearIsRefused) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Недопустимый формат года"));
     EXPECT_EQ(tableRows(), before);
+}
+
+// The year typed after a click into its field is the year stored, whether the field was blank or showed
+// the year entered last time.
+TEST_F(ZvitReportsForm, AYearTypedAfterAClickIsTheYearStored) {
+    struct Case {
+        const char* remembered;
+        QPoint click;  // within the field: its middle, its left end
+        int quarter;
+    };
+    const Case cases[] = {{"", {30, 10}, 1}, {"", {3, 10}, 2}, {"2009", {30, 10}, 3}, {"2009", {3, 10}, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.remembered) + " " + std::to_string(c.click.x()));
+        os::IniFile(utl::SettingsFile::userIniFileName())
+            .writeString(QStringLiteral("TFZvitRepProperties"), QStringLiteral("me_Year.Text"),
+                         QString::fromLatin1(c.remembered));
+        tolvtest::onModal<TFZvitRepProperties>([&c](TFZvitRepProperties& d) {
+            d.cb_Period->setCurrentIndex(c.quarter - 1);
+            QTest::mouseClick(d.me_Year, Qt::LeftButton, Qt::NoModifier, c.click);
+            QTest::keyClicks(d.me_Year, QStringLiteral("2010"));
+            EXPECT_EQ(d.me_Year->text().trimmed(), QStringLiteral("2010"));
+            d.bt_Create->click();
+            d.bt_Out->click();
+        });
+        EXPECT_NE(TFZvitRepProperties::scNewReport(0), 0);
+        EXPECT_EQ(
+            rowsOf(QStringLiteral("ZVIT_REPORTS"), QStringLiteral("REP_TYPE = 0 and B_DATE = '2010-%1-01'")
+                                                       .arg(3 * c.quarter - 2, 2, 10, QLatin1Char('0'))),
+            1);
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
 TEST_F(ZvitReportsForm, MonthsAreUkrainianInEitherLanguage) {

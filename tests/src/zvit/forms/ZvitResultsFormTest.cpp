@@ -18,6 +18,13 @@ namespace {
 
 class ZvitResultsForm : public ZvitFormsSuite {
 protected:
+    // A statement never filled in opens calculated: the accruals of these reports' periods are none.
+    void SetUp() override {
+        ZvitFormsSuite::SetUp();
+        TolvZvit::ResultsCalulator::setAccrualTotals(
+            [](const utl::DateUtl::DateInterval&, int) { return std::pair<qint64, qint64>(0, 0); });
+    }
+    void TearDown() override { TolvZvit::ResultsCalulator::setAccrualTotals({}); }
     static qint64 stored(int reportId, const char* column) {
         return scalar(QStringLiteral("select %1 from ZVIT_RESULTS where ID_REPORT = %2")
                           .arg(QLatin1String(column))
@@ -182,6 +189,55 @@ TEST_F(ZvitResultsRecalc, RecalculationReplacesThePeriodsValues) {
         true);
     EXPECT_EQ(stored(q1->getId(), "BP010_03"), 170000);
     EXPECT_EQ(stored(q1->getId(), "BP100_03"), 2);
+}
+
+// A statement never filled in opens with the calculator's figures, and the values since 1 January of the
+// second quarter add the first quarter's stored statement to its own, line by line.
+TEST_F(ZvitResultsRecalc, AStatementNeverFilledOpensCalculatedAndTheSecondQuarterAddsTheFirst) {
+    struct Line {
+        const char* name;
+        double value;
+    };
+    auto q1 = quarter(2010, 1);
+    storeWithLines(*q1, {});
+    const Line firstQuarter[] = {{"BP010_03", 1700.0}, {"BP010_04", 1700.0}, {"BP011_03", 1200.0},
+                                 {"BP011_04", 1200.0}, {"BP012_04", 500.0},  {"BP100_03", 2.0},
+                                 {"BP100_04", 2.0},    {"BP040_03", 43.21},  {"BP040_04", 43.21}};
+    open(
+        *q1,
+        [&firstQuarter](TFZvitResults& f) {
+            for (const Line& l : firstQuarter) EXPECT_DOUBLE_EQ(value(f, l.name), l.value) << l.name;
+        },
+        true);
+    EXPECT_EQ(stored(q1->getId(), "BP010_03"), 170000);
+    EXPECT_EQ(stored(q1->getId(), "BP040_03"), 4321);
+
+    // The second quarter lends 700.00 on one gold pledge.
+    auto q2 = quarter(2010, 2);
+    storeWithLines(*q2, {});
+    const Line secondQuarter[] = {{"BP010_03", 700.0},  {"BP010_04", 2400.0}, {"BP011_03", 700.0},
+                                  {"BP011_04", 1900.0}, {"BP012_03", 0.0},    {"BP012_04", 500.0},
+                                  {"BP100_03", 1.0},    {"BP100_04", 3.0},    {"BP101_04", 2.0},
+                                  {"BP040_03", 43.21},  {"BP040_04", 86.42}};
+    open(
+        *q2,
+        [&secondQuarter](TFZvitResults& f) {
+            for (const Line& l : secondQuarter) EXPECT_DOUBLE_EQ(value(f, l.name), l.value) << l.name;
+        },
+        false);
+    EXPECT_EQ(stored(q2->getId(), "BP010_03"), 0) << "Cancel stores nothing";
+
+    // A statement with anything stored opens as stored.
+    auto q3 = quarter(2010, 3);
+    storeWithLines(*q3, {{"BP088", 500}});
+    open(
+        *q3,
+        [](TFZvitResults& f) {
+            EXPECT_DOUBLE_EQ(value(f, "BP088_03"), 5.0);
+            EXPECT_DOUBLE_EQ(value(f, "BP010_03"), 0.0);
+            EXPECT_DOUBLE_EQ(value(f, "BP010_04"), 1700.0) << "the second quarter was not stored";
+        },
+        false);
 }
 
 }  // namespace
