@@ -16,6 +16,8 @@ public:
                                         bool allowNewFolders) override;
     // Qt's save dialog, named "SaveFileChooser".
     std::optional<QString> chooseSaveFile(const SaveFile& request) override;
+    // A message box of its own, not modal, named "Notice", deleted once closed.
+    void notice(const QString& text, MsgType type) override;
 };
 
 // Makes the Qt boxes the program's dialogs, and the hourglass the application's override cursor.

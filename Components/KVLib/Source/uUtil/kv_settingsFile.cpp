@@ -49,11 +49,15 @@ void SettingsFile::setTmpPlace(TempFilePlace tmpPlace) {
 }
 
 void SettingsFile::checkInit() {
-    if (state().path.isEmpty() || state().tmpPlace == tfpNOT_DEFINE)
+    if (!initialized())
         throw core::Exception(
             QStringLiteral(
                 "Singleton SettingsFile not initalized.\nCall SettingsFile::init(..) function\n in") +
             kSourcePath);
+}
+
+bool SettingsFile::initialized() {
+    return !state().path.isEmpty() && state().tmpPlace != tfpNOT_DEFINE;
 }
 
 QString SettingsFile::fileName() {
