@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -27,6 +26,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/grid/GridView.h"
 #include "platform/os/Shell.h"
+#include "tests/KVLib/uFb/DbArchiverCheck.h"
 #include "tests/src/shell/ShellFixture.h"
 
 namespace {
@@ -388,14 +388,7 @@ TEST_F(MainBackupTest, TheDatabaseOfTheSessionIsTheOneArchived) {
     EXPECT_EQ(boxes.texts(), QStringList{writtenText(second, archive)});
     // The archive holds the second database: its own table is there.
     QTemporaryDir out;
-    QProcess unzip;
-    unzip.start(QStringLiteral("python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                                "print(z.namelist()); z.extractall(sys.argv[2])"),
-                 archive, out.path()});
-    ASSERT_TRUE(unzip.waitForFinished(-1));
-    EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()).trimmed(), QStringLiteral("['tolv2.fdb']"));
+    EXPECT_EQ(tolvtest::unzip(archive, out.path()), QStringList{QStringLiteral("tolv2.fdb")});
     {
         fb::Database copy(out.filePath(QStringLiteral("tolv2.fdb")));
         copy.open();
