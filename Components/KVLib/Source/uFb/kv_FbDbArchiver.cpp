@@ -41,7 +41,7 @@ const kvtr::Text kTexts[] = {
     {"kv_FbDbArchiver.database", u"База данных: ", u"База даних: "},
     {"kv_FbDbArchiver.archive", u"Архив: ", u"Архів: "},
 };
-constexpr kvtr::Texts texts{kTexts};
+constexpr kvtr::Texts archiverTexts{kTexts};
 
 DbArchiver::Clock& clockHook() {
     static DbArchiver::Clock clock;
@@ -422,8 +422,8 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     // The claimed name is this call's alone: whatever way the archive is not written, it goes.
     os::ExitCleanup unclaimed([&] { QFile::remove(archive); });
     zipper.setSubject([&](bool written) {
-        QString text = u'\n' + texts("kv_FbDbArchiver.database") + dbFile_;
-        if (written) text += u'\n' + texts("kv_FbDbArchiver.archive") + archive;
+        QString text = u'\n' + archiverTexts("kv_FbDbArchiver.database") + dbFile_;
+        if (written) text += u'\n' + archiverTexts("kv_FbDbArchiver.archive") + archive;
         return text;
     });
     // The copy is zipped block by block while the restore writes it, not only once it is whole.
@@ -447,7 +447,7 @@ DbArchiver::Clock DbArchiver::setClock(Clock clock) {
 }
 
 std::vector<std::pair<QString, QString>> DbArchiver::scTexts(int language) {
-    return texts.in(language);
+    return archiverTexts.in(language);
 }
 
 }  // namespace ufb
