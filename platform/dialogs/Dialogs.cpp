@@ -66,10 +66,6 @@ void showWarning(const QString& text, const QString& caption) {
     dialogs().message(text, MsgType::Warning, Button::Ok, caption);
 }
 
-void showNotice(const QString& text, MsgType type) {
-    dialogs().notice(text, type);
-}
-
 void showInfo(const QString& text, const QString& caption) {
     dialogs().message(text, MsgType::Information, Button::Ok, caption);
 }
@@ -128,10 +124,6 @@ std::optional<QString> Dialogs::chooseSaveFile(const SaveFile& request) {
     throw core::Exception(QStringLiteral("No dialogs installed to show: ") + request.caption);
 }
 
-void Dialogs::notice(const QString& text, MsgType type) {
-    message(text, type, Button::Ok, QString());
-}
-
 std::optional<QString> chooseSaveFile(const Dialogs::SaveFile& request) {
     return dialogs().chooseSaveFile(request);
 }
@@ -163,10 +155,6 @@ std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const
 std::optional<QString> ScriptedDialogs::chooseSaveFile(const SaveFile& request) {
     saveChoosers.push_back(request);
     return nextAnswer(chosenSaveFiles);
-}
-
-void ScriptedDialogs::notice(const QString& text, MsgType type) {
-    shown.push_back({text, type, Button::Ok, QString()});
 }
 
 ModalResult ScriptedDialogs::message(const QString& text, MsgType type, Buttons buttons,

@@ -53,10 +53,6 @@ public:
         bool askOverwrite = true;
     };
     virtual std::optional<QString> chooseSaveFile(const SaveFile& request);
-    // A message that waits for nobody: shown beside whatever the user is doing, closed by its OK. What
-    // comes from outside the user's action (a program started earlier that failed) is told so. By
-    // default shown as a message box with OK.
-    virtual void notice(const QString& text, MsgType type);
 };
 
 // The dialogs in force. Until some are installed every box raises core::Exception with its text, so a
@@ -80,8 +76,6 @@ private:
 void showError(const QString& text, const QString& caption = {});
 void showWarning(const QString& text, const QString& caption = {});
 void showInfo(const QString& text, const QString& caption = {});
-// A notice of the dialogs in force.
-void showNotice(const QString& text, MsgType type = MsgType::Warning);
 bool askYesNo(const QString& text, const QString& caption = {}, MsgType type = MsgType::Confirmation);
 bool askOkCancel(const QString& text, const QString& caption = {}, MsgType type = MsgType::Confirmation);
 // The choosers of the dialogs in force.
@@ -141,8 +135,6 @@ public:
     std::optional<QString> chooseFolder(const QString& title, const QString& startFolder,
                                         bool allowNewFolders) override;
     std::optional<QString> chooseSaveFile(const SaveFile& request) override;
-    // Recorded among the boxes shown, with its OK; it takes no scripted answer.
-    void notice(const QString& text, MsgType type) override;
     QStringList texts() const;
 };
 

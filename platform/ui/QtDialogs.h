@@ -2,10 +2,11 @@
 // The dialogs seam shown as real Qt message boxes and prompts.
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Notice.h"
 
 namespace ui {
 
-class QtDialogs : public Dialogs {
+class QtDialogs : public Dialogs, public NoticeDialogs {
 public:
     ModalResult message(const QString& text, MsgType type, Buttons buttons, const QString& caption) override;
     bool loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) override;

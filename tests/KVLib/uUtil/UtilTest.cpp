@@ -347,9 +347,7 @@ TEST(FileUtilsTest, ALaunchFailureIsANoticeNamingTheFileAndItsFolder) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why.toStdString());
-        // A notice takes no answer: the scripted one stays for the box that asks.
         ui::ScriptedDialogs boxes;
-        boxes.answers = {ui::ModalResult::No};
         const ui::ScopedDialogs scoped(&boxes);
         FileUtils::reportLaunchFailure(row.failure);
         ASSERT_EQ(boxes.shown.size(), 1u);
@@ -358,7 +356,6 @@ TEST(FileUtilsTest, ALaunchFailureIsANoticeNamingTheFileAndItsFolder) {
         EXPECT_EQ(boxes.shown[0].text,
                   QStringLiteral("Файл записан:\n%1\nи не открыт: %2.\nОн лежит в папке:\n%3")
                       .arg(file, row.why, dir.filePath(QStringLiteral("docs"))));
-        EXPECT_EQ(boxes.answers.size(), 1u);
     }
 }
 

@@ -11,8 +11,8 @@
 #include <QThread>
 
 #include "dm_Reps.h"
-#include "kv_DateUtl.h"
 #include "kv_FileUtils.h"
+#include "kv_StampClock.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Program.h"

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "kv_StampClock.h"
+
 namespace utl::DateUtl {
 
 namespace {

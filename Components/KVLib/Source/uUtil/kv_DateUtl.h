@@ -2,7 +2,6 @@
 // Periods, Russian and Ukrainian month names, dates in words and date stamps for file names.
 
 #include <QString>
-#include <functional>
 
 #include "platform/core/DateTime.h"
 
@@ -38,12 +37,7 @@ QString dateToText(core::DateTime date);
 DateStr dateToDateStr(core::DateTime date);
 // The year's decimal text; with width 2 its third and fourth characters (2009 gives "09").
 QString yearStr(int year, int width);
-// "2009-05-25", with the time "2009-05-25_14-03-07"; a date-time of exactly 0 means now, as the stamp
-// clock tells it.
+// "2009-05-25", with the time "2009-05-25_14-03-07"; a date-time of exactly 0 means now.
 QString dateTimeStamp(core::DateTime dateTime, bool withTime);
-// The clock of the stamps made for now: the system's unless one is installed (a test fixes the moment);
-// an empty one restores the system's. The one installed before is returned.
-using StampClock = std::function<core::DateTime()>;
-StampClock setStampClock(StampClock clock);
 
 }  // namespace utl::DateUtl

@@ -7,8 +7,10 @@
 #include "kv_DateUtl.h"
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
+#include "kv_settingsFileState.h"
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Notice.h"
 #include "platform/os/Host.h"
 #include "platform/os/Program.h"
 #include "platform/os/Shell.h"
@@ -39,7 +41,7 @@ void WinExec(const QString& path) {
     // A program that fails after its start is told by the launch failure handler, whenever it fails; one
     // that is missing or cannot start is told here, with the file, which is written all the same.
     const QString command =
-        utl::SettingsFile::initialized()
+        utl::settingsFileInitialized()
             ? utl::SettingsFile::readString(QStringLiteral("Reports"), QStringLiteral("DOCVIEWER"), QString())
                   .trimmed()
             : QString();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "kv_settingsFileState.h"
 #include "platform/core/Exception.h"
 #include "platform/os/Folders.h"
 #include "vclHelp.h"
@@ -48,16 +49,16 @@ void SettingsFile::setTmpPlace(TempFilePlace tmpPlace) {
     state().tmpPlace = tmpPlace;
 }
 
+bool settingsFileInitialized() {
+    return !state().path.isEmpty() && state().tmpPlace != tfpNOT_DEFINE;
+}
+
 void SettingsFile::checkInit() {
-    if (!initialized())
+    if (!settingsFileInitialized())
         throw core::Exception(
             QStringLiteral(
                 "Singleton SettingsFile not initalized.\nCall SettingsFile::init(..) function\n in") +
             kSourcePath);
-}
-
-bool SettingsFile::initialized() {
-    return !state().path.isEmpty() && state().tmpPlace != tfpNOT_DEFINE;
 }
 
 QString SettingsFile::fileName() {

@@ -54,8 +54,6 @@ public:
 
     static void setTmpPlace(TempFilePlace tmpPlace);
     static void checkInit();
-    // Whether init has named the file (a library used without the program's start has none).
-    static bool initialized();
 
     // Back to the state at program start: not initialized, the per-user path not yet fixed (for tests).
     static void reset();
