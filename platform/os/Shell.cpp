@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -44,12 +43,12 @@ StartResult systemStart(const QString& program, const QStringList& arguments) {
     }
     result.started = true;
     result.processId = process->processId();
-    QElapsedTimer started;
-    started.start();
+    // However late it ends: a desktop opener may look for a program for the file for most of a minute
+    // before it gives up.
     QObject::connect(process, &QProcess::finished, process,
-                     [process, started](int exitCode, QProcess::ExitStatus status) {
+                     [process](int exitCode, QProcess::ExitStatus status) {
                          const bool crashed = status != QProcess::NormalExit;
-                         if ((crashed || exitCode != 0) && started.elapsed() <= kLaunchWatchMs)
+                         if (crashed || exitCode != 0)
                              tellLaunchFailure({process->program(), process->arguments(), exitCode, crashed});
                          process->deleteLater();
                      });

@@ -14,8 +14,8 @@ using OpenHandler = std::function<bool(const QString& path)>;
 using PowerOffHandler = std::function<bool(bool reboot, bool force)>;
 
 // Opens the file with the desktop's handler for its type (xdg-open, started and watched as startDetached
-// does); false when the opener is missing or could not start. An opener that fails later is told to
-// the launch failure handler.
+// does); false when the opener is missing or could not start. An opener that fails later, however late,
+// is told to the launch failure handler.
 bool openDocument(const QString& path);
 // Installs the handler openDocument calls (an empty one restores the desktop's) and returns the old one.
 OpenHandler setOpenHandler(OpenHandler handler);
@@ -43,15 +43,16 @@ struct StartResult {
 using StartHandler = std::function<StartResult(const QString& program, const QStringList& arguments)>;
 
 // Starts the program with the arguments as a process of its own and returns at once. The process is
-// watched for a few seconds: when it ends within them with a failure (a desktop opener finding no
-// program for the file, a viewer that cannot read it), the launch failure handler is told.
+// watched by the event loop until it ends: when it ends with a failure (a desktop opener finding no
+// program for the file, a viewer that cannot read it), whenever that is, the launch failure handler is
+// told.
 StartResult startDetached(const QString& program, const QStringList& arguments);
 // The same for a command line (program and arguments, with double quotes around items that hold blanks).
 StartResult startDetached(const QString& commandLine);
 // Installs the handler startDetached calls (an empty one restores the system's) and returns the old one.
 StartHandler setStartHandler(StartHandler handler);
 
-// A started program that ended with a failure while it was watched.
+// A started program that ended with a failure.
 struct LaunchFailure {
     QString program;
     QStringList arguments;
@@ -59,8 +60,6 @@ struct LaunchFailure {
     bool crashed = false;
 };
 using LaunchFailureHandler = std::function<void(const LaunchFailure& failure)>;
-// How long a started program is watched for a failure.
-constexpr int kLaunchWatchMs = 4000;
 // Installs who is told of a launch failure (an empty one: nobody but the log) and returns the old one.
 LaunchFailureHandler setLaunchFailureHandler(LaunchFailureHandler handler);
 

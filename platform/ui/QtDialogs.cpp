@@ -12,21 +12,26 @@
 
 namespace ui {
 
-ModalResult QtDialogs::message(const QString& text, MsgType type, Buttons buttons, const QString& caption) {
-    QMessageBox::Icon icon = QMessageBox::Information;
+namespace {
+
+QMessageBox::Icon iconOf(MsgType type) {
     switch (type) {
         case MsgType::Error:
-            icon = QMessageBox::Critical;
-            break;
+            return QMessageBox::Critical;
         case MsgType::Warning:
-            icon = QMessageBox::Warning;
-            break;
+            return QMessageBox::Warning;
         case MsgType::Confirmation:
-            icon = QMessageBox::Question;
-            break;
+            return QMessageBox::Question;
         case MsgType::Information:
             break;
     }
+    return QMessageBox::Information;
+}
+
+}  // namespace
+
+ModalResult QtDialogs::message(const QString& text, MsgType type, Buttons buttons, const QString& caption) {
+    const QMessageBox::Icon icon = iconOf(type);
     static const std::pair<Button, QMessageBox::StandardButton> map[] = {
         {Button::Ok, QMessageBox::Ok},        {Button::Cancel, QMessageBox::Cancel},
         {Button::Yes, QMessageBox::Yes},      {Button::No, QMessageBox::No},
@@ -56,6 +61,21 @@ ModalResult QtDialogs::message(const QString& text, MsgType type, Buttons button
         default:
             return ModalResult::Cancel;
     }
+}
+
+void QtDialogs::notice(const QString& text, MsgType type) {
+    // Owned by the main window, not by the window active now: a dialog that closes meanwhile would take
+    // the notice away with it.
+    QWidget* owner = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (!owner && top->isVisible() && top->inherits("QMainWindow")) owner = top;
+    auto* box =
+        new QMessageBox(iconOf(type), QApplication::applicationDisplayName(), text, QMessageBox::Ok, owner);
+    box->setObjectName(QStringLiteral("Notice"));
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 bool QtDialogs::loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) {

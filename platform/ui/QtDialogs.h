@@ -2,10 +2,11 @@
 // The dialogs seam shown as real Qt message boxes and prompts.
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Notice.h"
 
 namespace ui {
 
-class QtDialogs : public Dialogs {
+class QtDialogs : public Dialogs, public NoticeDialogs {
 public:
     ModalResult message(const QString& text, MsgType type, Buttons buttons, const QString& caption) override;
     bool loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) override;
@@ -16,6 +17,8 @@ public:
                                         bool allowNewFolders) override;
     // Qt's save dialog, named "SaveFileChooser".
     std::optional<QString> chooseSaveFile(const SaveFile& request) override;
+    // A message box of its own, not modal, named "Notice", deleted once closed.
+    void notice(const QString& text, MsgType type) override;
 };
 
 // Makes the Qt boxes the program's dialogs, and the hourglass the application's override cursor.

@@ -9,13 +9,13 @@
 #include "TClients.h"
 #include "U_LoggedUser.h"
 #include "kv_FbQueryGod.h"
+#include "kv_FileUtils.h"
 #include "kv_Valuta.h"
 #include "kv_settingsFile.h"
 #include "kv_xlRep.h"
 #include "platform/data/Field.h"
 #include "platform/fb/Query.h"
 #include "platform/os/Program.h"
-#include "platform/os/Shell.h"
 #include "u_Act.h"
 #include "u_filials.h"
 
@@ -44,7 +44,7 @@ QString outputPath(QString name, const QString& suffix) {
 
 void saveAndOpen(ExcelManagerNative& writer, const QString& path) {
     writer.save(path, false);
-    os::openDocument(path);
+    FileUtils::WinExec(path);
 }
 
 // total x percent / 100 in fixed point with four decimals, each step cut as the currency type of the

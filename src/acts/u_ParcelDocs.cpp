@@ -7,6 +7,7 @@
 
 #include "PenaltyContracts.h"
 #include "kv_DateUtl.h"
+#include "kv_FileUtils.h"
 #include "kv_StrUtl.h"
 #include "kv_Translator.h"
 #include "kv_Valuta.h"
@@ -14,7 +15,6 @@
 #include "kv_xlRep.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Program.h"
-#include "platform/os/Shell.h"
 #include "u_Commission.h"
 #include "u_Parcel.h"
 
@@ -127,6 +127,25 @@ QString gramsInWords(double grams) {
            QStringLiteral("%1").arg(hundredths, 2, 10, QLatin1Char('0')) + QStringLiteral(" г.");
 }
 
+// The street as the requisites keep it gets "ул. " before it, unless it is typed with a kind of street
+// of its own ("вул. Хрещатик", "просп. Победы"): the address never reads "ул. вул.".
+QString streetWithKind(const QString& street) {
+    static const char16_t* const kKinds[] = {
+        u"ул.",    u"улица",    u"вул.",       u"вулиця",     u"пр.",       u"просп.",  u"проспект", u"пр-т",
+        u"пер.",   u"переулок", u"пров.",      u"провулок",   u"пл.",       u"площадь", u"площа",    u"бул.",
+        u"бульв.", u"бульвар",  u"наб.",       u"набережная", u"набережна", u"ш.",      u"шоссе",    u"шосе",
+        u"туп.",   u"тупик",    u"узв.",       u"узвіз",      u"спуск",     u"проезд",  u"проїзд",   u"мкр.",
+        u"мкрн.",  u"м-н",      u"мікрорайон", u"микрорайон", u"кв-л",      u"квартал", u"майдан"};
+    const QString trimmed = street.trimmed();
+    for (const char16_t* kind : kKinds) {
+        const QString k = QString::fromUtf16(kind);
+        if (!trimmed.startsWith(k, Qt::CaseInsensitive)) continue;
+        // A whole word: "пл." or "площа" and what follows, not "Плеханова".
+        if (k.endsWith(u'.') || trimmed.size() == k.size() || !trimmed[k.size()].isLetter()) return trimmed;
+    }
+    return QStringLiteral("ул. ") + trimmed;
+}
+
 QString surnameInitials(const CompanyInfo& company, int surname, int name, int patronymic) {
     return utl::StrUtl::surnameInitials(company.getValue(surname).toText(), company.getValue(name).toText(),
                                         company.getValue(patronymic).toText());
@@ -187,7 +206,7 @@ void Parcel::scPrintDocs(int parcelId, fb::Transaction* transaction) {
     const QString path =
         QDir(folder).filePath(QStringLiteral("parcelDocs_") + number + QStringLiteral(".xlsx"));
     writer.save(path, false);
-    os::openDocument(path);
+    FileUtils::WinExec(path);
 }
 
 bool Parcel::selectDocSheet(ExcelManagerNative& writer, const DocSheets& sheets, ui::ProgressWindow& progress,
@@ -208,8 +227,8 @@ void Parcel::outRequisites(const Parcel& parcel, ExcelManagerNative& writer, fb:
     const QString number = parcel.getValue(pNUM_PARCEL).toText();
     const std::pair<const char*, QString> cells[] = {
         {"COMPANY_NAME", text(CompanyInfo::zFULL_NM)},
-        {"STREET_AND_HOUSE", QStringLiteral("ул. ") + text(CompanyInfo::zSTR_NM) + QStringLiteral(", ") +
-                                 text(CompanyInfo::zBULD_N)},
+        {"STREET_AND_HOUSE",
+         streetWithKind(text(CompanyInfo::zSTR_NM)) + QStringLiteral(", ") + text(CompanyInfo::zBULD_N)},
         {"SITY_AND_AREA",
          text(CompanyInfo::zCITY_NM) + u' ' + text(CompanyInfo::zREG_NM) + QStringLiteral(" обл.")},
         {"POST_INDEX", text(CompanyInfo::zPOST_CD)},

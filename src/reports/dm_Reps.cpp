@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <QCoreApplication>
 #include "Repmgr.h"
@@ -47,20 +46,15 @@ QString viewerCommand() {
     return command.isEmpty() ? QStringLiteral("xdg-open") : command;
 }
 
-QString findViewer(const QString& command) {
-    if (!command.contains(u'/')) return QStandardPaths::findExecutable(command);
-    const QFileInfo file(QDir(os::programDir()).filePath(command));  // an absolute path stays as it is
-    return file.isFile() && file.isExecutable() ? file.absoluteFilePath() : QString();
-}
-
 bool showReportInViewer(preport::Report& report, bool prepare) {
     if (prepare && !report.prepare()) return false;
     if (!report.isPrepared()) return false;
-    const QString file = FileUtils::datedFileName(
-        utl::SettingsFile::tempDir(), report.name() + QStringLiteral(".pdf"), core::DateTime::now());
+    // The stamp of now, as every dated file name of the program tells it.
+    const QString file = FileUtils::datedFileName(utl::SettingsFile::tempDir(),
+                                                  report.name() + QStringLiteral(".pdf"), core::DateTime());
     report.savePdf(file);
     const QString command = viewerCommand();
-    const QString viewer = findViewer(command);
+    const QString viewer = FileUtils::findViewer(command);
     if (viewer.isEmpty()) {
         ui::showError(dmRepsText("IDS_3", interfaceLanguage()) + command);
         return false;

@@ -33,8 +33,6 @@ bool showReportInViewer(preport::Report& report, bool prepare);
 // The viewer command of the settings file ([Reports] VIEWER: a program name or a path, relative ones
 // below the program folder), "xdg-open" when it names none.
 QString viewerCommand();
-// The viewer's full path; empty when it cannot be found or is not executable.
-QString findViewer(const QString& command);
 
 // The module's texts in the language (1 Russian, 2 Ukrainian) by key ("IDS_3").
 QString dmRepsText(const char* key, int language);

@@ -64,20 +64,24 @@ print(json.dumps(out))
     return openpyxl(QString::fromUtf8(script), QStringList{file}, error);
 }
 
+// What the CSV holds of a cell: its value, or its text as the cell's number format shows it.
+enum class CsvCells { Values, AsShown };
+
 // Converts every sheet of the files to CSV in one LibreOffice run. Result: file base name + "-" + sheet
 // name -> the CSV text. A file LibreOffice cannot open gives no entry.
-inline std::map<QString, QString> libreOfficeCsv(const QStringList& files) {
+inline std::map<QString, QString> libreOfficeCsv(const QStringList& files,
+                                                 CsvCells cells = CsvCells::Values) {
     QTemporaryDir dir;
     QProcess p;
     // A profile of its own, so that parallel runs never share one.
-    p.start(
-        QStringLiteral("soffice"),
-        QStringList{
-            QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
-            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-            QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
-            QStringLiteral("--outdir"), dir.path() + QStringLiteral("/csv")} +
-            files);
+    p.start(QStringLiteral("soffice"),
+            QStringList{
+                QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
+                QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,%1,false,false,-1")
+                    .arg(cells == CsvCells::AsShown ? QStringLiteral("true") : QStringLiteral("false")),
+                QStringLiteral("--outdir"), dir.path() + QStringLiteral("/csv")} +
+                files);
     p.waitForFinished(300000);
     std::map<QString, QString> out;
     const QDir csv(dir.path() + QStringLiteral("/csv"));

@@ -21,9 +21,10 @@ QString backupDir() {
     return utl::SettingsFile::readString(QStringLiteral("Backup"), QStringLiteral("BackupDir"), QString());
 }
 
+// The database of the session: the one its login opened ("PATH" or the second one, "PATH2"), not
+// whatever the settings file names now.
 ufb::DbArchiver archiver() {
-    return ufb::DbArchiver(
-        utl::SettingsFile::readString(QStringLiteral("DB"), QStringLiteral("PATH"), QString()), backupDir());
+    return ufb::DbArchiver(getZarvelDb()->databaseName(), backupDir());
 }
 
 }  // namespace

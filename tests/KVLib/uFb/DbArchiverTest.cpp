@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "kv_Exception.h"
@@ -338,7 +339,10 @@ TEST_F(DbArchiverDemoTest, ACancelAtAnyMomentLeavesNoArchiveAndNoWorkFile) {
         {"while the zip is written", [](int percent, const QString&) { return percent >= 81; }},
         {"once the archive is written",
          [](int, const QString& folder) {
-             return !QDir(folder).entryList({QStringLiteral("*.zip")}).isEmpty();
+             // The name is claimed by an empty file first: written is when it holds the archive.
+             for (const QFileInfo& zip : QDir(folder).entryInfoList({QStringLiteral("*.zip")}))
+                 if (zip.size() > 0) return true;
+             return false;
          }},
     };
     for (const Row& row : rows) {
@@ -363,6 +367,63 @@ TEST_F(DbArchiverDemoTest, ACancelAtAnyMomentLeavesNoArchiveAndNoWorkFile) {
     bool turnComp = false;
     EXPECT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));
     EXPECT_EQ(filesIn(backup_.path()).size(), 1);
+}
+
+// Backups of one second, the clock fixed: each writes an archive of its own name, and one that is
+// cancelled once its archive is written, or that fails, takes away its own archive only.
+TEST_F(DbArchiverDemoTest, BackupsOfOneSecondNeverTakeAnotherOnesArchive) {
+    const FixedClock clock(core::DateTime::encode(2024, 1, 5, 9, 7, 3));
+    const QString first = backup_.filePath(QStringLiteral("zarvel_2024-01-05_09-07-03.zip"));
+    const QString second = backup_.filePath(QStringLiteral("zarvel_2024-01-05_09-07-03_2.zip"));
+    const QString third = backup_.filePath(QStringLiteral("zarvel_2024-01-05_09-07-03_3.zip"));
+    bool turnComp = false;
+    ASSERT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));
+    const QByteArray firstDigest = digest(first);
+    ASSERT_FALSE(firstDigest.isEmpty());
+    enum class End { Written, CancelledOnceWritten, Failed };
+    struct Row {
+        const char* name;
+        End end;
+        QStringList archivesAfter;
+    };
+    const Row rows[] = {
+        {"cancelled once its archive is written", End::CancelledOnceWritten, {first}},
+        {"failed while the copy is made", End::Failed, {first}},
+        {"written", End::Written, {first, second}},
+        {"written again", End::Written, {first, second, third}},
+    };
+    QStringList written = {first};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ZipProgressHook saved = setZipProgressHook([&](ZipTask& task, const QString&, bool& off) {
+            off = false;
+            return task.run([&](int percent) {
+                if (row.end == End::Failed && percent > 0) throw std::runtime_error("the disk is full");
+                if (row.end != End::CancelledOnceWritten) return true;
+                // Cancelled once an archive other than those of before is whole in the folder.
+                for (const QFileInfo& zip : QDir(backup_.path()).entryInfoList({QStringLiteral("*.zip")}))
+                    if (!written.contains(zip.absoluteFilePath()) && zip.size() > 0) return false;
+                return true;
+            });
+        });
+        const auto restoreHook = qScopeGuard([&] { setZipProgressHook(saved); });
+        bool done = false;
+        try {
+            done = DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp);
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(row.end, End::Failed) << e.what();
+        }
+        EXPECT_EQ(done, row.end == End::Written);
+        QStringList archives;
+        for (const QString& f : filesIn(backup_.path())) archives << backup_.filePath(f);
+        EXPECT_EQ(archives, row.archivesAfter);
+        // The first backup's archive is the one it wrote, whole.
+        EXPECT_EQ(digest(first), firstDigest);
+        written = archives;
+    }
+    QTemporaryDir out;
+    EXPECT_EQ(unzip(third, out.path()), QStringList{QStringLiteral("zarvel.fdb")});
+    EXPECT_EQ(contentsOf(out.filePath(QStringLiteral("zarvel.fdb"))), contentsOf(db()));
 }
 
 // A database larger than the engine's page cache: the restore writes its copy as it goes, and blocks

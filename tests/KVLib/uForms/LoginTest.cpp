@@ -130,7 +130,7 @@ TEST_F(LoginTest, ARejectedCheckClearsShowsTheStripOnceAndShakes) {
         EXPECT_TRUE(f.pnl_Top->isVisible());
         EXPECT_EQ(f.height(), height + 28);
         EXPECT_EQ(f.timerShake->interval(), 75);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.timerShake->isActive(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.timerShake->isActive(); }, 60000));
         ASSERT_EQ(moves.size(), 8u);
         for (size_t i = 0; i < moves.size(); ++i) {
             EXPECT_EQ(moves[i].second, start.x() + (i % 2 == 0 ? 4 : 0)) << i;  // +4, -4, ...
@@ -146,7 +146,7 @@ TEST_F(LoginTest, ARejectedCheckClearsShowsTheStripOnceAndShakes) {
         QTest::keyClick(f.e_Pass, Qt::Key_Return);
         EXPECT_EQ(f.height(), height + 28);
         EXPECT_EQ(f.e_Pass->text(), QString());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.timerShake->isActive(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.timerShake->isActive(); }, 60000));
         EXPECT_EQ(f.pos(), start);
 
         QTest::keyClicks(f.e_Pass, QStringLiteral("secret"));

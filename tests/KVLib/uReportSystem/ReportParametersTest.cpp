@@ -139,8 +139,8 @@ TEST(ReportParameters, DatasetsFillTheTablesOfATemplate) {
     EXPECT_TRUE(text.contains("=10")) << text.toStdString();
 }
 
-// A document the desktop cannot open is still written: the user is told where, and why it was not
-// opened, in a box rather than only on the standard error.
+// A document the desktop cannot open is still written: the user is told where (the file and its folder),
+// and why it was not opened, in a box rather than only on the standard error.
 TEST(ReportParameters, ADocumentThatCannotBeOpenedSaysWhereItWasWritten) {
     QTemporaryDir dir;
     QFile tpl(dir.filePath(QStringLiteral("t.rtf")));
@@ -162,11 +162,12 @@ TEST(ReportParameters, ADocumentThatCannotBeOpenedSaysWhereItWasWritten) {
                             ? QStringLiteral(
                                   "на компьютере нет программы xdg-open, которой рабочий стол "
                                   "открывает документы")
-                            : QStringLiteral("на компьютере нет программы, которая открывает документы RTF");
+                            : QStringLiteral("на компьютере нет программы, которая открывает такие файлы");
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Warning);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Документ записан в файл\n%1\nи не открыт: %2.")
-                                       .arg(QDir::toNativeSeparators(written), why));
+    EXPECT_EQ(boxes.shown[0].text,
+              QStringLiteral("Файл записан:\n%1\nи не открыт: %2.\nОн лежит в папке:\n%3")
+                  .arg(written, why, dir.filePath(QStringLiteral("out"))));
 
     // Opened: nothing to say.
     boxes.shown.clear();

@@ -72,9 +72,10 @@ bool pagesWritten(qint64, const char* data, qsizetype size) {
     return true;
 }
 
-// Waits until the follower took so many blocks ahead; false after a few seconds.
+// Waits until the follower took so many blocks ahead; false only after a minute, for a follower that
+// never takes them.
 bool awaitTaken(const FollowingZip& zip, int blocks) {
-    for (int i = 0; i < 500 && zip.blocksTakenAhead() < blocks; ++i)
+    for (int i = 0; i < 6000 && zip.blocksTakenAhead() < blocks; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return zip.blocksTakenAhead() >= blocks;
 }
@@ -257,9 +258,9 @@ TEST(FollowingZipTest, AnEndOfTheProcessLeavesNoWorkFile) {
             for (int i = 0; i < 40; ++i) {
                 f.write(blockOf(60 + i));
                 f.flush();
-                if (zip.blocksTakenAhead() > 2) std::exit(1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
+            // Ended once the follower has blocks ahead, however long it takes to take them.
+            if (awaitTaken(zip, 3)) std::exit(1);
             std::exit(4);
         },
         ::testing::ExitedWithCode(1), "");

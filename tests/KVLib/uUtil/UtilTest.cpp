@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "kv_DateUtl.h"
@@ -10,7 +14,12 @@
 #include "kv_StlUtl.h"
 #include "kv_StrUtl.h"
 #include "platform/core/Exception.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/os/Program.h"
+#include "platform/os/Shell.h"
 #include "tests/platform/os/TestSupport.h"
+#include "tests/support/OwnSettingsFile.h"
+#include "tests/support/StartRecorder.h"
 
 namespace {
 
@@ -238,6 +247,116 @@ TEST(FileUtilsTest, OpeningFilesAndStartingProcesses) {
         << text.toStdString();
     EXPECT_GT(text.size(), QStringLiteral("FileUtils::WinExecAndWait(): Can't run the process - ").size() +
                                bad.size() + 1);  // the system's reason follows
+}
+
+// A document or workbook opens in the program [Reports] DOCVIEWER names, else with the desktop's opener;
+// one that cannot be opened is told with the file's full path and its folder, the file kept.
+TEST(FileUtilsTest, DocumentsOpenInTheirViewerOrTellTheFileAndItsFolder) {
+    struct Row {
+        const char* name;
+        QByteArray ini;
+        bool viewerInFolder;   // a program "viewers/show" below the program's folder
+        bool desktopAnswers;   // what the desktop's opener answers
+        QString started;       // the program started on the file; empty: none
+        bool openedByDesktop;  // the desktop's opener was given the file
+        QString why;           // the reason told; empty: nothing told
+    };
+    const QString sh = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sh"))).absoluteFilePath();
+    const Row rows[] = {
+        {.name = "no setting: the desktop",
+         .ini = "[DB]\nPATH=x.fdb\n",
+         .desktopAnswers = true,
+         .openedByDesktop = true},
+        {.name = "no setting, no opener",
+         .ini = "[Reports]\nVIEWER=sh\n",
+         .openedByDesktop = true,
+         .why = QStringLiteral("на компьютере нет программы")},
+        {.name = "a name on the path", .ini = "[Reports]\nDOCVIEWER=sh\n", .started = sh},
+        {.name = "below the program's folder",
+         .ini = "[Reports]\nDOCVIEWER=viewers/show\n",
+         .viewerInFolder = true,
+         .started = QStringLiteral("viewers/show")},
+        {.name = "a viewer not found",
+         .ini = "[Reports]\nDOCVIEWER=no-such-viewer\n",
+         .why = QStringLiteral("программа no-such-viewer не найдена")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const tolvtest::OwnSettingsFile settings(row.ini);
+        const QDir program(os::programDir());
+        if (row.viewerInFolder) {
+            QDir().mkpath(program.filePath(QStringLiteral("viewers")));
+            QFile viewer(program.filePath(QStringLiteral("viewers/show")));
+            ASSERT_TRUE(viewer.open(QIODevice::WriteOnly));
+            viewer.write("#!/bin/sh\n");
+            viewer.close();
+            viewer.setPermissions(viewer.permissions() | QFile::ExeOwner);
+        }
+        const QString file = program.filePath(QStringLiteral("out/parcelDocs_10~2024.xlsx"));
+        QDir().mkpath(QFileInfo(file).path());
+        QFile(file).open(QIODevice::WriteOnly);
+        QStringList opened;
+        const os::OpenHandler previous = os::setOpenHandler([&](const QString& path) {
+            opened << path;
+            return row.desktopAnswers;
+        });
+        const auto restore = qScopeGuard([&] { os::setOpenHandler(previous); });
+        ui::ScriptedDialogs boxes;
+        const ui::ScopedDialogs scoped(&boxes);
+        tolvtest::StartRecorder starts;
+        FileUtils::WinExec(file);
+        const QString started = row.started.isEmpty() || row.started.startsWith(u'/')
+                                    ? row.started
+                                    : program.filePath(row.started);
+        EXPECT_EQ(starts.lines, started.isEmpty()
+                                    ? QStringList()
+                                    : QStringList{QStringLiteral("\"%1\" \"%2\"").arg(started, file)});
+        EXPECT_EQ(opened, row.openedByDesktop ? QStringList{file} : QStringList());
+        if (row.why.isEmpty()) {
+            EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Warning);
+        const QString text = boxes.shown[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Файл записан:\n") + file +
+                                    QStringLiteral("\nи не открыт: ") + row.why))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nОн лежит в папке:\n") + QFileInfo(file).path()))
+            << text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file));
+    }
+}
+
+// A program that failed after its start is told, however late, in a notice that waits for nobody: the
+// file's full path, its folder and how the program ended.
+TEST(FileUtilsTest, ALaunchFailureIsANoticeNamingTheFileAndItsFolder) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("docs/Акт 5.rtf"));
+    struct Row {
+        os::LaunchFailure failure;
+        QString why;
+    };
+    const Row rows[] = {
+        {{QStringLiteral("/usr/bin/xdg-open"), {file}, 3, false},
+         QStringLiteral("на компьютере нет программы, которая открывает такие файлы")},
+        {{QStringLiteral("/opt/viewer"), {QStringLiteral("-x"), file}, 4, false},
+         QStringLiteral("программа /opt/viewer завершилась с ошибкой (код 4)")},
+        {{QStringLiteral("/opt/viewer"), {file}, 0, true},
+         QStringLiteral("программа /opt/viewer завершилась с ошибкой (код -)")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why.toStdString());
+        ui::ScriptedDialogs boxes;
+        const ui::ScopedDialogs scoped(&boxes);
+        FileUtils::reportLaunchFailure(row.failure);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Warning);
+        EXPECT_EQ(boxes.shown[0].buttons, ui::Button::Ok);
+        EXPECT_EQ(boxes.shown[0].text,
+                  QStringLiteral("Файл записан:\n%1\nи не открыт: %2.\nОн лежит в папке:\n%3")
+                      .arg(file, row.why, dir.filePath(QStringLiteral("docs"))));
+    }
 }
 
 TEST(FileUtilsTest, ShutdownAndHost) {

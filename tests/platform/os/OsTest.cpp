@@ -145,10 +145,11 @@ TEST(ShellTest, AStartHandlerTakesTheCommandLinesUntilRestored) {
     EXPECT_FALSE(os::startDetached(QStringLiteral("/no/such/viewer")).started);
 }
 
-// The desktop's opener is started with the file as one argument and watched: an opener that ends with
-// a failure soon after (xdg-open's 3: no program for the type) is told to the launch failure handler,
-// one that ends well or outlives the watch is not; without an opener the file is not opened at all.
-TEST(ShellTest, TheDesktopOpenerIsWatchedForItsFailure) {
+// The desktop's opener is started with the file as one argument and watched until it ends: an opener
+// that ends with a failure (xdg-open's 3: no program for the type), however late, is told to the launch
+// failure handler, one that ends well is not; without an opener the file is not opened at all. The
+// program never waits for the opener.
+TEST(ShellTest, TheDesktopOpenerIsWatchedForItsFailureHoweverLateItComes) {
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
     std::vector<os::LaunchFailure> failures;
@@ -156,14 +157,23 @@ TEST(ShellTest, TheDesktopOpenerIsWatchedForItsFailure) {
         os::setLaunchFailureHandler([&](const os::LaunchFailure& f) { failures.push_back(f); });
     const os::OpenHandler previousOpen = os::setOpenHandler(nullptr);
     const QString file = bin.filePath(QStringLiteral("a \"b\" c.zzz"));
+    // Lets events through for the time given, the opener's end among them.
+    const auto letEventsThrough = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
     struct Case {
         const char* name;
         std::optional<QByteArray> opener;  // none: no xdg-open on the path
         bool opened;
         std::optional<int> failure;
+        int failsAfterMs = 0;  // the opener ends only once the test let this much time pass
     };
     const Case cases[] = {
         {"no program for the type", "exit 3\n", true, 3},
+        // As xdg-open looking for a program for a minute before it gives up.
+        {"no program for the type, told late", "exit 3\n", true, 3, 5000},
         {"opened", "exit 0\n", true, std::nullopt},
         {"no opener", std::nullopt, false, std::nullopt},
     };
@@ -171,33 +181,47 @@ TEST(ShellTest, TheDesktopOpenerIsWatchedForItsFailure) {
         SCOPED_TRACE(c.name);
         failures.clear();
         const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+        const QString go = opener + QStringLiteral(".go");
         QFile::remove(opener);
+        QFile::remove(opener + QStringLiteral(".arg"));
+        QFile::remove(go);
         if (c.opener) {
             QFile f(opener);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\n" + *c.opener);
+            // It waits for the test's word before it ends: its end is the test's to choose.
+            f.write(
+                "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\nwhile [ ! -e \"$0.go\" ]; do sleep 0.05; "
+                "done\n" +
+                *c.opener);
             f.close();
             f.setPermissions(f.permissions() | QFile::ExeOwner);
         }
+        // The opener's folder first, then the tools its script uses; without an opener, its folder alone.
         ScopedEnv env;
-        env.set("PATH", bin.path().toUtf8());
+        env.set("PATH", bin.path().toUtf8() + (c.opener ? ":/usr/bin:/bin" : ""));
         EXPECT_EQ(os::openDocument(file), c.opened);
         if (!c.opened) {
             EXPECT_EQ(os::whyNotOpened(file), os::OpenFailure::NoDesktopOpener);
             continue;
         }
-        // The opener's end is seen by the event loop.
-        QElapsedTimer t;
-        t.start();
-        while (failures.empty() && t.elapsed() < 1500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // openDocument came back while the opener still runs: it waits for the word.
+        ASSERT_TRUE(waitForFile(opener + QStringLiteral(".arg")));
         QFile arg(opener + QStringLiteral(".arg"));
         ASSERT_TRUE(arg.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(arg.readAll()), file);
+        if (c.failsAfterMs > 0) letEventsThrough(c.failsAfterMs);
+        EXPECT_TRUE(failures.empty());
+        QFile(go).open(QIODevice::WriteOnly);
         if (!c.failure) {
+            letEventsThrough(500);
             EXPECT_TRUE(failures.empty());
             continue;
         }
+        // Told whenever it comes: waited for, the minute a slow desktop's opener may take and more.
+        QElapsedTimer t;
+        t.start();
+        while (failures.empty() && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_EQ(failures.size(), 1u);
         EXPECT_EQ(failures[0].program, opener);
         EXPECT_EQ(failures[0].arguments, QStringList{file});

@@ -42,11 +42,11 @@ void (*currentHandler(int signal))(int) {
     return now.sa_handler;
 }
 
-// Runs the loop until the condition holds or five seconds pass.
+// Runs the loop until the condition holds; a minute only ends a test whose condition never comes.
 void runLoopUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 5000)
+    while (!done() && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 

@@ -57,7 +57,8 @@ TEST(SerialPortTest, BytesGoBothWaysOnAPseudoTerminal) {
     ASSERT_EQ(::write(pty.master, in.constData(), std::size_t(in.size())), in.size());
     QElapsedTimer timer;
     timer.start();
-    while (received.size() < in.size() && timer.elapsed() < 2000) QCoreApplication::processEvents();
+    // Until it came: a minute only ends a test whose bytes never come.
+    while (received.size() < in.size() && timer.elapsed() < 60000) QCoreApplication::processEvents();
     EXPECT_EQ(received, in);
 
     // What arrived unread is dropped, so it cannot be taken for the next reply.

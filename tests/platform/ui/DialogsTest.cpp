@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/Exception.h"
+#include "platform/dialogs/Notice.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/Translations.h"
 
@@ -205,6 +207,37 @@ TEST(DialogsTest, TheBoxShowsItsTextAsPlainText) {
     });
     ui::showError(text);
     EXPECT_EQ(shown, text);
+}
+
+// A notice comes back at once, its box left open beside the windows: not modal, its text plain, and
+// gone once its OK is pressed. Dialogs without notices show it as a box with OK.
+TEST(DialogsTest, ANoticeWaitsForNobody) {
+    ui::installQtDialogs();
+    const QString text = QStringLiteral("Файл записан:\n/tmp/a <b>.rtf\nи не открыт.");
+    ui::showNotice(text);
+    QPointer<QMessageBox> notice;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->objectName() == QStringLiteral("Notice"))
+            notice = box;
+    ASSERT_FALSE(notice.isNull());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->isModal());
+    EXPECT_EQ(notice->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(notice->text(), text);
+    EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+    EXPECT_EQ(notice->icon(), QMessageBox::Warning);
+    notice->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(notice.isNull());
+
+    ui::ScriptedDialogs boxes;
+    const ui::ScopedDialogs scoped(&boxes);
+    ui::showNotice(text, ui::MsgType::Error);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, text);
+    EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+    EXPECT_EQ(boxes.shown[0].buttons, ui::Button::Ok);
 }
 
 // With Qt's translations of the interface language installed, the standard buttons of a real box

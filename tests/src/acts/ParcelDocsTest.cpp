@@ -350,6 +350,61 @@ TEST_F(ParcelDocsTest, ThePacketCaseFillsNineSheets) {
                             {"B16", "Мельник О.С."}});
 }
 
+// Money reads in the sheets as the program writes it elsewhere, thousands apart by a blank; a street
+// typed with its own kind keeps that kind alone before it.
+TEST_F(ParcelDocsTest, MoneyIsGroupedByBlanksAndAStreetKeepsItsOwnKind) {
+    const auto restoreStreet = qScopeGuard([] {
+        CompanyInfo company(1);
+        company.setValue(CompanyInfo::zSTR_NM, QStringLiteral("Хрещатик"));
+        company.save();
+    });
+    struct Row {
+        const char* street;
+        const char* address;
+    };
+    const Row rows[] = {
+        {"вул. Хрещатик", "вул. Хрещатик, 22"},     {"Вулиця Хрещатик", "Вулиця Хрещатик, 22"},
+        {"просп. Перемоги", "просп. Перемоги, 22"}, {"ул.Садовая", "ул.Садовая, 22"},
+        {"Плеханова", "ул. Плеханова, 22"},         {"Шевченка", "ул. Шевченка, 22"},
+    };
+    const int parcel = packetCaseParcel(1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.street);
+        CompanyInfo company(1);
+        company.setValue(CompanyInfo::zSTR_NM, QString::fromUtf8(row.street));
+        company.save();
+        opened.clear();
+        Parcel::scPrintDocs(parcel, transaction.get());
+        ASSERT_EQ(opened, QStringList{packageFile()});
+        const std::vector<SheetCells> sheets = readWorkbook(packageFile());
+        ASSERT_EQ(sheets.size(), 9u);
+        // The descriptions, the register of contents and the invoice ("Счет") carry the address.
+        for (const auto& [sheet, cell] : {std::pair{2, "A3"}, {3, "A3"}, {5, "A3"}, {8, "B4"}})
+            EXPECT_EQ(sheets[sheet].text(QString::fromLatin1(cell)), QString::fromUtf8(row.address))
+                << kRussianSheets[sheet].toStdString();
+    }
+
+    const auto csv = tolvtest::libreOfficeCsv({packageFile()}, tolvtest::CsvCells::AsShown);
+    const auto shown = [&csv](const QString& sheet) {
+        const auto it = csv.find(QStringLiteral("parcelDocs_10~2024-") + sheet);
+        return Computed(it == csv.end() ? QString() : it->second);
+    };
+    struct Money {
+        int sheet;
+        const char* cell;
+        const char* text;
+    };
+    const Money money[] = {
+        {1, "J12", "12 500.00"}, {4, "B9", "6 250.00"},   {6, "B9", "12 500.00"},  {7, "E13", "12 500.00"},
+        {7, "E14", "2 500.00"},  {7, "E15", "15 000.00"}, {8, "B11", "12 500.00"}, {8, "B12", "2 500.00"},
+        {8, "B13", "15 000.00"}, {4, "B37", "450.00"},
+    };
+    for (const Money& m : money) {
+        SCOPED_TRACE(kRussianSheets[m.sheet].toStdString() + " " + m.cell);
+        EXPECT_EQ(shown(kRussianSheets[m.sheet]).at(QString::fromLatin1(m.cell)), QString::fromUtf8(m.text));
+    }
+}
+
 TEST_F(ParcelDocsTest, TheUkrainianInterfaceNamesTheSheetsAndANonPayerOwesNoTax) {
     for (const auto& [key, text] : parcelTexts(2)) KVLibTranslator::instance().set(key, text);
     setVatPayer(false);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +12,7 @@
 
 #include "dm_Reps.h"
 #include "kv_FileUtils.h"
+#include "kv_StampClock.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Program.h"
@@ -27,6 +27,16 @@ namespace {
 using preporttest::pdfText;
 
 using tolvtest::StartRecorder;
+
+// A fixed moment for the stamps of file names, the system's clock restored afterwards.
+class FixedStamp {
+public:
+    explicit FixedStamp(core::DateTime at) : saved_(utl::DateUtl::setStampClock([at] { return at; })) {}
+    ~FixedStamp() { utl::DateUtl::setStampClock(saved_); }
+
+private:
+    utl::DateUtl::StampClock saved_;
+};
 
 // A settings file of the test's own, a report over a one-line template, and the boxes answered.
 class ViewerLaunch : public ::testing::Test {
@@ -93,7 +103,7 @@ TEST_F(ViewerLaunch, SavesADatedPdfAndStartsTheViewerOfTheSettings) {
         ASSERT_FALSE(expected.isEmpty()) << "xdg-open (xdg-utils) is not installed";
         StartRecorder recorder;
         report.setVariable(QStringLiteral("Word"), QStringLiteral("Привет"));
-        const QDateTime before = QDateTime::currentDateTime();
+        const FixedStamp at(core::DateTime::encode(2026, 3, 2, 10, 15, 30));
         EXPECT_TRUE(TolvReports::showReportInViewer(report, true));
         ASSERT_EQ(recorder.lines.size(), 1);
         const QString file = fileOf(recorder.lines[0]);
@@ -104,10 +114,7 @@ TEST_F(ViewerLaunch, SavesADatedPdfAndStartsTheViewerOfTheSettings) {
                 .match(file);
         ASSERT_TRUE(name.hasMatch()) << file.toStdString();
         EXPECT_EQ(name.captured(1), utl::SettingsFile::tempDir());
-        const QDateTime stamp =
-            QDateTime::fromString(name.captured(2), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-        EXPECT_GE(stamp.secsTo(QDateTime::currentDateTime()), 0);
-        EXPECT_LE(before.addSecs(-1).secsTo(stamp), 3);
+        EXPECT_EQ(name.captured(2), QStringLiteral("2026-03-02_10-15-30"));
         EXPECT_TRUE(pdfText(file).contains(QStringLiteral("Слово: Привет")));
         EXPECT_TRUE(boxes.shown.empty());
         settings_.reset();
@@ -117,9 +124,8 @@ TEST_F(ViewerLaunch, SavesADatedPdfAndStartsTheViewerOfTheSettings) {
 TEST_F(ViewerLaunch, TwoRunsInOneSecondLeaveOneFileTheSecondWins) {
     start("[Reports]\nVIEWER=sh\n");
     StartRecorder recorder;
-    // Both runs within the same second: begin right after a second turns.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
-    while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
+    // Both runs in one second, the clock fixed.
+    const FixedStamp at(core::DateTime::encode(2026, 3, 2, 10, 15, 30));
     report.setVariable(QStringLiteral("Word"), QStringLiteral("первый"));
     ASSERT_TRUE(TolvReports::showReportInViewer(report, true));
     report.setVariable(QStringLiteral("Word"), QStringLiteral("второй"));
@@ -191,15 +197,16 @@ TEST_F(ViewerLaunch, TheProgramDoesNotWaitForTheViewer) {
     start("[Reports]\nVIEWER=./viewer.sh\n");
     const QString got = QDir(os::programDir()).filePath(QStringLiteral("got"));
     const QString done = QDir(os::programDir()).filePath(QStringLiteral("done"));
-    // A viewer that takes its file and then stays open for two seconds.
-    script(
-        QStringLiteral("viewer.sh"),
-        QStringLiteral("printf '%s' \"$1\" > '%1'\nsleep 2\necho closed > '%2'\n").arg(got, done).toUtf8());
+    const QString close = QDir(os::programDir()).filePath(QStringLiteral("close"));
+    // A viewer that takes its file and then stays open until the test closes it: the report comes back
+    // while the viewer is open, or never.
+    script(QStringLiteral("viewer.sh"),
+           QStringLiteral("printf '%s' \"$1\" > '%1'\nwhile [ ! -e '%3' ]; do sleep 0.05; done\n"
+                          "echo closed > '%2'\n")
+               .arg(got, done, close)
+               .toUtf8());
     report.setVariable(QStringLiteral("Word"), QStringLiteral("долго"));
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(TolvReports::showReportInViewer(report, true));
-    EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_FALSE(QFile::exists(done));
     const auto waitFor = [](const QString& path) {
         QElapsedTimer t;
@@ -208,6 +215,8 @@ TEST_F(ViewerLaunch, TheProgramDoesNotWaitForTheViewer) {
         return QFile::exists(path);
     };
     ASSERT_TRUE(waitFor(got));
+    EXPECT_FALSE(QFile::exists(done));
+    QFile(close).open(QIODevice::WriteOnly);
     ASSERT_TRUE(waitFor(done));
     QFile f(got);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -266,10 +275,10 @@ TEST_F(ViewerLaunch, AViewerThatFailsIsToldWithTheFilesPath) {
         v.setPermissions(v.permissions() | QFile::ExeOwner);
         report.setVariable(QStringLiteral("Word"), QStringLiteral("сбой"));
         EXPECT_EQ(TolvReports::showReportInViewer(report, true), c.started);
-        // A failure after the start is seen by the event loop.
+        // A failure after the start is seen by the event loop, whenever it comes.
         QElapsedTimer waited;
         waited.start();
-        while (boxes.shown.empty() && waited.elapsed() < 5000)
+        while (c.started && boxes.shown.empty() && waited.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         ASSERT_EQ(boxes.shown.size(), 1u);
         ASSERT_EQ(pdfs().size(), 1);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
 
@@ -21,8 +22,11 @@
 #include "kv_FbDbArchiver.h"
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/grid/GridView.h"
 #include "platform/os/Shell.h"
+#include "tests/KVLib/uFb/DbArchiverCheck.h"
 #include "tests/src/shell/ShellFixture.h"
 
 namespace {
@@ -111,6 +115,11 @@ int agentCount() {
 }
 
 const QString kZipWritten = utl::KVException(QStringLiteral("Zipper"), 2).message();
+
+// The message of a written archive: it names the database file and the archive.
+QString writtenText(const QString& database, const QString& archive) {
+    return kZipWritten + QStringLiteral("\nБаза данных: ") + database + QStringLiteral("\nАрхив: ") + archive;
+}
 
 class MainBackupTest : public tolvtest::MainWindowFixture {
 protected:
@@ -216,7 +225,13 @@ TEST_F(MainBackupTest, AMissingBackupFolderIsAskedForAndAFolderThatIsGoneIsRefus
             EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
         } else {
             ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
-            EXPECT_EQ(boxes.shown[0].text, row.box);
+            const QString archive =
+                backup +
+                QStringLiteral("/tolvanix_2026-03-02_00-%1-00.zip").arg(minute, 2, 10, QLatin1Char('0'));
+            EXPECT_EQ(boxes.shown[0].text,
+                      row.box == kZipWritten
+                          ? writtenText(folder.filePath(QStringLiteral("tolvanix.fdb")), archive)
+                          : row.box);
         }
         if (row.zip == Zip::Start) ++archives;
         EXPECT_EQ(zipsIn(backup).size(), archives);
@@ -248,7 +263,9 @@ TEST_F(MainBackupTest, TheActionIsOfferedOnlyForADatabaseOnThisComputer) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path.toStdString());
+        // The database of the session, as a login to the path opens it.
         writeIni(row.path, backup, true);
+        main->setDatabasePath(QStringLiteral("PATH"));
         main->applyRights();
         EXPECT_EQ(main->action(QStringLiteral("a_RunBackup"))->isVisible(), row.local);
         EXPECT_EQ(main->action(QStringLiteral("a_CheckBackup"))->isEnabled(), row.local);
@@ -341,6 +358,53 @@ TEST_F(MainBackupTest, TheContractListComesBackOnItsContractAfterABackupAndAReco
     }
 }
 
+// Logged in to the second database ("PATH2"), the backup archives that database, whatever "PATH"
+// names, and its message names that database's file and its archive.
+TEST_F(MainBackupTest, TheDatabaseOfTheSessionIsTheOneArchived) {
+    const QString second = folder.filePath(QStringLiteral("tolv2.fdb"));
+    tolvtest::copyDemoDatabase(second);
+    tolvtest::runAsAdministrator(second, {QStringLiteral("create table SECOND_BASE (ID integer)")});
+    folder.writeIni("[DB]\nPATH=tolvanix.fdb\nPATH2=tolv2.fdb\n[Backup]\nBackupDir=" + backup.toUtf8() +
+                    "\ncheckYesterdayBackup=0\n");
+    makeWindow();
+    login();
+    tolvtest::onModal<utl::TFKVLogin>(
+        [](utl::TFKVLogin& f) { tolvtest::typeLogin(f, QStringLiteral("MANAGER")); });
+    main->Relogin2ActExecute();
+    ASSERT_TRUE(db().connected());
+    ASSERT_TRUE(main->windowTitle().contains(QStringLiteral("[tolv2.fdb]")))
+        << main->windowTitle().toStdString();
+    EXPECT_TRUE(main->action(QStringLiteral("a_RunBackup"))->isVisible());
+
+    const FixedClock clock(core::DateTime::encode(2026, 3, 2, 10, 15, 30));
+    boxes.shown.clear();
+    {
+        ZipperAnswers zipper(Zip::Start);
+        main->action(QStringLiteral("a_RunBackup"))->trigger();
+        EXPECT_EQ(zipper.shown, 1);
+    }
+    const QString archive = backup + QStringLiteral("/tolv2_2026-03-02_10-15-30.zip");
+    EXPECT_EQ(zipsIn(backup), QStringList{QFileInfo(archive).fileName()});
+    EXPECT_EQ(boxes.texts(), QStringList{writtenText(second, archive)});
+    // The archive holds the second database: its own table is there.
+    QTemporaryDir out;
+    EXPECT_EQ(tolvtest::unzip(archive, out.path()), QStringList{QStringLiteral("tolv2.fdb")});
+    {
+        fb::Database copy(out.filePath(QStringLiteral("tolv2.fdb")));
+        copy.open();
+        fb::Transaction t(&copy);
+        fb::Statement q(&t);
+        q.setSql(
+            QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'SECOND_BASE'"));
+        q.execute();
+        ASSERT_TRUE(q.fetch());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    }
+    // The session goes on over the second database.
+    EXPECT_TRUE(db().connected());
+    EXPECT_EQ(db().databaseName(), second);
+}
+
 class MainBackupStartTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -431,7 +495,9 @@ TEST_F(MainBackupStartTest, TheFirstShowAsksWhenNoArchiveOfTodayOrYesterdayExist
         EXPECT_TRUE(shown);
         QStringList expected;
         if (row.answer) expected << question;
-        if (backs) expected << kZipWritten;
+        if (backs)
+            expected << writtenText(folder.filePath(QStringLiteral("tolvanix.fdb")),
+                                    backup + QStringLiteral("/tolvanix_2024-01-07_08-30-00.zip"));
         EXPECT_EQ(boxes.texts(), expected);
         if (row.answer) {
             EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Warning);

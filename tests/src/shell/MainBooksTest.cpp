@@ -6,7 +6,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QDateTime>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <optional>
 
@@ -30,6 +29,7 @@
 #include "kv_DataSetWrapper.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "kv_StampClock.h"
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
 #include "platform/grid/GridView.h"
@@ -356,23 +356,18 @@ TEST_F(MainBooksTest, TheContractGridGoesIntoAStampedWorkbookAndTheRowStays) {
         tolvtest::onModal<ufb::TF_xlExportGrid>([](ufb::TF_xlExportGrid& d) { d.b_Ok->click(); });
         trigger("a_Export2ExcelContracts");
     };
-    // Two exports in one second: start right after a second turned.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
-    while (QDateTime::currentSecsSinceEpoch() == second) QThread::msleep(5);
-    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    // Two exports of one second, the clock fixed: the second writes over the first one's workbook.
+    const utl::DateUtl::StampClock systemClock =
+        utl::DateUtl::setStampClock([] { return core::DateTime::encode(2026, 3, 2, 10, 15, 30); });
+    const auto restoreClock = qScopeGuard([&] { utl::DateUtl::setStampClock(systemClock); });
     exportOnce();
     exportOnce();
-    const bool sameSecond = QDateTime::currentSecsSinceEpoch() == started;
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
     ASSERT_EQ(desktop.opened.size(), 2);
-    ASSERT_TRUE(sameSecond) << "two exports took over a second";
     EXPECT_EQ(desktop.opened[0], desktop.opened[1]);
     const QFileInfo file(desktop.opened[0]);
     EXPECT_EQ(file.absolutePath(), QFileInfo(out).absoluteFilePath());
-    EXPECT_EQ(file.fileName(),
-              QStringLiteral("contractList") +
-                  QDateTime::fromSecsSinceEpoch(started).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
-                  QStringLiteral(".xlsx"));
+    EXPECT_EQ(file.fileName(), QStringLiteral("contractList2026-03-02_10-15-30.xlsx"));
     EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), selected);
     EXPECT_FALSE(rows().controlsDisabled());
 
@@ -392,11 +387,12 @@ print(json.dumps([str(ws["A1"].value), str(ws["A2"].value), ws.max_row,
     EXPECT_DOUBLE_EQ(cells[3].toDouble(), firstLoan);
     EXPECT_DOUBLE_EQ(cells[4].toDouble(), firstDebt);
 
-    // Two seconds later another name.
-    QThread::msleep(2000);
+    // A second later another name.
+    utl::DateUtl::setStampClock([] { return core::DateTime::encode(2026, 3, 2, 10, 15, 31); });
     exportOnce();
     ASSERT_EQ(desktop.opened.size(), 3);
-    EXPECT_NE(desktop.opened[2], desktop.opened[0]);
+    EXPECT_EQ(QFileInfo(desktop.opened[2]).fileName(),
+              QStringLiteral("contractList2026-03-02_10-15-31.xlsx"));
     EXPECT_TRUE(QFileInfo::exists(desktop.opened[0]));
     EXPECT_TRUE(QFileInfo::exists(desktop.opened[2]));
 

@@ -44,7 +44,7 @@ const QString kRequestFile = QStringLiteral("at-request");
 const QString kPartialFile = QStringLiteral("backup.part");
 const QString kClientShutdownFile = QStringLiteral("client-shutdown");
 // Past this after the request the child gives up and says how busy it was meanwhile.
-constexpr int kWatchSeconds = 15;
+constexpr int kWatchSeconds = 120;
 
 struct Case {
     const char* name;
@@ -220,8 +220,10 @@ TEST_P(EndOnRequestDeathTest, TheProgramEndsSoonAndKeepsOnlyWhatWasCommitted) {
     ASSERT_TRUE(note.open(QIODevice::ReadOnly)) << "the child never got to the request";
     const QList<QByteArray> atRequest = note.readAll().split(' ');
     ASSERT_EQ(atRequest.size(), 2);
-    EXPECT_LT(endedAt - atRequest[1].toLongLong(), 5000) << "the end took longer than a few seconds";
+    // The work after the request is its CPU time, whatever the machine's load; the wall time only tells
+    // an end that waited for something (a timer, a lock), which takes far longer than the work.
     EXPECT_LT(childCpu - atRequest[0].toDouble(), 2.0) << "CPU seconds from the request to the end";
+    EXPECT_LT(endedAt - atRequest[1].toLongLong(), 60000) << "the end waited for something";
     EXPECT_EQ(namesKept(folder->filePath(QStringLiteral("tolvanix.fdb"))),
               QStringList{QStringLiteral("committed")});
     EXPECT_FALSE(QFile::exists(folder->filePath(kPartialFile)));

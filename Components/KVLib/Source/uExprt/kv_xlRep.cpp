@@ -78,7 +78,7 @@ void splitCellAddress(const QString& address, QString& letters, int& row) {
 }
 
 QString fileTimeStamp() {
-    return utl::DateUtl::dateTimeStamp(core::DateTime::now(), true);
+    return utl::DateUtl::dateTimeStamp(core::DateTime(), true);
 }
 
 CellAdrSN::CellAdrSN(const QString& address) {

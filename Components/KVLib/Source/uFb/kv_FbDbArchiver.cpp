@@ -33,10 +33,15 @@ namespace {
 constexpr const char* kSection = "DbArchiver";
 // The copy (backup and restore) takes this share of the progress bar, the zip the rest.
 constexpr int kCopyShare = 80;
+// How many names of one second an archive may try before the backup gives up.
+constexpr int kNameTries = 1000;
 
 const kvtr::Text kTexts[] = {
     {"kv_FbDbArchiver.DbArchiver.doArchiveDbFile.Caption", u"Архивация базы данных", u"Архівація бази даних"},
+    {"kv_FbDbArchiver.database", u"База данных: ", u"База даних: "},
+    {"kv_FbDbArchiver.archive", u"Архив: ", u"Архів: "},
 };
+constexpr kvtr::Texts archiverTexts{kTexts};
 
 DbArchiver::Clock& clockHook() {
     static DbArchiver::Clock clock;
@@ -283,6 +288,21 @@ QString DbArchiver::getArchiveFileName() const {
     return FileUtils::datedFileName(backupDir_, baseName(dbFile_) + QStringLiteral(".zip"), now());
 }
 
+QString DbArchiver::claimArchiveFileName() const {
+    const QString first = getArchiveFileName();
+    const QString stem = first.left(first.size() - int(qstrlen(".zip")));
+    // Made only where no file is, so that no archive of another backup (of the same second) is ever
+    // written over or removed by this one.
+    for (int n = 1; n <= kNameTries; ++n) {
+        const QString name = n == 1 ? first : stem + u'_' + QString::number(n) + QStringLiteral(".zip");
+        QFile claim(name);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+        if (!QFileInfo::exists(name)) break;
+    }
+    throw utl::KVException(QString::fromLatin1(kSection), 3,
+                           u'\n' + first + place("DbArchiver::claimArchiveFileName", __LINE__));
+}
+
 bool DbArchiver::archiveExists(core::DateTime day) const {
     const QString pattern = baseName(dbFile_) + u'_' + day.date().toString(QStringLiteral("yyyy-MM-dd")) +
                             QStringLiteral("*.zip");
@@ -398,9 +418,17 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     Zipper zipper;
     const QString caption =
         kvtr::tr("kv_FbDbArchiver.DbArchiver.doArchiveDbFile.Caption", u"Архивация базы данных");
+    const QString archive = claimArchiveFileName();
+    // The claimed name is this call's alone: whatever way the archive is not written, it goes.
+    os::ExitCleanup unclaimed([&] { QFile::remove(archive); });
+    zipper.setSubject([&](bool written) {
+        QString text = u'\n' + archiverTexts("kv_FbDbArchiver.database") + dbFile_;
+        if (written) text += u'\n' + archiverTexts("kv_FbDbArchiver.archive") + archive;
+        return text;
+    });
     // The copy is zipped block by block while the restore writes it, not only once it is whole.
-    const bool zipped =
-        zipper.zipFile(copy, getArchiveFileName(), true, caption, makeCopy, kCopyShare, PagesWritten());
+    const bool zipped = zipper.zipFile(copy, archive, true, caption, makeCopy, kCopyShare, PagesWritten());
+    if (zipped) unclaimed.dismiss();
     cleanup.dismiss();
     removeWork();
     if (!QFileInfo(dbFile_).isFile()) {
@@ -419,7 +447,7 @@ DbArchiver::Clock DbArchiver::setClock(Clock clock) {
 }
 
 std::vector<std::pair<QString, QString>> DbArchiver::scTexts(int language) {
-    return kvtr::textsIn(kTexts, language);
+    return archiverTexts.in(language);
 }
 
 }  // namespace ufb

@@ -31,6 +31,9 @@ public:
     bool checkFiles() const;
     // <backup folder>/<database file name without extension>_<YYYY-MM-DD_HH-MM-SS>.zip for now.
     QString getArchiveFileName() const;
+    // The name of now made as an empty file where none was, "_2", "_3" ... added while the name is
+    // taken; raises "DbArchiver" 3 when none can be made.
+    QString claimArchiveFileName() const;
     // Whether an archive of that day (its date alone) is in the backup folder.
     bool archiveExists(core::DateTime day) const;
     // An archive of today or of yesterday.

@@ -91,10 +91,10 @@ void TFZipper::bt_StartClick() {
     // Ticked, a written archive closes the window without a word: the computer goes off next. Anything
     // else is told, and nothing goes off.
     if (!zipOk) {
-        ui::dialogs().message(utl::KVException(QStringLiteral("Zipper"), 3).message(), ui::MsgType::Warning,
-                              ui::Button::Ok, QString());
+        ui::dialogs().message(utl::KVException(QStringLiteral("Zipper"), 3).message() + task_.subject(false),
+                              ui::MsgType::Warning, ui::Button::Ok, QString());
     } else if (!chbx_TurnComp->isChecked()) {
-        ui::dialogs().message(utl::KVException(QStringLiteral("Zipper"), 2).message(),
+        ui::dialogs().message(utl::KVException(QStringLiteral("Zipper"), 2).message() + task_.subject(true),
                               ui::MsgType::Information, ui::Button::Ok, QString());
     }
     setModalResult(zipOk ? ui::ModalResult::Ok : ui::ModalResult::Cancel);

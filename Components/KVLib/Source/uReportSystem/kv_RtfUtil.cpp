@@ -1,12 +1,8 @@
 #include "kv_RtfUtil.h"
 
-#include <QDir>
-
+#include "kv_FileUtils.h"
 #include "kv_ReportSystem.h"
-#include "kv_Translator.h"
 #include "platform/data/Dataset.h"
-#include "platform/dialogs/Dialogs.h"
-#include "platform/os/Shell.h"
 #include "platform/rtf/RtfEngine.h"
 
 namespace ReportSys {
@@ -31,17 +27,9 @@ QString executeRtf(rtf::Engine& engine, const std::vector<data::Dataset*>& datas
         tables.push_back(std::move(t));
     }
     const QString name = engine.execute(tables);
-    if (open && !os::openDocument(name)) {
-        // The document is written all the same: the user must learn where, and why it is not shown.
-        const QString why =
-            os::whyNotOpened(name) == os::OpenFailure::NoDesktopOpener
-                ? kvtr::tr("kv_RtfUtil.noDesktopOpener",
-                           u"на компьютере нет программы xdg-open, которой рабочий стол открывает документы")
-                : kvtr::tr("kv_RtfUtil.noProgramForType",
-                           u"на компьютере нет программы, которая открывает документы RTF");
-        ui::showWarning(kvtr::tr("kv_RtfUtil.notOpened", u"Документ записан в файл\n%1\nи не открыт: %2.")
-                            .arg(QDir::toNativeSeparators(name), why));
-    }
+    // Opened as every file the program writes for the user is: through the documents' viewer setting, and
+    // a failure named with the file and its folder.
+    if (open) FileUtils::WinExec(name);
     return name;
 }
 

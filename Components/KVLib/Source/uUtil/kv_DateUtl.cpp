@@ -2,9 +2,16 @@
 
 #include <array>
 
+#include "kv_StampClock.h"
+
 namespace utl::DateUtl {
 
 namespace {
+
+StampClock& stampClock() {
+    static StampClock clock;
+    return clock;
+}
 
 struct MonthNames {
     const char* nominative;
@@ -84,7 +91,8 @@ QString yearStr(int year, int width) {
 }
 
 QString dateTimeStamp(core::DateTime dateTime, bool withTime) {
-    const QDateTime moment = dateTime.isZero() ? QDateTime::currentDateTime() : dateTime.toQDateTime();
+    if (dateTime.isZero()) dateTime = stampClock() ? stampClock()() : core::DateTime::now();
+    const QDateTime moment = dateTime.toQDateTime();
     const QDate d = moment.date();
     QString text = QString::number(d.year()) + u'-' + twoDigits(d.month()) + u'-' + twoDigits(d.day());
     if (withTime) {
@@ -92,6 +100,11 @@ QString dateTimeStamp(core::DateTime dateTime, bool withTime) {
         text += u'_' + twoDigits(t.hour()) + u'-' + twoDigits(t.minute()) + u'-' + twoDigits(t.second());
     }
     return text;
+}
+
+StampClock setStampClock(StampClock clock) {
+    std::swap(stampClock(), clock);
+    return clock;
 }
 
 }  // namespace utl::DateUtl

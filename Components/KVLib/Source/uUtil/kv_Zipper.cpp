@@ -54,12 +54,14 @@ struct Callbacks {
 class ZipStep : public ZipTask {
 public:
     ZipStep(QString src, QString archive, const Zipper::Prepare& prepare, int share,
-            const Zipper::Settled& settled)
+            const Zipper::Settled& settled, const Zipper::Subject& subject)
         : src_(std::move(src)),
           archive_(std::move(archive)),
           prepare_(prepare),
           share_(prepare ? share : 0),
-          settled_(settled) {}
+          settled_(settled),
+          subject_(subject) {}
+    QString subject(bool written) const override { return subject_ ? subject_(written) : QString(); }
     bool run(const Progress& progress) override {
         // Following the file from before it is made: its settled blocks are compressed meanwhile.
         std::optional<FollowingZip> ahead;
@@ -97,6 +99,7 @@ private:
     const Zipper::Prepare& prepare_;
     int share_;
     const Zipper::Settled& settled_;
+    const Zipper::Subject& subject_;
 };
 
 }  // namespace
@@ -122,7 +125,7 @@ bool Zipper::zipFile(const QString& srcFile, const QString& archiveName, bool sh
     srcFile_ = srcFile;
     archiveName_ = archiveName;
     turnComp_ = false;
-    ZipStep step(srcFile, archiveName, prepare, prepareShare, settled);
+    ZipStep step(srcFile, archiveName, prepare, prepareShare, settled, subject_);
     if (showProgress && progressHook()) return progressHook()(step, caption, turnComp_);
     return step.run([](int) { return true; });
 }

@@ -17,6 +17,9 @@ public:
     virtual ~ZipTask() = default;
     // True when the archive was written and read back whole, false when cancelled; failures raise.
     virtual bool run(const Progress& progress) = 0;
+    // What the window's closing message adds after its own text: what was archived, and where when the
+    // archive was written. Empty by default.
+    virtual QString subject(bool /*written*/) const { return {}; }
 };
 
 // Shows the progress window over the task: the result is whether the archive was written, turnComp
@@ -51,6 +54,9 @@ public:
                  const QString& caption, const Prepare& prepare, int prepareShare, const Settled& settled);
     // The switch-off choice of the last zipFile (false without the progress window).
     bool getTurnComp() const { return turnComp_; }
+    // The text the progress window's closing message adds (ZipTask::subject) for the next zipFile.
+    using Subject = std::function<QString(bool written)>;
+    void setSubject(Subject subject) { subject_ = std::move(subject); }
 
     // Writes the archive with libzip's default compression; a cancelled or failed write leaves no file.
     // False when cancelled; raises core::Exception with libzip's reason on failure.
@@ -68,4 +74,5 @@ private:
     QString srcFile_;
     QString archiveName_;
     bool turnComp_ = false;
+    Subject subject_;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "kv_settingsFileState.h"
 #include "platform/core/Exception.h"
 #include "platform/os/Folders.h"
 #include "vclHelp.h"
@@ -48,8 +49,12 @@ void SettingsFile::setTmpPlace(TempFilePlace tmpPlace) {
     state().tmpPlace = tmpPlace;
 }
 
+bool settingsFileInitialized() {
+    return !state().path.isEmpty() && state().tmpPlace != tfpNOT_DEFINE;
+}
+
 void SettingsFile::checkInit() {
-    if (state().path.isEmpty() || state().tmpPlace == tfpNOT_DEFINE)
+    if (!settingsFileInitialized())
         throw core::Exception(
             QStringLiteral(
                 "Singleton SettingsFile not initalized.\nCall SettingsFile::init(..) function\n in") +

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -179,11 +178,11 @@ TEST_F(ActDialogTest, CancelLeavesNoActButTheNumbersTaken) {
             QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = 40, WNT_RECEIPT_NUM_AUTOINC = 70 "
                            "where ID = %1")
                 .arg(b));
-        QElapsedTimer clock;
-        clock.start();
+        // Taken on the connection the open dialog's transaction holds rows of: a number that waited for
+        // the act's lock would wait for ever (the dialog ends only after these lines), and one refused by
+        // it would raise. Either fails here, however long the numbering itself takes.
         EXPECT_EQ(FilialInfo::scTakeContractNumber(b, 0, kActDate), 40);
         EXPECT_EQ(FilialInfo::scTakeNumber(b, FilialInfo::fWNT_RECEIPT_NUM_AUTOINC), 70);
-        EXPECT_LT(clock.elapsed(), 2000);
         QTest::mouseClick(d.btn_close, Qt::LeftButton);
     });
     EXPECT_EQ(TFActForm::scShowAct(-1, kActDate), idInside);

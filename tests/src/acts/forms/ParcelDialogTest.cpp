@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "f_Parcel.h"
 #include "f_ParcelActs.h"
@@ -392,10 +395,26 @@ TEST_F(ParcelDialogTest, ASecondWorkstationHoldingTheCounterFailsTheOpeningAtOnc
     Parcel theirs(nullptr, held.get());
     theirs.load(-1, false);
     TFParcelList list;
-    QElapsedTimer clock;
-    clock.start();
+    // An opening that waited for the lock would wait for ever: the other workstation ends only when the
+    // test lets it. A watchdog lets it after two minutes, and the opening then tells no error.
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool back = false;
+    bool released = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (returned.wait_for(lock, std::chrono::minutes(2), [&] { return back; })) return;
+        released = true;
+        held->rollback();
+    });
     list.AddParcel->trigger();
-    EXPECT_LT(clock.elapsed(), 2000);
+    {
+        const std::lock_guard lock(mutex);
+        back = true;
+    }
+    returned.notify_all();
+    watchdog.join();
+    ASSERT_FALSE(released) << "the opening waited for the other workstation's lock";
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
     held->commit();

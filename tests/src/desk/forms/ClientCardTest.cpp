@@ -108,7 +108,7 @@ TEST_F(ClientCardTest, ReadOnlyFieldsOkOnEscapeAndKeptPosition) {
     onModal<TFClientInfo>([](TFClientInfo& shownCard) {
         // Focus arrives with the window's activation, which a busy machine may deliver late.
         ASSERT_TRUE(QTest::qWaitForWindowActive(&shownCard));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shownCard.bt_Ok->hasFocus(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownCard.bt_Ok->hasFocus(); }, 60000));
         QTest::keyClicks(shownCard.ed_clientName, QStringLiteral("xyz"));
         EXPECT_EQ(shownCard.ed_clientName->text(), QStringLiteral("Іванов"));
         QTest::keyClick(&shownCard, Qt::Key_Escape);

@@ -1,0 +1,13 @@
+#include "platform/dialogs/Notice.h"
+
+namespace ui {
+
+void showNotice(const QString& text, MsgType type) {
+    if (auto* notices = dynamic_cast<NoticeDialogs*>(&dialogs())) {
+        notices->notice(text, type);
+        return;
+    }
+    dialogs().message(text, type, Button::Ok, QString());
+}
+
+}  // namespace ui
