@@ -10,6 +10,9 @@
 
 namespace busyoffice {
 
+// Raised whenever the same options would make a different database, so that kept copies are made anew.
+constexpr int kVersion = 1;
+
 struct Options {
     int days = 365;                   // days of work, from start on
     int contractsPerDay = 137;        // new contracts a day, both branches together
