@@ -28,6 +28,7 @@
 #include "Resultscalculatorunit.h"
 #include "U_LoggedUser.h"
 #include "Warrantcalculation.h"
+#include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
 #include "bench/support/CashDay.h"
 #include "dm_Reps.h"
@@ -153,24 +154,39 @@ double payment(const Size& size) {
     return spent;
 }
 
-// The book of operations of the month laid out into its pages and printed, as its window does.
+// The book of operations of the month laid out into its pages and printed, as its window does before
+// it starts the viewer.
 double bookOfOperations(const Size& size) {
     const auto [begin, end] = lastWhole(size, 1);
     TolvReports::TDMReps module;
     preport::Report report;
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("book.pdf"));
     PercCalc::scClearCache(-1);
+    auto& f = figures[size.name];
+    const double cpu = benchalt::now(benchalt::Clock::Cpu);
     const double spent = seconds([&] {
-        TolvReports::RepBookOps::prepare(&report, module.mBO1, module.mBO2, DateTime::fromDate(begin),
-                                         DateTime::fromDate(end), 0);
+        f["book_read_s"] = seconds([&] {
+            TolvReports::RepBookOps::prepare(&report, module.mBO1, module.mBO2, DateTime::fromDate(begin),
+                                             DateTime::fromDate(end), 0);
+        });
         report.bindDataset(QStringLiteral("mBO1"), module.mBO1);
         report.bindDataset(QStringLiteral("mBO2"), module.mBO2);
-        if (!report.prepare()) throw std::runtime_error("the book of operations was not laid out");
+        f["book_layout_s"] = seconds([&] {
+            if (!report.prepare()) throw std::runtime_error("the book of operations was not laid out");
+        });
+        f["book_pdf_s"] = seconds([&] { report.savePdf(pdf); });
     });
+    // This process's CPU, the embedded engine's included: on a loaded machine the wall time is mostly
+    // waiting for a core.
+    f["book_cpu_s"] = benchalt::now(benchalt::Clock::Cpu) - cpu;
     const QString keep = qEnvironmentVariable("TOLV_BENCH_OFFICE_PDF");
     if (!keep.isEmpty()) {
         QDir().mkpath(keep);
-        report.savePdf(
-            QDir(keep).filePath(QStringLiteral("book-%1.pdf").arg(QString::fromLatin1(size.name))));
+        const QString kept =
+            QDir(keep).filePath(QStringLiteral("book-%1.pdf").arg(QString::fromLatin1(size.name)));
+        QFile::remove(kept);
+        QFile::copy(pdf, kept);
     }
     std::printf("%s: book of operations %s..%s, %d contracts, %d pages\n", size.name,
                 begin.toString(Qt::ISODate).toLatin1().constData(),
