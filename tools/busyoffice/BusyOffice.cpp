@@ -493,10 +493,11 @@ private:
                                                           {"GEN_SUBJECTS_ID", subjectId_},
                                                           {"GEN_ACT_ID", actId_},
                                                           {"GEN_CLIENTS_ID", kClients}};
+        // The new value comes with the row fetched.
         for (const auto& [name, last] : generators) {
-            exec(t, QStringLiteral("select gen_id(%1, %2 - gen_id(%1, 0)) from RDB$DATABASE")
-                        .arg(QString::fromLatin1(name))
-                        .arg(last));
+            queryInt(t, QStringLiteral("select gen_id(%1, %2 - gen_id(%1, 0)) from RDB$DATABASE")
+                            .arg(QString::fromLatin1(name))
+                            .arg(last));
         }
         const DateTime lastDay = DateTime::fromDate(options_.start.addDays(options_.days - 1));
         for (const auto& [id, next] : {std::pair{branch_, counter_}, std::pair{second_, secondCounter_}}) {
