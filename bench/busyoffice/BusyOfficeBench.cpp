@@ -130,28 +130,37 @@ void firstScreen() {
     if (rows != 100) throw std::runtime_error("short first screen");
 }
 
-// A payment on the last day on the open contract with the longest history, through the operation
+// A payment on the last day on the oldest open contract that owes at least the sum, through the operation
 // dialog's logic; it is taken away again afterwards, untimed.
 double payment(const Size& size) {
     ufb::AutoQuery q(
-        QStringLiteral("select first 1 C.CONTRACT_ID from PENALTY_CONTRACTS C join DIR_FILIAL F on "
+        QStringLiteral("select first 50 C.CONTRACT_ID from PENALTY_CONTRACTS C join DIR_FILIAL F on "
                        "F.ID = C.FILIAL_ID and F.IS_CURENT = 1 where C.CONTRACT_STATE = 0 order "
                        "by C.CONTRACT_ID"),
         nullptr);
     q->open();
-    const int contract = q->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
-    PercCalc::scClearCache(-1);
     TVersionConfig config(TolvMain::getZarvelDb(), true);
-    int saved = 0;
-    const double spent = seconds([&] {
-        OperationPayment pay(config.getDatabase(), config.getOperations(), config.getContracts());
-        pay.open(contract, -1, DateTime::fromDate(lastDay(size)), nullptr);
-        pay.setSum(117.00);
-        if (pay.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("payment not saved");
-        saved = pay.savedOpId();
-    });
-    cashday::undo(saved);
-    return spent;
+    for (; !q->eof(); q->next()) {
+        const int contract = q->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+        PercCalc::scClearCache(-1);
+        int saved = 0;
+        const double spent = seconds([&] {
+            OperationPayment pay(config.getDatabase(), config.getOperations(), config.getContracts());
+            pay.open(contract, -1, DateTime::fromDate(lastDay(size)), nullptr);
+            try {
+                pay.setSum(117.00);
+            } catch (const core::Exception&) {
+                return;  // owes less: the next one
+            }
+            if (pay.save() != OperationPayment::SaveResult::Saved)
+                throw std::runtime_error("payment not saved");
+            saved = pay.savedOpId();
+        });
+        if (saved == 0) continue;
+        cashday::undo(saved);
+        return spent;
+    }
+    throw std::runtime_error("no open contract owes the payment's sum");
 }
 
 // The book of operations of the month laid out into its pages and printed, as its window does before

@@ -255,11 +255,11 @@ private:
                            "values (:ID, :P, '585', 180000, 1, :W, 0)"));
     }
 
-    // Interest and penalty from the last payment to today on what is owed now.
+    // Interest and penalty from the last payment to today on what is owed now, for the days gone: never
+    // more than the program accrues, so that no contract is paid beyond its debt.
     std::pair<int, int> owedSince(const Contract& c, int lastPaid) const {
         const qint64 days = std::max(1, dayIndex_ - lastPaid);
-        const qint64 interest =
-            static_cast<qint64>(c.loan) * c.perc * std::max<qint64>(days, kTerm) / kTerm / 10000;
+        const qint64 interest = static_cast<qint64>(c.loan) * c.perc * days / kTerm / 10000;
         const qint64 penalty = days > kTerm ? static_cast<qint64>(c.loan) * 100 * (days - kTerm) / 10000 : 0;
         return {static_cast<int>(interest), static_cast<int>(penalty)};
     }
