@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QStringList>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "PenaltyDirectories.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
 #include "kv_settingsFile.h"
 #include "platform/data/MemTable.h"
 #include "platform/fb/Query.h"
@@ -117,102 +120,201 @@ void RepBookOps::defineFields(data::MemTable& contracts, data::MemTable& lines) 
     lines.addField(QStringLiteral("opSum"), DataType::Float);
 }
 
+namespace {
+
+// What the book shows of a contract beside its lines.
+struct BookHead {
+    Variant date;
+    Variant number;
+    QString client;
+    double price = 0;
+    double deposit = 0;
+    QStringList items;
+    int itemsCount = 0;
+};
+
+// The contracts of the period, the condition every statement of the book reads them by.
+const char kBookPeriod[] =
+    " where PC.CONTRACT_DATE between :dBeg and :dEnd and (PC.FILIAL_ID = :f or 0 = :f)";
+
+void setBookPeriod(fb::Query& q, DateTime begin, DateTime end, int filialId) {
+    q.setParam(QStringLiteral("dBeg"), begin.datePart());
+    q.setParam(QStringLiteral("dEnd"), end.datePart());
+    q.setParam(QStringLiteral("f"), filialId);
+}
+
+// The heads and items of the period's contracts, each table read once for the whole period. A contract
+// without its terms is loaded alone, which names it in the error it raises.
+std::unordered_map<int, BookHead> readBookHeads(fb::Query& q, DateTime begin, DateTime end, int filialId) {
+    std::unordered_map<int, BookHead> heads;
+    // An imported contract names its client itself, as the contract record reads it.
+    q.setSql(
+        QStringLiteral("select PC.CONTRACT_ID, PC.CONTRACT_DATE, PC.CONTRACT_NUM, CL.CLIENT_NAME, "
+                       "I.CONTRACT_ID as IMPORT_ID, I.CLIENT_NAME as IMPORT_NAME, D.CONTRACT_ID as TERMS_ID, "
+                       "D.SUBJECT_PRICE, D.DEPOSIT_SUM from PENALTY_CONTRACTS PC "
+                       "left join PENALTY_DEPOSITS D on D.CONTRACT_ID = PC.CONTRACT_ID "
+                       "left join CLIENTS CL on CL.CLIENT_ID = PC.CLIENT_ID "
+                       "left join CONTRACT_IMPORT I on I.CONTRACT_ID = PC.CONTRACT_ID") +
+        QLatin1String(kBookPeriod));
+    setBookPeriod(q, begin, end, filialId);
+    q.open();
+    for (; !q.eof(); q.next()) {
+        const int id = q.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+        if (q.fieldByName(QStringLiteral("TERMS_ID")).isNull()) TPenaltyContractInfo(id, q.transaction());
+        BookHead& h = heads[id];
+        h.date = q.fieldByName(QStringLiteral("CONTRACT_DATE")).value();
+        h.number = q.fieldByName(QStringLiteral("CONTRACT_NUM")).value();
+        const bool imported = !q.fieldByName(QStringLiteral("IMPORT_ID")).isNull();
+        h.client = q.fieldByName(imported ? QStringLiteral("IMPORT_NAME") : QStringLiteral("CLIENT_NAME"))
+                       .asString();
+        h.price = units(q.fieldByName(QStringLiteral("SUBJECT_PRICE")).value());
+        h.deposit = units(q.fieldByName(QStringLiteral("DEPOSIT_SUM")).value());
+    }
+    q.close();
+    q.setSql(QStringLiteral("select S.ID_CONTRACT, S.NAME, S.ITEMS_COUNT from PENALTY_CONTRACTS PC "
+                            "join SUBJECTS S on S.ID_CONTRACT = PC.CONTRACT_ID") +
+             QLatin1String(kBookPeriod) + QStringLiteral(" order by S.ID_CONTRACT, S.ID"));
+    setBookPeriod(q, begin, end, filialId);
+    q.open();
+    for (; !q.eof(); q.next()) {
+        const auto head = heads.find(q.fieldByName(QStringLiteral("ID_CONTRACT")).asInteger());
+        if (head == heads.end()) continue;
+        head->second.items << q.fieldByName(QStringLiteral("NAME")).asString();
+        head->second.itemsCount += intOf(q.fieldByName(QStringLiteral("ITEMS_COUNT")).value());
+    }
+    q.close();
+    return heads;
+}
+
+// The lines of every contract of the period: penalty, interest and principal parts of each operation
+// in date order, then the sale.
+RepBookOps::Lines readBookLines(fb::Query& q, DateTime begin, DateTime end, int filialId, int language) {
+    RepBookOps::Lines book;
+    q.setSql(QStringLiteral("select PO.DEPOSIT_ID, PO.OP_DATE, PO.OP_SUM, PO.OP_PERC_SUM, PO.OP_PENALTY_SUM, "
+                            "PC.CONTRACT_CLOSE as C_CLOSE from PENALTY_CONTRACTS PC "
+                            "join PENALTY_OPERATIONS PO on PO.DEPOSIT_ID = PC.CONTRACT_ID") +
+             QLatin1String(kBookPeriod) + QStringLiteral(" order by PO.DEPOSIT_ID, PO.OP_DATE, PO.OP_ID"));
+    setBookPeriod(q, begin, end, filialId);
+    q.open();
+    const QString penaltyName = bookLineName(BookLine::Penalty, language);
+    const QString interestName = bookLineName(BookLine::Interest, language);
+    const QString increaseName = bookLineName(BookLine::Increase, language);
+    const QString repaymentName = bookLineName(BookLine::Repayment, language);
+    const QString redemptionName = bookLineName(BookLine::Redemption, language);
+    std::vector<RepBookOps::Line>* lines = nullptr;
+    int current = 0;
+    for (; !q.eof(); q.next()) {
+        const int id = q.fieldByName(QStringLiteral("DEPOSIT_ID")).asInteger();
+        if (!lines || id != current) {
+            lines = &book[id];
+            current = id;
+        }
+        const Variant date = q.fieldByName(QStringLiteral("OP_DATE")).value();
+        const int penalty = intOf(q.fieldByName(QStringLiteral("OP_PENALTY_SUM")).value());
+        const int perc = intOf(q.fieldByName(QStringLiteral("OP_PERC_SUM")).value());
+        const int sum = intOf(q.fieldByName(QStringLiteral("OP_SUM")).value());
+        const data::Field& close = q.fieldByName(QStringLiteral("C_CLOSE"));
+        if (penalty != 0) lines->push_back({date, penaltyName, penalty / 100.0});
+        if (perc != 0) lines->push_back({date, interestName, perc / 100.0});
+        if (sum < 0) {
+            lines->push_back({date, increaseName, -sum / 100.0});
+        } else if (sum > 0) {
+            const bool redeemed =
+                !close.isNull() && close.asDateTime().datePart() == date.toDateTime().datePart();
+            lines->push_back({date, redeemed ? redemptionName : repaymentName, sum / 100.0});
+        }
+    }
+    q.close();
+    q.setSql(QStringLiteral("select S.CONTRACT_ID, S.SALE_SUM, PC.CONTRACT_CLOSE from PENALTY_CONTRACTS PC "
+                            "join SALES S on S.CONTRACT_ID = PC.CONTRACT_ID") +
+             QLatin1String(kBookPeriod));
+    setBookPeriod(q, begin, end, filialId);
+    q.open();
+    const QString saleName = bookLineName(BookLine::Sale, language);
+    for (; !q.eof(); q.next()) {
+        book[q.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger()].push_back(
+            {q.fieldByName(QStringLiteral("CONTRACT_CLOSE")).value(), saleName,
+             units(q.fieldByName(QStringLiteral("SALE_SUM")).value())});
+    }
+    q.close();
+    return book;
+}
+
+}  // namespace
+
 void RepBookOps::prepare(preport::Report* report, data::MemTable& contracts, data::MemTable& lines,
                          DateTime begin, DateTime end, int filialId) {
     if (report) loadWithPeriod(*report, QStringLiteral("bookOps.prt"), begin, end);
     contracts.afterScroll = nullptr;
     contracts.close();
     contracts.open();
-    std::unique_ptr<fb::Query> q = ownQuery(QStringLiteral(
+    // The whole book is read in one read-only transaction, a statement per table for the period, and
+    // the transaction ends without a commit: a report writes nothing.
+    ufb::UnitOfWork reading(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnly);
+    fb::Query q(reading.get());
+    q.setSql(QStringLiteral(
         "select pc.CONTRACT_ID,f.name,f.number from PENALTY_CONTRACTS pc left join dir_filial f on "
         "pc.filial_id=f.id where (pc.CONTRACT_DATE between :dBeg and :dEnd)  and   (pc.filial_id=:f or "
         "0=:f) order by f.number,CONTRACT_DATE"));
-    q->setParam(QStringLiteral("dBeg"), begin.datePart());
-    q->setParam(QStringLiteral("dEnd"), end.datePart());
-    q->setParam(QStringLiteral("f"), filialId);
-    q->open();
-    std::unique_ptr<fb::Query> items = ownQuery(
-        QStringLiteral("select NAME, ITEMS_COUNT from SUBJECTS where ID_CONTRACT = :id order by ID"));
-    for (; !q->eof(); q->next()) {
-        const int id = q->fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
-        const TPenaltyContractInfo contract(id, nullptr);
-        items->close();
-        items->setParam(QStringLiteral("id"), id);
-        items->open();
-        QStringList names;
-        int count = 0;
-        for (; !items->eof(); items->next()) {
-            names << items->fieldByName(QStringLiteral("NAME")).asString();
-            count += intOf(items->fieldByName(QStringLiteral("ITEMS_COUNT")).value());
+    setBookPeriod(q, begin, end, filialId);
+    q.open();
+    struct Row {
+        int id;
+        Variant filialNumber;
+        Variant filialName;
+    };
+    std::vector<Row> rows;
+    for (; !q.eof(); q.next()) {
+        rows.push_back({q.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(),
+                        q.fieldByName(QStringLiteral("number")).value(),
+                        q.fieldByName(QStringLiteral("name")).value()});
+    }
+    q.close();
+    std::unordered_map<int, BookHead> heads = readBookHeads(q, begin, end, filialId);
+    auto book = std::make_shared<const Lines>(readBookLines(q, begin, end, filialId, interfaceLanguage()));
+    for (const Row& row : rows) {
+        auto head = heads.find(row.id);
+        if (head == heads.end()) {
+            // Gone since the list was read: its own load says so.
+            TPenaltyContractInfo(row.id, reading.get());
+            continue;
         }
+        const BookHead& h = head->second;
         contracts.append();
-        setField(contracts, "id", id);
-        setField(contracts, "c_date", contract.getContractValue(TPenaltyContractInfo::cCONTRACT_DATE));
-        setField(contracts, "c_num", contract.getContractValue(TPenaltyContractInfo::cCONTRACT_NUM));
-        setField(contracts, "fio", contract.getClientName());
-        setField(contracts, "subjs", names.join(QStringLiteral("; ")));
-        setField(contracts, "items_count", count);
-        setField(contracts, "price", units(contract.getDepositValue(TPenaltyContractInfo::dSUBJECT_PRICE)));
-        setField(contracts, "deposit", units(contract.getDepositValue(TPenaltyContractInfo::dDEPOSIT_SUM)));
-        setField(contracts, "filial_number", q->fieldByName(QStringLiteral("number")).value());
-        setField(contracts, "filial_name", q->fieldByName(QStringLiteral("name")).value());
+        setField(contracts, "id", row.id);
+        setField(contracts, "c_date", h.date);
+        setField(contracts, "c_num", h.number);
+        setField(contracts, "fio", h.client);
+        setField(contracts, "subjs", h.items.join(QStringLiteral("; ")));
+        setField(contracts, "items_count", h.itemsCount);
+        setField(contracts, "price", h.price);
+        setField(contracts, "deposit", h.deposit);
+        setField(contracts, "filial_number", row.filialNumber);
+        setField(contracts, "filial_name", row.filialName);
         contracts.post();
     }
-    // The lines follow the current contract; a move to the row already current (first() on a table of one)
-    // fires nothing, so the current row's lines are filled here and never left from an earlier report.
+    // The lines follow the current contract, shown from the lines read above on every pass of the layout;
+    // a move to the row already current (first() on a table of one) fires nothing, so the current row's
+    // lines are filled here and never left from an earlier report.
     contracts.first();
-    contracts.afterScroll = [&lines](data::Dataset& table) { fillLines(table, lines); };
-    fillLines(contracts, lines);
+    contracts.afterScroll = [&lines, book](data::Dataset& table) { fillLines(table, lines, *book); };
+    fillLines(contracts, lines, *book);
 }
 
-void RepBookOps::fillLines(data::Dataset& contracts, data::MemTable& lines) {
+void RepBookOps::fillLines(data::Dataset& contracts, data::MemTable& lines, const Lines& book) {
     lines.close();
     lines.open();
     if (contracts.eof() && contracts.bof()) return;  // an empty table has no current contract
     const data::Field& idField = contracts.fieldByName(QStringLiteral("ID"));
     if (idField.isNull()) return;
-    const int id = idField.asInteger();
-    const int language = interfaceLanguage();
-    auto add = [&lines](const Variant& date, const QString& name, double sum) {
+    const auto found = book.find(idField.asInteger());
+    if (found == book.end()) return;
+    for (const Line& line : found->second) {
         lines.append();
-        setField(lines, "opDate", date);
-        setField(lines, "opName", name);
-        setField(lines, "opSum", sum);
+        setField(lines, "opDate", line.date);
+        setField(lines, "opName", line.name);
+        setField(lines, "opSum", line.sum);
         lines.post();
-    };
-    std::unique_ptr<fb::Query> q = ownQuery(QStringLiteral(
-        "select po.*, c.CONTRACT_CLOSE as C_CLOSE from PENALTY_OPERATIONS PO left join penalty_contracts c "
-        "on po.deposit_id=c.contract_id left join dir_filial F on c.filial_id=F.id where PO.DEPOSIT_ID = "
-        ":id order by f.number,po.OP_DATE,po.OP_ID"));
-    q->setParam(QStringLiteral("id"), id);
-    q->open();
-    for (; !q->eof(); q->next()) {
-        const Variant date = q->fieldByName(QStringLiteral("OP_DATE")).value();
-        const int penalty = intOf(q->fieldByName(QStringLiteral("OP_PENALTY_SUM")).value());
-        const int perc = intOf(q->fieldByName(QStringLiteral("OP_PERC_SUM")).value());
-        const int sum = intOf(q->fieldByName(QStringLiteral("OP_SUM")).value());
-        const data::Field& close = q->fieldByName(QStringLiteral("C_CLOSE"));
-        if (penalty != 0) add(date, bookLineName(BookLine::Penalty, language), penalty / 100.0);
-        if (perc != 0) add(date, bookLineName(BookLine::Interest, language), perc / 100.0);
-        if (sum < 0) {
-            add(date, bookLineName(BookLine::Increase, language), -sum / 100.0);
-        } else if (sum > 0) {
-            const bool redeemed =
-                !close.isNull() && close.asDateTime().datePart() == date.toDateTime().datePart();
-            add(date, bookLineName(redeemed ? BookLine::Redemption : BookLine::Repayment, language),
-                sum / 100.0);
-        }
-    }
-    TolvLogic::TSaleInfo sale(nullptr);
-    sale.setValue(TolvLogic::TSaleInfo::sCONTRACT_ID, id);
-    if (sale.Select() > 0) {
-        ufb::AutoQuery contract(
-            QStringLiteral("select CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = :id"), nullptr);
-        contract->setParam(QStringLiteral("id"), id);
-        contract->open();
-        const Variant closeDate = contract.getFields(QStringLiteral("CONTRACT_CLOSE"));
-        add(closeDate, bookLineName(BookLine::Sale, language),
-            units(sale.getValue(TolvLogic::TSaleInfo::sSALE_SUM)));
     }
     lines.first();
 }

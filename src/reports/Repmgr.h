@@ -7,6 +7,7 @@
 #include <QString>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,13 +44,24 @@ void loadReportTemplate(preport::Report& report, const QString& path, int langua
 // Every contract opened in the period with one line per money movement of it.
 class RepBookOps {
 public:
+    // One line of a contract: the day, the kind of movement in the interface language and the sum in
+    // currency units.
+    struct Line {
+        core::Variant date;
+        QString name;
+        double sum = 0;
+    };
+    // The lines of each contract by its id.
+    using Lines = std::unordered_map<int, std::vector<Line>>;
+
     // Loads "bookOps.prt" into the report (when given) with startDate and endDate, refills the
-    // contract table and hooks the line filling to its after-scroll, which stays until the table goes.
+    // contract table, reads every contract's lines at once and hooks the showing of the current
+    // contract's lines to the table's after-scroll, which stays until the table goes.
     static void prepare(preport::Report* report, data::MemTable& contracts, data::MemTable& lines,
                         core::DateTime begin, core::DateTime end, int filialId);
-    // The lines of the contract table's current contract: penalty, interest and principal parts of
-    // each operation in date order, then the sale.
-    static void fillLines(data::Dataset& contracts, data::MemTable& lines);
+    // Refills the line table with the lines of the contract table's current contract: penalty, interest
+    // and principal parts of each operation in date order, then the sale.
+    static void fillLines(data::Dataset& contracts, data::MemTable& lines, const Lines& book);
     // The fields of the two tables, in their order (the tables must be closed).
     static void defineFields(data::MemTable& contracts, data::MemTable& lines);
 };

@@ -97,6 +97,40 @@ TEST_F(BookOfOperations, ListsEachContractOfThePeriodWithItsMovements) {
     }
 }
 
+// The number of the transaction a new transaction gets: the ones started in between are counted by it.
+qint64 nextTransaction() {
+    std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
+    q->setSql(QStringLiteral("select current_transaction as T from RDB$DATABASE"));
+    q->open();
+    return q->fieldByName(QStringLiteral("T")).asLargeInt();
+}
+
+// However many contracts the period holds, the book reads them all, with their clients, items, operations
+// and sales, in one transaction: under forced writes every transaction started waits on the disk.
+TEST_F(BookOfOperations, ReadsTheWholePeriodInOneTransaction) {
+    const int branch = contracttest::newBranch(44, QStringLiteral("Пакетный"), false);
+    for (const auto& [contracts, month] : {std::pair{1, day(1, 9, 2023)}, std::pair{6, day(1, 10, 2023)}}) {
+        SCOPED_TRACE(contracts);
+        for (int i = 0; i < contracts; ++i) {
+            const int id = deal({.branch = branch,
+                                 .date = month.addDays(i),
+                                 .number = QStringLiteral("T-%1-%2").arg(contracts).arg(i),
+                                 .state = i % 3 == 2 ? 2 : 0,
+                                 .close = i % 3 == 2 ? month.addDays(20) : DateTime()});
+            pay(id, month.addDays(10), 1000, 200, 30);
+            if (i % 3 == 1) imported(id, QStringLiteral("Імпортований %1").arg(i));
+            if (i % 3 == 2) sale(id, 5000 + i);
+        }
+        TolvReports::TDMReps module;
+        const qint64 before = nextTransaction();
+        TolvReports::RepBookOps::prepare(nullptr, module.mBO1, module.mBO2, month, month.addDays(27), branch);
+        for (module.mBO1.first(); !module.mBO1.eof(); module.mBO1.next())
+            EXPECT_GT(module.mBO2.recordCount(), 0);
+        EXPECT_EQ(module.mBO1.recordCount(), contracts);
+        EXPECT_EQ(nextTransaction() - before - 1, 1);
+    }
+}
+
 TEST_F(BookOfOperations, PrintsBranchHeadsLinesAndPageFooters) {
     const int branch = contracttest::newBranch(42, QStringLiteral("Страничный"), false);
     // Enough contracts for a second page.
