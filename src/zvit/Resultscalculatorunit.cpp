@@ -4,8 +4,10 @@
 
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "u_ZvitLines.h"
 
 namespace TolvZvit {
@@ -72,14 +74,18 @@ const char* const ResultsCalulator::kKeys[32] = {"TOTAL_SUM",
                                                  "PERC_RATE_MEAN"};
 
 ResultsCalulator::ResultsCalulator()
-    : contracts_(udb::createQuery(TolvMain::getZarvelDb())),
-      operations_(udb::createQuery(TolvMain::getZarvelDb())),
-      sales_(udb::createQuery(TolvMain::getZarvelDb())) {}
+    : reads_(udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnly)),
+      contracts_(std::make_unique<fb::Query>(reads_.get())),
+      operations_(std::make_unique<fb::Query>(reads_.get())),
+      sales_(std::make_unique<fb::Query>(reads_.get())) {
+    reads_->setDefaultAction(fb::TransactionAction::Rollback);
+}
 
 ResultsCalulator::~ResultsCalulator() {
     contracts_.reset();
     operations_.reset();
     sales_.reset();
+    reads_.reset();
 }
 
 void ResultsCalulator::setAccrualTotals(AccrualTotals source) {
@@ -184,7 +190,7 @@ qint64 ResultsCalulator::getSalesSum(SumKind kind) {
 }
 
 qint64 ResultsCalulator::getServicesSum(const QString& code) {
-    ufb::AutoQuery q;
+    std::unique_ptr<fb::Query> q = std::make_unique<fb::Query>(reads_.get());
     q->setSql(
         QStringLiteral("select sum(PRICE) as V_SUM "
                        "from   ADD_SERVICES A "
@@ -200,7 +206,7 @@ qint64 ResultsCalulator::getServicesSum(const QString& code) {
 }
 
 qint64 ResultsCalulator::periodValue(const QString& sql, const QString& column) const {
-    std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
+    std::unique_ptr<fb::Query> q = std::make_unique<fb::Query>(reads_.get());
     q->setSql(sql);
     setPeriodParams(*q);
     q->open();
@@ -263,7 +269,7 @@ double ResultsCalulator::getMeanRate() {
                        "where "
                        "po.op_date >= :beginDate and po.op_date <= :endDate "
                        "and po.op_sum < 0")};
-    std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
+    std::unique_ptr<fb::Query> q = std::make_unique<fb::Query>(reads_.get());
     double sum1 = 0.0;
     double sum2 = 0.0;
     for (const QString& sql : statements) {
@@ -285,7 +291,7 @@ std::pair<qint64, qint64> ResultsCalulator::getAccruals() {
         throw core::Exception(
             QStringLiteral("ResultsCalulator::getAccruals() - the accrual totals of the operational reports "
                            "are not installed"));
-    return source(utl::DateUtl::DateInterval(begin_, end_), 0);
+    return source(utl::DateUtl::DateInterval(begin_, end_), 0, reads_.get());
 }
 
 void ResultsCalulator::calc(DateTime begin, DateTime end) {

@@ -1,12 +1,14 @@
 #pragma once
 // The results statement of a report period computed from the database: loans issued by pledge type,
 // what came back from payments and sales, service fees, counts, the accruals of the period and the
-// weighted mean annual rate. Reads the whole database (every branch); figures are 64-bit hundredths.
+// weighted mean annual rate. Reads the whole database (every branch) in one read-only transaction;
+// figures are 64-bit hundredths.
 
 #include <QString>
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "kv_DateUtl.h"
@@ -15,14 +17,16 @@
 
 namespace fb {
 class Query;
-}
+class Transaction;
+}  // namespace fb
 
 namespace TolvZvit {
 
 // The interest and penalty accrued within the period (hundredths) over every contract of the branch
-// (0: all branches). The operational reports install theirs at start-up: they sit above this layer.
-using AccrualTotals =
-    std::function<std::pair<qint64, qint64>(const utl::DateUtl::DateInterval&, int branchId)>;
+// (0: all branches), read in the calculator's transaction. The operational reports install theirs at
+// start-up: they sit above this layer.
+using AccrualTotals = std::function<std::pair<qint64, qint64>(const utl::DateUtl::DateInterval&, int branchId,
+                                                              fb::Transaction* reads)>;
 
 class ResultsCalulator {
 public:
@@ -50,6 +54,14 @@ public:
     const std::map<QString, qint64>& results() const { return results_; }
 
     static void setAccrualTotals(AccrualTotals source);
+    // Totals that read in a transaction of their own.
+    template <class Source>
+    requires std::is_invocable_r_v < std::pair<qint64, qint64>, Source,
+    const utl::DateUtl::DateInterval&, int > static void setAccrualTotals(Source source) {
+        setAccrualTotals(AccrualTotals(
+            [source = std::move(source)](const utl::DateUtl::DateInterval& period, int branchId,
+                                         fb::Transaction*) { return source(period, branchId); }));
+    }
 
     // The aggregates over the stored period. An empty code means all pledge types.
     qint64 getContractsSum(const QString& code, bool count);
@@ -73,6 +85,8 @@ private:
     std::map<QString, qint64> results_;
     core::DateTime begin_;
     core::DateTime end_;
+    // Every statement reads in it; it writes nothing and rolls back when the calculator goes.
+    std::unique_ptr<fb::Transaction> reads_;
     std::unique_ptr<fb::Query> contracts_;
     std::unique_ptr<fb::Query> operations_;
     std::unique_ptr<fb::Query> sales_;
