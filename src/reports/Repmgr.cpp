@@ -297,9 +297,12 @@ std::vector<QString> accrualSetStatements() {
             branch +
             QStringLiteral("((PO.OP_DATE + PD.PENALTY_DAYS + PD.EXCEED_DAYS) >= :d1)            and "
                            "(PC.CONTRACT_DATE <= :d2)"),
+        // Each contract once, not once per operation of the period.
         head.arg(QStringLiteral("PO.DEPOSIT_ID as CONTRACT_ID")) +
             QStringLiteral(
-                "PENALTY_OPERATIONS PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID") +
+                "(select PO.DEPOSIT_ID + 0 as DEPOSIT_ID, max(PO.OP_DATE) as OP_DATE from "
+                "PENALTY_OPERATIONS PO where (PO.OP_DATE >= :d1) and (PO.OP_DATE <= :d2) group by 1) "
+                "PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID") +
             branch + QStringLiteral("(PO.OP_DATE >= :d1) and (PO.OP_DATE <= :d2)"),
         head.arg(QStringLiteral("PC.CONTRACT_ID")) +
             QStringLiteral("SALES SL join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = SL.CONTRACT_ID") + branch +

@@ -5,11 +5,14 @@
 // figures are 64-bit hundredths.
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "kv_DateUtl.h"
 #include "platform/core/DateTime.h"
@@ -82,6 +85,20 @@ private:
     // Sums the column over every row of the member query, after it was opened.
     static qint64 sumRows(fb::Query& q, const QString& column);
 
+    // One row of an aggregate by pledge type: sums in the aggregate's column order.
+    struct Grouped {
+        bool codeNull = true;
+        QString code;
+        bool increases = false;
+        std::array<qint64, 4> sums{};
+        // The row counts for the code (empty: for every type).
+        bool matches(const QString& code) const;
+    };
+    using Period = std::pair<core::DateTime, core::DateTime>;
+    // The aggregates by type and kind come from one statement each per period, whatever key asks.
+    const std::vector<Grouped>& contractRows();
+    const std::vector<Grouped>& operationRows();
+
     std::map<QString, qint64> results_;
     core::DateTime begin_;
     core::DateTime end_;
@@ -90,6 +107,9 @@ private:
     std::unique_ptr<fb::Query> contracts_;
     std::unique_ptr<fb::Query> operations_;
     std::unique_ptr<fb::Query> sales_;
+    std::optional<std::pair<Period, std::vector<Grouped>>> contractRows_;
+    std::optional<std::pair<Period, std::vector<Grouped>>> operationRows_;
+    std::optional<std::pair<Period, std::map<SumKind, qint64>>> salesRow_;
 };
 
 }  // namespace TolvZvit
