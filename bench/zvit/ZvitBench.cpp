@@ -3,7 +3,7 @@
 // beforehand, against the bare yardstick of the same quarter: a plain read of its operations.
 //   TOLV_BENCH_DATABASE=FILE   the database (required); a copy is used, with forced writes on unless
 //                              TOLV_BENCH_FORCED_WRITES=0
-//   TOLV_BENCH_QUARTER=YYYY-Q  the quarter (default: the one of the latest contract)
+//   TOLV_BENCH_QUARTER=YYYY-Q  the quarter (default: the last whole one by the latest contract's day)
 // The figures of the report are printed once before the benchmarks, to compare two builds by.
 #include <benchmark/benchmark.h>
 
@@ -88,9 +88,14 @@ void choosePeriod() {
     } else {
         ufb::AutoQuery q(QStringLiteral("select max(CONTRACT_DATE) as D from PENALTY_CONTRACTS"), nullptr);
         q->open();
-        const QDate latest = q.getFields(QStringLiteral("D")).toDateTime().date();
-        year = latest.year();
-        quarter = (latest.month() - 1) / 3 + 1;
+        // The last whole quarter by the latest contract's day.
+        const QDate next = q.getFields(QStringLiteral("D")).toDateTime().date().addDays(1);
+        year = next.year();
+        quarter = (next.month() - 1) / 3;
+        if (quarter == 0) {
+            --year;
+            quarter = 4;
+        }
     }
     periodBegin = DateTime::encode(year, 3 * quarter - 2, 1);
     periodEnd = DateTime::fromDate(periodBegin.date().addMonths(3).addDays(-1));
