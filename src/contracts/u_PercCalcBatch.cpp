@@ -28,23 +28,70 @@ int dayOf(const data::Field& f) {
     return f.isNull() ? 0 : f.asDateTime().dayNumber();
 }
 
-// The set as a derived table K of distinct ids, to join the tables on by their contract key.
-QString keysOf(const QString& select) {
-    return QStringLiteral("(select distinct S.ID from (") + select + QStringLiteral(") S (ID)) K");
+// The set as conditions on a contract key column (%1), each of a size one statement takes: runs of
+// consecutive ids as ranges, the others in lists. Firebird takes at most 1,500 values in one list.
+std::vector<QString> keyConditions(const std::vector<int>& ids) {
+    constexpr int kRangesPerStatement = 100;
+    constexpr qsizetype kIdsPerList = 1000;
+    std::vector<QString> conditions;
+    QStringList ranges;
+    QStringList singles;
+    auto flushRanges = [&] {
+        if (ranges.isEmpty()) return;
+        conditions.push_back(QLatin1Char('(') + ranges.join(QStringLiteral(" or ")) + QLatin1Char(')'));
+        ranges.clear();
+    };
+    auto flushSingles = [&] {
+        if (singles.isEmpty()) return;
+        conditions.push_back(QStringLiteral("%1 in (") + singles.join(u',') + QLatin1Char(')'));
+        singles.clear();
+    };
+    for (std::size_t i = 0; i < ids.size();) {
+        std::size_t j = i;
+        while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
+        if (j - i >= 2) {
+            ranges << QStringLiteral("%1 between ") + QString::number(ids[i]) + QStringLiteral(" and ") +
+                          QString::number(ids[j]);
+            if (ranges.size() == kRangesPerStatement) flushRanges();
+        } else {
+            for (std::size_t k = i; k <= j; ++k) singles << QString::number(ids[k]);
+            if (singles.size() >= kIdsPerList) flushSingles();
+        }
+        i = j + 1;
+    }
+    flushRanges();
+    flushSingles();
+    return conditions;
 }
 
 }  // namespace
 
-PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
-    const QString keys = keysOf(contractIdsSelect);
-    const std::unique_ptr<fb::Transaction> reads = udb::createTransaction(TolvMain::getZarvelDb());
-    reads->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                      QStringLiteral("nowait"), QStringLiteral("read")});
-    fb::Query q(reads.get());
+PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect, fb::Transaction* given) {
+    std::unique_ptr<fb::Transaction> own;
+    if (!given) {
+        own = udb::createTransaction(TolvMain::getZarvelDb());
+        own->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                        QStringLiteral("nowait"), QStringLiteral("read")});
+    }
+    fb::Query q(given ? given : own.get());
+    // The selection once: a report's whole condition may take longer than all the rows it names.
+    std::vector<int> ids;
+    q.setSql(QStringLiteral("select distinct S.ID from (") + contractIdsSelect +
+             QStringLiteral(") S (ID) where S.ID is not null"));
+    q.open();
+    for (const data::Field& id = q.fieldByName(QStringLiteral("ID")); !q.eof(); q.next())
+        ids.push_back(id.asInteger());
+    q.close();
+    std::sort(ids.begin(), ids.end());
+    for (const QString& keys : keyConditions(ids)) readContracts(q, keys);
+    readRates(q);
+    if (own) own->commit();
+}
+
+void PercCalcBatch::readContracts(fb::Query& q, const QString& keys) {
     auto field = [&q](const char* name) -> const data::Field& {
         return q.fieldByName(QString::fromLatin1(name));
     };
-
     // An imported contract names its client itself, as the contract record reads it.
     q.setSql(
         QStringLiteral("select C.CONTRACT_ID, C.CONTRACT_DATE, C.CONTRACT_STATE, C.CONTRACT_CLOSE, "
@@ -54,13 +101,12 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
                        "D.SUBJECT_PRICE, D.IS_CALC_PERC_WITH_PENALTY, D.EXCEED_DAYS, D.IS_PRIV_IN_EXCEED, "
                        "D.IS_PENAL_FROM_RET_SUM, D.MIN_ACCRUAL_DAYS, D.STORAGE_TYPE, D.STORAGE_VAL, "
                        "D.IS_STORAGE_START_W_PEN, D.STORAGE_MIN_DAYS, D.IS_USD_EXCHANGE, "
-                       "D.IS_MAKE_EXCHANGE_BY_INCREASE from ") +
-        keys +
-        QStringLiteral(" join PENALTY_CONTRACTS C on C.CONTRACT_ID = K.ID"
+                       "D.IS_MAKE_EXCHANGE_BY_INCREASE from PENALTY_CONTRACTS C"
                        " join PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID"
                        " left join DIR_FILIAL F on F.ID = C.FILIAL_ID"
                        " left join CLIENTS CL on CL.CLIENT_ID = C.CLIENT_ID"
-                       " left join CONTRACT_IMPORT I on I.CONTRACT_ID = C.CONTRACT_ID"));
+                       " left join CONTRACT_IMPORT I on I.CONTRACT_ID = C.CONTRACT_ID where ") +
+        keys.arg(QStringLiteral("C.CONTRACT_ID")));
     q.open();
     for (; !q.eof(); q.next()) {
         DebtTerms t;
@@ -100,10 +146,9 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
     q.setSql(
         QStringLiteral("select O.DEPOSIT_ID, O.OP_ID, O.OP_DATE, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, "
                        "O.OP_PENALTY_SUM, O.NON_CALC_DAYS, O.OP_REST_BASE, O.OP_REST_PERC, "
-                       "O.OP_REST_STORAGE, O.OP_REST_PENALTY from ") +
-        keys +
-        QStringLiteral(" join PENALTY_OPERATIONS O on O.DEPOSIT_ID = K.ID"
-                       " order by O.DEPOSIT_ID, O.OP_DATE, O.OP_ID"));
+                       "O.OP_REST_STORAGE, O.OP_REST_PENALTY from PENALTY_OPERATIONS O where ") +
+        keys.arg(QStringLiteral("O.DEPOSIT_ID")) +
+        QStringLiteral(" order by O.DEPOSIT_ID, O.OP_DATE, O.OP_ID"));
     q.open();
     {
         const data::Field& deposit = field("DEPOSIT_ID");
@@ -121,8 +166,8 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
     }
     q.close();
 
-    q.setSql(QStringLiteral("select T.CONTRACT_ID, T.TOSALE_DATE, T.NON_CALC_DAYS from ") + keys +
-             QStringLiteral(" join TOSALE T on T.CONTRACT_ID = K.ID"));
+    q.setSql(QStringLiteral("select T.CONTRACT_ID, T.TOSALE_DATE, T.NON_CALC_DAYS from TOSALE T where ") +
+             keys.arg(QStringLiteral("T.CONTRACT_ID")));
     q.open();
     for (; !q.eof(); q.next()) {
         contracts_.at(field("CONTRACT_ID").asInteger()).toSale =
@@ -130,13 +175,18 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
     }
     q.close();
 
-    q.setSql(QStringLiteral("select S.CONTRACT_ID, S.SALE_SUM from ") + keys +
-             QStringLiteral(" join SALES S on S.CONTRACT_ID = K.ID"));
+    q.setSql(QStringLiteral("select S.CONTRACT_ID, S.SALE_SUM from SALES S where ") +
+             keys.arg(QStringLiteral("S.CONTRACT_ID")));
     q.open();
     for (; !q.eof(); q.next())
         contracts_.at(field("CONTRACT_ID").asInteger()).saleSum = intOf(field("SALE_SUM"));
     q.close();
+}
 
+void PercCalcBatch::readRates(fb::Query& q) {
+    auto field = [&q](const char* name) -> const data::Field& {
+        return q.fieldByName(QString::fromLatin1(name));
+    };
     // The rates of the set's branches, named by their ids (known from the contracts read above): as a
     // subquery over the set, the engine evaluated the set again for every rate row. Firebird takes at
     // most 1,500 values in one list; a set spans a handful of branches.
@@ -166,7 +216,6 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect) {
         const auto found = branchRates.find(c.terms.filialId);
         if (found != branchRates.end()) c.rates.rates = found->second;
     }
-    reads->commit();
 }
 
 std::vector<int> PercCalcBatch::contractIds() const {
@@ -192,9 +241,11 @@ const PercCalcBatch::Contract& PercCalcBatch::contract(int contractId) const {
     return found->second;
 }
 
-std::vector<OpItem> PercCalcBatch::run(const Contract& c, int from, int to, bool onlyEvents, bool ignoreState,
-                                       bool fromCheckpoint, const OpRow* bounding) const {
-    RunRequest request;
+PercCalcBatch::Planned PercCalcBatch::plan(const Contract& c, int from, int to, bool onlyEvents,
+                                           bool ignoreState, bool fromCheckpoint,
+                                           const OpRow* bounding) const {
+    Planned p;
+    RunRequest& request = p.request;
     request.from = from;
     request.to = to;
     PercCalc::scPlanRun(c.terms, c.toSale ? &*c.toSale : nullptr, to, ignoreState,
@@ -212,10 +263,16 @@ std::vector<OpItem> PercCalcBatch::run(const Contract& c, int from, int to, bool
                                         [](const OpRow& r, int day) { return r.date < day; });
     const auto last = std::upper_bound(first, c.rows.end(), request.end,
                                        [](int day, const OpRow& r) { return day < r.date; });
-    const std::vector<OpRow> rows(first, last);
+    p.rows.assign(first, last);
     request.unseenMarksFrom = firstMarkedDay(last, c.rows.end());
+    return p;
+}
+
+std::vector<OpItem> PercCalcBatch::run(const Contract& c, int from, int to, bool onlyEvents, bool ignoreState,
+                                       bool fromCheckpoint, const OpRow* bounding) const {
+    const Planned p = plan(c, from, to, onlyEvents, ignoreState, fromCheckpoint, bounding);
     std::vector<OpItem> items;
-    PercCalcState state(c.terms, &c.rates, rows, request, nullptr);
+    PercCalcState state(c.terms, &c.rates, p.rows, p.request, nullptr);
     state.run(items);
     return items;
 }
@@ -256,14 +313,20 @@ AccrualsCalcer::Accruals PercCalcBatch::accruals(int contractId, const utl::Date
     const std::optional<int> lastOpDay =
         c.rows.empty() ? std::nullopt : std::optional<int>(c.rows.back().date);
     const int termEnd = AccrualsCalcer::scTermEndOf(c.terms, lastOpDay, ignoreState);
-    const std::vector<OpItem> items = run(c, c.terms.contractDate, termEnd, false, ignoreState, false);
-    return AccrualsCalcer::scAccrualsOf(
-        c.terms, items, period, ignoreState, [&](int day) { return debt(contractId, DateTime(day), false); },
-        [&] {
-            // A sold contract without its sale row fails as the contract-by-contract path does.
-            if (!c.saleSum) return TSaleInfo(contractId, nullptr).getValue(TSaleInfo::sSALE_SUM).toInt();
-            return *c.saleSum;
-        });
+    // The days before the period are stepped over where they change no figure of it, and the run stops
+    // once past it: a contract costs the days of the period, not those of its whole history.
+    Planned p = plan(c, c.terms.contractDate, termEnd, false, ignoreState, false);
+    p.request.exactFrom = AccrualsCalcer::scExactFrom(c.rows, c.terms.contractDate, period);
+    AccrualsCalcer::Scan scan(c.terms, period, ignoreState);
+    PercCalcState(c.terms, &c.rates, p.rows, p.request, nullptr).run(scan);
+    return scan.finish([&](int day) { return debt(contractId, DateTime(day), false); },
+                       [&] {
+                           // A sold contract without its sale row fails as the contract-by-contract path
+                           // does.
+                           if (!c.saleSum)
+                               return TSaleInfo(contractId, nullptr).getValue(TSaleInfo::sSALE_SUM).toInt();
+                           return *c.saleSum;
+                       });
 }
 
 }  // namespace TolvLogic

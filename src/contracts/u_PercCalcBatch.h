@@ -1,7 +1,8 @@
 #pragma once
-// The debts and accruals of a whole set of contracts from one read: the rows the engine needs for every
-// contract of the set are fetched at once, in a handful of statements whatever the set's size, and the
-// same runs as PercCalc's are replayed in memory. Period reports use it over thousands of contracts.
+// The debts and accruals of a whole set of contracts from one read: the set's selection runs once, the
+// rows the engine needs for every contract of it are fetched by key, a handful of statements for runs of
+// consecutive keys or a thousand others, and the same runs as PercCalc's are replayed in memory. Period
+// reports use it over thousands of contracts.
 
 #include <QString>
 #include <map>
@@ -13,14 +14,20 @@
 #include "u_PercCalc.h"
 #include "u_accruals.h"
 
+namespace fb {
+class Query;
+class Transaction;
+}  // namespace fb
+
 namespace TolvLogic {
 
 class PercCalcBatch {
 public:
     // The contracts are those the selection yields: a statement of one column of contract ids (the
-    // report's own condition), read as a subselect; duplicates count once. Everything is read here, in
-    // one read-only transaction; nothing is written, checkpoints included.
-    explicit PercCalcBatch(const QString& contractIdsSelect);
+    // report's own condition), read as a subselect once; duplicates count once. Everything is read here,
+    // in the given transaction or in a read-only one of its own; nothing is written, checkpoints
+    // included.
+    explicit PercCalcBatch(const QString& contractIdsSelect, fb::Transaction* reads = nullptr);
 
     // What a report row shows of a contract beside its figures.
     struct ContractHead {
@@ -59,6 +66,17 @@ private:
     };
 
     const Contract& contract(int contractId) const;
+    // The contracts whose key the condition (its column as %1) takes, with their rows.
+    void readContracts(fb::Query& q, const QString& keys);
+    // The dollar rates of the indexed contracts' branches.
+    void readRates(fb::Query& q);
+    // A run over the rows read as PercCalc::calc plans it: its request and the rows of its interval.
+    struct Planned {
+        RunRequest request;
+        std::vector<OpRow> rows;
+    };
+    Planned plan(const Contract& c, int from, int to, bool onlyEvents, bool ignoreState, bool fromCheckpoint,
+                 const OpRow* bounding = nullptr) const;
     // The items of one run over the rows read, as PercCalc::calc makes them; bounded by the row of the
     // operation when one is given.
     std::vector<OpItem> run(const Contract& c, int from, int to, bool onlyEvents, bool ignoreState,

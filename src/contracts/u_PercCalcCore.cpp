@@ -459,9 +459,9 @@ int PercCalcState::nextEventDay() const {
     int next = end_ + 1;
     if (cursor_ < rows_.size() && rows_[cursor_].opId != request_.boundingOpId)
         next = std::min(next, rows_[cursor_].date);
-    // The contract's first day charges the minimum sums; the first day asked for and the last before the
-    // tail keep their snapshots.
-    for (const int stop : {terms_.contractDate, request_.from, end_ - tailDays_}) {
+    // The contract's first day charges the minimum sums; the first day asked for, the last before the
+    // tail and the first made day by day keep their snapshots.
+    for (const int stop : {terms_.contractDate, request_.from, end_ - tailDays_, request_.exactFrom}) {
         if (stop >= day) next = std::min(next, stop);
     }
     return next;
@@ -505,8 +505,8 @@ int PercCalcState::firstExpiry(int from, int until) {
     return until;
 }
 
-void PercCalcState::applyOperations(std::vector<OpItem>& items) {
-    while (cursor_ < rows_.size() && rows_[cursor_].date <= curDate_ &&
+void PercCalcState::applyOperations() {
+    while (!stopped_ && cursor_ < rows_.size() && rows_[cursor_].date <= curDate_ &&
            rows_[cursor_].opId != request_.boundingOpId) {
         const OpRow& r = rows_[cursor_];
         current_.perc.pay(r.percSum);
@@ -536,7 +536,7 @@ void PercCalcState::applyOperations(std::vector<OpItem>& items) {
             current_.date = curDate_;
             current_.dayCounter = 0;
             current_.opId = r.opId;
-            items.push_back(current_);
+            deliver();
             current_.increase = current_.returned = 0;
             current_.perc.paid = current_.storage.paid = current_.penalty.paid = 0;
         }
@@ -569,13 +569,42 @@ void PercCalcState::accrueDay() {
     if (penaltyPeriod) item.penalty.accrue();
 }
 
+bool PercCalcState::deliver() {
+    if (!items_->take(current_)) stopped_ = true;
+    return !stopped_;
+}
+
+namespace {
+
+// Keeps every item of a run.
+class KeptItems : public ItemSink {
+public:
+    explicit KeptItems(std::vector<OpItem>& items) : items_(items) { items_.clear(); }
+    bool take(const OpItem& item) override {
+        items_.push_back(item);
+        return true;
+    }
+
+private:
+    std::vector<OpItem>& items_;
+};
+
+}  // namespace
+
 void PercCalcState::run(std::vector<OpItem>& items) {
+    KeptItems kept(items);
+    run(kept);
+    for (OpItem& item : items) item.detach();
+}
+
+void PercCalcState::run(ItemSink& sink) {
+    items_ = &sink;
+    stopped_ = false;
     current_.clear();
     current_.base = terms_.depositSum;
     current_.date = begin_;
     current_.dayCounter = 1;
-    items.clear();
-    items.push_back(current_);
+    deliver();
 
     ownRestsFrom_ = ownRestsFrom();
     if (request_.startAtCheckpoint && !rows_.empty()) {
@@ -590,34 +619,34 @@ void PercCalcState::run(std::vector<OpItem>& items) {
     lastOpDate_ = rows_.empty() ? 0 : rows_.back().date;
     buildCalendar();
 
-    while (curDate_ <= end_) {
-        if (request_.skipAhead) skipQuietDays();
+    while (!stopped_ && curDate_ <= end_) {
+        if (request_.skipAhead || curDate_ < request_.exactFrom) skipQuietDays();
         current_.termExpired = false;
         current_.graceOver = false;
         bool done = false;
         if (counted(curDate_)) countDay();
         const bool lastDay = curDate_ == lastOpDate_ && end_ == lastOpDate_;
         if (!counted(curDate_) && !lastDay) {
-            applyOperations(items);
+            applyOperations();
             countDay();
             done = true;
         }
         if (!(restsLoaded_ && curDate_ == lastOpDate_ && !done)) {
             accrueDay();
-            if (curDate_ >= request_.from && curDate_ <= end_ - tailDays_ &&
+            if (!stopped_ && curDate_ >= request_.from && curDate_ <= end_ - tailDays_ &&
                 (!request_.onlyEvents || current_.termExpired)) {
                 current_.date = curDate_;
                 current_.dayCounter = dayCounter_;
                 current_.opId = -1;
-                items.push_back(current_);
+                deliver();
                 current_.perc.paid = current_.storage.paid = current_.penalty.paid = 0;
                 current_.increase = current_.returned = 0;
             }
         }
-        if (!done) applyOperations(items);
+        if (!done) applyOperations();
         ++curDate_;
     }
-    for (OpItem& item : items) item.detach();
+    items_ = nullptr;
 }
 
 }  // namespace TolvLogic

@@ -189,6 +189,14 @@ private:
     void adopt(PercCalcState* state);
 };
 
+// Takes the items of a run one by one as the run makes them, so that a run need not keep them all.
+class ItemSink {
+public:
+    virtual ~ItemSink() = default;
+    // The item is the run's own until the call returns. False: the run may stop, nothing more is needed.
+    virtual bool take(const OpItem& item) = 0;
+};
+
 // Days overdue from the items of a run (-1 when undetermined). Only the items after the last operation
 // count: a run from a checkpoint holds no others, and every operation starts the counters afresh.
 int debtDaysOf(const DebtTerms& terms, const std::vector<OpItem>& items);
@@ -211,6 +219,9 @@ struct RunRequest {
     // The first day marked by the non-calculated days of an operation dated after the end, which the
     // run does not see (INT_MAX: none).
     int unseenMarksFrom = INT_MAX;
+    // The days before this one are stepped over as skipAhead steps them; from this day on every day
+    // makes its snapshot, equal to the one of a run day by day (INT_MIN: none stepped over).
+    int exactFrom = INT_MIN;
     friend bool operator==(const RunRequest&, const RunRequest&) = default;
 };
 
@@ -224,6 +235,8 @@ public:
 
     // Replays the interval, replacing the items; they are detached from this state on return.
     void run(std::vector<OpItem>& items);
+    // The same items handed to the sink as they are made, until it wants no more.
+    void run(ItemSink& sink);
 
     // The day's accrual step on the current item.
     void accrueDay();
@@ -241,7 +254,9 @@ private:
     void buildCalendar();
     bool counted(int day) const;
     void countDay();
-    void applyOperations(std::vector<OpItem>& items);
+    void applyOperations();
+    // Hands the current item to the sink; false once the sink wants no more.
+    bool deliver();
     bool rowsReachBounding() const;
     // The first day from which the rests after an operation are this run's own: its days are counted
     // otherwise than in a run over all the contract's operations with no end of its own (the tail of
@@ -271,6 +286,8 @@ private:
     int penaltyDays_ = 0;
     int graceDays_ = 0;
     std::size_t cursor_ = 0;
+    ItemSink* items_ = nullptr;
+    bool stopped_ = false;
     bool restsLoaded_ = false;
     int ownRestsFrom_ = INT_MAX;
     int tailDays_;

@@ -69,10 +69,16 @@ DateTime AccrualsCalcer::calcTermEnd(const TPenaltyContractInfo& contract, bool 
 
 int AccrualsCalcer::scLastRefinDayOf(const DebtTerms& terms, const std::vector<OpItem>& items,
                                      bool ignoreState) {
+    const auto last =
+        std::find_if(items.rbegin(), items.rend(), [](const OpItem& item) { return item.termExpired; });
+    return scLastRefinDayOf(terms, last == items.rend() ? std::nullopt : std::optional<int>(last->date),
+                            ignoreState);
+}
+
+int AccrualsCalcer::scLastRefinDayOf(const DebtTerms& terms, std::optional<int> lastExpiry,
+                                     bool ignoreState) {
     if (terms.hasClose && terms.state == csCLOSED && !ignoreState) return terms.closeDate;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (it->termExpired) return it->date;
-    }
+    if (lastExpiry) return *lastExpiry;
     // A pledge put on sale and sold before its term ran out has no expiry: the sale day stands for it.
     if (terms.hasClose) return terms.closeDate;
     throw core::Exception(KVLibTranslator::instance().translate(
@@ -98,75 +104,99 @@ AccrualsCalcer::Accruals AccrualsCalcer::calcAccruals(const TPenaltyContractInfo
         [&] { return TSaleInfo(terms.contractId, nullptr).getValue(TSaleInfo::sSALE_SUM).toInt(); });
 }
 
-AccrualsCalcer::Accruals AccrualsCalcer::scAccrualsOf(
-    const DebtTerms& terms, const std::vector<OpItem>& items, const utl::DateUtl::DateInterval& period,
-    bool ignoreState, const std::function<DebtSums(int day)>& debtAt, const std::function<int()>& saleSum) {
-    const int p0 = period.begin.dayNumber();
-    const int p1 = period.end.dayNumber();
-    auto inPeriod = [&](int d) { return p0 <= d && d <= p1; };
+AccrualsCalcer::Scan::Scan(const DebtTerms& terms, const utl::DateUtl::DateInterval& period, bool ignoreState)
+    : terms_(terms), p0_(period.begin.dayNumber()), p1_(period.end.dayNumber()), ignoreState_(ignoreState) {
+    total_.accrualDate = DateTime(p1_);
+    total_.isSaled = !ignoreState && terms.state == csSALED && terms.hasClose && terms.closeDate <= p1_;
+}
 
-    Accruals total;
-    total.accrualDate = DateTime(p1);
-    Accruals pending;
-    qint64 prevStorage = 0;
-    qint64 prevPerc = 0;
-    qint64 prevPenalty = 0;
-    bool grace = false;
-    int left = 0;
-    total.isSaled = !ignoreState && terms.state == csSALED && terms.hasClose && terms.closeDate <= p1;
-    const int exceedDays = terms.exceedDays;
-
-    for (std::size_t i = 1; i < items.size(); ++i) {
-        const OpItem& item = items[i];
-        if (item.base > total.depositSum) total.depositSum = item.base;
-        Accruals day;
-        const bool isDay = item.opId == -1;
-        if (isDay) {
-            day.accrualStorSum = item.storage.sum - prevStorage;
-            if (day.accrualStorSum > 0) day.accrualDaysStor += item.storage.chargedDays;
-            day.accrualPercSum = item.perc.sum - prevPerc;
-            if (day.accrualPercSum > 0) day.accrualDaysPerc += item.perc.chargedDays;
-            day.accrualPenaltySum = item.penalty.sum - prevPenalty;
-            if (day.accrualPenaltySum > 0) day.accrualDaysPenalty += 1;
-        } else {
-            grace = false;
-            if (!inPeriod(item.date)) pending = Accruals();
-        }
-        if (isDay && item.termExpired) {
-            grace = true;
-            left = exceedDays;
-        }
-        const bool held = grace && left <= 0;
-        if (held) pending += day;
-        if (item.date > p1) break;
-        if (inPeriod(item.date) && !held) {
-            total += pending;
-            pending = Accruals();
-            total += day;
-            total.accrualDate = DateTime(item.date);
-        }
-        if (grace) --left;
-        prevStorage = item.storage.sum;
-        prevPerc = item.perc.sum;
-        prevPenalty = item.penalty.sum;
+bool AccrualsCalcer::Scan::take(const OpItem& item) {
+    if (opening_) {
+        opening_ = false;
+        return true;
     }
-
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (it->opId == -1 || it->date > p1 || it->increase != 0) continue;
-        // An operation snapshot carries its operation's day (OP_DATE is a whole day).
-        total.payDate = DateTime(it->date);
-        break;
+    if (item.termExpired) lastExpiry_ = item.date;
+    // Past the period only a sold contract's last term end counts, and its run ends in the period.
+    if (past_) return total_.isSaled;
+    auto inPeriod = [this](int d) { return p0_ <= d && d <= p1_; };
+    if (item.base > total_.depositSum) total_.depositSum = item.base;
+    Accruals day;
+    const bool isDay = item.opId == -1;
+    if (isDay) {
+        day.accrualStorSum = item.storage.sum - prevStorage_;
+        if (day.accrualStorSum > 0) day.accrualDaysStor += item.storage.chargedDays;
+        day.accrualPercSum = item.perc.sum - prevPerc_;
+        if (day.accrualPercSum > 0) day.accrualDaysPerc += item.perc.chargedDays;
+        day.accrualPenaltySum = item.penalty.sum - prevPenalty_;
+        if (day.accrualPenaltySum > 0) day.accrualDaysPenalty += 1;
+    } else {
+        grace_ = false;
+        if (!inPeriod(item.date)) pending_ = Accruals();
     }
-    if (terms.hasClose && inPeriod(terms.closeDate)) total.accrualDate = DateTime(terms.closeDate);
+    if (isDay && item.termExpired) {
+        grace_ = true;
+        expiry_ = item.date;
+    }
+    // A run snapshots every day, so the grace days left are counted in days from the term's end: the
+    // accruals are held from the day the grace is used up.
+    const bool held = grace_ && item.date - expiry_ >= terms_.exceedDays;
+    if (held) pending_ += day;
+    if (item.date > p1_) {
+        past_ = true;
+        return total_.isSaled;
+    }
+    if (inPeriod(item.date) && !held) {
+        total_ += pending_;
+        pending_ = Accruals();
+        total_ += day;
+        total_.accrualDate = DateTime(item.date);
+    }
+    prevStorage_ = item.storage.sum;
+    prevPerc_ = item.perc.sum;
+    prevPenalty_ = item.penalty.sum;
+    // An operation snapshot carries its operation's day (OP_DATE is a whole day).
+    if (!isDay && item.increase == 0) total_.payDate = DateTime(item.date);
+    return true;
+}
+
+AccrualsCalcer::Accruals AccrualsCalcer::Scan::finish(const std::function<DebtSums(int day)>& debtAt,
+                                                      const std::function<int()>& saleSum) {
+    Accruals total = total_;
+    if (terms_.hasClose && p0_ <= terms_.closeDate && terms_.closeDate <= p1_)
+        total.accrualDate = DateTime(terms_.closeDate);
     total.accrualSum = total.accrualStorSum + total.accrualPercSum + total.accrualPenaltySum;
-
     if (total.isSaled) {
-        const int refin = scLastRefinDayOf(terms, items, ignoreState);
-        const DebtSums debt = debtAt(refin - 1 + exceedDays);
+        const int refin = scLastRefinDayOf(terms_, lastExpiry_, ignoreState_);
+        const DebtSums debt = debtAt(refin - 1 + terms_.exceedDays);
         total.accrualSum = qint64(saleSum()) - debt.base - debt.perc - debt.penalty - debt.storage;
         total.depositSum = debt.base;
     }
     return total;
+}
+
+int AccrualsCalcer::scExactFrom(const std::vector<OpRow>& rows, int contractDate,
+                                const utl::DateUtl::DateInterval& period) {
+    const int p0 = period.begin.dayNumber();
+    const int p1 = period.end.dayNumber();
+    const auto inPeriod =
+        std::lower_bound(rows.begin(), rows.end(), p0, [](const OpRow& r, int day) { return r.date < day; });
+    int from = p0;
+    // Accruals held back before the period enter it with its first operation: from the last operation
+    // before it, which drops what was held earlier, every day counts.
+    if (inPeriod != rows.end() && inPeriod->date <= p1)
+        from = inPeriod == rows.begin() ? contractDate : std::prev(inPeriod)->date;
+    // The day before keeps the sums the first day's accruals are measured from.
+    return std::max(contractDate, from - 1);
+}
+
+AccrualsCalcer::Accruals AccrualsCalcer::scAccrualsOf(
+    const DebtTerms& terms, const std::vector<OpItem>& items, const utl::DateUtl::DateInterval& period,
+    bool ignoreState, const std::function<DebtSums(int day)>& debtAt, const std::function<int()>& saleSum) {
+    Scan scan(terms, period, ignoreState);
+    for (const OpItem& item : items) {
+        if (!scan.take(item)) break;
+    }
+    return scan.finish(debtAt, saleSum);
 }
 
 DebtSums AccrualsCalcer::scGetAccruedDebt(int contractId, DateTime date, bool ignoreState) {

@@ -52,8 +52,38 @@ public:
                                             const std::vector<OpItem>& items, bool ignoreState);
     // The last day the engine has to run for the figures.
     static core::DateTime calcTermEnd(const TPenaltyContractInfo& contract, bool ignoreState);
-    // The figures over a run from the contract date to the term end read beforehand: debtAt gives the
-    // contract's cached debt on a day, saleSum its sale's sum (asked only for a sold contract).
+    // The figures taken from the items of a run from the contract date to the term end as the run makes
+    // them, the opening item aside: the run need keep none of them and may stop once past the period.
+    class Scan : public ItemSink {
+    public:
+        Scan(const DebtTerms& terms, const utl::DateUtl::DateInterval& period, bool ignoreState);
+        bool take(const OpItem& item) override;
+        // debtAt gives the contract's cached debt on a day, saleSum its sale's sum (asked only for a
+        // sold contract).
+        Accruals finish(const std::function<DebtSums(int day)>& debtAt, const std::function<int()>& saleSum);
+
+    private:
+        const DebtTerms& terms_;
+        int p0_;
+        int p1_;
+        bool ignoreState_;
+        Accruals total_;
+        Accruals pending_;
+        qint64 prevStorage_ = 0;
+        qint64 prevPerc_ = 0;
+        qint64 prevPenalty_ = 0;
+        bool opening_ = true;
+        bool grace_ = false;
+        int expiry_ = 0;  // the day the term ran out, while grace_
+        bool past_ = false;
+        std::optional<int> lastExpiry_;
+    };
+    // The first day from which the run must snapshot every day for the figures of the period: the day
+    // before it, or before the last operation ahead of it when an operation in it may release the
+    // accruals held back since. The days before it may be stepped over (RunRequest::exactFrom).
+    static int scExactFrom(const std::vector<OpRow>& rows, int contractDate,
+                           const utl::DateUtl::DateInterval& period);
+    // The figures over a run from the contract date to the term end read beforehand, as Scan takes them.
     static Accruals scAccrualsOf(const DebtTerms& terms, const std::vector<OpItem>& items,
                                  const utl::DateUtl::DateInterval& period, bool ignoreState,
                                  const std::function<DebtSums(int day)>& debtAt,
@@ -62,6 +92,8 @@ public:
     static int scTermEndOf(const DebtTerms& terms, std::optional<int> lastOpDay, bool ignoreState);
     // calcLastRefinDate over the terms.
     static int scLastRefinDayOf(const DebtTerms& terms, const std::vector<OpItem>& items, bool ignoreState);
+    // The same from the day of the last item marked as the term's end (nullopt: none).
+    static int scLastRefinDayOf(const DebtTerms& terms, std::optional<int> lastExpiry, bool ignoreState);
     // The accruals from the contract date to the date as a debt: principal, interest, penalty, storage fee.
     static DebtSums scGetAccruedDebt(int contractId, core::DateTime date, bool ignoreState);
 };

@@ -366,12 +366,16 @@ void RepAccruals::initFields(data::MemTable& table) {
 
 namespace {
 
-// The six ways a contract may have accrued something in the period, with :d1, :d2 and :f.
+// The six ways a contract may have accrued something in the period, with :d1, :d2 and :f. A term with
+// its grace days reaches the period only from a day at most the longest of them before it: that bound,
+// implied by the conditions, lets the dates' indexes find the rows instead of a read of all history.
 std::vector<QString> accrualSetStatements() {
     const QString head =
         QStringLiteral("select distinct f.number as filial_number, %1, PC.CONTRACT_DATE from ");
     const QString branch =
         QStringLiteral(" left join dir_filial F on pc.filial_id=f.id where (pc.filial_id=:f or 0=:f) and ");
+    const QString reach = QStringLiteral(
+        "(cast(:d1 as date) - (select max(X.PENALTY_DAYS + X.EXCEED_DAYS) from PENALTY_DEPOSITS X))");
     return {
         head.arg(QStringLiteral("PC.CONTRACT_ID")) + QStringLiteral("PENALTY_CONTRACTS PC") + branch +
             QStringLiteral("(PC.CONTRACT_DATE between :d1 and :d2)"),
@@ -380,19 +384,27 @@ std::vector<QString> accrualSetStatements() {
                 "PENALTY_CONTRACTS PC join PENALTY_DEPOSITS PD on PD.CONTRACT_ID = PC.CONTRACT_ID") +
             branch +
             QStringLiteral("((PC.CONTRACT_DATE + PD.PENALTY_DAYS + PD.EXCEED_DAYS) >= :d1)    and "
-                           "(PC.CONTRACT_DATE <= :d2)"),
+                           "(PC.CONTRACT_DATE <= :d2) and PC.CONTRACT_DATE >= ") +
+            reach,
         head.arg(QStringLiteral("PC.CONTRACT_ID")) + QStringLiteral("PENALTY_CONTRACTS PC") + branch +
             QStringLiteral("(PC.CONTRACT_CLOSE >= :d1) and (PC.CONTRACT_CLOSE  <= :d2)"),
+        // A contract's latest operation within reach stands for all of them; the rows within reach are
+        // sorted by contract (the key as an expression), not walked along the key's index over all history.
         head.arg(QStringLiteral("PC.CONTRACT_ID")) +
-            QStringLiteral(
-                "PENALTY_OPERATIONS PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID "
-                "join PENALTY_DEPOSITS PD on PD.CONTRACT_ID = PO.DEPOSIT_ID") +
+            QStringLiteral("(select PO.DEPOSIT_ID + 0 as DEPOSIT_ID, max(PO.OP_DATE) as OP_DATE from "
+                           "PENALTY_OPERATIONS PO where PO.OP_DATE >= ") +
+            reach +
+            QStringLiteral(" group by 1) PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID "
+                           "join PENALTY_DEPOSITS PD on PD.CONTRACT_ID = PO.DEPOSIT_ID") +
             branch +
             QStringLiteral("((PO.OP_DATE + PD.PENALTY_DAYS + PD.EXCEED_DAYS) >= :d1)            and "
                            "(PC.CONTRACT_DATE <= :d2)"),
+        // Each contract once, not once per operation of the period.
         head.arg(QStringLiteral("PO.DEPOSIT_ID as CONTRACT_ID")) +
             QStringLiteral(
-                "PENALTY_OPERATIONS PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID") +
+                "(select PO.DEPOSIT_ID + 0 as DEPOSIT_ID, max(PO.OP_DATE) as OP_DATE from "
+                "PENALTY_OPERATIONS PO where (PO.OP_DATE >= :d1) and (PO.OP_DATE <= :d2) group by 1) "
+                "PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID") +
             branch + QStringLiteral("(PO.OP_DATE >= :d1) and (PO.OP_DATE <= :d2)"),
         head.arg(QStringLiteral("PC.CONTRACT_ID")) +
             QStringLiteral("SALES SL join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = SL.CONTRACT_ID") + branch +
@@ -491,10 +503,11 @@ void RepAccruals::appendContractRow(data::MemTable& table, const ContractIdDate&
     table.post();
 }
 
-std::pair<qint64, qint64> RepAccruals::calcTotals(utl::DateUtl::DateInterval period, int filialId) {
+std::pair<qint64, qint64> RepAccruals::calcTotals(utl::DateUtl::DateInterval period, int filialId,
+                                                  fb::Transaction* reads) {
     qint64 perc = 0;
     qint64 penalty = 0;
-    const TolvLogic::PercCalcBatch batch(contractsSelect(period.begin, period.end, filialId));
+    const TolvLogic::PercCalcBatch batch(contractsSelect(period.begin, period.end, filialId), reads);
     for (const int id : batch.contractIds()) {
         const TolvLogic::AccrualsCalcer::Accruals a = batch.accruals(id, period, false);
         perc += a.accrualPercSum;

@@ -21,6 +21,9 @@ namespace data {
 class Dataset;
 class MemTable;
 }  // namespace data
+namespace fb {
+class Transaction;
+}
 namespace preport {
 class Report;
 }
@@ -87,8 +90,10 @@ public:
     // startDate and endDate, recreates the table's fields and fills it.
     static void build(preport::Report* report, data::MemTable& table, core::DateTime begin,
                       core::DateTime end, int filialId, bool interestOnly);
-    // Interest and penalty accrued in the period over the contract set, in hundredths.
-    static std::pair<qint64, qint64> calcTotals(utl::DateUtl::DateInterval period, int filialId);
+    // Interest and penalty accrued in the period over the contract set, in hundredths; read in the given
+    // transaction, or in a read-only one of its own.
+    static std::pair<qint64, qint64> calcTotals(utl::DateUtl::DateInterval period, int filialId,
+                                                fb::Transaction* reads = nullptr);
     // The contracts that may have accrued something in the period: opened in it, within their term
     // and grace days then (from the contract date or from an operation), closed, paid or sold in it.
     static ContractSet getContracts(core::DateTime begin, core::DateTime end, int filialId);

@@ -4,8 +4,10 @@
 
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "u_ZvitLines.h"
 
 namespace TolvZvit {
@@ -29,11 +31,6 @@ qint64 readInt(const Variant& v) {
 
 double readDouble(const Variant& v) {
     return v.isEmpty() ? 0.0 : v.toDouble();
-}
-
-// The code condition of the per-type aggregates, the code bound as a parameter.
-QString codeCondition(const QString& code) {
-    return code.isEmpty() ? QString() : QStringLiteral(" and dt.code = :code");
 }
 
 }  // namespace
@@ -72,14 +69,18 @@ const char* const ResultsCalulator::kKeys[32] = {"TOTAL_SUM",
                                                  "PERC_RATE_MEAN"};
 
 ResultsCalulator::ResultsCalulator()
-    : contracts_(udb::createQuery(TolvMain::getZarvelDb())),
-      operations_(udb::createQuery(TolvMain::getZarvelDb())),
-      sales_(udb::createQuery(TolvMain::getZarvelDb())) {}
+    : reads_(udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnly)),
+      contracts_(std::make_unique<fb::Query>(reads_.get())),
+      operations_(std::make_unique<fb::Query>(reads_.get())),
+      sales_(std::make_unique<fb::Query>(reads_.get())) {
+    reads_->setDefaultAction(fb::TransactionAction::Rollback);
+}
 
 ResultsCalulator::~ResultsCalulator() {
     contracts_.reset();
     operations_.reset();
     sales_.reset();
+    reads_.reset();
 }
 
 void ResultsCalulator::setAccrualTotals(AccrualTotals source) {
@@ -102,89 +103,141 @@ qint64 ResultsCalulator::sumRows(fb::Query& q, const QString& column) {
     return total;
 }
 
-qint64 ResultsCalulator::getContractsSum(const QString& code, bool count) {
-    fb::Query& q = *contracts_;
-    q.close();
-    q.setSql(QStringLiteral("select SUM(pd.deposit_sum) as CONT_SUM, "
-                            "COUNT(pd.deposit_sum) as CONT_COUNT, dt.code "
-                            "from penalty_contracts pc "
-                            "left join penalty_deposits pd on pd.contract_id = pc.contract_id "
-                            "left join deposit_types dt on dt.id = pd.deposit_type "
-                            "where pc.contract_date >= :beginDate and pc.contract_date <= :endDate") +
-             codeCondition(code) + QStringLiteral(" group by dt.code "));
-    setPeriodParams(q);
-    if (!code.isEmpty()) q.setParam(QStringLiteral("code"), Variant(code));
-    q.open();
-    return sumRows(q, count ? QStringLiteral("CONT_COUNT") : QStringLiteral("CONT_SUM"));
+namespace {
+
+// A pledge type's code as the database compares it: trailing blanks do not count.
+QString comparedCode(QString code) {
+    while (code.endsWith(u' ')) code.chop(1);
+    return code;
 }
 
-qint64 ResultsCalulator::getOperationsSum(const QString& code, SumKind kind) {
+}  // namespace
+
+bool ResultsCalulator::Grouped::matches(const QString& code) const {
+    return code.isEmpty() || (!codeNull && this->code == comparedCode(code));
+}
+
+// The contracts made in the period by pledge type, read once for every key of them.
+const std::vector<ResultsCalulator::Grouped>& ResultsCalulator::contractRows() {
+    if (contractRows_ && contractRows_->first == std::pair(begin_, end_)) return contractRows_->second;
+    fb::Query& q = *contracts_;
+    q.close();
+    q.setSql(
+        QStringLiteral("select SUM(pd.deposit_sum) as CONT_SUM, "
+                       "COUNT(pd.deposit_sum) as CONT_COUNT, dt.code "
+                       "from penalty_contracts pc "
+                       "left join penalty_deposits pd on pd.contract_id = pc.contract_id "
+                       "left join deposit_types dt on dt.id = pd.deposit_type "
+                       "where pc.contract_date >= :beginDate and pc.contract_date <= :endDate "
+                       "group by dt.code "));
+    setPeriodParams(q);
+    q.open();
+    std::vector<Grouped> rows;
+    for (q.first(); !q.eof(); q.next()) {
+        const data::Field& code = q.fieldByName(QStringLiteral("CODE"));
+        rows.push_back({code.isNull(),
+                        comparedCode(code.asString()),
+                        false,
+                        {readInt(q.fieldByName(QStringLiteral("CONT_SUM")).value()),
+                         readInt(q.fieldByName(QStringLiteral("CONT_COUNT")).value()), 0, 0}});
+    }
+    contractRows_.emplace(std::pair(begin_, end_), std::move(rows));
+    return contractRows_->second;
+}
+
+qint64 ResultsCalulator::getContractsSum(const QString& code, bool count) {
+    qint64 total = 0;
+    for (const Grouped& row : contractRows())
+        if (row.matches(code)) total += row.sums[count ? 1 : 0];
+    return total;
+}
+
+// The operations of the period by pledge type, loan increases apart, read once for every key of them.
+const std::vector<ResultsCalulator::Grouped>& ResultsCalulator::operationRows() {
+    if (operationRows_ && operationRows_->first == std::pair(begin_, end_)) return operationRows_->second;
     fb::Query& q = *operations_;
     q.close();
     q.setSql(
         QStringLiteral("select SUM(po.op_sum) AS BASE_SUM, SUM(po.op_perc_sum) AS PERC_SUM, "
                        "SUM(po.op_storage_sum) AS STOR_SUM, "
-                       "SUM(po.op_penalty_sum) AS PENALTY_SUM, dt.code "
+                       "SUM(po.op_penalty_sum) AS PENALTY_SUM, dt.code, "
+                       "iif(po.op_sum < 0, 1, 0) as INCREASES "
                        "from penalty_operations po "
                        "left join penalty_deposits pd on pd.contract_id = po.deposit_id "
-                       "left join penalty_contracts pc on pc.contract_id = pd.contract_id "
                        "left join deposit_types dt on dt.id = pd.deposit_type "
-                       "where po.op_date >= :beginDate and po.op_date <= :endDate") +
-        (kind == skIncrease ? QStringLiteral(" and po.op_sum < 0") : QStringLiteral(" and po.op_sum >= 0")) +
-        codeCondition(code) + QStringLiteral(" group by dt.code "));
+                       "where po.op_date >= :beginDate and po.op_date <= :endDate "
+                       "group by dt.code, 6 "));
     setPeriodParams(q);
-    if (!code.isEmpty()) q.setParam(QStringLiteral("code"), Variant(code));
     q.open();
+    std::vector<Grouped> rows;
+    for (q.first(); !q.eof(); q.next()) {
+        const data::Field& code = q.fieldByName(QStringLiteral("CODE"));
+        auto sum = [&q](const char* column) { return readInt(q.fieldByName(QLatin1String(column)).value()); };
+        rows.push_back({code.isNull(),
+                        comparedCode(code.asString()),
+                        q.fieldByName(QStringLiteral("INCREASES")).asInteger() == 1,
+                        {sum("BASE_SUM"), sum("PERC_SUM"), sum("PENALTY_SUM"), sum("STOR_SUM")}});
+    }
+    operationRows_.emplace(std::pair(begin_, end_), std::move(rows));
+    return operationRows_->second;
+}
+
+qint64 ResultsCalulator::getOperationsSum(const QString& code, SumKind kind) {
+    // Loan increases are stored as negative operation sums; every other operation repays.
+    const bool increases = kind == skIncrease;
+    int column = 0;
     switch (kind) {
         case skIncrease:
-            // Loan increases are stored as negative operation sums.
-            return -sumRows(q, QStringLiteral("BASE_SUM"));
         case skBase:
-            return sumRows(q, QStringLiteral("BASE_SUM"));
-        case skPerc:
-            return sumRows(q, QStringLiteral("PERC_SUM"));
-        case skPenalty:
-            return sumRows(q, QStringLiteral("PENALTY_SUM"));
-        case skStorage:
-            return sumRows(q, QStringLiteral("STOR_SUM"));
-        case skMoneyBack:
+            column = 0;
             break;
+        case skPerc:
+            column = 1;
+            break;
+        case skPenalty:
+            column = 2;
+            break;
+        case skStorage:
+            column = 3;
+            break;
+        case skMoneyBack:
+            return 0;
     }
-    return 0;
+    qint64 total = 0;
+    for (const Grouped& row : operationRows())
+        if (row.increases == increases && row.matches(code)) total += row.sums[column];
+    return increases ? -total : total;
 }
 
 qint64 ResultsCalulator::getSalesSum(SumKind kind) {
-    fb::Query& q = *sales_;
-    q.close();
-    q.setSql(
-        QStringLiteral("select SUM(s.sale_sum) AS SALE_SUM, SUM(s.base_sum) AS BASE_SUM, "
-                       "SUM(s.perc_sum) AS PERC_SUM, SUM(s.penalty_sum) AS PENALTY_SUM, "
-                       "SUM(s.STORAGE_SUM) as STOR_SUM, "
-                       "SUM(s.money_back_sum) AS MONEY_BACK_SUM "
-                       "from SALES s "
-                       "left join PENALTY_CONTRACTS pc on pc.contract_id = s.contract_id "
-                       "where pc.contract_close >= :beginDate and pc.contract_close <= :endDate"));
-    setPeriodParams(q);
-    q.open();
-    switch (kind) {
-        case skBase:
-            return sumRows(q, QStringLiteral("BASE_SUM"));
-        case skPerc:
-            return sumRows(q, QStringLiteral("PERC_SUM"));
-        case skPenalty:
-            return sumRows(q, QStringLiteral("PENALTY_SUM"));
-        case skMoneyBack:
-            return sumRows(q, QStringLiteral("MONEY_BACK_SUM"));
-        case skStorage:
-            return sumRows(q, QStringLiteral("STOR_SUM"));
-        case skIncrease:
-            break;
+    if (!salesRow_ || salesRow_->first != std::pair(begin_, end_)) {
+        fb::Query& q = *sales_;
+        q.close();
+        q.setSql(
+            QStringLiteral("select SUM(s.sale_sum) AS SALE_SUM, SUM(s.base_sum) AS BASE_SUM, "
+                           "SUM(s.perc_sum) AS PERC_SUM, SUM(s.penalty_sum) AS PENALTY_SUM, "
+                           "SUM(s.STORAGE_SUM) as STOR_SUM, "
+                           "SUM(s.money_back_sum) AS MONEY_BACK_SUM "
+                           "from SALES s "
+                           "left join PENALTY_CONTRACTS pc on pc.contract_id = s.contract_id "
+                           "where pc.contract_close >= :beginDate and pc.contract_close <= :endDate"));
+        setPeriodParams(q);
+        q.open();
+        std::map<SumKind, qint64> sums;
+        const std::pair<SumKind, const char*> columns[] = {{skBase, "BASE_SUM"},
+                                                           {skPerc, "PERC_SUM"},
+                                                           {skPenalty, "PENALTY_SUM"},
+                                                           {skMoneyBack, "MONEY_BACK_SUM"},
+                                                           {skStorage, "STOR_SUM"}};
+        for (const auto& [k, column] : columns) sums[k] = sumRows(q, QLatin1String(column));
+        salesRow_.emplace(std::pair(begin_, end_), std::move(sums));
     }
-    return 0;
+    const auto found = salesRow_->second.find(kind);
+    return found == salesRow_->second.end() ? 0 : found->second;
 }
 
 qint64 ResultsCalulator::getServicesSum(const QString& code) {
-    ufb::AutoQuery q;
+    std::unique_ptr<fb::Query> q = std::make_unique<fb::Query>(reads_.get());
     q->setSql(
         QStringLiteral("select sum(PRICE) as V_SUM "
                        "from   ADD_SERVICES A "
@@ -200,7 +253,7 @@ qint64 ResultsCalulator::getServicesSum(const QString& code) {
 }
 
 qint64 ResultsCalulator::periodValue(const QString& sql, const QString& column) const {
-    std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
+    std::unique_ptr<fb::Query> q = std::make_unique<fb::Query>(reads_.get());
     q->setSql(sql);
     setPeriodParams(*q);
     q->open();
@@ -263,7 +316,7 @@ double ResultsCalulator::getMeanRate() {
                        "where "
                        "po.op_date >= :beginDate and po.op_date <= :endDate "
                        "and po.op_sum < 0")};
-    std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
+    std::unique_ptr<fb::Query> q = std::make_unique<fb::Query>(reads_.get());
     double sum1 = 0.0;
     double sum2 = 0.0;
     for (const QString& sql : statements) {
@@ -285,7 +338,7 @@ std::pair<qint64, qint64> ResultsCalulator::getAccruals() {
         throw core::Exception(
             QStringLiteral("ResultsCalulator::getAccruals() - the accrual totals of the operational reports "
                            "are not installed"));
-    return source(utl::DateUtl::DateInterval(begin_, end_), 0);
+    return source(utl::DateUtl::DateInterval(begin_, end_), 0, reads_.get());
 }
 
 void ResultsCalulator::calc(DateTime begin, DateTime end) {

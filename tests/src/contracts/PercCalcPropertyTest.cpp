@@ -12,6 +12,7 @@
 #include "PenaltyContracts.h"
 #include "kv_Money100.h"
 #include "u_PercCalc.h"
+#include "u_accruals.h"
 
 using core::DateTime;
 using namespace contracttest;
@@ -34,6 +35,7 @@ struct Draws {
     std::optional<bool> indexed;  // else drawn
     bool dailyRates = false;      // a dollar rate every day, else every 5 to 40 days
     bool hugeSums = false;        // deposits whose interest outgrows 32 bits within the term
+    int opsWithin = 120;          // the operations fall on the first so many days
 };
 
 Generated generate(std::mt19937& rng, int firstOpId, const Draws& draws = {}) {
@@ -68,7 +70,7 @@ Generated generate(std::mt19937& rng, int firstOpId, const Draws& draws = {}) {
     }
     const int count = pick(0, 10);
     std::vector<int> days;
-    for (int i = 0; i < count; ++i) days.push_back(t.contractDate + pick(0, 120));
+    for (int i = 0; i < count; ++i) days.push_back(t.contractDate + pick(0, draws.opsWithin));
     std::sort(days.begin(), days.end());
     for (int i = 0; i < count; ++i) {
         OpRow r;
@@ -262,6 +264,94 @@ TEST(PercCalcProperty, SkippingAheadKeepsTheEventsAndTheLastDay) {
         // The shortcut does step over days: most day snapshots are gone.
         EXPECT_LT(skipped * 4, replayed) << c.name;
     }
+}
+
+// Every item of a run from a day on, and the events before it.
+std::vector<Snapshot> itemsFrom(const std::vector<OpItem>& items, int day) {
+    std::vector<Snapshot> kept;
+    for (const OpItem& item : items) {
+        if (item.date >= day || item.opId != -1 || item.termExpired || item.graceOver)
+            kept.push_back(snapshotOf(item));
+    }
+    return kept;
+}
+
+// A run that steps over the days before a given one makes, from that day on, every item a run day by day
+// makes, and before it every operation, term expiry and end of grace.
+TEST(PercCalcProperty, DayByDayFromADayKeepsTheItemsFromIt) {
+    std::mt19937 rng(113);
+    std::size_t replayed = 0, stepping = 0;
+    for (int n = 0; n < 1500; ++n) {
+        const Generated g = generate(rng, 1, {.opsWithin = 360});
+        const int asked = g.terms.contractDate + 420;
+        const int exactFrom = g.terms.contractDate + int(rng() % 420);
+        SCOPED_TRACE(testing::Message()
+                     << "contract " << n << ", day by day from day " << exactFrom - g.terms.contractDate);
+        RunRequest request = requestFor(g, g.rows, asked, false, false);
+        std::vector<OpItem> full, stepped;
+        PercCalcState(g.terms, &g.rates, g.rows, request, nullptr).run(full);
+        request.exactFrom = exactFrom;
+        PercCalcState(g.terms, &g.rates, g.rows, request, nullptr).run(stepped);
+        EXPECT_EQ(itemsFrom(stepped, exactFrom), itemsFrom(full, exactFrom));
+        replayed += full.size();
+        stepping += stepped.size();
+        if (HasFailure()) return;
+    }
+    EXPECT_LT(stepping * 3, replayed * 2) << "the days before are stepped over";
+}
+
+// Counts the items a run hands over, passing them on to the figures.
+class CountedScan : public ItemSink {
+public:
+    explicit CountedScan(AccrualsCalcer::Scan& scan) : scan_(scan) {}
+    bool take(const OpItem& item) override {
+        ++taken;
+        return scan_.take(item);
+    }
+    std::size_t taken = 0;
+
+private:
+    AccrualsCalcer::Scan& scan_;
+};
+
+// The accruals of a period from a run that steps over the days before it where they change no figure of
+// it, and stops once past it, are those of the contract's whole day-by-day history: periods late in long
+// histories, accruals held back after the term and grace and released by a payment in the period or
+// before it.
+TEST(PercCalcProperty, PeriodAccrualsNeedOnlyThePeriodsDays) {
+    std::mt19937 rng(2026);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const auto noDebt = [](int) { return DebtSums(); };
+    const auto noSale = [] { return 0; };
+    std::size_t replayed = 0, taken = 0;
+    for (int n = 0; n < 1500; ++n) {
+        const Generated g = generate(rng, 1, {.opsWithin = 360});
+        const DebtTerms& t = g.terms;
+        RunRequest request;
+        request.from = request.begin = t.contractDate;
+        request.to = request.end = AccrualsCalcer::scTermEndOf(
+            t, g.rows.empty() ? std::nullopt : std::optional<int>(g.rows.back().date), false);
+        std::vector<OpItem> full;
+        PercCalcState(t, &g.rates, g.rows, request, nullptr).run(full);
+        for (int k = 0; k < 4; ++k) {
+            const int p0 = t.contractDate + pick(-10, 420);
+            const utl::DateUtl::DateInterval period{DateTime(p0), DateTime(p0 + pick(0, 92))};
+            SCOPED_TRACE(testing::Message() << "contract " << n << ", period from day " << p0 - t.contractDate
+                                            << " to day " << period.end.dayNumber() - t.contractDate);
+            const AccrualsCalcer::Accruals whole =
+                AccrualsCalcer::scAccrualsOf(t, full, period, false, noDebt, noSale);
+            RunRequest fast = request;
+            fast.exactFrom = AccrualsCalcer::scExactFrom(g.rows, t.contractDate, period);
+            AccrualsCalcer::Scan scan(t, period, false);
+            CountedScan counted(scan);
+            PercCalcState(t, &g.rates, g.rows, fast, nullptr).run(counted);
+            EXPECT_EQ(scan.finish(noDebt, noSale), whole);
+            replayed += full.size();
+            taken += counted.taken;
+            if (HasFailure()) return;
+        }
+    }
+    EXPECT_LT(taken * 2, replayed) << "the days outside the period are mostly stepped over";
 }
 
 Sums debtOf(const Snapshot& s) {

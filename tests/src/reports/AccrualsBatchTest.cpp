@@ -6,7 +6,11 @@
 
 #include "Repmgr.h"
 #include "dm_Reps.h"
+#include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
+#include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "tests/src/contracts/GeneratedContracts.h"
 #include "tests/src/reports/ReportRows.h"
 #include "u_accruals.h"
@@ -72,6 +76,48 @@ TEST_F(AccrualsBatch, RowsAndTotalsAreTheContractByContractFigures) {
         EXPECT_EQ(RepAccruals::calcTotals(period, 0), std::make_pair(perc, penalty));
     }
     EXPECT_GE(listedInAll, 20);
+}
+
+// The operations this connection has read so far, by key or in order; the engine counts them per table.
+qint64 operationsRead() {
+    const std::unique_ptr<fb::Transaction> t =
+        udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnly);
+    fb::Query q(t.get());
+    q.setSql(QStringLiteral(
+        "select coalesce(sum(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0) as N "
+        "from MON$ATTACHMENTS A join MON$TABLE_STATS T on T.MON$STAT_ID = A.MON$STAT_ID "
+        "join MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+        "where A.MON$ATTACHMENT_ID = CURRENT_CONNECTION and T.MON$TABLE_NAME = 'PENALTY_OPERATIONS'"));
+    q.open();
+    const qint64 n = q.fieldByName(QStringLiteral("N")).asLargeInt();
+    q.close();
+    t->commit();
+    return n;
+}
+
+// The totals of a period read the operations within reach of it (the longest term and grace before
+// it) and those of the contracts it touches, however long the history before.
+TEST_F(AccrualsBatch, TheTotalsReadNoOperationOfTheHistoryBeforeThePeriod) {
+    const int branch = contracttest::newBranch(978, QStringLiteral("Давній"), false);
+    const utl::DateUtl::DateInterval period{DateTime::encode(2013, 3, 1), DateTime::encode(2013, 3, 31)};
+    auto add = [&](int count, DateTime from) {
+        for (int i = 0; i < count; ++i) {
+            const int id = contracttest::newContract({.date = from.addDays(i % 30), .filialId = branch});
+            contracttest::newOperation(id, {.date = from.addDays(i % 30 + 10), .sum = 0, .perc = 100});
+            contracttest::newOperation(id, {.date = from.addDays(i % 30 + 20), .sum = 150000, .perc = 100});
+        }
+    };
+    add(20, DateTime::encode(2013, 2, 10));
+    auto reads = [&] {
+        const qint64 before = operationsRead();
+        const auto totals = RepAccruals::calcTotals(period, branch);
+        EXPECT_GT(totals.first, 0);
+        return operationsRead() - before;
+    };
+    const qint64 recent = reads();
+    EXPECT_GT(recent, 0);
+    add(300, DateTime::encode(2005, 1, 1));
+    EXPECT_EQ(reads(), recent);
 }
 
 TEST_F(AccrualsBatch, StatementsDoNotGrowWithTheContracts) {

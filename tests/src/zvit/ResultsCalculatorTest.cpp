@@ -6,6 +6,11 @@
 #include "CalcRows.h"
 #include "Resultscalculatorunit.h"
 #include "ZvitRows.h"
+#include "kv_FbQueryGod.h"
+#include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/TestDatabase.h"
 #include "u_ZvitLines.h"
@@ -232,6 +237,42 @@ TEST_F(ResultsCalculatorTest, BillionsStayWhole) {
     EXPECT_EQ(prev.line(QStringLiteral("BP010")), 6'000'000'000LL);
     EXPECT_EQ(prev.line(QStringLiteral("BP020")), 9'000'000'000LL);
     EXPECT_EQ(prev.line(QStringLiteral("BP104")), 6);
+}
+
+// The transaction a new read-only transaction of the test gets: those started meanwhile lie between two.
+qint64 nextTransaction() {
+    const std::unique_ptr<fb::Transaction> t =
+        udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnly);
+    fb::Query q(t.get());
+    q.setSql(QStringLiteral("select CURRENT_TRANSACTION as T from RDB$DATABASE"));
+    q.open();
+    const qint64 id = q.fieldByName(QStringLiteral("T")).asLargeInt();
+    q.close();
+    t->commit();
+    return id;
+}
+
+TEST_F(ResultsCalculatorTest, ReadsInOneReadOnlyTransaction) {
+    std::optional<bool> totalsReadOnly;
+    ResultsCalulator::setAccrualTotals(
+        [&](const utl::DateUtl::DateInterval&, int, fb::Transaction* reads) -> std::pair<qint64, qint64> {
+            fb::Query q(reads);
+            q.setSql(
+                QStringLiteral("select MON$READ_ONLY as RO from MON$TRANSACTIONS "
+                               "where MON$TRANSACTION_ID = CURRENT_TRANSACTION"));
+            q.open();
+            totalsReadOnly = q.fieldByName(QStringLiteral("RO")).asInteger() == 1;
+            return {0, 0};
+        });
+    const qint64 before = nextTransaction();
+    {
+        ResultsCalulator calc;
+        calc.calc(day(1, 1, 2010), day(31, 3, 2010));
+        EXPECT_EQ(calc.result(QStringLiteral("TOTAL_SUM")), 170000);
+        EXPECT_DOUBLE_EQ(calc.calcMeanRate(day(1, 1, 2010), day(31, 3, 2010)), 39.25);
+    }
+    EXPECT_EQ(nextTransaction() - before - 1, 1) << "one transaction for the statements and the totals";
+    EXPECT_EQ(totalsReadOnly, std::optional<bool>(true)) << "the totals read in it, and it is read-only";
 }
 
 TEST_F(ResultsCalculatorTest, WithoutAccrualTotalsCalcRaises) {
