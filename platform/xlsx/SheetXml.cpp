@@ -2,7 +2,6 @@
 
 #include <QDomNamedNodeMap>
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include "platform/xlsx/Formula.h"
@@ -91,16 +90,12 @@ Cell readCell(const QDomElement& c, int row, int column, SharedFormulas& shared,
 
 // ---- writing ----
 
-void appendInt(QByteArray& a, qint64 n) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    a.append(buf, r.ptr - buf);
-}
+using xml::ByteWriter;
 
-void appendEscaped(QByteArray& a, const QString& text) {
+void appendEscaped(ByteWriter& out, const QString& text) {
     QString escaped;
     xml::escapeInto(escaped, text);
-    a += escaped.toUtf8();
+    out.appendUtf8(escaped);
 }
 
 // The element names of the sheet's cell data, with the prefix its producer gave them.
@@ -119,7 +114,7 @@ bool writesNothing(const Cell& cell) {
 }
 
 // The cell's column letters, written in place (no temporary text per cell).
-void appendColumn(QByteArray& out, int column) {
+void appendColumn(ByteWriter& out, int column) {
     char buf[8];
     int at = sizeof buf;
     for (int n = column + 1; n > 0 && at > 0; n = (n - 1) / 26)
@@ -127,55 +122,50 @@ void appendColumn(QByteArray& out, int column) {
     out.append(buf + at, static_cast<qsizetype>(sizeof buf) - at);
 }
 
-void appendNumber(QByteArray& out, double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr - buf);
-}
-
 // "<v>" opened after the cell's attributes and the given type attribute.
-void openValue(QByteArray& out, const Tags& tags, const char* typeAttribute) {
+template <std::size_t N>
+void openValue(ByteWriter& out, const Tags& tags, const char (&typeAttribute)[N]) {
     out.append(typeAttribute);
-    out.append("><", 2);
+    out.append("><");
     out.append(tags.v);
     out.append('>');
 }
 
 // Appended piece by piece: a cell is written for every value of a large export, and temporary texts
 // built per cell took a fifth of the writing.
-void appendCell(QByteArray& out, const Cell& cell, int row, int column, const Tags& tags,
+void appendCell(ByteWriter& out, const Cell& cell, int row, int column, const Tags& tags,
                 SharedStrings& strings) {
     out.append('<');
     out.append(tags.c);
-    out.append(" r=\"", 4);
+    out.append(" r=\"");
     appendColumn(out, column);
-    appendInt(out, row + 1);
+    out.appendInt(row + 1);
     out.append('"');
     if (cell.style >= 0) {
-        out.append(" s=\"", 4);
-        appendInt(out, cell.style);
+        out.append(" s=\"");
+        out.appendInt(cell.style);
         out.append('"');
     }
     if (!cell.formula.isEmpty()) {
         // No cached value: the reader computes it (the workbook asks for a full calculation).
-        out.append("><", 2);
+        out.append("><");
         out.append(tags.f);
         out.append('>');
         appendEscaped(out, cell.formula);
-        out.append("</", 2);
+        out.append("</");
         out.append(tags.f);
-        out.append("></", 3);
+        out.append("></");
         out.append(tags.c);
         out.append('>');
         return;
     }
     switch (cell.type) {
         case Cell::Type::Blank:
-            out.append("/>", 2);
+            out.append("/>");
             return;
         case Cell::Type::Number:
             openValue(out, tags, "");
-            appendNumber(out, cell.number);
+            out.appendNumber(cell.number);
             break;
         case Cell::Type::Bool:
             openValue(out, tags, " t=\"b\"");
@@ -187,7 +177,7 @@ void appendCell(QByteArray& out, const Cell& cell, int row, int column, const Ta
             break;
         case Cell::Type::Text:
             openValue(out, tags, " t=\"s\"");
-            appendInt(out, strings.add(cell.text));
+            out.appendInt(strings.add(cell.text));
             break;
     }
     out.append(tags.vClose);
@@ -282,12 +272,20 @@ QByteArray SheetXml::write(Worksheet& sheet, SharedStrings& strings) {
     writeMerges(sheet, root, data);
     writeDimension(sheet, root);
     const QByteArray dataTag = data.tagName().toUtf8();
-    QByteArray xml = xml::toBytes(sheet.doc_);
+    const QByteArray xml = xml::toBytes(sheet.doc_);
     const QByteArray empty = "<" + dataTag + "/>";
     const qsizetype at = xml.indexOf(empty);
     if (at < 0) throw Error(QStringLiteral("The sheet %1 has no cell data element").arg(sheet.name_));
-    xml.replace(at, empty.size(), cellData(sheet, dataTag, strings));
-    return xml;
+    // The part around the cell data, with the cell data written into its place in one pass.
+    ByteWriter out;
+    // About what a row and a cell take, so that the part is written without growing it again.
+    qsizetype cells = 0;
+    for (const auto& [r, info] : sheet.rows_) cells += static_cast<qsizetype>(info.cells.size());
+    out.reserve(xml.size() + static_cast<qsizetype>(sheet.rows_.size()) * 24 + cells * 28);
+    out.append(xml.constData(), at);
+    cellData(sheet, dataTag, strings, out);
+    out.append(xml.constData() + at + empty.size(), xml.size() - at - empty.size());
+    return out.take();
 }
 
 void SheetXml::writeColumns(Worksheet& sheet, QDomElement root, const QDomElement& data) {
@@ -350,30 +348,40 @@ void SheetXml::writeDimension(Worksheet& sheet, QDomElement root) {
                      lr < 0 ? QStringLiteral("A1") : QStringLiteral("A1:") + cellName(lr, std::max(lc, 0)));
 }
 
-QByteArray SheetXml::cellData(const Worksheet& sheet, const QByteArray& dataTag, SharedStrings& strings) {
-    // Built as UTF-8 bytes directly: a sheet of a million cells is written in one pass.
+void SheetXml::cellData(const Worksheet& sheet, const QByteArray& dataTag, SharedStrings& strings,
+                        xml::ByteWriter& out) {
     const Tags tags(sheet.doc_);
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(sheet.rows_.size()) * 256);
-    out += '<' + dataTag + '>';
+    out.append('<');
+    out.append(dataTag);
+    out.append('>');
     for (const auto& [r, info] : sheet.rows_) {
         if (info.cells.empty() && info.height == 0 && !info.hidden && info.extra.isEmpty()) continue;
-        out += '<' + tags.row + " r=\"";
-        appendInt(out, r + 1);
-        out += '"';
-        if (info.height > 0) out += " ht=\"" + numberText(info.height).toLatin1() + "\" customHeight=\"1\"";
-        if (info.hidden) out += " hidden=\"1\"";
-        out += info.extra.toUtf8() + '>';
+        out.append('<');
+        out.append(tags.row);
+        out.append(" r=\"");
+        out.appendInt(r + 1);
+        out.append('"');
+        if (info.height > 0) {
+            out.append(" ht=\"");
+            out.appendUtf8(numberText(info.height));
+            out.append("\" customHeight=\"1\"");
+        }
+        if (info.hidden) out.append(" hidden=\"1\"");
+        if (!info.extra.isEmpty()) out.appendUtf8(info.extra);
+        out.append('>');
         for (const auto& [c, cell] : info.cells) {
             if (writesNothing(cell)) continue;
             if (cell.type == Cell::Type::Number && cell.formula.isEmpty())
                 sheet.requireFinite(cell.number, r, c);
             appendCell(out, cell, r, c, tags, strings);
         }
-        out += "</" + tags.row + '>';
+        out.append("</");
+        out.append(tags.row);
+        out.append('>');
     }
-    out += "</" + dataTag + '>';
-    return out;
+    out.append("</");
+    out.append(dataTag);
+    out.append('>');
 }
 
 }  // namespace xlsx

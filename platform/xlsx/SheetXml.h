@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/xlsx/Workbook.h"
+#include "platform/xlsx/Xml.h"
 
 namespace xlsx {
 
@@ -36,7 +37,9 @@ private:
     static void writeColumns(Worksheet& sheet, QDomElement root, const QDomElement& data);
     static void writeMerges(Worksheet& sheet, QDomElement root, const QDomElement& data);
     static void writeDimension(Worksheet& sheet, QDomElement root);
-    static QByteArray cellData(const Worksheet& sheet, const QByteArray& dataTag, SharedStrings& strings);
+    // The cell data element, appended to the part's bytes.
+    static void cellData(const Worksheet& sheet, const QByteArray& dataTag, SharedStrings& strings,
+                         xml::ByteWriter& out);
 };
 
 }  // namespace xlsx

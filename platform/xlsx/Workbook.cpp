@@ -65,6 +65,40 @@ const char* const kStyles =
 
 }  // namespace
 
+// ---- RowCells ----
+
+namespace {
+bool columnBefore(const RowCells::value_type& cell, int column) {
+    return cell.first < column;
+}
+}  // namespace
+
+RowCells::iterator RowCells::lower_bound(int column) {
+    return std::lower_bound(cells_.begin(), cells_.end(), column, columnBefore);
+}
+
+RowCells::const_iterator RowCells::lower_bound(int column) const {
+    return std::lower_bound(cells_.begin(), cells_.end(), column, columnBefore);
+}
+
+RowCells::iterator RowCells::find(int column) {
+    const auto it = lower_bound(column);
+    return it != cells_.end() && it->first == column ? it : cells_.end();
+}
+
+RowCells::const_iterator RowCells::find(int column) const {
+    const auto it = lower_bound(column);
+    return it != cells_.end() && it->first == column ? it : cells_.end();
+}
+
+Cell& RowCells::operator[](int column) {
+    // Left to right, the usual order, appends.
+    if (cells_.empty() || cells_.back().first < column) return cells_.emplace_back(column, Cell()).second;
+    const auto it = lower_bound(column);
+    if (it != cells_.end() && it->first == column) return it->second;
+    return cells_.emplace(it, column, Cell())->second;
+}
+
 // ---- Worksheet ----
 
 int Worksheet::lastRow() const {
@@ -430,15 +464,21 @@ QString Workbook::sharedStringsPart() {
 }
 
 void Workbook::writeSharedStrings(const QString& part, const QStringList& texts) {
-    QString sst = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns=")") +
-                  xml::kMainNs + QStringLiteral(R"(" count="%1" uniqueCount="%1">)").arg(texts.size());
+    xml::ByteWriter sst;
+    sst.append(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns=")");
+    sst.appendUtf8(xml::kMainNs);
+    sst.append(R"(" count=")");
+    sst.appendInt(texts.size());
+    sst.append(R"(" uniqueCount=")");
+    sst.appendInt(texts.size());
+    sst.append(R"(">)");
     for (const QString& s : texts) {
-        sst += QStringLiteral("<si><t xml:space=\"preserve\">");
-        xml::escapeTextInto(sst, s);
-        sst += QStringLiteral("</t></si>");
+        sst.append("<si><t xml:space=\"preserve\">");
+        sst.appendEscapedText(s);
+        sst.append("</t></si>");
     }
-    sst += QStringLiteral("</sst>");
-    package_.setPart(part, sst.toUtf8());
+    sst.append("</sst>");
+    package_.setPart(part, sst.take());
 }
 
 // ---- Sheets, names, rows and blocks ----
@@ -572,16 +612,27 @@ void Workbook::copyBlock(int sourceSheet, const Range& source, int targetSheet, 
     const Range target{targetRow, targetColumn, source.lastRow + dr, source.lastColumn + dc};
     for (auto it = to.rows_.lower_bound(target.firstRow); it != to.rows_.end() && it->first <= target.lastRow;
          ++it)
-        std::erase_if(it->second.cells, [&](const auto& c) {
+        erase_if(it->second.cells, [&](const auto& c) {
             return c.first >= target.firstColumn && c.first <= target.lastColumn;
         });
+    // The items come row by row: each target row is looked up once.
+    Worksheet::RowInfo* row = nullptr;
+    int rowIndex = 0;
     for (Item& item : items) {
         if (!item.cell.formula.isEmpty())
             item.cell.formula = rewriteReferences(item.cell.formula, [&](Reference& r) {
                 if (!r.absRow) r.row += dr;
                 if (!r.absColumn) r.column += dc;
             });
-        to.rows_[item.row + dr].cells[item.column + dc] = std::move(item.cell);
+        if (!row || rowIndex != item.row + dr) {
+            rowIndex = item.row + dr;
+            row = &to.rows_[rowIndex];
+            // Room for the row's items at once, not by doubling as they come.
+            const auto rowEnd = std::find_if(&item, items.data() + items.size(),
+                                             [&](const Item& i) { return i.row + dr != rowIndex; });
+            row->cells.reserve(row->cells.size() + static_cast<std::size_t>(rowEnd - &item));
+        }
+        row->cells[item.column + dc] = std::move(item.cell);
     }
     if (rowHeights) {
         for (int r = target.firstRow; r <= target.lastRow; ++r) to.rows_[r].height = 0;

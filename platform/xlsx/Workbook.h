@@ -33,6 +33,39 @@ struct Cell {
 class Styles;
 class Workbook;
 
+// The cells of one row by column, in column order in one block: a row is filled from the left and read
+// in order, and a tree node per cell took a quarter of a large export's time.
+class RowCells {
+public:
+    using value_type = std::pair<int, Cell>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    iterator begin() { return cells_.begin(); }
+    iterator end() { return cells_.end(); }
+    const_iterator begin() const { return cells_.begin(); }
+    const_iterator end() const { return cells_.end(); }
+    std::vector<value_type>::const_reverse_iterator rbegin() const { return cells_.rbegin(); }
+    bool empty() const { return cells_.empty(); }
+    std::size_t size() const { return cells_.size(); }
+    void reserve(std::size_t count) { cells_.reserve(count); }
+
+    // The first cell at or right of the column.
+    iterator lower_bound(int column);
+    const_iterator lower_bound(int column) const;
+    iterator find(int column);
+    const_iterator find(int column) const;
+    // The column's cell, a blank one added when there is none.
+    Cell& operator[](int column);
+    template <class Predicate>
+    friend std::size_t erase_if(RowCells& row, Predicate predicate) {
+        return std::erase_if(row.cells_, predicate);
+    }
+
+private:
+    std::vector<value_type> cells_;
+};
+
 class Worksheet {
 public:
     const QString& name() const { return name_; }
@@ -78,7 +111,7 @@ private:
     friend class Workbook;
     friend struct SheetXml;
     struct RowInfo {
-        std::map<int, Cell> cells;
+        RowCells cells;
         double height = 0;
         bool hidden = false;
         QString extra;  // other attributes of the row element, written back as read

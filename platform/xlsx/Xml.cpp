@@ -1,6 +1,7 @@
 #include "platform/xlsx/Xml.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 
 #include "platform/xlsx/Package.h"
@@ -132,6 +133,58 @@ void escapeTextInto(QString& out, const QString& text) {
         else
             escapeCharInto(out, text[i]);
     }
+}
+
+void ByteWriter::reserveFor(qsizetype n) {
+    const qsizetype wanted = std::max(size_ + n, std::max<qsizetype>(capacity_ * 2, 4096));
+    buffer_.resize(wanted);
+    data_ = buffer_.data();
+    capacity_ = wanted;
+}
+
+void ByteWriter::appendInt(qint64 n) {
+    char* at = grow(24);
+    const auto r = std::to_chars(at, at + 24, n);
+    size_ -= 24 - (r.ptr - at);
+}
+
+void ByteWriter::appendNumber(double v) {
+    char* at = grow(32);
+    const auto r = std::to_chars(at, at + 32, v);
+    size_ -= 32 - (r.ptr - at);
+}
+
+void ByteWriter::appendUtf8(QStringView text) {
+    // At most three bytes for each UTF-16 unit.
+    const qsizetype most = text.size() * 3;
+    char* at = grow(most);
+    char* end = utf8_.appendToBuffer(at, text);
+    size_ -= most - (end - at);
+}
+
+void ByteWriter::appendEscapedText(const QString& text) {
+    // Most texts hold nothing to escape: they go as they are, without a copy.
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x20 && u != '&' && u != '<' && u != '>' && u != '"' && u != '_' && u != 0xFFFE &&
+               u != 0xFFFF;
+    });
+    if (plain) {
+        appendUtf8(text);
+        return;
+    }
+    QString escaped;
+    escapeTextInto(escaped, text);
+    appendUtf8(escaped);
+}
+
+QByteArray ByteWriter::take() {
+    buffer_.resize(size_);
+    QByteArray out = std::move(buffer_);
+    buffer_ = QByteArray();
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    return out;
 }
 
 QString resolveTarget(const QString& base, const QString& target) {

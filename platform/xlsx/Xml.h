@@ -4,6 +4,9 @@
 
 #include <QDomDocument>
 #include <QString>
+#include <QStringEncoder>
+#include <QStringView>
+#include <cstring>
 #include <vector>
 
 namespace xlsx::xml {
@@ -35,6 +38,49 @@ void escapeInto(QString& out, const QString& text);
 // begins one goes as _x005F_, and a carriage return as _x000D_, since XML reads a bare one as a line
 // feed.
 void escapeTextInto(QString& out, const QString& text);
+
+// A part's bytes appended at a raw end, grown by doubling: QByteArray's append goes through its
+// general insert for every piece, which took a third of writing a large sheet.
+class ByteWriter {
+public:
+    void append(const char* data, qsizetype size) {
+        std::memcpy(grow(size), data, static_cast<size_t>(size));
+    }
+    void append(char c) { *grow(1) = c; }
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    template <std::size_t N>
+    void append(const char (&literal)[N]) {
+        append(literal, static_cast<qsizetype>(N - 1));
+    }
+    // Room for this many bytes more without growing again.
+    void reserve(qsizetype more) {
+        if (more > capacity_ - size_) reserveFor(more);
+    }
+    void appendInt(qint64 n);
+    // The shortest text that reads back as the same double.
+    void appendNumber(double v);
+    // The text in UTF-8, as it is.
+    void appendUtf8(QStringView text);
+    // A cell's text in UTF-8 with escapeTextInto's escapes.
+    void appendEscapedText(const QString& text);
+    // The bytes written; the writer is empty after.
+    QByteArray take();
+
+private:
+    char* grow(qsizetype n) {
+        if (n > capacity_ - size_) reserveFor(n);
+        char* at = data_ + size_;
+        size_ += n;
+        return at;
+    }
+    void reserveFor(qsizetype n);
+
+    QByteArray buffer_;
+    char* data_ = nullptr;
+    qsizetype size_ = 0;
+    qsizetype capacity_ = 0;
+    QStringEncoder utf8_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+};
 
 // Part names: a relationship's target against its source's folder, a part's folder, its relationships.
 QString resolveTarget(const QString& base, const QString& target);

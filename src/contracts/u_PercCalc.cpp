@@ -40,6 +40,13 @@ std::map<PercCalc::CacheIdent, DebtSums>& debtCache() {
     return cache;
 }
 
+// Principals asked alone: a contract whose interest or penalty has outgrown a debt's figures still has
+// one.
+std::map<PercCalc::CacheIdent, int>& principalCache() {
+    static std::map<PercCalc::CacheIdent, int> cache;
+    return cache;
+}
+
 int intOf(const Variant& value) {
     return value.isEmpty() ? 0 : value.toInt();
 }
@@ -430,24 +437,30 @@ std::optional<DebtSums> PercCalc::confirmLastRun(DateTime date, fb::Transaction*
     return lastRun_->debt;
 }
 
+PercCalc::CacheIdent PercCalc::cacheKey(DateTime date, bool ignoreState) const {
+    return {contractId_, date.dayNumber(), ignoreState,
+            operation_ ? intOf(operation_->GetField(QStringLiteral("OP_ID"), false)) : -1};
+}
+
+void PercCalc::runTo(DateTime date, bool ignoreState) {
+    // The engine's option flags come back however the run ends.
+    const bool savedSkip = std::exchange(skipAhead_, true);
+    const bool savedStart = std::exchange(startAtCheckpoint_, true);
+    const auto restore = qScopeGuard([&] {
+        skipAhead_ = savedSkip;
+        startAtCheckpoint_ = savedStart;
+    });
+    calc(utl::DateUtl::DateInterval(DateTime(0.0), date), false, ignoreState);
+}
+
 DebtSums PercCalc::getDebt(DateTime date, bool ignoreState, bool useCache) {
-    const CacheIdent key{contractId_, date.dayNumber(), ignoreState,
-                         operation_ ? intOf(operation_->GetField(QStringLiteral("OP_ID"), false)) : -1};
+    const CacheIdent key = cacheKey(date, ignoreState);
     auto& cache = debtCache();
     if (useCache) {
         const auto hit = cache.find(key);
         if (hit != cache.end()) return hit->second;
     }
-    {
-        // The engine's option flags come back however the run ends.
-        const bool savedSkip = std::exchange(skipAhead_, true);
-        const bool savedStart = std::exchange(startAtCheckpoint_, true);
-        const auto restore = qScopeGuard([&] {
-            skipAhead_ = savedSkip;
-            startAtCheckpoint_ = savedStart;
-        });
-        calc(utl::DateUtl::DateInterval(DateTime(0.0), date), false, ignoreState);
-    }
+    runTo(date, ignoreState);
     if (date.dayNumber() < terms_.contractDate) return DebtSums();
     const DebtSums debt = scDebtOf(terms_, items_, date.dayNumber());
     if (lastRun_) {
@@ -456,6 +469,21 @@ DebtSums PercCalc::getDebt(DateTime date, bool ignoreState, bool useCache) {
         lastRun_->ignoreState = ignoreState;
     }
     return cache[key] = debt;
+}
+
+int PercCalc::getPrincipal(DateTime date, bool ignoreState, bool useCache) {
+    const CacheIdent key = cacheKey(date, ignoreState);
+    if (useCache) {
+        if (const auto hit = debtCache().find(key); hit != debtCache().end()) return hit->second.base;
+        if (const auto hit = principalCache().find(key); hit != principalCache().end()) return hit->second;
+    }
+    runTo(date, ignoreState);
+    if (date.dayNumber() < terms_.contractDate) return 0;
+    return principalCache()[key] = scPrincipalOf(terms_, items_, date.dayNumber());
+}
+
+int PercCalc::scPrincipalOf(const DebtTerms& terms, const std::vector<OpItem>& items, int date) {
+    return date < terms.contractDate || items.empty() ? 0 : items.back().base;
 }
 
 DebtSums PercCalc::scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& items, int date) {
@@ -483,14 +511,26 @@ void PercCalc::scPutCache(const CacheIdent& key, const DebtSums& debt) {
     debtCache()[key] = debt;
 }
 
-void PercCalc::scClearCache(int contractId) {
-    auto& cache = debtCache();
+void PercCalc::scPutPrincipal(const CacheIdent& key, int principal) {
+    principalCache()[key] = principal;
+}
+
+namespace {
+template <class Cache>
+void dropCachedContract(Cache& cache, int contractId) {
+    using Key = PercCalc::CacheIdent;
     if (contractId == -1) {
         cache.clear();
         return;
     }
-    cache.erase(cache.lower_bound(CacheIdent{contractId, INT_MIN, false, INT_MIN}),
-                cache.lower_bound(CacheIdent{contractId + 1, INT_MIN, false, INT_MIN}));
+    cache.erase(cache.lower_bound(Key{contractId, INT_MIN, false, INT_MIN}),
+                cache.lower_bound(Key{contractId + 1, INT_MIN, false, INT_MIN}));
+}
+}  // namespace
+
+void PercCalc::scClearCache(int contractId) {
+    dropCachedContract(debtCache(), contractId);
+    dropCachedContract(principalCache(), contractId);
 }
 
 }  // namespace TolvLogic

@@ -147,6 +147,9 @@ public:
     // The debt on the date's day, from the cache when allowed; every result on or after the contract
     // date is cached.
     DebtSums getDebt(core::DateTime date, bool ignoreState, bool useCache);
+    // The principal alone on the date's day, as getDebt gives it, from either cache when allowed; it
+    // holds where the interest, penalty or fee have outgrown what a debt's figures carry.
+    int getPrincipal(core::DateTime date, bool ignoreState, bool useCache);
     std::vector<OpItem>& getItems() { return items_; }
 
     // Under the contract's lock, its rows found as the last getDebt of this calculation read them: when
@@ -157,12 +160,14 @@ public:
     // put-on-sale row).
     std::optional<DebtSums> confirmLastRun(core::DateTime date, fb::Transaction* transaction);
 
-    // Drops the cached debts of the contract; -1 drops the whole cache.
+    // Drops the cached debts and principals of the contract; -1 drops the whole cache.
     static void scClearCache(int contractId);
     // Where the runs of this calculation put their checkpoints (the transaction for InTransaction).
     void storeCheckpoints(Checkpoints where, fb::Transaction* transaction = nullptr);
     // Takes a debt computed elsewhere from the same rows into the cache, for getDebt to answer from.
     static void scPutCache(const CacheIdent& key, const DebtSums& debt);
+    // The same for a principal computed elsewhere, for getPrincipal.
+    static void scPutPrincipal(const CacheIdent& key, int principal);
     // The effective interval of a run to the day: the close of a closed or sold contract and the
     // put-on-sale day (null: no such row) end it; tailDays are the non-calculated days of the bounding
     // operation, replaced by the put-on-sale row's once the run reaches its day.
@@ -170,6 +175,7 @@ public:
                           int tailDays, RunRequest& request);
     // The debt on the date from the items of a run that ended there.
     static DebtSums scDebtOf(const DebtTerms& terms, const std::vector<OpItem>& items, int date);
+    static int scPrincipalOf(const DebtTerms& terms, const std::vector<OpItem>& items, int date);
     // The daily interest rate in percent per day on a date.
     static long double scGetDayRate(const TPenaltyContractInfo& contract, core::DateTime date);
 
@@ -200,6 +206,9 @@ private:
     };
 
     const TPenaltyContractInfo& contract();
+    CacheIdent cacheKey(core::DateTime date, bool ignoreState) const;
+    // The run getDebt and getPrincipal make: from the start to the date, skipping ahead from a checkpoint.
+    void runTo(core::DateTime date, bool ignoreState);
     // The run's request over the interval as the contract and the operation stand now; the terms read.
     RunRequest planRequest(const utl::DateUtl::DateInterval& interval, bool onlyEvents, bool ignoreState);
     fb::Transaction* reads();

@@ -307,6 +307,16 @@ void PercCalcBatch::primeDebts(DateTime date, bool ignoreState) const {
     }
 }
 
+void PercCalcBatch::primePrincipals(DateTime date, bool ignoreState) const {
+    const int day = date.dayNumber();
+    for (const auto& [id, c] : contracts_) {
+        if (day < c.terms.contractDate) continue;
+        PercCalc::scPutPrincipal(
+            {id, day, ignoreState, -1},
+            PercCalc::scPrincipalOf(c.terms, run(c, 0, day, false, ignoreState, true), day));
+    }
+}
+
 AccrualsCalcer::Accruals PercCalcBatch::accruals(int contractId, const utl::DateUtl::DateInterval& period,
                                                  bool ignoreState) const {
     const Contract& c = contract(contractId);

@@ -51,6 +51,9 @@ public:
     DebtSums debt(int contractId, core::DateTime date, bool ignoreState) const;
     // Puts the debts of all contracts on the date into the process-wide cache under getDebt's keys.
     void primeDebts(core::DateTime date, bool ignoreState) const;
+    // The same for the principals alone, under getPrincipal's keys: for reports that print nothing else,
+    // whatever the interest or penalty has grown to.
+    void primePrincipals(core::DateTime date, bool ignoreState) const;
     // What PercCalc::getDebt gives on the date for a calculation bounded by the contract's operation
     // (a dated one); nothing when the set holds no such contract or operation.
     std::optional<DebtSums> debtAfter(int contractId, int opId, core::DateTime date, bool ignoreState) const;

@@ -124,6 +124,9 @@ protected:
 
 private:
     using Descriptor = std::array<char, 32>;
+    // The header's language-driver byte for each code page.
+    static constexpr char kOemDriver = 0x26;
+    static constexpr char kAnsiDriver = 0x57;
 
     void requireOpen(const char* operation) const;
     void requireRecords(const char* operation) const;

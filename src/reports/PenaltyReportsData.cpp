@@ -196,7 +196,7 @@ TolvLogic::ContractState saleStateInPeriod(TPenaltyContractInfo& contract, DateT
 
 double principalDebtAt(TPenaltyContractInfo& contract, DateTime date) {
     TolvLogic::PercCalc calc(&contract, nullptr);
-    return calc.getDebt(date.datePart(), false, true).base / 100.0;
+    return calc.getPrincipal(date.datePart(), false, true) / 100.0;
 }
 
 double managerSaleProfit(TolvLogic::TPenaltyContractInfoCache& cache, int contractId, int contractState,
@@ -483,7 +483,7 @@ void PenaltyReportsData::primeOpenedDebts(int contractState) const {
     sql.replace(QStringLiteral(":contract_state"), literal(Variant(contractState)));
     sql.replace(QStringLiteral(":ID_LANG"), literal(Variant(choice_.language)));
     const TolvLogic::PercCalcBatch batch(QStringLiteral("select pc.contract_id ") + sql);
-    batch.primeDebts(choice_.end.datePart(), false);
+    batch.primePrincipals(choice_.end.datePart(), false);
 }
 
 bool PenaltyReportsData::openedVariable(const QString& name, Variant& value) {

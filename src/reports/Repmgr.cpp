@@ -530,8 +530,8 @@ RepGeneral::RepGeneral(DateTime begin, DateTime end, int filialId, data::Dataset
         QStringLiteral("select CONTRACT_ID from R_GENERAL_REPORT(%1, %2, %3)")
             .arg(udb::var2DbVar(Variant(begin_)), udb::var2DbVar(Variant(end_)),
                  udb::var2DbVar(Variant(filialId))));
-    batch.primeDebts(begin_.addDays(-1), false);
-    batch.primeDebts(end_, false);
+    batch.primePrincipals(begin_.addDays(-1), false);
+    batch.primePrincipals(end_, false);
 }
 
 RepGeneral::~RepGeneral() {
@@ -579,7 +579,7 @@ double RepGeneral::principalAt(int contractId, DateTime date) {
         contract.getContractValue(TPenaltyContractInfo::cCONTRACT_DATE).toDateTime().datePart();
     if (date.datePart() < concluded) return 0.0;
     TolvLogic::PercCalc calc(&contract, nullptr);
-    return calc.getDebt(date, false, true).base * 0.01;
+    return calc.getPrincipal(date, false, true) * 0.01;
 }
 
 double RepGeneral::startPeriodSum() {

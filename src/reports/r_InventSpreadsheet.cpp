@@ -186,12 +186,12 @@ void Invent::primeDebts() const {
     sql.replace(QStringLiteral(":ID_FILIAL"), udb::var2DbVar(core::Variant(filialId)));
     sql.replace(QStringLiteral(":ID_SUBJ_TYPE"), udb::var2DbVar(core::Variant(subjType)));
     const TolvLogic::PercCalcBatch batch(QStringLiteral("select PC.CONTRACT_ID") + sql);
-    batch.primeDebts(date, false);
+    batch.primePrincipals(date, false);
 }
 
 double Invent::getSubjCredit(int contractId, int subjectId, SubjectCache& cache) {
     TolvLogic::PercCalc calc(contractId, nullptr);
-    const double principal = calc.getDebt(date, false, true).base * 0.01;
+    const double principal = calc.getPrincipal(date, false, true) * 0.01;
     auto found = cache.lists.find(contractId);
     if (found == cache.lists.end()) {
         std::unique_ptr<TolvLogic::ContractSubjects> list =

@@ -307,3 +307,34 @@ TEST_F(XlsxWorkbook, HostileTextsNumbersAndSheetNamesLeaveFilesThatOpen) {
         EXPECT_EQ(cellOf(s, QStringLiteral("B%1").arg(21 + i)).toDouble(), numbers[i].number);
     }
 }
+
+TEST_F(XlsxWorkbook, CellsSetInAnyColumnOrderReadBackInTheirPlaces) {
+    // Left to right, right to left and into the gaps between: the row keeps its cells by column.
+    const struct {
+        const char* ref;
+        int column;
+        QString text;
+    } cells[] = {
+        {"F1", 5, QStringLiteral("шестая")},
+        {"B1", 1, QStringLiteral("Ґанок & <їжак>")},
+        {"D1", 3, QStringLiteral("смайл 😀 и \"кавычки\"")},
+        {"A1", 0, QStringLiteral("первая")},
+        {"C1", 2, QStringLiteral("tab\there")},
+        {"E1", 4, QStringLiteral("пятая")},
+    };
+    Workbook book;
+    Worksheet& ws = book.sheet(0);
+    for (const auto& c : cells) ws.setValue(0, c.column, c.text);
+    ws.setValue(0, 2, QStringLiteral("третья"));  // a cell set again stays one cell
+    book.save(out("order.xlsx"));
+
+    auto back = Workbook::load(out("order.xlsx"));
+    const QJsonObject s = dump(out("order.xlsx"))[QStringLiteral("sheets")].toArray()[0].toObject();
+    EXPECT_EQ(back->sheet(0).lastColumn(), 5);
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.ref);
+        const QString expected = c.column == 2 ? QStringLiteral("третья") : c.text;
+        EXPECT_EQ(back->sheet(0).text(0, c.column), expected);
+        EXPECT_EQ(cellOf(s, QString::fromLatin1(c.ref)), expected);
+    }
+}

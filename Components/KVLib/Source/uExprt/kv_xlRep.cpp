@@ -36,6 +36,25 @@ QString templateError() {
               QStringLiteral("Файл шаблона для отчёта не найден либо повреждён"));
 }
 
+// "yyyy-MM-dd" as QDate::toString gives it, written by hand for the years of four digits: a large
+// export writes a date for every row, and the general formatter took a tenth of the export.
+QString isoDate(const QDate& date) {
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1 || year > 9999) return date.toString(QStringLiteral("yyyy-MM-dd"));
+    const char16_t text[] = {char16_t(u'0' + year / 1000),
+                             char16_t(u'0' + year / 100 % 10),
+                             char16_t(u'0' + year / 10 % 10),
+                             char16_t(u'0' + year % 10),
+                             u'-',
+                             char16_t(u'0' + month / 10),
+                             char16_t(u'0' + month % 10),
+                             u'-',
+                             char16_t(u'0' + day / 10),
+                             char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), std::size(text));
+}
+
 std::unique_ptr<xlsx::Workbook> loadTemplate(const QString& path) {
     try {
         return xlsx::Workbook::load(path);
@@ -125,8 +144,7 @@ core::Variant ExcelManager::sValueVar(const data::Field& field) {
     }
     if (dynamic_cast<const ufb::TMoney100Field*>(&field)) return Money100::fromHundredths(v.toDouble());
     if (v.type() == core::VarType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (v.type() == core::VarType::DateTime)
-        return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.type() == core::VarType::DateTime) return isoDate(v.toDateTime().date());
     return v;
 }
 
