@@ -158,7 +158,11 @@ TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
         EXPECT_EQ(files.size(), row.archive ? 1 : 0) << files.join(u' ').toStdString();
         if (row.message) {
             ASSERT_EQ(dialogs_.shown.size(), 1u);
-            EXPECT_EQ(dialogs_.shown[0].text, *row.message);
+            // The message names the database, and the archive once it is written.
+            QString named = *row.message + QStringLiteral("\nБаза данных: ") + db();
+            if (row.archive && files.size() == 1)
+                named += QStringLiteral("\nАрхив: ") + backup_.filePath(files[0]);
+            EXPECT_EQ(dialogs_.shown[0].text, named);
             EXPECT_EQ(dialogs_.shown[0].type, row.archive ? ui::MsgType::Information : ui::MsgType::Warning);
         } else {
             EXPECT_TRUE(dialogs_.shown.empty());
@@ -206,7 +210,8 @@ TEST_F(ZipperWindowTest, AFailureWithTheBoxTickedWarnsAndNeverPowersOff) {
     EXPECT_FALSE(turnComp);
     EXPECT_TRUE(powerOff_.calls.empty());
     ASSERT_EQ(dialogs_.shown.size(), 1u);
-    EXPECT_EQ(dialogs_.shown[0].text, utl::KVException(QStringLiteral("Zipper"), 3).message());
+    EXPECT_EQ(dialogs_.shown[0].text, utl::KVException(QStringLiteral("Zipper"), 3).message() +
+                                          QStringLiteral("\nБаза данных: ") + junk.fileName());
     EXPECT_TRUE(backupFiles().isEmpty());
 }
 
