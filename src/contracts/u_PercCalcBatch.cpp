@@ -28,39 +28,43 @@ int dayOf(const data::Field& f) {
     return f.isNull() ? 0 : f.asDateTime().dayNumber();
 }
 
-// The set as conditions on a contract key column (%1), each of a size one statement takes: runs of
-// consecutive ids as ranges, the others in lists. Firebird takes at most 1,500 values in one list.
+// The set as conditions on a contract key column (%1), each of a few ranges of keys: the engine finds
+// the rows by the key's index and checks each row against a few bounds (a long list of keys it would walk
+// for every row). The ranges bridge the narrowest gaps between the set's keys, taking in at most as many
+// keys outside the set as it holds; the rows of those are read and passed over.
 std::vector<QString> keyConditions(const std::vector<int>& ids) {
-    constexpr int kRangesPerStatement = 100;
-    constexpr qsizetype kIdsPerList = 1000;
+    constexpr std::size_t kRangesPerStatement = 32;
     std::vector<QString> conditions;
-    QStringList ranges;
-    QStringList singles;
-    auto flushRanges = [&] {
-        if (ranges.isEmpty()) return;
-        conditions.push_back(QLatin1Char('(') + ranges.join(QStringLiteral(" or ")) + QLatin1Char(')'));
-        ranges.clear();
-    };
-    auto flushSingles = [&] {
-        if (singles.isEmpty()) return;
-        conditions.push_back(QStringLiteral("%1 in (") + singles.join(u',') + QLatin1Char(')'));
-        singles.clear();
-    };
-    for (std::size_t i = 0; i < ids.size();) {
-        std::size_t j = i;
-        while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
-        if (j - i >= 2) {
-            ranges << QStringLiteral("%1 between ") + QString::number(ids[i]) + QStringLiteral(" and ") +
-                          QString::number(ids[j]);
-            if (ranges.size() == kRangesPerStatement) flushRanges();
-        } else {
-            for (std::size_t k = i; k <= j; ++k) singles << QString::number(ids[k]);
-            if (singles.size() >= kIdsPerList) flushSingles();
-        }
-        i = j + 1;
+    if (ids.empty()) return conditions;
+    std::vector<std::pair<qint64, std::size_t>> gaps;  // keys outside the set before ids[i], i
+    for (std::size_t i = 1; i < ids.size(); ++i) gaps.emplace_back(qint64(ids[i]) - ids[i - 1] - 1, i);
+    std::sort(gaps.begin(), gaps.end());
+    std::vector<char> bridged(ids.size(), 0);
+    qint64 outside = qint64(ids.size());
+    for (const auto& [gap, i] : gaps) {
+        if (gap > outside) break;
+        outside -= gap;
+        bridged[i] = 1;
     }
-    flushRanges();
-    flushSingles();
+    QStringList ranges;
+    auto addRange = [&](int first, int last) {
+        ranges << (first == last ? QStringLiteral("%1 = ") + QString::number(first)
+                                 : QStringLiteral("%1 between ") + QString::number(first) +
+                                       QStringLiteral(" and ") + QString::number(last));
+        if (ranges.size() == qsizetype(kRangesPerStatement)) {
+            conditions.push_back(QLatin1Char('(') + ranges.join(QStringLiteral(" or ")) + QLatin1Char(')'));
+            ranges.clear();
+        }
+    };
+    int first = ids.front();
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        if (bridged[i]) continue;
+        addRange(first, ids[i - 1]);
+        first = ids[i];
+    }
+    addRange(first, ids.back());
+    if (!ranges.isEmpty())
+        conditions.push_back(QLatin1Char('(') + ranges.join(QStringLiteral(" or ")) + QLatin1Char(')'));
     return conditions;
 }
 
@@ -83,12 +87,12 @@ PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect, fb::Transaction* 
         ids.push_back(id.asInteger());
     q.close();
     std::sort(ids.begin(), ids.end());
-    for (const QString& keys : keyConditions(ids)) readContracts(q, keys);
+    for (const QString& keys : keyConditions(ids)) readContracts(q, keys, ids);
     readRates(q);
     if (own) own->commit();
 }
 
-void PercCalcBatch::readContracts(fb::Query& q, const QString& keys) {
+void PercCalcBatch::readContracts(fb::Query& q, const QString& keys, const std::vector<int>& ids) {
     auto field = [&q](const char* name) -> const data::Field& {
         return q.fieldByName(QString::fromLatin1(name));
     };
@@ -111,6 +115,7 @@ void PercCalcBatch::readContracts(fb::Query& q, const QString& keys) {
     for (; !q.eof(); q.next()) {
         DebtTerms t;
         t.contractId = field("CONTRACT_ID").asInteger();
+        if (!std::binary_search(ids.begin(), ids.end(), t.contractId)) continue;
         t.contractDate = dayOf(field("CONTRACT_DATE"));
         t.state = intOf(field("CONTRACT_STATE"));
         t.hasClose = !field("CONTRACT_CLOSE").isNull();
@@ -156,7 +161,8 @@ void PercCalcBatch::readContracts(fb::Query& q, const QString& keys) {
         Contract* c = nullptr;
         for (; !q.eof(); q.next()) {
             const int contractId = deposit.asInteger();
-            if (!c || c->terms.contractId != contractId) c = &contracts_.at(contractId);
+            if (!c || c->terms.contractId != contractId) c = find(contractId);
+            if (!c) continue;
             const OpRow r = columns.readOpRow();
             c->rows.push_back(r);
             // The indexation's rate days are the payment dates; a row without a sum is none.
@@ -170,16 +176,17 @@ void PercCalcBatch::readContracts(fb::Query& q, const QString& keys) {
              keys.arg(QStringLiteral("T.CONTRACT_ID")));
     q.open();
     for (; !q.eof(); q.next()) {
-        contracts_.at(field("CONTRACT_ID").asInteger()).toSale =
-            ToSaleRow{dayOf(field("TOSALE_DATE")), intOf(field("NON_CALC_DAYS"))};
+        if (Contract* c = find(field("CONTRACT_ID").asInteger()))
+            c->toSale = ToSaleRow{dayOf(field("TOSALE_DATE")), intOf(field("NON_CALC_DAYS"))};
     }
     q.close();
 
     q.setSql(QStringLiteral("select S.CONTRACT_ID, S.SALE_SUM from SALES S where ") +
              keys.arg(QStringLiteral("S.CONTRACT_ID")));
     q.open();
-    for (; !q.eof(); q.next())
-        contracts_.at(field("CONTRACT_ID").asInteger()).saleSum = intOf(field("SALE_SUM"));
+    for (; !q.eof(); q.next()) {
+        if (Contract* c = find(field("CONTRACT_ID").asInteger())) c->saleSum = intOf(field("SALE_SUM"));
+    }
     q.close();
 }
 
@@ -231,6 +238,11 @@ const DebtTerms& PercCalcBatch::terms(int contractId) const {
 
 const PercCalcBatch::ContractHead& PercCalcBatch::head(int contractId) const {
     return contract(contractId).head;
+}
+
+PercCalcBatch::Contract* PercCalcBatch::find(int contractId) {
+    const auto found = contracts_.find(contractId);
+    return found == contracts_.end() ? nullptr : &found->second;
 }
 
 const PercCalcBatch::Contract& PercCalcBatch::contract(int contractId) const {

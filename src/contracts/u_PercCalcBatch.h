@@ -1,8 +1,8 @@
 #pragma once
 // The debts and accruals of a whole set of contracts from one read: the set's selection runs once, the
-// rows the engine needs for every contract of it are fetched by key, a handful of statements for runs of
-// consecutive keys or a thousand others, and the same runs as PercCalc's are replayed in memory. Period
-// reports use it over thousands of contracts.
+// rows the engine needs for every contract of it are fetched by ranges of keys, a handful of statements
+// for a few dozen ranges, and the same runs as PercCalc's are replayed in memory. Period reports use it
+// over thousands of contracts.
 
 #include <QString>
 #include <map>
@@ -69,8 +69,11 @@ private:
     };
 
     const Contract& contract(int contractId) const;
-    // The contracts whose key the condition (its column as %1) takes, with their rows.
-    void readContracts(fb::Query& q, const QString& keys);
+    // The contracts of the set (ids, ascending) whose key the condition (its column as %1) takes, with
+    // their rows.
+    void readContracts(fb::Query& q, const QString& keys, const std::vector<int>& ids);
+    // The contract read, else null.
+    Contract* find(int contractId);
     // The dollar rates of the indexed contracts' branches.
     void readRates(fb::Query& q);
     // A run over the rows read as PercCalc::calc plans it: its request and the rows of its interval.
