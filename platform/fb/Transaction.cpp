@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <QtGlobal>
+#include <atomic>
 #include <exception>
 #include <map>
 
@@ -67,6 +68,14 @@ void Transaction::databaseGone() {
     database_ = nullptr;
 }
 
+namespace {
+std::atomic<qint64> startedTransactions{0};
+}  // namespace
+
+qint64 Transaction::startedInProcess() {
+    return startedTransactions.load();
+}
+
 void Transaction::start() {
     if (inTransaction()) detail::raise(QStringLiteral("Transaction is active"));
     if (!database_) detail::raise(QStringLiteral("Transaction has no database"));
@@ -81,6 +90,7 @@ void Transaction::start() {
         return att->startTransaction(&st, static_cast<unsigned>(tpb.size()),
                                      reinterpret_cast<const unsigned char*>(tpb.constData()));
     });
+    ++startedTransactions;
 }
 
 ITransaction* Transaction::handle() {

@@ -38,6 +38,9 @@ public:
     TransactionAction defaultAction() const { return defaultAction_; }
 
     void start();
+    // Transactions this process has started so far: the engine's own (its garbage collector's) are not
+    // among them, as they are in the database's transaction numbers.
+    static qint64 startedInProcess();
     bool inTransaction() const { return handle_ != nullptr; }
     void commit();
     void rollback();

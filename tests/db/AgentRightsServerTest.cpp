@@ -102,7 +102,8 @@ protected:
             "insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K1, :K0, current_date - 1, '1.26.901', :F)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE, DEPOSIT_PERC, "
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE, "
+            "DEPOSIT_PERC, "
             "PENALTY_PERC) values (:K1, 500000, 30, 1, 50, 100)",
             "insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (:K2, :K1, 'Каблучка')",
             "insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT) values (:K2, '585', 2.5)",
@@ -482,7 +483,8 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
                            "(gen_id(GEN_REGISTERS_ID, 1), :F, 0, -1, current_date - 2)"),
             QStringLiteral(
                 "insert into WARRANTES (ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-                "NUMBER, ACCOUNT_NUMBER) values (:F, :K1, gen_id(GEN_REGISTERS_ID, 0), 0, current_date - 2, %1, "
+                "NUMBER, ACCOUNT_NUMBER) values (:F, :K1, gen_id(GEN_REGISTERS_ID, 0), 0, current_date - 2, "
+                "%1, "
                 "'Н-2', %2)")
                 .arg(QLatin1String(sum), QString::fromUtf8(account)),
         };

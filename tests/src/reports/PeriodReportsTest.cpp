@@ -7,6 +7,7 @@
 
 #include "Repmgr.h"
 #include "dm_Reps.h"
+#include "platform/fb/Transaction.h"
 #include "tests/src/reports/ReportRows.h"
 
 namespace {
@@ -97,14 +98,6 @@ TEST_F(BookOfOperations, ListsEachContractOfThePeriodWithItsMovements) {
     }
 }
 
-// The number of the transaction a new transaction gets: the ones started in between are counted by it.
-qint64 nextTransaction() {
-    std::unique_ptr<fb::Query> q = udb::createQuery(TolvMain::getZarvelDb());
-    q->setSql(QStringLiteral("select current_transaction as T from RDB$DATABASE"));
-    q->open();
-    return q->fieldByName(QStringLiteral("T")).asLargeInt();
-}
-
 // However many contracts the period holds, the book reads them all, with their clients, items, operations
 // and sales, in one transaction: under forced writes every transaction started waits on the disk.
 TEST_F(BookOfOperations, ReadsTheWholePeriodInOneTransaction) {
@@ -122,12 +115,12 @@ TEST_F(BookOfOperations, ReadsTheWholePeriodInOneTransaction) {
             if (i % 3 == 2) sale(id, 5000 + i);
         }
         TolvReports::TDMReps module;
-        const qint64 before = nextTransaction();
+        const qint64 before = fb::Transaction::startedInProcess();
         TolvReports::RepBookOps::prepare(nullptr, module.mBO1, module.mBO2, month, month.addDays(27), branch);
         for (module.mBO1.first(); !module.mBO1.eof(); module.mBO1.next())
             EXPECT_GT(module.mBO2.recordCount(), 0);
         EXPECT_EQ(module.mBO1.recordCount(), contracts);
-        EXPECT_EQ(nextTransaction() - before - 1, 1);
+        EXPECT_EQ(fb::Transaction::startedInProcess() - before, 1);
     }
 }
 
