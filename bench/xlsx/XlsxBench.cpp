@@ -1,6 +1,7 @@
 // Rows of 13 fields through the report writer into the contract list template, saved: the time a
-// large grid export takes; against libxlsxwriter writing the same cells with the same kinds of value
-// (numbers, money and dates as numbers with a format, texts as shared strings) from the same table.
+// large grid export takes; against libxlsxwriter writing the same cells from the same table (numbers
+// and money as numbers, texts as shared strings; dates as numbers with a format there, where the
+// report writer gives them as ISO texts, shared strings too).
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 

@@ -91,23 +91,13 @@ Cell readCell(const QDomElement& c, int row, int column, SharedFormulas& shared,
 // ---- writing ----
 
 using xml::ByteWriter;
+using Tags = SheetXml::Tags;
 
 void appendEscaped(ByteWriter& out, const QString& text) {
     QString escaped;
     xml::escapeInto(escaped, text);
     out.appendUtf8(escaped);
 }
-
-// The element names of the sheet's cell data, with the prefix its producer gave them.
-struct Tags {
-    explicit Tags(const QDomDocument& doc)
-        : row(tagLike(doc, QStringLiteral("row")).toUtf8()),
-          c(tagLike(doc, QStringLiteral("c")).toUtf8()),
-          v(tagLike(doc, QStringLiteral("v")).toUtf8()),
-          f(tagLike(doc, QStringLiteral("f")).toUtf8()),
-          vClose("</" + v + "></" + c + ">") {}
-    QByteArray row, c, v, f, vClose;
-};
 
 bool writesNothing(const Cell& cell) {
     return cell.type == Cell::Type::Blank && cell.formula.isEmpty() && cell.style < 0;
@@ -264,7 +254,15 @@ void SheetXml::readMerges(Worksheet& sheet, QDomElement root) {
 
 // ---- writing ----
 
-QByteArray SheetXml::write(Worksheet& sheet, SharedStrings& strings) {
+SheetXml::Tags::Tags(const QDomDocument& doc)
+    : row(tagLike(doc, QStringLiteral("row")).toUtf8()),
+      c(tagLike(doc, QStringLiteral("c")).toUtf8()),
+      v(tagLike(doc, QStringLiteral("v")).toUtf8()),
+      f(tagLike(doc, QStringLiteral("f")).toUtf8()),
+      vClose("</" + v + "></" + c + ">") {}
+
+SheetXml::Writer::Writer(Worksheet& sheet, SharedStrings& strings)
+    : sheet_(sheet), strings_(strings), tags_(sheet.doc_) {
     QDomElement root = sheet.doc_.documentElement();
     const QDomElement data = child(root, QStringLiteral("sheetData"));
     // Columns, merged areas and the used area are written from the model each time.
@@ -276,16 +274,32 @@ QByteArray SheetXml::write(Worksheet& sheet, SharedStrings& strings) {
     const QByteArray empty = "<" + dataTag + "/>";
     const qsizetype at = xml.indexOf(empty);
     if (at < 0) throw Error(QStringLiteral("The sheet %1 has no cell data element").arg(sheet.name_));
-    // The part around the cell data, with the cell data written into its place in one pass.
-    ByteWriter out;
-    // About what a row and a cell take, so that the part is written without growing it again.
-    qsizetype cells = 0;
-    for (const auto& [r, info] : sheet.rows_) cells += static_cast<qsizetype>(info.cells.size());
-    out.reserve(xml.size() + static_cast<qsizetype>(sheet.rows_.size()) * 24 + cells * 28);
-    out.append(xml.constData(), at);
-    cellData(sheet, dataTag, strings, out);
-    out.append(xml.constData() + at + empty.size(), xml.size() - at - empty.size());
-    return out.take();
+    head_ = xml.left(at) + "<" + dataTag + ">";
+    tail_ = "</" + dataTag + ">" + xml.mid(at + empty.size());
+}
+
+QByteArrayView SheetXml::Writer::next() {
+    // Pieces about the size of a core's own cache, made again in the same bytes.
+    constexpr qsizetype kPiece = 64 * 1024;
+    switch (stage_) {
+        case Stage::Head:
+            stage_ = Stage::Rows;
+            next_ = sheet_.rows_.begin();
+            return head_;
+        case Stage::Rows:
+            piece_.clear();
+            for (; next_ != sheet_.rows_.end() && piece_.size() < kPiece; ++next_)
+                writeRow(sheet_, next_->first, next_->second, tags_, strings_, piece_);
+            if (next_ == sheet_.rows_.end()) stage_ = Stage::Tail;
+            if (piece_.size() > 0) return QByteArrayView(piece_.data(), piece_.size());
+            [[fallthrough]];
+        case Stage::Tail:
+            stage_ = Stage::Done;
+            return tail_;
+        case Stage::Done:
+            break;
+    }
+    return {};
 }
 
 void SheetXml::writeColumns(Worksheet& sheet, QDomElement root, const QDomElement& data) {
@@ -348,39 +362,29 @@ void SheetXml::writeDimension(Worksheet& sheet, QDomElement root) {
                      lr < 0 ? QStringLiteral("A1") : QStringLiteral("A1:") + cellName(lr, std::max(lc, 0)));
 }
 
-void SheetXml::cellData(const Worksheet& sheet, const QByteArray& dataTag, SharedStrings& strings,
-                        xml::ByteWriter& out) {
-    const Tags tags(sheet.doc_);
+void SheetXml::writeRow(const Worksheet& sheet, int r, const Worksheet::RowInfo& info, const Tags& tags,
+                        SharedStrings& strings, ByteWriter& out) {
+    if (info.cells.empty() && info.height == 0 && !info.hidden && info.extra.isEmpty()) return;
     out.append('<');
-    out.append(dataTag);
+    out.append(tags.row);
+    out.append(" r=\"");
+    out.appendInt(r + 1);
+    out.append('"');
+    if (info.height > 0) {
+        out.append(" ht=\"");
+        out.appendUtf8(numberText(info.height));
+        out.append("\" customHeight=\"1\"");
+    }
+    if (info.hidden) out.append(" hidden=\"1\"");
+    if (!info.extra.isEmpty()) out.appendUtf8(info.extra);
     out.append('>');
-    for (const auto& [r, info] : sheet.rows_) {
-        if (info.cells.empty() && info.height == 0 && !info.hidden && info.extra.isEmpty()) continue;
-        out.append('<');
-        out.append(tags.row);
-        out.append(" r=\"");
-        out.appendInt(r + 1);
-        out.append('"');
-        if (info.height > 0) {
-            out.append(" ht=\"");
-            out.appendUtf8(numberText(info.height));
-            out.append("\" customHeight=\"1\"");
-        }
-        if (info.hidden) out.append(" hidden=\"1\"");
-        if (!info.extra.isEmpty()) out.appendUtf8(info.extra);
-        out.append('>');
-        for (const auto& [c, cell] : info.cells) {
-            if (writesNothing(cell)) continue;
-            if (cell.type == Cell::Type::Number && cell.formula.isEmpty())
-                sheet.requireFinite(cell.number, r, c);
-            appendCell(out, cell, r, c, tags, strings);
-        }
-        out.append("</");
-        out.append(tags.row);
-        out.append('>');
+    for (const auto& [c, cell] : info.cells) {
+        if (writesNothing(cell)) continue;
+        if (cell.type == Cell::Type::Number && cell.formula.isEmpty()) sheet.requireFinite(cell.number, r, c);
+        appendCell(out, cell, r, c, tags, strings);
     }
     out.append("</");
-    out.append(dataTag);
+    out.append(tags.row);
     out.append('>');
 }
 

@@ -388,17 +388,56 @@ void Workbook::read(Package package) {
 
 // ---- Saving ----
 
+namespace {
+// The shared strings' part, made when the archive comes to it: after the sheets, whose texts it lists.
+class SharedStringsPart : public PartSource {
+public:
+    explicit SharedStringsPart(const QStringList& texts) : texts_(texts) {}
+    QByteArrayView next() override {
+        if (done_) return {};
+        done_ = true;
+        xml::ByteWriter sst;
+        sst.append(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns=")");
+        sst.appendUtf8(xml::kMainNs);
+        sst.append(R"(" count=")");
+        sst.appendInt(texts_.size());
+        sst.append(R"(" uniqueCount=")");
+        sst.appendInt(texts_.size());
+        sst.append(R"(">)");
+        for (const QString& s : texts_) {
+            sst.append("<si><t xml:space=\"preserve\">");
+            sst.appendEscapedText(s);
+            sst.append("</t></si>");
+        }
+        sst.append("</sst>");
+        bytes_ = sst.take();
+        return bytes_;
+    }
+
+private:
+    const QStringList& texts_;
+    QByteArray bytes_;
+    bool done_ = false;
+};
+}  // namespace
+
 void Workbook::save(const QString& path) {
     updateWorkbookXml();
     SharedStrings strings;
-    for (auto& sh : sheets_) package_.setPart(sh->partName_, SheetXml::write(*sh, strings));
+    std::vector<std::unique_ptr<SheetXml::Writer>> sheetParts;
+    std::vector<std::pair<QString, PartSource*>> streamed;
+    for (auto& sh : sheets_) {
+        sheetParts.push_back(std::make_unique<SheetXml::Writer>(*sh, strings));
+        streamed.emplace_back(sh->partName_, sheetParts.back().get());
+    }
     dropCalcChain();
-    writeSharedStrings(sharedStringsPart(), strings.list);
+    SharedStringsPart sst(strings.list);
+    streamed.emplace_back(sharedStringsPart(), &sst);
     package_.setPart(styles_->part, xml::toBytes(styles_->doc));
     package_.setPart(workbookPart_, xml::toBytes(workbookDoc_));
     package_.setPart(relsOf(workbookPart_), xml::toBytes(relsDoc_));
     package_.setPart(QStringLiteral("[Content_Types].xml"), xml::toBytes(typesDoc_));
-    package_.write(path);
+    package_.write(path, streamed);
 }
 
 void Workbook::updateWorkbookXml() {
@@ -461,24 +500,6 @@ QString Workbook::sharedStringsPart() {
         QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"));
     typesDoc_.documentElement().appendChild(o);
     return part;
-}
-
-void Workbook::writeSharedStrings(const QString& part, const QStringList& texts) {
-    xml::ByteWriter sst;
-    sst.append(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><sst xmlns=")");
-    sst.appendUtf8(xml::kMainNs);
-    sst.append(R"(" count=")");
-    sst.appendInt(texts.size());
-    sst.append(R"(" uniqueCount=")");
-    sst.appendInt(texts.size());
-    sst.append(R"(">)");
-    for (const QString& s : texts) {
-        sst.append("<si><t xml:space=\"preserve\">");
-        sst.appendEscapedText(s);
-        sst.append("</t></si>");
-    }
-    sst.append("</sst>");
-    package_.setPart(part, sst.take());
 }
 
 // ---- Sheets, names, rows and blocks ----
@@ -595,11 +616,21 @@ void Workbook::copyBlock(int sourceSheet, const Range& source, int targetSheet, 
         int row, column;
         Cell cell;
     };
-    std::vector<Item> items;
+    // Counted first and held at once: growing by doubling went through the allocator's slow path for
+    // every copied row of a large export.
+    std::size_t count = 0;
     std::vector<std::pair<int, double>> heights;
     for (auto it = from.rows_.lower_bound(source.firstRow);
          it != from.rows_.end() && it->first <= source.lastRow; ++it) {
         heights.emplace_back(it->first, it->second.height);
+        const auto first = it->second.cells.lower_bound(source.firstColumn);
+        count += static_cast<std::size_t>(
+            std::max<std::ptrdiff_t>(0, it->second.cells.lower_bound(source.lastColumn + 1) - first));
+    }
+    std::vector<Item> items;
+    items.reserve(count);
+    for (auto it = from.rows_.lower_bound(source.firstRow);
+         it != from.rows_.end() && it->first <= source.lastRow; ++it) {
         for (auto c = it->second.cells.lower_bound(source.firstColumn);
              c != it->second.cells.end() && c->first <= source.lastColumn; ++c)
             items.push_back({it->first, c->first, c->second});

@@ -175,11 +175,10 @@ private:
     friend class Worksheet;
     void read(Package package);
     // The steps of saving besides the sheets: the workbook part's names, views and calculation; the
-    // calculation chain dropped; the shared strings' part found or added, then written.
+    // calculation chain dropped; the shared strings' part found or added.
     void updateWorkbookXml();
     void dropCalcChain();
     QString sharedStringsPart();
-    void writeSharedStrings(const QString& part, const QStringList& texts);
     void forEachFormula(const std::function<void(QString& formula, const QString& sheetName)>& f);
     int dateStyle(int style);
 

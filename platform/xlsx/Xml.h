@@ -65,6 +65,10 @@ public:
     void appendEscapedText(const QString& text);
     // The bytes written; the writer is empty after.
     QByteArray take();
+    const char* data() const { return data_; }
+    qsizetype size() const { return size_; }
+    // Empty again, its room kept for the next bytes.
+    void clear() { size_ = 0; }
 
 private:
     char* grow(qsizetype n) {
