@@ -338,3 +338,30 @@ TEST_F(XlsxWorkbook, CellsSetInAnyColumnOrderReadBackInTheirPlaces) {
         EXPECT_EQ(cellOf(s, QString::fromLatin1(c.ref)), expected);
     }
 }
+
+TEST_F(XlsxWorkbook, SheetsLargerThanOnePieceReadBackWhole) {
+    // The sheet's part is made and packed in pieces: rows, multi-byte texts and shared strings run
+    // across their seams, and a second sheet and the strings' part follow them.
+    auto book = Workbook::load(kTemplate);
+    Worksheet& ws = book->sheet(1);
+    constexpr int kRows = 4000;
+    const auto textOf = [](int r) { return QStringLiteral("Клиент № %1 — «ювелирка» 😀").arg(r % 1500); };
+    for (int r = 0; r < kRows; ++r) {
+        ws.setValue(r, 0, r);
+        ws.setValue(r, 1, textOf(r));
+        ws.setValue(r, 2, r * 0.01);
+    }
+    book->save(out("large.xlsx"));
+
+    const QJsonObject s = sheetOf(dump(out("large.xlsx")), QStringLiteral("Second"));
+    auto back = Workbook::load(out("large.xlsx"));
+    EXPECT_EQ(back->sheet(1).lastRow(), kRows - 1);
+    EXPECT_EQ(back->sheet(0).text(0, 0), "Заголовок отчёта");
+    for (const int r : {0, 1, 777, 1499, 1500, 2999, kRows - 1}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(back->sheet(1).text(r, 1), textOf(r));
+        EXPECT_EQ(back->sheet(1).value(r, 2).toDouble(), r * 0.01);
+        EXPECT_EQ(cellOf(s, QStringLiteral("A%1").arg(r + 1)).toInt(), r);
+        EXPECT_EQ(cellOf(s, QStringLiteral("B%1").arg(r + 1)), textOf(r));
+    }
+}
