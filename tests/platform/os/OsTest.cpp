@@ -188,10 +188,11 @@ TEST(ShellTest, TheDesktopOpenerIsWatchedForItsFailureHoweverLateItComes) {
         if (c.opener) {
             QFile f(opener);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            // It waits for the test's word before it ends: its end is the test's to choose.
+            // It waits for the test's word before it ends: its end is the test's to choose. Its argument
+            // appears whole or not at all: a redirection makes the file before printf fills it.
             f.write(
-                "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.arg\"\nwhile [ ! -e \"$0.go\" ]; do sleep 0.05; "
-                "done\n" +
+                "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0.arg\"\n"
+                "while [ ! -e \"$0.go\" ]; do sleep 0.05; done\n" +
                 *c.opener);
             f.close();
             f.setPermissions(f.permissions() | QFile::ExeOwner);
