@@ -14,12 +14,13 @@
 # -DTOLV_UNITY_BATCH=1000 every unit of a target shares one batch, so every clash shows at once.
 
 # CI: optimised enough for the tests' loops, no debug information (it is most of the compile and link
-# time and of the objects' size). The sanitizer build keeps its own Debug type.
+# time and of the objects' size), and binutils' gold linker, which links a test program in a third of
+# the default linker's time. The sanitizer build keeps its own Debug type.
 set(CMAKE_CXX_FLAGS_CI "-O1 -DNDEBUG" CACHE STRING "Flags of the CI build type")
-set(CMAKE_EXE_LINKER_FLAGS_CI "" CACHE STRING "Linker flags of the CI build type")
+set(CMAKE_EXE_LINKER_FLAGS_CI "-fuse-ld=gold" CACHE STRING "Linker flags of the CI build type")
 set(CMAKE_STATIC_LINKER_FLAGS_CI "" CACHE STRING "Archiver flags of the CI build type")
-set(CMAKE_SHARED_LINKER_FLAGS_CI "" CACHE STRING "Linker flags of the CI build type")
-set(CMAKE_MODULE_LINKER_FLAGS_CI "" CACHE STRING "Linker flags of the CI build type")
+set(CMAKE_SHARED_LINKER_FLAGS_CI "-fuse-ld=gold" CACHE STRING "Linker flags of the CI build type")
+set(CMAKE_MODULE_LINKER_FLAGS_CI "-fuse-ld=gold" CACHE STRING "Linker flags of the CI build type")
 mark_as_advanced(CMAKE_CXX_FLAGS_CI CMAKE_EXE_LINKER_FLAGS_CI CMAKE_STATIC_LINKER_FLAGS_CI
     CMAKE_SHARED_LINKER_FLAGS_CI CMAKE_MODULE_LINKER_FLAGS_CI)
 

@@ -229,8 +229,10 @@ TEST_F(ViewerLaunch, TheProgramDoesNotWaitForTheViewer) {
 TEST_F(ViewerLaunch, AQuoteInTheViewersPathReachesTheViewerAsItIs) {
     start("[Reports]\nVIEWER=viewers/my \"pdf\" viewer\n");
     const QString got = QDir(os::programDir()).filePath(QStringLiteral("got"));
-    script(QStringLiteral("viewers/my \"pdf\" viewer"),
-           QStringLiteral("printf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(got).toUtf8());
+    // Its arguments appear whole or not at all: a redirection makes the file before printf fills it.
+    script(
+        QStringLiteral("viewers/my \"pdf\" viewer"),
+        QStringLiteral("printf '%s|%s' \"$#\" \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(got).toUtf8());
     report.setVariable(QStringLiteral("Word"), QStringLiteral("кавычка"));
     ASSERT_TRUE(TolvReports::showReportInViewer(report, true));
     QElapsedTimer t;
