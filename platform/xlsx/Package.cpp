@@ -51,16 +51,25 @@ PackedPart* pack(PartSource& source) {
             crc =
                 crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<size_t>(piece.size()));
         packed->size += static_cast<zip_uint64_t>(piece.size());
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-        z.avail_in = static_cast<uInt>(piece.size());
+        // zlib counts its input in 32 bits: a piece goes in slices it can count.
+        const char* at = piece.data();
+        qsizetype left = piece.size();
         do {
-            if (out.size() - used < 16384) out.resize(std::max<qsizetype>(out.size() * 2, used + 65536));
-            z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-            z.avail_out = static_cast<uInt>(std::min<qsizetype>(out.size() - used, 1 << 30));
-            const uInt room = z.avail_out;
-            if (deflate(&z, flush) == Z_STREAM_ERROR) throw Error(QStringLiteral("The compressor failed"));
-            used += room - z.avail_out;
-        } while (z.avail_out == 0);
+            const qsizetype slice = std::min<qsizetype>(left, 1 << 30);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(at));
+            z.avail_in = static_cast<uInt>(slice);
+            at += slice;
+            left -= slice;
+            const int mode = left == 0 ? flush : Z_NO_FLUSH;
+            do {
+                if (out.size() - used < 16384) out.resize(std::max<qsizetype>(out.size() * 2, used + 65536));
+                z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+                z.avail_out = static_cast<uInt>(std::min<qsizetype>(out.size() - used, 1 << 30));
+                const uInt room = z.avail_out;
+                if (deflate(&z, mode) == Z_STREAM_ERROR) throw Error(QStringLiteral("The compressor failed"));
+                used += room - z.avail_out;
+            } while (z.avail_out == 0);
+        } while (left > 0);
     } while (flush != Z_FINISH);
     out.resize(used);
     packed->crc = static_cast<zip_uint32_t>(crc);
