@@ -3,7 +3,7 @@
 --
 -- A database whose acts already share an item stops here, before anything is changed: the statement
 -- below names the item, and the acts are mended by hand (one of them gives the item up) before the
--- upgrade is run again.
+-- upgrade is run again. Every statement may run again over a stopped run of its own.
 
 create or alter exception UPGRADE_STOPPED 'The upgrade stops: the data must be mended first';
 commit;
@@ -20,10 +20,19 @@ begin
     exception UPGRADE_STOPPED 'Pledged item ' || SUBJ || ' stands in more than one act';
 end^
 
-set term ; ^
+execute block as
+begin
+  if (exists(select * from RDB$INDICES where RDB$INDEX_NAME = 'IDX_ACT_SUBJ_SUBJ')) then
+    execute statement 'drop index IDX_ACT_SUBJ_SUBJ';
+end^
 
-drop index IDX_ACT_SUBJ_SUBJ;
-create unique index UNQ_ACT_SUBJ_SUBJ on ACT_SUBJ (ID_SUBJ_CONTR);
+execute block as
+begin
+  if (not exists(select * from RDB$INDICES where RDB$INDEX_NAME = 'UNQ_ACT_SUBJ_SUBJ')) then
+    execute statement 'create unique index UNQ_ACT_SUBJ_SUBJ on ACT_SUBJ (ID_SUBJ_CONTR)';
+end^
+
+set term ; ^
 
 -- The build this script brings; the program's version check reads it.
 insert into DB_VERSION (ID, VER_NUM) select max(ID) + 1, '1.0.0.2' from DB_VERSION;

@@ -26,6 +26,8 @@ const struct {
     {"OPERATION_NEW", ServerRefusal::OperationNew},
     {"SALE_ROWS", ServerRefusal::SaleRows},
     {"CALC_SETTINGS", ServerRefusal::CalcSettings},
+    // A table, column or action the server's list for a cashier does not name: as a grant not given.
+    {"WRITE_CLOSED", ServerRefusal::NoPermission},
 };
 
 }  // namespace

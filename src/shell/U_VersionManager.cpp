@@ -1,8 +1,10 @@
 #include "U_VersionManager.h"
 
 #include "kv_FbQueryGod.h"
+#include "kv_MainDb.h"
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Database.h"
 #include "platform/fb/Query.h"
 #include "platform/os/Program.h"
 
@@ -27,8 +29,8 @@ VersionManager::VersionManager() {
     readDbVersion();
 }
 
-VersionManager::VersionManager(const QString& program, const QString& db)
-    : programVersion(program), dbVersion(db) {}
+VersionManager::VersionManager(const QString& program, const QString& db, bool unfinished)
+    : programVersion(program), dbVersion(db), upgradeUnfinished(unfinished) {}
 
 void VersionManager::readProgramVersion() {
     programVersion = os::programVersion();
@@ -44,6 +46,28 @@ void VersionManager::readDbVersion() {
     if (!q->eof()) dbVersion = q->fieldByName(QStringLiteral("VER_NUM")).asString();
     if (dbVersion.isEmpty())
         throw core::Exception(QStringLiteral("Не получилось определить версию базы данных."));
+    readUpgradeRun();
+}
+
+// The upgrade tool records each run in DB_UPGRADE and stamps it when whole; a database made before the
+// tool kept that record has no such table and no unfinished run. A record the user may not read counts
+// as unfinished: the rules that let him read it were never applied.
+void VersionManager::readUpgradeRun() {
+    databaseName = TolvMain::getZarvelDb()->databaseName();
+    ufb::AutoQuery table(
+        QStringLiteral("select count(*) as N from RDB$RELATIONS where RDB$RELATION_NAME = 'DB_UPGRADE'"),
+        nullptr);
+    table->open();
+    if (table->fieldByName(QStringLiteral("N")).asInteger() == 0) return;
+    try {
+        ufb::AutoQuery run(QStringLiteral("select FINISHED from DB_UPGRADE where ID = (select max(ID) from "
+                                          "DB_UPGRADE)"),
+                           nullptr);
+        run->open();
+        upgradeUnfinished = !run->eof() && run->fieldByName(QStringLiteral("FINISHED")).isNull();
+    } catch (const core::Exception&) {
+        upgradeUnfinished = true;
+    }
 }
 
 QStringList VersionManager::splitVersion(const QString& text, QChar separator) {
@@ -76,6 +100,12 @@ int VersionManager::compareVersions() const {
 }
 
 bool VersionManager::checkVersions() const {
+    if (upgradeUnfinished) {
+        ui::showError(QStringLiteral("Обновление базы данных не завершено.\n") +
+                      QStringLiteral("Завершите его, запустив еще раз:\ntolvanix-createdb --upgrade ") +
+                      databaseName);
+        return false;
+    }
     switch (compareVersions()) {
         case -1:
             ui::showError(QStringLiteral("Версия программы меньше, чем версия базы данных:\n") +

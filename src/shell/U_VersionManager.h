@@ -1,7 +1,8 @@
 #pragma once
 // The database version check: the database records the program version it belongs to (DB_VERSION),
 // and a program older than its database must not work on it. Only the build numbers (the last piece
-// of each version) are compared.
+// of each version) are compared. A database whose last upgrade run did not finish (DB_UPGRADE, written
+// by tolvanix-createdb) is refused whatever its version: it may be half of two builds.
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ public:
     // gives none.
     VersionManager();
     // Compares the given texts without reading anything (the about box and the checks read them).
-    VersionManager(const QString& programVersion, const QString& dbVersion);
+    VersionManager(const QString& programVersion, const QString& dbVersion, bool upgradeUnfinished = false);
 
     // True when the program may work with the database; false after the reason was shown in an
     // error box.
@@ -32,9 +33,12 @@ public:
 private:
     void readProgramVersion();
     void readDbVersion();
+    void readUpgradeRun();
 
     QString programVersion;
     QString dbVersion;
+    bool upgradeUnfinished = false;
+    QString databaseName;
 };
 
 }  // namespace Common

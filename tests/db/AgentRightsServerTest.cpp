@@ -96,7 +96,7 @@ protected:
     // exchange histories; another branch of the office's own with a contract.
     static void makeRows() {
         Sql sql(*owner);
-        keys = tolvtest::freshKeys(22);
+        keys = tolvtest::freshKeys(24);
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
         const QStringList rows = {
             "insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
@@ -154,6 +154,19 @@ protected:
             "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K17, 908, 'Філія 908', 0)",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K18, :K0, current_date - 1, '908.26.1', :K17)",
+            // A dollar contract with an operation of today that repays nothing; an operation of the
+            // imported branch's contract.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K22, :K0, current_date - 10, '1.26.905', :F)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, IS_USD_EXCHANGE) values "
+            "(:K22, "
+            "100000, 30, 1)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values "
+            "(gen_id(GEN_OPERATIONS_ID, 1), "
+            ":K22, current_date, 0)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K23, :K11, "
+            "current_date - 60, "
+            "600000)",
         };
         for (const QString& row : rows) sql.exec(row, keys);
         sql.commit();
@@ -267,12 +280,13 @@ const Refused kRefused[] = {
      "(gen_id(GEN_OPERATIONS_ID, 1), :K1, current_date, 1000, 0)",
      ServerRefusal::OperationNew},
     // Sales and on-sale rows other than the cashier's actions write them (some seen at the commit).
-    {"update SALES set SALE_SUM = 100 where CONTRACT_ID = :K13", ServerRefusal::SaleRows},
+    {"update SALES set SALE_SUM = 100 where CONTRACT_ID = :K13", ServerRefusal::NoPermission},
     {"delete from SALES where CONTRACT_ID = :K13", ServerRefusal::SaleRows},
     {"insert into SALES (CONTRACT_ID, SALE_SUM) values (:K12, 100)", ServerRefusal::SaleRows},
     {"delete from TOSALE where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
     {"delete from TOSALE where CONTRACT_ID = :K13", ServerRefusal::SaleRows},
-    {"update TOSALE set TOSALE_DATE = current_date - 30 where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
+    {"update TOSALE set TOSALE_DATE = current_date - 30 where CONTRACT_ID = :K12",
+     ServerRefusal::NoPermission},
     {"insert into TOSALE (CONTRACT_ID, TOSALE_DATE) values (:K1, current_date)", ServerRefusal::SaleRows},
     {"update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K1", ServerRefusal::SaleRows},
     {"update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
@@ -289,7 +303,7 @@ const Refused kRefused[] = {
     {"insert into INI (SECTION, NAME, VAL) values ('PERMISSION', 'CanAgentDeleteAll', '1')",
      ServerRefusal::ManagerSettings},
     {"delete from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentMakeActs'",
-     ServerRefusal::ManagerSettings},
+     ServerRefusal::NoPermission},
     {"update INI set SECTION = 'PERMISSION' where SECTION = 'DEFAULTS' and NAME = 'percent'",
      ServerRefusal::ManagerSettings},
     {"update INI set VAL = '0' where SECTION = 'CompanyInfo'", ServerRefusal::ManagerSettings},
@@ -301,8 +315,8 @@ const Refused kRefused[] = {
      ServerRefusal::CalcSettings},
     {"update INI set SECTION = 'DEFAULTS_' where SECTION = 'DEFAULTS' and NAME = 'isCalcSaleSumWithPerc'",
      ServerRefusal::CalcSettings},
-    {"delete from INI where SECTION = 'DEFAULTS'", ServerRefusal::CalcSettings},
-    {"delete from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaName'", ServerRefusal::CalcSettings},
+    {"delete from INI where SECTION = 'DEFAULTS'", ServerRefusal::NoPermission},
+    {"delete from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaName'", ServerRefusal::NoPermission},
     {"update GOLD_TARIF set PRICE_PER_GRAM = 999900 where ID = :K9", ServerRefusal::GoldPrices},
     {"insert into GOLD_TARIF (PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, ID_ME_TYPE) values ('999', 1, 1, "
      ":K8)",
@@ -322,6 +336,44 @@ const Refused kRefused[] = {
     {"select count(*) from ZVIT_REPORTS", ServerRefusal::NoPermission},
     {"select count(*) from ZVIT_BALANCE", ServerRefusal::NoPermission},
     {"select count(*) from ZVIT_RESULTS", ServerRefusal::NoPermission},
+    // What the list of his flows does not name: an on-sale row's days not counted and its price, a
+    // stored contract's client and number, another contract's client data, a client a contract names,
+    // a day count the program never gives, a dollar contract closed on nothing repaid.
+    {"update TOSALE set NON_CALC_DAYS = 100000, TOSALE_SUM = 1 where CONTRACT_ID = :K12",
+     ServerRefusal::NoPermission},
+    {"insert into TOSALE (CONTRACT_ID, TOSALE_DATE, NON_CALC_DAYS) values (:K1, current_date, 100000)",
+     ServerRefusal::SaleRows},
+    {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, NON_CALC_DAYS) values "
+     "(gen_id(GEN_OPERATIONS_ID, 1), :K1, current_date, 1000, 100000)",
+     ServerRefusal::OperationNew},
+    {"update PENALTY_CONTRACTS set CLIENT_ID = CLIENT_ID + 1, CONTRACT_NUM = '1.26.99' where CONTRACT_ID = "
+     ":K1",
+     ServerRefusal::ContractChange},
+    {"update PENALTY_CONTRACTS set AGENT_ID = 7 where CONTRACT_ID = :K1", ServerRefusal::ContractChange},
+    {"insert into CONTRACT_IMPORT (CONTRACT_ID, CLIENT_NAME) values (:K1, 'Інший клієнт')",
+     ServerRefusal::ContractChange},
+    {"delete from CLIENTS where CLIENT_ID = :K0", ServerRefusal::ContractChange},
+    {"update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
+     ":K22",
+     ServerRefusal::ContractState},
+    // The company details the documents print, the currency's words, past rates, an export's period,
+    // acts and parcels without their key, and the list itself.
+    {"update ZVIT_COMPANY set FULL_NM = 'Інша назва' where ID = 1", ServerRefusal::NoPermission},
+    {"insert into ZVIT_COMPANY (ID, FULL_NM) values (77, 'Інша назва')", ServerRefusal::NoPermission},
+    {"update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaName', 'долар') "
+     "matching (SECTION, NAME)",
+     ServerRefusal::CalcSettings},
+    {"insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values (:F, 280000, current_date - 3)",
+     ServerRefusal::Other},
+    {"insert into EXPORT_HISTORY (ID, DATE_EXPORT, ID_FILIAL, DATE_START, DATE_END) values "
+     "(gen_id(GEN_EXPORT_HISTORY_ID, 1), current_timestamp, :F, current_date, current_date + 300)",
+     ServerRefusal::Other},
+    {"insert into ACT (ID, NUM, ACT_DATE, ID_FILIAL) values (gen_id(GEN_ACT_ID, 1), 'А-9', current_date, :F)",
+     ServerRefusal::NoPermission},
+    {"insert into COMMISSION_HEADER (ID) values (gen_id(GEN_COMMISSION_HEADER_ID, 1))",
+     ServerRefusal::NoPermission},
+    {"insert into PARCEL (ID, NUM_PARCEL) values (gen_id(GEN_PARCEL_ID, 1), '9')",
+     ServerRefusal::NoPermission},
 };
 
 TEST_F(AgentRightsServerTest, TheCashierIsRefusedWhatTheManagerMayDo) {
@@ -335,7 +387,11 @@ TEST_F(AgentRightsServerTest, TheCashierIsRefusedWhatTheManagerMayDo) {
             Sql agent(*agentDb);
             const Outcome o = run(agent, statement, keys, true);
             EXPECT_EQ(o.refusal, row.refusal) << o.text.toStdString();
-            if (row.refusal == ServerRefusal::NoPermission) EXPECT_EQ(o.code, kNoPermission);
+            // Refused by a grant not given, or by the list's trigger for a column or key it does not name.
+            if (row.refusal == ServerRefusal::NoPermission) {
+                EXPECT_TRUE(o.code == kNoPermission || o.text.contains(QStringLiteral("WRITE_CLOSED")))
+                    << o.text.toStdString();
+            }
         }
         // Each in a transaction of its own that rolls back: the rows stay for the next statement.
         Sql master(*masterDb);
@@ -346,7 +402,8 @@ TEST_F(AgentRightsServerTest, TheCashierIsRefusedWhatTheManagerMayDo) {
     for (const char* statement :
          {"delete from AGENT_PAST_DAYS", "select count(*) from AGENT_PAST_WARRANTES",
           "insert into AGENT_NEW_CONTRACTS (CONTRACT_ID) values (:K1)", "delete from AGENT_SALE_CONTRACTS",
-          "select AGENT_DAY_CHANGED('WARRANTES', :F, current_date - 1) from rdb$database"}) {
+          "select AGENT_DAY_CHANGED('WARRANTES', :F, current_date - 1) from rdb$database",
+          "delete from AGENT_WRITES", "select count(*) from AGENT_WRITES"}) {
         Sql agent(*agentDb);
         EXPECT_EQ(run(agent, QString::fromUtf8(statement), keys).code, kNoPermission) << statement;
     }
@@ -407,9 +464,10 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
         ":K1",
         "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_TO) values (:K1, current_date + 10)",
-        "update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '2') "
+        "update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '1') "
         "matching (SECTION, NAME)",
-        "update INI set VAL = 'гривня' where SECTION = 'DEFAULTS' and NAME = 'ValutaName'",
+        "update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaName', 'грн') "
+        "matching (SECTION, NAME)",
         // The parcel counter's lock, and a setting written back as it stands.
         "update INI set VAL = VAL where SECTION = 'DEFAULTS' and NAME = 'autoincParcel'",
         "update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = 'IncludeCurDayInPercCalc'",
@@ -420,8 +478,8 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "REG_RECEIPT_NUM_AUTOINC + 1, REG_EXPENSE_NUM_AUTOINC = REG_EXPENSE_NUM_AUTOINC + 1, "
         "ACT_AUTOINC = ACT_AUTOINC + 1 where ID = :F",
         "update DIR_FILIAL set GUID = GUID where ID = :F",
-        "insert into EXPORT_HISTORY (ID, DATE_EXPORT, ID_FILIAL) values (gen_id(GEN_EXPORT_HISTORY_ID, 1), "
-        "current_timestamp, :F)",
+        "insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values (:F, 281234, current_date)",
+        "delete from CLIENTS where CLIENT_ID = :K0 and 1 = 0",
         "select count(*) from R_GENERAL_REPORT(current_date - 30, current_date, :F)",
         "select count(*) from ZVIT_COMPANY",
     };
@@ -522,6 +580,14 @@ TEST_F(AgentRightsServerTest, APermissionKeyOpensItsWork) {
         {"CanAgentSeeCashDate", "delete from REGISTERS where ID = :K4", ServerRefusal::PastCashDay},
         {"CanAgentImportData", "delete from PENALTY_CONTRACTS where CONTRACT_ID = :K11",
          ServerRefusal::ContractDelete},
+        {"CanAgentExportData",
+         "insert into EXPORT_HISTORY (ID, DATE_EXPORT, ID_FILIAL, DATE_START, DATE_END) values "
+         "(gen_id(GEN_EXPORT_HISTORY_ID, 1), current_timestamp, :F, current_date - 7, current_date)",
+         ServerRefusal::NoPermission},
+        {"CanAgentMakeActs",
+         "insert into ACT (ID, NUM, ACT_DATE, ID_FILIAL) values (gen_id(GEN_ACT_ID, 1), 'А-9', current_date, "
+         ":F)",
+         ServerRefusal::NoPermission},
     };
     auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
     for (const Case& c : cases) {
@@ -554,6 +620,15 @@ TEST_F(AgentRightsServerTest, APermissionKeyOpensItsWork) {
                         .refusal,
                     ServerRefusal::NoPermission);
             }
+        }
+        if (QLatin1String(c.key) == QLatin1String("CanAgentImportData")) {
+            // An imported contract's operation is not moved onto an office contract.
+            Sql agent(*agentDb);
+            EXPECT_EQ(
+                run(agent,
+                    QStringLiteral("update PENALTY_OPERATIONS set DEPOSIT_ID = :K1 where OP_ID = :K23"), keys)
+                    .refusal,
+                ServerRefusal::OperationChange);
         }
         setPermission(c.key, "0");
     }

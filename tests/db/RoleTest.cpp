@@ -24,6 +24,10 @@ protected:
         DbSuite::SetUpTestSuite();
         Sql sql(testDb().db());
         sql.exec(QStringLiteral("grant AGENTROLE to TESTAGENT"));
+        // The acts' window is opened to this office's cashiers.
+        sql.exec(
+            QStringLiteral("update or insert into INI (SECTION, NAME, VAL) values ('PERMISSION', "
+                           "'CanAgentMakeActs', '1') matching (SECTION, NAME)"));
         sql.commit();
     }
 
@@ -73,7 +77,7 @@ struct Work {
     bool withTheState = false;
 };
 
-// Clients, services, cash, acts and parcels, settings and the branch counters (never added or
+// Clients, services, cash, acts (their key ticked), settings and the branch counters (never added or
 // deleted by a cashier).
 const Work kOtherWork[] = {
     {"insert into CLIENTS (CLIENT_ID, CLIENT_NAME, CLIENT_PASSPORT_DATE) "
@@ -86,10 +90,7 @@ const Work kOtherWork[] = {
     {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K3, :F, 1, 1, current_date)",
      "update REGISTERS set R_SUBJ_TYPE = 2 where ID = :K3", "delete from REGISTERS where ID = :K3",
      "select count(*) from REGISTERS where ID = :K3"},
-    {"insert into PARCEL (ID, NUM_PARCEL, DATE_PARCEL) values (:K4, '1', current_date)",
-     "update PARCEL set NUM_REESTR = '12' where ID = :K4", "delete from PARCEL where ID = :K4",
-     "select count(*) from PARCEL where ID = :K4"},
-    {"insert into ACT (ID, NUM, ACT_DATE, ID_FILIAL, ID_PARCEL) values (:K5, '1', current_date, :F, :K4)",
+    {"insert into ACT (ID, NUM, ACT_DATE, ID_FILIAL) values (:K5, '1', current_date, :F)",
      "update ACT set IS_BLOCKED = 1 where ID = :K5", "delete from ACT where ID = :K5",
      "select count(*) from ACT where ID = :K5"},
     {"insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT, ID_SUBJ_CONTR) values (:K6, :K5, :K0, :K1)",
@@ -101,7 +102,7 @@ const Work kOtherWork[] = {
     // The currency key of the language wizard; the calculation settings are the managers'.
     {"update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '1') "
      "matching (SECTION, NAME)",
-     "update INI set VAL = '2' where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'",
+     "update INI set VAL = '0' where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'",
      "delete from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'",
      "select count(*) from INI where SECTION = 'DEFAULTS' and NAME = 'ValutaLanguage'", true},
     {nullptr, "update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1 where ID = :F", nullptr,
@@ -131,12 +132,10 @@ const Work kContractWork[] = {
      "update PENALTY_OPERATIONS set OP_REST_BASE = NULL where OP_ID = :K2",
      "delete from PENALTY_OPERATIONS where OP_ID = :K2",
      "select count(*) from PENALTY_OPERATIONS where OP_ID = :K2", true},
-    {"insert into TOSALE (CONTRACT_ID, TOSALE_DATE) values (:K0, current_date)",
-     "update TOSALE set TOSALE_SUM = 1200000 where CONTRACT_ID = :K0",
+    {"insert into TOSALE (CONTRACT_ID, TOSALE_DATE) values (:K0, current_date)", nullptr,
      "delete from TOSALE where CONTRACT_ID = :K0", "select count(*) from TOSALE where CONTRACT_ID = :K0",
      false, true},
-    {"insert into SALES (CONTRACT_ID, SALE_SUM) values (:K0, 900000)",
-     "update SALES set MONEY_BACK_SUM = 15000 where CONTRACT_ID = :K0",
+    {"insert into SALES (CONTRACT_ID, SALE_SUM) values (:K0, 900000)", nullptr,
      "delete from SALES where CONTRACT_ID = :K0", "select count(*) from SALES where CONTRACT_ID = :K0", false,
      true},
     {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_TO) values (:K0, current_date + 7)",
@@ -178,7 +177,9 @@ TEST_F(RoleTest, AgentWritesWhatCashiersWorkWith) {
     for (auto w = work.rbegin(); w != work.rend(); ++w) {
         if (*w == &kOtherWork[0]) continue;
         if ((*w)->managersDelete) {
-            EXPECT_EQ(sql.refusal(QString::fromUtf8((*w)->remove), p), kUserException) << (*w)->remove;
+            // Refused by a row check, or by a delete his list does not name.
+            const long refusal = sql.refusal(QString::fromUtf8((*w)->remove), p);
+            EXPECT_TRUE(refusal == kUserException || refusal == kNoPermission) << (*w)->remove;
         } else {
             run((*w)->remove);
         }
@@ -243,6 +244,8 @@ TEST_F(RoleTest, AgentIsRefusedManagersWorkAndTheLog) {
         "insert into ZVIT_REPORTS (ID, REP_TYPE, B_DATE, E_DATE) values (1, 0, '2024-01-01', '2024-03-31')",
         "delete from ZVIT_REPORTS",
         "insert into DEPOSIT_TYPES (CODE) values ('FURS')",
+        "insert into PARCEL (ID, NUM_PARCEL, DATE_PARCEL) values (1, '1', current_date)",
+        "update ZVIT_COMPANY set FULL_NM = 'Інша назва'",
     };
     auto db = agent();
     Sql sql(*db);

@@ -7,15 +7,20 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "DbUpgrade.h"
 #include "platform/core/Exception.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Script.h"
 #include "tests/db/SchemaDb.h"
 
 namespace {
 
+// Writes a script into the "upgrade" folder of a database folder.
 void write(const QTemporaryDir& dir, const QString& name, const QString& text) {
-    QFile f(dir.filePath(name));
+    QDir(dir.path()).mkpath(QStringLiteral("upgrade"));
+    QFile f(dir.filePath(QStringLiteral("upgrade/") + name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text.toUtf8());
 }
@@ -46,7 +51,8 @@ TEST(UpgradeScriptsTest, OnlyTheNewerScriptsRunOnceEachInBuildOrder) {
     write(dir, scriptName(built, "old"), QStringLiteral("delete from INI;\n"));
     write(dir, scriptName(built + 1, "next"), recordsBuild(built + 1));
     write(dir, QStringLiteral("README.txt"), QStringLiteral("not a script"));
-    EXPECT_EQ(dbupgrade::upgrade(fresh.db(), dir.path()), QStringList{scriptName(built + 1, "next")});
+    EXPECT_EQ(dbupgrade::upgrade(fresh.db(), dir.path()),
+              QStringList{QStringLiteral("upgrade/") + scriptName(built + 1, "next")});
     EXPECT_EQ(dbupgrade::databaseBuild(fresh.db()), built + 1);
     EXPECT_TRUE(dbupgrade::upgrade(fresh.db(), dir.path()).isEmpty());
     tolvtest::Sql sql(fresh.db());
@@ -93,7 +99,7 @@ TEST(UpgradeScriptsTest, AnItemInTwoActsStopsTheUpgradeUntilMended) {
         sql.exec(QStringLiteral("insert into ACT_SUBJ (ID, ID_ACT, ID_SUBJ_CONTR) values (11, 2, 77)"));
         sql.transaction().commit();
     }
-    const QString folder = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db/upgrade");
+    const QString folder = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
     try {
         dbupgrade::upgrade(db, folder);
         ADD_FAILURE() << "the upgrade went through with an item in two acts";
@@ -115,3 +121,144 @@ TEST(UpgradeScriptsTest, AnItemInTwoActsStopsTheUpgradeUntilMended) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the rules' file of a database folder.
+void write(const QString& dir, const QString& text) {
+    QFile f(dir + QStringLiteral("/rules/cashier.sql"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+// What the rules leave behind, to compare two databases by: the role's rights and the rules' triggers.
+QStringList rulesPicture(fb::Database& db) {
+    tolvtest::Sql sql(db);
+    QStringList picture;
+    for (const auto& row :
+         sql.rows(QStringLiteral("select trim(RDB$RELATION_NAME) || ' ' || RDB$PRIVILEGE || ' ' || "
+                                 "coalesce(trim(RDB$FIELD_NAME), '') "
+                                 "from RDB$USER_PRIVILEGES where RDB$USER = 'AGENTROLE' order by 1")))
+        picture << row[0].toText();
+    for (const auto& row : sql.rows(QStringLiteral(
+             "select trim(RDB$TRIGGER_NAME) || ' ' || RDB$TRIGGER_INACTIVE from RDB$TRIGGERS "
+             "where trim(RDB$TRIGGER_NAME) like '%AGENT%' and RDB$RELATION_NAME is distinct from 'AGENTS' "
+             "order by 1")))
+        picture << row[0].toText();
+    picture << sql.value(QStringLiteral("select count(*) from AGENT_WRITES")).toText();
+    return picture;
+}
+
+void copyFile(const QString& from, const QString& to) {
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
+}
+
+}  // namespace
+
+// An upgrade stopped part way (a killed tool, a statement the engine refuses) leaves its run open: the
+// database says so, and the next run of the real scripts finishes it, whatever the stop left, into the
+// database a whole upgrade makes.
+TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
+    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+    const QString rules = source + QStringLiteral("/rules/cashier.sql");
+    QFile f(rules);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto statements = fb::splitScript(QString::fromUtf8(f.readAll()));
+    ASSERT_GT(statements.size(), 20u);
+    tolvtest::TestDatabase whole;
+    const QStringList expected = rulesPicture(whole.db());
+    const QString refused = QStringLiteral("insert into NO_SUCH_TABLE values (1)^\n");
+
+    const auto cutRules = [&](std::size_t kept) {
+        QString text = QStringLiteral("set term ^ ;\n");
+        for (std::size_t i = 0; i < kept; ++i) text += statements[i].sql + QStringLiteral("^\n");
+        return text + refused;
+    };
+    const auto lastScript = dbupgrade::scripts(source + QStringLiteral("/upgrade")).back().fileName;
+    const struct {
+        const char* name;
+        std::function<void(const QString& dir)> cut;
+    } stops[] = {
+        {"the rules after their first statement", [&](const QString& dir) { write(dir, cutRules(1)); }},
+        {"the rules half way", [&](const QString& dir) { write(dir, cutRules(statements.size() / 2)); }},
+        {"the rules before their last statement",
+         [&](const QString& dir) { write(dir, cutRules(statements.size() - 1)); }},
+        {"the last script before its build's row",
+         [&](const QString& dir) {
+             QFile script(source + QStringLiteral("/upgrade/") + lastScript);
+             ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+             QString text = QString::fromUtf8(script.readAll());
+             text.truncate(text.indexOf(QStringLiteral("insert into DB_VERSION")));
+             QFile cut(dir + QStringLiteral("/upgrade/") + lastScript);
+             ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             cut.write(text.toUtf8());
+         }},
+    };
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        QTemporaryDir db;
+        const QString path = db.filePath(QStringLiteral("first.fdb"));
+        tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("upgrade"));
+        QDir(dir.path()).mkpath(QStringLiteral("rules"));
+        for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
+            copyFile(source + QStringLiteral("/upgrade/") + script.fileName,
+                     dir.filePath(QStringLiteral("upgrade/") + script.fileName));
+        copyFile(rules, dir.filePath(QStringLiteral("rules/cashier.sql")));
+        stop.cut(dir.path());
+
+        fb::Database first(path);
+        first.open();
+        EXPECT_ANY_THROW(dbupgrade::upgrade(first, dir.path()));
+        EXPECT_TRUE(dbupgrade::upgradeUnfinished(first));
+        // Run again with the same cut it stops again; the real folder finishes it.
+        EXPECT_ANY_THROW(dbupgrade::upgrade(first, dir.path()));
+        EXPECT_FALSE(dbupgrade::upgrade(first, source).isEmpty());
+        EXPECT_FALSE(dbupgrade::upgradeUnfinished(first));
+        EXPECT_EQ(dbupgrade::databaseBuild(first), QStringLiteral(TOLV_VERSION).section(u'.', -1).toInt());
+        EXPECT_EQ(rulesPicture(first), expected);
+        EXPECT_TRUE(dbupgrade::upgrade(first, source).isEmpty()) << "a whole upgrade runs nothing again";
+        first.close();
+    }
+}
+
+// A database of the previous build, whose cashier's rules were spread over its scripts and forbade what
+// they listed, gets the one list of today whole from the upgrade; so does one whose upgrade to that build
+// was killed half way through its last script, before runs were recorded.
+TEST(UpgradeScriptsTest, APreviousBuildsDatabaseGetsTheListWholeEvenHalfUpgraded) {
+    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+    const QString previous =
+        tolvtest::TestDatabase::sourceDir() + QStringLiteral("/tests/fixtures/db-previous/upgrade");
+    tolvtest::TestDatabase whole;
+    const QStringList expected = rulesPicture(whole.db());
+    for (const bool halfWay : {false, true}) {
+        SCOPED_TRACE(halfWay ? "killed half way through its last script" : "whole");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("previous.fdb"));
+        tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+        fb::Database db(path);
+        db.open();
+        const auto old = dbupgrade::scripts(previous);
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            QFile f(previous + u'/' + old[i].fileName);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            if (!halfWay || i + 1 < old.size()) {
+                fb::runScript(db, text, old[i].fileName);
+                continue;
+            }
+            const auto statements = fb::splitScript(text);
+            QString cut = QStringLiteral("set term ^ ;\n");
+            for (std::size_t k = 0; k < statements.size() / 2; ++k)
+                cut += statements[k].sql + QStringLiteral("^\n");
+            fb::runScript(db, cut, old[i].fileName);
+        }
+        EXPECT_EQ(dbupgrade::databaseBuild(db), halfWay ? 2 : 3);
+        EXPECT_FALSE(dbupgrade::upgrade(db, source).isEmpty());
+        EXPECT_FALSE(dbupgrade::upgradeUnfinished(db));
+        EXPECT_EQ(rulesPicture(db), expected);
+        db.close();
+    }
+}

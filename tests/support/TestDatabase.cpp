@@ -16,13 +16,13 @@ namespace tolvtest {
 namespace {
 
 const QStringList kBaseFolders = {QStringLiteral("db/schema"), QStringLiteral("db/seed")};
-const QString kUpgradeFolder = QStringLiteral("db/upgrade");
+const QStringList kUpgradeFolders = {QStringLiteral("db/upgrade"), QStringLiteral("db/rules")};
 const QString kDemoFolder = QStringLiteral("db/demo");
 
 // A key that changes whenever a script the database is built from does.
 QString schemaKey(bool withDemo) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    QStringList folders = kBaseFolders + QStringList{kUpgradeFolder};
+    QStringList folders = kBaseFolders + kUpgradeFolders;
     if (withDemo) folders << kDemoFolder;
     for (const QString& sub : folders) {
         const QDir dir(TestDatabase::sourceDir() + u'/' + sub);
@@ -81,7 +81,7 @@ void TestDatabase::build(const QString& path, Stage stage, const QString& passwo
     db.create();
     for (const QString& sub : kBaseFolders) fb::runScriptFolder(db, sourceDir() + u'/' + sub);
     // As the program's own tool makes a database: the seed's build brought up to date.
-    if (stage != Stage::Seed) dbupgrade::upgrade(db, sourceDir() + u'/' + kUpgradeFolder);
+    if (stage != Stage::Seed) dbupgrade::upgrade(db, sourceDir() + QStringLiteral("/db"));
     if (stage == Stage::Demo) fb::runScriptFolder(db, sourceDir() + u'/' + kDemoFolder);
     db.close();
 }

@@ -559,7 +559,7 @@ Counts generate(const QString& path, const Options& options,
         db.create();
         for (const QString& sub : {QStringLiteral("schema"), QStringLiteral("seed")})
             fb::runScriptFolder(db, options.dbDir + u'/' + sub);
-        dbupgrade::upgrade(db, options.dbDir + QStringLiteral("/upgrade"));
+        dbupgrade::upgrade(db, options.dbDir);
         counts = Office(db, options).run(progress);
         db.close();
         forceWrites(file);

@@ -1,8 +1,15 @@
 #pragma once
-// The database's upgrade scripts: the files "<build>_<topic>.sql" of db/upgrade, each bringing the
-// schema from the build before it to its own build and recording that build in DB_VERSION, which the
-// program's version check reads. A new database runs them all after its seed; an existing one runs
-// those newer than the build it records.
+// The database's upgrade: the scripts "<build>_<topic>.sql" of db/upgrade, each bringing the schema from
+// the build before it to its own build and recording that build in DB_VERSION, which the program's
+// version check reads; then the server's rules for a cashier, db/rules/*.sql, applied whole. A new
+// database runs them all after its seed; an existing one runs the scripts newer than the build it
+// records, and the rules whenever they ran last in another form.
+//
+// An upgrade is all or nothing to its users: DB_UPGRADE gets a row before anything is changed and its
+// FINISHED stamp after the last statement. A run stopped in between (a killed tool, a refused
+// statement) leaves the row open: the program refuses such a database, and the next run starts again
+// from the build the database records. Every script and the rules can run again over their own partial
+// state.
 
 #include <QString>
 #include <QStringList>
@@ -28,8 +35,13 @@ std::vector<Script> scripts(const QString& folder);
 // ID. Raises core::Exception when there is none or it is not a whole number.
 int databaseBuild(fb::Database& db);
 
-// Runs the scripts newer than the database's build, in order, and returns their file names. A script
-// that does not record its own build raises core::Exception; what ran before it stays.
-QStringList upgrade(fb::Database& db, const QString& folder);
+// True when the database's last upgrade run started and did not finish.
+bool upgradeUnfinished(fb::Database& db);
+
+// Brings the database up to date from dbDir (its "upgrade" and "rules" folders) and returns what ran,
+// as "upgrade/<file>" and "rules/<file>". Nothing runs, and no run is recorded, when the database is at
+// the newest build and its rules are those of the folder. A script that does not record its own build
+// raises core::Exception, and so does any failing statement; the run stays open.
+QStringList upgrade(fb::Database& db, const QString& dbDir);
 
 }  // namespace dbupgrade

@@ -1,5 +1,6 @@
 // Creates a new Tolvanix database from the schema, seed and upgrade scripts, optionally with demo data,
-// or upgrades an existing one with the upgrade scripts newer than the build it records.
+// or upgrades an existing one with the upgrade scripts newer than the build it records and the cashier's
+// rules of db/rules. A stopped upgrade is finished by running the tool again.
 //   tolvanix-createdb [--demo] [--db-dir DIR] DATABASE_FILE
 //   tolvanix-createdb --upgrade [--db-dir DIR] DATABASE
 // An upgrade opens a file with the embedded engine and "host[/port]:path" on a server, as the owner
@@ -41,8 +42,8 @@ int upgradeDatabase(const QString& target, const QString& dbDir, QTextStream& ou
         db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
         db.open();
         const int from = dbupgrade::databaseBuild(db);
-        const QStringList run = dbupgrade::upgrade(db, dbDir + QStringLiteral("/upgrade"));
-        for (const QString& script : run) out << "upgrade/" << script << '\n';
+        const QStringList run = dbupgrade::upgrade(db, dbDir);
+        for (const QString& step : run) out << step << '\n';
         out << (run.isEmpty() ? "up to date at build " : "upgraded from build ") << from;
         if (!run.isEmpty()) out << " to build " << dbupgrade::databaseBuild(db);
         out << ": " << name << '\n';
@@ -71,8 +72,7 @@ int createDatabase(const QString& target, const QString& dbDir, bool demo, QText
             for (const QString& name : fb::runScriptFolder(db, folder)) out << sub << '/' << name << '\n';
         }
         // A new database is the seed's build brought up to date the way an existing one is.
-        for (const QString& name : dbupgrade::upgrade(db, dbDir + QStringLiteral("/upgrade")))
-            out << "upgrade/" << name << '\n';
+        for (const QString& step : dbupgrade::upgrade(db, dbDir)) out << step << '\n';
         if (demo && QDir(dbDir + QStringLiteral("/demo")).exists()) {
             for (const QString& name : fb::runScriptFolder(db, dbDir + QStringLiteral("/demo")))
                 out << "demo/" << name << '\n';

@@ -87,3 +87,38 @@ TEST(VersionManagerTest, TheDatabaseVersionIsTheRowOfTheGreatestId) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database whose last upgrade run started and did not finish is refused, whatever its version, with
+// the command that finishes it; once a run is whole it is accepted again.
+TEST(VersionManagerTest, ADatabaseWhoseUpgradeDidNotFinishIsRefused) {
+    tolvtest::TestDatabase db;
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+    const auto guard = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
+    fb::Transaction t(&db.db());
+    t.start();
+    udb::execSql(QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) select max(ID) + 1, "
+                                "current_timestamp, 3 from DB_UPGRADE"),
+                 &t);
+    t.commit();
+    {
+        ui::ScriptedDialogs boxes;
+        ui::ScopedDialogs scoped(&boxes);
+        EXPECT_FALSE(VersionManager().checkVersions());
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{QStringLiteral("Обновление базы данных не завершено.\nЗавершите его, "
+                                             "запустив еще раз:\ntolvanix-createdb --upgrade ") +
+                              db.path()});
+    }
+    t.start();
+    udb::execSql(QStringLiteral("update DB_UPGRADE set FINISHED = current_timestamp where FINISHED is null"),
+                 &t);
+    t.commit();
+    ui::ScriptedDialogs boxes;
+    ui::ScopedDialogs scoped(&boxes);
+    EXPECT_TRUE(VersionManager().checkVersions());
+    EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+}  // namespace

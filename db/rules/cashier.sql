@@ -1,0 +1,1096 @@
+-- What the database server lets a cashier (AGENTROLE) write, whatever client he connects with: the one
+-- home of his rights. Managers (MASTERROLE) and the database owner keep every right; MASTERROLE's grants
+-- are those of db/schema/099_roles.sql.
+--
+-- The rules allow, they do not forbid. AGENT_WRITES below lists, per table, what the cashier's flows do
+-- in the program: 'read' (he may read it), 'hidden' (he may not), 'insert' (the columns a new row of his
+-- may carry), 'update' (the columns of a stored row his flows change) and 'delete'. A row may name the
+-- "PERMISSION" keys (INI) that open it, any one of them; without one the write is always his. From the
+-- list the last block of this file grants the table rights and writes one trigger per written table
+-- (<table>_AGENT_LIST) that refuses a column outside the list: on an insert it must stay empty or at its
+-- default, on an update it must keep its value. Every table, column and action the list does not name
+-- is refused, so a table or column added later is closed until it is added here. An 'import' row names,
+-- as a condition on ROW, the rows of a table that the import (key "CanAgentImportData") replaces whole:
+-- those of a branch marked as imported; its columns are not held to the lists. tests/db keeps the
+-- list and the catalogue in step (AgentListServerTest).
+--
+-- What a listed write may carry is checked row by row by the hand-written triggers <table>_AGENT and
+-- <table>_<topic>_AGENT further down: a new contract is of today, open, in a branch of this office; an
+-- operation is of today, on an open or on-sale contract, with no negative part and no more principal
+-- than is owed; states move only as the cashier's actions move them; a past cash day reads as before; and
+-- so on. The server computes no debts: how a payment splits between interest, penalty, storage and
+-- principal, and so whether a closing payment covered the whole debt, is the program's; every such
+-- operation stays in the change log, which a cashier can neither read nor change.
+--
+-- A refusal raises AGENT_REFUSED with a text that starts with a reason code and a colon; the program
+-- shows its own words for the code (src/contracts/u_ServerRefusal.cpp).
+--
+-- To add a table or a column: add or extend its rows in AGENT_WRITES (a column in the 'insert' and
+-- 'update' rows whose flows write it), add a row check below if its values need one, and run
+-- tolvanix-createdb --upgrade: the upgrade applies this file whole after the scripts of db/upgrade,
+-- whenever it changed. Every statement here can run again over any earlier state of these rules.
+
+create or alter exception AGENT_REFUSED 'The database server refuses this to a cashier (AGENTROLE)';
+
+-- A table is created only where it is missing: the list and the notes the triggers keep.
+set term ^ ;
+execute block
+as
+begin
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_WRITES')) then
+    execute statement 'create table AGENT_WRITES (TABLE_NAME varchar(31) not null, ACTION varchar(6) not null, '
+      || 'COLUMNS varchar(2000), OPENED_BY varchar(200), IMPORT_ROW varchar(300))';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_PAST_DAYS')) then
+    execute statement 'create global temporary table AGENT_PAST_DAYS (TABLE_NAME varchar(31) not null, '
+      || 'ID_FILIAL integer, PAST_DAY date not null) on commit delete rows';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_NEW_CONTRACTS')) then
+    execute statement 'create global temporary table AGENT_NEW_CONTRACTS (CONTRACT_ID integer not null) '
+      || 'on commit delete rows';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_NEW_SALES')) then
+    execute statement 'create global temporary table AGENT_NEW_SALES (CONTRACT_ID integer not null) '
+      || 'on commit delete rows';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_SALE_CONTRACTS')) then
+    execute statement 'create global temporary table AGENT_SALE_CONTRACTS (CONTRACT_ID integer not null, '
+      || 'constraint PK_AGENT_SALE_CONTRACTS primary key (CONTRACT_ID)) on commit delete rows';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_PAST_WARRANTES')) then
+    execute statement 'create global temporary table AGENT_PAST_WARRANTES (ID_FILIAL integer, PAST_DAY date not null, '
+      || 'ID_DIR_WARRANTES integer, W_TYPE integer, W_SUM integer, ID_CONTRACT integer, ID_OPERATION integer, '
+      || 'ID_SERVICE_EVENT smallint, CREDIT_SUM integer, PERC_SUM integer, PENALTY integer, STORAGE_SUM integer, '
+      || 'REAL_SUM integer, ACCOUNT_NUMBER varchar(80)) on commit delete rows';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_PAST_REGISTERS')) then
+    execute statement 'create global temporary table AGENT_PAST_REGISTERS (ID_FILIAL integer, PAST_DAY date not null, '
+      || 'ID_DIR_WARRANTES integer, R_TYPE integer, R_SUBJ_TYPE integer) on commit delete rows';
+end^
+set term ; ^
+
+-- The list. TABLE_NAME, ACTION, COLUMNS (insert and update), OPENED_BY (keys, any one opens it).
+delete from AGENT_WRITES;
+
+-- Settings: the language wizard's currency keys (values checked by INI_AGENT); a setting written back
+-- as it stands (the parcel counter's lock) changes nothing.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('INI', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('INI', 'insert', 'SECTION,NAME,VAL', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('INI', 'update', 'VAL', null);
+
+-- Branches: the counters of numbers and the branch's exchange name; the import's correspondence.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_FILIAL', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_FILIAL', 'update',
+  'ORDER_NUM_AUTOINC,ORDER_NUM_DATE,WNT_RECEIPT_NUM_AUTOINC,WNT_EXPENSE_NUM_AUTOINC,REG_RECEIPT_NUM_AUTOINC,'
+  || 'REG_EXPENSE_NUM_AUTOINC,ACT_AUTOINC,GUID', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_CORRESP', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_CORRESP', 'insert', 'ID,ID_FILIAL,TABLE_NAME,ID_IN_FILIAL,ID_IN_OFFICE',
+  'CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_CORRESP', 'update', 'ID_IN_OFFICE', 'CanAgentImportData');
+
+-- The exchange histories: written once by the export and the import their keys open.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('EXPORT_HISTORY', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('EXPORT_HISTORY', 'insert', 'ID,DATE_EXPORT,ID_FILIAL,DATE_START,DATE_END,EXPORT_FILE',
+  'CanAgentExportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('EXPORT_HISTORY_ITEMS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('EXPORT_HISTORY_ITEMS', 'insert', 'EXPORT_ID,ITEM,ITEM_TYPE,ID_ITEM',
+  'CanAgentExportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('IMPORT_HISTORY', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('IMPORT_HISTORY', 'insert', 'ID,DATE_IMPORT,ID_FILIAL,DATE_START,DATE_END,IMPORT_FILE',
+  'CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('IMPORT_HISTORY_ITEMS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('IMPORT_HISTORY_ITEMS', 'insert', 'IMPORT_ID,ITEM,ITEM_TYPE,ID_ITEM',
+  'CanAgentImportData');
+
+-- Fixed and managers' directories.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('CONTRACT_STATES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('CONTRACT_STATES_LANGS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DEPOSIT_TYPES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DEPOSIT_TYPES_LANGS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('STORAGE_TYPES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('STORAGE_TYPES_LANGS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('WARRANT_TYPES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('WARRANT_TYPES_LANGS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENTS_GROUP', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENTS_GROUP_LANGS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENTS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_DRAGME_TYPE', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AUTO_PERC_SUM', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AUTO_PERC_DAYS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DB_VERSION', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DB_UPGRADE', 'read', null, null);
+-- The company record the documents print (row 1) and the regulatory reports are the managers'.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZVIT_COMPANY', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZVIT_REPORTS', 'hidden', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZVIT_BALANCE', 'hidden', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZVIT_RESULTS', 'hidden', null, null);
+-- The change log, its table names and this list.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('LOG', 'hidden', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('TABLES_TABLE', 'hidden', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENT_WRITES', 'hidden', null, null);
+
+-- Gold prices, where the key opens them (GOLD_TARIF_AGENT names the refusal).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('GOLD_TARIF', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('GOLD_TARIF', 'insert', 'ID,PROB_NAME,PRICE_PER_GRAM,DEPOSIT_PER_GRAM,ID_ME_TYPE',
+  'CanAgentEditGoldTarif');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('GOLD_TARIF', 'update', 'PROB_NAME,PRICE_PER_GRAM,DEPOSIT_PER_GRAM,ID_ME_TYPE',
+  'CanAgentEditGoldTarif');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('GOLD_TARIF', 'delete', null, 'CanAgentEditGoldTarif');
+
+-- The cashier's directories: pledged items' names, passports' issuers, places, clients, services.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DEPOSIT_SUBJECTS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DEPOSIT_SUBJECTS', 'insert', 'ID,NAME,DEPOSIT_TYPE_ID,ITEMS_COUNT', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DEPOSIT_SUBJECTS', 'update', 'NAME,DEPOSIT_TYPE_ID,ITEMS_COUNT', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DEPOSIT_SUBJECTS', 'delete', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PASPORT_DATA', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PASPORT_DATA', 'insert', 'ID,DATA', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PASPORT_DATA', 'update', 'DATA', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PASPORT_DATA', 'delete', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PLACES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PLACES', 'insert', 'PLACE_ID,PLACE_NAME', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PLACES', 'update', 'PLACE_NAME', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PLACES', 'delete', null, null);
+-- A client whom a contract names is kept (CLIENTS_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('CLIENTS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('CLIENTS', 'insert',
+  'CLIENT_ID,CLIENT_NAME,CLIENT_ADDRESS,CLIENT_PHONE,CLIENT_INFO,CLIENT_INN,CLIENT_PASSPORT_SN,CLIENT_PASSPORT_NUM,'
+  || 'CLIENT_PASSPORT_INFO,CLIENT_PASSPORT_DATE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('CLIENTS', 'update',
+  'CLIENT_NAME,CLIENT_ADDRESS,CLIENT_PHONE,CLIENT_INFO,CLIENT_INN,CLIENT_PASSPORT_SN,CLIENT_PASSPORT_NUM,'
+  || 'CLIENT_PASSPORT_INFO,CLIENT_PASSPORT_DATE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('CLIENTS', 'delete', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_ADD_SERVICES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_ADD_SERVICES', 'insert', 'ID,NAME,ID_EVENT,FORMULA,IS_ACTIVE,ARTICLE_NUM,CODE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_ADD_SERVICES', 'update', 'NAME,ID_EVENT,FORMULA,IS_ACTIVE,ARTICLE_NUM,CODE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_ADD_SERVICES', 'delete', null, null);
+
+-- Contracts (PENALTY_CONTRACTS_AGENT, PENALTY_CONTRACTS_HEAD_AGENT): a new one of today; a stored one's
+-- state and closing date as his actions move them, its note and its archive mark. The import (its key)
+-- replaces the rows of an imported branch whole.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_CONTRACTS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_CONTRACTS', 'insert',
+  'CONTRACT_ID,CLIENT_ID,AGENT_ID,CONTRACT_DATE,CONTRACT_STATE,NOTE,CONTRACT_CLOSE,CONTRACT_NUM,FILIAL_ID,'
+  || 'IS_ARCHIVE,MODIFY_DATE,ID_NATIVE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_CONTRACTS', 'update',
+  'CONTRACT_STATE,NOTE,CONTRACT_CLOSE,IS_ARCHIVE,MODIFY_DATE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_CONTRACTS', 'delete', null, 'CanAgentImportData');
+-- Terms and items: written with a new contract, in its transaction (..._TERMS_AGENT, ..._ITEMS_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_DEPOSITS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_DEPOSITS', 'insert',
+  'CONTRACT_ID,DEPOSIT_SUM,PENALTY_DAYS,DEPOSIT_PERC,PENALTY_PERC,DEPOSIT_PLACE,DOLLAR_PRICE,SUBJECT_PRICE,OFF_FLAG,'
+  || 'IS_CALC_PERC_WITH_PENALTY,EXCEED_DAYS,IS_PRIV_IN_EXCEED,IS_PENAL_FROM_RET_SUM,MIN_ACCRUAL_DAYS,STORAGE_TYPE,'
+  || 'STORAGE_VAL,IS_STORAGE_START_W_PEN,STORAGE_MIN_DAYS,STORAGE_SUM,IS_USD_EXCHANGE,IS_MAKE_EXCHANGE_BY_INCREASE,'
+  || 'DEPOSIT_TYPE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_DEPOSITS', 'update',
+  'DEPOSIT_SUM,PENALTY_DAYS,DEPOSIT_PERC,PENALTY_PERC,DEPOSIT_PLACE,DOLLAR_PRICE,SUBJECT_PRICE,OFF_FLAG,'
+  || 'IS_CALC_PERC_WITH_PENALTY,EXCEED_DAYS,IS_PRIV_IN_EXCEED,IS_PENAL_FROM_RET_SUM,MIN_ACCRUAL_DAYS,STORAGE_TYPE,'
+  || 'STORAGE_VAL,IS_STORAGE_START_W_PEN,STORAGE_MIN_DAYS,STORAGE_SUM,IS_USD_EXCHANGE,IS_MAKE_EXCHANGE_BY_INCREASE,'
+  || 'DEPOSIT_TYPE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_DEPOSITS', 'delete', null, 'CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SUBJECTS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SUBJECTS', 'insert', 'ID,ID_CONTRACT,NAME,ITEMS_COUNT,PRICE,DEPOSIT_SUM,ID_NATIVE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SUBJECTS', 'update', 'NAME,ITEMS_COUNT,PRICE,DEPOSIT_SUM', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SUBJECTS', 'delete', null, 'CanAgentImportData');
+-- ID_PROB is let go when its gold price is deleted: the item keeps its copy of the price.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SUBJECTS_GOLD', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SUBJECTS_GOLD', 'insert',
+  'ID,ID_PROB,PROB_NAME,PRICE_PER_GRAM,DEPOSIT_PER_GRAM,WEIGHT,WEIGHT_GEM', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SUBJECTS_GOLD', 'update',
+  'ID_PROB,PROB_NAME,PRICE_PER_GRAM,DEPOSIT_PER_GRAM,WEIGHT,WEIGHT_GEM', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SUBJECTS_GOLD', 'delete', null, 'CanAgentImportData');
+-- The client's data of an imported contract, the import's alone (CONTRACT_IMPORT_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('CONTRACT_IMPORT', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('CONTRACT_IMPORT', 'insert',
+  'CONTRACT_ID,CLIENT_NAME,CLIENT_ADDRESS,CLIENT_PHONE,CLIENT_INFO,CLIENT_INN,CLIENT_PASSPORT_SN,CLIENT_PASSPORT_NUM,'
+  || 'CLIENT_PASSPORT_INFO,CLIENT_PASSPORT_DATE,AGENT_NAME,KASSIR_ID,DEPOSIT_PLACE', 'CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('CONTRACT_IMPORT', 'delete', null, 'CanAgentImportData');
+-- Operations: a new one of today (PENALTY_OPERATIONS_NEW_AGENT); of a stored one only the debt
+-- checkpoint, which he may clear (PENALTY_OPERATIONS_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_OPERATIONS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_OPERATIONS', 'insert',
+  'OP_ID,DEPOSIT_ID,OP_SUM,OP_STORAGE_SUM,OP_PERC_SUM,OP_PENALTY_SUM,OP_INFO,OP_DATE,NON_CALC_DAYS,ID_NATIVE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_OPERATIONS', 'update',
+  'OP_REST_PERC,OP_REST_STORAGE,OP_REST_PENALTY,OP_REST_BASE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PENALTY_OPERATIONS', 'delete', null, 'CanAgentImportData');
+-- Putting on sale, taking off sale and the sale (TOSALE_AGENT, SALES_AGENT, CONTRACT_SALES_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('TOSALE', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('TOSALE', 'insert', 'AGENT_ID,CONTRACT_ID,TOSALE_SUM,TOSALE_INFO,TOSALE_DATE,NON_CALC_DAYS',
+  null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('TOSALE', 'delete', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SALES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SALES', 'insert',
+  'AGENT_ID,CONTRACT_ID,SALE_SUM,SALE_BASE,SALE_STORAGE,SALE_PERC,SALE_PENALTY,BASE_SUM,STORAGE_SUM,PERC_SUM,'
+  || 'PENALTY_SUM,SALE_INFO,MONEY_BACK_SUM,IS_CREATE_WARRANT', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SALES', 'delete', null, null);
+-- Deferral applications and the services charged with a contract or an operation.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZAYAVLENIYA', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZAYAVLENIYA', 'insert', 'CONTRACT_ID,DATE_CUR,DATE_TO,NOTE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZAYAVLENIYA', 'update', 'DATE_CUR,DATE_TO,NOTE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZAYAVLENIYA', 'delete', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ADD_SERVICES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ADD_SERVICES', 'insert', 'ID,ID_SERVICE,NAME,ID_OBJ,DATA,PRICE,ID_NATIVE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ADD_SERVICES', 'update', 'NAME,ID_OBJ,DATA,PRICE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ADD_SERVICES', 'delete', null, null);
+-- The dollar rate of today (DIR_EXCHANGE_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_EXCHANGE', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_EXCHANGE', 'insert', 'ID,ID_FILIAL,USD_EXCHANGE,DATA', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_EXCHANGE', 'update', 'ID_FILIAL,USD_EXCHANGE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_EXCHANGE', 'delete', null, 'CanAgentImportData');
+
+-- The cash: orders and registers, of today unless a key opens past days (WARRANTES_AGENT,
+-- REGISTERS_AGENT, PAST_CASH_DAYS_AGENT). Order templates are the managers'.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES_LANGS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'insert',
+  'ID,ID_DIR_WARRANTES,ID_FILIAL,R_TYPE,R_NUMBER,R_DATE,R_SUBJ_TYPE,ID_NATIVE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'update', 'R_NUMBER,R_SUBJ_TYPE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'delete', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('WARRANTES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('WARRANTES', 'insert',
+  'ID,ID_DIR_WARRANTES,ID_FILIAL,NUMBER,W_DATE,W_TYPE,ACCOUNT_NUMBER,W_SUM,OPERATION_SUBJECT,FOUNDATION,ADDITION,'
+  || 'IDENTIFICATION_DATA,MODIFY_DATE,ID_OPERATION,ID_CONTRACT,CREDIT_SUM,PERC_SUM,PENALTY,ID_REGISTER,REAL_SUM,'
+  || 'STORAGE_SUM,ID_SERVICE_EVENT,ID_NATIVE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('WARRANTES', 'update',
+  'NUMBER,W_SUM,OPERATION_SUBJECT,FOUNDATION,ADDITION,IDENTIFICATION_DATA,MODIFY_DATE,CREDIT_SUM,PERC_SUM,PENALTY,'
+  || 'ID_REGISTER,REAL_SUM,STORAGE_SUM,ACCOUNT_NUMBER,ID_DIR_WARRANTES,W_TYPE,ID_OPERATION,ID_CONTRACT,'
+  || 'ID_SERVICE_EVENT', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('WARRANTES', 'delete', null, null);
+
+-- Acts of forfeited pledges, where the key opens the acts' window, and an imported branch's acts.
+-- Parcels are the managers'.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT', 'insert',
+  'ID,NUM,ACT_DATE,ID_SUBJTYPE,ID_WARE_FROM,ID_WARE_TO,IS_BLOCKED,IS_ARHIVE,ID_FILIAL,ID_PARCEL,MODIFY_DATE,ID_NATIVE',
+  'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT', 'update',
+  'NUM,ACT_DATE,ID_SUBJTYPE,ID_WARE_FROM,ID_WARE_TO,IS_BLOCKED,IS_ARHIVE,MODIFY_DATE',
+  'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT', 'delete', null, 'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_IMPORT', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_IMPORT', 'insert', 'ID,WARE_FROM,WARE_TO', 'CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_IMPORT', 'delete', null, 'CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_SUBJ', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_SUBJ', 'insert',
+  'ID,ID_ACT,ID_CONTRACT,ID_SUBJ_CONTR,TO_SALE_SUM,TO_SALE_DATE,DEB_SUM,PROC_SUM,STOR_SUM,PEN_SUM',
+  'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_SUBJ', 'update', 'TO_SALE_SUM,TO_SALE_DATE,DEB_SUM,PROC_SUM,STOR_SUM,PEN_SUM',
+  'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_SUBJ', 'delete', null, 'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_SUBJ_GOLD', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_SUBJ_GOLD', 'insert',
+  'ID,ID_PROBE,PROBE_NAME,PRICE_PER_GRAM,QUANTITY,WEIGHT,WEIGHT_GEM', 'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_SUBJ_GOLD', 'update', 'ID_PROBE,PROBE_NAME,PRICE_PER_GRAM,QUANTITY,WEIGHT,WEIGHT_GEM',
+  'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_SUBJ_GOLD', 'delete', null, 'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('COMMISSION_HEADER', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('COMMISSION_HEADER', 'insert', 'ID,TABLE_DOC,ID_FILIAL,ID_DOC,CODE',
+  'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('COMMISSION_HEADER', 'update', null, 'CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('COMMISSION_HEADER', 'delete', null, 'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('COMMISSION', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('COMMISSION', 'insert', 'ID,ID_HEADER,NAME,POST,SORT_ORDER',
+  'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('COMMISSION', 'update', 'NAME,POST,SORT_ORDER', 'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('COMMISSION', 'delete', null, 'CanAgentMakeActs,CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PARCEL', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PARSEL_SUBJ_GOLD', 'read', null, null);
+-- An imported act's parcel items come with it.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PARSEL_SUBJ_GOLD', 'insert', null, 'CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PARSEL_SUBJ_GOLD', 'update', null, 'CanAgentImportData');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PARSEL_SUBJ_GOLD', 'delete', null, 'CanAgentImportData');
+
+-- The rows the import replaces whole, with its key: those of a branch marked as imported (and of no
+-- branch yet, which the import stamps with its own). AGENT_IMPORTS and AGENT_KEEPS_CONTRACT say which.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('PENALTY_CONTRACTS', 'import', 'AGENT_IMPORTS(ROW.FILIAL_ID) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('PENALTY_DEPOSITS', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('CONTRACT_IMPORT', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('SUBJECTS', 'import', 'AGENT_KEEPS_CONTRACT(ROW.ID_CONTRACT) = 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('SUBJECTS_GOLD', 'import', 'AGENT_KEEPS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = ROW.ID)) = 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('PENALTY_OPERATIONS', 'import', 'AGENT_KEEPS_CONTRACT(ROW.DEPOSIT_ID) = 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('TOSALE', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('SALES', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('ZAYAVLENIYA', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('WARRANTES', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('REGISTERS', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('DIR_EXCHANGE', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('ACT', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('ACT_IMPORT', 'import', 'AGENT_IMPORTS((select ID_FILIAL from ACT where ID = ROW.ID)) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('ACT_SUBJ', 'import', 'AGENT_IMPORTS((select ID_FILIAL from ACT where ID = ROW.ID_ACT)) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('ACT_SUBJ_GOLD', 'import', 'AGENT_IMPORTS((select A.ID_FILIAL from ACT_SUBJ S join ACT A on A.ID = S.ID_ACT '
+          || 'where S.ID = ROW.ID)) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('PARSEL_SUBJ_GOLD', 'import', 'AGENT_IMPORTS((select ID_FILIAL from ACT where ID = ROW.ID_ACT)) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('COMMISSION_HEADER', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+  values ('COMMISSION', 'import', 'AGENT_IMPORTS((select ID_FILIAL from COMMISSION_HEADER where ID = ROW.ID_HEADER)) = 1');
+
+-- The routines and triggers below are made by statements that must see the tables above.
+commit;
+
+set term ^ ;
+
+-- The names of a list, separated by commas.
+create or alter procedure AGENT_SPLIT (LIST varchar(2000)) returns (PART varchar(63))
+as
+declare variable P integer;
+begin
+  LIST = replace(coalesce(LIST, ''), ' ', '');
+  while (LIST <> '') do
+  begin
+    P = position(',' in LIST);
+    if (P = 0) then
+    begin
+      PART = LIST;
+      LIST = '';
+    end
+    else
+    begin
+      PART = left(LIST, P - 1);
+      LIST = substring(LIST from P + 1);
+    end
+    if (PART <> '') then
+      suspend;
+  end
+end^
+
+-- 1 when the "PERMISSION" key is ticked ("1", as the settings dialog stores a ticked box).
+create or alter function AGENT_KEY (KEY_NAME varchar(64)) returns smallint
+as
+begin
+  return iif(exists(select * from INI where SECTION = 'PERMISSION' and NAME = :KEY_NAME and VAL = '1'), 1, 0);
+end^
+
+-- 1 when any of the keys, separated by commas, is ticked; no key at all opens.
+create or alter function AGENT_ANY_KEY (KEY_NAMES varchar(200)) returns smallint
+as
+begin
+  if (KEY_NAMES is null) then
+    return 1;
+  return iif(exists(select * from INI where SECTION = 'PERMISSION' and VAL = '1'
+                     and position(',' || NAME || ',' in ',' || :KEY_NAMES || ',') > 0), 1, 0);
+end^
+
+-- Rows of a branch marked as imported, other than the current one, are an import's to replace; so are
+-- rows of no branch, which the import writes before it stamps them with theirs. The import takes only
+-- such a branch; a cashier cannot set the mark, a manager only while the branch has no contracts.
+create or alter function AGENT_IMPORTS (FILIAL_ID integer) returns smallint
+as
+begin
+  return iif(AGENT_KEY('CanAgentImportData') = 1
+             and (FILIAL_ID is null
+                  or exists(select * from DIR_FILIAL where ID = :FILIAL_ID and IS_IMPORT = 1 and IS_CURENT = 0)),
+             1, 0);
+end^
+
+-- 1 when a cashier may not take the contract's rows: it is stored and not an import's. A contract
+-- already gone is the cascade of its own delete, which was checked.
+create or alter function AGENT_KEEPS_CONTRACT (CONTRACT_ID integer) returns smallint
+as
+declare variable FILIAL_ID integer;
+begin
+  select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = :CONTRACT_ID into :FILIAL_ID;
+  if (row_count = 0) then
+    return 0;
+  return 1 - AGENT_IMPORTS(FILIAL_ID);
+end^
+
+-- 1 when a cashier may not change the contract's terms and items: stored before this transaction and
+-- not an import's.
+create or alter function AGENT_LOCKS_CONTRACT (CONTRACT_ID integer) returns smallint
+as
+begin
+  if (exists(select * from AGENT_NEW_CONTRACTS N where N.CONTRACT_ID = :CONTRACT_ID)) then
+    return 0;
+  return AGENT_KEEPS_CONTRACT(CONTRACT_ID);
+end^
+
+-- The contract is checked when the transaction commits.
+create or alter procedure AGENT_TOUCH_CONTRACT (CONTRACT_ID integer)
+as
+begin
+  update or insert into AGENT_SALE_CONTRACTS (CONTRACT_ID) values (:CONTRACT_ID) matching (CONTRACT_ID);
+end^
+
+-- Cash days before today are closed to a cashier. The program itself rebuilds a past day's automatic
+-- orders and registers whenever a contract of that day is saved again: it deletes and inserts them with
+-- the same contents, new keys, register numbers and order numbers. So a changed column of a stored row
+-- is refused at once, while added and deleted rows are let through and the day is compared when the
+-- transaction commits, row by row on the checked columns (kinds, templates, sums and their parts,
+-- links, account number); keys, numbers and the printed texts stay out. The first touch of a past day
+-- in the transaction keeps its rows as they were.
+create or alter procedure AGENT_TOUCH_DAY (TABLE_NAME varchar(31), ID_FILIAL integer, PAST_DAY date)
+as
+begin
+  if (PAST_DAY >= current_date
+      or exists(select * from AGENT_PAST_DAYS D where D.TABLE_NAME = :TABLE_NAME and D.PAST_DAY = :PAST_DAY
+                 and D.ID_FILIAL is not distinct from :ID_FILIAL)) then
+    exit;
+  insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY) values (:TABLE_NAME, :ID_FILIAL, :PAST_DAY);
+  if (TABLE_NAME = 'WARRANTES') then
+    insert into AGENT_PAST_WARRANTES (ID_FILIAL, PAST_DAY, ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT,
+                                      ID_OPERATION, ID_SERVICE_EVENT, CREDIT_SUM, PERC_SUM, PENALTY, STORAGE_SUM,
+                                      REAL_SUM, ACCOUNT_NUMBER)
+      select :ID_FILIAL, :PAST_DAY, ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT, ID_OPERATION, ID_SERVICE_EVENT,
+             CREDIT_SUM, PERC_SUM, PENALTY, STORAGE_SUM, REAL_SUM, ACCOUNT_NUMBER
+        from WARRANTES
+       where W_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL;
+  else
+    insert into AGENT_PAST_REGISTERS (ID_FILIAL, PAST_DAY, ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE)
+      select :ID_FILIAL, :PAST_DAY, ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE
+        from REGISTERS
+       where R_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL;
+end^
+
+-- 1 when a past day's rows differ from those kept at its first touch: each row kept counts one, each row
+-- of the day now minus one, and a set of columns whose count is not nought was added or taken away.
+create or alter function AGENT_DAY_CHANGED (TABLE_NAME varchar(31), ID_FILIAL integer, PAST_DAY date)
+returns smallint
+as
+begin
+  if (TABLE_NAME = 'WARRANTES') then
+    return iif(exists(
+      select D.ID_DIR_WARRANTES
+        from (select ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT, ID_OPERATION, ID_SERVICE_EVENT, CREDIT_SUM,
+                     PERC_SUM, PENALTY, STORAGE_SUM, REAL_SUM, ACCOUNT_NUMBER, 1 as SIDE
+                from AGENT_PAST_WARRANTES
+               where PAST_DAY = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL
+              union all
+              select ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT, ID_OPERATION, ID_SERVICE_EVENT, CREDIT_SUM,
+                     PERC_SUM, PENALTY, STORAGE_SUM, REAL_SUM, ACCOUNT_NUMBER, -1
+                from WARRANTES
+               where W_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL) D
+       group by D.ID_DIR_WARRANTES, D.W_TYPE, D.W_SUM, D.ID_CONTRACT, D.ID_OPERATION, D.ID_SERVICE_EVENT,
+                D.CREDIT_SUM, D.PERC_SUM, D.PENALTY, D.STORAGE_SUM, D.REAL_SUM, D.ACCOUNT_NUMBER
+      having sum(D.SIDE) <> 0), 1, 0);
+  return iif(exists(
+    select D.ID_DIR_WARRANTES
+      from (select ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, 1 as SIDE
+              from AGENT_PAST_REGISTERS
+             where PAST_DAY = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL
+            union all
+            select ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, -1
+              from REGISTERS
+             where R_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL) D
+     group by D.ID_DIR_WARRANTES, D.R_TYPE, D.R_SUBJ_TYPE
+    having sum(D.SIDE) <> 0), 1, 0);
+end^
+
+-- ---- Contracts, their terms and items ------------------------------------------------------------
+
+-- Only a manager deletes a contract; the import replaces an imported branch's.
+create or alter trigger PENALTY_CONTRACTS_AGENT for PENALTY_CONTRACTS active before delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_IMPORTS(old.FILIAL_ID) = 0) then
+    exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
+end^
+
+create or alter trigger PENALTY_DEPOSITS_AGENT for PENALTY_DEPOSITS active before delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_KEEPS_CONTRACT(old.CONTRACT_ID) = 1) then
+    exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
+end^
+
+create or alter trigger SUBJECTS_AGENT for SUBJECTS active before delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_KEEPS_CONTRACT(old.ID_CONTRACT) = 1) then
+    exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
+end^
+
+create or alter trigger SUBJECTS_GOLD_AGENT for SUBJECTS_GOLD active before delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and AGENT_KEEPS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = old.ID)) = 1) then
+    exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
+end^
+
+-- A new contract is of today, open, in a branch of this office; a stored one keeps its date, branch,
+-- client, number and author, and its state moves only as the cashier's actions move it: open to on sale
+-- and back, on sale to sold, open or on sale to closed by the payment of today that repays the
+-- principal; the closing date is today's.
+create or alter trigger PENALTY_CONTRACTS_HEAD_AGENT for PENALTY_CONTRACTS active before insert or update position 6
+as
+begin
+  if (current_role <> 'AGENTROLE' or (AGENT_IMPORTS(new.FILIAL_ID) = 1
+                                      and (inserting or AGENT_IMPORTS(old.FILIAL_ID) = 1))) then
+    exit;
+  if (inserting) then
+  begin
+    if (new.CONTRACT_DATE is distinct from current_date or new.CONTRACT_STATE is distinct from 0
+        or new.CONTRACT_CLOSE is not null
+        or not exists(select * from DIR_FILIAL where ID = new.FILIAL_ID and IS_IMPORT = 0)) then
+      exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier gives a contract of today, open, in a branch of this office';
+    insert into AGENT_NEW_CONTRACTS (CONTRACT_ID) values (new.CONTRACT_ID);
+    exit;
+  end
+  if (new.CONTRACT_ID is distinct from old.CONTRACT_ID or new.CONTRACT_DATE is distinct from old.CONTRACT_DATE
+      or new.FILIAL_ID is distinct from old.FILIAL_ID or new.CLIENT_ID is distinct from old.CLIENT_ID
+      or new.CONTRACT_NUM is distinct from old.CONTRACT_NUM or new.AGENT_ID is distinct from old.AGENT_ID) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s date, branch, client or number';
+  if (new.CONTRACT_STATE is not distinct from old.CONTRACT_STATE) then
+  begin
+    if (new.CONTRACT_CLOSE is distinct from old.CONTRACT_CLOSE) then
+      exception AGENT_REFUSED 'CONTRACT_STATE: a cashier may not change a contract''s state or closing date';
+    exit;
+  end
+  if (not ((old.CONTRACT_STATE = 0 and new.CONTRACT_STATE = 3) or (old.CONTRACT_STATE = 3 and new.CONTRACT_STATE = 0)
+           or (old.CONTRACT_STATE = 3 and new.CONTRACT_STATE = 2)
+           or (old.CONTRACT_STATE in (0, 3) and new.CONTRACT_STATE = 1))
+      or (new.CONTRACT_STATE in (1, 2) and new.CONTRACT_CLOSE is distinct from current_date)
+      or (new.CONTRACT_STATE in (0, 3) and new.CONTRACT_CLOSE is not null)
+      -- Closed by a payment of today that repays principal, and with it the whole principal owed; a
+      -- dollar contract's principal is kept in its own currency, so it needs the payment alone.
+      or (new.CONTRACT_STATE = 1
+          and (not exists(select * from PENALTY_OPERATIONS O
+                           where O.DEPOSIT_ID = new.CONTRACT_ID and O.OP_DATE = current_date and O.OP_SUM > 0)
+               or exists(select * from PENALTY_DEPOSITS D
+                          where D.CONTRACT_ID = new.CONTRACT_ID and D.IS_USD_EXCHANGE = 0
+                            and D.DEPOSIT_SUM > (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
+                                                  where O.DEPOSIT_ID = new.CONTRACT_ID))))) then
+    exception AGENT_REFUSED 'CONTRACT_STATE: a cashier may not change a contract''s state or closing date';
+  execute procedure AGENT_TOUCH_CONTRACT(new.CONTRACT_ID);
+end^
+
+-- Terms and items are written with a new contract, in the transaction that inserts it, and never
+-- changed afterwards (a row written back unchanged changes nothing).
+create or alter trigger PENALTY_DEPOSITS_TERMS_AGENT for PENALTY_DEPOSITS active before insert or update position 6
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and (AGENT_LOCKS_CONTRACT(new.CONTRACT_ID) = 1
+           or (updating and AGENT_LOCKS_CONTRACT(old.CONTRACT_ID) = 1))
+      and (inserting
+           or new.CONTRACT_ID is distinct from old.CONTRACT_ID or new.DEPOSIT_SUM is distinct from old.DEPOSIT_SUM
+           or new.PENALTY_DAYS is distinct from old.PENALTY_DAYS or new.DEPOSIT_PERC is distinct from old.DEPOSIT_PERC
+           or new.PENALTY_PERC is distinct from old.PENALTY_PERC
+           or new.DEPOSIT_PLACE is distinct from old.DEPOSIT_PLACE
+           or new.DOLLAR_PRICE is distinct from old.DOLLAR_PRICE
+           or new.SUBJECT_PRICE is distinct from old.SUBJECT_PRICE or new.OFF_FLAG is distinct from old.OFF_FLAG
+           or new.IS_CALC_PERC_WITH_PENALTY is distinct from old.IS_CALC_PERC_WITH_PENALTY
+           or new.EXCEED_DAYS is distinct from old.EXCEED_DAYS
+           or new.IS_PRIV_IN_EXCEED is distinct from old.IS_PRIV_IN_EXCEED
+           or new.IS_PENAL_FROM_RET_SUM is distinct from old.IS_PENAL_FROM_RET_SUM
+           or new.MIN_ACCRUAL_DAYS is distinct from old.MIN_ACCRUAL_DAYS
+           or new.STORAGE_TYPE is distinct from old.STORAGE_TYPE or new.STORAGE_VAL is distinct from old.STORAGE_VAL
+           or new.IS_STORAGE_START_W_PEN is distinct from old.IS_STORAGE_START_W_PEN
+           or new.STORAGE_MIN_DAYS is distinct from old.STORAGE_MIN_DAYS
+           or new.STORAGE_SUM is distinct from old.STORAGE_SUM
+           or new.IS_USD_EXCHANGE is distinct from old.IS_USD_EXCHANGE
+           or new.IS_MAKE_EXCHANGE_BY_INCREASE is distinct from old.IS_MAKE_EXCHANGE_BY_INCREASE
+           or new.DEPOSIT_TYPE is distinct from old.DEPOSIT_TYPE)) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items';
+end^
+
+create or alter trigger SUBJECTS_ITEMS_AGENT for SUBJECTS active before insert or update position 6
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and (AGENT_LOCKS_CONTRACT(new.ID_CONTRACT) = 1
+           or (updating and AGENT_LOCKS_CONTRACT(old.ID_CONTRACT) = 1))
+      and (inserting
+           or new.ID is distinct from old.ID or new.ID_CONTRACT is distinct from old.ID_CONTRACT
+           or new.NAME is distinct from old.NAME or new.ITEMS_COUNT is distinct from old.ITEMS_COUNT
+           or new.PRICE is distinct from old.PRICE or new.DEPOSIT_SUM is distinct from old.DEPOSIT_SUM
+           or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items';
+end^
+
+-- The link to a gold price (ID_PROB) is let go when that price is deleted: the item keeps its copy.
+create or alter trigger SUBJECTS_GOLD_ITEMS_AGENT for SUBJECTS_GOLD active before insert or update position 6
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and (AGENT_LOCKS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = new.ID)) = 1
+           or (updating and AGENT_LOCKS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = old.ID)) = 1))
+      and (inserting
+           or new.ID is distinct from old.ID or new.PROB_NAME is distinct from old.PROB_NAME
+           or new.PRICE_PER_GRAM is distinct from old.PRICE_PER_GRAM
+           or new.DEPOSIT_PER_GRAM is distinct from old.DEPOSIT_PER_GRAM
+           or new.WEIGHT is distinct from old.WEIGHT or new.WEIGHT_GEM is distinct from old.WEIGHT_GEM)) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items';
+end^
+
+-- An imported contract's client data is the import's: it would change the client an office contract's
+-- documents print and mark the contract as imported.
+create or alter trigger CONTRACT_IMPORT_AGENT for CONTRACT_IMPORT active before insert or update or delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and ((not deleting and AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 1)
+           or (not inserting and AGENT_KEEPS_CONTRACT(old.CONTRACT_ID) = 1))) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s client';
+end^
+
+-- A client whom a contract names stays: the contract's documents print him.
+create or alter trigger CLIENTS_AGENT for CLIENTS active before delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and exists(select * from PENALTY_CONTRACTS where CLIENT_ID = old.CLIENT_ID)) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not delete a client a contract names';
+end^
+
+-- ---- Operations ----------------------------------------------------------------------------------
+
+-- A stored operation stays as it was taken; its checkpoint may only be cleared. An operation is never
+-- moved to a contract other than the import's own.
+create or alter trigger PENALTY_OPERATIONS_AGENT for PENALTY_OPERATIONS active before update or delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and (deleting
+           or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID
+           or new.OP_SUM is distinct from old.OP_SUM or new.OP_STORAGE_SUM is distinct from old.OP_STORAGE_SUM
+           or new.OP_PERC_SUM is distinct from old.OP_PERC_SUM
+           or new.OP_PENALTY_SUM is distinct from old.OP_PENALTY_SUM
+           or new.OP_INFO is distinct from old.OP_INFO or new.OP_DATE is distinct from old.OP_DATE
+           or new.NON_CALC_DAYS is distinct from old.NON_CALC_DAYS
+           or new.ID_NATIVE is distinct from old.ID_NATIVE
+           or (new.OP_REST_BASE is not null and new.OP_REST_BASE is distinct from old.OP_REST_BASE)
+           or (new.OP_REST_PERC is not null and new.OP_REST_PERC is distinct from old.OP_REST_PERC)
+           or (new.OP_REST_STORAGE is not null and new.OP_REST_STORAGE is distinct from old.OP_REST_STORAGE)
+           or (new.OP_REST_PENALTY is not null and new.OP_REST_PENALTY is distinct from old.OP_REST_PENALTY))
+      and (AGENT_KEEPS_CONTRACT(old.DEPOSIT_ID) = 1 or (updating and AGENT_KEEPS_CONTRACT(new.DEPOSIT_ID) = 1))) then
+    exception AGENT_REFUSED 'OPERATION_CHANGE: a cashier may not change or delete a stored operation';
+end^
+
+-- A new operation is dated today, on an open or on-sale contract, with no checkpoint, no negative part
+-- and a day count of 0 or 1, as the program gives them; a loan increase carries principal alone, where
+-- the program offers it; a repayment never takes more principal than is owed.
+create or alter trigger PENALTY_OPERATIONS_NEW_AGENT for PENALTY_OPERATIONS active before insert position 6
+as
+declare variable STATE smallint;
+declare variable DEPOSIT_SUM integer;
+declare variable IN_USD smallint;
+begin
+  if (current_role <> 'AGENTROLE' or AGENT_KEEPS_CONTRACT(new.DEPOSIT_ID) = 0) then
+    exit;
+  select C.CONTRACT_STATE, D.DEPOSIT_SUM, D.IS_USD_EXCHANGE
+    from PENALTY_CONTRACTS C left join PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID
+   where C.CONTRACT_ID = new.DEPOSIT_ID
+    into :STATE, :DEPOSIT_SUM, :IN_USD;
+  if (new.OP_DATE is distinct from current_date or STATE is null or STATE not in (0, 3)
+      or new.OP_REST_BASE is not null or new.OP_REST_PERC is not null or new.OP_REST_STORAGE is not null
+      or new.OP_REST_PENALTY is not null
+      or new.OP_STORAGE_SUM < 0 or new.OP_PERC_SUM < 0 or new.OP_PENALTY_SUM < 0
+      or new.NON_CALC_DAYS is null or new.NON_CALC_DAYS not in (0, 1)
+      or (new.OP_SUM < 0
+          and (new.OP_STORAGE_SUM <> 0 or new.OP_PERC_SUM <> 0 or new.OP_PENALTY_SUM <> 0 or IN_USD is distinct from 0
+               or exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentOpIncBaseSum'
+                                             and trim(VAL) = '0')))
+      or (new.OP_SUM > 0 and IN_USD = 0
+          and new.OP_SUM > DEPOSIT_SUM - (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
+                                           where O.DEPOSIT_ID = new.DEPOSIT_ID))) then
+    exception AGENT_REFUSED 'OPERATION_NEW: a cashier takes operations of today, on an open contract, as the program splits them';
+end^
+
+-- ---- Sales and on-sale rows ----------------------------------------------------------------------
+
+-- An on-sale row is written whole when the pledge is put on sale (dated today, its days not counted 0
+-- or 1, as the program gives them) and deleted when it is taken off sale, from an open or on-sale
+-- contract only.
+create or alter trigger TOSALE_AGENT for TOSALE active before insert or update or delete position 5
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (AGENT_KEEPS_CONTRACT(iif(inserting, new.CONTRACT_ID, old.CONTRACT_ID)) = 0
+      and (not updating or AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 0)) then
+    exit;
+  if ((inserting and (new.TOSALE_DATE is distinct from current_date or new.NON_CALC_DAYS is null
+                      or new.NON_CALC_DAYS not in (0, 1) or new.TOSALE_SUM < 0))
+      or updating
+      or (deleting and not exists(select * from PENALTY_CONTRACTS
+                                   where CONTRACT_ID = old.CONTRACT_ID and CONTRACT_STATE in (0, 3)))) then
+    exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
+  execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
+end^
+
+-- A stored sale stays as it was made.
+create or alter trigger SALES_AGENT for SALES active before insert or update or delete position 5
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (AGENT_KEEPS_CONTRACT(iif(inserting, new.CONTRACT_ID, old.CONTRACT_ID)) = 0
+      and (not updating or AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 0)) then
+    exit;
+  if (not inserting
+      and (not exists(select * from AGENT_NEW_SALES where CONTRACT_ID = old.CONTRACT_ID)
+           or (updating and new.CONTRACT_ID is distinct from old.CONTRACT_ID))) then
+    exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
+  if (inserting) then
+    insert into AGENT_NEW_SALES (CONTRACT_ID) values (new.CONTRACT_ID);
+  execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
+end^
+
+-- The commit of a cashier's transaction: every contract it put on sale, took off sale, sold or closed
+-- reads as the program's actions leave it (on sale with its row, sold with its sale, open with neither).
+create or alter trigger CONTRACT_SALES_AGENT active on transaction commit position 6
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and exists(select * from AGENT_SALE_CONTRACTS T join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID
+                  where AGENT_KEEPS_CONTRACT(C.CONTRACT_ID) = 1
+                    and ((C.CONTRACT_STATE = 3
+                          and not exists(select * from TOSALE S where S.CONTRACT_ID = C.CONTRACT_ID))
+                         or (C.CONTRACT_STATE = 0
+                             and exists(select * from TOSALE S where S.CONTRACT_ID = C.CONTRACT_ID))
+                         or (C.CONTRACT_STATE = 2
+                             and not exists(select * from SALES S where S.CONTRACT_ID = C.CONTRACT_ID))
+                         or (C.CONTRACT_STATE <> 2
+                             and exists(select * from SALES S where S.CONTRACT_ID = C.CONTRACT_ID))))) then
+    exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
+end^
+
+-- ---- The cash ------------------------------------------------------------------------------------
+
+create or alter trigger WARRANTES_AGENT for WARRANTES active before insert or update or delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and ((not inserting and old.W_DATE < current_date) or (not deleting and new.W_DATE < current_date))
+      and AGENT_KEY('CanAgentSeeCashDate') = 0
+      and not (AGENT_IMPORTS(iif(deleting, old.ID_FILIAL, new.ID_FILIAL)) = 1
+               and AGENT_IMPORTS(iif(inserting, new.ID_FILIAL, old.ID_FILIAL)) = 1)) then
+  begin
+    if (updating
+        and (new.ID is distinct from old.ID or new.ID_DIR_WARRANTES is distinct from old.ID_DIR_WARRANTES
+             or new.ID_FILIAL is distinct from old.ID_FILIAL or new.NUMBER is distinct from old.NUMBER
+             or new.W_DATE is distinct from old.W_DATE or new.W_TYPE is distinct from old.W_TYPE
+             or new.ACCOUNT_NUMBER is distinct from old.ACCOUNT_NUMBER or new.W_SUM is distinct from old.W_SUM
+             or new.OPERATION_SUBJECT is distinct from old.OPERATION_SUBJECT
+             or new.FOUNDATION is distinct from old.FOUNDATION or new.ADDITION is distinct from old.ADDITION
+             or new.IDENTIFICATION_DATA is distinct from old.IDENTIFICATION_DATA
+             or new.ID_OPERATION is distinct from old.ID_OPERATION or new.ID_CONTRACT is distinct from old.ID_CONTRACT
+             or new.CREDIT_SUM is distinct from old.CREDIT_SUM or new.PERC_SUM is distinct from old.PERC_SUM
+             or new.PENALTY is distinct from old.PENALTY or new.ID_REGISTER is distinct from old.ID_REGISTER
+             or new.REAL_SUM is distinct from old.REAL_SUM or new.STORAGE_SUM is distinct from old.STORAGE_SUM
+             or new.ID_SERVICE_EVENT is distinct from old.ID_SERVICE_EVENT
+             or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
+      exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
+    if (not inserting) then
+      execute procedure AGENT_TOUCH_DAY('WARRANTES', old.ID_FILIAL, old.W_DATE);
+    if (not deleting) then
+      execute procedure AGENT_TOUCH_DAY('WARRANTES', new.ID_FILIAL, new.W_DATE);
+  end
+end^
+
+create or alter trigger REGISTERS_AGENT for REGISTERS active before insert or update or delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and ((not inserting and old.R_DATE < current_date) or (not deleting and new.R_DATE < current_date))
+      and AGENT_KEY('CanAgentSeeCashDate') = 0
+      and not (AGENT_IMPORTS(iif(deleting, old.ID_FILIAL, new.ID_FILIAL)) = 1
+               and AGENT_IMPORTS(iif(inserting, new.ID_FILIAL, old.ID_FILIAL)) = 1)) then
+  begin
+    if (updating
+        and (new.ID is distinct from old.ID or new.ID_FILIAL is distinct from old.ID_FILIAL
+             or new.R_TYPE is distinct from old.R_TYPE or new.R_NUMBER is distinct from old.R_NUMBER
+             or new.R_DATE is distinct from old.R_DATE or new.R_SUBJ_TYPE is distinct from old.R_SUBJ_TYPE
+             or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
+      exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
+    if (not inserting) then
+      execute procedure AGENT_TOUCH_DAY('REGISTERS', old.ID_FILIAL, old.R_DATE);
+    if (not deleting) then
+      execute procedure AGENT_TOUCH_DAY('REGISTERS', new.ID_FILIAL, new.R_DATE);
+  end
+end^
+
+-- The commit of a cashier's transaction that rebuilt a past day: the day must read as before.
+create or alter trigger PAST_CASH_DAYS_AGENT active on transaction commit position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and exists(select * from AGENT_PAST_DAYS D
+                  where AGENT_DAY_CHANGED(D.TABLE_NAME, D.ID_FILIAL, D.PAST_DAY) = 1)) then
+    exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
+end^
+
+-- ---- Settings, rates, prices, histories ----------------------------------------------------------
+
+-- The agents' rights and the company details are the managers' settings; so are the calculation
+-- defaults, apart from the currency keys of the language wizard, with the values it writes. A setting
+-- written back as it stands changes nothing.
+create or alter trigger INI_AGENT for INI active before insert or update or delete position 5
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if ((not inserting and old.SECTION in ('PERMISSION', 'CompanyInfo'))
+      or (not deleting and new.SECTION in ('PERMISSION', 'CompanyInfo'))) then
+    exception AGENT_REFUSED 'MANAGER_SETTINGS: a cashier may not change the rights or the company details';
+  if (updating and new.SECTION = old.SECTION and new.NAME = old.NAME and new.VAL is not distinct from old.VAL) then
+    exit;
+  if (deleting or old.SECTION is distinct from new.SECTION or old.NAME is distinct from new.NAME
+      or new.SECTION is distinct from 'DEFAULTS'
+      or not ((new.NAME = 'ValutaLanguage' and new.VAL in ('0', '1'))
+              or (new.NAME = 'ValutaName' and new.VAL in ('руб', 'грн'))
+              or (new.NAME = 'ValutaGender' and new.VAL in ('0', '1')))) then
+    exception AGENT_REFUSED 'CALC_SETTINGS: a cashier may not change the calculation settings';
+end^
+
+create or alter trigger GOLD_TARIF_AGENT for GOLD_TARIF active before insert or update or delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_KEY('CanAgentEditGoldTarif') = 0) then
+    exception AGENT_REFUSED 'GOLD_PRICES: a cashier may not change the gold prices';
+end^
+
+-- The dollar rate a cashier sets is today's: past days' rates feed stored contracts' figures. The
+-- import brings an imported branch's rates whole.
+create or alter trigger DIR_EXCHANGE_AGENT for DIR_EXCHANGE active before insert or update or delete position 5
+as
+begin
+  if (current_role <> 'AGENTROLE'
+      or ((deleting or AGENT_IMPORTS(new.ID_FILIAL) = 1) and (inserting or AGENT_IMPORTS(old.ID_FILIAL) = 1))) then
+    exit;
+  if (deleting or new.DATA is distinct from current_date or (updating and old.DATA is distinct from current_date)
+      or (updating and new.ID_FILIAL is distinct from old.ID_FILIAL)
+      or new.USD_EXCHANGE is null or new.USD_EXCHANGE <= 0) then
+    exception AGENT_REFUSED 'PAST_RATES: a cashier sets the dollar rate of today only';
+end^
+
+-- An export's period ends by today and starts no later than the last export's end: the next export
+-- starts there.
+create or alter trigger EXPORT_HISTORY_AGENT for EXPORT_HISTORY active before insert position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and (cast(new.DATE_EXPORT as date) is distinct from current_date
+           or new.DATE_END > current_date or new.DATE_START > new.DATE_END
+           or new.ID_FILIAL is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)
+           or new.DATE_START > (select max(H.DATE_END) from EXPORT_HISTORY H where H.ID_FILIAL = new.ID_FILIAL))) then
+    exception AGENT_REFUSED 'EXCHANGE_HISTORY: a cashier records the export of the current branch as it ran';
+end^
+
+set term ; ^
+
+-- What earlier builds of these rules made and no longer need: the past days' pictures gave way to the
+-- rows themselves.
+set term ^ ;
+execute block
+as
+begin
+  if (exists(select * from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'AGENT_DAY_PICTURE')) then
+    execute statement 'drop procedure AGENT_DAY_PICTURE';
+end^
+
+execute block
+as
+begin
+  if (exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_PAST_DAYS'
+                                                 and RDB$FIELD_NAME = 'PICTURE')) then
+    execute statement 'alter table AGENT_PAST_DAYS drop PICTURE';
+end^
+
+-- The rights and the list's triggers, made from AGENT_WRITES afresh: whatever AGENTROLE held before is
+-- revoked first, so that nothing stays open that the list no longer names.
+execute block
+as
+declare variable PRIVILEGE char(1);
+declare variable OBJECT_NAME varchar(63);
+declare variable FIELD_NAME varchar(63);
+declare variable OBJECT_TYPE smallint;
+declare variable RIGHT_TEXT varchar(200);
+declare variable TABLE_NAME varchar(63);
+declare variable ACTION varchar(6);
+declare variable COLUMNS varchar(2000);
+declare variable OPENED_BY varchar(200);
+declare variable IMPORT_ROW varchar(300);
+declare variable DEFAULT_SOURCE varchar(1000);
+declare variable TRIGGER_NAME varchar(63);
+declare variable CHECKS varchar(16000) character set WIN1251;
+declare variable BODY varchar(32000) character set WIN1251;
+begin
+  for select RDB$PRIVILEGE, trim(RDB$RELATION_NAME), trim(RDB$FIELD_NAME), RDB$OBJECT_TYPE
+        from RDB$USER_PRIVILEGES
+       where RDB$USER = 'AGENTROLE' and RDB$USER_TYPE = 13
+        into :PRIVILEGE, :OBJECT_NAME, :FIELD_NAME, :OBJECT_TYPE
+  do
+  begin
+    RIGHT_TEXT = decode(PRIVILEGE, 'S', 'select', 'I', 'insert', 'U', 'update', 'D', 'delete', 'R', 'references',
+                        'X', 'execute', 'G', 'usage');
+    if (RIGHT_TEXT is not null) then
+    begin
+      if (FIELD_NAME is not null) then
+        RIGHT_TEXT = RIGHT_TEXT || ' (' || FIELD_NAME || ')';
+      RIGHT_TEXT = RIGHT_TEXT || ' on ' || decode(OBJECT_TYPE, 5, 'procedure ', 14, 'generator ', 15, 'function ',
+                                                  7, 'exception ', '') || OBJECT_NAME;
+      execute statement 'revoke ' || RIGHT_TEXT || ' from role AGENTROLE';
+    end
+  end
+
+  -- A listed table or column that does not exist is a slip in the list: the rules stop here.
+  for select W.TABLE_NAME, W.COLUMNS from AGENT_WRITES W into :TABLE_NAME, :COLUMNS
+  do
+  begin
+    if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = :TABLE_NAME)) then
+      exception AGENT_REFUSED 'RULES: AGENT_WRITES names no table ' || TABLE_NAME;
+    if (exists(select * from (select trim(X.PART) as C from AGENT_SPLIT(:COLUMNS) X) L
+                where not exists(select * from RDB$RELATION_FIELDS F
+                                  where F.RDB$RELATION_NAME = :TABLE_NAME and F.RDB$FIELD_NAME = L.C))) then
+      exception AGENT_REFUSED 'RULES: AGENT_WRITES names a column ' || TABLE_NAME || ' does not have';
+  end
+
+  -- The table rights, as listed.
+  for select TABLE_NAME, ACTION from AGENT_WRITES where ACTION not in ('hidden', 'import')
+        into :TABLE_NAME, :ACTION
+  do
+    execute statement 'grant ' || iif(ACTION = 'read', 'select', ACTION) || ' on ' || TABLE_NAME
+                      || ' to role AGENTROLE';
+
+  -- Generators, functions and procedures other than the log writer and the rules' own.
+  for select 'usage on generator ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS
+       where coalesce(RDB$SYSTEM_FLAG, 0) = 0
+      union all
+      select 'execute on function ' || trim(RDB$FUNCTION_NAME) from RDB$FUNCTIONS
+       where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null
+         and RDB$FUNCTION_NAME not starting with 'AGENT_'
+      union all
+      select 'execute on procedure ' || trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES
+       where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null and RDB$PROCEDURE_NAME <> 'WRITE_LOG'
+         and RDB$PROCEDURE_NAME not starting with 'AGENT_'
+        into :RIGHT_TEXT
+  do
+    execute statement 'grant ' || RIGHT_TEXT || ' to role AGENTROLE';
+
+  -- A table no longer written keeps no list trigger.
+  for select trim(T.RDB$TRIGGER_NAME) from RDB$TRIGGERS T
+       where trim(T.RDB$TRIGGER_NAME) like '%\_AGENT\_LIST' escape '\'
+         and not exists(select * from AGENT_WRITES W
+                         where W.TABLE_NAME = T.RDB$RELATION_NAME and W.ACTION in ('insert', 'update', 'delete'))
+        into :TRIGGER_NAME
+  do
+    execute statement 'drop trigger ' || TRIGGER_NAME;
+
+  -- One trigger per written table: an action the list does not name is refused, a key it names must be
+  -- ticked, a column outside an insert's list stays empty or at its default and one outside an update's
+  -- list keeps its value. It runs after the tables' own triggers, which fill keys and dates.
+  for select distinct TABLE_NAME from AGENT_WRITES where ACTION in ('insert', 'update', 'delete')
+        into :TABLE_NAME
+  do
+  begin
+    TRIGGER_NAME = TABLE_NAME || '_AGENT_LIST';
+    if (char_length(TRIGGER_NAME) > 31) then
+      exception AGENT_REFUSED 'RULES: the name ' || TRIGGER_NAME || ' is too long';
+    IMPORT_ROW = null;
+    select first 1 IMPORT_ROW from AGENT_WRITES where TABLE_NAME = :TABLE_NAME and ACTION = 'import'
+      into :IMPORT_ROW;
+    BODY = 'create or alter trigger ' || TRIGGER_NAME || ' for ' || TABLE_NAME
+      || ' active before insert or update or delete position 30 as begin '
+      || 'if (current_role <> ''AGENTROLE'') then exit; ';
+    for select A.ACTION_NAME from (select 'insert' as ACTION_NAME from RDB$DATABASE
+                                   union all select 'update' from RDB$DATABASE
+                                   union all select 'delete' from RDB$DATABASE) A
+          into :ACTION
+    do
+    begin
+      BODY = BODY || 'if (' || decode(ACTION, 'insert', 'inserting', 'update', 'updating', 'deleting')
+                  || ') then begin ';
+      OPENED_BY = null;
+      COLUMNS = null;
+      select first 1 W.OPENED_BY, W.COLUMNS from AGENT_WRITES W
+       where W.TABLE_NAME = :TABLE_NAME and W.ACTION = :ACTION
+        into :OPENED_BY, :COLUMNS;
+      if (row_count = 0) then
+        BODY = BODY || 'exception AGENT_REFUSED ''WRITE_CLOSED: a cashier''''s flows do not ' || ACTION || ' '
+                    || TABLE_NAME || '''; ';
+      else
+      begin
+        if (OPENED_BY is not null) then
+          BODY = BODY || 'if (AGENT_ANY_KEY(''' || OPENED_BY || ''') = 0) then exception AGENT_REFUSED '
+                      || '''WRITE_CLOSED: ' || TABLE_NAME || ' is opened to a cashier by ' || OPENED_BY || '''; ';
+        -- What the import's key alone opens is the import's rows alone.
+        if (OPENED_BY = 'CanAgentImportData' and IMPORT_ROW is not null) then
+          BODY = BODY || 'if (not ('
+                      || decode(ACTION, 'insert', replace(IMPORT_ROW, 'ROW.', 'new.'),
+                                'delete', replace(IMPORT_ROW, 'ROW.', 'old.'),
+                                replace(IMPORT_ROW, 'ROW.', 'new.') || ' and ' || replace(IMPORT_ROW, 'ROW.', 'old.'))
+                      || ')) then exception AGENT_REFUSED ''WRITE_CLOSED: the import alone ' || ACTION || 's '
+                      || TABLE_NAME || ', in its own rows''; ';
+        CHECKS = '';
+        if (ACTION <> 'delete') then
+          for select trim(F.RDB$FIELD_NAME),
+                     cast(coalesce(F.RDB$DEFAULT_SOURCE, D.RDB$DEFAULT_SOURCE) as varchar(1000))
+                from RDB$RELATION_FIELDS F join RDB$FIELDS D on D.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE
+               where F.RDB$RELATION_NAME = :TABLE_NAME
+                 and position(',' || trim(F.RDB$FIELD_NAME) || ',' in ',' || replace(coalesce(:COLUMNS, ''), ' ', '') || ',') = 0
+               order by F.RDB$FIELD_POSITION
+                into :FIELD_NAME, :DEFAULT_SOURCE
+          do
+          begin
+            DEFAULT_SOURCE = trim(DEFAULT_SOURCE);
+            if (upper(left(DEFAULT_SOURCE, 8)) = 'DEFAULT ') then
+              DEFAULT_SOURCE = trim(substring(DEFAULT_SOURCE from 9));
+            else
+              DEFAULT_SOURCE = null;
+            CHECKS = CHECKS || 'if ('
+              || iif(ACTION = 'update', 'new.' || FIELD_NAME || ' is distinct from old.' || FIELD_NAME,
+                     'new.' || FIELD_NAME || ' is not null'
+                     || iif(DEFAULT_SOURCE is null, '', ' and new.' || FIELD_NAME || ' is distinct from ('
+                                                        || DEFAULT_SOURCE || ')'))
+              || ') then exception AGENT_REFUSED ''WRITE_CLOSED: a cashier''''s flows do not ' || ACTION || ' '
+              || TABLE_NAME || '.' || FIELD_NAME || '''; ';
+          end
+        if (CHECKS <> '' and IMPORT_ROW is not null) then
+          CHECKS = 'if (not (' || replace(IMPORT_ROW, 'ROW.', 'new.')
+                   || iif(ACTION = 'update', ' and ' || replace(IMPORT_ROW, 'ROW.', 'old.'), '')
+                   || ')) then begin ' || CHECKS || 'end ';
+        BODY = BODY || CHECKS;
+      end
+      BODY = BODY || 'end ';
+    end
+    execute statement BODY || 'end';
+  end
+
+  -- The checks raise the exception whoever runs the statement, call the rules' routines and keep their
+  -- notes in tables no user may touch.
+  for select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS
+       where coalesce(RDB$SYSTEM_FLAG, 0) = 0
+         and (trim(RDB$TRIGGER_NAME) like '%\_AGENT' escape '\'
+              or trim(RDB$TRIGGER_NAME) like '%\_AGENT\_LIST' escape '\')
+      union all
+      select 'function ' || trim(RDB$FUNCTION_NAME) from RDB$FUNCTIONS
+       where RDB$FUNCTION_NAME starting with 'AGENT_' and RDB$PACKAGE_NAME is null
+      union all
+      select 'procedure ' || trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES
+       where RDB$PROCEDURE_NAME starting with 'AGENT_' and RDB$PACKAGE_NAME is null
+        into :OBJECT_NAME
+  do
+  begin
+    if (OBJECT_NAME not starting with 'function ' and OBJECT_NAME not starting with 'procedure ') then
+      OBJECT_NAME = 'trigger ' || OBJECT_NAME;
+    execute statement 'grant usage on exception AGENT_REFUSED to ' || OBJECT_NAME;
+    for select 'function ' || trim(RDB$FUNCTION_NAME) from RDB$FUNCTIONS
+         where RDB$FUNCTION_NAME starting with 'AGENT_' and RDB$PACKAGE_NAME is null
+        union all
+        select 'procedure ' || trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES
+         where RDB$PROCEDURE_NAME starting with 'AGENT_' and RDB$PACKAGE_NAME is null
+          into :RIGHT_TEXT
+    do
+      execute statement 'grant execute on ' || RIGHT_TEXT || ' to ' || OBJECT_NAME;
+    for select trim(RDB$RELATION_NAME) from RDB$RELATIONS
+         where RDB$RELATION_NAME starting with 'AGENT_' and RDB$RELATION_TYPE in (4, 5)
+          into :TABLE_NAME
+    do
+      execute statement 'grant select, insert, update, delete on ' || TABLE_NAME || ' to ' || OBJECT_NAME;
+  end
+end^
+set term ; ^
