@@ -232,9 +232,18 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_E
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_EXCHANGE', 'delete', null, 'CanAgentImportData');
 
 -- The cash: orders and registers, of today unless a key opens past days (WARRANTES_AGENT,
--- REGISTERS_AGENT, PAST_CASH_DAYS_AGENT). Order templates are the managers'.
+-- REGISTERS_AGENT, PAST_CASH_DAYS_AGENT). The order templates' book is his too; an automatic template
+-- keeps its code and kind (DIR_WARRANTES_AGENT).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES', 'insert', 'ID,ACCOUNT_NUMBER,W_TYPE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES', 'update', 'ACCOUNT_NUMBER,W_TYPE', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES', 'delete', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES_LANGS', 'read', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES_LANGS', 'insert',
+  'ID_REC,ID_LANG,FOUNDATION,OPERATION_SUBJECT', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES_LANGS', 'update',
+  'FOUNDATION,OPERATION_SUBJECT', null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_WARRANTES_LANGS', 'delete', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'read', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'insert',
   'ID,ID_DIR_WARRANTES,ID_FILIAL,R_TYPE,R_NUMBER,R_DATE,R_SUBJ_TYPE,ID_NATIVE', null);
@@ -257,9 +266,10 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT',
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT', 'insert',
   'ID,NUM,ACT_DATE,ID_SUBJTYPE,ID_WARE_FROM,ID_WARE_TO,IS_BLOCKED,IS_ARHIVE,ID_FILIAL,ID_PARCEL,MODIFY_DATE,ID_NATIVE',
   'CanAgentMakeActs,CanAgentImportData');
+-- The export blocks the acts it sent (ACT_EXPORT_AGENT keeps it to that).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT', 'update',
   'NUM,ACT_DATE,ID_SUBJTYPE,ID_WARE_FROM,ID_WARE_TO,IS_BLOCKED,IS_ARHIVE,MODIFY_DATE',
-  'CanAgentMakeActs,CanAgentImportData');
+  'CanAgentMakeActs,CanAgentImportData,CanAgentExportData');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT', 'delete', null, 'CanAgentMakeActs,CanAgentImportData');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_IMPORT', 'read', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ACT_IMPORT', 'insert', 'ID,WARE_FROM,WARE_TO', 'CanAgentImportData');
@@ -823,6 +833,15 @@ begin
     exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
 end^
 
+-- The automatic orders are found by their template's code and kind: such a template stays, of its kind.
+create or alter trigger DIR_WARRANTES_AGENT for DIR_WARRANTES active before update or delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and old.CODE is not null
+      and (deleting or new.W_TYPE is distinct from old.W_TYPE)) then
+    exception AGENT_REFUSED 'WRITE_CLOSED: an automatic order template keeps its kind';
+end^
+
 -- ---- Settings, rates, prices, histories ----------------------------------------------------------
 
 -- The agents' rights and the company details are the managers' settings; so are the calculation
@@ -851,6 +870,18 @@ as
 begin
   if (current_role = 'AGENTROLE' and AGENT_KEY('CanAgentEditGoldTarif') = 0) then
     exception AGENT_REFUSED 'GOLD_PRICES: a cashier may not change the gold prices';
+end^
+
+-- The export's key opens one write of the acts: the mark that an act was sent.
+create or alter trigger ACT_EXPORT_AGENT for ACT active before update position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_ANY_KEY('CanAgentMakeActs,CanAgentImportData') = 0
+      and (new.NUM is distinct from old.NUM or new.ACT_DATE is distinct from old.ACT_DATE
+           or new.ID_SUBJTYPE is distinct from old.ID_SUBJTYPE or new.ID_WARE_FROM is distinct from old.ID_WARE_FROM
+           or new.ID_WARE_TO is distinct from old.ID_WARE_TO or new.IS_ARHIVE is distinct from old.IS_ARHIVE
+           or new.IS_BLOCKED is distinct from 1)) then
+    exception AGENT_REFUSED 'WRITE_CLOSED: the export only marks the acts it sent';
 end^
 
 -- The dollar rate a cashier sets is today's: past days' rates feed stored contracts' figures. The

@@ -184,6 +184,18 @@ TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
         {"the rules half way", [&](const QString& dir) { write(dir, cutRules(statements.size() / 2)); }},
         {"the rules before their last statement",
          [&](const QString& dir) { write(dir, cutRules(statements.size() - 1)); }},
+        {"the act script after its first statement",
+         [&](const QString& dir) {
+             const QString name = QStringLiteral("0002_act_item_in_one_act.sql");
+             QFile script(source + QStringLiteral("/upgrade/") + name);
+             ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+             const auto first = fb::splitScript(QString::fromUtf8(script.readAll()));
+             QFile cut(dir + QStringLiteral("/upgrade/") + name);
+             ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             cut.write(
+                 (QStringLiteral("set term ^ ;\n") + first.front().sql + QStringLiteral("^\n") + refused)
+                     .toUtf8());
+         }},
         {"the last script before its build's row",
          [&](const QString& dir) {
              QFile script(source + QStringLiteral("/upgrade/") + lastScript);

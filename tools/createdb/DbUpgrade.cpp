@@ -109,7 +109,11 @@ QStringList upgrade(fb::Database& db, const QString& dbDir) {
     const QString rulesFolder = dbDir + u'/' + kRules;
     const std::vector<Script> all = scripts(scriptFolder);
     const QString digest = ruleFiles(rulesFolder).isEmpty() ? QString() : rulesDigest(rulesFolder);
-    if (!hasRunTable(db)) single(db, kRunTable);
+    if (!hasRunTable(db)) {
+        single(db, kRunTable);
+        // Every program user's version check reads it, before any rule of his role is in.
+        single(db, QStringLiteral("grant select on DB_UPGRADE to public"));
+    }
 
     const int from = databaseBuild(db);
     const bool scriptsDue =
