@@ -464,9 +464,7 @@ TEST_F(MainBackupStartTest, TheFirstShowAsksWhenNoArchiveOfTodayOrYesterdayExist
         QDir(backup).removeRecursively();
         QDir().mkdir(backup);
         // An archive copied in by hand counts like one the program wrote.
-        QFile byHand(backup + u'/' + earlier);
-        ASSERT_TRUE(byHand.open(QIODevice::WriteOnly));
-        byHand.close();
+        tolvtest::zipByHand(backup + u'/' + earlier);
         folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[Backup]\nBackupDir=" + backup.toUtf8() +
                         "\ncheckYesterdayBackup=" + (row.dailyCheck ? "1" : "0") + "\n");
         const FixedClock clock(row.today);
