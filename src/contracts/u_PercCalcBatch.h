@@ -25,7 +25,7 @@ class PercCalcBatch {
 public:
     // The contracts are those the selection yields: a statement of one column of contract ids (the
     // report's own condition), read as a subselect once; duplicates count once. Everything is read here,
-    // in the given transaction or in a read-only one of its own; nothing is written, checkpoints
+    // in the given transaction or in a read-only snapshot of its own; nothing is written, checkpoints
     // included.
     explicit PercCalcBatch(const QString& contractIdsSelect, fb::Transaction* reads = nullptr);
 

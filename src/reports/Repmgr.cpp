@@ -82,6 +82,17 @@ void setField(data::Dataset& table, const char* name, const Variant& value) {
     table.fieldByName(QString::fromLatin1(name)).setValue(value);
 }
 
+RepBookOps::StatementHook& bookStatementHook() {
+    static RepBookOps::StatementHook hook;
+    return hook;
+}
+
+// Closes a statement of the book and lets the hook in before the next.
+void endBookStatement(fb::Query& q) {
+    q.close();
+    if (bookStatementHook()) bookStatementHook()();
+}
+
 }  // namespace
 
 QString reportTemplatePath(const QString& fileName) {
@@ -170,7 +181,7 @@ std::unordered_map<int, BookHead> readBookHeads(fb::Query& q, DateTime begin, Da
         h.price = units(q.fieldByName(QStringLiteral("SUBJECT_PRICE")).value());
         h.deposit = units(q.fieldByName(QStringLiteral("DEPOSIT_SUM")).value());
     }
-    q.close();
+    endBookStatement(q);
     q.setSql(QStringLiteral("select S.ID_CONTRACT, S.NAME, S.ITEMS_COUNT from PENALTY_CONTRACTS PC "
                             "join SUBJECTS S on S.ID_CONTRACT = PC.CONTRACT_ID") +
              QLatin1String(kBookPeriod) + QStringLiteral(" order by S.ID_CONTRACT, S.ID"));
@@ -182,7 +193,7 @@ std::unordered_map<int, BookHead> readBookHeads(fb::Query& q, DateTime begin, Da
         head->second.items << q.fieldByName(QStringLiteral("NAME")).asString();
         head->second.itemsCount += intOf(q.fieldByName(QStringLiteral("ITEMS_COUNT")).value());
     }
-    q.close();
+    endBookStatement(q);
     return heads;
 }
 
@@ -224,7 +235,7 @@ RepBookOps::Lines readBookLines(fb::Query& q, DateTime begin, DateTime end, int 
             lines->push_back({date, redeemed ? redemptionName : repaymentName, sum / 100.0});
         }
     }
-    q.close();
+    endBookStatement(q);
     q.setSql(QStringLiteral("select S.CONTRACT_ID, S.SALE_SUM, PC.CONTRACT_CLOSE from PENALTY_CONTRACTS PC "
                             "join SALES S on S.CONTRACT_ID = PC.CONTRACT_ID") +
              QLatin1String(kBookPeriod));
@@ -236,7 +247,7 @@ RepBookOps::Lines readBookLines(fb::Query& q, DateTime begin, DateTime end, int 
             {q.fieldByName(QStringLiteral("CONTRACT_CLOSE")).value(), saleName,
              units(q.fieldByName(QStringLiteral("SALE_SUM")).value())});
     }
-    q.close();
+    endBookStatement(q);
     return book;
 }
 
@@ -248,9 +259,10 @@ void RepBookOps::prepare(preport::Report* report, data::MemTable& contracts, dat
     contracts.afterScroll = nullptr;
     contracts.close();
     contracts.open();
-    // The whole book is read in one read-only transaction, a statement per table for the period, and
-    // the transaction ends without a commit: a report writes nothing.
-    ufb::UnitOfWork reading(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnly);
+    // The whole book is read in one read-only snapshot, a statement per table for the period, so that a
+    // payment committed meanwhile is in both tables or in neither; the transaction ends without a
+    // commit: a report writes nothing.
+    ufb::UnitOfWork reading(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnlySnapshot);
     fb::Query q(reading.get());
     q.setSql(QStringLiteral(
         "select pc.CONTRACT_ID,f.name,f.number from PENALTY_CONTRACTS pc left join dir_filial f on "
@@ -269,7 +281,7 @@ void RepBookOps::prepare(preport::Report* report, data::MemTable& contracts, dat
                         q.fieldByName(QStringLiteral("number")).value(),
                         q.fieldByName(QStringLiteral("name")).value()});
     }
-    q.close();
+    endBookStatement(q);
     std::unordered_map<int, BookHead> heads = readBookHeads(q, begin, end, filialId);
     auto book = std::make_shared<const Lines>(readBookLines(q, begin, end, filialId, interfaceLanguage()));
     for (const Row& row : rows) {
@@ -299,6 +311,11 @@ void RepBookOps::prepare(preport::Report* report, data::MemTable& contracts, dat
     contracts.first();
     contracts.afterScroll = [&lines, book](data::Dataset& table) { fillLines(table, lines, *book); };
     fillLines(contracts, lines, *book);
+}
+
+RepBookOps::StatementHook RepBookOps::setStatementHook(StatementHook hook) {
+    std::swap(bookStatementHook(), hook);
+    return hook;
 }
 
 void RepBookOps::fillLines(data::Dataset& contracts, data::MemTable& lines, const Lines& book) {

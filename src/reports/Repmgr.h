@@ -5,6 +5,7 @@
 // read the database; money is read in hundredths and given in currency units.
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -67,6 +68,11 @@ public:
     static void fillLines(data::Dataset& contracts, data::MemTable& lines, const Lines& book);
     // The fields of the two tables, in their order (the tables must be closed).
     static void defineFields(data::MemTable& contracts, data::MemTable& lines);
+
+    // Called after each statement the book reads, before the next one runs: where a test lets another
+    // workstation commit. The hook installed before is returned; an empty one removes it.
+    using StatementHook = std::function<void()>;
+    static StatementHook setStatementHook(StatementHook hook);
 };
 
 // What every contract touched by the period accrued in it, and the totals of interest and penalty.

@@ -10,6 +10,7 @@
 #include "kv_FormHelpers.h"
 #include "kv_MainDb.h"
 #include "kv_Translator.h"
+#include "kv_UnitOfWork.h"
 #include "kv_settingsFile.h"
 #include "kv_xlRep.h"
 #include "platform/core/DateTime.h"
@@ -226,14 +227,17 @@ void TDMReps::contractListCalcFields(data::Dataset& dataset) {
 QString TDMReps::exportDepositList(const QString& whereAndOrder) {
     TolvLogic::PercCalc::scClearCache(-1);
     contractList.close();
-    contractList.setTransaction(TolvMain::getSelectTransact());
+    // The increases and the rows are two statements of one snapshot: an increase committed meanwhile is
+    // in the shares of its contract's rows, or not in the list at all. It ends with the export.
+    ufb::UnitOfWork reading(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnlySnapshot);
+    contractList.setTransaction(reading.get());
     contractList.setSql(contractListSql(interfaceLanguage()) + u' ' + whereAndOrder);
     // The loan increases of every contract at once, as the rows are calculated while they are fetched.
     increases_.clear();
     {
         ufb::AutoQuery q(QStringLiteral("select po.deposit_id, sum(po.op_sum/100.00)*(-1) as op_sum from "
                                         "penalty_operations po where po.op_sum < 0 group by po.deposit_id"),
-                         TolvMain::getSelectTransact());
+                         reading.get());
         q->open();
         for (; !q->eof(); q->next())
             increases_[q->fieldByName(QStringLiteral("deposit_id")).asInteger()] =

@@ -75,6 +75,8 @@ void applyInterfaceLanguage(int language) {
     if (!ui::Translations::installQtTranslations(language))
         qWarning("Qt's translations of the interface language are not installed");
     KVLibTranslator& translator = KVLibTranslator::instance();
+    // The library's messages from its message file follow the language too (the backup's among them).
+    translator.setLanguage(language);
     for (const auto& texts : {TolvLogic::cashTexts(language),
                               TolvLogic::clientsTexts(language),
                               TolvLogic::zayavlenieTexts(language),

@@ -32,7 +32,8 @@ void setCurrencyNaming();
 void blockCurrEditMinus(QObject* sender);
 // The interface language (1 Russian, 2 Ukrainian) everywhere below the windows' own tables: Qt's
 // standard texts (the boxes' buttons) and the units' texts that the translator gives the lists (column
-// titles of the cash book, the order templates, the clients, the contract and payment dialogs).
+// titles of the cash book, the order templates, the clients, the contract and payment dialogs) and the
+// library's messages of its message file.
 void applyInterfaceLanguage(int language);
 // The text of the key in the active language of the window's translations, stored in the translator.
 void copyTextToTranslator(const ui::Translations& translations, const QString& key);

@@ -69,7 +69,7 @@ const char* const ResultsCalulator::kKeys[32] = {"TOTAL_SUM",
                                                  "PERC_RATE_MEAN"};
 
 ResultsCalulator::ResultsCalulator()
-    : reads_(udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnly)),
+    : reads_(udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnlySnapshot)),
       contracts_(std::make_unique<fb::Query>(reads_.get())),
       operations_(std::make_unique<fb::Query>(reads_.get())),
       sales_(std::make_unique<fb::Query>(reads_.get())) {

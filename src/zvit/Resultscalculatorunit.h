@@ -102,7 +102,8 @@ private:
     std::map<QString, qint64> results_;
     core::DateTime begin_;
     core::DateTime end_;
-    // Every statement reads in it; it writes nothing and rolls back when the calculator goes.
+    // Every statement reads in it, one snapshot for all the figures; it writes nothing and rolls back
+    // when the calculator goes.
     std::unique_ptr<fb::Transaction> reads_;
     std::unique_ptr<fb::Query> contracts_;
     std::unique_ptr<fb::Query> operations_;

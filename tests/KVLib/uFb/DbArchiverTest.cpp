@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -77,6 +81,69 @@ bool zippedAhead(const QString& backupFolder) {
     return false;
 }
 
+// The backup in a process of its own (DbArchiverChild below): the database, the backup folder, and
+// where it stops: killed at a percent of the bar, or once it writes its archive ("part"); or, given a
+// file to wait for, waiting there until that file is made.
+const char* const kChildDb = "TOLV_TEST_BACKUP_CHILD_DB";
+const char* const kChildBackup = "TOLV_TEST_BACKUP_CHILD_FOLDER";
+const char* const kChildStop = "TOLV_TEST_BACKUP_CHILD_STOP";
+const char* const kChildWaitFor = "TOLV_TEST_BACKUP_CHILD_WAIT_FOR";
+
+// The file a waiting child makes once it waits.
+QString waitingMark(const QString& waitFor) {
+    return waitFor + QStringLiteral(".waiting");
+}
+
+std::unique_ptr<QProcess> startBackupChild(const QString& database, const QString& backup,
+                                           const QString& stop, const QString& waitFor = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildDb), database);
+    env.insert(QString::fromLatin1(kChildBackup), backup);
+    env.insert(QString::fromLatin1(kChildStop), stop);
+    if (!waitFor.isEmpty()) env.insert(QString::fromLatin1(kChildWaitFor), waitFor);
+    auto child = std::make_unique<QProcess>();
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    child->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"),
+                  QStringLiteral("--gtest_filter=DbArchiverChild.DISABLED_BacksUpUntilStopped")});
+    return child;
+}
+
+// The work folders of backups in the backup folder's "tmp".
+QStringList workFoldersIn(const QString& backup) {
+    return QDir(backup + QStringLiteral("/tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+TEST(DbArchiverChild, DISABLED_BacksUpUntilStopped) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kChildDb));
+    const QString backup = qEnvironmentVariable(kChildBackup);
+    const QString stop = qEnvironmentVariable(kChildStop);
+    const QString waitFor = qEnvironmentVariable(kChildWaitFor);
+    const auto stopsNow = [&](int percent) {
+        if (stop == QStringLiteral("part"))
+            return !QDir(backup).entryList({QStringLiteral("*.zip.part*")}, QDir::Files).isEmpty();
+        return percent >= stop.toInt();
+    };
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scoped(&dialogs);
+    bool stopped = false;
+    setZipProgressHook([&](ZipTask& task, const QString&, bool& turnComp) {
+        turnComp = false;
+        return task.run([&](int percent) {
+            if (stopped || !stopsNow(percent)) return true;
+            stopped = true;
+            if (waitFor.isEmpty()) ::kill(::getpid(), SIGKILL);
+            QFile(waitingMark(waitFor)).open(QIODevice::WriteOnly);
+            while (!QFileInfo::exists(waitFor)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return true;
+        });
+    });
+    bool turnComp = false;
+    EXPECT_TRUE(DbArchiver(qEnvironmentVariable(kChildDb), backup).doArchiveDbFile(turnComp));
+    EXPECT_TRUE(stopped);
+}
+
 TEST(DbArchiverPathsTest, OnlyAFileOnThisComputerIsLocal) {
     const QString host = FileUtils::hostName();
     ASSERT_FALSE(host.isEmpty());
@@ -132,10 +199,31 @@ TEST(DbArchiverPathsTest, ArchiveNamesAndTheDailyCheck) {
               backup.path() + QStringLiteral("/my.base_2024-01-05_09-07-03.zip"));
     EXPECT_EQ(archiver.workFolder(), backup.path() + QStringLiteral("/tmp"));
     EXPECT_FALSE(archiver.checkYesterdayBackup());
-    // A file copied in by hand under a matching name counts like one the program wrote.
-    QFile byHand(backup.filePath(QStringLiteral("my.base_2024-01-05_23-59-00.zip")));
-    ASSERT_TRUE(byHand.open(QIODevice::WriteOnly));
-    byHand.close();
+    // A file of the day's name that is no archive is no backup: empty (a name claimed and never
+    // written), cut short, or something else renamed.
+    const QString day = backup.filePath(QStringLiteral("my.base_2024-01-05_"));
+    tolvtest::zipByHand(day + QStringLiteral("10-00-00.zip"));
+    QFile whole(day + QStringLiteral("10-00-00.zip"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray archiveBytes = whole.readAll();
+    ASSERT_TRUE(whole.remove());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } notArchives[] = {{"empty", {}},
+                       {"cut short", archiveBytes.left(archiveBytes.size() - 10)},
+                       {"a text", "not a zip archive"}};
+    int second = 0;
+    for (const auto& file : notArchives) {
+        SCOPED_TRACE(file.name);
+        QFile f(day + QStringLiteral("10-00-%1.zip").arg(++second, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file.bytes);
+        f.close();
+        EXPECT_FALSE(archiver.checkYesterdayBackup());
+    }
+    // An archive copied in by hand under a matching name counts like one the program wrote.
+    tolvtest::zipByHand(day + QStringLiteral("23-59-00.zip"));
     struct Row {
         core::DateTime today;
         bool found;
@@ -339,8 +427,8 @@ TEST_F(DbArchiverDemoTest, ACancelAtAnyMomentLeavesNoArchiveAndNoWorkFile) {
         {"while the zip is written", [](int percent, const QString&) { return percent >= 81; }},
         {"once the archive is written",
          [](int, const QString& folder) {
-             // The name is claimed by an empty file first: written is when it holds the archive.
-             for (const QFileInfo& zip : QDir(folder).entryInfoList({QStringLiteral("*.zip")}))
+             // Written aside first: written is when the part holds the archive.
+             for (const QFileInfo& zip : QDir(folder).entryInfoList({QStringLiteral("*.zip.part")}))
                  if (zip.size() > 0) return true;
              return false;
          }},
@@ -392,7 +480,6 @@ TEST_F(DbArchiverDemoTest, BackupsOfOneSecondNeverTakeAnotherOnesArchive) {
         {"written", End::Written, {first, second}},
         {"written again", End::Written, {first, second, third}},
     };
-    QStringList written = {first};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ZipProgressHook saved = setZipProgressHook([&](ZipTask& task, const QString&, bool& off) {
@@ -400,9 +487,10 @@ TEST_F(DbArchiverDemoTest, BackupsOfOneSecondNeverTakeAnotherOnesArchive) {
             return task.run([&](int percent) {
                 if (row.end == End::Failed && percent > 0) throw std::runtime_error("the disk is full");
                 if (row.end != End::CancelledOnceWritten) return true;
-                // Cancelled once an archive other than those of before is whole in the folder.
-                for (const QFileInfo& zip : QDir(backup_.path()).entryInfoList({QStringLiteral("*.zip")}))
-                    if (!written.contains(zip.absoluteFilePath()) && zip.size() > 0) return false;
+                // Cancelled once the archive is whole in the folder, under the name it is written aside.
+                for (const QFileInfo& zip :
+                     QDir(backup_.path()).entryInfoList({QStringLiteral("*.zip.part")}))
+                    if (zip.size() > 0) return false;
                 return true;
             });
         });
@@ -419,7 +507,6 @@ TEST_F(DbArchiverDemoTest, BackupsOfOneSecondNeverTakeAnotherOnesArchive) {
         EXPECT_EQ(archives, row.archivesAfter);
         // The first backup's archive is the one it wrote, whole.
         EXPECT_EQ(digest(first), firstDigest);
-        written = archives;
     }
     QTemporaryDir out;
     EXPECT_EQ(unzip(third, out.path()), QStringList{QStringLiteral("zarvel.fdb")});
@@ -551,6 +638,90 @@ TEST_F(DbArchiverDemoTest, ADatabaseFileNamedAsABackupIsArchivedWhole) {
     EXPECT_EQ(unzip(backup_.filePath(archives.front()), out.path()),
               QStringList{QStringLiteral("zarvel.fbk")});
     EXPECT_EQ(contentsOf(out.filePath(QStringLiteral("zarvel.fbk"))), source);
+}
+
+// A backup killed part way (a power cut, the task manager) leaves nothing that passes for an archive:
+// the daily check still asks, every "*.zip" of the folder opens, and the next backup removes what the
+// killed one left, its copy of the database with it.
+TEST_F(DbArchiverDemoTest, AKilledBackupLeavesNothingThatPassesForAnArchive) {
+    const QStringList source = contentsOf(db());
+    const struct {
+        const char* name;
+        QString stop;
+    } rows[] = {{"killed at 1 %", QStringLiteral("1")},
+                {"killed at 50 %", QStringLiteral("50")},
+                {"killed while the archive is written", QStringLiteral("part")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir holder;
+        const QString backup = holder.path();
+        const std::unique_ptr<QProcess> child = startBackupChild(db(), backup, row.stop);
+        ASSERT_TRUE(child->waitForFinished(240000));
+        const std::string output = child->readAll().toStdString();
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << output;
+        EXPECT_EQ(child->exitCode(), SIGKILL) << output;
+        // The killed backup's work stays where it was: its folder, with the copy it was making.
+        ASSERT_EQ(workFoldersIn(backup).size(), 1);
+        const QString left = backup + QStringLiteral("/tmp/") + workFoldersIn(backup).front();
+        EXPECT_TRUE(QFileInfo::exists(left + QStringLiteral("/zarvel.fdb")));
+        EXPECT_EQ(QDir(backup).entryList({QStringLiteral("*.zip")}, QDir::Files), QStringList());
+        EXPECT_EQ(tolvtest::unreadableZips(backup), QStringList());
+        EXPECT_FALSE(DbArchiver(db(), backup).checkYesterdayBackup());
+
+        bool turnComp = false;
+        ASSERT_TRUE(DbArchiver(db(), backup).doArchiveDbFile(turnComp));
+        // Nothing of the killed backup, nor of this one, besides the archive and the "tmp" found here.
+        EXPECT_EQ(workFoldersIn(backup), QStringList());
+        EXPECT_TRUE(filesIn(backup + QStringLiteral("/tmp")).isEmpty());
+        const QStringList zips = QDir(backup).entryList({QStringLiteral("*.zip")}, QDir::Files);
+        ASSERT_EQ(zips.size(), 1);
+        EXPECT_EQ(filesIn(backup), (QStringList{QStringLiteral("tmp"), zips.front()}));
+        EXPECT_EQ(tolvtest::unreadableZips(backup), QStringList());
+        QTemporaryDir out;
+        EXPECT_EQ(unzip(backup + u'/' + zips.front(), out.path()), QStringList{QStringLiteral("zarvel.fdb")});
+        EXPECT_EQ(contentsOf(out.filePath(QStringLiteral("zarvel.fdb"))), source);
+        EXPECT_TRUE(DbArchiver(db(), backup).checkYesterdayBackup());
+    }
+    EXPECT_EQ(contentsOf(db()), source);
+}
+
+// A backup still running in another process (another database of the same file name, into the same
+// folder) keeps its work while a backup here removes what killed ones left, and ends with its archive.
+TEST_F(DbArchiverDemoTest, ABackupRunningElsewhereKeepsItsWork) {
+    QTemporaryDir data;
+    const QString other = data.filePath(QStringLiteral("zarvel.fdb"));
+    ASSERT_TRUE(QFile::copy(db(), other));
+    ASSERT_TRUE(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner));
+    const QString goOn = data.filePath(QStringLiteral("go"));
+    const std::unique_ptr<QProcess> child =
+        startBackupChild(other, backup_.path(), QStringLiteral("50"), goOn);
+    const auto released = qScopeGuard([&] {
+        QFile(goOn).open(QIODevice::WriteOnly);
+        child->waitForFinished(240000);
+    });
+    for (int waited = 0; !QFileInfo::exists(waitingMark(goOn)) && waited < 240000; waited += 20)
+        ASSERT_FALSE(child->waitForFinished(20)) << child->readAll().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(waitingMark(goOn)));
+    const QStringList running = workFoldersIn(backup_.path());
+    ASSERT_EQ(running.size(), 1);
+    const QString copy =
+        backup_.path() + QStringLiteral("/tmp/") + running.front() + QStringLiteral("/zarvel.fdb");
+    ASSERT_TRUE(QFileInfo::exists(copy));
+
+    bool turnComp = false;
+    ASSERT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));
+    EXPECT_EQ(workFoldersIn(backup_.path()), running);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+
+    QFile(goOn).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(child->waitForFinished(240000));
+    const std::string output = child->readAll().toStdString();
+    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child->exitCode(), 0) << output;
+    EXPECT_EQ(workFoldersIn(backup_.path()), QStringList());
+    const QStringList zips = QDir(backup_.path()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    EXPECT_EQ(zips.size(), 2);
+    EXPECT_EQ(tolvtest::unreadableZips(backup_.path()), QStringList());
 }
 
 // The process ends with exit() while the backup's progress is shown, as the window system's library

@@ -30,6 +30,38 @@ TEST_F(UnitOfWorkTest, KindsCarryTheirParameters) {
     EXPECT_THROW(insertRow(unit.get(), QStringLiteral("UW0")), std::exception);
 }
 
+// A snapshot reads the database as it was when it started, whatever is committed meanwhile, and writes
+// nothing; the read committed kind sees each statement's latest.
+TEST_F(UnitOfWorkTest, ASnapshotReadsOneMoment) {
+    struct Case {
+        const char* name;
+        udb::TransactionKind kind;
+        bool seesLaterCommit;
+    };
+    const Case cases[] = {
+        {.name = "read only", .kind = udb::TransactionKind::ReadOnly, .seesLaterCommit = true},
+        {.name = "snapshot", .kind = udb::TransactionKind::ReadOnlySnapshot, .seesLaterCommit = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString section = QStringLiteral("UWS_") + QString::fromLatin1(c.name).left(8);
+        ufb::UnitOfWork reading(TolvMain::getZarvelDb(), c.kind);
+        const auto rows = [&] {
+            ufb::AutoQuery q(QStringLiteral("select count(*) as N from INI where SECTION = :S"),
+                             reading.get());
+            q->setParam(QStringLiteral("S"), section);
+            q->open();
+            return q.getFields(QStringLiteral("N")).toInt();
+        };
+        EXPECT_EQ(rows(), 0);
+        ufb::inOwnTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadCommittedNowait,
+                              [&](fb::Transaction* t) { insertRow(t, section); });
+        EXPECT_EQ(committedRows(section), 1);
+        EXPECT_EQ(rows(), c.seesLaterCommit ? 1 : 0);
+        EXPECT_THROW(insertRow(reading.get(), section), std::exception);
+    }
+}
+
 // Each way a scope can end, and what a fresh reader sees after it.
 TEST_F(UnitOfWorkTest, OnlyAnExplicitCommitKeepsTheWrites) {
     struct Case {

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "kv_Exception.h"
+#include "kv_Translator.h"
 #include "platform/os/Program.h"
 
 namespace {
@@ -143,6 +145,31 @@ TEST_F(KVExceptionTest, DevelopmentTreePlacesInOrder) {
     EXPECT_EQ(textOf(QStringLiteral("S"), 1), QStringLiteral("beside"));
 }
 
+// With a Ukrainian interface a code's Ukrainian text is read where the file has one, its Russian text
+// where not; with a Russian one, the Russian text.
+TEST_F(KVExceptionTest, MessagesFollowTheInterfaceLanguage) {
+    writeCp1251(besideProgram(), QStringLiteral("[Zipper]\n2=Архив создан.\n2.ua=Архів створено.\n"
+                                                "3=Только по-русски\\nвторая строка\n"));
+    const int saved = KVLibTranslator::instance().language();
+    const auto restored = qScopeGuard([saved] { KVLibTranslator::instance().setLanguage(saved); });
+    struct Case {
+        int language;
+        int code;
+        QString text;
+    };
+    const Case cases[] = {
+        {.language = 1, .code = 2, .text = QStringLiteral("Архив создан.")},
+        {.language = 2, .code = 2, .text = QStringLiteral("Архів створено.")},
+        {.language = 2, .code = 3, .text = QStringLiteral("Только по-русски\nвторая строка")},
+        {.language = 2, .code = 4, .text = QStringLiteral("Cant't read Zipper.4 message")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.language) + " " + std::to_string(c.code));
+        KVLibTranslator::instance().setLanguage(c.language);
+        EXPECT_EQ(textOf(QStringLiteral("Zipper"), c.code, QStringLiteral("+")), c.text + u'+');
+    }
+}
+
 TEST(ShippedMessageFileTest, EveryCodeTheProgramRaisesHasItsText) {
     os::setProgramFile(QString());
     utl::KVException::forgetMsgFile();
@@ -164,17 +191,31 @@ TEST(ShippedMessageFileTest, EveryCodeTheProgramRaisesHasItsText) {
         {"DbArchiver", {1, 2, 3, 4, 6}},
         {"Zipper", {2, 3}},
     };
+    // Each in both interface languages: a Ukrainian text of its own, without the letters only Russian
+    // has.
+    const int saved = KVLibTranslator::instance().language();
+    const auto restored = qScopeGuard([saved] { KVLibTranslator::instance().setLanguage(saved); });
     for (const auto& [section, codes] : raised) {
         for (int code : codes) {
+            KVLibTranslator::instance().setLanguage(1);
             const QString text = textOf(QString::fromLatin1(section), code);
             EXPECT_FALSE(text.trimmed().isEmpty()) << section << "." << code;
             EXPECT_FALSE(text.startsWith(QStringLiteral("Cant't read"))) << section << "." << code;
             EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("[А-Яа-я]"))))
                 << section << "." << code;
+            KVLibTranslator::instance().setLanguage(2);
+            const QString ukrainian = textOf(QString::fromLatin1(section), code);
+            EXPECT_NE(ukrainian, text) << section << "." << code;
+            EXPECT_FALSE(ukrainian.contains(QRegularExpression(QStringLiteral("[ЫыЭэЪъЁё]"))))
+                << section << "." << code;
+            // Code 2 of the archiver is followed directly by the folder path: its text ends with a line
+            // break.
+            if (QLatin1String(section) == QLatin1String("DbArchiver") && code == 2) {
+                EXPECT_TRUE(text.endsWith(u'\n'));
+                EXPECT_TRUE(ukrainian.endsWith(u'\n'));
+            }
         }
     }
-    // Code 2 of the archiver is followed directly by the folder path: its text ends with a line break.
-    EXPECT_TRUE(textOf(QStringLiteral("DbArchiver"), 2).endsWith(u'\n'));
     utl::KVException::forgetMsgFile();
 }
 

@@ -1,6 +1,7 @@
 // The book of operations, the accrual reports and the general report on a real database, their data
 // read from the module's tables and their pages read back with poppler.
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <cmath>
 #include <map>
@@ -121,6 +122,57 @@ TEST_F(BookOfOperations, ReadsTheWholePeriodInOneTransaction) {
             EXPECT_GT(module.mBO2.recordCount(), 0);
         EXPECT_EQ(module.mBO1.recordCount(), contracts);
         EXPECT_EQ(fb::Transaction::startedInProcess() - before, 1);
+    }
+}
+
+// Another workstation increases a loan while the book is read, between any two of its statements: the
+// increase is in neither table (the loan and the lines are of the moment the book began), and the next
+// book has it in both.
+TEST_F(BookOfOperations, APaymentCommittedWhileItIsReadIsInBothTablesOrInNeither) {
+    const int branch = contracttest::newBranch(45, QStringLiteral("Мгновенный"), false);
+    const int id =
+        deal({.branch = branch, .date = day(3, 11, 2023), .number = QStringLiteral("M-1"), .loan = 100000});
+    const QString increase = QStringLiteral("Увеличение основной суммы");
+    // The book reads five statements: the contracts, their terms, their items, their operations, the sales.
+    for (int after = 1; after <= 4; ++after) {
+        SCOPED_TRACE(after);
+        int statements = 0;
+        const auto saved = TolvReports::RepBookOps::setStatementHook([&] {
+            if (++statements != after) return;
+            // The operation and the loan it raises, in one commit of a connection of its own.
+            fb::Database other;
+            other.setDatabaseName(testDb().path());
+            other.open();
+            fb::Transaction t(&other);
+            t.start();
+            udb::execSql(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_DATE) "
+                                        "values (gen_id(GEN_OPERATIONS_ID, 1), %1, -20000, %2)")
+                             .arg(id)
+                             .arg(lit(day(10, 11, 2023))),
+                         &t);
+            udb::execSql(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_SUM = DEPOSIT_SUM + 20000 where "
+                                        "CONTRACT_ID = %1")
+                             .arg(id),
+                         &t);
+            t.commit();
+            other.close();
+        });
+        const auto restored = qScopeGuard([&] { TolvReports::RepBookOps::setStatementHook(saved); });
+        TolvReports::TDMReps module;
+        TolvReports::RepBookOps::prepare(nullptr, module.mBO1, module.mBO2, day(1, 11, 2023),
+                                         day(30, 11, 2023), branch);
+        EXPECT_EQ(statements, 5);
+        ASSERT_EQ(module.mBO1.recordCount(), 1);
+        // What the earlier rounds committed, and nothing of this one's.
+        EXPECT_DOUBLE_EQ(module.mBO1.fieldByName(QStringLiteral("deposit")).asFloat(),
+                         1000.0 + 200.0 * (after - 1));
+        int increases = 0;
+        for (module.mBO2.first(); !module.mBO2.eof(); module.mBO2.next()) {
+            EXPECT_EQ(module.mBO2.fieldByName(QStringLiteral("opName")).asString(), increase);
+            EXPECT_DOUBLE_EQ(module.mBO2.fieldByName(QStringLiteral("opSum")).asFloat(), 200.0);
+            ++increases;
+        }
+        EXPECT_EQ(increases, after - 1);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "kv_FbDbArchiver.h"
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
+#include "kv_ReportSystem.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/grid/GridView.h"
@@ -48,6 +49,7 @@ public:
             if (!w || !w->isVisible() || w->property("answered").toBool()) return;
             w->setProperty("answered", true);
             ++shown;
+            caption = w->windowTitle();
             if (TolvMain::FMain && TolvMain::FMain->isVisible())
                 centreOffset = w->geometry().center() - TolvMain::FMain->geometry().center();
             if (act == Zip::Start) {
@@ -59,6 +61,7 @@ public:
         timer_.start();
     }
     int shown = 0;
+    QString caption;
     // Where the window stood against the main window's centre, when that was on screen.
     std::optional<QPoint> centreOffset;
 
@@ -324,6 +327,79 @@ TEST_F(MainBackupTest, AFailureLeavesTheConnectionClosedUntilTheReconnectAction)
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
+// The backup's window and messages speak the interface language, as every other window does: the
+// archive written, and the refusal when the work folder cannot be made.
+TEST_F(MainBackupTest, TheBackupSpeaksTheInterfaceLanguage) {
+    writeIni(QStringLiteral("tolvanix.fdb"), backup, false);
+    makeWindow();
+    login();
+    // A change of language renames the events of the document system, made then over this test's
+    // program folder: it goes with the test.
+    const auto released = qScopeGuard([] { ReportSys::ReportSystem::releaseInstance(); });
+    const QString database = folder.filePath(QStringLiteral("tolvanix.fdb"));
+    struct Row {
+        const char* name;
+        int language;
+        QString caption;
+        QString written;  // the message of a written archive, its database and its archive after it
+        QString databaseHead;
+        QString archiveHead;
+        QString noWorkFolder;
+    };
+    const Row rows[] = {
+        {.name = "Ukrainian",
+         .language = 2,
+         .caption = QStringLiteral("Архівація бази даних"),
+         .written = QStringLiteral("Архів бази даних успішно створено."),
+         .databaseHead = QStringLiteral("\nБаза даних: "),
+         .archiveHead = QStringLiteral("\nАрхів: "),
+         .noWorkFolder =
+             QStringLiteral("Не вдалося створити робочу папку копії бази даних у папці резервних копій.\n")},
+        {.name = "Russian",
+         .language = 1,
+         .caption = QStringLiteral("Архивация базы данных"),
+         .written = QStringLiteral("Архив базы данных успешно создан."),
+         .databaseHead = QStringLiteral("\nБаза данных: "),
+         .archiveHead = QStringLiteral("\nАрхив: "),
+         .noWorkFolder =
+             QStringLiteral("Не удалось создать рабочую папку копии базы данных в папке резервных копий.\n")},
+    };
+    int minute = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.language == 2) {
+            main->NLang_ukrClick();
+        } else {
+            main->NLang_rusClick();
+        }
+        ASSERT_TRUE(db().connected());
+        // A file where the work folder belongs: refused before any window.
+        QFile tmp(backup + QStringLiteral("/tmp"));
+        ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
+        tmp.close();
+        boxes.shown.clear();
+        main->action(QStringLiteral("a_RunBackup"))->trigger();
+        ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(row.noWorkFolder)) << boxes.shown[0].text.toStdString();
+        ASSERT_TRUE(tmp.remove());
+        main->action(QStringLiteral("ReconnectAct"))->trigger();
+        ASSERT_TRUE(db().connected());
+
+        const FixedClock clock(
+            core::DateTime(core::DateTime::encode(2026, 3, 2).value() + ++minute / 1440.0));
+        boxes.shown.clear();
+        ZipperAnswers zipper(Zip::Start);
+        main->action(QStringLiteral("a_RunBackup"))->trigger();
+        EXPECT_EQ(zipper.shown, 1);
+        EXPECT_EQ(zipper.caption, row.caption);
+        const QString archive =
+            backup + QStringLiteral("/tolvanix_2026-03-02_00-%1-00.zip").arg(minute, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{row.written + row.databaseHead + database + row.archiveHead + archive});
+        EXPECT_TRUE(db().connected());
+    }
+}
+
 // The daily check runs at the end of the first show, through the program's whole start.
 // The backup closes the connection and every list on it: afterwards the contract list is there again,
 // as the search panel filters it, on the contract that was current, and the debt frame shows it. The
@@ -464,9 +540,7 @@ TEST_F(MainBackupStartTest, TheFirstShowAsksWhenNoArchiveOfTodayOrYesterdayExist
         QDir(backup).removeRecursively();
         QDir().mkdir(backup);
         // An archive copied in by hand counts like one the program wrote.
-        QFile byHand(backup + u'/' + earlier);
-        ASSERT_TRUE(byHand.open(QIODevice::WriteOnly));
-        byHand.close();
+        tolvtest::zipByHand(backup + u'/' + earlier);
         folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[Backup]\nBackupDir=" + backup.toUtf8() +
                         "\ncheckYesterdayBackup=" + (row.dailyCheck ? "1" : "0") + "\n");
         const FixedClock clock(row.today);

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -245,13 +246,84 @@ private:
     int pageSize_ = 0;
 };
 
-// Whether the two paths name one file, through links and "..": the work copy must never be the live one.
-bool isSameFile(const QString& candidate, const QString& live) {
-    const QFileInfo folder(QFileInfo(candidate).absolutePath());
-    const QString canonicalFolder = folder.canonicalFilePath();
-    const QString liveCanonical = QFileInfo(live).canonicalFilePath();
-    if (canonicalFolder.isEmpty() || liveCanonical.isEmpty()) return false;
-    return canonicalFolder + u'/' + QFileInfo(candidate).fileName() == liveCanonical;
+// The lock file of a backup's own work folder, held while the backup runs.
+constexpr char kLockName[] = "backup.lock";
+
+std::unique_ptr<QLockFile> workLock(const QString& folder) {
+    auto lock = std::make_unique<QLockFile>(folder + u'/' + QLatin1String(kLockName));
+    // Stale only once its process is gone, however long a backup runs.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+// A backup's own work folder in "tmp", named as its archive without ".zip", and its lock. The folder
+// is made where none was, so it is also the claim of the archive's name: a second backup of the same
+// second takes the next name.
+struct WorkClaim {
+    QString archive;
+    QString folder;
+    std::unique_ptr<QLockFile> lock;
+};
+
+// Removes the work of earlier backups of the database whose process is gone (killed, the power cut):
+// every work folder whose lock can be taken, with the copy of the database in it, and the archive it
+// was writing beside the others. A backup still running holds its lock, and its folder stays. A folder
+// without the lock file is left alone unless empty: one just made by a backup that has not locked it
+// yet (which then takes the next name), or a folder that is not a backup's.
+void removeAbandonedWork(const QString& work, const QString& backupDir, const QString& base) {
+    const QFileInfoList folders = QDir(work).entryInfoList(
+        {base + QStringLiteral("_*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& found : folders) {
+        const QString folder = found.absoluteFilePath();
+        if (!QFileInfo::exists(folder + u'/' + QLatin1String(kLockName))) {
+            QDir().rmdir(folder);
+            continue;
+        }
+        const std::unique_ptr<QLockFile> lock = workLock(folder);
+        if (!lock->tryLock(0)) continue;
+        Zipper::removePartial(backupDir + u'/' + found.fileName() + QStringLiteral(".zip"));
+        QDir dir(folder);
+        for (const QFileInfo& entry :
+             dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (entry.fileName() == QLatin1String(kLockName)) continue;
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.absoluteFilePath()).removeRecursively();
+            else
+                QFile::remove(entry.absoluteFilePath());
+        }
+        lock->unlock();
+        QDir().rmdir(folder);
+    }
+}
+
+// Claims the archive's name for now, "_2", "_3" ... added while a name is taken: by an archive already
+// there, or by the work folder of another backup. Raises "DbArchiver" 3 when no folder can be made.
+WorkClaim claimWork(const QString& first, const QString& work) {
+    const QString stem = first.left(first.size() - int(qstrlen(".zip")));
+    for (int n = 1; n <= kNameTries; ++n) {
+        WorkClaim claim;
+        claim.archive = n == 1 ? first : stem + u'_' + QString::number(n) + QStringLiteral(".zip");
+        const QString name = QFileInfo(claim.archive).fileName();
+        claim.folder = work + u'/' + name.left(name.size() - int(qstrlen(".zip")));
+        if (!QDir().mkdir(claim.folder)) {
+            if (QFileInfo::exists(claim.folder)) continue;
+            break;
+        }
+        claim.lock = workLock(claim.folder);
+        if (!claim.lock->tryLock(0)) {
+            // Taken for abandoned by another backup while still empty: it goes, and the next name is tried.
+            if (claim.lock->error() == QLockFile::LockFailedError || !QFileInfo::exists(claim.folder))
+                continue;
+            QDir().rmdir(claim.folder);
+            break;
+        }
+        if (!QFileInfo::exists(claim.archive)) return claim;
+        // Written by a backup of the same second that has ended.
+        claim.lock->unlock();
+        QDir().rmdir(claim.folder);
+    }
+    throw utl::KVException(QString::fromLatin1(kSection), 3,
+                           u'\n' + first + place("DbArchiver::doArchiveDbFile", __LINE__));
 }
 
 }  // namespace
@@ -288,25 +360,14 @@ QString DbArchiver::getArchiveFileName() const {
     return FileUtils::datedFileName(backupDir_, baseName(dbFile_) + QStringLiteral(".zip"), now());
 }
 
-QString DbArchiver::claimArchiveFileName() const {
-    const QString first = getArchiveFileName();
-    const QString stem = first.left(first.size() - int(qstrlen(".zip")));
-    // Made only where no file is, so that no archive of another backup (of the same second) is ever
-    // written over or removed by this one.
-    for (int n = 1; n <= kNameTries; ++n) {
-        const QString name = n == 1 ? first : stem + u'_' + QString::number(n) + QStringLiteral(".zip");
-        QFile claim(name);
-        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
-        if (!QFileInfo::exists(name)) break;
-    }
-    throw utl::KVException(QString::fromLatin1(kSection), 3,
-                           u'\n' + first + place("DbArchiver::claimArchiveFileName", __LINE__));
-}
-
 bool DbArchiver::archiveExists(core::DateTime day) const {
     const QString pattern = baseName(dbFile_) + u'_' + day.date().toString(QStringLiteral("yyyy-MM-dd")) +
                             QStringLiteral("*.zip");
-    return !QDir(backupDir_).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    // A file of the name that is no archive (empty, cut short, another file renamed) is no backup.
+    for (const QFileInfo& file :
+         QDir(backupDir_).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+        if (Zipper::opensAsArchive(file.absoluteFilePath())) return true;
+    return false;
 }
 
 bool DbArchiver::checkYesterdayBackup() const {
@@ -330,29 +391,32 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     }
     // The work files go into a folder made fresh for this call: "tmp" may be any folder, the database's
     // own included (or a link to it), and nothing of a name found there is ever written over or removed.
-    QTemporaryDir own(work + u'/' + baseName(dbFile_) + QStringLiteral("-XXXXXX"));
-    own.setAutoRemove(false);
-    const QString ownDir = own.path();
-    // As open as the work folder itself: with a server, the server's own user writes the work files.
-    if (own.isValid()) QFile::setPermissions(ownDir, QFileInfo(work).permissions());
-    const QString copy = ownDir + u'/' + QFileInfo(dbFile_).fileName();
-    // Named after the copy, never as the copy, whatever the database file's own extension.
-    const QString backupFile = copy + QStringLiteral(".fbk");
+    WorkClaim claim;
+    QString copy;
+    QString backupFile;
     const auto removeWork = [&] {
-        if (!own.isValid()) return;
-        QFile::remove(backupFile);
-        QFile::remove(copy);
-        QDir().rmdir(ownDir);
+        if (claim.lock) {
+            QFile::remove(backupFile);
+            QFile::remove(copy);
+            Zipper::removePartial(claim.archive);
+            claim.lock->unlock();
+            QDir().rmdir(claim.folder);
+        }
         if (!hadWork) QDir().rmdir(work);
     };
     // Every way out removes what this call made, and the work folder when it made it and it is empty:
     // the end of the process too (the display lost while the copy's progress is shown), or a copy of
-    // the whole database would stay behind in the work folder.
+    // the whole database would stay behind in the work folder. A process killed outright leaves its
+    // folder locked by no one: the next backup removes it.
     os::ExitCleanup cleanup(removeWork);
-    if (!own.isValid() || isSameFile(copy, dbFile_) || QFileInfo::exists(copy)) {
-        throw utl::KVException(QString::fromLatin1(kSection), 3,
-                               u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
-    }
+    removeAbandonedWork(work, backupDir_, baseName(dbFile_));
+    claim = claimWork(getArchiveFileName(), work);
+    // As open as the work folder itself: with a server, the server's own user writes the work files.
+    QFile::setPermissions(claim.folder, QFileInfo(work).permissions());
+    copy = claim.folder + u'/' + QFileInfo(dbFile_).fileName();
+    // Named after the copy, never as the copy, whatever the database file's own extension.
+    backupFile = copy + QStringLiteral(".fbk");
+    const QString& archive = claim.archive;
     const auto serviceFailed = [](const fb::Error& e, int line) {
         return utl::KVException(QString::fromLatin1(kSection), 4,
                                 u'\n' + e.fullText() + place("DbArchiver::doArchiveDbFile", line));
@@ -418,17 +482,14 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     Zipper zipper;
     const QString caption =
         kvtr::tr("kv_FbDbArchiver.DbArchiver.doArchiveDbFile.Caption", u"Архивация базы данных");
-    const QString archive = claimArchiveFileName();
-    // The claimed name is this call's alone: whatever way the archive is not written, it goes.
-    os::ExitCleanup unclaimed([&] { QFile::remove(archive); });
     zipper.setSubject([&](bool written) {
         QString text = u'\n' + archiverTexts("kv_FbDbArchiver.database") + dbFile_;
         if (written) text += u'\n' + archiverTexts("kv_FbDbArchiver.archive") + archive;
         return text;
     });
     // The copy is zipped block by block while the restore writes it, not only once it is whole.
+    // The archive is written aside and takes its name only once whole and read back.
     const bool zipped = zipper.zipFile(copy, archive, true, caption, makeCopy, kCopyShare, PagesWritten());
-    if (zipped) unclaimed.dismiss();
     cleanup.dismiss();
     removeWork();
     if (!QFileInfo(dbFile_).isFile()) {

@@ -3,7 +3,8 @@
 // database file. The copy is taken through Firebird's backup service, so that it is one consistent
 // moment while others go on working, restored through the embedded engine into a work folder and
 // zipped from there, block by block while the restore still writes it; the live database file is never
-// moved.
+// moved. The archive takes its name only once whole and read back; a backup that was killed leaves its
+// work to the next one, which removes it.
 
 #include <QString>
 #include <functional>
@@ -31,10 +32,8 @@ public:
     bool checkFiles() const;
     // <backup folder>/<database file name without extension>_<YYYY-MM-DD_HH-MM-SS>.zip for now.
     QString getArchiveFileName() const;
-    // The name of now made as an empty file where none was, "_2", "_3" ... added while the name is
-    // taken; raises "DbArchiver" 3 when none can be made.
-    QString claimArchiveFileName() const;
-    // Whether an archive of that day (its date alone) is in the backup folder.
+    // Whether an archive of that day (its date alone) is in the backup folder: a file of the day's name
+    // that opens as a zip archive; an empty or cut one is none.
     bool archiveExists(core::DateTime day) const;
     // An archive of today or of yesterday.
     bool checkYesterdayBackup() const;
@@ -46,7 +45,8 @@ public:
     const QString& connectionPath() const { return connectionPath_; }
     const QString& dbFile() const { return dbFile_; }
     const QString& backupDir() const { return backupDir_; }
-    // The folder the copy is made in: "tmp" inside the backup folder.
+    // The folder the copy is made in: "tmp" inside the backup folder. Each backup works in a folder of
+    // its own there, named as its archive without ".zip" and locked while the backup runs.
     QString workFolder() const;
 
     // Installs the clock of every archiver (an empty one restores the system's); the old one is returned.

@@ -11,7 +11,17 @@ const QStringList& transactionParams(TransactionKind kind) {
     static const QStringList readCommitted = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                               QStringLiteral("nowait")};
     static const QStringList readOnly = readCommitted + QStringList{QStringLiteral("read")};
-    return kind == TransactionKind::ReadOnly ? readOnly : readCommitted;
+    static const QStringList snapshot = {QStringLiteral("concurrency"), QStringLiteral("nowait"),
+                                         QStringLiteral("read")};
+    switch (kind) {
+        case TransactionKind::ReadOnly:
+            return readOnly;
+        case TransactionKind::ReadOnlySnapshot:
+            return snapshot;
+        case TransactionKind::ReadCommittedNowait:
+            break;
+    }
+    return readCommitted;
 }
 
 std::unique_ptr<fb::Transaction> createTransaction(fb::Database* database, TransactionKind kind) {

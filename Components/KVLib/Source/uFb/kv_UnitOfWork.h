@@ -23,6 +23,10 @@ enum class TransactionKind {
     ReadCommittedNowait,
     // The same, read only: lists and calculations that change nothing.
     ReadOnly,
+    // Concurrency, read only, nowait: one snapshot of the database as the transaction starts, whatever
+    // others commit meanwhile. The kind of a report that reads several statements, so that its figures
+    // are of one moment.
+    ReadOnlySnapshot,
 };
 
 const QStringList& transactionParams(TransactionKind kind);

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "kv_StlUtl.h"
+#include "kv_Translator.h"
 #include "vclHelp.h"
 
 namespace utl {
@@ -37,7 +38,11 @@ void BaseException::loadMessage() {
 QString BaseException::readMessageText(const QString& section, const QString& code) const {
     const QString defaultText =
         QStringLiteral("Cant't read ") + section + u'.' + code + QStringLiteral(" message");
-    const QString text = vclHelp::IniFile(msgFileName()).readString(section, code, defaultText);
+    const vclHelp::IniFile file(msgFileName());
+    QString text = file.readString(section, code, defaultText);
+    // In Ukrainian the code's Ukrainian text ("<code>.ua") where the file has one.
+    if (KVLibTranslator::instance().language() == 2)
+        text = file.readString(section, code + QStringLiteral(".ua"), text);
     return StlUtl::replaceAll(text, QStringLiteral("\\n"), QStringLiteral("\n"));
 }
 

@@ -32,7 +32,8 @@ protected:
     // core::Exception when the message file cannot be found.
     void loadMessage();
     // The text of one code with every backslash-n pair made a line break; when the file lacks the
-    // section or the key, "Cant't read <section>.<code> message".
+    // section or the key, "Cant't read <section>.<code> message". With a Ukrainian interface
+    // (KVLibTranslator::language) the key "<code>.ua" is read first.
     QString readMessageText(const QString& section, const QString& code) const;
 
 private:

@@ -21,6 +21,10 @@ public:
     QString translate(const QString& key, const QString& defaultText) const;
     // How many keys are stored, so that a repeated registration can be seen to add none.
     std::size_t count() const { return texts_.size(); }
+    // The interface language the texts are in (1 Russian, the default; 2 Ukrainian), set by the shell
+    // with them: the library's messages kept outside this table (the message file's) follow it too.
+    void setLanguage(int language) { language_ = language; }
+    int language() const { return language_; }
 
     KVLibTranslator(const KVLibTranslator&) = delete;
     KVLibTranslator& operator=(const KVLibTranslator&) = delete;
@@ -29,6 +33,7 @@ private:
     KVLibTranslator() = default;
 
     std::map<QString, QString> texts_;
+    int language_ = 1;
 };
 
 namespace kvtr {

@@ -1,11 +1,16 @@
 #include "kv_Zipper.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -50,6 +55,25 @@ struct Callbacks {
     }
 };
 
+// Gives the written part the archive's name, never over a file already there: on this system at once
+// and whole (a copy would show a half-written archive under the name).
+void putInPlace(const QString& part, const QString& archive) {
+    const QByteArray from = QFile::encodeName(part);
+    const QByteArray to = QFile::encodeName(archive);
+    int done = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    // A file system that knows no such rename: a second link made only where no file is, then the first
+    // one gone.
+    if (done != 0 && errno == EINVAL) {
+        done = ::link(from.constData(), to.constData());
+        if (done == 0) ::unlink(from.constData());
+    }
+    if (done != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        throw core::Exception(QStringLiteral("Cannot name the archive %1: %2").arg(archive, reason));
+    }
+}
+
 // The zip step of the bar; the steps before it take the first share.
 class ZipStep : public ZipTask {
 public:
@@ -57,6 +81,7 @@ public:
             const Zipper::Settled& settled, const Zipper::Subject& subject)
         : src_(std::move(src)),
           archive_(std::move(archive)),
+          part_(Zipper::partName(archive_)),
           prepare_(prepare),
           share_(prepare ? share : 0),
           settled_(settled),
@@ -75,27 +100,28 @@ public:
         };
         if (ahead) {
             // The archive is read back there, block by block against the file.
-            if (!ahead->finish(archive_, QFileInfo(src_).fileName(), zipPart)) return false;
+            if (!ahead->finish(part_, QFileInfo(src_).fileName(), zipPart)) return false;
         } else {
-            if (!Zipper::writeArchive(src_, archive_, zipPart)) return false;
-            if (!Zipper::verifyArchive(archive_, QFileInfo(src_).fileName(), QFileInfo(src_).size())) {
-                QFile::remove(archive_);
-                throw core::Exception(
-                    QStringLiteral("The archive %1 does not read back whole").arg(archive_));
+            if (!Zipper::writeArchive(src_, part_, zipPart)) return false;
+            if (!Zipper::verifyArchive(part_, QFileInfo(src_).fileName(), QFileInfo(src_).size())) {
+                QFile::remove(part_);
+                throw core::Exception(QStringLiteral("The archive %1 does not read back whole").arg(part_));
             }
         }
         // A cancel at the very end is a cancel too: no archive stays behind a result that says none was
         // written.
         if (!progress(100)) {
-            QFile::remove(archive_);
+            QFile::remove(part_);
             return false;
         }
+        putInPlace(part_, archive_);
         return true;
     }
 
 private:
     QString src_;
     QString archive_;
+    QString part_;
     const Zipper::Prepare& prepare_;
     int share_;
     const Zipper::Settled& settled_;
@@ -201,6 +227,22 @@ bool Zipper::writeSource(const QString& archiveName, const QString& entryName, z
         return false;
     }
     return true;
+}
+
+bool Zipper::opensAsArchive(const QString& file) {
+    int code = 0;
+    ZipPtr archive(zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    return archive && zip_get_num_entries(archive.get(), 0) > 0;
+}
+
+QString Zipper::partName(const QString& archiveName) {
+    return archiveName + QStringLiteral(".part");
+}
+
+void Zipper::removePartial(const QString& archiveName) {
+    const QString part = partName(archiveName);
+    for (const QString& f : closingFiles(part)) QFile::remove(f);
+    QFile::remove(part);
 }
 
 bool Zipper::verifyArchive(const QString& archiveName, const QString& entryName, qint64 size) {

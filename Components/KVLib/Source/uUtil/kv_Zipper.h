@@ -42,6 +42,8 @@ public:
     Zipper() = default;
     virtual ~Zipper() = default;
 
+    // The archive is written aside (partName) and takes its name only once whole and read back, as the
+    // work's last step: a reader of the folder never finds a part of it under the name.
     bool zipFile(const QString& srcFile, const QString& archiveName, bool showProgress,
                  const QString& caption);
     // The same with a first step that makes the source file, shown in the same window: it takes the
@@ -64,6 +66,13 @@ public:
                              const ZipTask::Progress& progress);
     // Whether the archive holds exactly the one entry, of that size and with its checksum right.
     static bool verifyArchive(const QString& archiveName, const QString& entryName, qint64 size);
+    // Whether the file opens as a zip archive of at least one entry: its directory read and checked
+    // against the entries' own headers, nothing unpacked. An empty or cut file is none.
+    static bool opensAsArchive(const QString& file);
+    // The name zipFile writes the archive under until it is whole: the archive's name and ".part".
+    static QString partName(const QString& archiveName);
+    // Removes what a write of the archive left beside it: the part and the files libzip writes it into.
+    static void removePartial(const QString& archiveName);
     // Writes the archive of one entry from a libzip source, which the call takes over (freed on every
     // way out). level 0 keeps what the source is (a source that gives its bytes compressed already);
     // else they are deflated at that level. The rest as writeArchive.
