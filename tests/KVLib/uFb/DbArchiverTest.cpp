@@ -2,6 +2,9 @@
 // through Firebird and restored whole, and the failures that leave the live file and no work file.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utime.h>
+
+#include <ctime>
 
 #include <csignal>
 
@@ -622,6 +625,32 @@ TEST_F(DbArchiverDemoTest, AnEarlierWorkFolderStays) {
     EXPECT_EQ(filesIn(backup_.path()).size(), 2);
 }
 
+// The work a killed backup of an earlier build left, "<base>-XXXXXX" with its copy of the database,
+// goes with the next backup once untouched for an hour; one touched just now may be a backup still
+// running, and another database's stays.
+TEST_F(DbArchiverDemoTest, AnEarlierBuildsKilledWorkGoesWhenOld) {
+    const QString tmp = backup_.filePath(QStringLiteral("tmp"));
+    const auto leave = [&](const QString& name, bool old) {
+        const QString folder = tmp + u'/' + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile copy(folder + QStringLiteral("/zarvel.fdb"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("a copy of the database");
+        copy.close();
+        if (!old) return;
+        const struct utimbuf twoHoursAgo { std::time(nullptr) - 7200, std::time(nullptr) - 7200 };
+        ASSERT_EQ(::utime(QFile::encodeName(copy.fileName()).constData(), &twoHoursAgo), 0);
+        ASSERT_EQ(::utime(QFile::encodeName(folder).constData(), &twoHoursAgo), 0);
+    };
+    leave(QStringLiteral("zarvel-Ab12Cd"), true);
+    leave(QStringLiteral("zarvel-Xy34Zw"), false);
+    leave(QStringLiteral("other-Qw56Er"), true);
+    bool turnComp = false;
+    ASSERT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));
+    EXPECT_EQ(workFoldersIn(backup_.path()),
+              (QStringList{QStringLiteral("other-Qw56Er"), QStringLiteral("zarvel-Xy34Zw")}));
+}
+
 // A database file named as a backup file: the backup's work file is never the copy, and the archive
 // holds the database whole under its own name.
 TEST_F(DbArchiverDemoTest, ADatabaseFileNamedAsABackupIsArchivedWhole) {
@@ -660,10 +689,12 @@ TEST_F(DbArchiverDemoTest, AKilledBackupLeavesNothingThatPassesForAnArchive) {
         const std::string output = child->readAll().toStdString();
         ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << output;
         EXPECT_EQ(child->exitCode(), SIGKILL) << output;
-        // The killed backup's work stays where it was: its folder, with the copy it was making.
+        // The killed backup's work stays where it was: its folder, with the copy it was making once the
+        // restore got as far as the file (at 1 % it may still be making the metadata in memory).
         ASSERT_EQ(workFoldersIn(backup).size(), 1);
         const QString left = backup + QStringLiteral("/tmp/") + workFoldersIn(backup).front();
-        EXPECT_TRUE(QFileInfo::exists(left + QStringLiteral("/zarvel.fdb")));
+        if (row.stop != QStringLiteral("1"))
+            EXPECT_TRUE(QFileInfo::exists(left + QStringLiteral("/zarvel.fdb")));
         EXPECT_EQ(QDir(backup).entryList({QStringLiteral("*.zip")}, QDir::Files), QStringList());
         EXPECT_EQ(tolvtest::unreadableZips(backup), QStringList());
         EXPECT_FALSE(DbArchiver(db(), backup).checkYesterdayBackup());

@@ -1,9 +1,11 @@
 #include "kv_FbDbArchiver.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
@@ -293,6 +295,19 @@ void removeAbandonedWork(const QString& work, const QString& backupDir, const QS
         }
         lock->unlock();
         QDir().rmdir(folder);
+    }
+    // The builds before the lock named their work "<base>-XXXXXX" and left it whole when killed: a copy
+    // of the database. Such a folder untouched for an hour is no backup's any more.
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    static const QRegularExpression kOldWork(QStringLiteral("^.*-[A-Za-z0-9]{6}$"));
+    for (const QFileInfo& found : QDir(work).entryInfoList(
+             {base + QStringLiteral("-??????")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!kOldWork.match(found.fileName()).hasMatch()) continue;
+        QDir dir(found.absoluteFilePath());
+        bool recent = found.lastModified() > hourAgo;
+        for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            recent = recent || entry.lastModified() > hourAgo;
+        if (!recent) dir.removeRecursively();
     }
 }
 
