@@ -9,6 +9,7 @@
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
 #include "kv_Money100.h"
+#include "kv_UnitOfWork.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Query.h"
@@ -72,11 +73,7 @@ std::vector<QString> keyConditions(const std::vector<int>& ids) {
 
 PercCalcBatch::PercCalcBatch(const QString& contractIdsSelect, fb::Transaction* given) {
     std::unique_ptr<fb::Transaction> own;
-    if (!given) {
-        own = udb::createTransaction(TolvMain::getZarvelDb());
-        own->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                        QStringLiteral("nowait"), QStringLiteral("read")});
-    }
+    if (!given) own = udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnly);
     fb::Query q(given ? given : own.get());
     // The selection once: a report's whole condition may take longer than all the rows it names.
     std::vector<int> ids;
