@@ -14,6 +14,7 @@
 #include "kv_MainDb.h"
 #include "kv_Money100.h"
 #include "kv_Translator.h"
+#include "kv_UnitOfWork.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/fb/Database.h"
@@ -248,11 +249,7 @@ PercCalc::PercCalc(int contractId, const TPenaltyOperationInfo* operation)
 PercCalc::~PercCalc() = default;
 
 fb::Transaction* PercCalc::reads() {
-    if (!reads_) {
-        reads_ = udb::createTransaction(TolvMain::getZarvelDb());
-        reads_->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                           QStringLiteral("nowait"), QStringLiteral("read")});
-    }
+    if (!reads_) reads_ = udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadOnly);
     return reads_.get();
 }
 

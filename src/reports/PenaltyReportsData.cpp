@@ -5,6 +5,7 @@
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
 #include "platform/fb/Transaction.h"
 #include "u_PercCalc.h"
 #include "u_PercCalcBatch.h"
@@ -403,11 +404,9 @@ preport::Report& PenaltyReportsData::build(PeriodReport kind, const PeriodChoice
             // Both read what is committed now, each on a transaction of its own.
             const auto own = [](std::unique_ptr<fb::Transaction>& t) {
                 if (t && t->inTransaction()) t->commit();
-                if (!t) {
-                    t = std::make_unique<fb::Transaction>(TolvMain::getZarvelDb());
-                    t->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                  QStringLiteral("nowait")});
-                }
+                if (!t)
+                    t = udb::createTransaction(TolvMain::getZarvelDb(),
+                                               udb::TransactionKind::ReadCommittedNowait);
                 return t.get();
             };
             reopenOn(percQuery, nullptr);

@@ -1,6 +1,7 @@
 #include "MainData.h"
 
 #include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
 
 namespace TolvMain {
 
@@ -11,10 +12,8 @@ TMainDataMod::TMainDataMod() : SelectTransact(&ZarvelDb), ChangeTransact(&Zarvel
     ZarvelDb.setUserName(QString());
     ZarvelDb.setPassword(QString());
     ZarvelDb.setRole(QString());
-    const QStringList params = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                QStringLiteral("nowait")};
-    SelectTransact.setParams(params + QStringList{QStringLiteral("read")});
-    ChangeTransact.setParams(params);
+    SelectTransact.setParams(udb::transactionParams(udb::TransactionKind::ReadOnly));
+    ChangeTransact.setParams(udb::transactionParams(udb::TransactionKind::ReadCommittedNowait));
     ChangeTransact.setDefaultAction(fb::TransactionAction::Rollback);
     ZarvelDb.setDefaultTransaction(&ChangeTransact);
     setZarvelDb(&ZarvelDb);

@@ -9,6 +9,7 @@
 #include "kvF_Zipper.h"
 #include "kv_FbDbArchiver.h"
 #include "kv_FbDbIni.h"
+#include "kv_ReportSystem.h"
 #include "kv_Translator.h"
 #include "kv_Valuta.h"
 #include "kv_frProgramming.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Translations.h"
+#include "r_InventSpreadsheet.h"
 #include "u_Act.h"
 #include "u_AddServices.h"
 #include "u_ContractEditor.h"
@@ -32,8 +34,10 @@
 #include "u_SaveStep.h"
 #include "u_TakingSaleDown.h"
 #include "u_ToSale.h"
+#include "u_TolvReportSystem.h"
 #include "u_filials.h"
 #include "u_zvit.h"
+#include "u_zvit2dBase.h"
 
 namespace TolvGlobal {
 
@@ -69,6 +73,38 @@ void blockCurrEditMinus(QObject* sender) {
     if (edit && edit->value() < 0) edit->setValue(std::fabs(edit->value()));
 }
 
+std::vector<std::vector<std::pair<QString, QString>>> textTables(int language) {
+    return {TolvLogic::cashTexts(language),
+            TolvLogic::clientsTexts(language),
+            TolvLogic::zayavlenieTexts(language),
+            TolvLogic::ContractEditor::texts.in(language),
+            TolvLogic::OperationPayment::texts.in(language),
+            TolvZvit::zvitTexts(language),
+            TolvLogic::filialsTexts(language),
+            ReportSys::reportSettingsTexts(language),
+            TolvLogic::ToSale::texts.in(language),
+            TolvLogic::Sale::texts.in(language),
+            TolvLogic::TakingSaleDown::texts.in(language),
+            TolvLogic::DeferralApplication::texts.in(language),
+            TolvLogic::actsTexts(language),
+            KassRegister::frDialogTexts(language),
+            TolvLogic::AddServicesInfo::texts.in(language),
+            TolvLogic::saveStepTexts(language),
+            ufb::DbArchiver::scTexts(language),
+            zipperTexts(language),
+            TolvLogic::parcelTexts(language),
+            TolvDataDump::dataDumpTexts(language),
+            ExportImport::exportImportTexts(language),
+            ExportImport::exchangeFileTexts(language),
+            ExportImport::exporterTexts(language),
+            ExportImport::exchangeKindTexts(language),
+            ExportImport::importerTexts(language),
+            TolvReports::tolvReportSystemTexts(language),
+            TolvZvit::Zvit2dBase::texts(language),
+            TolvReports::inventTexts(language),
+            ReportSys::reportSystemTexts(language)};
+}
+
 void applyInterfaceLanguage(int language) {
     ui::Translations::setLanguage(language);
     // Without the translation files Qt keeps its English texts; nothing else depends on them.
@@ -77,38 +113,8 @@ void applyInterfaceLanguage(int language) {
     KVLibTranslator& translator = KVLibTranslator::instance();
     // The library's messages from its message file follow the language too (the backup's among them).
     translator.setLanguage(language);
-    for (const auto& texts : {TolvLogic::cashTexts(language),
-                              TolvLogic::clientsTexts(language),
-                              TolvLogic::zayavlenieTexts(language),
-                              TolvLogic::ContractEditor::texts.in(language),
-                              TolvLogic::OperationPayment::texts.in(language),
-                              TolvZvit::zvitTexts(language),
-                              TolvLogic::filialsTexts(language),
-                              ReportSys::reportSettingsTexts(language),
-                              TolvLogic::ToSale::texts.in(language),
-                              TolvLogic::Sale::texts.in(language),
-                              TolvLogic::TakingSaleDown::texts.in(language),
-                              TolvLogic::DeferralApplication::texts.in(language),
-                              TolvLogic::actsTexts(language),
-                              KassRegister::frDialogTexts(language),
-                              TolvLogic::AddServicesInfo::texts.in(language),
-                              TolvLogic::saveStepTexts(language),
-                              ufb::DbArchiver::scTexts(language),
-                              zipperTexts(language),
-                              TolvLogic::parcelTexts(language),
-                              TolvDataDump::dataDumpTexts(language)}) {
+    for (const auto& texts : textTables(language))
         for (const auto& [key, text] : texts) translator.set(key, text);
-    }
-    // The branch exchange's messages.
-    for (const auto& [key, text] : ExportImport::exportImportTexts(language)) translator.set(key, text);
-    // The exchange file's messages.
-    for (const auto& [key, text] : ExportImport::exchangeFileTexts(language)) translator.set(key, text);
-    // The branch export's messages.
-    for (const auto& [key, text] : ExportImport::exporterTexts(language)) translator.set(key, text);
-    // The document kinds of the exchange histories.
-    for (const auto& [key, text] : ExportImport::exchangeKindTexts(language)) translator.set(key, text);
-    // The import's messages at the head office.
-    for (const auto& [key, text] : ExportImport::importerTexts(language)) translator.set(key, text);
 }
 
 void copyTextToTranslator(const ui::Translations& translations, const QString& key) {

@@ -17,6 +17,7 @@
 #include "kv_FormHelpers.h"
 #include "kv_MainDb.h"
 #include "kv_ModalMinimize.h"
+#include "kv_UnitOfWork.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/CurrencyEdit.h"
@@ -67,9 +68,7 @@ TFActForm::TFActForm(QWidget* owner)
     : ui::Form(QStringLiteral("FActForm"), owner,
                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinMaxButtonsHint) {
-    trn.setDefaultDatabase(TolvMain::getZarvelDb());
-    trn.setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    udb::initTransaction(trn, TolvMain::getZarvelDb(), udb::TransactionKind::ReadCommittedNowait);
     // Nothing is kept unless a button commits it.
     trn.setDefaultAction(fb::TransactionAction::Rollback);
     buildLayout();

@@ -12,6 +12,7 @@
 #include "kv_DbGridUtl.h"
 #include "kv_MainDb.h"
 #include "kv_ModalMinimize.h"
+#include "kv_UnitOfWork.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/CurrencyEdit.h"
@@ -43,11 +44,9 @@ TFParcel::TFParcel(QWidget* owner)
     : ui::Form(QStringLiteral("FParcel"), owner,
                Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinMaxButtonsHint) {
-    trn.setDefaultDatabase(TolvMain::getZarvelDb());
     // Not the server's defaults: a second dialog that needs the counter row another one holds must fail
     // at once with a lock conflict instead of freezing the program until the other user finishes.
-    trn.setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    udb::initTransaction(trn, TolvMain::getZarvelDb(), udb::TransactionKind::ReadCommittedNowait);
     // Nothing is kept unless "ОК" commits it.
     trn.setDefaultAction(fb::TransactionAction::Rollback);
     buildLayout();

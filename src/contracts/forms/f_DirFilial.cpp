@@ -9,6 +9,7 @@
 #include "kv_MainDb.h"
 #include "kv_ModalMinimize.h"
 #include "kv_Translator.h"
+#include "kv_UnitOfWork.h"
 #include "kv_settingsFile.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -134,9 +135,7 @@ void TFDirFilial::applyTexts() {
 // ---- loading: the dialog's own transaction and the list on it -------------------------------------
 
 void TFDirFilial::load() {
-    trn = std::make_unique<fb::Transaction>(TolvMain::getZarvelDb());
-    trn->setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    trn = udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadCommittedNowait);
     trn->setDefaultAction(fb::TransactionAction::Rollback);
     list_ = std::make_unique<TolvLogic::FilialsDir>(trn.get());
     ds_Filial.setDataSet(list_->getDataSet());

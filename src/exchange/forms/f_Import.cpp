@@ -25,6 +25,7 @@
 #include "kv_MainDb.h"
 #include "kv_RxMemWrapper.h"
 #include "kv_Translator.h"
+#include "kv_UnitOfWork.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Query.h"
@@ -427,9 +428,7 @@ void TFImport::buildLayout() {
 bool TFImport::runImport(const QString& path, bool alwaysMatch) {
     rollback();
     finished_ = false;
-    trn = udb::createTransaction(TolvMain::getZarvelDb());
-    trn->setParams(
-        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    trn = udb::createTransaction(TolvMain::getZarvelDb(), udb::TransactionKind::ReadCommittedNowait);
     trn->setDefaultAction(fb::TransactionAction::Rollback);
     // Started by the import once its questions are answered: no transaction of the import's is open
     // while a question is on screen.

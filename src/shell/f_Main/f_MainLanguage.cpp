@@ -5,75 +5,24 @@
 #include <utility>
 #include <vector>
 
-#include "CashBook.h"
-#include "TClients.h"
-#include "U_Zayavlenie.h"
 #include "dm_TsiLang.h"
 #include "f_LangMaster.h"
 #include "f_Main.h"
 #include "f_MainTextKeys.h"
 #include "kvF_Login.h"
-#include "kvF_ReportSysSettings.h"
-#include "kvF_Zipper.h"
-#include "kv_FbDbArchiver.h"
-#include "kv_ReportSystem.h"
 #include "kv_Translator.h"
-#include "kv_frProgramming.h"
 #include "kv_settingsFile.h"
 #include "platform/ui/Translations.h"
-#include "r_InventSpreadsheet.h"
-#include "u_Act.h"
-#include "u_AddServices.h"
 #include "u_ContractEditor.h"
-#include "u_DataDump.h"
-#include "u_DeferralApplication.h"
-#include "u_ExchangeFile.h"
-#include "u_ExportImport.h"
-#include "u_Exporter.h"
-#include "u_Importer.h"
 #include "u_OperationPayment.h"
-#include "u_Parcel.h"
-#include "u_Sale.h"
-#include "u_SaveStep.h"
-#include "u_TakingSaleDown.h"
-#include "u_ToSale.h"
 #include "u_TolvGlobal.h"
 #include "u_TolvReportSystem.h"
-#include "u_filials.h"
-#include "u_zvit.h"
-#include "u_zvit2dBase.h"
 
 namespace TolvMain {
 
 std::vector<TextPairs> keyTextTables(int language) {
     // The units' own tables, each the one place of its keys, then the window's set for the others.
-    std::vector<TextPairs> tables = {ReportSys::reportSettingsTexts(language),
-                                     TolvLogic::clientsTexts(language),
-                                     TolvLogic::zayavlenieTexts(language),
-                                     TolvReports::tolvReportSystemTexts(language),
-                                     TolvLogic::parcelTexts(language),
-                                     TolvLogic::actsTexts(language),
-                                     TolvLogic::filialsTexts(language),
-                                     ExportImport::exportImportTexts(language),
-                                     ExportImport::exporterTexts(language),
-                                     ExportImport::exchangeFileTexts(language),
-                                     ExportImport::exchangeKindTexts(language),
-                                     ExportImport::importerTexts(language),
-                                     TolvZvit::zvitTexts(language),
-                                     TolvZvit::Zvit2dBase::texts(language),
-                                     TolvReports::inventTexts(language),
-                                     TolvLogic::AddServicesInfo::texts.in(language),
-                                     TolvDataDump::dataDumpTexts(language),
-                                     ReportSys::reportSystemTexts(language),
-                                     KassRegister::frDialogTexts(language),
-                                     zipperTexts(language),
-                                     ufb::DbArchiver::scTexts(language),
-                                     TolvLogic::cashTexts(language),
-                                     TolvLogic::saveStepTexts(language),
-                                     TolvLogic::ToSale::texts.in(language),
-                                     TolvLogic::Sale::texts.in(language),
-                                     TolvLogic::TakingSaleDown::texts.in(language),
-                                     TolvLogic::DeferralApplication::texts.in(language)};
+    std::vector<TextPairs> tables = TolvGlobal::textTables(language);
     tables.push_back(kvtr::textsIn(mainKeyTexts(), language));
     return tables;
 }
@@ -119,8 +68,6 @@ void TFMain::setInterfaceLanguage(int language) {
     setDocumentLanguages();
     registerTextKeys();
     // The document events keep their templates; only their names follow the language.
-    for (const auto& [key, text] : TolvReports::tolvReportSystemTexts(ui::Translations::language()))
-        KVLibTranslator::instance().set(key, text);
     TolvReports::renameDocumentEvents();
     ReconnectActExecute();
     loadAddServices(currentContractId());

@@ -21,7 +21,7 @@ std::span<const kvtr::Text> mainKeyTexts();
 
 using TextPairs = std::vector<std::pair<QString, QString>>;
 // Every table the window's translation set takes the listed keys' texts from, in the language: the
-// units' own tables, then mainKeyTexts. A listed key belongs to one of them.
+// units' own tables (TolvGlobal::textTables), then mainKeyTexts. A listed key belongs to one of them.
 std::vector<TextPairs> keyTextTables(int language);
 
 }  // namespace TolvMain

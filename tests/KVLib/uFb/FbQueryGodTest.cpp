@@ -25,7 +25,7 @@ TEST_F(FbQueryGodTest, OwnTransactionHasTheStandardParameters) {
     std::unique_ptr<fb::Query> q = udb::createQuery(static_cast<fb::Transaction*>(nullptr));
     ASSERT_TRUE(q->ownsTransaction());
     EXPECT_EQ(q->database(), TolvMain::getZarvelDb());
-    EXPECT_EQ(q->transaction()->params(), udb::standardTransactionParams());
+    EXPECT_EQ(q->transaction()->params(), udb::transactionParams(udb::TransactionKind::ReadCommittedNowait));
     EXPECT_NE(q->transaction(), TolvMain::getChangeTransact());
     EXPECT_FALSE(q->active());
     EXPECT_TRUE(q->sql().isEmpty());

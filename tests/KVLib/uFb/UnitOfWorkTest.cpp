@@ -21,9 +21,11 @@ protected:
 };
 
 TEST_F(UnitOfWorkTest, KindsCarryTheirParameters) {
-    EXPECT_EQ(udb::transactionParams(udb::TransactionKind::ReadCommittedNowait),
-              udb::standardTransactionParams());
-    EXPECT_TRUE(udb::transactionParams(udb::TransactionKind::ReadOnly).contains(QStringLiteral("read")));
+    const QStringList readCommitted = {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                       QStringLiteral("nowait")};
+    EXPECT_EQ(udb::transactionParams(udb::TransactionKind::ReadCommittedNowait), readCommitted);
+    EXPECT_EQ(udb::transactionParams(udb::TransactionKind::ReadOnly),
+              readCommitted + QStringList{QStringLiteral("read")});
     ufb::UnitOfWork unit(nullptr, udb::TransactionKind::ReadOnly);
     EXPECT_EQ(unit->defaultDatabase(), TolvMain::getZarvelDb());
     EXPECT_TRUE(unit->inTransaction());

@@ -116,6 +116,20 @@ TEST(KeyTextsTest, EveryListedKeyHasARussianAndAUkrainianTextInExactlyOneTable) 
     }
 }
 
+// The translator and the window's set read one list: once the language is applied, every text of the
+// set's tables but the window's own (copied key by key at registration) is the translator's.
+TEST(KeyTextsTest, TheTranslatorHoldsEveryTableOfTheWindowsSetInTheInterfaceLanguage) {
+    for (const int language : {ui::kLanguageUkrainian, ui::kLanguageRussian}) {
+        SCOPED_TRACE(language);
+        TolvGlobal::applyInterfaceLanguage(language);
+        std::vector<TolvMain::TextPairs> tables = TolvMain::keyTextTables(language);
+        tables.pop_back();
+        for (const auto& table : tables)
+            for (const auto& [key, text] : table)
+                EXPECT_EQ(translated(key).toStdString(), text.toStdString()) << key.toStdString();
+    }
+}
+
 TEST_F(LanguageTest, RegistrationAnswersTheListedKeysInTheActiveLanguageAndNoOthers) {
     login();
     struct Row {

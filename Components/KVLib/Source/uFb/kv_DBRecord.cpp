@@ -9,6 +9,7 @@
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
 #include "kv_Translator.h"
+#include "kv_UnitOfWork.h"
 #include "platform/core/Exception.h"
 #include "platform/data/Dataset.h"
 #include "platform/fb/Database.h"
@@ -385,8 +386,10 @@ int TDBRecord::run(Op op, fb::Transaction* transaction, bool checkOne) {
     }
     // The server would refuse such texts with its own words, or not say which field it meant.
     checkTexts(written, chosen);
-    std::unique_ptr<fb::Query> q = chosen ? udb::createQuery(chosen) : udb::createQuery(database());
-    const bool own = !chosen;
+    // Without a transaction the statement is a unit of work of its own: committed here, rolled back
+    // when it fails. A given one is the caller's to end.
+    ufb::UnitOfWork unit(chosen, database());
+    std::unique_ptr<fb::Query> q = udb::createQuery(unit.get());
     try {
         int result = 0;
         q->setSql(bound.text);
@@ -404,10 +407,9 @@ int TDBRecord::run(Op op, fb::Transaction* transaction, bool checkOne) {
             q->execSql();
             if (op == Op::Update && checkOne) udb::checkRowsAffected(*q, 1);
         }
-        if (own) q->transaction()->commit();
+        unit.commit();
         return result;
     } catch (const fb::Error& e) {
-        if (own && q->transaction()->inTransaction()) q->transaction()->rollback();
         if (!e.hasGdsCode(fb::gds::Deadlock) && !e.hasGdsCode(fb::gds::UpdateConflict) &&
             !e.hasGdsCode(fb::gds::LockConflict)) {
             throw;
@@ -419,9 +421,6 @@ int TDBRecord::run(Op op, fb::Transaction* transaction, bool checkOne) {
                                 u"сейчас. Откройте её заново и повторите изменения.") +
                              tr("kv_DBRecord.TDBRecord.UpdateConflict_", u"\nТаблица: ") + tableName_;
         throw fb::Error(text, text, e.gdsCodes(), e.sqlCode());
-    } catch (...) {
-        if (own && q->transaction()->inTransaction()) q->transaction()->rollback();
-        throw;
     }
 }
 

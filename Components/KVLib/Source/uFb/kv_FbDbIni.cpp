@@ -4,6 +4,7 @@
 
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
 #include "platform/core/Formats.h"
 
 namespace udb {
@@ -110,23 +111,19 @@ bool dbIniReadBool(const QString& section, const QString& name, bool defaultValu
 void dbIniWrite(const QString& section, const QString& name, const Variant& value,
                 fb::Transaction* transaction) {
     const QString text = storedText(value);
-    ufb::AutoQuery q(transaction);
-    fb::Transaction* work = q->transaction();
-    if (!transaction) work->start();
-    // The caller's own uncommitted row counts too, so a second write in one unit of work updates it.
-    const bool exists = dbIniExists(section, name, transaction);
-    q->setSql(exists ? QStringLiteral("update INI set VAL = :VAL where SECTION = :SECTION and NAME = :NAME")
-                     : QStringLiteral("insert into INI (SECTION, NAME, VAL) values (:SECTION, :NAME, :VAL)"));
-    q->setParam(QStringLiteral("SECTION"), section);
-    q->setParam(QStringLiteral("NAME"), name);
-    q->setParam(QStringLiteral("VAL"), text);
-    try {
+    // Without a transaction the write commits alone; a given one is the caller's to end.
+    ufb::inTransaction(transaction, TolvMain::getZarvelDb(), [&](fb::Transaction* work) {
+        // The caller's own uncommitted row counts too, so a second write in one unit of work updates it.
+        const bool exists = dbIniExists(section, name, work);
+        ufb::AutoQuery q(work);
+        q->setSql(
+            exists ? QStringLiteral("update INI set VAL = :VAL where SECTION = :SECTION and NAME = :NAME")
+                   : QStringLiteral("insert into INI (SECTION, NAME, VAL) values (:SECTION, :NAME, :VAL)"));
+        q->setParam(QStringLiteral("SECTION"), section);
+        q->setParam(QStringLiteral("NAME"), name);
+        q->setParam(QStringLiteral("VAL"), text);
         q->execSql();
-    } catch (...) {
-        if (!transaction && work->inTransaction()) work->rollback();
-        throw;
-    }
-    if (!transaction) work->commit();
+    });
     const Key key{section, name};
     cache()[key] = Variant(text);
     if (transaction) {

@@ -7,10 +7,6 @@
 
 namespace udb {
 
-const QStringList& standardTransactionParams() {
-    return transactionParams(TransactionKind::ReadCommittedNowait);
-}
-
 std::unique_ptr<fb::Query> createQuery(fb::Database* database) {
     auto query = std::make_unique<fb::Query>();
     query->setOwnTransaction(createTransaction(database));
@@ -37,7 +33,7 @@ fb::Transaction* createOwnedTransaction(fb::Database* database) {
 }
 
 void initTransaction(fb::Transaction* transaction, fb::Database* database) {
-    transaction->setParams(standardTransactionParams());
+    transaction->setParams(transactionParams(TransactionKind::ReadCommittedNowait));
     transaction->setDefaultDatabase(database);
 }
 

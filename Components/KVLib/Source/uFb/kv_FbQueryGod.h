@@ -1,6 +1,6 @@
 #pragma once
-// Factories of queries and transactions with the library's standard parameters, and the two scope
-// owners that free them: the way the program runs its one-off statements.
+// Factories of queries and transactions of the standard kind (ReadCommittedNowait, kv_UnitOfWork.h) and
+// the two scope owners that free them: the way the program runs its one-off statements.
 
 #include <QStringList>
 #include <memory>
@@ -11,12 +11,7 @@
 
 namespace udb {
 
-// "read_committed", "rec_version", "nowait": the latest committed row versions, and a lock
-// conflict reported at once instead of blocking the user interface.
-const QStringList& standardTransactionParams();
-
-// A closed query with empty text on the database, owning a new transaction with the standard
-// parameters.
+// A closed query with empty text on the database, owning a new transaction of the standard kind.
 std::unique_ptr<fb::Query> createQuery(fb::Database* database);
 // A closed query with empty text on the connection's shared lookup transaction (read only, read
 // committed: it sees the latest committed rows and is never committed or rolled back by its users).
@@ -25,11 +20,11 @@ std::unique_ptr<fb::Query> createLookupQuery(fb::Database* database);
 // transaction gives the first form on the program database.
 std::unique_ptr<fb::Query> createQuery(fb::Transaction* transaction);
 
-// A new transaction with the standard parameters, owned by nobody (the caller keeps it).
+// A new transaction of the standard kind, owned by nobody (the caller keeps it).
 std::unique_ptr<fb::Transaction> createTransaction(fb::Database* database);
 // The standard one, owned by the database: freed with the connection.
 fb::Transaction* createOwnedTransaction(fb::Database* database);
-// Replaces the parameters by the standard ones and sets the default database.
+// Replaces the parameters by the standard kind's and sets the default database.
 void initTransaction(fb::Transaction* transaction, fb::Database* database);
 
 }  // namespace udb
