@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace ui {
@@ -65,7 +66,7 @@ ModalResult QtDialogs::message(const QString& text, MsgType type, Buttons button
 
 void QtDialogs::notice(const QString& text, MsgType type) {
     // Owned by the main window, not by the window active now: a dialog that closes meanwhile would take
-    // the notice away with it.
+    // the notice away with it. A tool window of the main window stays above it until closed.
     QWidget* owner = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (!owner && top->isVisible() && top->inherits("QMainWindow")) owner = top;
@@ -74,8 +75,16 @@ void QtDialogs::notice(const QString& text, MsgType type) {
     box->setObjectName(QStringLiteral("Notice"));
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::NonModal);
+    // After the modality, which makes the box a dialog again.
+    box->setWindowFlag(Qt::Tool);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // It comes whenever a program started earlier fails, over whatever the user is typing: the keys stay
+    // with the window the user works in, and the notice takes them only when the user goes to it.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    const QPointer<QWidget> working = QApplication::activeWindow();
     box->show();
+    // A platform that activates every window it shows is asked to give the activation back.
+    if (working && working != box) working->activateWindow();
 }
 
 bool QtDialogs::loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) {

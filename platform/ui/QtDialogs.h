@@ -17,7 +17,8 @@ public:
                                         bool allowNewFolders) override;
     // Qt's save dialog, named "SaveFileChooser".
     std::optional<QString> chooseSaveFile(const SaveFile& request) override;
-    // A message box of its own, not modal, named "Notice", deleted once closed.
+    // A message box of its own, not modal, named "Notice", deleted once closed: a tool window of the main
+    // window, shown without taking the keys from the window active then.
     void notice(const QString& text, MsgType type) override;
 };
 

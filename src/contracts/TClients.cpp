@@ -185,10 +185,10 @@ QString TClients::NameById(int id, fb::Transaction* transaction) {
     return client.GetField(TClientInfo::fCLIENT_NAME).toText();
 }
 
-QString TClients::PassportInfoById(int id, fb::Transaction* transaction) {
-    TClientInfo client;
-    client.SetField(TClientInfo::fCLIENT_ID, id);
-    client.Select(transaction);
+namespace {
+
+// The client's document as cash orders print it, Null parts as empty texts.
+QString clientPassportText(const TClientInfo& client) {
     const auto text = [&client](TClientInfo::Column c) {
         const Variant v = client.GetField(c);
         return v.isEmpty() ? QString() : v.toText();
@@ -197,6 +197,30 @@ QString TClients::PassportInfoById(int id, fb::Transaction* transaction) {
     return QStringLiteral("Паспорт ") + text(TClientInfo::fCLIENT_PASSPORT_SN) + u' ' +
            text(TClientInfo::fCLIENT_PASSPORT_NUM) + u' ' + issued + u' ' +
            text(TClientInfo::fCLIENT_PASSPORT_INFO) + u' ' + text(TClientInfo::fCLIENT_PASSPORT_DATE);
+}
+
+TClientInfo selectedClient(int id, fb::Transaction* transaction) {
+    TClientInfo client;
+    client.SetField(TClientInfo::fCLIENT_ID, id);
+    client.Select(transaction);
+    return client;
+}
+
+}  // namespace
+
+QString TClients::PassportInfoById(int id, fb::Transaction* transaction) {
+    return clientPassportText(selectedClient(id, transaction));
+}
+
+QString TClients::IdentityById(int id, fb::Transaction* transaction) {
+    const TClientInfo client = selectedClient(id, transaction);
+    for (const TClientInfo::Column c :
+         {TClientInfo::fCLIENT_PASSPORT_SN, TClientInfo::fCLIENT_PASSPORT_NUM,
+          TClientInfo::fCLIENT_PASSPORT_INFO, TClientInfo::fCLIENT_PASSPORT_DATE}) {
+        const Variant v = client.GetField(c);
+        if (!v.isEmpty() && !v.toText().trimmed().isEmpty()) return clientPassportText(client);
+    }
+    return QString();
 }
 
 // ---- TAgentInfo -----------------------------------------------------------------------------------

@@ -72,6 +72,9 @@ public:
     static QString NameById(int id, fb::Transaction* transaction = nullptr);
     // "Паспорт <series> <number> <issued> <authority> <date>", Null parts as empty texts.
     static QString PassportInfoById(int id, fb::Transaction* transaction = nullptr);
+    // The same text for a card that holds any part of a document; empty for a card without one, so that
+    // an order paying the client asks for the document instead of printing a blank passport.
+    static QString IdentityById(int id, fb::Transaction* transaction = nullptr);
 
 private:
     void beforePost();

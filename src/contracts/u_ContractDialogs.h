@@ -55,6 +55,18 @@ struct ChosenPeriod {
     int filialId = 0;
 };
 
+// A manual expense order as it is offered: everything filled in, and all of it the user may still change
+// before saving.
+struct ExpenseOrderDraft {
+    core::DateTime date;
+    int branchId = 0;
+    qint64 sum = 0;  // hundredths
+    QString recipient;
+    // The recipient's document ("IDENTIFICATION_DATA"); empty when none is known.
+    QString identification;
+    QString foundation;
+};
+
 struct ContractDialogs {
     // The contract editor for a new contract: its saved CONTRACT_ID, or -1.
     std::function<int(core::DateTime workDate, KassRegister::FiscalRegister* fiscalRegister)> scNewContract;
@@ -76,9 +88,8 @@ struct ContractDialogs {
     std::function<int(QWidget* owner, int contractId, core::DateTime date,
                       KassRegister::FiscalRegister* fiscalRegister)>
         scShowSale;
-    // A new manual expense order of the branch on the date with its sum (hundredths) and recipient
-    // filled in, for the user to complete and save: 1 when saved.
-    std::function<int(core::DateTime date, int branchId, qint64 sum, QString recipient)> scNewExpenseWarrant;
+    // A new manual expense order filled in from the draft, for the user to check and save: 1 when saved.
+    std::function<int(const ExpenseOrderDraft& draft)> scNewExpenseWarrant;
 
     // Makes the debt frame in the place over the contract list's source; the desk's dialogs then save
     // through the lists (the main window's, of its connection).

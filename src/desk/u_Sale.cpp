@@ -55,6 +55,8 @@ const kvtr::Text kTexts[] = {
      u"змінився.\nНічого не записано. Закрийте вікно та відкрийте його знову."},
     {"TFSale.receiptWithoutSave", u"Фискальный чек напечатан, но реализация не сохранена:\n\n",
      u"Фіскальний чек надруковано, але реалізацію не збережено:\n\n"},
+    {"TFSale.moneyBackFoundation", u"Возврат излишка от реализации залога по договору № %1",
+     u"Повернення надлишку від реалізації застави за договором № %1"},
     {"TFSale.receiptStands",
      u"Фискальный чек на сумму %1 по договору %2 напечатан, но реализация не сохранена.",
      u"Фіскальний чек на суму %1 за договором %2 надруковано, але реалізацію не збережено."},
@@ -115,6 +117,7 @@ void Sale::open(int contractId, DateTime workDate, KassRegister::FiscalRegister*
     Contract contract(contractId, nullptr);
     number_ = contract.getContractValue(Contract::cCONTRACT_NUM).toText().trimmed();
     filialId_ = column(contract.getContractValue(Contract::cFILIAL_ID));
+    clientId_ = column(contract.getContractValue(Contract::cCLIENT_ID));
     client_ = contract.isImport()
                   ? contract.getImportValue(Contract::iCLIENT_NAME).toText()
                   : TClients::NameById(contract.getContractValue(Contract::cCLIENT_ID).toInt());
@@ -332,6 +335,15 @@ Sale::SaveResult Sale::write(bool receiptDue) {
     commitAfterReceipt(t, printed_.has_value(), texts("receiptWithoutSave"));
     PercCalc::scClearCache(contractId_);
     return SaveResult::Saved;
+}
+
+TolvMain::ExpenseOrderDraft Sale::moneyBackOrder() const {
+    return {.date = date_,
+            .branchId = filialId_,
+            .sum = figures_.moneyBack,
+            .recipient = client_,
+            .identification = TClients::IdentityById(clientId_),
+            .foundation = texts("moneyBackFoundation").arg(number_)};
 }
 
 void Sale::leave() {

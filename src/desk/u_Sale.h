@@ -15,6 +15,7 @@
 #include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "u_ContractDialogs.h"
 #include "u_PercCalc.h"
 #include "u_SaveStep.h"
 
@@ -104,6 +105,10 @@ public:
     const QString& agentName() const { return agent_; }
     // The contract's branch, whose cash pays the money back.
     int filialId() const { return filialId_; }
+    // The expense order that pays the stored sale's money back: the sale's date and branch, the sum, the
+    // client with the document of the client's card, and the ground naming the contract, in the
+    // interface language.
+    TolvMain::ExpenseOrderDraft moneyBackOrder() const;
     // Only a manager moves the sale date off the work date; nothing moves in the view or once printed.
     bool canChangeDate() const { return mode_ == Mode::Record && canChangeDate_ && !moneyFixed(); }
     bool canEdit() const { return mode_ == Mode::Record && !isSaved() && !moneyFixed(); }
@@ -137,6 +142,7 @@ private:
     EditorPhase phase_ = EditorPhase::Loading;
     int contractId_ = -1;
     int filialId_ = 0;
+    int clientId_ = 0;
     core::DateTime workDate_;
     core::DateTime date_;
     core::DateTime toSaleDate_;

@@ -73,6 +73,7 @@ TFActForm::TFActForm(QWidget* owner)
     trn.setDefaultAction(fb::TransactionAction::Rollback);
     buildLayout();
     applyLanguage();
+    fitTexts();
     accrualsCacher = std::make_unique<TolvLogic::AccrualsCacher>();
     act = std::make_unique<Act>(accrualsCacher.get(), &trn);
     filials = std::make_unique<TolvLogic::FilialsDir>(&trn);
@@ -115,8 +116,6 @@ QString TFActForm::subjTypeSuffix() const {
 
 void TFActForm::buildLayout() {
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    setMinimumSize(660, 350);
-    resize(760, 520);
     const ui::FormBuilder build(*this);
     build.caption(this, "windowTitle", QStringLiteral("Акт"), QStringLiteral("Акт"));
     auto* all = new QVBoxLayout(this);
@@ -129,6 +128,14 @@ void TFActForm::buildLayout() {
     all->addWidget(buildItems(build), 1);
     all->addLayout(buildButtons(build));
     addMessages();
+}
+
+// The layout takes the texts of the interface language at their length: the dialog is never smaller than
+// its layout needs (nor than 660 x 350), and opens at 760 x 520 unless its texts need more.
+void TFActForm::fitTexts() {
+    layout()->activate();
+    setMinimumSize(layout()->minimumSize().expandedTo(QSize(660, 350)));
+    resize(minimumSize().expandedTo(QSize(760, 520)));
 }
 
 // The branch, pledge type and place an act is made for, and "Создать".

@@ -108,6 +108,8 @@ protected:
 
 private:
     void buildLayout();
+    // The least and the first size from the layout with its texts in place.
+    void fitTexts();
     QGridLayout* buildCriteria(const ui::FormBuilder& build);
     QGridLayout* buildData(const ui::FormBuilder& build);
     QGroupBox* buildSums(const ui::FormBuilder& build);

@@ -26,6 +26,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormBuilder.h"
+#include "u_ContractDialogs.h"
 #include "u_filials.h"
 
 using core::Variant;
@@ -184,10 +185,10 @@ int TFWarrantEdit::scNewWarrant(core::DateTime date, int branchId) {
     return form.result();
 }
 
-int TFWarrantEdit::scNewExpenseWarrant(core::DateTime date, int branchId, qint64 sum, QString recipient) {
+int TFWarrantEdit::scNewExpenseWarrant(const TolvMain::ExpenseOrderDraft& draft) {
     TFWarrantEdit form;
-    form.setBranch(branchId);
-    form.setNewExpense(date, sum, recipient);
+    form.setBranch(draft.branchId);
+    form.setNewExpense(draft);
     form.showModal();
     return form.result();
 }
@@ -208,13 +209,15 @@ void TFWarrantEdit::setNew() {
     cb_TypeChange();
 }
 
-void TFWarrantEdit::setNewExpense(core::DateTime date, qint64 sum, const QString& recipient) {
+void TFWarrantEdit::setNewExpense(const TolvMain::ExpenseOrderDraft& draft) {
     setNew();
-    de_Date->setDate(date);
+    de_Date->setDate(draft.date);
     // The type's change proposes the expense counter's number.
     cb_Type->setCurrentIndex(static_cast<int>(CashOrderKind::Expense));
-    ce_Sum->setHundredths(sum);
-    ed_OperationSubject->setText(recipient);
+    ce_Sum->setHundredths(draft.sum);
+    ed_OperationSubject->setText(draft.recipient);
+    ed_Foundation->setText(draft.foundation);
+    ed_IdentificationData->setText(draft.identification);
 }
 
 CashOrderKind TFWarrantEdit::kind() const {

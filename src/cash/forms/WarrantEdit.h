@@ -20,6 +20,9 @@ class CurrencyEdit;
 class DateEdit;
 }  // namespace ui
 
+namespace TolvMain {
+struct ExpenseOrderDraft;
+}
 namespace TolvLogic {
 class WarrantInfo;
 class WarrantSave;
@@ -35,14 +38,14 @@ public:
     // Both give 1 when the order was saved, else 0. Editing a missing order raises IDS_4.
     static int scNewWarrant(core::DateTime date, int branchId);
     static int scEditWarrant(int id);
-    // A new expense order with its sum (hundredths) and recipient filled in (money paid back to a
-    // client); nothing is stored until the user saves it.
-    static int scNewExpenseWarrant(core::DateTime date, int branchId, qint64 sum, QString recipient);
+    // A new expense order filled in from the draft (money paid back to a client); nothing is stored
+    // until the user saves it.
+    static int scNewExpenseWarrant(const TolvMain::ExpenseOrderDraft& draft);
 
     void setBranch(int branchId) { branchId_ = branchId; }
     void setNew();
-    // A new expense order prefilled; the dialog stays new.
-    void setNewExpense(core::DateTime date, qint64 sum, const QString& recipient);
+    // A new expense order of the dialog's branch filled in from the draft; the dialog stays new.
+    void setNewExpense(const TolvMain::ExpenseOrderDraft& draft);
     void setEdit(int id);
     int result() const { return result_; }
     const TolvLogic::WarrantInfo& order() const;

@@ -313,7 +313,7 @@ void TFSale::offerMoneyBackOrder() {
     if (!ui::askYesNo(message(QStringLiteral("payMoneyBack")).arg(money(back), utl::Valuta::getValutaName())))
         return;
     TolvMain::callDialog(TolvMain::contractDialogs().scNewExpenseWarrant, windowTitle(),
-                         ui::Translations::language(), l.date(), l.filialId(), back, l.clientName());
+                         ui::Translations::language(), l.moneyBackOrder());
 }
 
 void TFSale::printDocuments() {

@@ -3,6 +3,8 @@
 // hide from agents), and the places where the menus and the tool bar show them.
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -133,6 +135,32 @@ const ActionSpec kActions[] = {
     {"aboutAct", "О программе", "Про програму", "", kHelp, 0},
 };
 
+// Lets the action's keys reach it before the focused field of the window takes them as its own (a text
+// field takes Shift+Ctrl+Z as its redo): an action without a menu entry is reached only by its keys.
+class ShortcutBeforeFields : public QObject {
+public:
+    ShortcutBeforeFields(QWidget* window, QAction* action)
+        : QObject(window), window_(window), action_(action) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        const auto* field = qobject_cast<QWidget*>(watched);
+        if (!field || field->window() != window_ || !action_->isEnabled()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!action_->shortcuts().contains(QKeySequence(key->keyCombination()))) return false;
+        // Left unclaimed, so that the window's shortcut takes the keys.
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    QAction* action_;
+};
+
 struct MenuSpec {
     const char* name;
     const char* ru;
@@ -177,6 +205,8 @@ void TFMain::createActions() {
         a->setToolTip(QString::fromUtf8(h.ru));
     }
     action(QStringLiteral("ExitAct"))->setMenuRole(QAction::NoRole);
+    // The switch to the second database works wherever the window has the focus.
+    new ShortcutBeforeFields(this, action(QStringLiteral("Relogin2Act")));
 
     // What escapes a handler goes to the application's exception handler.
     const std::pair<const char*, void (TFMain::*)()> handlers[] = {

@@ -79,17 +79,21 @@ int postClient(TClients& list, const QString& name, const QString& authority) {
 
 // ---- Clients --------------------------------------------------------------------------------------
 
+// The passport line, and the identity an order paying the client takes: the same line, or nothing for
+// a card without a document.
 TEST_F(ClientsTest, PassportLineInBothLanguages) {
     struct Case {
         QString sn, num, info, date;
         int language;
         QString expected;
+        bool noDocument = false;
     };
     const std::vector<Case> cases = {
         {"АБ", "123456", "РОВД", "01.02.2003", 1, "Паспорт АБ 123456 Выданный РОВД 01.02.2003"},
         {"АБ", "123456", "РОВД", "01.02.2003", 2, "Паспорт АБ 123456 Виданий РОВД 01.02.2003"},
-        {{}, {}, {}, {}, 1, "Паспорт   Выданный  "},
+        {{}, {}, {}, {}, 1, "Паспорт   Выданный  ", true},
         {"КВ", "7", "Дем'янівський РВ", {}, 2, "Паспорт КВ 7 Виданий Дем'янівський РВ "},
+        {{}, {}, {}, "01.02.2003", 2, "Паспорт   Виданий  01.02.2003"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
@@ -104,6 +108,7 @@ TEST_F(ClientsTest, PassportLineInBothLanguages) {
                       c.date.isNull() ? QStringLiteral("null") : lit(c.date)));
         useLanguage(c.language);
         EXPECT_EQ(TClients::PassportInfoById(id), c.expected);
+        EXPECT_EQ(TClients::IdentityById(id), c.noDocument ? QString() : c.expected);
     }
     // Without any texts copied in, the issue word is the default one.
     KVLibTranslator::instance().set(QStringLiteral("TClients.TClients.PassportInfoById.PassportInfo"),

@@ -38,6 +38,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/os/IniFile.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/LookupCombo.h"
 #include "platform/ui/Translations.h"
@@ -284,6 +285,51 @@ TEST_F(MainWindowStartTest, InUkrainianTheWindowAndTheDocumentEventsSpeakUkraini
 }
 
 // The start with the register switched on in db.ini, over the register simulator.
+// The hidden switch to the second database (Shift+Ctrl+Z, "PATH2") works wherever the main window has
+// the focus: from the search panel's fields, whose own redo would take the keys, as from the contract
+// list. Each press shows the login window and ends on the second database.
+TEST_F(MainWindowStartTest, TheSecondDatabaseShortcutWorksFromAnyFieldOfTheWindow) {
+    folder.withDemoDatabase();
+    const QString second = folder.filePath(QStringLiteral("tolv2.fdb"));
+    tolvtest::copyDemoDatabase(second);
+    folder.writeIni("[DB]\nPATH=tolvanix.fdb\nPATH2=tolv2.fdb\n");
+    onModal<TFKVLogin>([](TFKVLogin& f) { typeLogin(f, QStringLiteral("MANAGER")); });
+    bool shown = false;
+    onMainWindow([&](TFMain& w) {
+        shown = true;
+        const std::pair<const char*, QWidget*> fields[] = {
+            {"number", w.NumFilterEdit},
+            {"client", w.FIOFilterEdit},
+            {"date", w.DateFilterEdit->lineEdit()},
+            {"contract list", w.gr_Contracts},
+        };
+        for (const auto& [name, field] : fields) {
+            SCOPED_TRACE(name);
+            w.setDatabasePath(QStringLiteral("PATH"));
+            ASSERT_NE(TolvMain::getZarvelDb()->databaseName(), second);
+            // The offscreen platform gives the activation back to no window when the login closes.
+            QApplication::setActiveWindow(&w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            field->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), field);
+            bool loginShown = false;
+            onModal<TFKVLogin>([&loginShown](TFKVLogin& f) {
+                loginShown = true;
+                typeLogin(f, QStringLiteral("MANAGER"));
+            });
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_TRUE(loginShown);
+            EXPECT_TRUE(TolvMain::getZarvelDb()->connected());
+            EXPECT_EQ(TolvMain::getZarvelDb()->databaseName().toStdString(), second.toStdString());
+            // A watch still waiting gives up before the next field's.
+            if (!loginShown) QTest::qWait(5200);
+        }
+    });
+    start();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
 class MainWindowRegisterTest : public MainWindowStartTest {
 protected:
     void SetUp() override {

@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "f_Act.h"
@@ -416,6 +418,43 @@ TEST_F(ActDialogTest, AnIncompleteCommissionMemberKeepsTheDialogOpenAndCommitsNo
                                           QStringLiteral("Не задано значение поля 'ФИО'")}));
     EXPECT_EQ(picture(id), before);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// At the size a new act opens with, the top row shows each caption whole and nothing over anything
+// else, in both languages (the Ukrainian captions are the longer ones).
+TEST_F(ActDialogTest, TheTopRowFitsAtTheFirstSizeInBothLanguages) {
+    const auto russian = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
+    for (const int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
+        SCOPED_TRACE(language);
+        ui::Form::setLanguage(language);
+        TFActForm d;
+        ASSERT_TRUE(d.prepare(-1, kActDate));
+        d.show();
+        QApplication::processEvents();
+        std::vector<QWidget*> row;
+        for (ui::LookupCombo* combo : {d.combo_Filial, d.combo_type, d.combo_place}) {
+            QLabel* caption = nullptr;
+            for (QLabel* label : d.findChildren<QLabel*>())
+                if (label->buddy() == combo) caption = label;
+            ASSERT_NE(caption, nullptr);
+            SCOPED_TRACE(caption->text().toStdString());
+            EXPECT_GE(caption->width(), caption->sizeHint().width()) << "the caption is cut";
+            row.insert(row.end(), {caption, combo});
+        }
+        row.push_back(d.btn_saveParams);
+        EXPECT_GE(d.btn_saveParams->width(), d.btn_saveParams->sizeHint().width());
+        const auto place = [&d](const QWidget* w) { return QRect(w->mapTo(&d, QPoint()), w->size()); };
+        const auto name = [](const QWidget* w) {
+            const auto* label = qobject_cast<const QLabel*>(w);
+            return (label ? label->text() : w->objectName()).toStdString();
+        };
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            EXPECT_TRUE(d.rect().contains(place(row[i]))) << name(row[i]);
+            for (std::size_t j = i + 1; j < row.size(); ++j)
+                EXPECT_FALSE(place(row[i]).intersects(place(row[j])))
+                    << name(row[i]) << " over " << name(row[j]);
+        }
+    }
 }
 
 class ActsListTest : public ActDialogTest {

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "CashBook.h"
+#include "TClients.h"
 #include "ToSaleReportUnit.h"
 #include "WarrantEdit.h"
 #include "f_Sale.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/ButtonEdit.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/Translations.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
 #include "tests/src/desk/PaymentRows.h"
@@ -215,6 +217,92 @@ TEST_F(SaleDialogTest, AfterASaleWithMoneyBackTheExpenseOrderIsOffered) {
                         ds->fieldByName(QStringLiteral("REC_SUM")).asString() + u'|' +
                         ds->fieldByName(QStringLiteral("EXP_SUM")).asString();
         EXPECT_TRUE(rows.contains(QStringLiteral("Петренко Іван||20.00"))) << rows.join(u'\n').toStdString();
+    }
+}
+
+// The offered order, saved without a change, pays the client as offered: the sale's date, branch and
+// money back, the ground naming the contract in the interface language, the identity from the client's
+// card. A card without a document leaves the identity to the user, and the order asks for it.
+TEST_F(SaleDialogTest, TheOfferedMoneyBackOrderSavesAsOffered) {
+    TolvMain::installCashWindows();
+    const auto useLanguage = [](int language) {
+        ui::Translations::setLanguage(language);
+        for (const auto& texts : {Sale::texts.in(language), clientsTexts(language)})
+            for (const auto& [key, text] : texts) KVLibTranslator::instance().set(key, text);
+    };
+    const auto restore = qScopeGuard([&useLanguage] {
+        TolvMain::contractDialogs().scNewExpenseWarrant = {};
+        useLanguage(1);
+    });
+    const struct {
+        const char* name;
+        int language;
+        bool document;
+        QString foundation;
+        QString identity;
+    } cases[] = {
+        {"Russian", 1, true, "Возврат излишка от реализации залога по договору № %1",
+         "Паспорт АБ 123456 Выданный Дем'янівський РВ 01.02.2003"},
+        {"Ukrainian", 2, true, "Повернення надлишку від реалізації застави за договором № %1",
+         "Паспорт АБ 123456 Виданий Дем'янівський РВ 01.02.2003"},
+        {"no document", 1, false, "Возврат излишка от реализации залога по договору № %1", ""},
+    };
+    const QString lastExpense =
+        QStringLiteral(
+            "select first 1 iif(W_DATE = %1, 'sale day', W_DATE), ID_FILIAL, W_SUM, "
+            "OPERATION_SUBJECT, FOUNDATION, IDENTIFICATION_DATA from WARRANTES where W_TYPE = 1 and "
+            "ID_DIR_WARRANTES is null order by ID desc")
+            .arg(lit(kSaleDay));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useLanguage(c.language);
+        const int contract = onSale();
+        if (c.document) {
+            udb::execSql(QStringLiteral("update CLIENTS set CLIENT_PASSPORT_SN = 'АБ', CLIENT_PASSPORT_NUM = "
+                                        "'123456', CLIENT_PASSPORT_INFO = 'Дем''янівський РВ', "
+                                        "CLIENT_PASSPORT_DATE = '01.02.2003' where CLIENT_ID = (select "
+                                        "CLIENT_ID from PENALTY_CONTRACTS where CONTRACT_ID = %1)")
+                             .arg(contract));
+        }
+        const int branch =
+            scalar(QStringLiteral("select FILIAL_ID as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                       .arg(contract))
+                .toInt();
+        const QString foundation = c.foundation.arg(
+            scalar(QStringLiteral("select CONTRACT_NUM as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                       .arg(contract))
+                .toText()
+                .trimmed());
+        const QString before = tableRows(lastExpense);
+        auto f = dialog(contract);
+        typeSum(*f, QStringLiteral("1200"));
+        f->cb_MoneyBack->click();
+        boxes.shown.clear();
+        boxes.answers = {ui::ModalResult::Yes};
+        QStringList offered;
+        QStringList refusals;
+        tolvtest::onModal<TFWarrantEdit>([&](TFWarrantEdit& w) {
+            offered = {w.ed_OperationSubject->text(), w.ed_Foundation->text(),
+                       w.ed_IdentificationData->text()};
+            const std::size_t shown = boxes.shown.size();
+            w.bt_AddChange->click();
+            for (std::size_t i = shown; i < boxes.shown.size(); ++i) refusals << boxes.shown[i].text;
+            if (!refusals.isEmpty()) w.bt_Cancel->click();
+        });
+        f->b_OK->click();
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
+        EXPECT_EQ(offered, (QStringList{"Петренко Іван", foundation, c.identity}));
+        if (!c.document) {
+            EXPECT_EQ(refusals,
+                      QStringList{"Не указана информация, которая удостоверяет личность получателя"});
+            EXPECT_EQ(tableRows(lastExpense), before) << "nothing paid without a document";
+            continue;
+        }
+        EXPECT_TRUE(refusals.isEmpty()) << refusals.join(u'|').toStdString();
+        EXPECT_EQ(tableRows(lastExpense),
+                  QStringList({QStringLiteral("sale day"), QString::number(branch), QStringLiteral("2000"),
+                               QStringLiteral("Петренко Іван"), foundation, c.identity})
+                      .join(u','));
     }
 }
 
