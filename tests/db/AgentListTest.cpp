@@ -16,10 +16,10 @@ namespace {
 using tolvtest::Params;
 using tolvtest::Sql;
 
-constexpr long kNoPermission = 335544352;
-constexpr long kUserException = 335544517;
+constexpr long kListNoPermission = 335544352;
+constexpr long kListRefused = 335544517;
 
-QString rulesFile() {
+QString cashierRulesFile() {
     return tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db/rules/cashier.sql");
 }
 
@@ -73,7 +73,7 @@ TEST(AgentListTest, AColumnOrTableAddedLaterIsClosedUntilTheListNamesIt) {
         owner.exec(QStringLiteral("grant AGENTROLE to TESTAGENT"));
         owner.commit();
     }
-    fb::runScriptFile(fresh.db(), rulesFile());
+    fb::runScriptFile(fresh.db(), cashierRulesFile());
     const Params keys{{"K", tolvtest::freshKey()}};
     {
         auto agent =
@@ -86,25 +86,25 @@ TEST(AgentListTest, AColumnOrTableAddedLaterIsClosedUntilTheListNamesIt) {
         const Case cases[] = {
             {"insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K, 'Бойко Ольга')", 0},
             {"update CLIENTS set CLIENT_NAME = 'Бойко Олена' where CLIENT_ID = :K", 0},
-            {"insert into CLIENTS (CLIENT_NAME, CLIENT_LATER) values ('Бойко Ольга', 'x')", kUserException},
-            {"insert into CLIENTS (CLIENT_NAME, LATER_FLAG) values ('Бойко Ольга', 1)", kUserException},
-            {"update CLIENTS set CLIENT_LATER = 'x' where CLIENT_ID = :K", kUserException},
-            {"update CLIENTS set LATER_FLAG = 1 where CLIENT_ID = :K", kUserException},
-            {"insert into LATER_TABLE (ID) values (1)", kNoPermission},
-            {"select count(*) from LATER_TABLE", kNoPermission},
+            {"insert into CLIENTS (CLIENT_NAME, CLIENT_LATER) values ('Бойко Ольга', 'x')", kListRefused},
+            {"insert into CLIENTS (CLIENT_NAME, LATER_FLAG) values ('Бойко Ольга', 1)", kListRefused},
+            {"update CLIENTS set CLIENT_LATER = 'x' where CLIENT_ID = :K", kListRefused},
+            {"update CLIENTS set LATER_FLAG = 1 where CLIENT_ID = :K", kListRefused},
+            {"insert into LATER_TABLE (ID) values (1)", kListNoPermission},
+            {"select count(*) from LATER_TABLE", kListNoPermission},
         };
         for (const Case& c : cases) {
             QString text;
             EXPECT_EQ(sql.refusal(QString::fromUtf8(c.statement), keys, &text), c.refusal)
                 << c.statement << "\n"
                 << text.toStdString();
-            if (c.refusal == kUserException)
+            if (c.refusal == kListRefused)
                 EXPECT_TRUE(text.contains(QStringLiteral("WRITE_CLOSED"))) << text.toStdString();
         }
         sql.commit();
     }
     // Named in the list, the column opens.
-    QFile f(rulesFile());
+    QFile f(cashierRulesFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QString rules = QString::fromUtf8(f.readAll());
     const QString tail = QStringLiteral("'CLIENT_PASSPORT_INFO,CLIENT_PASSPORT_DATE', null);");
@@ -116,7 +116,7 @@ TEST(AgentListTest, AColumnOrTableAddedLaterIsClosedUntilTheListNamesIt) {
     EXPECT_EQ(sql.refusal(QStringLiteral("update CLIENTS set CLIENT_LATER = 'x' where CLIENT_ID = :K"), keys),
               0);
     EXPECT_EQ(sql.refusal(QStringLiteral("update CLIENTS set LATER_FLAG = 1 where CLIENT_ID = :K"), keys),
-              kUserException);
+              kListRefused);
 }
 
 }  // namespace
