@@ -39,7 +39,7 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent), line_(new QLineEdit(this)
         button->setFocusPolicy(Qt::NoFocus);
         button->setAutoRepeat(true);
         button->setFixedWidth(16);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
         button->setVisible(false);
         buttons->addWidget(button);
     }
@@ -51,6 +51,9 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent), line_(new QLineEdit(this)
     layout->setSpacing(0);
     layout->addWidget(line_);
     layout->addLayout(buttons);
+    // As high as a line edit, however tall the form's row: the buttons share the field's height and
+    // neither stretch it nor the row.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     connect(line_, &QLineEdit::textChanged, this, [this] {
         if (const core::DateTime shown = date(); !shown.isZero()) lastValid_ = shown;
@@ -154,7 +157,7 @@ void DateEdit::setCalendarOnly(bool on) {
         drop_->setArrowType(Qt::DownArrow);
         drop_->setFocusPolicy(Qt::NoFocus);
         drop_->setFixedWidth(16);
-        drop_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        drop_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
         static_cast<QHBoxLayout*>(layout())->addWidget(drop_);
         connect(drop_, &QToolButton::clicked, this, &DateEdit::showCalendar);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -294,6 +295,32 @@ TEST(DateEditTest, ACalendarOnlyFieldTakesItsDateFromTheCalendar) {
     EXPECT_FALSE(calendar->isVisible());
     edit->setReadOnly(false);
     EXPECT_TRUE(edit->isReadOnly() == false && edit->lineEdit()->isReadOnly());
+}
+
+// In a form row made tall by its neighbours, a date field keeps a line edit's height: its buttons fill the
+// field, not the row.
+TEST(DateEditTest, ATallRowLeavesTheFieldAsHighAsALineEdit) {
+    QWidget window;
+    auto* grid = new QGridLayout(&window);
+    auto* plain = new ui::DateEdit(&window);
+    auto* calendarOnly = new ui::DateEdit(&window);
+    calendarOnly->setCalendarOnly(true);
+    auto* withSpins = new ui::DateEdit(&window);
+    withSpins->setSpinButtons(true);
+    auto* line = new QLineEdit(&window);
+    grid->addWidget(plain, 0, 0);
+    grid->addWidget(calendarOnly, 1, 0);
+    grid->addWidget(withSpins, 2, 0);
+    grid->addWidget(line, 3, 0);
+    grid->setRowMinimumHeight(1, 150);
+    window.resize(300, 600);
+    window.show();
+    QApplication::processEvents();
+    for (const ui::DateEdit* edit : {plain, calendarOnly, withSpins}) {
+        EXPECT_LE(edit->height(), line->height() + 4);
+        for (const QToolButton* button : edit->findChildren<QToolButton*>())
+            if (button->isVisible()) EXPECT_LE(button->height(), edit->height());
+    }
 }
 
 }  // namespace
