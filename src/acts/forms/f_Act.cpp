@@ -189,6 +189,8 @@ QGridLayout* TFActForm::buildData(const ui::FormBuilder& build) {
     data->addWidget(build.label(QStringLiteral("Склад"), QStringLiteral("Склад")), 3, 0);
     data->addWidget(build.label(QStringLiteral("назначения"), QStringLiteral("призначення")), 4, 0);
     data->addWidget(combo_placeTo, 3, 1, 2, 1);
+    // The rows keep to the top when the sums beside them are taller.
+    data->setRowStretch(5, 1);
     return data;
 }
 

@@ -454,6 +454,25 @@ TEST_F(ActDialogTest, TheTopRowFitsAtTheFirstSizeInBothLanguages) {
                 EXPECT_FALSE(place(row[i]).intersects(place(row[j])))
                     << name(row[i]) << " over " << name(row[j]);
         }
+
+        // The act's fields keep to their height beside taller sums (as a style with wider spacing draws
+        // them): the date's button is no taller than the number's field, and the destination's
+        // two-line caption reads as one.
+        d.gb_sums->setMinimumHeight(d.gb_sums->height() + 150);
+        d.resize(d.width(), d.height() + 150);
+        QApplication::processEvents();
+        EXPECT_LE(d.ed_dateAct->height(), d.ed_numAct->height() + 4);
+        QLabel* firstLine = nullptr;
+        QLabel* secondLine = nullptr;
+        for (QLabel* label : d.findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("Склад")) firstLine = label;
+            if (label->text() == QStringLiteral("назначения") ||
+                label->text() == QStringLiteral("призначення"))
+                secondLine = label;
+        }
+        ASSERT_TRUE(firstLine != nullptr && secondLine != nullptr);
+        EXPECT_LE(place(secondLine).center().y() - place(firstLine).center().y(),
+                  2 * firstLine->sizeHint().height());
     }
 }
 
