@@ -42,7 +42,9 @@ void exec(fb::Database& db, const QString& sql) {
 
 // In the child: the first connection of the process, then the signal the case sends.
 [[noreturn]] void childConnectsThenGets(int signal, bool ownHandler) {
-    if (ownHandler) ::signal(signal, noteSignal);
+    // Without a handler the case is the default action's: a child of a shell's background job inherits
+    // SIGINT ignored.
+    ::signal(signal, ownHandler ? noteSignal : SIG_DFL);
     QTemporaryDir dir;
     fb::Database db(dir.filePath(QStringLiteral("signals.fdb")));
     db.setForcedWrites(false);
