@@ -11,6 +11,7 @@
 #include "platform/fb/Database.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/PythonCheck.h"
 
 namespace tolvtest {
 
@@ -30,31 +31,21 @@ inline QStringList unzip(const QString& archive, const QString& into) {
 
 // An archive of one small entry, made by Python's zipfile as one copied in by hand would be.
 inline void zipByHand(const QString& archive) {
-    QProcess p;
-    p.start(QStringLiteral("python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import sys, zipfile\nzipfile.ZipFile(sys.argv[1], 'w').writestr('zarvel.fdb', "
-                            "'a copy')"),
-             archive});
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    pythonLines(
+        QStringLiteral("import sys, zipfile\nzipfile.ZipFile(sys.argv[1], 'w').writestr('zarvel.fdb', "
+                       "'a copy')"),
+        {archive}, 60000);
 }
 
 // The files of the folder named "*.zip" that Python's zipfile cannot open or read whole.
 inline QStringList unreadableZips(const QString& folder) {
-    QProcess p;
-    p.start(QStringLiteral("python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import glob, os, sys, zipfile\n"
-                            "for f in sorted(glob.glob(os.path.join(sys.argv[1], '*.zip'))):\n"
-                            "    try:\n"
-                            "        assert zipfile.ZipFile(f).testzip() is None\n"
-                            "    except Exception:\n"
-                            "        print(os.path.basename(f))\n"),
-             folder});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return pythonLines(QStringLiteral("import glob, os, sys, zipfile\n"
+                                      "for f in sorted(glob.glob(os.path.join(sys.argv[1], '*.zip'))):\n"
+                                      "    try:\n"
+                                      "        assert zipfile.ZipFile(f).testzip() is None\n"
+                                      "    except Exception:\n"
+                                      "        print(os.path.basename(f))\n"),
+                       {folder});
 }
 
 // Every user table's rows in key order over all columns, the generators' values and the version row;

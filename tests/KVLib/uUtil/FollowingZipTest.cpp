@@ -20,6 +20,7 @@
 
 #include "kv_FollowingZip.h"
 #include "platform/core/Exception.h"
+#include "tests/support/PythonCheck.h"
 
 namespace {
 
@@ -28,16 +29,11 @@ constexpr qint64 kBlock = FollowingZip::kBlockSize;
 // Python's zipfile over the archive: the entries' names, then the first one's SHA-256, after a full
 // read that checks every entry's checksum.
 QStringList readByPython(const QString& archive) {
-    QProcess p;
-    p.start(QStringLiteral("python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import sys, zipfile, hashlib\nz = zipfile.ZipFile(sys.argv[1])\n"
-                            "assert z.testzip() is None\nprint('\\n'.join(z.namelist()))\n"
-                            "print(hashlib.sha256(z.read(z.namelist()[0])).hexdigest())"),
-             archive});
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return tolvtest::pythonLines(
+        QStringLiteral("import sys, zipfile, hashlib\nz = zipfile.ZipFile(sys.argv[1])\n"
+                       "assert z.testzip() is None\nprint('\\n'.join(z.namelist()))\n"
+                       "print(hashlib.sha256(z.read(z.namelist()[0])).hexdigest())"),
+        {archive});
 }
 
 QString sha256(const QString& file) {
