@@ -1,6 +1,7 @@
-// A payment taken the way the operation dialog takes it, without its window: the contract and its debt
-// loaded, the sum split, the operation saved with two formula services and its cash orders, and
-// committed (no documents, the register off). Against a bare insert and commit of the same row, on the
+// A payment taken the way the operation dialog takes it, without its window, by a cashier (AGENTROLE,
+// under the server's rules for him) on today's date: the contract and its debt loaded, the sum split,
+// the operation saved with two formula services and its cash orders, and committed (no documents, the
+// register off). Against a bare insert and commit of the same row by the database's owner, on the
 // same database. The data is the cash-order benchmark's: 1,000 contracts, the day already holding 100
 // payments, each with its formula services. Every other contract (the even ones) holds an earlier payment
 // whose rests no calculation has stored yet, as the previous payment on a contract leaves it: a payment on
@@ -46,19 +47,42 @@ Commits commits = Commits::WrittenThrough;
 // once in main).
 std::vector<std::pair<int, int>> services;
 
-// The day of the earlier payments of the even contracts (as a literal in undoPayment).
+// The data is dated so that the busy day is today, the only day a cashier takes payments on.
 DateTime earlierDay() {
-    return DateTime::encode(2024, 3, 5);
+    return dayZero().addDays(4);
+}
+
+// The database's owner makes the data and takes each round's rows away; a cashier takes the payments.
+std::unique_ptr<BenchDatabase> ownerDb;
+std::unique_ptr<tolvtest::ProgramConnection> cashierDb;
+const QString kCashier = QStringLiteral("KASSA");
+
+// The cashier's connection is the program's while it lives.
+struct AsCashier {
+    AsCashier() { cashierDb->install(); }
+    ~AsCashier() { ownerDb->install(); }
+    AsCashier(const AsCashier&) = delete;
+    AsCashier& operator=(const AsCashier&) = delete;
+};
+
+// The payment dialog's work on the cashier's connection.
+int takePayment(TVersionConfig& config, int contract) {
+    const AsCashier cashier;
+    OperationPayment payment(config.getDatabase(), config.getOperations(), config.getContracts());
+    payment.open(contract, -1, busyDay(kMethod), nullptr);
+    payment.setSum(117.00);
+    if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
+    return payment.savedOpId();
 }
 
 // The payment's rows go again outside the timing, and the earlier payment's rests are forgotten again:
 // every round meets the same day and contracts as the previous payment left them.
 void undoPayment(int opId) {
     undo(opId);
-    udb::execSql(
-        QStringLiteral("update PENALTY_OPERATIONS set OP_REST_BASE = NULL, OP_REST_PERC = NULL, "
-                       "OP_REST_PENALTY = NULL, OP_REST_STORAGE = NULL where OP_DATE = date "
-                       "'2024-03-05' and OP_REST_BASE is not null"));
+    udb::execSql(QStringLiteral("update PENALTY_OPERATIONS set OP_REST_BASE = NULL, OP_REST_PERC = NULL, "
+                                "OP_REST_PENALTY = NULL, OP_REST_STORAGE = NULL where OP_DATE = %1 and "
+                                "OP_REST_BASE is not null")
+                     .arg(udb::var2DbVar(earlierDay())));
 }
 
 // The old row versions the rounds' removal left, read away untimed: a working day has no such removal,
@@ -174,15 +198,12 @@ BENCHMARK(BM_BareInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Payment(benchmark::State& state) {
     WarrantCalculationManager::setCalculationMethod(kMethod);
-    TVersionConfig config(TolvMain::getZarvelDb(), true);
+    TVersionConfig config(&cashierDb->db(), true);
     int contract = kDayPayments;
     for (auto _ : state) {
-        OperationPayment payment(config.getDatabase(), config.getOperations(), config.getContracts());
-        payment.open(++contract % kContracts + 1, -1, busyDay(kMethod), nullptr);
-        payment.setSum(117.00);
-        if (payment.save() != OperationPayment::SaveResult::Saved) state.SkipWithError("not saved");
+        const int id = takePayment(config, ++contract % kContracts + 1);
         state.PauseTiming();
-        undoPayment(payment.savedOpId());
+        undoPayment(id);
         state.ResumeTiming();
     }
 }
@@ -198,17 +219,11 @@ BENCHMARK(BM_Payment)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_PaymentAgainstBareInsert(benchmark::State& state) {
     constexpr int kPerRound = 20;
     WarrantCalculationManager::setCalculationMethod(kMethod);
-    TVersionConfig config(TolvMain::getZarvelDb(), true);
+    TVersionConfig config(&cashierDb->db(), true);
     int contract = kDayPayments;
     std::vector<int> made;
     const auto payments = [&] {
-        for (int i = 0; i < kPerRound; ++i) {
-            OperationPayment payment(config.getDatabase(), config.getOperations(), config.getContracts());
-            payment.open(++contract % kContracts + 1, -1, busyDay(kMethod), nullptr);
-            payment.setSum(117.00);
-            if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
-            made.push_back(payment.savedOpId());
-        }
+        for (int i = 0; i < kPerRound; ++i) made.push_back(takePayment(config, ++contract % kContracts + 1));
     };
     const auto inserts = [&] {
         for (int i = 0; i < kPerRound; ++i)
@@ -337,7 +352,7 @@ void trace(int n) {
     const int k = perRound && std::atoi(perRound) > 0 ? std::atoi(perRound) : 1;
     markNames();
     WarrantCalculationManager::setCalculationMethod(kMethod);
-    TVersionConfig config(TolvMain::getZarvelDb(), true);
+    TVersionConfig config(&cashierDb->db(), true);
     // Both kinds of piece on the even contracts, those with an earlier payment.
     int contract = kDayPayments + 1;
     const auto next = [&] {
@@ -376,13 +391,7 @@ void trace(int n) {
         for (const int id : made) undoPayment(id);
     };
     for (int i = 0; i < n; ++i) {
-        round("payment", [&] {
-            OperationPayment payment(config.getDatabase(), config.getOperations(), config.getContracts());
-            payment.open(next(), -1, busyDay(kMethod), nullptr);
-            payment.setSum(117.00);
-            if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
-            return payment.savedOpId();
-        });
+        round("payment", [&] { return takePayment(config, next()); });
         round("floor", [&] { return bareSameRows(next(), busyDay(kMethod)); });
     }
 }
@@ -394,13 +403,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     tolvtest::OwnSettingsFile settings(
         "[LANG_MASTER]\r\ninterfeyce_lang=1\r\n[FISCAL_MARIYA]\r\nFRisEnabled=0\r\n");
-    BenchDatabase db(Commits::WrittenThrough);
+    dayZero() = DateTime::today().addDays(-10);
+    ownerDb = std::make_unique<BenchDatabase>(Commits::WrittenThrough);
+    BenchDatabase& db = *ownerDb;
     commits = db.commits();
     ui::ScriptedDialogs boxes;
     ui::ScopedDialogs boxScope(&boxes);
-    TolvMain::VuxSecur::setLoginHook([] { return TolvMain::VuxSecur::Login{QStringLiteral("SYSDBA"), {}}; });
+    TolvMain::VuxSecur::setLoginHook([] {
+        return TolvMain::VuxSecur::Login{kCashier, QStringLiteral("AGENTROLE")};
+    });
     installWarrantCalculation();
     installServicesFactory();
+    udb::execSql(QStringLiteral("grant AGENTROLE to ") + kCashier);
+    udb::execSql(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (0, "
+                                "'Касир', '%1', 0)")
+                     .arg(kCashier));
     generate(db.db());
     addFormulaServices();
     fillDay(kMethod);
@@ -419,11 +436,11 @@ int main(int argc, char** argv) {
     {
         // The day's orders as a working day has them: one payment with penalty and services taken already,
         // so that a measured payment adds to orders of every kind it makes.
-        TVersionConfig config(TolvMain::getZarvelDb(), true);
-        OperationPayment payment(config.getDatabase(), config.getOperations(), config.getContracts());
-        payment.open(59, -1, busyDay(kMethod), nullptr);
-        payment.setSum(117.00);
-        if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
+        cashierDb = std::make_unique<tolvtest::ProgramConnection>(db.path(), kCashier, QString(),
+                                                                  QStringLiteral("AGENTROLE"));
+        db.install();
+        TVersionConfig config(&cashierDb->db(), true);
+        takePayment(config, 59);
     }
     if (const char* rounds = std::getenv("TOLV_BENCH_TRACE"); rounds && std::atoi(rounds) > 0)
         trace(std::atoi(rounds));
@@ -431,5 +448,7 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     TolvMain::VuxSecur::setLoginHook({});
+    cashierDb.reset();
+    ownerDb.reset();
     return 0;
 }

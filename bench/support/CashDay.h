@@ -39,31 +39,29 @@ inline Commits commitsChosen(Commits byDefault) {
     return byDefault;
 }
 
-// The benchmark's database, a copy of the tests' one, installed as the program's, with the commits
-// chosen.
+// The benchmark's database, a copy of the tests' one, installed as the program's with its owner's
+// connection, with the commits chosen.
 class BenchDatabase {
 public:
     explicit BenchDatabase(Commits byDefault = Commits::Cached) : commits_(commitsChosen(byDefault)) {
-        if (commits_ == Commits::Cached) {
-            test_ = std::make_unique<tolvtest::TestDatabase>();
-            return;
-        }
-        const QString path = dir_.filePath(QStringLiteral("bench.fdb"));
-        tolvtest::TestDatabase::copyPrepared(path);
-        if (QProcess::execute(QStringLiteral("gfix"),
+        tolvtest::TestDatabase::copyPrepared(path());
+        if (commits_ == Commits::WrittenThrough &&
+            QProcess::execute(QStringLiteral("gfix"),
                               {QStringLiteral("-write"), QStringLiteral("sync"), QStringLiteral("-user"),
-                               QStringLiteral("SYSDBA"), path}) != 0)
+                               QStringLiteral("SYSDBA"), path()}) != 0)
             throw std::runtime_error("gfix -write sync failed");
-        synced_ = std::make_unique<tolvtest::ProgramConnection>(path, QStringLiteral("SYSDBA"), QString());
+        owner_ = std::make_unique<tolvtest::ProgramConnection>(path(), QStringLiteral("SYSDBA"), QString());
     }
-    fb::Database& db() { return test_ ? test_->db() : synced_->db(); }
+    fb::Database& db() { return owner_->db(); }
+    QString path() const { return dir_.filePath(QStringLiteral("bench.fdb")); }
     Commits commits() const { return commits_; }
+    // Makes the owner's connection the program's again (after a cashier's was installed).
+    void install() { owner_->install(); }
 
 private:
     Commits commits_;
     QTemporaryDir dir_;
-    std::unique_ptr<tolvtest::TestDatabase> test_;
-    std::unique_ptr<tolvtest::ProgramConnection> synced_;
+    std::unique_ptr<tolvtest::ProgramConnection> owner_;
 };
 
 using core::DateTime;
@@ -72,9 +70,16 @@ using namespace TolvLogic;
 constexpr int kContracts = 1000;
 constexpr int kDayPayments = 100;
 
+// The day the data is dated from: the contracts were made in the 60 days before it. A benchmark whose
+// payments a cashier takes, who works on today only, moves it so that the busy day is today.
+inline DateTime& dayZero() {
+    static DateTime zero = DateTime::encode(2024, 3, 1);
+    return zero;
+}
+
 // The busy day of each method: 1 summary, 2 detailed.
 inline DateTime busyDay(int method) {
-    return DateTime::encode(2024, 3, 10 + method);
+    return dayZero().addDays(9 + method);
 }
 
 inline void generate(fb::Database& db) {
@@ -87,7 +92,7 @@ begin
   insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (1, 'Клієнтенко Петро');
   while (i <= %1) do begin
     insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, CONTRACT_NUM,
-      FILIAL_ID) values (:i, 1, 1, dateadd(-mod(:i, 60) day to date '2024-03-01'), 0, '1.' || :i, :fil);
+      FILIAL_ID) values (:i, 1, 1, dateadd(-mod(:i, 60) day to date '%2'), 0, '1.' || :i, :fil);
     insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_PERC, PENALTY_PERC,
       SUBJECT_PRICE, DEPOSIT_TYPE) values (:i, 100000, 30, 1500, 100, 150000, 1);
     i = i + 1;
@@ -95,7 +100,8 @@ begin
 end^
 set term ; ^
 )")
-                          .arg(kContracts));
+                          .arg(kContracts)
+                          .arg(dayZero().date().toString(QStringLiteral("yyyy-MM-dd"))));
 }
 
 inline TPenaltyOperationInfo payment(int contract, DateTime date) {

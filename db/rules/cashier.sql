@@ -9,37 +9,65 @@
 -- list the last block of this file grants the table rights and writes one trigger per written table
 -- (<table>_AGENT_LIST) that refuses a column outside the list: on an insert it must stay empty or at its
 -- default, on an update it must keep its value. Every table, column and action the list does not name
--- is refused, so a table or column added later is closed until it is added here. An 'import' row names,
--- as a condition on ROW, the rows of a table that the import (key "CanAgentImportData") replaces whole:
--- those of a branch marked as imported; its columns are not held to the lists. tests/db keeps the
--- list and the catalogue in step (AgentListServerTest).
+-- is refused, so a table or column added later is closed until it is added here.
+--
+-- Two kinds of rows carry a condition on a row (ROW_CONDITION, over ROW.<column>):
+--   'import': the rows of a table that the import (key "CanAgentImportData") replaces whole: those of a
+--     branch marked as imported; their columns are not held to the lists.
+--   'freeze': the state in which a row is frozen for the cashier (a stored contract's terms, a past
+--     day's cash, ...): of the actions named in FROZEN, an insert or delete of such a row is refused, and
+--     an update may change only the columns COLUMNS names; REFUSAL is the refusal's code and text. The
+--     frozen columns are read from the catalogue, so a column added later is frozen with the rest.
+-- tests/db keeps the list, the freezes and the catalogue in step (AgentListTest) and tries every rule
+-- as the cashier and the manager on a private server (AgentRightsServerTest).
 --
 -- What a listed write may carry is checked row by row by the hand-written triggers <table>_AGENT and
--- <table>_<topic>_AGENT further down: a new contract is of today, open, in a branch of this office; an
--- operation is of today, on an open or on-sale contract, with no negative part and no more principal
--- than is owed; states move only as the cashier's actions move them; a past cash day reads as before; and
--- so on. The server computes no debts: how a payment splits between interest, penalty, storage and
--- principal, and so whether a closing payment covered the whole debt, is the program's; every such
--- operation stays in the change log, which a cashier can neither read nor change.
+-- <table>_<topic>_AGENT further down: a new contract is of today, open, in a branch of this office, of
+-- his own agent; an operation is of today, on an open or on-sale contract, with no negative part and no
+-- more principal than is owed; states move only as the cashier's actions move them; a past cash day
+-- reads as before; today's automatic cash orders agree with today's money; and so on. The server
+-- computes no debts: how a payment splits between interest, penalty, storage and principal, and so
+-- whether a closing payment covered the whole debt, is the program's; every such operation stays in the
+-- change log, which a cashier can neither read nor change.
 --
 -- A refusal raises AGENT_REFUSED with a text that starts with a reason code and a colon; the program
 -- shows its own words for the code (src/contracts/u_ServerRefusal.cpp).
 --
 -- To add a table or a column: add or extend its rows in AGENT_WRITES (a column in the 'insert' and
--- 'update' rows whose flows write it), add a row check below if its values need one, and run
--- tolvanix-createdb --upgrade: the upgrade applies this file whole after the scripts of db/upgrade,
--- whenever it changed. Every statement here can run again over any earlier state of these rules.
+-- 'update' rows whose flows write it, in the COLUMNS of a 'freeze' row only when it stays writable in
+-- that state), add a row check below if its values need one, and run tolvanix-createdb --upgrade: the
+-- upgrade applies this file whole after the scripts of db/upgrade, whenever it changed. A column of
+-- WARRANTES or REGISTERS goes into the past day's picture too (AGENT_PAST_WARRANTES, AGENT_PAST_REGISTERS,
+-- AGENT_DAY_CHANGED), where the catalogue test asks for it. Every statement here can run again over any
+-- earlier state of these rules.
 
 create or alter exception AGENT_REFUSED 'The database server refuses this to a cashier (AGENTROLE)';
 
--- A table is created only where it is missing: the list and the notes the triggers keep.
+-- A table is created only where it is missing: the list and the notes the triggers keep. The list is
+-- filled afresh below, so a list of an earlier shape is made again.
+set term ^ ;
+execute block
+as
+begin
+  if (exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_WRITES')
+      and not exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_WRITES'
+                                                        and RDB$FIELD_NAME = 'ROW_CONDITION')) then
+    execute statement 'drop table AGENT_WRITES';
+end^
+set term ; ^
+commit;
+
 set term ^ ;
 execute block
 as
 begin
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_WRITES')) then
     execute statement 'create table AGENT_WRITES (TABLE_NAME varchar(31) not null, ACTION varchar(6) not null, '
-      || 'COLUMNS varchar(2000), OPENED_BY varchar(200), IMPORT_ROW varchar(300))';
+      || 'COLUMNS varchar(2000), OPENED_BY varchar(200), ROW_CONDITION varchar(1000), FROZEN varchar(30), '
+      || 'REFUSAL varchar(300))';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CASH_DAYS')) then
+    execute statement 'create global temporary table AGENT_CASH_DAYS (ID_FILIAL integer, CASH_DAY date not null) '
+      || 'on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_PAST_DAYS')) then
     execute statement 'create global temporary table AGENT_PAST_DAYS (TABLE_NAME varchar(31) not null, '
       || 'ID_FILIAL integer, PAST_DAY date not null) on commit delete rows';
@@ -56,12 +84,43 @@ begin
     execute statement 'create global temporary table AGENT_PAST_WARRANTES (ID_FILIAL integer, PAST_DAY date not null, '
       || 'ID_DIR_WARRANTES integer, W_TYPE integer, W_SUM integer, ID_CONTRACT integer, ID_OPERATION integer, '
       || 'ID_SERVICE_EVENT smallint, CREDIT_SUM integer, PERC_SUM integer, PENALTY integer, STORAGE_SUM integer, '
-      || 'REAL_SUM integer, ACCOUNT_NUMBER varchar(80)) on commit delete rows';
+      || 'REAL_SUM integer, ACCOUNT_NUMBER varchar(80), NUMBER varchar(80), OPERATION_SUBJECT varchar(10000), '
+      || 'FOUNDATION varchar(10000), ADDITION varchar(10000), IDENTIFICATION_DATA varchar(1000), ID_NATIVE integer) '
+      || 'on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_PAST_REGISTERS')) then
     execute statement 'create global temporary table AGENT_PAST_REGISTERS (ID_FILIAL integer, PAST_DAY date not null, '
-      || 'ID_DIR_WARRANTES integer, R_TYPE integer, R_SUBJ_TYPE integer) on commit delete rows';
+      || 'ID_DIR_WARRANTES integer, R_TYPE integer, R_SUBJ_TYPE integer, ID_NATIVE integer) on commit delete rows';
 end^
 set term ; ^
+commit;
+
+set term ^ ;
+
+-- The past day's picture holds every column of an order but its key, its register's key and the moment
+-- of its change: a rebuilt day keeps its numbers, receivers and identity documents too.
+execute block
+as
+declare variable COLUMN_NAME varchar(31);
+declare variable COLUMN_TYPE varchar(40);
+begin
+  for select C.NAME, C.TYPE_TEXT
+        from (select 'NUMBER' as NAME, 'varchar(80)' as TYPE_TEXT, 'AGENT_PAST_WARRANTES' as TABLE_NAME from RDB$DATABASE
+              union all select 'OPERATION_SUBJECT', 'varchar(10000)', 'AGENT_PAST_WARRANTES' from RDB$DATABASE
+              union all select 'FOUNDATION', 'varchar(10000)', 'AGENT_PAST_WARRANTES' from RDB$DATABASE
+              union all select 'ADDITION', 'varchar(10000)', 'AGENT_PAST_WARRANTES' from RDB$DATABASE
+              union all select 'IDENTIFICATION_DATA', 'varchar(1000)', 'AGENT_PAST_WARRANTES' from RDB$DATABASE
+              union all select 'ID_NATIVE', 'integer', 'AGENT_PAST_WARRANTES' from RDB$DATABASE) C
+       where not exists(select * from RDB$RELATION_FIELDS F where F.RDB$RELATION_NAME = C.TABLE_NAME
+                                                              and F.RDB$FIELD_NAME = C.NAME)
+        into :COLUMN_NAME, :COLUMN_TYPE
+  do
+    execute statement 'alter table AGENT_PAST_WARRANTES add ' || COLUMN_NAME || ' ' || COLUMN_TYPE;
+  if (not exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_PAST_REGISTERS'
+                                                     and RDB$FIELD_NAME = 'ID_NATIVE')) then
+    execute statement 'alter table AGENT_PAST_REGISTERS add ID_NATIVE integer';
+end^
+set term ; ^
+commit;
 
 -- The list. TABLE_NAME, ACTION, COLUMNS (insert and update), OPENED_BY (keys, any one opens it).
 delete from AGENT_WRITES;
@@ -306,45 +365,82 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('PARSE
 
 -- The rows the import replaces whole, with its key: those of a branch marked as imported (and of no
 -- branch yet, which the import stamps with its own). AGENT_IMPORTS and AGENT_KEEPS_CONTRACT say which.
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('PENALTY_CONTRACTS', 'import', 'AGENT_IMPORTS(ROW.FILIAL_ID) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('PENALTY_DEPOSITS', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('CONTRACT_IMPORT', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('SUBJECTS', 'import', 'AGENT_KEEPS_CONTRACT(ROW.ID_CONTRACT) = 0');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('SUBJECTS_GOLD', 'import', 'AGENT_KEEPS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = ROW.ID)) = 0');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('PENALTY_OPERATIONS', 'import', 'AGENT_KEEPS_CONTRACT(ROW.DEPOSIT_ID) = 0');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('TOSALE', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('SALES', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('ZAYAVLENIYA', 'import', 'AGENT_KEEPS_CONTRACT(ROW.CONTRACT_ID) = 0');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('WARRANTES', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('REGISTERS', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('DIR_EXCHANGE', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('ACT', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('ACT_IMPORT', 'import', 'AGENT_IMPORTS((select ID_FILIAL from ACT where ID = ROW.ID)) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('ACT_SUBJ', 'import', 'AGENT_IMPORTS((select ID_FILIAL from ACT where ID = ROW.ID_ACT)) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('ACT_SUBJ_GOLD', 'import', 'AGENT_IMPORTS((select A.ID_FILIAL from ACT_SUBJ S join ACT A on A.ID = S.ID_ACT '
           || 'where S.ID = ROW.ID)) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('PARSEL_SUBJ_GOLD', 'import', 'AGENT_IMPORTS((select ID_FILIAL from ACT where ID = ROW.ID_ACT)) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('COMMISSION_HEADER', 'import', 'AGENT_IMPORTS(ROW.ID_FILIAL) = 1');
-insert into AGENT_WRITES (TABLE_NAME, ACTION, IMPORT_ROW)
+insert into AGENT_WRITES (TABLE_NAME, ACTION, ROW_CONDITION)
   values ('COMMISSION', 'import', 'AGENT_IMPORTS((select ID_FILIAL from COMMISSION_HEADER where ID = ROW.ID_HEADER)) = 1');
+
+-- The states in which a row is frozen: its condition, the actions refused in it, the columns an update
+-- may still change, and the refusal.
+-- A stored contract's terms and items are written with it and never changed (a row written back
+-- unchanged changes nothing); the link of an item to a gold price is let go when that price is deleted
+-- (SUBJECTS_GOLD_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('PENALTY_DEPOSITS', 'freeze', null, 'AGENT_LOCKS_CONTRACT(ROW.CONTRACT_ID) = 1', 'insert,update',
+          'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('SUBJECTS', 'freeze', null, 'AGENT_LOCKS_CONTRACT(ROW.ID_CONTRACT) = 1', 'insert,update',
+          'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('SUBJECTS_GOLD', 'freeze', 'ID_PROB',
+          'AGENT_LOCKS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = ROW.ID)) = 1', 'insert,update',
+          'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items');
+-- A stored operation stays as it was taken; its debt checkpoint may only be cleared
+-- (PENALTY_OPERATIONS_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('PENALTY_OPERATIONS', 'freeze', 'OP_REST_PERC,OP_REST_STORAGE,OP_REST_PENALTY,OP_REST_BASE',
+          'AGENT_KEEPS_CONTRACT(ROW.DEPOSIT_ID) = 1', 'update,delete',
+          'OPERATION_CHANGE: a cashier may not change or delete a stored operation');
+-- The cash of a day before today, unless the key opens past days or the import brings them: a stored
+-- row keeps every column; rows added and deleted are compared when the transaction commits
+-- (PAST_CASH_DAYS_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('WARRANTES', 'freeze', 'MODIFY_DATE',
+          'ROW.W_DATE < current_date and AGENT_KEY(''CanAgentSeeCashDate'') = 0 and AGENT_IMPORTS(ROW.ID_FILIAL) = 0',
+          'update', 'PAST_CASH_DAY: a cashier may not change the cash of a day before today');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('REGISTERS', 'freeze', null,
+          'ROW.R_DATE < current_date and AGENT_KEY(''CanAgentSeeCashDate'') = 0 and AGENT_IMPORTS(ROW.ID_FILIAL) = 0',
+          'update', 'PAST_CASH_DAY: a cashier may not change the cash of a day before today');
+-- The export's key alone opens one write of the acts: the mark that an act was sent (ACT_EXPORT_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('ACT', 'freeze', 'IS_BLOCKED,MODIFY_DATE', 'AGENT_ANY_KEY(''CanAgentMakeActs,CanAgentImportData'') = 0',
+          'update', 'WRITE_CLOSED: the export only marks the acts it sent');
 
 -- The routines and triggers below are made by statements that must see the tables above.
 commit;
@@ -426,6 +522,14 @@ begin
   return AGENT_KEEPS_CONTRACT(CONTRACT_ID);
 end^
 
+-- 1 when the program user of that id is the one connected: a cashier's new rows are his own.
+create or alter function AGENT_IS_CURRENT (AGENT_ID integer) returns smallint
+as
+begin
+  return iif(exists(select * from AGENTS where AGENT_ID = :AGENT_ID and upper(trim(AGENT_LOGIN)) = current_user),
+             1, 0);
+end^
+
 -- The contract is checked when the transaction commits.
 create or alter procedure AGENT_TOUCH_CONTRACT (CONTRACT_ID integer)
 as
@@ -433,13 +537,14 @@ begin
   update or insert into AGENT_SALE_CONTRACTS (CONTRACT_ID) values (:CONTRACT_ID) matching (CONTRACT_ID);
 end^
 
--- Cash days before today are closed to a cashier. The program itself rebuilds a past day's automatic
--- orders and registers whenever a contract of that day is saved again: it deletes and inserts them with
--- the same contents, new keys, register numbers and order numbers. So a changed column of a stored row
--- is refused at once, while added and deleted rows are let through and the day is compared when the
--- transaction commits, row by row on the checked columns (kinds, templates, sums and their parts,
--- links, account number); keys, numbers and the printed texts stay out. The first touch of a past day
--- in the transaction keeps its rows as they were.
+-- Cash days before today are closed to a cashier. The program regenerates a past day's automatic
+-- orders whenever a contract of that day is saved again, and so writes their rows back as they are. A
+-- changed column of a stored row is refused at once (the list's freeze), while added and deleted rows
+-- are let through and the day is compared when the transaction commits, row by row on every column but
+-- the keys of the order and of its register and the moment of the change: a day rebuilt by delete and
+-- insert keeps its numbers, receivers and identity documents. The first touch of a past day in the
+-- transaction keeps its rows as they were. A column added to WARRANTES or REGISTERS goes into these
+-- pictures too (AgentListTest asks for it).
 create or alter procedure AGENT_TOUCH_DAY (TABLE_NAME varchar(31), ID_FILIAL integer, PAST_DAY date)
 as
 begin
@@ -449,16 +554,18 @@ begin
     exit;
   insert into AGENT_PAST_DAYS (TABLE_NAME, ID_FILIAL, PAST_DAY) values (:TABLE_NAME, :ID_FILIAL, :PAST_DAY);
   if (TABLE_NAME = 'WARRANTES') then
-    insert into AGENT_PAST_WARRANTES (ID_FILIAL, PAST_DAY, ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT,
-                                      ID_OPERATION, ID_SERVICE_EVENT, CREDIT_SUM, PERC_SUM, PENALTY, STORAGE_SUM,
-                                      REAL_SUM, ACCOUNT_NUMBER)
-      select :ID_FILIAL, :PAST_DAY, ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT, ID_OPERATION, ID_SERVICE_EVENT,
-             CREDIT_SUM, PERC_SUM, PENALTY, STORAGE_SUM, REAL_SUM, ACCOUNT_NUMBER
+    insert into AGENT_PAST_WARRANTES (ID_FILIAL, PAST_DAY, ID_DIR_WARRANTES, NUMBER, W_TYPE, ACCOUNT_NUMBER,
+                                      W_SUM, OPERATION_SUBJECT, FOUNDATION, ADDITION, IDENTIFICATION_DATA,
+                                      ID_OPERATION, ID_CONTRACT, CREDIT_SUM, PERC_SUM, PENALTY, REAL_SUM,
+                                      STORAGE_SUM, ID_SERVICE_EVENT, ID_NATIVE)
+      select :ID_FILIAL, :PAST_DAY, ID_DIR_WARRANTES, NUMBER, W_TYPE, ACCOUNT_NUMBER, W_SUM, OPERATION_SUBJECT,
+             FOUNDATION, ADDITION, IDENTIFICATION_DATA, ID_OPERATION, ID_CONTRACT, CREDIT_SUM, PERC_SUM, PENALTY,
+             REAL_SUM, STORAGE_SUM, ID_SERVICE_EVENT, ID_NATIVE
         from WARRANTES
        where W_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL;
   else
-    insert into AGENT_PAST_REGISTERS (ID_FILIAL, PAST_DAY, ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE)
-      select :ID_FILIAL, :PAST_DAY, ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE
+    insert into AGENT_PAST_REGISTERS (ID_FILIAL, PAST_DAY, ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, ID_NATIVE)
+      select :ID_FILIAL, :PAST_DAY, ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, ID_NATIVE
         from REGISTERS
        where R_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL;
 end^
@@ -472,28 +579,31 @@ begin
   if (TABLE_NAME = 'WARRANTES') then
     return iif(exists(
       select D.ID_DIR_WARRANTES
-        from (select ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT, ID_OPERATION, ID_SERVICE_EVENT, CREDIT_SUM,
-                     PERC_SUM, PENALTY, STORAGE_SUM, REAL_SUM, ACCOUNT_NUMBER, 1 as SIDE
+        from (select ID_DIR_WARRANTES, NUMBER, W_TYPE, ACCOUNT_NUMBER, W_SUM, OPERATION_SUBJECT, FOUNDATION,
+                     ADDITION, IDENTIFICATION_DATA, ID_OPERATION, ID_CONTRACT, CREDIT_SUM, PERC_SUM, PENALTY,
+                     REAL_SUM, STORAGE_SUM, ID_SERVICE_EVENT, ID_NATIVE, 1 as SIDE
                 from AGENT_PAST_WARRANTES
                where PAST_DAY = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL
               union all
-              select ID_DIR_WARRANTES, W_TYPE, W_SUM, ID_CONTRACT, ID_OPERATION, ID_SERVICE_EVENT, CREDIT_SUM,
-                     PERC_SUM, PENALTY, STORAGE_SUM, REAL_SUM, ACCOUNT_NUMBER, -1
+              select ID_DIR_WARRANTES, NUMBER, W_TYPE, ACCOUNT_NUMBER, W_SUM, OPERATION_SUBJECT, FOUNDATION,
+                     ADDITION, IDENTIFICATION_DATA, ID_OPERATION, ID_CONTRACT, CREDIT_SUM, PERC_SUM, PENALTY,
+                     REAL_SUM, STORAGE_SUM, ID_SERVICE_EVENT, ID_NATIVE, -1
                 from WARRANTES
                where W_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL) D
-       group by D.ID_DIR_WARRANTES, D.W_TYPE, D.W_SUM, D.ID_CONTRACT, D.ID_OPERATION, D.ID_SERVICE_EVENT,
-                D.CREDIT_SUM, D.PERC_SUM, D.PENALTY, D.STORAGE_SUM, D.REAL_SUM, D.ACCOUNT_NUMBER
+       group by D.ID_DIR_WARRANTES, D.NUMBER, D.W_TYPE, D.ACCOUNT_NUMBER, D.W_SUM, D.OPERATION_SUBJECT,
+                D.FOUNDATION, D.ADDITION, D.IDENTIFICATION_DATA, D.ID_OPERATION, D.ID_CONTRACT, D.CREDIT_SUM, D.PERC_SUM,
+                D.PENALTY, D.REAL_SUM, D.STORAGE_SUM, D.ID_SERVICE_EVENT, D.ID_NATIVE
       having sum(D.SIDE) <> 0), 1, 0);
   return iif(exists(
     select D.ID_DIR_WARRANTES
-      from (select ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, 1 as SIDE
+      from (select ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, ID_NATIVE, 1 as SIDE
               from AGENT_PAST_REGISTERS
              where PAST_DAY = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL
             union all
-            select ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, -1
+            select ID_DIR_WARRANTES, R_TYPE, R_SUBJ_TYPE, ID_NATIVE, -1
               from REGISTERS
              where R_DATE = :PAST_DAY and ID_FILIAL is not distinct from :ID_FILIAL) D
-     group by D.ID_DIR_WARRANTES, D.R_TYPE, D.R_SUBJ_TYPE
+     group by D.ID_DIR_WARRANTES, D.R_TYPE, D.R_SUBJ_TYPE, D.ID_NATIVE
     having sum(D.SIDE) <> 0), 1, 0);
 end^
 
@@ -521,12 +631,18 @@ begin
     exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
 end^
 
-create or alter trigger SUBJECTS_GOLD_AGENT for SUBJECTS_GOLD active before delete position 5
+-- The link of a stored contract's item to a gold price is only let go, when that price is deleted: the
+-- item keeps its copy of the price.
+create or alter trigger SUBJECTS_GOLD_AGENT for SUBJECTS_GOLD active before update or delete position 5
 as
 begin
-  if (current_role = 'AGENTROLE'
-      and AGENT_KEEPS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = old.ID)) = 1) then
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (deleting and AGENT_KEEPS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = old.ID)) = 1) then
     exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
+  if (updating and new.ID_PROB is not null and new.ID_PROB is distinct from old.ID_PROB
+      and AGENT_LOCKS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = old.ID)) = 1) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items';
 end^
 
 -- A new contract is of today, open, in a branch of this office; a stored one keeps its date, branch,
@@ -545,6 +661,8 @@ begin
         or new.CONTRACT_CLOSE is not null
         or not exists(select * from DIR_FILIAL where ID = new.FILIAL_ID and IS_IMPORT = 0)) then
       exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier gives a contract of today, open, in a branch of this office';
+    if (AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
+      exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
     insert into AGENT_NEW_CONTRACTS (CONTRACT_ID) values (new.CONTRACT_ID);
     exit;
   end
@@ -563,76 +681,17 @@ begin
            or (old.CONTRACT_STATE in (0, 3) and new.CONTRACT_STATE = 1))
       or (new.CONTRACT_STATE in (1, 2) and new.CONTRACT_CLOSE is distinct from current_date)
       or (new.CONTRACT_STATE in (0, 3) and new.CONTRACT_CLOSE is not null)
-      -- Closed by a payment of today that repays principal, and with it the whole principal owed; a
-      -- dollar contract's principal is kept in its own currency, so it needs the payment alone.
+      -- Closed by a payment of today that repays principal, and with it the whole principal owed. A
+      -- dollar contract's interest follows the rate; its principal is kept in the currency as any other's.
       or (new.CONTRACT_STATE = 1
           and (not exists(select * from PENALTY_OPERATIONS O
                            where O.DEPOSIT_ID = new.CONTRACT_ID and O.OP_DATE = current_date and O.OP_SUM > 0)
                or exists(select * from PENALTY_DEPOSITS D
-                          where D.CONTRACT_ID = new.CONTRACT_ID and D.IS_USD_EXCHANGE = 0
+                          where D.CONTRACT_ID = new.CONTRACT_ID
                             and D.DEPOSIT_SUM > (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
                                                   where O.DEPOSIT_ID = new.CONTRACT_ID))))) then
     exception AGENT_REFUSED 'CONTRACT_STATE: a cashier may not change a contract''s state or closing date';
   execute procedure AGENT_TOUCH_CONTRACT(new.CONTRACT_ID);
-end^
-
--- Terms and items are written with a new contract, in the transaction that inserts it, and never
--- changed afterwards (a row written back unchanged changes nothing).
-create or alter trigger PENALTY_DEPOSITS_TERMS_AGENT for PENALTY_DEPOSITS active before insert or update position 6
-as
-begin
-  if (current_role = 'AGENTROLE'
-      and (AGENT_LOCKS_CONTRACT(new.CONTRACT_ID) = 1
-           or (updating and AGENT_LOCKS_CONTRACT(old.CONTRACT_ID) = 1))
-      and (inserting
-           or new.CONTRACT_ID is distinct from old.CONTRACT_ID or new.DEPOSIT_SUM is distinct from old.DEPOSIT_SUM
-           or new.PENALTY_DAYS is distinct from old.PENALTY_DAYS or new.DEPOSIT_PERC is distinct from old.DEPOSIT_PERC
-           or new.PENALTY_PERC is distinct from old.PENALTY_PERC
-           or new.DEPOSIT_PLACE is distinct from old.DEPOSIT_PLACE
-           or new.DOLLAR_PRICE is distinct from old.DOLLAR_PRICE
-           or new.SUBJECT_PRICE is distinct from old.SUBJECT_PRICE or new.OFF_FLAG is distinct from old.OFF_FLAG
-           or new.IS_CALC_PERC_WITH_PENALTY is distinct from old.IS_CALC_PERC_WITH_PENALTY
-           or new.EXCEED_DAYS is distinct from old.EXCEED_DAYS
-           or new.IS_PRIV_IN_EXCEED is distinct from old.IS_PRIV_IN_EXCEED
-           or new.IS_PENAL_FROM_RET_SUM is distinct from old.IS_PENAL_FROM_RET_SUM
-           or new.MIN_ACCRUAL_DAYS is distinct from old.MIN_ACCRUAL_DAYS
-           or new.STORAGE_TYPE is distinct from old.STORAGE_TYPE or new.STORAGE_VAL is distinct from old.STORAGE_VAL
-           or new.IS_STORAGE_START_W_PEN is distinct from old.IS_STORAGE_START_W_PEN
-           or new.STORAGE_MIN_DAYS is distinct from old.STORAGE_MIN_DAYS
-           or new.STORAGE_SUM is distinct from old.STORAGE_SUM
-           or new.IS_USD_EXCHANGE is distinct from old.IS_USD_EXCHANGE
-           or new.IS_MAKE_EXCHANGE_BY_INCREASE is distinct from old.IS_MAKE_EXCHANGE_BY_INCREASE
-           or new.DEPOSIT_TYPE is distinct from old.DEPOSIT_TYPE)) then
-    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items';
-end^
-
-create or alter trigger SUBJECTS_ITEMS_AGENT for SUBJECTS active before insert or update position 6
-as
-begin
-  if (current_role = 'AGENTROLE'
-      and (AGENT_LOCKS_CONTRACT(new.ID_CONTRACT) = 1
-           or (updating and AGENT_LOCKS_CONTRACT(old.ID_CONTRACT) = 1))
-      and (inserting
-           or new.ID is distinct from old.ID or new.ID_CONTRACT is distinct from old.ID_CONTRACT
-           or new.NAME is distinct from old.NAME or new.ITEMS_COUNT is distinct from old.ITEMS_COUNT
-           or new.PRICE is distinct from old.PRICE or new.DEPOSIT_SUM is distinct from old.DEPOSIT_SUM
-           or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
-    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items';
-end^
-
--- The link to a gold price (ID_PROB) is let go when that price is deleted: the item keeps its copy.
-create or alter trigger SUBJECTS_GOLD_ITEMS_AGENT for SUBJECTS_GOLD active before insert or update position 6
-as
-begin
-  if (current_role = 'AGENTROLE'
-      and (AGENT_LOCKS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = new.ID)) = 1
-           or (updating and AGENT_LOCKS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = old.ID)) = 1))
-      and (inserting
-           or new.ID is distinct from old.ID or new.PROB_NAME is distinct from old.PROB_NAME
-           or new.PRICE_PER_GRAM is distinct from old.PRICE_PER_GRAM
-           or new.DEPOSIT_PER_GRAM is distinct from old.DEPOSIT_PER_GRAM
-           or new.WEIGHT is distinct from old.WEIGHT or new.WEIGHT_GEM is distinct from old.WEIGHT_GEM)) then
-    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items';
 end^
 
 -- An imported contract's client data is the import's: it would change the client an office contract's
@@ -657,25 +716,17 @@ end^
 
 -- ---- Operations ----------------------------------------------------------------------------------
 
--- A stored operation stays as it was taken; its checkpoint may only be cleared. An operation is never
--- moved to a contract other than the import's own.
-create or alter trigger PENALTY_OPERATIONS_AGENT for PENALTY_OPERATIONS active before update or delete position 5
+-- A stored operation's debt checkpoint may only be cleared: the debt run trusts a checkpoint it finds.
+-- Its other columns are frozen by the list.
+create or alter trigger PENALTY_OPERATIONS_AGENT for PENALTY_OPERATIONS active before update position 5
 as
 begin
   if (current_role = 'AGENTROLE'
-      and (deleting
-           or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID
-           or new.OP_SUM is distinct from old.OP_SUM or new.OP_STORAGE_SUM is distinct from old.OP_STORAGE_SUM
-           or new.OP_PERC_SUM is distinct from old.OP_PERC_SUM
-           or new.OP_PENALTY_SUM is distinct from old.OP_PENALTY_SUM
-           or new.OP_INFO is distinct from old.OP_INFO or new.OP_DATE is distinct from old.OP_DATE
-           or new.NON_CALC_DAYS is distinct from old.NON_CALC_DAYS
-           or new.ID_NATIVE is distinct from old.ID_NATIVE
-           or (new.OP_REST_BASE is not null and new.OP_REST_BASE is distinct from old.OP_REST_BASE)
+      and ((new.OP_REST_BASE is not null and new.OP_REST_BASE is distinct from old.OP_REST_BASE)
            or (new.OP_REST_PERC is not null and new.OP_REST_PERC is distinct from old.OP_REST_PERC)
            or (new.OP_REST_STORAGE is not null and new.OP_REST_STORAGE is distinct from old.OP_REST_STORAGE)
            or (new.OP_REST_PENALTY is not null and new.OP_REST_PENALTY is distinct from old.OP_REST_PENALTY))
-      and (AGENT_KEEPS_CONTRACT(old.DEPOSIT_ID) = 1 or (updating and AGENT_KEEPS_CONTRACT(new.DEPOSIT_ID) = 1))) then
+      and (AGENT_KEEPS_CONTRACT(old.DEPOSIT_ID) = 1 or AGENT_KEEPS_CONTRACT(new.DEPOSIT_ID) = 1)) then
     exception AGENT_REFUSED 'OPERATION_CHANGE: a cashier may not change or delete a stored operation';
 end^
 
@@ -703,7 +754,7 @@ begin
           and (new.OP_STORAGE_SUM <> 0 or new.OP_PERC_SUM <> 0 or new.OP_PENALTY_SUM <> 0 or IN_USD is distinct from 0
                or exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentOpIncBaseSum'
                                              and trim(VAL) = '0')))
-      or (new.OP_SUM > 0 and IN_USD = 0
+      or (new.OP_SUM > 0
           and new.OP_SUM > DEPOSIT_SUM - (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
                                            where O.DEPOSIT_ID = new.DEPOSIT_ID))) then
     exception AGENT_REFUSED 'OPERATION_NEW: a cashier takes operations of today, on an open contract, as the program splits them';
@@ -723,11 +774,13 @@ begin
       and (not updating or AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 0)) then
     exit;
   if ((inserting and (new.TOSALE_DATE is distinct from current_date or new.NON_CALC_DAYS is null
-                      or new.NON_CALC_DAYS not in (0, 1) or new.TOSALE_SUM < 0))
+                      or new.NON_CALC_DAYS not in (0, 1) or new.TOSALE_SUM is null or new.TOSALE_SUM < 0))
       or updating
       or (deleting and not exists(select * from PENALTY_CONTRACTS
                                    where CONTRACT_ID = old.CONTRACT_ID and CONTRACT_STATE in (0, 3)))) then
     exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
+  if (inserting and AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
+    exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
   execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
 end^
 
@@ -744,6 +797,8 @@ begin
       and (not exists(select * from AGENT_NEW_SALES where CONTRACT_ID = old.CONTRACT_ID)
            or (updating and new.CONTRACT_ID is distinct from old.CONTRACT_ID))) then
     exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
+  if (inserting and AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
+    exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
   if (inserting) then
     insert into AGENT_NEW_SALES (CONTRACT_ID) values (new.CONTRACT_ID);
   execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
@@ -770,6 +825,8 @@ end^
 
 -- ---- The cash ------------------------------------------------------------------------------------
 
+-- A past day's rows added or deleted: the day is kept as it was at its first touch, for the commit to
+-- compare (a stored row's columns are frozen by the list).
 create or alter trigger WARRANTES_AGENT for WARRANTES active before insert or update or delete position 5
 as
 begin
@@ -779,21 +836,6 @@ begin
       and not (AGENT_IMPORTS(iif(deleting, old.ID_FILIAL, new.ID_FILIAL)) = 1
                and AGENT_IMPORTS(iif(inserting, new.ID_FILIAL, old.ID_FILIAL)) = 1)) then
   begin
-    if (updating
-        and (new.ID is distinct from old.ID or new.ID_DIR_WARRANTES is distinct from old.ID_DIR_WARRANTES
-             or new.ID_FILIAL is distinct from old.ID_FILIAL or new.NUMBER is distinct from old.NUMBER
-             or new.W_DATE is distinct from old.W_DATE or new.W_TYPE is distinct from old.W_TYPE
-             or new.ACCOUNT_NUMBER is distinct from old.ACCOUNT_NUMBER or new.W_SUM is distinct from old.W_SUM
-             or new.OPERATION_SUBJECT is distinct from old.OPERATION_SUBJECT
-             or new.FOUNDATION is distinct from old.FOUNDATION or new.ADDITION is distinct from old.ADDITION
-             or new.IDENTIFICATION_DATA is distinct from old.IDENTIFICATION_DATA
-             or new.ID_OPERATION is distinct from old.ID_OPERATION or new.ID_CONTRACT is distinct from old.ID_CONTRACT
-             or new.CREDIT_SUM is distinct from old.CREDIT_SUM or new.PERC_SUM is distinct from old.PERC_SUM
-             or new.PENALTY is distinct from old.PENALTY or new.ID_REGISTER is distinct from old.ID_REGISTER
-             or new.REAL_SUM is distinct from old.REAL_SUM or new.STORAGE_SUM is distinct from old.STORAGE_SUM
-             or new.ID_SERVICE_EVENT is distinct from old.ID_SERVICE_EVENT
-             or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
-      exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
     if (not inserting) then
       execute procedure AGENT_TOUCH_DAY('WARRANTES', old.ID_FILIAL, old.W_DATE);
     if (not deleting) then
@@ -810,12 +852,6 @@ begin
       and not (AGENT_IMPORTS(iif(deleting, old.ID_FILIAL, new.ID_FILIAL)) = 1
                and AGENT_IMPORTS(iif(inserting, new.ID_FILIAL, old.ID_FILIAL)) = 1)) then
   begin
-    if (updating
-        and (new.ID is distinct from old.ID or new.ID_FILIAL is distinct from old.ID_FILIAL
-             or new.R_TYPE is distinct from old.R_TYPE or new.R_NUMBER is distinct from old.R_NUMBER
-             or new.R_DATE is distinct from old.R_DATE or new.R_SUBJ_TYPE is distinct from old.R_SUBJ_TYPE
-             or new.ID_NATIVE is distinct from old.ID_NATIVE)) then
-      exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today';
     if (not inserting) then
       execute procedure AGENT_TOUCH_DAY('REGISTERS', old.ID_FILIAL, old.R_DATE);
     if (not deleting) then
@@ -842,6 +878,343 @@ begin
     exception AGENT_REFUSED 'WRITE_CLOSED: an automatic order template keeps its kind';
 end^
 
+-- ---- Today's cash follows today's money ----------------------------------------------------------
+
+-- The automatic orders of a day are the program's picture of the day's money: per branch and money
+-- category (per movement under the detailed method), their sum equals what the day's operations, new
+-- loans, sales and services give that category. The cashier changes, adds or deletes one only together
+-- with the money it follows, as the program's regeneration does; a manual order is his. What a
+-- transaction touched is checked when it commits.
+
+-- The day, and the branch, whose orders or money a cashier's row changed; the import's rows are its own.
+create or alter procedure AGENT_TOUCH_CASH (ID_FILIAL integer, CASH_DAY date)
+as
+begin
+  if (CASH_DAY is null or AGENT_IMPORTS(ID_FILIAL) = 1
+      or exists(select * from AGENT_CASH_DAYS D where D.CASH_DAY = :CASH_DAY
+                                                 and D.ID_FILIAL is not distinct from :ID_FILIAL)) then
+    exit;
+  insert into AGENT_CASH_DAYS (ID_FILIAL, CASH_DAY) values (:ID_FILIAL, :CASH_DAY);
+end^
+
+-- Where a day's automatic orders and its money differ: per key, the orders' sum less the money's. A day
+-- with receipt or expense registers and no day marker is kept per movement (contract, operation, kind,
+-- services event), any other per kind and services event. An automatic order of another type than its
+-- template is a difference of its own ('W_TYPE'): the cash book would count it on the other side.
+create or alter procedure AGENT_CASH_DIFF (ID_FILIAL integer, CASH_DAY date)
+returns (CODE varchar(20), SERVICE_EVENT integer, CONTRACT_ID integer, OP_ID integer, DIFF bigint)
+as
+begin
+  if (exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY and R.ID_FILIAL is not distinct from :ID_FILIAL
+                                         and R.R_TYPE in (1, 2))
+      and not exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY
+                                                 and R.ID_FILIAL is not distinct from :ID_FILIAL and R.R_TYPE = 0)) then
+    for select K.CODE, K.SERVICE_EVENT, K.CONTRACT_ID, K.OP_ID, sum(K.AMOUNT)
+          from (select D.CODE,
+                       iif(D.CODE in ('RECEIPT_SERVICE', 'EXPENSE_SERVICE'), coalesce(W.ID_SERVICE_EVENT, -1), -1)
+                         as SERVICE_EVENT,
+                       coalesce(W.ID_CONTRACT, 0) as CONTRACT_ID, coalesce(W.ID_OPERATION, 0) as OP_ID,
+                       cast(coalesce(W.W_SUM, 0) as bigint) as AMOUNT
+                  from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                 where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                   and D.CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_PENALTY', 'RECEIPT_SALE',
+                                  'RECEIPT_SERVICE', 'EXPENSE_SERVICE', 'RECEIPT_STORAGE', 'EXPENSE_DEPOSIT')
+                union all
+                select 'W_TYPE', -1, 0, 0, 1
+                  from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                 where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                   and D.CODE is not null and W.W_TYPE is distinct from D.W_TYPE
+                -- A repayment's order takes all its parts; a credit increase's pays out its principal.
+                union all
+                select iif(coalesce(O.OP_SUM, 0) < 0, 'EXPENSE_DEPOSIT', 'RECEIPT_DEPOSIT'), -1, O.DEPOSIT_ID,
+                       O.OP_ID,
+                       -iif(coalesce(O.OP_SUM, 0) < 0, -cast(O.OP_SUM as bigint),
+                            cast(coalesce(O.OP_SUM, 0) as bigint) + coalesce(O.OP_STORAGE_SUM, 0)
+                            + coalesce(O.OP_PERC_SUM, 0) + coalesce(O.OP_PENALTY_SUM, 0))
+                  from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
+                 where O.OP_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                union all
+                select 'EXPENSE_DEPOSIT', -1, C.CONTRACT_ID, 0, -cast(coalesce(P.DEPOSIT_SUM, 0) as bigint)
+                  from PENALTY_CONTRACTS C left join PENALTY_DEPOSITS P on P.CONTRACT_ID = C.CONTRACT_ID
+                 where C.CONTRACT_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                union all
+                select 'RECEIPT_SALE', -1, C.CONTRACT_ID, 0, -cast(coalesce(S.SALE_SUM, 0) as bigint)
+                  from PENALTY_CONTRACTS C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID
+                 where C.CONTRACT_CLOSE = :CASH_DAY and S.IS_CREATE_WARRANT = 1
+                   and C.FILIAL_ID is not distinct from :ID_FILIAL
+                -- Services belong to a contract (events 0 and 3) or to an operation (1, 2, 4).
+                union all
+                select iif(A.PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), DAS.ID_EVENT, PC.CONTRACT_ID,
+                       iif(DAS.ID_EVENT in (1, 2, 4), A.ID_OBJ, 0), -abs(cast(A.PRICE as bigint))
+                  from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+                       left join PENALTY_OPERATIONS PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ
+                       join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID)
+                 where A.DATA = :CASH_DAY and A.PRICE <> 0 and DAS.ID_EVENT between 0 and 4
+                   and PC.FILIAL_ID is not distinct from :ID_FILIAL) K
+         group by K.CODE, K.SERVICE_EVENT, K.CONTRACT_ID, K.OP_ID
+        having sum(K.AMOUNT) <> 0
+          into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :DIFF
+    do
+      suspend;
+  else
+    for select K.CODE, K.SERVICE_EVENT, 0, 0, sum(K.AMOUNT)
+          from (select D.CODE,
+                       iif(D.CODE in ('RECEIPT_SERVICE', 'EXPENSE_SERVICE'), coalesce(W.ID_SERVICE_EVENT, -1), -1)
+                         as SERVICE_EVENT,
+                       cast(coalesce(W.W_SUM, 0) as bigint) as AMOUNT
+                  from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                 where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                   and D.CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_PENALTY', 'RECEIPT_SALE',
+                                  'RECEIPT_SERVICE', 'EXPENSE_SERVICE', 'RECEIPT_STORAGE', 'EXPENSE_DEPOSIT')
+                union all
+                select 'W_TYPE', -1, 1
+                  from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                 where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                   and D.CODE is not null and W.W_TYPE is distinct from D.W_TYPE
+                -- Each part of the day's operations in its own order: what is paid in above nought, what
+                -- a credit increase pays out below.
+                union all
+                select N.CODE, -1,
+                       -coalesce(decode(N.CODE, 'RECEIPT_DEPOSIT', T.DEPOSIT, 'RECEIPT_PERCENT', T.PERC,
+                                        'RECEIPT_STORAGE', T.STORAGE, 'RECEIPT_PENALTY', T.PENALTY, T.PAID_OUT), 0)
+                  from (select sum(iif(O.OP_SUM > 0, O.OP_SUM, 0)) as DEPOSIT,
+                               sum(iif(O.OP_PERC_SUM > 0, O.OP_PERC_SUM, 0)) as PERC,
+                               sum(iif(O.OP_STORAGE_SUM > 0, O.OP_STORAGE_SUM, 0)) as STORAGE,
+                               sum(iif(O.OP_PENALTY_SUM > 0, O.OP_PENALTY_SUM, 0)) as PENALTY,
+                               sum(iif(O.OP_SUM < 0, -O.OP_SUM, 0)) as PAID_OUT
+                          from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
+                         where O.OP_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL) T
+                       cross join (select 'RECEIPT_DEPOSIT' as CODE from RDB$DATABASE
+                                   union all select 'RECEIPT_PERCENT' from RDB$DATABASE
+                                   union all select 'RECEIPT_STORAGE' from RDB$DATABASE
+                                   union all select 'RECEIPT_PENALTY' from RDB$DATABASE
+                                   union all select 'EXPENSE_DEPOSIT' from RDB$DATABASE) N
+                union all
+                select 'EXPENSE_DEPOSIT', -1, -coalesce(sum(cast(P.DEPOSIT_SUM as bigint)), 0)
+                  from PENALTY_CONTRACTS C join PENALTY_DEPOSITS P on P.CONTRACT_ID = C.CONTRACT_ID
+                 where C.CONTRACT_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                union all
+                select 'RECEIPT_SALE', -1, -coalesce(sum(cast(S.SALE_SUM as bigint)), 0)
+                  from PENALTY_CONTRACTS C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID
+                 where C.CONTRACT_CLOSE = :CASH_DAY and S.IS_CREATE_WARRANT = 1
+                   and C.FILIAL_ID is not distinct from :ID_FILIAL
+                union all
+                select iif(A.PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), DAS.ID_EVENT,
+                       -abs(cast(A.PRICE as bigint))
+                  from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+                       left join PENALTY_OPERATIONS PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ
+                       join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID)
+                 where A.DATA = :CASH_DAY and A.PRICE <> 0 and DAS.ID_EVENT between 0 and 4
+                   and PC.FILIAL_ID is not distinct from :ID_FILIAL) K
+         group by K.CODE, K.SERVICE_EVENT
+        having sum(K.AMOUNT) <> 0
+          into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :DIFF
+    do
+      suspend;
+end^
+
+-- An automatic order added, deleted, or changed in its sum, kind, day, branch or the movement it follows.
+create or alter trigger WARRANTES_CASH_AGENT for WARRANTES active after insert or update or delete position 7
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (updating
+      and new.W_SUM is not distinct from old.W_SUM and new.W_TYPE is not distinct from old.W_TYPE
+      and new.W_DATE is not distinct from old.W_DATE and new.ID_FILIAL is not distinct from old.ID_FILIAL
+      and new.ID_DIR_WARRANTES is not distinct from old.ID_DIR_WARRANTES
+      and new.ID_CONTRACT is not distinct from old.ID_CONTRACT
+      and new.ID_OPERATION is not distinct from old.ID_OPERATION
+      and new.ID_SERVICE_EVENT is not distinct from old.ID_SERVICE_EVENT) then
+    exit;
+  if (not inserting and exists(select * from DIR_WARRANTES where ID = old.ID_DIR_WARRANTES and CODE is not null)) then
+    execute procedure AGENT_TOUCH_CASH(old.ID_FILIAL, old.W_DATE);
+  if (not deleting and exists(select * from DIR_WARRANTES where ID = new.ID_DIR_WARRANTES and CODE is not null)) then
+    execute procedure AGENT_TOUCH_CASH(new.ID_FILIAL, new.W_DATE);
+end^
+
+-- An operation's money is that of its contract's branch on its day; a new one also brings the day of
+-- services already written for it.
+create or alter trigger PENALTY_OPERATIONS_CASH_AGENT for PENALTY_OPERATIONS active after insert or update or delete
+position 7
+as
+declare variable SERVICE_DAY date;
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (updating
+      and new.OP_SUM is not distinct from old.OP_SUM and new.OP_PERC_SUM is not distinct from old.OP_PERC_SUM
+      and new.OP_STORAGE_SUM is not distinct from old.OP_STORAGE_SUM
+      and new.OP_PENALTY_SUM is not distinct from old.OP_PENALTY_SUM
+      and new.OP_DATE is not distinct from old.OP_DATE and new.DEPOSIT_ID is not distinct from old.DEPOSIT_ID
+      and new.OP_ID is not distinct from old.OP_ID) then
+    exit;
+  if (not inserting) then
+    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.DEPOSIT_ID),
+                                       old.OP_DATE);
+  if (not deleting) then
+  begin
+    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = new.DEPOSIT_ID),
+                                       new.OP_DATE);
+    for select distinct A.DATA from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+         where A.ID_OBJ = new.OP_ID and DAS.ID_EVENT in (1, 2, 4)
+          into :SERVICE_DAY
+    do
+      execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS
+                                           where CONTRACT_ID = new.DEPOSIT_ID), SERVICE_DAY);
+  end
+end^
+
+-- A contract's loan is paid out on its day; its sale is received on its closing day. A new one also
+-- brings the day of services already written for it.
+create or alter trigger PENALTY_CONTRACTS_CASH_AGENT for PENALTY_CONTRACTS active after insert or update or delete
+position 7
+as
+declare variable SERVICE_DAY date;
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (updating
+      and new.CONTRACT_DATE is not distinct from old.CONTRACT_DATE
+      and new.CONTRACT_CLOSE is not distinct from old.CONTRACT_CLOSE
+      and new.FILIAL_ID is not distinct from old.FILIAL_ID and new.CONTRACT_ID is not distinct from old.CONTRACT_ID) then
+    exit;
+  if (not inserting) then
+  begin
+    execute procedure AGENT_TOUCH_CASH(old.FILIAL_ID, old.CONTRACT_DATE);
+    execute procedure AGENT_TOUCH_CASH(old.FILIAL_ID, old.CONTRACT_CLOSE);
+  end
+  if (not deleting) then
+  begin
+    execute procedure AGENT_TOUCH_CASH(new.FILIAL_ID, new.CONTRACT_DATE);
+    execute procedure AGENT_TOUCH_CASH(new.FILIAL_ID, new.CONTRACT_CLOSE);
+  end
+  if (inserting) then
+    for select distinct A.DATA from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+         where A.ID_OBJ = new.CONTRACT_ID and DAS.ID_EVENT in (0, 3)
+          into :SERVICE_DAY
+    do
+      execute procedure AGENT_TOUCH_CASH(new.FILIAL_ID, SERVICE_DAY);
+end^
+
+create or alter trigger PENALTY_DEPOSITS_CASH_AGENT for PENALTY_DEPOSITS active after insert or update or delete
+position 7
+as
+begin
+  if (current_role <> 'AGENTROLE'
+      or (updating and new.DEPOSIT_SUM is not distinct from old.DEPOSIT_SUM
+          and new.CONTRACT_ID is not distinct from old.CONTRACT_ID)) then
+    exit;
+  if (not inserting) then
+    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                       (select CONTRACT_DATE from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID));
+  if (not deleting) then
+    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = new.CONTRACT_ID),
+                                       (select CONTRACT_DATE from PENALTY_CONTRACTS where CONTRACT_ID = new.CONTRACT_ID));
+end^
+
+create or alter trigger SALES_CASH_AGENT for SALES active after insert or update or delete position 7
+as
+begin
+  if (current_role <> 'AGENTROLE'
+      or (updating and new.SALE_SUM is not distinct from old.SALE_SUM
+          and new.IS_CREATE_WARRANT is not distinct from old.IS_CREATE_WARRANT
+          and new.CONTRACT_ID is not distinct from old.CONTRACT_ID)) then
+    exit;
+  if (not inserting) then
+    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                       (select CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID));
+  if (not deleting) then
+    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = new.CONTRACT_ID),
+                                       (select CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = new.CONTRACT_ID));
+end^
+
+-- The branch of a service is that of the contract it was charged with, directly or through an operation.
+create or alter function AGENT_SERVICE_BRANCH (ID_SERVICE integer, ID_OBJ integer) returns integer
+as
+declare variable EVENT_ID integer;
+begin
+  select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE into :EVENT_ID;
+  if (EVENT_ID in (0, 3)) then
+    return (select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ);
+  if (EVENT_ID in (1, 2, 4)) then
+    return (select C.FILIAL_ID from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
+             where O.OP_ID = :ID_OBJ);
+  return null;
+end^
+
+create or alter trigger ADD_SERVICES_CASH_AGENT for ADD_SERVICES active after insert or update or delete position 7
+as
+begin
+  if (current_role <> 'AGENTROLE'
+      or (updating and new.PRICE is not distinct from old.PRICE and new.DATA is not distinct from old.DATA
+          and new.ID_OBJ is not distinct from old.ID_OBJ and new.ID_SERVICE is not distinct from old.ID_SERVICE)) then
+    exit;
+  if (not inserting) then
+    execute procedure AGENT_TOUCH_CASH(AGENT_SERVICE_BRANCH(old.ID_SERVICE, old.ID_OBJ), old.DATA);
+  if (not deleting) then
+    execute procedure AGENT_TOUCH_CASH(AGENT_SERVICE_BRANCH(new.ID_SERVICE, new.ID_OBJ), new.DATA);
+end^
+
+-- The commit of a cashier's transaction that touched the money or the automatic orders of a day: each
+-- difference between them is refused, unless the day held it already before the transaction (read in a
+-- transaction of its own, which sees what is committed), so that a day an earlier build or a manager
+-- left uneven does not stop the cashier's work, and no work of his makes one.
+create or alter trigger CASH_DAYS_AGENT active on transaction commit position 7
+as
+declare variable FILIAL integer;
+declare variable CASH_DAY date;
+declare variable CODE varchar(20);
+declare variable SERVICE_EVENT integer;
+declare variable CONTRACT_ID integer;
+declare variable OP_ID integer;
+declare variable AFTER_DIFF bigint;
+declare variable BEFORE_DIFF bigint;
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  for select ID_FILIAL, CASH_DAY from AGENT_CASH_DAYS into :FILIAL, :CASH_DAY
+  do
+  begin
+    if (AGENT_IMPORTS(FILIAL) = 0) then
+      for select CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, DIFF from AGENT_CASH_DIFF(:FILIAL, :CASH_DAY)
+            into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :AFTER_DIFF
+      do
+      begin
+        BEFORE_DIFF = 0;
+        in autonomous transaction do
+          select coalesce(sum(DIFF), 0) from AGENT_CASH_DIFF(:FILIAL, :CASH_DAY)
+           where CODE = :CODE and SERVICE_EVENT = :SERVICE_EVENT and CONTRACT_ID = :CONTRACT_ID and OP_ID = :OP_ID
+            into :BEFORE_DIFF;
+        if (BEFORE_DIFF <> AFTER_DIFF) then
+          exception AGENT_REFUSED 'CASH_ORDERS: a cashier''s automatic cash orders follow the money of their day';
+      end
+  end
+end^
+
+-- The moment of a change, by which the branch export selects what to send, is the server's: a stamp a
+-- cashier gives would keep his change from the head office. The import's rows keep theirs.
+create or alter trigger PENALTY_CONTRACTS_STAMP_AGENT for PENALTY_CONTRACTS active before insert or update position 40
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_IMPORTS(new.FILIAL_ID) = 0) then
+    new.MODIFY_DATE = current_timestamp;
+end^
+
+create or alter trigger WARRANTES_STAMP_AGENT for WARRANTES active before insert or update position 40
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_IMPORTS(new.ID_FILIAL) = 0) then
+    new.MODIFY_DATE = current_timestamp;
+end^
+
+create or alter trigger ACT_STAMP_AGENT for ACT active before insert or update position 40
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_IMPORTS(new.ID_FILIAL) = 0) then
+    new.MODIFY_DATE = current_timestamp;
+end^
+
 -- ---- Settings, rates, prices, histories ----------------------------------------------------------
 
 -- The agents' rights and the company details are the managers' settings; so are the calculation
@@ -859,9 +1232,10 @@ begin
     exit;
   if (deleting or old.SECTION is distinct from new.SECTION or old.NAME is distinct from new.NAME
       or new.SECTION is distinct from 'DEFAULTS'
-      or not ((new.NAME = 'ValutaLanguage' and new.VAL in ('0', '1'))
-              or (new.NAME = 'ValutaName' and new.VAL in ('руб', 'грн'))
-              or (new.NAME = 'ValutaGender' and new.VAL in ('0', '1')))) then
+      -- An empty value is none of the wizard's.
+      or not coalesce((new.NAME = 'ValutaLanguage' and new.VAL in ('0', '1'))
+                      or (new.NAME = 'ValutaName' and new.VAL in ('руб', 'грн'))
+                      or (new.NAME = 'ValutaGender' and new.VAL in ('0', '1')), false)) then
     exception AGENT_REFUSED 'CALC_SETTINGS: a cashier may not change the calculation settings';
 end^
 
@@ -872,15 +1246,13 @@ begin
     exception AGENT_REFUSED 'GOLD_PRICES: a cashier may not change the gold prices';
 end^
 
--- The export's key opens one write of the acts: the mark that an act was sent.
+-- The export's key opens one write of the acts: the mark that an act was sent (its other columns are
+-- frozen by the list).
 create or alter trigger ACT_EXPORT_AGENT for ACT active before update position 5
 as
 begin
   if (current_role = 'AGENTROLE' and AGENT_ANY_KEY('CanAgentMakeActs,CanAgentImportData') = 0
-      and (new.NUM is distinct from old.NUM or new.ACT_DATE is distinct from old.ACT_DATE
-           or new.ID_SUBJTYPE is distinct from old.ID_SUBJTYPE or new.ID_WARE_FROM is distinct from old.ID_WARE_FROM
-           or new.ID_WARE_TO is distinct from old.ID_WARE_TO or new.IS_ARHIVE is distinct from old.IS_ARHIVE
-           or new.IS_BLOCKED is distinct from 1)) then
+      and new.IS_BLOCKED is distinct from 1) then
     exception AGENT_REFUSED 'WRITE_CLOSED: the export only marks the acts it sent';
 end^
 
@@ -905,6 +1277,7 @@ as
 begin
   if (current_role = 'AGENTROLE'
       and (cast(new.DATE_EXPORT as date) is distinct from current_date
+           or new.DATE_START is null or new.DATE_END is null
            or new.DATE_END > current_date or new.DATE_START > new.DATE_END
            or new.ID_FILIAL is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)
            or new.DATE_START > (select max(H.DATE_END) from EXPORT_HISTORY H where H.ID_FILIAL = new.ID_FILIAL))) then
@@ -914,13 +1287,19 @@ end^
 set term ; ^
 
 -- What earlier builds of these rules made and no longer need: the past days' pictures gave way to the
--- rows themselves.
+-- rows themselves, the hand-written freezes of a contract's terms and items to the list's.
 set term ^ ;
 execute block
 as
+declare variable TRIGGER_NAME varchar(63);
 begin
   if (exists(select * from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'AGENT_DAY_PICTURE')) then
     execute statement 'drop procedure AGENT_DAY_PICTURE';
+  for select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS
+       where RDB$TRIGGER_NAME in ('PENALTY_DEPOSITS_TERMS_AGENT', 'SUBJECTS_ITEMS_AGENT', 'SUBJECTS_GOLD_ITEMS_AGENT')
+        into :TRIGGER_NAME
+  do
+    execute statement 'drop trigger ' || TRIGGER_NAME;
 end^
 
 execute block
@@ -944,7 +1323,10 @@ declare variable TABLE_NAME varchar(63);
 declare variable ACTION varchar(6);
 declare variable COLUMNS varchar(2000);
 declare variable OPENED_BY varchar(200);
-declare variable IMPORT_ROW varchar(300);
+declare variable IMPORT_ROW varchar(1000);
+declare variable FROZEN_ROW varchar(1000);
+declare variable FROZEN_COLUMNS varchar(2000);
+declare variable REFUSAL varchar(700);
 declare variable DEFAULT_SOURCE varchar(1000);
 declare variable TRIGGER_NAME varchar(63);
 declare variable CHECKS varchar(16000) character set WIN1251;
@@ -979,9 +1361,18 @@ begin
                                   where F.RDB$RELATION_NAME = :TABLE_NAME and F.RDB$FIELD_NAME = L.C))) then
       exception AGENT_REFUSED 'RULES: AGENT_WRITES names a column ' || TABLE_NAME || ' does not have';
   end
+  for select W.TABLE_NAME from AGENT_WRITES W
+       where (W.ACTION in ('import', 'freeze') and W.ROW_CONDITION is null)
+          or (W.ACTION = 'freeze'
+              and (W.REFUSAL is null
+                   or exists(select * from AGENT_SPLIT(W.FROZEN) X where X.PART not in ('insert', 'update', 'delete'))
+                   or not exists(select * from AGENT_SPLIT(W.FROZEN) X)))
+        into :TABLE_NAME
+  do
+    exception AGENT_REFUSED 'RULES: a condition of ' || TABLE_NAME || ' in AGENT_WRITES is incomplete';
 
   -- The table rights, as listed.
-  for select TABLE_NAME, ACTION from AGENT_WRITES where ACTION not in ('hidden', 'import')
+  for select TABLE_NAME, ACTION from AGENT_WRITES where ACTION not in ('hidden', 'import', 'freeze')
         into :TABLE_NAME, :ACTION
   do
     execute statement 'grant ' || iif(ACTION = 'read', 'select', ACTION) || ' on ' || TABLE_NAME
@@ -1011,9 +1402,11 @@ begin
   do
     execute statement 'drop trigger ' || TRIGGER_NAME;
 
-  -- One trigger per written table: an action the list does not name is refused, a key it names must be
-  -- ticked, a column outside an insert's list stays empty or at its default and one outside an update's
-  -- list keeps its value. It runs after the tables' own triggers, which fill keys and dates.
+  -- One trigger per written table: a row in a frozen state is refused the actions its freeze names (an
+  -- update only where it changes a column the freeze does not leave open), an action the list does not
+  -- name is refused, a key it names must be ticked, a column outside an insert's list stays empty or at
+  -- its default and one outside an update's list keeps its value. It runs after the tables' own
+  -- triggers, which fill keys and dates.
   for select distinct TABLE_NAME from AGENT_WRITES where ACTION in ('insert', 'update', 'delete')
         into :TABLE_NAME
   do
@@ -1022,7 +1415,7 @@ begin
     if (char_length(TRIGGER_NAME) > 31) then
       exception AGENT_REFUSED 'RULES: the name ' || TRIGGER_NAME || ' is too long';
     IMPORT_ROW = null;
-    select first 1 IMPORT_ROW from AGENT_WRITES where TABLE_NAME = :TABLE_NAME and ACTION = 'import'
+    select first 1 ROW_CONDITION from AGENT_WRITES where TABLE_NAME = :TABLE_NAME and ACTION = 'import'
       into :IMPORT_ROW;
     BODY = 'create or alter trigger ' || TRIGGER_NAME || ' for ' || TABLE_NAME
       || ' active before insert or update or delete position 30 as begin '
@@ -1035,6 +1428,34 @@ begin
     begin
       BODY = BODY || 'if (' || decode(ACTION, 'insert', 'inserting', 'update', 'updating', 'deleting')
                   || ') then begin ';
+      for select W.COLUMNS, W.ROW_CONDITION, '''' || replace(W.REFUSAL, '''', '''''') || ''''
+            from AGENT_WRITES W
+           where W.TABLE_NAME = :TABLE_NAME and W.ACTION = 'freeze'
+             and exists(select * from AGENT_SPLIT(W.FROZEN) X where X.PART = :ACTION)
+            into :FROZEN_COLUMNS, :FROZEN_ROW, :REFUSAL
+      do
+      begin
+        if (ACTION = 'update') then
+        begin
+          -- Every column the freeze does not leave open, as the catalogue has them now.
+          CHECKS = '';
+          for select trim(F.RDB$FIELD_NAME) from RDB$RELATION_FIELDS F
+               where F.RDB$RELATION_NAME = :TABLE_NAME
+                 and position(',' || trim(F.RDB$FIELD_NAME) || ',' in ',' || replace(coalesce(:FROZEN_COLUMNS, ''), ' ', '') || ',') = 0
+               order by F.RDB$FIELD_POSITION
+                into :FIELD_NAME
+          do
+            CHECKS = CHECKS || iif(CHECKS = '', '', ' or ') || 'new.' || FIELD_NAME || ' is distinct from old.'
+                     || FIELD_NAME;
+          if (CHECKS <> '') then
+            BODY = BODY || 'if ((' || replace(FROZEN_ROW, 'ROW.', 'old.') || ') or ('
+                        || replace(FROZEN_ROW, 'ROW.', 'new.') || ')) then if (' || CHECKS
+                        || ') then exception AGENT_REFUSED ' || REFUSAL || '; ';
+        end
+        else
+          BODY = BODY || 'if (' || replace(FROZEN_ROW, 'ROW.', iif(ACTION = 'insert', 'new.', 'old.'))
+                      || ') then exception AGENT_REFUSED ' || REFUSAL || '; ';
+      end
       OPENED_BY = null;
       COLUMNS = null;
       select first 1 W.OPENED_BY, W.COLUMNS from AGENT_WRITES W

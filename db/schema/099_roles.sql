@@ -2,13 +2,13 @@
 -- MASTERROLE, agents (cashiers) with AGENTROLE. This file runs last, so the grants cover every
 -- table, generator, function and procedure made before it.
 --
--- Tables fall into four groups:
---   read only for both roles: the fixed directories, the version, the change log (the database
---     alone writes it) and its table names;
---   written by managers only, read by agents: users, pledge types, kinds of precious metal, the
---     scales of contract terms and the regulatory report;
---   branches: agents read them and advance their number counters;
---   everything else: read and written by both roles.
+-- MASTERROLE's rights are these for good; for it tables fall into two groups:
+--   read only: the fixed directories, the version, the change log (the database alone writes it) and
+--     its table names;
+--   everything else: read and written.
+-- AGENTROLE's grants below are those of the first release only: the upgrade replaces them whole with
+-- the list of db/rules/cashier.sql (what a cashier's flows read, insert, change and delete, and the
+-- server's checks of his rows), which a new database gets too.
 -- Generators may be used and routines executed by both roles.
 
 -- The helpers that built the repeated triggers have done their work.

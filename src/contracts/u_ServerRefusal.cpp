@@ -26,6 +26,10 @@ const struct {
     {"OPERATION_NEW", ServerRefusal::OperationNew},
     {"SALE_ROWS", ServerRefusal::SaleRows},
     {"CALC_SETTINGS", ServerRefusal::CalcSettings},
+    {"PAST_RATES", ServerRefusal::PastRates},
+    {"EXCHANGE_HISTORY", ServerRefusal::ExchangeHistory},
+    {"CASH_ORDERS", ServerRefusal::CashOrders},
+    {"OWN_AGENT", ServerRefusal::OwnAgent},
     // A table, column or action the server's list for a cashier does not name: as a grant not given.
     {"WRITE_CLOSED", ServerRefusal::NoPermission},
 };

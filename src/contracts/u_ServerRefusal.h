@@ -19,6 +19,10 @@ enum class ServerRefusal {
     OperationNew,     // an operation not of today, on a closed or sold contract, or split otherwise
     SaleRows,         // a sale or an on-sale row other than the cashier's actions write them
     CalcSettings,     // the calculation settings (INI section DEFAULTS)
+    PastRates,        // a dollar rate of a day other than today
+    ExchangeHistory,  // an export recorded otherwise than it ran
+    CashOrders,       // today's automatic cash orders changed apart from the money they follow
+    OwnAgent,         // a new contract, on-sale row or sale credited to another program user
     KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved
     Other,            // AGENT_REFUSED with a reason this program does not know
     NoPermission,     // a table, column or routine the connection's role is not granted

@@ -1,6 +1,8 @@
 // The cashier's rules allow what the list of his flows names (AGENT_WRITES, db/rules/cashier.sql) and
 // refuse the rest: every table of the catalogue is named in the list, the role holds exactly the rights
-// the list gives, and a table or column added later is closed to him until the list names it.
+// the list gives, a table or column added later is closed to him until the list names it, a column
+// added to a table whose rows freeze is frozen with the rest, and a past day's picture holds every
+// column of its rows.
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,100 @@ TEST(AgentListTest, AColumnOrTableAddedLaterIsClosedUntilTheListNamesIt) {
               0);
     EXPECT_EQ(sql.refusal(QStringLiteral("update CLIENTS set LATER_FLAG = 1 where CLIENT_ID = :K"), keys),
               kListRefused);
+}
+
+// A column a later build adds to a contract's terms, listed for the cashier's new contracts as the
+// header of the rules says: a stored contract's terms keep it, as they keep the rest, while a new
+// contract of his carries it.
+TEST(AgentListTest, AColumnAddedToFrozenRowsIsFrozenWithThem) {
+    tolvtest::TestDatabase fresh;
+    const Params keys = tolvtest::freshKeys(3);
+    {
+        Sql owner(fresh.db());
+        owner.exec(QStringLiteral("alter table PENALTY_DEPOSITS add LATER_TERM integer"));
+        owner.exec(QStringLiteral("grant AGENTROLE to TESTAGENT"));
+        owner.commit();
+    }
+    QFile f(cashierRulesFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString rules = QString::fromUtf8(f.readAll());
+    const QString tail = QStringLiteral("|| 'DEPOSIT_TYPE', null);");
+    ASSERT_EQ(rules.count(tail), 2) << "the terms' insert and update rows";
+    rules.replace(tail, QStringLiteral("|| 'DEPOSIT_TYPE,LATER_TERM', null);"));
+    fb::runScript(fresh.db(), rules, QStringLiteral("cashier.sql"));
+    {
+        Sql owner(fresh.db());
+        owner.exec(QStringLiteral(
+                       "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+                       "FILIAL_ID) select :K0, -1, current_date - 1, '1.26.701', ID from DIR_FILIAL where "
+                       "IS_CURENT = 1"),
+                   keys);
+        owner.exec(
+            QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM) values (:K0, 100000)"),
+            keys);
+        owner.exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values "
+                                  "(:K2, 'Касир', 'TESTAGENT', 0)"),
+                   keys);
+        owner.commit();
+    }
+    auto agent = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    Sql sql(*agent);
+    QString text;
+    EXPECT_EQ(
+        sql.refusal(QStringLiteral("update PENALTY_DEPOSITS set LATER_TERM = 5 where CONTRACT_ID = :K0"),
+                    keys, &text),
+        kListRefused);
+    EXPECT_TRUE(text.contains(QStringLiteral("CONTRACT_CHANGE"))) << text.toStdString();
+    for (const char* statement :
+         {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+          "FILIAL_ID) select :K1, -1, :K2, current_date, '1.26.702', ID from DIR_FILIAL where IS_CURENT = 1",
+          "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, LATER_TERM) values (:K1, 100000, 5)",
+          "update PENALTY_DEPOSITS set LATER_TERM = 6 where CONTRACT_ID = :K1"}) {
+        EXPECT_EQ(sql.refusal(QString::fromUtf8(statement), keys, &text), 0) << statement << "\n"
+                                                                             << text.toStdString();
+    }
+}
+
+// A past day rebuilt by deleting and inserting its rows reads as before on every column but the keys,
+// the register's key and the moment of the change: each other column of the cash tables stands in the
+// day's picture and in its comparison.
+TEST(AgentListTest, APastDaysPictureHoldsEveryColumnOfItsRows) {
+    tolvtest::TestDatabase fresh;
+    Sql sql(fresh.db());
+    const struct {
+        const char* table;
+        const char* picture;
+        QStringList outside;
+    } tables[] = {
+        {"WARRANTES", "AGENT_PAST_WARRANTES", {"ID", "ID_REGISTER", "MODIFY_DATE", "W_DATE"}},
+        {"REGISTERS", "AGENT_PAST_REGISTERS", {"ID", "R_NUMBER", "R_DATE"}},
+    };
+    for (const auto& t : tables) {
+        const Params names{{"T", QString::fromLatin1(t.table)}, {"P", QString::fromLatin1(t.picture)}};
+        for (const auto& row : sql.rows(QStringLiteral("select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS "
+                                                       "where RDB$RELATION_NAME = :T"),
+                                        names)) {
+            const QString column = row[0].toText();
+            if (t.outside.contains(column)) continue;
+            SCOPED_TRACE((QString::fromLatin1(t.table) + u'.' + column).toStdString());
+            Params c = names;
+            c["C"] = column;
+            EXPECT_EQ(sql.count(QStringLiteral("select count(*) from RDB$RELATION_FIELDS where "
+                                               "RDB$RELATION_NAME = :P and RDB$FIELD_NAME = :C"),
+                                c),
+                      1);
+            for (const char* routine : {"AGENT_TOUCH_DAY", "AGENT_DAY_CHANGED"}) {
+                c["R"] = QString::fromLatin1(routine);
+                EXPECT_GT(
+                    sql.count(QStringLiteral("select count(*) from RDB$DEPENDENCIES where "
+                                             "RDB$DEPENDENT_NAME = :R and RDB$DEPENDED_ON_NAME = :T and "
+                                             "RDB$FIELD_NAME = :C"),
+                              c),
+                    0)
+                    << routine;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <memory>
@@ -96,7 +97,7 @@ protected:
     // exchange histories; another branch of the office's own with a contract.
     static void makeRows() {
         Sql sql(*owner);
-        keys = tolvtest::freshKeys(24);
+        keys = tolvtest::freshKeys(29);
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
         const QStringList rows = {
             "insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
@@ -167,6 +168,21 @@ protected:
             "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K23, :K11, "
             "current_date - 60, "
             "600000)",
+            // The program users the cashier and another one are.
+            "insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (:K24, 'Касир Ганна', "
+            "'KASIR', 0)",
+            "insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (:K25, 'Касир Петро', "
+            "'INSHYI', 0)",
+            // A payment of today with the day's principal and interest orders.
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K26, "
+            ":K1, "
+            "current_date, 10000, 30000)",
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
+            "select "
+            ":K27, ID, :F, :K6, 0, current_date, 10000 from DIR_WARRANTES where CODE = 'RECEIPT_DEPOSIT'",
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
+            "select "
+            ":K28, ID, :F, :K6, 0, current_date, 30000 from DIR_WARRANTES where CODE = 'RECEIPT_PERCENT'",
         };
         for (const QString& row : rows) sql.exec(row, keys);
         sql.commit();
@@ -282,12 +298,13 @@ const Refused kRefused[] = {
     // Sales and on-sale rows other than the cashier's actions write them (some seen at the commit).
     {"update SALES set SALE_SUM = 100 where CONTRACT_ID = :K13", ServerRefusal::NoPermission},
     {"delete from SALES where CONTRACT_ID = :K13", ServerRefusal::SaleRows},
-    {"insert into SALES (CONTRACT_ID, SALE_SUM) values (:K12, 100)", ServerRefusal::SaleRows},
+    {"insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM) values (:K24, :K12, 100)", ServerRefusal::SaleRows},
     {"delete from TOSALE where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
     {"delete from TOSALE where CONTRACT_ID = :K13", ServerRefusal::SaleRows},
     {"update TOSALE set TOSALE_DATE = current_date - 30 where CONTRACT_ID = :K12",
      ServerRefusal::NoPermission},
-    {"insert into TOSALE (CONTRACT_ID, TOSALE_DATE) values (:K1, current_date)", ServerRefusal::SaleRows},
+    {"insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE) values (:K24, :K1, current_date)",
+     ServerRefusal::SaleRows},
     {"update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K1", ServerRefusal::SaleRows},
     {"update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
     {"update WARRANTES set W_SUM = 1 where ID = :K5", ServerRefusal::PastCashDay},
@@ -364,10 +381,44 @@ const Refused kRefused[] = {
      "matching (SECTION, NAME)",
      ServerRefusal::CalcSettings},
     {"insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values (:F, 280000, current_date - 3)",
-     ServerRefusal::Other},
+     ServerRefusal::PastRates},
     {"insert into EXPORT_HISTORY (ID, DATE_EXPORT, ID_FILIAL, DATE_START, DATE_END) values "
      "(gen_id(GEN_EXPORT_HISTORY_ID, 1), current_timestamp, :F, current_date, current_date + 300)",
-     ServerRefusal::Other},
+     ServerRefusal::ExchangeHistory},
+    {"insert into EXPORT_HISTORY (ID, DATE_EXPORT, ID_FILIAL, DATE_START, DATE_END) values "
+     "(gen_id(GEN_EXPORT_HISTORY_ID, 1), current_timestamp, :F, null, null)",
+     ServerRefusal::ExchangeHistory},
+    // Today's automatic orders apart from the money they follow (seen at the commit): the interest
+    // receipt of a payment cut and deleted, a loan paid out that nothing issued.
+    {"update WARRANTES set W_SUM = 1 where ID = :K28", ServerRefusal::CashOrders},
+    {"delete from WARRANTES where ID = :K28", ServerRefusal::CashOrders},
+    {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) select ID, :F, "
+     ":K6, 1, current_date, 500000 from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'",
+     ServerRefusal::CashOrders},
+    // A dollar contract closed on a hundredth of its principal.
+    {"execute block as begin insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) select "
+     "gen_id(GEN_OPERATIONS_ID, 1), CONTRACT_ID, current_date, 1 from PENALTY_CONTRACTS where CONTRACT_NUM = "
+     "'1.26.905'; update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where "
+     "CONTRACT_NUM = '1.26.905'; end",
+     ServerRefusal::ContractState},
+    // The wizard's currency keys emptied; a new on-sale row without a price; new rows of another user.
+    {"update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaName', null) "
+     "matching (SECTION, NAME)",
+     ServerRefusal::CalcSettings},
+    {"update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', null) "
+     "matching (SECTION, NAME)",
+     ServerRefusal::CalcSettings},
+    {"insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K24, :K1, current_date, "
+     "null)",
+     ServerRefusal::SaleRows},
+    {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+     "FILIAL_ID) "
+     "values (gen_id(GEN_CONTRACTS_ID, 1), :K0, :K25, current_date, '1.26.953', :F)",
+     ServerRefusal::OwnAgent},
+    {"insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K25, :K1, current_date, "
+     "9000)",
+     ServerRefusal::OwnAgent},
+    {"insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM) values (null, :K12, 100)", ServerRefusal::OwnAgent},
     {"insert into ACT (ID, NUM, ACT_DATE, ID_FILIAL) values (gen_id(GEN_ACT_ID, 1), 'А-9', current_date, :F)",
      ServerRefusal::NoPermission},
     {"insert into COMMISSION_HEADER (ID) values (gen_id(GEN_COMMISSION_HEADER_ID, 1))",
@@ -429,8 +480,9 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "update PENALTY_OPERATIONS set OP_REST_BASE = NULL, OP_REST_PERC = NULL, OP_REST_PENALTY = NULL, "
         "OP_REST_STORAGE = NULL where OP_ID = :K3",
         // A new contract of today with its terms and items, written and changed in its transaction.
-        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
-        "values (:K19, :K0, current_date, '1.26.960', :F)",
+        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+        "FILIAL_ID) "
+        "values (:K19, :K0, :K24, current_date, '1.26.960', :F)",
         "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K19, 100000, 30)",
         "update PENALTY_DEPOSITS set DEPOSIT_PERC = 50 where CONTRACT_ID = :K19",
         "insert into SUBJECTS (ID, ID_CONTRACT, NAME) values (:K20, :K19, 'Годинник')",
@@ -458,9 +510,12 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "NULL "
         "where OP_ID = :K3",
         "update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K1",
-        "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K1, current_date, 600000)",
+        "insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K24, :K1, "
+        "current_date, "
+        "600000)",
         "delete from TOSALE where CONTRACT_ID = :K1",
-        "insert into SALES (CONTRACT_ID, SALE_SUM, IS_CREATE_WARRANT) values (:K1, 600000, 1)",
+        "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, IS_CREATE_WARRANT) values (:K24, :K1, 600000, "
+        "1)",
         "update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
         ":K1",
         "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_TO) values (:K1, current_date + 10)",
@@ -503,18 +558,18 @@ TEST_F(AgentRightsServerTest, AKeyTakenIsToldAsSuch) {
                   .refusal,
               ServerRefusal::KeyTaken);
     const QString contract = QStringLiteral(
-        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
-        "values "
-        "(gen_id(GEN_CONTRACTS_ID, 1), :K0, current_date, '1.26.970', :F)");
+        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+        "FILIAL_ID) "
+        "values (gen_id(GEN_CONTRACTS_ID, 1), :K0, :K24, current_date, '1.26.970', :F)");
     EXPECT_EQ(run(agent, contract, keys).code, 0);
     const Outcome twice = run(agent, contract, keys);
     EXPECT_NE(twice.code, 0);
     EXPECT_EQ(twice.refusal, ServerRefusal::None) << twice.text.toStdString();
 }
 
-// The program rebuilds a past day's orders when a contract of that day is saved again: deleted and
-// added anew with other keys and numbers, the day reads as before, and the cashier's commit goes
-// through; a rebuild that changes a sum or an account number does not.
+// A past day's rows deleted and added anew with other keys commit when the day reads as before; a
+// rebuild that changes a sum, an account, the order's number, its receiver or the receiver's identity
+// document does not.
 TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot) {
     Params day = keys;
     {
@@ -527,12 +582,20 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
                  day);
         sql.exec(
             QStringLiteral("insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, "
-                           "W_SUM, NUMBER) values (:W, :F, :K1, :R, 0, current_date - 2, 11500, 'Н-1')"),
+                           "W_SUM, NUMBER, OPERATION_SUBJECT, IDENTIFICATION_DATA) values (:W, :F, :K1, :R, "
+                           "1, current_date - 2, 11500, 'Н-1', 'Гнатюк Мар''яна', 'паспорт КВ 123456')"),
             day);
         sql.commit();
     }
     auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
-    const auto rebuild = [&](const char* sum, const char* account = "null") {
+    struct Rebuilt {
+        const char* sum = "11500";
+        const char* account = "null";
+        const char* number = "'Н-1'";
+        const char* receiver = "'Гнатюк Мар''яна'";
+        const char* identity = "'паспорт КВ 123456'";
+    };
+    const auto rebuild = [&](const Rebuilt& r) {
         Sql agent(*agentDb);
         const QStringList steps = {
             QStringLiteral("delete from WARRANTES where W_DATE = current_date - 2"),
@@ -541,10 +604,10 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
                            "(gen_id(GEN_REGISTERS_ID, 1), :F, 0, -1, current_date - 2)"),
             QStringLiteral(
                 "insert into WARRANTES (ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-                "NUMBER, ACCOUNT_NUMBER) values (:F, :K1, gen_id(GEN_REGISTERS_ID, 0), 0, current_date - 2, "
-                "%1, "
-                "'Н-2', %2)")
-                .arg(QLatin1String(sum), QString::fromUtf8(account)),
+                "ACCOUNT_NUMBER, NUMBER, OPERATION_SUBJECT, IDENTIFICATION_DATA) values (:F, :K1, "
+                "gen_id(GEN_REGISTERS_ID, 0), 1, current_date - 2, %1, %2, %3, %4, %5)")
+                .arg(QString::fromUtf8(r.sum), QString::fromUtf8(r.account), QString::fromUtf8(r.number),
+                     QString::fromUtf8(r.receiver), QString::fromUtf8(r.identity)),
         };
         for (const QString& step : steps) {
             const Outcome o = run(agent, step, day);
@@ -552,16 +615,55 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
         }
         return run(agent, QStringLiteral("select 1 from rdb$database"), day, true);
     };
-    const Outcome same = rebuild("11500");
+    const Outcome same = rebuild({});
     EXPECT_EQ(same.code, 0) << same.text.toStdString();
-    EXPECT_EQ(rebuild("1").refusal, ServerRefusal::PastCashDay);
-    // The checked columns are compared as they are: a column the cashier fills freely too.
-    EXPECT_EQ(rebuild("11500", "'26003000012345'").refusal, ServerRefusal::PastCashDay);
+    const struct {
+        const char* what;
+        Rebuilt rebuilt;
+    } changed[] = {
+        {"sum", {.sum = "1"}},
+        // The checked columns are compared as they are: a column the cashier fills freely too.
+        {"account", {.account = "'26003000012345'"}},
+        {"number", {.number = "'Н-2'"}},
+        {"receiver", {.receiver = "'Інша особа'"}},
+        {"identity", {.identity = "'паспорт МК 654321'"}},
+    };
+    for (const auto& c : changed) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rebuild(c.rebuilt).refusal, ServerRefusal::PastCashDay);
+    }
     Sql check(*owner);
-    EXPECT_EQ(
-        check.value(QStringLiteral("select sum(W_SUM) from WARRANTES where W_DATE = current_date - 2"), keys)
-            .toInt(),
-        11500);
+    EXPECT_EQ(check.count(QStringLiteral("select count(*) from WARRANTES where W_DATE = current_date - 2 and "
+                                         "W_SUM = 11500 and NUMBER = 'Н-1' and OPERATION_SUBJECT = 'Гнатюк "
+                                         "Мар''яна' and IDENTIFICATION_DATA = 'паспорт КВ 123456'"),
+                          keys),
+              1);
+}
+
+// The moment of a change, by which the export selects what the head office gets, is the server's for a
+// cashier's rows; a manager's repair keeps the moment he sets.
+TEST_F(AgentRightsServerTest, TheServerStampsTheCashiersChanges) {
+    const QStringList stamped = {
+        QStringLiteral("update PENALTY_CONTRACTS set NOTE = 'Дзвонив', MODIFY_DATE = '2001-01-01' where "
+                       "CONTRACT_ID = :K1"),
+        QStringLiteral(
+            "update WARRANTES set FOUNDATION = 'Інкасація', MODIFY_DATE = '2001-01-01' where ID = :K7"),
+    };
+    const QStringList read = {
+        QStringLiteral("select MODIFY_DATE from PENALTY_CONTRACTS where CONTRACT_ID = :K1"),
+        QStringLiteral("select MODIFY_DATE from WARRANTES where ID = :K7"),
+    };
+    for (const bool asCashier : {true, false}) {
+        SCOPED_TRACE(asCashier ? "cashier" : "manager");
+        auto db = asCashier ? connect(url, cashier, QStringLiteral("AGENTROLE"))
+                            : connect(url, manager, QStringLiteral("MASTERROLE"));
+        Sql sql(*db);
+        for (qsizetype i = 0; i < stamped.size(); ++i) {
+            EXPECT_EQ(run(sql, stamped[i], keys).code, 0);
+            const QDate date = sql.value(read[i], keys).toDateTime().date();
+            EXPECT_EQ(date, asCashier ? QDate::currentDate() : QDate(2001, 1, 1)) << read[i].toStdString();
+        }
+    }
 }
 
 // A PERMISSION key a manager ticks opens the matching work to the cashier on the server too; the

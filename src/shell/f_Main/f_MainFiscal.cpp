@@ -107,6 +107,18 @@ QString TFMain::refusalText(const std::exception& e) const {
         case ServerRefusal::CalcSettings:
             reason = "IDS_112";
             break;
+        case ServerRefusal::PastRates:
+            reason = "IDS_114";
+            break;
+        case ServerRefusal::ExchangeHistory:
+            reason = "IDS_115";
+            break;
+        case ServerRefusal::CashOrders:
+            reason = "IDS_116";
+            break;
+        case ServerRefusal::OwnAgent:
+            reason = "IDS_117";
+            break;
         default:
             break;
     }

@@ -374,4 +374,65 @@ TEST_F(AgentFlowsServerTest, TheUnloadAndTheReportsReadOnTheCashiersConnection) 
     }
 }
 
+// A day kept by the detailed method, one order per movement: a new contract, a payment with its
+// service, a loan increase, putting on sale and taking off sale with its service, and the sale of a
+// pledge, each stored with its orders in the day's registers; the server finds every order following
+// its money.
+TEST_F(AgentFlowsServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
+    clearServices();
+    newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 91);
+    newService(QStringLiteral("Зняття з продажу"), astSALEDOWN, QStringLiteral("FORSALE_PRICE*0.05"), true,
+               93);
+    {
+        owner->install();
+        const auto back = qScopeGuard([] { cashier->install(); });
+        WarrantCalculationManager::setCalculationMethod(2);
+    }
+    udb::dbIniDropCache();
+    const int fresh = savedContract(db, config.get(), today);
+    const int older = olderContract();
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    p->open(older, -1, today, nullptr);
+    p->setSum(200.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    auto inc = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    inc->open(fresh, -1, today, nullptr);
+    inc->setKind(okINCREASE);
+    inc->setSum(100.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(inc->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    for (const bool sell : {false, true}) {
+        auto s = std::make_unique<ToSale>(db, config->getContracts());
+        s->open(older, today);
+        s->setPrice(1200);
+        s->save();
+        if (!sell) {
+            TakingSaleDown d(db);
+            d.open(older, today, nullptr);
+            ASSERT_EQ(d.save(), TakingSaleDown::SaveResult::Saved) << shown().toStdString();
+        }
+    }
+    auto sale = std::make_unique<Sale>(db, config->getContracts());
+    sale->open(older, today, nullptr);
+    sale->setSum(1300);
+    sale->setCreateWarrant(true);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(sale->save(), Sale::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(state(older), csSALED);
+
+    EXPECT_EQ(WarrantCalculationManager::getDayCalculationMethod(today, branch), 2);
+    // One order per movement: the loan, the increase, the payment, its service, the service of taking
+    // off sale and the sale.
+    EXPECT_EQ(
+        rows(QStringLiteral("WARRANTES where W_DATE = current_date and ID_DIR_WARRANTES is not null and "
+                            "ID_CONTRACT in (%1, %2)")
+                 .arg(fresh)
+                 .arg(older)),
+        6);
+    owner->install();
+    const auto back = qScopeGuard([] { cashier->install(); });
+    EXPECT_EQ(rows(QStringLiteral("AGENT_CASH_DIFF(%1, current_date)").arg(branch)), 0);
+}
+
 }  // namespace
