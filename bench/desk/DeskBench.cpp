@@ -419,6 +419,9 @@ int main(int argc, char** argv) {
                                 "'Касир', '%1', 0)")
                      .arg(kCashier));
     generate(db.db());
+    // A storage fee by the day, so that the storage each payment of the data carries is owed: a cashier's
+    // payment never splits a negative part.
+    udb::execSql(QStringLiteral("update PENALTY_DEPOSITS set STORAGE_TYPE = 1, STORAGE_VAL = 100"));
     addFormulaServices();
     fillDay(kMethod);
     for (int contract = 2; contract <= kContracts; contract += 2) bareInsert(contract, earlierDay());

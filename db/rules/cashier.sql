@@ -65,9 +65,10 @@ begin
     execute statement 'create table AGENT_WRITES (TABLE_NAME varchar(31) not null, ACTION varchar(6) not null, '
       || 'COLUMNS varchar(2000), OPENED_BY varchar(200), ROW_CONDITION varchar(1000), FROZEN varchar(30), '
       || 'REFUSAL varchar(300))';
-  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CASH_DAYS')) then
-    execute statement 'create global temporary table AGENT_CASH_DAYS (ID_FILIAL integer, CASH_DAY date not null) '
-      || 'on commit delete rows';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CASH_MOVES')) then
+    execute statement 'create global temporary table AGENT_CASH_MOVES (ID_FILIAL integer, CASH_DAY date not null, '
+      || 'METHOD smallint not null, CODE varchar(20) not null, SERVICE_EVENT integer not null, '
+      || 'CONTRACT_ID integer not null, OP_ID integer not null, AMOUNT bigint not null) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_PAST_DAYS')) then
     execute statement 'create global temporary table AGENT_PAST_DAYS (TABLE_NAME varchar(31) not null, '
       || 'ID_FILIAL integer, PAST_DAY date not null) on commit delete rows';
@@ -883,18 +884,123 @@ end^
 -- The automatic orders of a day are the program's picture of the day's money: per branch and money
 -- category (per movement under the detailed method), their sum equals what the day's operations, new
 -- loans, sales and services give that category. The cashier changes, adds or deletes one only together
--- with the money it follows, as the program's regeneration does; a manual order is his. What a
--- transaction touched is checked when it commits.
+-- with the money it follows, as the program's regeneration does; a manual order is his.
+--
+-- Each row a cashier writes notes how it moves its day's orders or money, per key (AGENT_CASH_MOVES:
+-- the orders count up, the money down). When his transaction commits, a key whose moves do not add up
+-- to nought was moved apart, and is let through only where the day now agrees (AGENT_CASH_DIFF, the
+-- whole day's sums); a day he found uneven may stay as it was, never become more so. So the commit of
+-- the program's work reads no more than the rows it wrote. A row's part is read as the day's sums
+-- read it: an order by its template's code, an operation's parts by the method (METHOD 1 the summary
+-- method's categories, 2 the detailed method's single order of a movement, 0 both), a service by the
+-- owner its event names.
 
--- The day, and the branch, whose orders or money a cashier's row changed; the import's rows are its own.
-create or alter procedure AGENT_TOUCH_CASH (ID_FILIAL integer, CASH_DAY date)
+-- One move of a day's key (a day of a branch marked as imported is the import's: the commit leaves it).
+create or alter procedure AGENT_CASH_MOVE (ID_FILIAL integer, CASH_DAY date, METHOD smallint, CODE varchar(20),
+                                           SERVICE_EVENT integer, CONTRACT_ID integer, OP_ID integer, AMOUNT bigint)
 as
 begin
-  if (CASH_DAY is null or AGENT_IMPORTS(ID_FILIAL) = 1
-      or exists(select * from AGENT_CASH_DAYS D where D.CASH_DAY = :CASH_DAY
-                                                 and D.ID_FILIAL is not distinct from :ID_FILIAL)) then
+  if (CASH_DAY is null or AMOUNT is null or AMOUNT = 0) then
     exit;
-  insert into AGENT_CASH_DAYS (ID_FILIAL, CASH_DAY) values (:ID_FILIAL, :CASH_DAY);
+  insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
+    values (:ID_FILIAL, :CASH_DAY, :METHOD, :CODE, :SERVICE_EVENT, coalesce(:CONTRACT_ID, 0), coalesce(:OP_ID, 0),
+            :AMOUNT);
+end^
+
+-- An operation's parts, as each method orders them, moved by SIGN (1 the row came, -1 it went): one
+-- statement, as a payment's commit waits for it.
+create or alter procedure AGENT_CASH_OPERATION (ID_FILIAL integer, CASH_DAY date, CONTRACT_ID integer,
+                                                OP_ID integer, OP_SUM bigint, PERC bigint, STORAGE bigint,
+                                                PENALTY bigint, SIGN smallint)
+as
+begin
+  if (CASH_DAY is null) then
+    exit;
+  OP_SUM = coalesce(OP_SUM, 0);
+  PERC = coalesce(PERC, 0);
+  STORAGE = coalesce(STORAGE, 0);
+  PENALTY = coalesce(PENALTY, 0);
+  -- The summary method orders each part paid in above nought, and what a credit increase pays out; the
+  -- detailed method orders a repayment with all its parts, and a credit increase's principal.
+  insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
+    select :ID_FILIAL, :CASH_DAY, P.METHOD, P.CODE, -1, iif(P.METHOD = 2, :CONTRACT_ID, 0),
+           iif(P.METHOD = 2, :OP_ID, 0), -:SIGN * P.AMOUNT
+      from (select 1 as METHOD, cast('RECEIPT_DEPOSIT' as varchar(20)) as CODE,
+                   iif(:OP_SUM > 0, :OP_SUM, 0) as AMOUNT from RDB$DATABASE
+            union all select 1, 'RECEIPT_PERCENT', iif(:PERC > 0, :PERC, 0) from RDB$DATABASE
+            union all select 1, 'RECEIPT_STORAGE', iif(:STORAGE > 0, :STORAGE, 0) from RDB$DATABASE
+            union all select 1, 'RECEIPT_PENALTY', iif(:PENALTY > 0, :PENALTY, 0) from RDB$DATABASE
+            union all select 1, 'EXPENSE_DEPOSIT', iif(:OP_SUM < 0, -:OP_SUM, 0) from RDB$DATABASE
+            union all select 2, iif(:OP_SUM < 0, 'EXPENSE_DEPOSIT', 'RECEIPT_DEPOSIT'),
+                             iif(:OP_SUM < 0, -:OP_SUM, :OP_SUM + :STORAGE + :PERC + :PENALTY) from RDB$DATABASE) P
+     where P.AMOUNT <> 0;
+end^
+
+-- A service's part: received above nought, paid out below, on the day of the service, in the branch of
+-- the contract it was charged with, directly (events 0 and 3) or through an operation (1, 2, 4). Without
+-- its owner (yet) it counts in no day: the owner's row brings it when it comes.
+create or alter procedure AGENT_CASH_SERVICE (ID_SERVICE integer, ID_OBJ integer, CASH_DAY date, PRICE bigint,
+                                              SIGN smallint)
+as
+begin
+  if (CASH_DAY is null or coalesce(PRICE, 0) = 0) then
+    exit;
+  insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
+    select C.FILIAL_ID, :CASH_DAY, 0, iif(:PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), DAS.ID_EVENT,
+           C.CONTRACT_ID, iif(DAS.ID_EVENT in (1, 2, 4), :ID_OBJ, 0), -:SIGN * abs(:PRICE)
+      from DIR_ADD_SERVICES DAS
+           left join PENALTY_OPERATIONS O on DAS.ID_EVENT in (1, 2, 4) and O.OP_ID = :ID_OBJ
+           join PENALTY_CONTRACTS C on C.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), :ID_OBJ, O.DEPOSIT_ID)
+     where DAS.ID = :ID_SERVICE and DAS.ID_EVENT between 0 and 4;
+end^
+
+-- The sale of a contract, received on its closing day when an order is wanted for it.
+create or alter procedure AGENT_CASH_SALE (CONTRACT_ID integer, SIGN smallint)
+as
+declare variable FILIAL integer;
+declare variable CLOSE_DAY date;
+declare variable SALE_SUM bigint;
+begin
+  select C.FILIAL_ID, C.CONTRACT_CLOSE, S.SALE_SUM
+    from PENALTY_CONTRACTS C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID
+   where C.CONTRACT_ID = :CONTRACT_ID and S.IS_CREATE_WARRANT = 1
+    into :FILIAL, :CLOSE_DAY, :SALE_SUM;
+  execute procedure AGENT_CASH_MOVE(FILIAL, CLOSE_DAY, 0, 'RECEIPT_SALE', -1, CONTRACT_ID, 0, -SIGN * SALE_SUM);
+end^
+
+-- The loan of a contract, paid out on its day.
+create or alter procedure AGENT_CASH_LOAN (CONTRACT_ID integer, SIGN smallint)
+as
+declare variable FILIAL integer;
+declare variable LOAN_DAY date;
+declare variable DEPOSIT_SUM bigint;
+begin
+  select C.FILIAL_ID, C.CONTRACT_DATE, D.DEPOSIT_SUM
+    from PENALTY_CONTRACTS C join PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID
+   where C.CONTRACT_ID = :CONTRACT_ID
+    into :FILIAL, :LOAN_DAY, :DEPOSIT_SUM;
+  execute procedure AGENT_CASH_MOVE(FILIAL, LOAN_DAY, 0, 'EXPENSE_DEPOSIT', -1, CONTRACT_ID, 0, -SIGN * DEPOSIT_SUM);
+end^
+
+-- An automatic order: counted by its template's code, and apart when its type is not its template's.
+create or alter procedure AGENT_CASH_ORDER (ID_DIR_WARRANTES integer, ID_FILIAL integer, W_DATE date, W_TYPE integer,
+                                            W_SUM bigint, ID_CONTRACT integer, ID_OPERATION integer,
+                                            ID_SERVICE_EVENT integer, SIGN smallint)
+as
+declare variable CODE varchar(80);
+declare variable TEMPLATE_TYPE integer;
+begin
+  select CODE, W_TYPE from DIR_WARRANTES where ID = :ID_DIR_WARRANTES into :CODE, :TEMPLATE_TYPE;
+  if (CODE is null) then
+    exit;
+  if (CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_PENALTY', 'RECEIPT_SALE', 'RECEIPT_SERVICE',
+               'EXPENSE_SERVICE', 'RECEIPT_STORAGE', 'EXPENSE_DEPOSIT')) then
+    execute procedure AGENT_CASH_MOVE(ID_FILIAL, W_DATE, 0, CODE,
+                                      iif(CODE in ('RECEIPT_SERVICE', 'EXPENSE_SERVICE'), coalesce(ID_SERVICE_EVENT, -1),
+                                          -1),
+                                      ID_CONTRACT, ID_OPERATION, SIGN * coalesce(W_SUM, 0));
+  if (W_TYPE is distinct from TEMPLATE_TYPE) then
+    execute procedure AGENT_CASH_MOVE(ID_FILIAL, W_DATE, 0, 'W_TYPE', -1, 0, 0, SIGN);
 end^
 
 -- Where a day's automatic orders and its money differ: per key, the orders' sum less the money's. A day
@@ -1013,88 +1119,151 @@ begin
       suspend;
 end^
 
--- An automatic order added, deleted, or changed in its sum, kind, day, branch or the movement it follows.
 create or alter trigger WARRANTES_CASH_AGENT for WARRANTES active after insert or update or delete position 7
 as
 begin
-  if (current_role <> 'AGENTROLE') then
+  if (current_role <> 'AGENTROLE'
+      or (updating
+          and new.W_SUM is not distinct from old.W_SUM and new.W_TYPE is not distinct from old.W_TYPE
+          and new.W_DATE is not distinct from old.W_DATE and new.ID_FILIAL is not distinct from old.ID_FILIAL
+          and new.ID_DIR_WARRANTES is not distinct from old.ID_DIR_WARRANTES
+          and new.ID_CONTRACT is not distinct from old.ID_CONTRACT
+          and new.ID_OPERATION is not distinct from old.ID_OPERATION
+          and new.ID_SERVICE_EVENT is not distinct from old.ID_SERVICE_EVENT)) then
     exit;
+  -- The regeneration's usual change, a sum alone: one move of the difference.
   if (updating
-      and new.W_SUM is not distinct from old.W_SUM and new.W_TYPE is not distinct from old.W_TYPE
+      and new.W_TYPE is not distinct from old.W_TYPE
       and new.W_DATE is not distinct from old.W_DATE and new.ID_FILIAL is not distinct from old.ID_FILIAL
       and new.ID_DIR_WARRANTES is not distinct from old.ID_DIR_WARRANTES
       and new.ID_CONTRACT is not distinct from old.ID_CONTRACT
       and new.ID_OPERATION is not distinct from old.ID_OPERATION
       and new.ID_SERVICE_EVENT is not distinct from old.ID_SERVICE_EVENT) then
+  begin
+    if (new.W_DATE is not null and coalesce(new.W_SUM, 0) <> coalesce(old.W_SUM, 0)) then
+      insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
+        select new.ID_FILIAL, new.W_DATE, 0, D.CODE,
+               iif(D.CODE in ('RECEIPT_SERVICE', 'EXPENSE_SERVICE'), coalesce(new.ID_SERVICE_EVENT, -1), -1),
+               coalesce(new.ID_CONTRACT, 0), coalesce(new.ID_OPERATION, 0),
+               cast(coalesce(new.W_SUM, 0) as bigint) - coalesce(old.W_SUM, 0)
+          from DIR_WARRANTES D
+         where D.ID = new.ID_DIR_WARRANTES
+           and D.CODE in ('RECEIPT_DEPOSIT', 'RECEIPT_PERCENT', 'RECEIPT_PENALTY', 'RECEIPT_SALE', 'RECEIPT_SERVICE',
+                          'EXPENSE_SERVICE', 'RECEIPT_STORAGE', 'EXPENSE_DEPOSIT');
     exit;
-  if (not inserting and exists(select * from DIR_WARRANTES where ID = old.ID_DIR_WARRANTES and CODE is not null)) then
-    execute procedure AGENT_TOUCH_CASH(old.ID_FILIAL, old.W_DATE);
-  if (not deleting and exists(select * from DIR_WARRANTES where ID = new.ID_DIR_WARRANTES and CODE is not null)) then
-    execute procedure AGENT_TOUCH_CASH(new.ID_FILIAL, new.W_DATE);
+  end
+  if (not inserting) then
+    execute procedure AGENT_CASH_ORDER(old.ID_DIR_WARRANTES, old.ID_FILIAL, old.W_DATE, old.W_TYPE, old.W_SUM,
+                                       old.ID_CONTRACT, old.ID_OPERATION, old.ID_SERVICE_EVENT, -1);
+  if (not deleting) then
+    execute procedure AGENT_CASH_ORDER(new.ID_DIR_WARRANTES, new.ID_FILIAL, new.W_DATE, new.W_TYPE, new.W_SUM,
+                                       new.ID_CONTRACT, new.ID_OPERATION, new.ID_SERVICE_EVENT, 1);
 end^
 
--- An operation's money is that of its contract's branch on its day; a new one also brings the day of
--- services already written for it.
+-- An operation's money is that of its contract's branch on its day; a new one brings the services
+-- already written for it.
 create or alter trigger PENALTY_OPERATIONS_CASH_AGENT for PENALTY_OPERATIONS active after insert or update or delete
 position 7
 as
+declare variable ID_SERVICE integer;
 declare variable SERVICE_DAY date;
+declare variable PRICE bigint;
 begin
-  if (current_role <> 'AGENTROLE') then
-    exit;
-  if (updating
-      and new.OP_SUM is not distinct from old.OP_SUM and new.OP_PERC_SUM is not distinct from old.OP_PERC_SUM
-      and new.OP_STORAGE_SUM is not distinct from old.OP_STORAGE_SUM
-      and new.OP_PENALTY_SUM is not distinct from old.OP_PENALTY_SUM
-      and new.OP_DATE is not distinct from old.OP_DATE and new.DEPOSIT_ID is not distinct from old.DEPOSIT_ID
-      and new.OP_ID is not distinct from old.OP_ID) then
+  if (current_role <> 'AGENTROLE'
+      or (updating
+          and new.OP_SUM is not distinct from old.OP_SUM and new.OP_PERC_SUM is not distinct from old.OP_PERC_SUM
+          and new.OP_STORAGE_SUM is not distinct from old.OP_STORAGE_SUM
+          and new.OP_PENALTY_SUM is not distinct from old.OP_PENALTY_SUM
+          and new.OP_DATE is not distinct from old.OP_DATE and new.DEPOSIT_ID is not distinct from old.DEPOSIT_ID
+          and new.OP_ID is not distinct from old.OP_ID)) then
     exit;
   if (not inserting) then
-    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.DEPOSIT_ID),
-                                       old.OP_DATE);
+  begin
+    execute procedure AGENT_CASH_OPERATION((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.DEPOSIT_ID),
+                                           old.OP_DATE, old.DEPOSIT_ID, old.OP_ID, old.OP_SUM, old.OP_PERC_SUM,
+                                           old.OP_STORAGE_SUM, old.OP_PENALTY_SUM, -1);
+    if (deleting or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID) then
+      for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+           where A.ID_OBJ = old.OP_ID and DAS.ID_EVENT in (1, 2, 4)
+            into :ID_SERVICE, :SERVICE_DAY, :PRICE
+      do
+        execute procedure AGENT_CASH_MOVE((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.DEPOSIT_ID),
+                                          SERVICE_DAY, 0, iif(PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'),
+                                          (select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE),
+                                          old.DEPOSIT_ID, old.OP_ID, abs(PRICE));
+  end
   if (not deleting) then
   begin
-    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = new.DEPOSIT_ID),
-                                       new.OP_DATE);
-    for select distinct A.DATA from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
-         where A.ID_OBJ = new.OP_ID and DAS.ID_EVENT in (1, 2, 4)
-          into :SERVICE_DAY
-    do
-      execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS
-                                           where CONTRACT_ID = new.DEPOSIT_ID), SERVICE_DAY);
+    execute procedure AGENT_CASH_OPERATION((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = new.DEPOSIT_ID),
+                                           new.OP_DATE, new.DEPOSIT_ID, new.OP_ID, new.OP_SUM, new.OP_PERC_SUM,
+                                           new.OP_STORAGE_SUM, new.OP_PENALTY_SUM, 1);
+    if (inserting or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID) then
+      for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+           where A.ID_OBJ = new.OP_ID and DAS.ID_EVENT in (1, 2, 4)
+            into :ID_SERVICE, :SERVICE_DAY, :PRICE
+      do
+        execute procedure AGENT_CASH_SERVICE(ID_SERVICE, new.OP_ID, SERVICE_DAY, PRICE, 1);
   end
 end^
 
--- A contract's loan is paid out on its day; its sale is received on its closing day. A new one also
--- brings the day of services already written for it.
+-- A contract's loan is paid out on its day and its sale received on its closing day; a new one brings
+-- the services already written for it.
 create or alter trigger PENALTY_CONTRACTS_CASH_AGENT for PENALTY_CONTRACTS active after insert or update or delete
 position 7
 as
+declare variable ID_SERVICE integer;
 declare variable SERVICE_DAY date;
+declare variable PRICE bigint;
+declare variable LOAN bigint;
+declare variable SALE bigint;
 begin
-  if (current_role <> 'AGENTROLE') then
+  if (current_role <> 'AGENTROLE'
+      or (updating
+          and new.CONTRACT_DATE is not distinct from old.CONTRACT_DATE
+          and new.CONTRACT_CLOSE is not distinct from old.CONTRACT_CLOSE
+          and new.FILIAL_ID is not distinct from old.FILIAL_ID
+          and new.CONTRACT_ID is not distinct from old.CONTRACT_ID)) then
     exit;
-  if (updating
-      and new.CONTRACT_DATE is not distinct from old.CONTRACT_DATE
-      and new.CONTRACT_CLOSE is not distinct from old.CONTRACT_CLOSE
-      and new.FILIAL_ID is not distinct from old.FILIAL_ID and new.CONTRACT_ID is not distinct from old.CONTRACT_ID) then
-    exit;
-  if (not inserting) then
+  -- The loan moves with the contract's day, the sale with its closing day (a new contract's terms and a
+  -- sale come in rows of their own, after it).
+  if (not inserting
+      and (deleting or new.CONTRACT_DATE is distinct from old.CONTRACT_DATE
+           or new.FILIAL_ID is distinct from old.FILIAL_ID or new.CONTRACT_ID is distinct from old.CONTRACT_ID)) then
   begin
-    execute procedure AGENT_TOUCH_CASH(old.FILIAL_ID, old.CONTRACT_DATE);
-    execute procedure AGENT_TOUCH_CASH(old.FILIAL_ID, old.CONTRACT_CLOSE);
+    LOAN = (select DEPOSIT_SUM from PENALTY_DEPOSITS where CONTRACT_ID = old.CONTRACT_ID);
+    execute procedure AGENT_CASH_MOVE(old.FILIAL_ID, old.CONTRACT_DATE, 0, 'EXPENSE_DEPOSIT', -1, old.CONTRACT_ID,
+                                      0, LOAN);
+    if (not deleting) then
+      execute procedure AGENT_CASH_MOVE(new.FILIAL_ID, new.CONTRACT_DATE, 0, 'EXPENSE_DEPOSIT', -1,
+                                        new.CONTRACT_ID, 0, -LOAN);
   end
-  if (not deleting) then
+  if (not inserting
+      and (deleting or new.CONTRACT_CLOSE is distinct from old.CONTRACT_CLOSE
+           or new.FILIAL_ID is distinct from old.FILIAL_ID or new.CONTRACT_ID is distinct from old.CONTRACT_ID)) then
   begin
-    execute procedure AGENT_TOUCH_CASH(new.FILIAL_ID, new.CONTRACT_DATE);
-    execute procedure AGENT_TOUCH_CASH(new.FILIAL_ID, new.CONTRACT_CLOSE);
+    SALE = (select SALE_SUM from SALES where CONTRACT_ID = old.CONTRACT_ID and IS_CREATE_WARRANT = 1);
+    execute procedure AGENT_CASH_MOVE(old.FILIAL_ID, old.CONTRACT_CLOSE, 0, 'RECEIPT_SALE', -1, old.CONTRACT_ID, 0,
+                                      SALE);
+    if (not deleting) then
+      execute procedure AGENT_CASH_MOVE(new.FILIAL_ID, new.CONTRACT_CLOSE, 0, 'RECEIPT_SALE', -1, new.CONTRACT_ID,
+                                        0, -SALE);
   end
-  if (inserting) then
-    for select distinct A.DATA from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
-         where A.ID_OBJ = new.CONTRACT_ID and DAS.ID_EVENT in (0, 3)
-          into :SERVICE_DAY
+  if (deleting or (updating and (new.CONTRACT_ID is distinct from old.CONTRACT_ID
+                                 or new.FILIAL_ID is distinct from old.FILIAL_ID))) then
+    for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+         where A.ID_OBJ = old.CONTRACT_ID and DAS.ID_EVENT in (0, 3)
+          into :ID_SERVICE, :SERVICE_DAY, :PRICE
     do
-      execute procedure AGENT_TOUCH_CASH(new.FILIAL_ID, SERVICE_DAY);
+      execute procedure AGENT_CASH_MOVE(old.FILIAL_ID, SERVICE_DAY, 0, iif(PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'),
+                                        (select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE),
+                                        old.CONTRACT_ID, 0, abs(PRICE));
+  if (inserting or (updating and (new.CONTRACT_ID is distinct from old.CONTRACT_ID
+                                  or new.FILIAL_ID is distinct from old.FILIAL_ID))) then
+    for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+         where A.ID_OBJ = new.CONTRACT_ID and DAS.ID_EVENT in (0, 3)
+          into :ID_SERVICE, :SERVICE_DAY, :PRICE
+    do
+      execute procedure AGENT_CASH_SERVICE(ID_SERVICE, new.CONTRACT_ID, SERVICE_DAY, PRICE, 1);
 end^
 
 create or alter trigger PENALTY_DEPOSITS_CASH_AGENT for PENALTY_DEPOSITS active after insert or update or delete
@@ -1106,11 +1275,11 @@ begin
           and new.CONTRACT_ID is not distinct from old.CONTRACT_ID)) then
     exit;
   if (not inserting) then
-    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
-                                       (select CONTRACT_DATE from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID));
+    execute procedure AGENT_CASH_MOVE((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                      (select CONTRACT_DATE from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                      0, 'EXPENSE_DEPOSIT', -1, old.CONTRACT_ID, 0, old.DEPOSIT_SUM);
   if (not deleting) then
-    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = new.CONTRACT_ID),
-                                       (select CONTRACT_DATE from PENALTY_CONTRACTS where CONTRACT_ID = new.CONTRACT_ID));
+    execute procedure AGENT_CASH_LOAN(new.CONTRACT_ID, 1);
 end^
 
 create or alter trigger SALES_CASH_AGENT for SALES active after insert or update or delete position 7
@@ -1121,26 +1290,12 @@ begin
           and new.IS_CREATE_WARRANT is not distinct from old.IS_CREATE_WARRANT
           and new.CONTRACT_ID is not distinct from old.CONTRACT_ID)) then
     exit;
-  if (not inserting) then
-    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
-                                       (select CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID));
+  if (not inserting and old.IS_CREATE_WARRANT = 1) then
+    execute procedure AGENT_CASH_MOVE((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                      (select CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                      0, 'RECEIPT_SALE', -1, old.CONTRACT_ID, 0, old.SALE_SUM);
   if (not deleting) then
-    execute procedure AGENT_TOUCH_CASH((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = new.CONTRACT_ID),
-                                       (select CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = new.CONTRACT_ID));
-end^
-
--- The branch of a service is that of the contract it was charged with, directly or through an operation.
-create or alter function AGENT_SERVICE_BRANCH (ID_SERVICE integer, ID_OBJ integer) returns integer
-as
-declare variable EVENT_ID integer;
-begin
-  select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE into :EVENT_ID;
-  if (EVENT_ID in (0, 3)) then
-    return (select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ);
-  if (EVENT_ID in (1, 2, 4)) then
-    return (select C.FILIAL_ID from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
-             where O.OP_ID = :ID_OBJ);
-  return null;
+    execute procedure AGENT_CASH_SALE(new.CONTRACT_ID, 1);
 end^
 
 create or alter trigger ADD_SERVICES_CASH_AGENT for ADD_SERVICES active after insert or update or delete position 7
@@ -1151,67 +1306,76 @@ begin
           and new.ID_OBJ is not distinct from old.ID_OBJ and new.ID_SERVICE is not distinct from old.ID_SERVICE)) then
     exit;
   if (not inserting) then
-    execute procedure AGENT_TOUCH_CASH(AGENT_SERVICE_BRANCH(old.ID_SERVICE, old.ID_OBJ), old.DATA);
+    execute procedure AGENT_CASH_SERVICE(old.ID_SERVICE, old.ID_OBJ, old.DATA, old.PRICE, -1);
   if (not deleting) then
-    execute procedure AGENT_TOUCH_CASH(AGENT_SERVICE_BRANCH(new.ID_SERVICE, new.ID_OBJ), new.DATA);
+    execute procedure AGENT_CASH_SERVICE(new.ID_SERVICE, new.ID_OBJ, new.DATA, new.PRICE, 1);
 end^
 
--- The commit of a cashier's transaction that touched the money or the automatic orders of a day: each
--- difference between them is refused, unless the day held it already before the transaction (read in a
--- transaction of its own, which sees what is committed), so that a day an earlier build or a manager
--- left uneven does not stop the cashier's work, and no work of his makes one.
+-- The commit of a cashier's transaction: each key of a day his rows moved apart must now agree. The
+-- day's method, as its registers record it, says which keys the day has.
 create or alter trigger CASH_DAYS_AGENT active on transaction commit position 7
 as
 declare variable FILIAL integer;
 declare variable CASH_DAY date;
+declare variable METHOD smallint;
 declare variable CODE varchar(20);
 declare variable SERVICE_EVENT integer;
 declare variable CONTRACT_ID integer;
 declare variable OP_ID integer;
-declare variable AFTER_DIFF bigint;
-declare variable BEFORE_DIFF bigint;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
-  for select ID_FILIAL, CASH_DAY from AGENT_CASH_DAYS into :FILIAL, :CASH_DAY
+  for select ID_FILIAL, CASH_DAY from AGENT_CASH_MOVES group by ID_FILIAL, CASH_DAY into :FILIAL, :CASH_DAY
   do
   begin
-    if (AGENT_IMPORTS(FILIAL) = 0) then
-      for select CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, DIFF from AGENT_CASH_DIFF(:FILIAL, :CASH_DAY)
-            into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :AFTER_DIFF
-      do
-      begin
-        BEFORE_DIFF = 0;
-        in autonomous transaction do
-          select coalesce(sum(DIFF), 0) from AGENT_CASH_DIFF(:FILIAL, :CASH_DAY)
-           where CODE = :CODE and SERVICE_EVENT = :SERVICE_EVENT and CONTRACT_ID = :CONTRACT_ID and OP_ID = :OP_ID
-            into :BEFORE_DIFF;
-        if (BEFORE_DIFF <> AFTER_DIFF) then
-          exception AGENT_REFUSED 'CASH_ORDERS: a cashier''s automatic cash orders follow the money of their day';
-      end
+    -- The import's rows are of a branch marked as imported, and replace its days whole.
+    if ((FILIAL is null or exists(select * from DIR_FILIAL where ID = :FILIAL and IS_IMPORT = 1))
+        and AGENT_IMPORTS(FILIAL) = 1) then
+      continue;
+    METHOD = iif(exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY
+                                                   and R.ID_FILIAL is not distinct from :FILIAL and R.R_TYPE in (1, 2))
+                 and not exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY
+                                                            and R.ID_FILIAL is not distinct from :FILIAL
+                                                            and R.R_TYPE = 0), 2, 1);
+    for select M.CODE, M.SERVICE_EVENT, iif(:METHOD = 2, M.CONTRACT_ID, 0), iif(:METHOD = 2, M.OP_ID, 0)
+          from AGENT_CASH_MOVES M
+         where M.CASH_DAY = :CASH_DAY and M.ID_FILIAL is not distinct from :FILIAL and M.METHOD in (0, :METHOD)
+         group by 1, 2, 3, 4
+        having sum(M.AMOUNT) <> 0
+          into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID
+    do
+      if (exists(select * from AGENT_CASH_DIFF(:FILIAL, :CASH_DAY) X
+                  where X.CODE = :CODE and X.SERVICE_EVENT = :SERVICE_EVENT and X.CONTRACT_ID = :CONTRACT_ID
+                    and X.OP_ID = :OP_ID)) then
+        exception AGENT_REFUSED 'CASH_ORDERS: a cashier''s automatic cash orders follow the money of their day';
   end
 end^
 
 -- The moment of a change, by which the branch export selects what to send, is the server's: a stamp a
--- cashier gives would keep his change from the head office. The import's rows keep theirs.
-create or alter trigger PENALTY_CONTRACTS_STAMP_AGENT for PENALTY_CONTRACTS active before insert or update position 40
+-- cashier gives would keep his change from the head office. A new row takes the moment of its insert
+-- whatever it carried (the tables' own MODIFY triggers); an update keeps only the moment the server gives
+-- it. The import's rows keep theirs.
+create or alter trigger PENALTY_CONTRACTS_STAMP_AGENT for PENALTY_CONTRACTS active before update position 40
 as
 begin
-  if (current_role = 'AGENTROLE' and AGENT_IMPORTS(new.FILIAL_ID) = 0) then
+  if (current_role = 'AGENTROLE' and new.MODIFY_DATE is distinct from current_timestamp
+      and AGENT_IMPORTS(new.FILIAL_ID) = 0) then
     new.MODIFY_DATE = current_timestamp;
 end^
 
-create or alter trigger WARRANTES_STAMP_AGENT for WARRANTES active before insert or update position 40
+create or alter trigger WARRANTES_STAMP_AGENT for WARRANTES active before update position 40
 as
 begin
-  if (current_role = 'AGENTROLE' and AGENT_IMPORTS(new.ID_FILIAL) = 0) then
+  if (current_role = 'AGENTROLE' and new.MODIFY_DATE is distinct from current_timestamp
+      and AGENT_IMPORTS(new.ID_FILIAL) = 0) then
     new.MODIFY_DATE = current_timestamp;
 end^
 
-create or alter trigger ACT_STAMP_AGENT for ACT active before insert or update position 40
+create or alter trigger ACT_STAMP_AGENT for ACT active before update position 40
 as
 begin
-  if (current_role = 'AGENTROLE' and AGENT_IMPORTS(new.ID_FILIAL) = 0) then
+  if (current_role = 'AGENTROLE' and new.MODIFY_DATE is distinct from current_timestamp
+      and AGENT_IMPORTS(new.ID_FILIAL) = 0) then
     new.MODIFY_DATE = current_timestamp;
 end^
 

@@ -17,6 +17,8 @@ using tolvtest::Sql;
 
 constexpr long kNoPermission = 335544352;
 constexpr long kUserException = 335544517;
+// The program user the cashier's login is.
+const int kAgent = tolvtest::freshKey();
 
 class RoleTest : public tolvtest::DbSuite {
 protected:
@@ -24,6 +26,10 @@ protected:
         DbSuite::SetUpTestSuite();
         Sql sql(testDb().db());
         sql.exec(QStringLiteral("grant AGENTROLE to TESTAGENT"));
+        sql.exec(
+            QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (:A, "
+                           "'Касир', 'TESTAGENT', 0)"),
+            {{"A", kAgent}});
         // The acts' window is opened to this office's cashiers.
         sql.exec(
             QStringLiteral("update or insert into INI (SECTION, NAME, VAL) values ('PERMISSION', "
@@ -73,7 +79,8 @@ struct Work {
     const char* remove;
     const char* count;
     bool managersDelete = false;
-    // An on-sale or sale row: it stands only beside the contract state the cashier's actions give.
+    // An on-sale or sale row, or an automatic cash order: it stands only beside the contract state or the
+    // money the cashier's actions give.
     bool withTheState = false;
 };
 
@@ -111,8 +118,9 @@ const Work kOtherWork[] = {
 
 // A contract and its parts; deleting the contract takes them all.
 const Work kContractWork[] = {
-    {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
-     "values (:K0, :K8, current_date, '1.25.1', :F)",
+    {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+     "FILIAL_ID) "
+     "values (:K0, :K8, :A, current_date, '1.25.1', :F)",
      "update PENALTY_CONTRACTS set NOTE = 'Просив зателефонувати' where CONTRACT_ID = :K0",
      "delete from PENALTY_CONTRACTS where CONTRACT_ID = :K0",
      "select count(*) from PENALTY_CONTRACTS where CONTRACT_ID = :K0", true},
@@ -132,10 +140,10 @@ const Work kContractWork[] = {
      "update PENALTY_OPERATIONS set OP_REST_BASE = NULL where OP_ID = :K2",
      "delete from PENALTY_OPERATIONS where OP_ID = :K2",
      "select count(*) from PENALTY_OPERATIONS where OP_ID = :K2", true},
-    {"insert into TOSALE (CONTRACT_ID, TOSALE_DATE) values (:K0, current_date)", nullptr,
+    {"insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE) values (:A, :K0, current_date)", nullptr,
      "delete from TOSALE where CONTRACT_ID = :K0", "select count(*) from TOSALE where CONTRACT_ID = :K0",
      false, true},
-    {"insert into SALES (CONTRACT_ID, SALE_SUM) values (:K0, 900000)", nullptr,
+    {"insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM) values (:A, :K0, 900000)", nullptr,
      "delete from SALES where CONTRACT_ID = :K0", "select count(*) from SALES where CONTRACT_ID = :K0", false,
      true},
     {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_TO) values (:K0, current_date + 7)",
@@ -150,12 +158,23 @@ const Work kContractWork[] = {
      ":K3, 1, 800000)",
      "update WARRANTES set W_SUM = 750000 where ID = :K10", "delete from WARRANTES where ID = :K10",
      "select count(*) from WARRANTES where ID = :K10"},
+    // The day's automatic orders of the loan and the interest, as their money changes.
+    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_CONTRACT, W_TYPE, W_DATE, W_SUM) select "
+     ":K11, "
+     "ID, :F, :K0, 1, current_date, 800000 from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'",
+     "update WARRANTES set W_SUM = 750000 where ID = :K11", nullptr,
+     "select count(*) from WARRANTES where ID = :K11", false, true},
+    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_CONTRACT, W_TYPE, W_DATE, W_SUM) select "
+     ":K12, "
+     "ID, :F, :K0, 0, current_date, 1200 from DIR_WARRANTES where CODE = 'RECEIPT_PERCENT'",
+     nullptr, nullptr, "select count(*) from WARRANTES where ID = :K12", false, true},
 };
 
 TEST_F(RoleTest, AgentWritesWhatCashiersWorkWith) {
     auto db = agent();
     Sql sql(*db);
-    Params p = tolvtest::freshKeys(11);
+    Params p = tolvtest::freshKeys(13);
+    p["A"] = kAgent;
     p["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
     std::vector<const Work*> work;
     for (const Work& w : kOtherWork) work.push_back(&w);

@@ -10,7 +10,10 @@
 #include <QScopeGuard>
 #include <memory>
 
+#include "CashBook.h"
 #include "PenaltyOperations.h"
+#include "WarrantSave.h"
+#include "Warrantcalculation.h"
 #include "kv_MainDb.h"
 #include "platform/fb/Error.h"
 #include "tests/src/desk/EditorRows.h"
@@ -119,6 +122,43 @@ protected:
         return scalar(QStringLiteral("select count(*) as V from ") + tableAndWhere).toInt();
     }
     static int state(int contract) { return contractState(contract); }
+    // The money a sale gives back paid out by the expense order the sale offers, saved as the cash order
+    // dialog saves it; a manual order of today written and deleted again, as the cash book deletes one;
+    // and the day's book, whose totals hold the day's money.
+    void payMoneyBackAndKeepTheBook(const Sale& sale) {
+        const TolvMain::ExpenseOrderDraft draft = sale.moneyBackOrder();
+        ASSERT_GT(draft.sum, 0);
+        qint64 received = 0;
+        qint64 paidOut = 0;
+        WarrantCalculationManager::getDayTotals(today, branch, received, paidOut);
+        for (const bool keep : {true, false}) {
+            WarrantSave order(draft.branchId);
+            const WarrantInput input{.date = draft.date,
+                                     .number = QString::number(order.proposedNumber(CashOrderKind::Expense)),
+                                     .kind = CashOrderKind::Expense,
+                                     .sum = keep ? draft.sum : 1500,
+                                     .subject = draft.recipient,
+                                     .foundation = draft.foundation,
+                                     .identification = draft.identification};
+            order.save(input);
+            if (keep) continue;
+            const int id =
+                scalar(QStringLiteral(
+                           "select max(ID) as V from WARRANTES where W_SUM = 1500 and ID_DIR_WARRANTES "
+                           "is null and W_DATE = current_date"))
+                    .toInt();
+            WarrantInfo stored;
+            ASSERT_TRUE(stored.loadById(id, nullptr));
+            stored.deleteById(nullptr);
+        }
+        qint64 receivedNow = 0;
+        qint64 paidOutNow = 0;
+        WarrantCalculationManager::getDayTotals(today, branch, receivedNow, paidOutNow);
+        EXPECT_EQ(receivedNow, received);
+        EXPECT_EQ(paidOutNow, paidOut + draft.sum);
+        CashBook book(today, today, branch, false);
+        EXPECT_GT(book.getDataSet()->recordCount(), 0);
+    }
     QString shown() {
         QStringList texts;
         for (const auto& s : boxes.shown) texts << s.text;
@@ -309,6 +349,7 @@ TEST_F(AgentFlowsServerTest, APledgeOnSaleIsSold) {
     sale->open(contract, today, nullptr);
     sale->setSum(1300);
     sale->setCreateWarrant(true);
+    sale->setMoneyBack(true);
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(sale->save(), Sale::SaveResult::Saved) << shown().toStdString();
     EXPECT_EQ(state(contract), csSALED);
@@ -318,6 +359,7 @@ TEST_F(AgentFlowsServerTest, APledgeOnSaleIsSold) {
                  .arg(contract)),
         1);
     EXPECT_EQ(todaysSum(0), received + 130000);
+    payMoneyBackAndKeepTheBook(*sale);
 }
 
 TEST_F(AgentFlowsServerTest, ADeferralApplicationIsStoredAndChanged) {
@@ -376,8 +418,8 @@ TEST_F(AgentFlowsServerTest, TheUnloadAndTheReportsReadOnTheCashiersConnection) 
 
 // A day kept by the detailed method, one order per movement: a new contract, a payment with its
 // service, a loan increase, putting on sale and taking off sale with its service, and the sale of a
-// pledge, each stored with its orders in the day's registers; the server finds every order following
-// its money.
+// pledge with money back, each stored with its orders in the day's registers; the server finds every
+// order following its money. The money back and a manual order are the cashier's own orders.
 TEST_F(AgentFlowsServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
     clearServices();
     newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 91);
@@ -417,9 +459,11 @@ TEST_F(AgentFlowsServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
     sale->open(older, today, nullptr);
     sale->setSum(1300);
     sale->setCreateWarrant(true);
+    sale->setMoneyBack(true);
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(sale->save(), Sale::SaveResult::Saved) << shown().toStdString();
     EXPECT_EQ(state(older), csSALED);
+    payMoneyBackAndKeepTheBook(*sale);
 
     EXPECT_EQ(WarrantCalculationManager::getDayCalculationMethod(today, branch), 2);
     // One order per movement: the loan, the increase, the payment, its service, the service of taking

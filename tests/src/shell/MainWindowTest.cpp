@@ -527,23 +527,49 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
         udb::getField(nullptr, QStringLiteral("select min(CONTRACT_ID) as V from PENALTY_CONTRACTS"),
                       QStringLiteral("V"), core::Variant(0), QString())
             .toText();
+    const QString branch = QStringLiteral("(select first 1 ID from DIR_FILIAL where IS_CURENT = 1)");
+    const QString refused = QStringLiteral("Сервер базы данных не разрешил кассиру это действие: ");
+    const QString refusedUa = QStringLiteral("Сервер бази даних не дозволив касиру цю дію: ");
     const struct {
         QString sql;
         QString text;
+        QString textUa;
     } cases[] = {
         {QStringLiteral("delete from PENALTY_CONTRACTS where CONTRACT_ID = ") + contract,
-         QStringLiteral(
-             "Сервер базы данных не разрешил кассиру это действие: договор, его условия и предметы "
-             "залога удаляет только менеджер.")},
+         refused + QStringLiteral("договор, его условия и предметы залога удаляет только менеджер."),
+         refusedUa + QStringLiteral("договір, його умови та предмети застави видаляє лише менеджер.")},
         {QStringLiteral("update PENALTY_OPERATIONS set OP_SUM = OP_SUM + 1"),
-         QStringLiteral(
-             "Сервер базы данных не разрешил кассиру это действие: сохранённую операцию изменяет или "
-             "удаляет только менеджер.")},
+         refused + QStringLiteral("сохранённую операцию изменяет или удаляет только менеджер."), QString()},
         {QStringLiteral("update INI set VAL = '1' where SECTION = 'PERMISSION'"),
-         QStringLiteral("Сервер базы данных не разрешил кассиру это действие: права агентов и сведения о "
-                        "предприятии изменяет только менеджер.")},
-        {QStringLiteral("select count(*) from LOG"),
-         QStringLiteral("Сервер базы данных не разрешил кассиру это действие: у кассира нет на него права.")},
+         refused + QStringLiteral("права агентов и сведения о предприятии изменяет только менеджер."),
+         QString()},
+        {QStringLiteral("select count(*) from LOG"), refused + QStringLiteral("у кассира нет на него права."),
+         QString()},
+        {QStringLiteral("insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values (") + branch +
+             QStringLiteral(", 280000, current_date - 3)"),
+         refused + QStringLiteral("кассир устанавливает курс доллара только на сегодняшний день."),
+         refusedUa + QStringLiteral("касир встановлює курс долара лише на сьогоднішній день.")},
+        {QStringLiteral(
+             "insert into EXPORT_HISTORY (ID, DATE_EXPORT, ID_FILIAL, DATE_START, DATE_END) values "
+             "(gen_id(GEN_EXPORT_HISTORY_ID, 1), current_timestamp, ") +
+             branch + QStringLiteral(", current_date, current_date + 300)"),
+         refused +
+             QStringLiteral("выгрузка записывается в историю такой, какой она прошла: текущего филиала, "
+                            "сегодняшним днём, с периодом не позже сегодняшнего дня, продолжающим "
+                            "предыдущую."),
+         refusedUa + QStringLiteral("вивантаження записується в історію таким, яким воно відбулося: поточної "
+                                    "філії, сьогоднішнім днем, з періодом не пізніше сьогоднішнього дня, що "
+                                    "продовжує попередній.")},
+        // Refused when the transaction commits: a loan paid out that nothing issued.
+        {QStringLiteral(
+             "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM) select ID, ") +
+             branch +
+             QStringLiteral(", 1, current_date, 500000 from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'"),
+         refused + QStringLiteral("автоматические кассовые ордера меняются только вместе с операциями, "
+                                  "договорами, продажами и услугами, за которыми они следуют."),
+         refusedUa +
+             QStringLiteral("автоматичні касові ордери змінюються лише разом з операціями, договорами, "
+                            "продажами та послугами, за якими вони йдуть.")},
     };
     for (const auto& c : cases) {
         boxes.shown.clear();
@@ -555,13 +581,13 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
         EXPECT_EQ(boxes.shown[0].text.contains(QStringLiteral("LOG")), c.sql.contains(QStringLiteral("LOG")));
     }
     main->setInterfaceLanguage(2);
-    boxes.shown.clear();
-    ui::runGuarded([&] { udb::execSql(cases[0].sql); });
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(
-        boxes.shown[0].text,
-        QStringLiteral("Сервер бази даних не дозволив касиру цю дію: договір, його умови та предмети застави "
-                       "видаляє лише менеджер."));
+    for (const auto& c : cases) {
+        if (c.textUa.isEmpty()) continue;
+        boxes.shown.clear();
+        ui::runGuarded([&] { udb::execSql(c.sql); });
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.sql.toStdString();
+        EXPECT_EQ(boxes.shown[0].text, c.textUa);
+    }
 }
 
 TEST_F(MainWindowTest, AManagerSeesEveryManagerActionWhateverThePermissionKeys) {
