@@ -1311,6 +1311,21 @@ begin
     execute procedure AGENT_CASH_SERVICE(new.ID_SERVICE, new.ID_OBJ, new.DATA, new.PRICE, 1);
 end^
 
+-- A service's event says whose day and order its money goes to: a service type already charged keeps
+-- its event and stays, and a new one names an event the services know.
+create or alter trigger DIR_ADD_SERVICES_AGENT for DIR_ADD_SERVICES active before insert or update or delete
+position 5
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (not deleting and (new.ID_EVENT is null or new.ID_EVENT not between 0 and 4)) then
+    exception AGENT_REFUSED 'CASH_ORDERS: a service type names one of the services'' events';
+  if ((deleting or new.ID_EVENT is distinct from old.ID_EVENT or new.ID is distinct from old.ID)
+      and exists(select * from ADD_SERVICES where ID_SERVICE = old.ID)) then
+    exception AGENT_REFUSED 'CASH_ORDERS: a service type already charged keeps its event';
+end^
+
 -- The commit of a cashier's transaction: each key of a day his rows moved apart must now agree. The
 -- day's method, as its registers record it, says which keys the day has.
 create or alter trigger CASH_DAYS_AGENT active on transaction commit position 7

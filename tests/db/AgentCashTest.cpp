@@ -21,7 +21,7 @@ class AgentCashTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         fresh = std::make_unique<tolvtest::TestDatabase>();
-        keys = tolvtest::freshKeys(20);
+        keys = tolvtest::freshKeys(22);
         Sql sql(fresh->db());
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
         for (const char* code :
@@ -72,6 +72,12 @@ protected:
             "W_TYPE, W_DATE, W_SUM) values (:K14, :T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K11, 0, current_date, "
             "7000)",
             "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K15, 'Оцінка', 1, 1)",
+            // The payment's service, received by the day's services order of its event.
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K20, :K15, "
+            "'Оцінка', "
+            ":K3, current_date, 2000)",
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "ID_SERVICE_EVENT) values (:K21, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 2000, 1)",
         };
         for (const QString& row : rows) sql.exec(row, keys);
         sql.commit();
@@ -127,6 +133,11 @@ TEST_F(AgentCashTest, AnOrderApartFromItsMoneyIsRefusedAtTheCommit) {
           "update WARRANTES set W_SUM = W_SUM + 100 where ID = :K14"}},
         {"a repayment's order passed to the other repayment",
          {"update WARRANTES set ID_OPERATION = :K11 where ID = :K13"}},
+        // The services' money goes to the day and order its event names.
+        {"a charged service given another event",
+         {"update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K15"}},
+        {"a charged service's kind deleted", {"delete from DIR_ADD_SERVICES where ID = :K15"}},
+        {"a service of no event", {"insert into DIR_ADD_SERVICES (NAME, ID_EVENT) values ('Інше', 7)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,11 +172,10 @@ TEST_F(AgentCashTest, MoneyWithItsOrdersAndManualOrdersCommit) {
           "W_TYPE, "
           "W_DATE, W_SUM) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, current_date, 1200)"},
          ServerRefusal::None},
-        {"a service with its order",
+        {"a service with the day's services order grown by it",
          {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K16, "
           "current_date, 2000)",
-          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-          "ID_SERVICE_EVENT) values (:T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 2000, 1)"},
+          "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :K21"},
          ServerRefusal::None},
         {"a manual order written, changed and deleted",
          {"insert into WARRANTES (ID, ID_FILIAL, W_TYPE, W_DATE, W_SUM) values (:K18, :F, 1, current_date, "
