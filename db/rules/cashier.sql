@@ -756,8 +756,8 @@ begin
                or exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentOpIncBaseSum'
                                              and trim(VAL) = '0')))
       or (new.OP_SUM > 0
-          and new.OP_SUM > DEPOSIT_SUM - (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
-                                           where O.DEPOSIT_ID = new.DEPOSIT_ID))) then
+          and new.OP_SUM > coalesce(DEPOSIT_SUM, 0) - (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
+                                                        where O.DEPOSIT_ID = new.DEPOSIT_ID))) then
     exception AGENT_REFUSED 'OPERATION_NEW: a cashier takes operations of today, on an open contract, as the program splits them';
 end^
 
