@@ -295,6 +295,11 @@ const Refused kRefused[] = {
     {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_REST_BASE) values "
      "(gen_id(GEN_OPERATIONS_ID, 1), :K1, current_date, 1000, 0)",
      ServerRefusal::OperationNew},
+    // A contract without terms owes no principal.
+    {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (gen_id(GEN_OPERATIONS_ID, "
+     "1), "
+     ":K18, current_date, 100)",
+     ServerRefusal::OperationNew},
     // Sales and on-sale rows other than the cashier's actions write them (some seen at the commit).
     {"update SALES set SALE_SUM = 100 where CONTRACT_ID = :K13", ServerRefusal::NoPermission},
     {"delete from SALES where CONTRACT_ID = :K13", ServerRefusal::SaleRows},
