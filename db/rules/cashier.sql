@@ -1366,34 +1366,6 @@ begin
   end
 end^
 
--- The moment of a change, by which the branch export selects what to send, is the server's: a stamp a
--- cashier gives would keep his change from the head office. A new row takes the moment of its insert
--- whatever it carried (the tables' own MODIFY triggers); an update keeps only the moment the server gives
--- it. The import's rows keep theirs.
-create or alter trigger PENALTY_CONTRACTS_STAMP_AGENT for PENALTY_CONTRACTS active before update position 40
-as
-begin
-  if (current_role = 'AGENTROLE' and new.MODIFY_DATE is distinct from current_timestamp
-      and AGENT_IMPORTS(new.FILIAL_ID) = 0) then
-    new.MODIFY_DATE = current_timestamp;
-end^
-
-create or alter trigger WARRANTES_STAMP_AGENT for WARRANTES active before update position 40
-as
-begin
-  if (current_role = 'AGENTROLE' and new.MODIFY_DATE is distinct from current_timestamp
-      and AGENT_IMPORTS(new.ID_FILIAL) = 0) then
-    new.MODIFY_DATE = current_timestamp;
-end^
-
-create or alter trigger ACT_STAMP_AGENT for ACT active before update position 40
-as
-begin
-  if (current_role = 'AGENTROLE' and new.MODIFY_DATE is distinct from current_timestamp
-      and AGENT_IMPORTS(new.ID_FILIAL) = 0) then
-    new.MODIFY_DATE = current_timestamp;
-end^
-
 -- ---- Settings, rates, prices, histories ----------------------------------------------------------
 
 -- The agents' rights and the company details are the managers' settings; so are the calculation
@@ -1487,6 +1459,32 @@ begin
   if (exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_PAST_DAYS'
                                                  and RDB$FIELD_NAME = 'PICTURE')) then
     execute statement 'alter table AGENT_PAST_DAYS drop PICTURE';
+end^
+
+-- The moment of a change, by which the branch export selects what to send, is the server's: a stamp a
+-- cashier gives would keep his change from the head office. A new row takes the moment of its insert
+-- whatever it carried (the tables' own MODIFY triggers); an update keeps only the moment the server gives
+-- it. The import's rows keep theirs. One trigger, <table>_STAMP_AGENT, for every table with the moment and
+-- a branch.
+execute block
+as
+declare variable TABLE_NAME varchar(63);
+declare variable BRANCH varchar(63);
+begin
+  for select trim(M.RDB$RELATION_NAME), trim(min(B.RDB$FIELD_NAME))
+        from RDB$RELATION_FIELDS M
+             join RDB$RELATIONS R on R.RDB$RELATION_NAME = M.RDB$RELATION_NAME and R.RDB$RELATION_TYPE = 0
+                                 and coalesce(R.RDB$SYSTEM_FLAG, 0) = 0
+             join RDB$RELATION_FIELDS B on B.RDB$RELATION_NAME = M.RDB$RELATION_NAME
+                                       and B.RDB$FIELD_NAME in ('FILIAL_ID', 'ID_FILIAL')
+       where M.RDB$FIELD_NAME = 'MODIFY_DATE'
+       group by M.RDB$RELATION_NAME
+        into :TABLE_NAME, :BRANCH
+  do
+    execute statement 'create or alter trigger ' || TABLE_NAME || '_STAMP_AGENT for ' || TABLE_NAME
+      || ' active before update position 40 as begin '
+      || 'if (current_role = ''AGENTROLE'' and new.MODIFY_DATE is distinct from current_timestamp '
+      || 'and AGENT_IMPORTS(new.' || BRANCH || ') = 0) then new.MODIFY_DATE = current_timestamp; end';
 end^
 
 -- The rights and the list's triggers, made from AGENT_WRITES afresh: whatever AGENTROLE held before is
