@@ -14,6 +14,14 @@ namespace {
 
 constexpr int kIncomparable = 254;
 
+const kvtr::Text kTexts[] = {
+    {"U_VersionManager.upgradeUnfinished",
+     u"Обновление базы данных не завершено.\nЗавершите его, запустив еще раз:\ntolvanix-createdb --upgrade "
+     u"%1",
+     u"Оновлення бази даних не завершено.\nЗавершіть його, запустивши ще раз:\ntolvanix-createdb --upgrade "
+     u"%1"},
+};
+
 bool lastPieceNumber(const QString& version, qint64& number) {
     const QStringList pieces = VersionManager::splitVersion(version);
     if (pieces.isEmpty()) return false;
@@ -23,6 +31,8 @@ bool lastPieceNumber(const QString& version, qint64& number) {
 }
 
 }  // namespace
+
+constinit const kvtr::Texts VersionManager::texts{kTexts, "U_VersionManager."};
 
 VersionManager::VersionManager() {
     readProgramVersion();
@@ -101,9 +111,7 @@ int VersionManager::compareVersions() const {
 
 bool VersionManager::checkVersions() const {
     if (upgradeUnfinished) {
-        ui::showError(QStringLiteral("Обновление базы данных не завершено.\n") +
-                      QStringLiteral("Завершите его, запустив еще раз:\ntolvanix-createdb --upgrade ") +
-                      databaseName);
+        ui::showError(texts("upgradeUnfinished").arg(databaseName));
         return false;
     }
     switch (compareVersions()) {

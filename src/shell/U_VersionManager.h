@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "kv_Translator.h"
+
 namespace Common {
 
 class VersionManager {
@@ -29,6 +31,10 @@ public:
     // The pieces between dots, left to right; a final dot stays on the last piece ("6.3." gives "6"
     // and "3.").
     static QStringList splitVersion(const QString& text, QChar separator = u'.');
+
+    // The refusal of an unfinished upgrade in the interface language: texts("id"), texts.in(language)
+    // to register. The version messages are the system's own Russian texts and stay as they are.
+    static const kvtr::Texts texts;
 
 private:
     void readProgramVersion();

@@ -4,6 +4,7 @@
 
 #include "CashBook.h"
 #include "TClients.h"
+#include "U_VersionManager.h"
 #include "U_Zayavlenie.h"
 #include "kvF_ReportSysSettings.h"
 #include "kvF_Zipper.h"
@@ -102,7 +103,8 @@ std::vector<std::vector<std::pair<QString, QString>>> textTables(int language) {
             TolvReports::tolvReportSystemTexts(language),
             TolvZvit::Zvit2dBase::texts(language),
             TolvReports::inventTexts(language),
-            ReportSys::reportSystemTexts(language)};
+            ReportSys::reportSystemTexts(language),
+            Common::VersionManager::texts.in(language)};
 }
 
 void applyInterfaceLanguage(int language) {

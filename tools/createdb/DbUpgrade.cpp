@@ -25,24 +25,45 @@ const QString kRunTable = QStringLiteral(
     "create table DB_UPGRADE (ID integer not null, STARTED timestamp not null, FINISHED timestamp, "
     "FROM_BUILD integer, RULES varchar(40), constraint PK_DB_UPGRADE primary key (ID))");
 
-// Runs one statement in a transaction of its own, its parameters named :P0, :P1 ...; returns the first
-// column of its first row, if any.
-QString single(fb::Database& db, const QString& sql, const QStringList& params = {}) {
-    fb::Transaction t(&db);
+// Runs one statement on the transaction, its parameters named :P0, :P1 ...; returns the first column of
+// its first row, if any.
+QString valueIn(fb::Transaction& t, const QString& sql, const QStringList& params = {}) {
     fb::Statement st(&t);
     st.setSql(sql);
     for (int i = 0; i < params.size(); ++i) st.setParam(QStringLiteral("P%1").arg(i), params[i]);
     st.execute();
     const QString value = st.returnsRows() && st.fetch() ? st.value(0).toText().trimmed() : QString();
     st.close();
+    return value;
+}
+
+// The same in a transaction of its own.
+QString single(fb::Database& db, const QString& sql, const QStringList& params = {}) {
+    fb::Transaction t(&db);
+    const QString value = valueIn(t, sql, params);
     t.commit();
     return value;
 }
 
+const QString kHasRunTable =
+    QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'DB_UPGRADE'");
+
 bool hasRunTable(fb::Database& db) {
-    return single(db, QStringLiteral(
-                          "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'DB_UPGRADE'")) !=
-           QStringLiteral("0");
+    return single(db, kHasRunTable) != QStringLiteral("0");
+}
+
+// The run table with its grant to every user, whose version check reads it before any rule of his role
+// is in: one transaction makes whichever of the two is missing, so a stop leaves both or neither. A
+// database left with the table alone by an earlier runner, which made them one after the other, gets
+// its grant on the next run, also when that run finds nothing else to do.
+void makeRunTable(fb::Database& db) {
+    fb::Transaction t(&db);
+    if (valueIn(t, kHasRunTable) == QStringLiteral("0")) valueIn(t, kRunTable);
+    const QString granted = valueIn(
+        t, QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'DB_UPGRADE' "
+                          "and RDB$USER = 'PUBLIC' and RDB$PRIVILEGE = 'S'"));
+    if (granted == QStringLiteral("0")) valueIn(t, QStringLiteral("grant select on DB_UPGRADE to public"));
+    t.commit();
 }
 
 // The rules' files in name order, and a digest of their names and texts.
@@ -109,11 +130,7 @@ QStringList upgrade(fb::Database& db, const QString& dbDir) {
     const QString rulesFolder = dbDir + u'/' + kRules;
     const std::vector<Script> all = scripts(scriptFolder);
     const QString digest = ruleFiles(rulesFolder).isEmpty() ? QString() : rulesDigest(rulesFolder);
-    if (!hasRunTable(db)) {
-        single(db, kRunTable);
-        // Every program user's version check reads it, before any rule of his role is in.
-        single(db, QStringLiteral("grant select on DB_UPGRADE to public"));
-    }
+    makeRunTable(db);
 
     const int from = databaseBuild(db);
     const bool scriptsDue =

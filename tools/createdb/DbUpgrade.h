@@ -40,8 +40,9 @@ bool upgradeUnfinished(fb::Database& db);
 
 // Brings the database up to date from dbDir (its "upgrade" and "rules" folders) and returns what ran,
 // as "upgrade/<file>" and "rules/<file>". Nothing runs, and no run is recorded, when the database is at
-// the newest build and its rules are those of the folder. A script that does not record its own build
-// raises core::Exception, and so does any failing statement; the run stays open.
+// the newest build and its rules are those of the folder; the run table and its grant to every user
+// are made or mended first all the same. A script that does not record its own build raises
+// core::Exception, and so does any failing statement; the run stays open.
 QStringList upgrade(fb::Database& db, const QString& dbDir);
 
 }  // namespace dbupgrade

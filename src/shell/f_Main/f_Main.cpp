@@ -2,7 +2,6 @@
 
 #include "Book.h"
 #include "U_LoggedUser.h"
-#include "U_VersionManager.h"
 #include "dm_TsiLang.h"
 #include "kv_FileUtils.h"
 #include "kv_Translator.h"
@@ -159,7 +158,11 @@ void TFMain::FormCreate() {
     loginDialog.onCheckUser = [this](const QString& login, const QString& password) {
         return checkUser(login, password);
     };
-    loginDialog.onAfterLogin = [this](QObject*) { applyRights(); };
+    // The rights are read from a database only once the check accepted it. The lock's password opens the
+    // window again on the connection it kept: nothing new to check.
+    loginDialog.onAfterLogin = [this](QObject*) {
+        if (loginDialog.lockMode || databaseAccepted()) applyRights();
+    };
     updateCaption();
     pc_ContrInfo->setCurrentIndex(0);
     setDatabasePath(QStringLiteral("PATH"));
@@ -176,21 +179,8 @@ bool TFMain::FormShow() {
     TolvGlobal::applyInterfaceLanguage(language);
     registerLoginTexts();
 
-    if (!loginDialog.execute()) {
-        ui::requestTerminate();
-        return false;
-    }
-
-    bool versionsMatch = false;
-    try {
-        versionsMatch = Common::VersionManager().checkVersions();
-    } catch (const std::exception&) {
-        ui::runGuarded([] { throw; });
-    }
-    if (!versionsMatch) {
-        ui::requestTerminate();
-        return false;
-    }
+    // The login checks the database version too.
+    if (!loginOrEnd()) return false;
     startSequence();
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The main window of the program. Its first show runs the start sequence before the window appears:
 // the interface language, the login under the server role of a manager or an agent, and the database
-// version check; a cancelled login or a failed check ends the program before it shows.
+// version check; a cancelled login or a failed check ends the program before it shows. Every later way
+// to a database (change of user, the second database, each reconnect) runs the same check before
+// anything reads the database, and a refusal there ends the program too.
 //
 // The window's code is spread over files by what it does: f_Main.cpp its texts and creation,
 // f_MainLogin.cpp the login and the database path, f_MainActions.cpp the actions, menus and tool bar,
@@ -111,13 +113,13 @@ public:
     // Rights after every login: Tag 1 actions for managers only, PERMISSION keys opening single actions
     // for agents, then the caption, currency naming, detail layouts, backup and grid text handler.
     void applyRights();
-    // Frees the lists, reopens the connection with the last login's parameters, makes the lists again.
-    // When the connection cannot be reopened the error is shown and the login window runs as for a
-    // change of user; its Cancel ends the program.
+    // Frees the lists, reopens the connection with the last login's parameters, checks the database,
+    // makes the lists again. When the connection cannot be reopened the error is shown and the login
+    // window runs as for a change of user; its Cancel ends the program, as a refused database does.
     void ReconnectActExecute();
     // The reconnect: the connection and every list made anew, the contract list with the search
-    // panel's filter on the contract when it is still listed.
-    void reconnectAt(int contractId);
+    // panel's filter on the contract when it is still listed. False when the program is to end.
+    bool reconnectAt(int contractId);
     // The hidden switch to the second database ("PATH2"), then the reconnect.
     void Relogin2ActExecute();
     // Change of user: the login window against "PATH", then the reconnect. Cancel ends the program.
@@ -386,8 +388,20 @@ private:
     void FormClose();
     void FormDestroy();
     // Closes the connection, takes the path from the key of "DB", runs the login window; false when
-    // it was cancelled (the program then ends).
+    // it was cancelled or the database refused (the program then ends).
     bool reloginOrEnd(const QString& pathKey);
+    // The login window, whose acceptance checks the database before the rights are read from it; false
+    // when it was cancelled or the database refused, and the program then ends.
+    bool loginOrEnd();
+    // The one check of every database the window comes to: the program's version against the
+    // database's and an upgrade run left unfinished (Common::VersionManager). A refused database is
+    // closed again after the reason was shown; false then.
+    bool databaseAccepted();
+    // Whether a database is open to work on: a refusal or a cancelled login closed it, and the program
+    // is ending.
+    bool hasDatabase() const;
+    // What the window holds of the last database goes, and the program ends.
+    void endWithoutDatabase();
     void step(const QString& name);
     // Fills "Текущий филиал" from the branch directory (the entries its menu click answers too).
     void fillBranchMenu(bool afterClick = false, int clickedId = 0);

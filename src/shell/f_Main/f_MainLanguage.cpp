@@ -70,6 +70,8 @@ void TFMain::setInterfaceLanguage(int language) {
     // The document events keep their templates; only their names follow the language.
     TolvReports::renameDocumentEvents();
     ReconnectActExecute();
+    // A database the reconnect refused is closed and the program is ending: nothing more is read.
+    if (!hasDatabase()) return;
     loadAddServices(currentContractId());
 }
 
@@ -104,6 +106,8 @@ void TFMain::a_LangMasterExecute() {
     } else {
         NLang_rusClick();
     }
+    // The switch's reconnect may have refused the database: its templates are not read then.
+    if (!hasDatabase()) return;
     createDocumentEvents(true);
 }
 

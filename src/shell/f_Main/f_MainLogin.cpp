@@ -1,10 +1,12 @@
 // The main window's login: the check of a login and password against the database server, the role
-// the connection runs under, and the database path from the settings file.
+// the connection runs under, the check of the database it opened, and the database path from the
+// settings file.
 
 #include <QScopeGuard>
 
 #include "MainData.h"
 #include "U_LoggedUser.h"
+#include "U_VersionManager.h"
 #include "f_Main.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
@@ -119,6 +121,19 @@ bool TFMain::checkUser(const QString& login, const QString& password) {
     accepted = true;
     acceptedRole_ = role;
     return true;
+}
+
+bool TFMain::databaseAccepted() {
+    bool accepted = false;
+    try {
+        accepted = Common::VersionManager().checkVersions();
+    } catch (const std::exception&) {
+        // A database whose version cannot be read is refused too, its reason in the exception box.
+        ui::runGuarded([] { throw; });
+    }
+    fb::Database& db = *getZarvelDb();
+    if (!accepted && db.connected()) db.close();
+    return accepted;
 }
 
 void TFMain::setDatabasePath(const QString& key) {

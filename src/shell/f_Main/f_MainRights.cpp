@@ -79,14 +79,10 @@ void TFMain::ReconnectActExecute() {
     reconnectAt(listsMade_ && globalVersionConfig() ? currentContractId() : 0);
 }
 
-void TFMain::reconnectAt(int contractId) {
+bool TFMain::reconnectAt(int contractId) {
     const utl::AutoScreenCursor hourglass;
     fb::Database& db = *getZarvelDb();
     try {
-        // A connection left closed (by a failed backup) is opened first: the working user is read
-        // through it.
-        if (!db.connected()) db.open();
-        VuxSecur::reloadAgent();
         freeGlobalLists();
         if (db.connected()) db.close();
         // The settings stored in the database are read again too: others may have changed them.
@@ -99,11 +95,19 @@ void TFMain::reconnectAt(int contractId) {
         // Nothing may run without the lists: the error, then a new login; its Cancel ends the program.
         freeGlobalLists();
         ui::showError(QString::fromUtf8(e.what()));
-        if (!reloginOrEnd(QStringLiteral("PATH"))) return;
+        if (!reloginOrEnd(QStringLiteral("PATH"))) return false;
     }
+    // The database may have changed since the login (an upgrade run on it meanwhile): it is checked
+    // again before the working user and the lists are read from it.
+    if (!databaseAccepted()) {
+        endWithoutDatabase();
+        return false;
+    }
+    VuxSecur::reloadAgent();
     createGlobalLists();
     TolvLogic::PercCalc::scClearCache(-1);
     openContractListAt(contractId);
+    return true;
 }
 
 bool TFMain::reloginOrEnd(const QString& pathKey) {
@@ -112,11 +116,24 @@ bool TFMain::reloginOrEnd(const QString& pathKey) {
     setDatabasePath(pathKey);
     // The rights of the next login are read from the database it opens, maybe another one.
     udb::dbIniDropCache();
-    if (!loginDialog.execute()) {
-        ui::requestTerminate();
-        return false;
-    }
-    return true;
+    return loginOrEnd();
+}
+
+bool TFMain::loginOrEnd() {
+    // A database the check refused is closed again: such a login counts as none, as at the start.
+    if (loginDialog.execute() && hasDatabase()) return true;
+    endWithoutDatabase();
+    return false;
+}
+
+bool TFMain::hasDatabase() const {
+    return getZarvelDb()->connected();
+}
+
+void TFMain::endWithoutDatabase() {
+    // Nothing may work on without a database: the lists of the last one go with it.
+    if (listsMade_) freeGlobalLists();
+    ui::requestTerminate();
 }
 
 void TFMain::ReloginActExecute() {
@@ -134,6 +151,8 @@ void TFMain::ShowSettingsActExecute() {
     const QString calcExchange = QStringLiteral("CalcExchange");
     const bool before = udb::dbIniReadBool(defaults, calcExchange, false);
     TSettingsForm::scShowAllSettings();
+    // A changed path logs in again: its refusal or Cancel leaves nothing to read, the program is ending.
+    if (!hasDatabase()) return;
     updateCaption();
     if (udb::dbIniReadBool(defaults, calcExchange, false) != before) recalcDebt();
 }

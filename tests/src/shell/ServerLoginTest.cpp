@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <map>
 
+#include "DbUpgrade.h"
 #include "MainData.h"
 #include "U_LoggedUser.h"
 #include "f_Main.h"
@@ -235,6 +236,77 @@ TEST_F(ServerLoginTest, TheSecondDatabaseLoginAndCancelEndingTheProgram) {
     // The change of user went back to the first database.
     EXPECT_EQ(db().databaseName(), theServer->url);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// The upgrade's run table is read by every user's version check, before any rule of his role is in, so
+// it is granted to everybody. A run stopped after making the table and before granting it, as the runner
+// of an earlier build could stop, locked every manager out: his role reads only what it is granted, and
+// the check counts a run table it may not read as an unfinished upgrade. The next run mends it, also
+// when it finds nothing else to do; and a first run makes the table with its grant.
+TEST_F(ServerLoginTest, TheNextUpgradeRunGrantsTheRunTableThatAStoppedRunLeftUngranted) {
+    using Stage = tolvtest::TestDatabase::Stage;
+    const struct {
+        const char* name;
+        Stage stage;
+        QStringList stop;  // what the stopped run left, done as the owner
+        bool refusedBefore;
+        bool scriptsDue;
+    } cases[] = {
+        {.name = "stopped before its scripts",
+         .stage = Stage::Seed,
+         .stop = {QStringLiteral("create table DB_UPGRADE (ID integer not null, STARTED timestamp not null, "
+                                 "FINISHED timestamp, FROM_BUILD integer, RULES varchar(40), constraint "
+                                 "PK_DB_UPGRADE primary key (ID))")},
+         .refusedBefore = true,
+         .scriptsDue = true},
+        {.name = "finished later by a runner that did not grant",
+         .stage = Stage::Upgraded,
+         .stop = {QStringLiteral("revoke select on DB_UPGRADE from public")},
+         .refusedBefore = true,
+         .scriptsDue = false},
+        {.name = "never upgraded",
+         .stage = Stage::Seed,
+         .stop = {},
+         .refusedBefore = false,
+         .scriptsDue = true},
+    };
+    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString url = theServer->server.databaseUrl(QStringLiteral("stopped%1.fdb").arg(++made));
+        tolvtest::TestDatabase::build(url, c.stage, PrivateServer::sysdbaPassword());
+        if (!c.stop.isEmpty()) asAdministrator(url, c.stop);
+        folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n");
+        main->setDatabasePath(QStringLiteral("PATH"));
+
+        // The login itself is right: the window closes, and the check refuses the database or not.
+        boxes.shown.clear();
+        EXPECT_FALSE(login(QStringLiteral("MANAGER"), password(QStringLiteral("MANAGER"))));
+        EXPECT_EQ(db().connected(), !c.refusedBefore);
+        EXPECT_EQ(boxes.texts(),
+                  c.refusedBefore
+                      ? QStringList{QStringLiteral("Обновление базы данных не завершено.\nЗавершите "
+                                                   "его, запустив еще раз:\ntolvanix-createdb "
+                                                   "--upgrade ") +
+                                    url}
+                      : QStringList());
+        if (db().connected()) db().close();
+
+        fb::Database owner(url);
+        owner.setPassword(PrivateServer::sysdbaPassword());
+        owner.open();
+        EXPECT_EQ(dbupgrade::upgrade(owner, source).isEmpty(), !c.scriptsDue);
+        EXPECT_FALSE(dbupgrade::upgradeUnfinished(owner));
+        owner.close();
+
+        boxes.shown.clear();
+        EXPECT_FALSE(login(QStringLiteral("MANAGER"), password(QStringLiteral("MANAGER"))));
+        EXPECT_TRUE(db().connected());
+        EXPECT_EQ(currentRole(), QStringLiteral("MASTERROLE"));
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        db().close();
+    }
 }
 
 TEST_F(ServerLoginTest, InLockModeOnlyTheLastPasswordOpens) {

@@ -1,10 +1,11 @@
 #pragma once
-// The program's own folder for a test: a program file name, "db.ini" and database files beside it, a
-// per-user folder of its own, and scripted boxes. The demo database is built once per test program and
-// copied for every test that needs one.
+// The program's own folder for a test: a program file name and its version, "db.ini" and database files
+// beside it, a per-user folder of its own, and scripted boxes. The demo database is built once per test
+// program and copied for every test that needs one.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -61,12 +62,18 @@ inline void typeLogin(utl::TFKVLogin& f, const QString& login) {
     QTest::keyClick(f.e_Pass, Qt::Key_Return);
 }
 
+// The program file is of this build: every way the window comes to a database checks the database's
+// version against it.
 class ProgramFolder {
 public:
-    ProgramFolder() { os::setProgramFile(dir_.filePath(QStringLiteral("tolvanix"))); }
+    ProgramFolder() {
+        os::setProgramFile(dir_.filePath(QStringLiteral("tolvanix")));
+        QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+    }
     ~ProgramFolder() {
         utl::SettingsFile::reset();
         os::setProgramFile(QString());
+        QCoreApplication::setApplicationVersion(QString());
     }
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;

@@ -1,16 +1,38 @@
-// The database version check: the comparison of build numbers, its boxes, and the version the
-// database records.
+// The database version check: the comparison of build numbers, its boxes, the version the database
+// records, and the refusal of a database whose upgrade did not finish on every way the main window comes
+// to a database.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
+#include "PenaltyDirectories.h"
+#include "SettingsUnit.h"
 #include "U_VersionManager.h"
+#include "WinMain.h"
+#include "f_Main.h"
+#include "kvF_Login.h"
+#include "kvF_Zipper.h"
+#include "kv_Exception.h"
 #include "kv_FbUtil.h"
+#include "kv_MainDb.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Database.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Translations.h"
+#include "tests/src/shell/ShellFixture.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/TestDatabase.h"
+#include "u_TolvGlobal.h"
 
 namespace {
 
@@ -119,6 +141,173 @@ TEST(VersionManagerTest, ADatabaseWhoseUpgradeDidNotFinishIsRefused) {
     ui::ScopedDialogs scoped(&boxes);
     EXPECT_TRUE(VersionManager().checkVersions());
     EXPECT_TRUE(boxes.texts().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+using TolvMain::TFMain;
+using tolvtest::onModal;
+using tolvtest::typeLogin;
+
+// A run of the upgrade left open on the database file, as a stopped tolvanix-createdb leaves it.
+void openUpgradeRun(const QString& path) {
+    tolvtest::runAsAdministrator(
+        path, {QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) "
+                              "select max(ID) + 1, current_timestamp, 3 from DB_UPGRADE")});
+}
+
+QString unfinishedText(int language, const QString& path) {
+    return (language == ui::kLanguageUkrainian
+                ? QStringLiteral("Оновлення бази даних не завершено.\nЗавершіть його, запустивши ще раз:\n")
+                : QStringLiteral(
+                      "Обновление базы данных не завершено.\nЗавершите его, запустив еще раз:\n")) +
+           QStringLiteral("tolvanix-createdb --upgrade ") + path;
+}
+
+bool anyListExists() {
+    return TolvMain::globalVersionConfig() || TolvMain::globalClients() || TolvMain::globalAgents() ||
+           TolvMain::globalPlaces() || TolvMain::globalDepositTypes() || TolvMain::globalPasportData() ||
+           TolvMain::globalDirWarrantes() || TolvLogic::getGlobalGoldTarifs();
+}
+
+// The key pressed in the contract list of the window made active, as a user presses it.
+void press(TFMain& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.gr_Contracts->setFocus();
+    QTest::keyClick(w.gr_Contracts, key, modifiers);
+}
+
+void answerLogin() {
+    onModal<utl::TFKVLogin>([](utl::TFKVLogin& f) { typeLogin(f, QStringLiteral("MANAGER")); });
+}
+
+class RefusedDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TFMain::setStepRecorder([this](const QString& s) { steps << s; });
+        // The library's messages beside the program, as installed: the backup's messages come from them.
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/kvlib.msg"),
+                                folder.filePath(QStringLiteral("kvlib.msg"))));
+        utl::KVException::forgetMsgFile();
+    }
+    void TearDown() override {
+        // The folder goes with the test.
+        utl::KVException::forgetMsgFile();
+        TFMain::setStepRecorder({});
+        // The translator and the windows back in Russian for the tests after.
+        TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian);
+    }
+    int start() {
+        TolvMain::StartOptions options;
+        options.splashMinimumMs = 0;
+        return TolvMain::WinMain(options);
+    }
+
+    QStringList steps;
+    tolvtest::ScopedUserIni user;
+    tolvtest::ProgramFolder folder;
+    ui::ScriptedDialogs boxes;
+    ui::ScopedDialogs scoped{&boxes};
+};
+
+// Every way the program comes to a database refuses one whose upgrade did not finish, with the message
+// naming that database in the interface language: the start and the later ways alike. Nothing goes on
+// with it: no list is made, the contract list is not read, the connection is closed and the program
+// ends, as it does at the start.
+TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinish) {
+    const struct {
+        const char* name;
+        QByteArray ini;                     // besides PATH=tolvanix.fdb
+        const char* file;                   // the database refused
+        int language;                       // of the refusal
+        int boxesBefore;                    // shown by the way itself before the refusal
+        std::function<void(TFMain&)> take;  // none: the start itself
+    } ways[] = {
+        {"the start in Russian", "", "tolvanix.fdb", ui::kLanguageRussian, 0, nullptr},
+        {"the start in Ukrainian", "[LANG_MASTER]\ninterfeyce_lang=2\nis_showed_once=1\n", "tolvanix.fdb",
+         ui::kLanguageUkrainian, 0, nullptr},
+        {"the change of user, Shift+Ctrl+A", "", "tolvanix.fdb", ui::kLanguageRussian, 0,
+         [](TFMain& w) {
+             answerLogin();
+             press(w, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {"the second database, Shift+Ctrl+Z", "PATH2=tolv2.fdb\n", "tolv2.fdb", ui::kLanguageRussian, 0,
+         [](TFMain& w) {
+             answerLogin();
+             press(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {"the reconnect, F5", "", "tolvanix.fdb", ui::kLanguageRussian, 0,
+         [](TFMain& w) { press(w, Qt::Key_F5); }},
+        {"the switch to Ukrainian", "", "tolvanix.fdb", ui::kLanguageUkrainian, 0,
+         [](TFMain& w) { w.NLang_ukr->trigger(); }},
+        {"the reconnect after a backup", "[Backup]\nBackupDir=<backup>\ncheckYesterdayBackup=0\n",
+         "tolvanix.fdb", ui::kLanguageRussian, 1,
+         [](TFMain& w) {
+             onModal<TFZipper>([](TFZipper& z) {
+                 z.chbx_TurnComp->setChecked(false);
+                 z.bt_Start->click();
+             });
+             w.action(QStringLiteral("a_RunBackup"))->trigger();
+         }},
+        {"a new path in the settings", "", "tolvanix.fdb", ui::kLanguageRussian, 0,
+         [](TFMain& w) {
+             // The same file named another way is a new path to the dialog.
+             onModal<TolvMain::TSettingsForm>([](TolvMain::TSettingsForm& f) {
+                 f.dbnameEdit->setText(QStringLiteral("./tolvanix.fdb"));
+                 f.btnApply->click();
+             });
+             answerLogin();
+             w.action(QStringLiteral("ShowSettingsAct"))->trigger();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        steps.clear();
+        boxes.shown.clear();
+        folder.withDemoDatabase();
+        tolvtest::copyDemoDatabase(folder.filePath(QStringLiteral("tolv2.fdb")));
+        const QString backup = folder.filePath(QStringLiteral("backup"));
+        ASSERT_TRUE(QDir().mkpath(backup));
+        folder.writeIni(
+            QByteArray("[DB]\nPATH=tolvanix.fdb\n" + way.ini).replace("<backup>", backup.toUtf8()));
+        const QString refused = folder.filePath(QString::fromLatin1(way.file));
+        const QString text = unfinishedText(way.language, refused);
+
+        bool shown = false;
+        bool ended = false;
+        if (!way.take) {
+            openUpgradeRun(refused);
+            answerLogin();
+        } else {
+            answerLogin();
+            tolvtest::onMainWindow([&](TFMain& w) {
+                shown = true;
+                openUpgradeRun(refused);
+                steps.clear();
+                boxes.shown.clear();
+                way.take(w);
+                ended = !w.isVisible();
+                EXPECT_FALSE(TolvMain::getZarvelDb()->connected());
+                EXPECT_FALSE(anyListExists());
+            });
+        }
+        EXPECT_EQ(start(), 0);
+        EXPECT_EQ(shown, bool(way.take));
+        EXPECT_EQ(ended, bool(way.take)) << "the program went on";
+        const QStringList texts = boxes.texts();
+        ASSERT_EQ(texts.size(), way.boxesBefore + 1) << texts.join(u'|').toStdString();
+        EXPECT_EQ(texts.back(), text);
+        EXPECT_EQ(boxes.shown.back().type, ui::MsgType::Error);
+        // The start ran nothing after the login; a later way did not make the lists or read the contracts.
+        if (!way.take) EXPECT_TRUE(steps.isEmpty()) << steps.join(u',').toStdString();
+        for (const char* work : {"createGlobalLists", "openContractList"})
+            EXPECT_FALSE(steps.contains(QString::fromLatin1(work))) << work;
+        EXPECT_EQ(TolvMain::FMain, nullptr);
+        EXPECT_FALSE(anyListExists());
+    }
 }
 
 }  // namespace
