@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -17,11 +19,15 @@
 #include "f_ActList.h"
 #include "f_commissioner.h"
 #include "kv_FbDbIni.h"
+#include "kv_FileUtils.h"
+#include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/Shell.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/LookupCombo.h"
+#include "platform/ui/QtDialogs.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/acts/ActPrintRows.h"
 #include "u_Act.h"
@@ -555,6 +561,84 @@ TEST_F(ActsListTest, EnablingDeletingArchivingAndUnblocking) {
     ASSERT_TRUE(standOn(w, blocked));
     w.PrintExelAct->trigger();
     EXPECT_EQ(opened, QStringList{QDir(outFolder()).filePath(QStringLiteral("act_С-2_SubjList.xlsx"))});
+}
+
+// The program that opens the printed act fails after its start: the notice stands above the act dialog
+// with the keys, and its Enter closes it without printing again. Closed first, the dialog leaves its notice
+// above the act list, with the keys, and its Enter leaves the list open.
+TEST_F(ActsListTest, AFailedViewersNoticeStandsAboveTheWindowThatPrinted) {
+    const int id = act(QStringLiteral("В-1"));
+    utl::SettingsFile::writeString(QStringLiteral("Reports"), QStringLiteral("DOCVIEWER"),
+                                   QStringLiteral("false"));
+    const os::LaunchFailureHandler previous = os::setLaunchFailureHandler(FileUtils::reportLaunchFailure);
+    const auto restored = qScopeGuard([&previous] {
+        os::setLaunchFailureHandler(previous);
+        utl::SettingsFile::writeString(QStringLiteral("Reports"), QStringLiteral("DOCVIEWER"), QString());
+    });
+    ui::QtDialogs qt;
+    const ui::ScopedDialogs real(&qt);
+    const auto notices = [] {
+        std::vector<QPointer<QMessageBox>> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w);
+                box && box->objectName() == QStringLiteral("Notice") && box->isVisible())
+                shown.emplace_back(box);
+        return shown;
+    };
+    const auto press = [](Qt::Key key) {
+        ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    };
+    const auto active = [](const QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+    };
+    for (const bool dialogClosesFirst : {false, true}) {
+        SCOPED_TRACE(dialogClosesFirst);
+        bool listSeen = false;
+        tolvtest::onModal<TFActsList>([&](TFActsList& list) {
+            listSeen = true;
+            EXPECT_TRUE(standOn(list, id));
+            QPointer<QMessageBox> notice;
+            tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+                QTest::mouseClick(d.btn_exportExel, Qt::LeftButton);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return notices().size() == 1; }, 20000));
+                notice = notices().empty() ? nullptr : notices().front();
+                if (!notice) {
+                    QTest::mouseClick(d.btn_close, Qt::LeftButton);
+                    return;
+                }
+                EXPECT_TRUE(notice->text().contains(QStringLiteral("act_В-1_SubjList.xlsx")));
+                EXPECT_EQ(notice->parentWidget(), &d);
+                EXPECT_TRUE(active(notice));
+                if (dialogClosesFirst) {
+                    QTest::mouseClick(d.btn_close, Qt::LeftButton);
+                    return;
+                }
+                press(Qt::Key_Return);
+                EXPECT_TRUE(notice.isNull());
+                EXPECT_TRUE(active(&d)) << "the keys go back to the act dialog";
+                // An Enter that reached the dialog would have pressed "Печать акта" again.
+                QTest::qWait(300);
+                EXPECT_TRUE(notices().empty());
+                QTest::mouseClick(d.btn_close, Qt::LeftButton);
+            });
+            list.EditAct->trigger();
+            if (dialogClosesFirst && notice) {
+                EXPECT_EQ(notice->parentWidget(), &list);
+                EXPECT_TRUE(notice->isVisible());
+                EXPECT_TRUE(active(notice));
+                press(Qt::Key_Return);
+                EXPECT_TRUE(notice.isNull());
+                EXPECT_TRUE(list.isVisible()) << "the Enter reached the list";
+                EXPECT_TRUE(active(&list));
+            }
+            QTest::mouseClick(list.btn_cancel, Qt::LeftButton);
+        });
+        TFActsList::scShowActs(kActDate);
+        EXPECT_TRUE(listSeen);
+    }
 }
 
 // Both windows speak Ukrainian when the interface does: captions, hints and the messages they show.
