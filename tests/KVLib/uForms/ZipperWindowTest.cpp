@@ -17,6 +17,7 @@
 #include "kv_Exception.h"
 #include "kv_FbDbArchiver.h"
 #include "kv_Translator.h"
+#include "kv_Zipper.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Program.h"
@@ -160,6 +161,11 @@ TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
         }
         const QStringList files = backupFiles();
         EXPECT_EQ(files.size(), row.archive ? 1 : 0) << files.join(u' ').toStdString();
+        // A written archive is in place under its name, whole; nothing of it is left aside.
+        if (row.archive && files.size() == 1) {
+            EXPECT_TRUE(files[0].endsWith(QStringLiteral(".zip"))) << files[0].toStdString();
+            EXPECT_TRUE(Zipper::opensAsArchive(backup_.filePath(files[0])));
+        }
         if (row.message) {
             ASSERT_EQ(dialogs_.shown.size(), 1u);
             // The message names the database, and the archive once it is written.
