@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTest>
 
 #include "f_Act.h"
@@ -22,6 +24,7 @@
 #include "kv_FileUtils.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/Shell.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
@@ -479,6 +482,70 @@ TEST_F(ActDialogTest, TheTopRowFitsAtTheFirstSizeInBothLanguages) {
         ASSERT_TRUE(firstLine != nullptr && secondLine != nullptr);
         EXPECT_LE(place(secondLine).center().y() - place(firstLine).center().y(),
                   2 * firstLine->sizeHint().height());
+    }
+}
+
+// Items whose rows the grid shows whole.
+int wholeRowsShown(const QTableView& grid) {
+    int rows = 0;
+    for (int r = 0; r < grid.model()->rowCount(); ++r)
+        if (grid.rowViewportPosition(r) >= 0 &&
+            grid.rowViewportPosition(r) + grid.rowHeight(r) <= grid.viewport()->height())
+            ++rows;
+    return rows;
+}
+
+// The width a combo's text gets between its frame and its button.
+int textRoom(const QComboBox& combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    option.frame = combo.hasFrame();
+    return combo.style()
+        ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo)
+        .width();
+}
+
+// Stored smaller than the dialog can be (from before it kept a least size), the dialog opens at its least
+// size, and there it still shows a few items whole and every row of its top combos whole, in both
+// languages (the Ukrainian captions leave the combos the least room).
+TEST_F(ActDialogTest, AtItsLeastSizeTheDialogShowsItemsAndWholeCombos) {
+    const os::IniFile userIni(utl::SettingsFile::userIniFileName());
+    const auto forgotten = qScopeGuard([&userIni] { userIni.eraseSection(QStringLiteral("TFActForm")); });
+    const int longBranch = contracttest::newBranch(
+        27, QStringLiteral("Відділення на Хрещатику біля Бессарабського ринку"), false);
+    std::vector<StoredItem> items;
+    for (int i = 1; i <= 6; ++i) items.push_back({QStringLiteral("Праска %1").arg(i), 10000 * i});
+    const int full = storedAct(
+        {.type = world().tech, .wareFrom = world().wareMain, .branch = longBranch, .date = kActDate},
+        QStringLiteral("П-1"), items);
+    const auto russian = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
+    for (const int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
+        SCOPED_TRACE(language);
+        ui::Form::setLanguage(language);
+        for (const int actId : {-1, full}) {
+            SCOPED_TRACE(actId);
+            userIni.writeString(QStringLiteral("TFActForm"), QStringLiteral("NormPos"),
+                                QStringLiteral("40,40,240,140"));
+            bool seen = false;
+            tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+                seen = true;
+                QApplication::processEvents();
+                EXPECT_EQ(d.size(), d.minimumSize()) << "a stored smaller size grows to the least one";
+                if (actId != -1) EXPECT_GE(wholeRowsShown(*d.grid_subjActEh), 3);
+                for (ui::LookupCombo* combo : {d.combo_Filial, d.combo_type, d.combo_place}) {
+                    SCOPED_TRACE(combo->objectName().toStdString());
+                    EXPECT_GT(combo->count(), 1);
+                    for (int i = 0; i < combo->count(); ++i)
+                        EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)),
+                                  textRoom(*combo))
+                            << combo->itemText(i).toStdString();
+                }
+                QTest::mouseClick(d.btn_close, Qt::LeftButton);
+            });
+            TFActForm::scShowAct(actId, kActDate);
+            EXPECT_TRUE(seen);
+        }
     }
 }
 
