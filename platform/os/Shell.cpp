@@ -2,10 +2,12 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
+#include <QWindow>
 
 namespace os {
 
@@ -43,15 +45,18 @@ StartResult systemStart(const QString& program, const QStringList& arguments) {
     }
     result.started = true;
     result.processId = process->processId();
+    // Its failure is told over the window whose action started it, however late that comes.
+    const QPointer<QObject> raisedBy = QGuiApplication::focusWindow();
     // However late it ends: a desktop opener may look for a program for the file for most of a minute
     // before it gives up.
-    QObject::connect(process, &QProcess::finished, process,
-                     [process](int exitCode, QProcess::ExitStatus status) {
-                         const bool crashed = status != QProcess::NormalExit;
-                         if (crashed || exitCode != 0)
-                             tellLaunchFailure({process->program(), process->arguments(), exitCode, crashed});
-                         process->deleteLater();
-                     });
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [process, raisedBy](int exitCode, QProcess::ExitStatus status) {
+            const bool crashed = status != QProcess::NormalExit;
+            if (crashed || exitCode != 0)
+                tellLaunchFailure({process->program(), process->arguments(), exitCode, crashed, raisedBy});
+            process->deleteLater();
+        });
     return result;
 }
 

@@ -4,6 +4,7 @@
 // the starting and the switching off are replaceable, so tests can stand in for the desktop, the programs
 // and the power button.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -58,6 +59,9 @@ struct LaunchFailure {
     QStringList arguments;
     int exitCode = 0;
     bool crashed = false;
+    // The window active when the program was started (a QWindow): the one whose action started it; null
+    // once that window is gone.
+    QPointer<QObject> raisedBy;
 };
 using LaunchFailureHandler = std::function<void(const LaunchFailure& failure)>;
 // Installs who is told of a launch failure (an empty one: nobody but the log) and returns the old one.

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QWindow>
 
 namespace ui {
 
@@ -64,27 +66,171 @@ ModalResult QtDialogs::message(const QString& text, MsgType type, Buttons button
     }
 }
 
-void QtDialogs::notice(const QString& text, MsgType type) {
-    // Owned by the main window, not by the window active now: a dialog that closes meanwhile would take
-    // the notice away with it. A tool window of the main window stays above it until closed.
-    QWidget* owner = nullptr;
+namespace {
+
+bool isNotice(const QWidget* w) {
+    return w && qobject_cast<const QMessageBox*>(w) && w->objectName() == QLatin1String("Notice");
+}
+
+// Shown, and not shut out by a modal dialog open over it: a window the keys can reach.
+bool reachable(const QWidget* window) {
+    if (!window || !window->isVisible()) return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return true;
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == modal) return true;
+    return false;
+}
+
+// The top-level widget of a window handle, or the window of a widget.
+QWidget* windowOf(QObject* raisedBy) {
+    if (auto* widget = qobject_cast<QWidget*>(raisedBy)) return widget->window();
+    if (auto* handle = qobject_cast<QWindow*>(raisedBy))
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == handle) return top;
+    return nullptr;
+}
+
+// A notice raises nothing of its own: what comes from it belongs to the window under it.
+QWidget* beneathNotices(QWidget* window) {
+    while (isNotice(window)) window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    return window;
+}
+
+QWidget* mainWindow() {
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (!owner && top->isVisible() && top->inherits("QMainWindow")) owner = top;
-    auto* box =
-        new QMessageBox(iconOf(type), QApplication::applicationDisplayName(), text, QMessageBox::Ok, owner);
+        if (top->isVisible() && top->inherits("QMainWindow")) return top;
+    return nullptr;
+}
+
+// The window a notice belongs to: the one that raised it while the user can reach it; else the one the
+// user works in now: a modal dialog (it shuts every other window out, a notice of theirs too), the active
+// window, the main window, any window or dialog shown; none when no window is shown. The window leaving
+// is none of them.
+QWidget* ownerFor(QObject* raisedBy, const QWidget* leaving = nullptr) {
+    const auto usable = [leaving](QWidget* w) { return w && w != leaving && reachable(w) ? w : nullptr; };
+    if (QWidget* w = usable(beneathNotices(windowOf(raisedBy)))) return w;
+    if (QWidget* w = usable(QApplication::activeModalWidget())) return w;
+    if (QWidget* w = usable(beneathNotices(QApplication::activeWindow()))) return w;
+    if (QWidget* w = usable(mainWindow())) return w;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if ((top->windowType() == Qt::Window || top->windowType() == Qt::Dialog) && !isNotice(top))
+            if (QWidget* w = usable(top)) return w;
+    return nullptr;
+}
+
+// Each notice a number of its own, the newest the highest: the keys go to the newest one left.
+const char kShownOrder[] = "noticeOrder";
+
+QWidget* newestNoticeBut(const QWidget* closing) {
+    QWidget* newest = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != closing && isNotice(top) && reachable(top) &&
+            (!newest || top->property(kShownOrder).toLongLong() > newest->property(kShownOrder).toLongLong()))
+            newest = top;
+    return newest;
+}
+
+// Two notices at one place would show as one: a notice that comes where another stands goes down and to the
+// right of it by about a title bar, within the screen.
+void placeClearOfOthers(QMessageBox* box) {
+    const int step = 2 * box->fontMetrics().height();
+    const QRect screen = box->screen() ? box->screen()->availableGeometry() : QRect();
+    QPoint at = box->pos();
+    const auto taken = [box, step](QPoint p) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != box && isNotice(top) && top->isVisible() && qAbs(top->x() - p.x()) < step &&
+                qAbs(top->y() - p.y()) < step)
+                return true;
+        return false;
+    };
+    // Past the screen's edge the cascade starts again at its top, a little further right each time;
+    // bounded: with the screen full of notices the last place tried is taken.
+    int restarts = 0;
+    for (int tries = 0; tries < 100 && taken(at); ++tries) {
+        at += QPoint(step, step);
+        if (screen.isValid() && !screen.contains(QRect(at, box->frameGeometry().size())))
+            at = screen.topLeft() + QPoint(++restarts * step / 2 % qMax(1, screen.width() / 2), 0);
+    }
+    box->move(at);
+}
+
+void bringForward(QWidget* window) {
+    window->raise();
+    window->activateWindow();
+}
+
+// Keeps a notice with a window the user can reach while it shows, and gives the keys back when it closes.
+class NoticeKeeper : public QObject {
+public:
+    explicit NoticeKeeper(QMessageBox* notice) : QObject(notice), notice_(notice) {
+        follow(notice->parentWidget());
+        connect(notice, &QDialog::finished, this, [this] { giveKeysBack(); });
+    }
+
+protected:
+    // A window hides as it closes, on the way to its destruction too, before its children go with it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == owner_ && event->type() == QEvent::Hide && !owner_->isVisible() &&
+            notice_->isVisible())
+            handOver();
+        return false;
+    }
+
+private:
+    void follow(QWidget* owner) {
+        if (owner_) owner_->removeEventFilter(this);
+        owner_ = owner;
+        if (owner_) owner_->installEventFilter(this);
+    }
+
+    // To the window the user works in next, where the notice stays as it stood, with the keys. With no
+    // window left the program is ending: the notice goes with its window.
+    void handOver() {
+        QWidget* next = ownerFor(owner_->parentWidget(), owner_);
+        if (!next) return;
+        const QPoint at = notice_->pos();
+        // The move hides the notice for a moment, and the application forgets that it had the keys while
+        // the window system does not: they go to the next window first, and from there to the notice
+        // once the window leaving has gone.
+        bringForward(next);
+        follow(next);
+        notice_->setParent(next, notice_->windowFlags());
+        notice_->move(at);
+        notice_->show();
+        QMetaObject::invokeMethod(
+            this, [this] { bringForward(notice_); }, Qt::QueuedConnection);
+    }
+
+    // To another notice still waiting for its OK, else to the notice's window, else to the window the
+    // user can reach now.
+    void giveKeysBack() {
+        QWidget* next = newestNoticeBut(notice_);
+        if (!next) next = ownerFor(owner_.data(), notice_);
+        if (next) bringForward(next);
+    }
+
+    QMessageBox* notice_;
+    QPointer<QWidget> owner_;
+};
+
+}  // namespace
+
+void QtDialogs::notice(const QString& text, MsgType type, QObject* raisedBy) {
+    static qint64 shown = 0;
+    auto* box = new QMessageBox(iconOf(type), QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                                ownerFor(raisedBy));
     box->setObjectName(QStringLiteral("Notice"));
+    box->setProperty(kShownOrder, ++shown);
     box->setTextFormat(Qt::PlainText);
+    // A message box is modal of itself; the code that raises a notice goes on, and so may the user.
     box->setWindowModality(Qt::NonModal);
-    // After the modality, which makes the box a dialog again.
-    box->setWindowFlag(Qt::Tool);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    // It comes whenever a program started earlier fails, over whatever the user is typing: the keys stay
-    // with the window the user works in, and the notice takes them only when the user goes to it.
-    box->setAttribute(Qt::WA_ShowWithoutActivating);
-    const QPointer<QWidget> working = QApplication::activeWindow();
+    new NoticeKeeper(box);
     box->show();
-    // A platform that activates every window it shows is asked to give the activation back.
-    if (working && working != box) working->activateWindow();
+    placeClearOfOthers(box);
+    // Above its window with the keys, so that the Enter or Escape meant for it reaches no other window.
+    bringForward(box);
 }
 
 bool QtDialogs::loginPrompt(const QString& caption, QString& user, bool userReadOnly, QString& password) {

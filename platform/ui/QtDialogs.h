@@ -17,9 +17,11 @@ public:
                                         bool allowNewFolders) override;
     // Qt's save dialog, named "SaveFileChooser".
     std::optional<QString> chooseSaveFile(const SaveFile& request) override;
-    // A message box of its own, not modal, named "Notice", deleted once closed: a tool window of the main
-    // window, shown without taking the keys from the window active then.
-    void notice(const QString& text, MsgType type) override;
+    // A message box of its own, not modal, named "Notice", deleted once closed. It belongs to the window
+    // that raised it while the user can reach that window (else to a modal dialog open then, the active
+    // window or the main window), stands above it clear of other notices and has the keys until its OK;
+    // the keys go back then. When its window closes first, it moves to the window the user works in next.
+    void notice(const QString& text, MsgType type, QObject* raisedBy) override;
 };
 
 // Makes the Qt boxes the program's dialogs, and the hourglass the application's override cursor.

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "PenaltyDirectories.h"
@@ -42,15 +43,30 @@ int keyOf(const ui::LookupCombo* combo) {
     return key.isEmpty() ? 0 : key.toInt();
 }
 
-// A lookup combo of a directory: its key and shown fields, a dozen rows open.
+constexpr int kLeastComboWidth = 150;
+
+// A lookup combo of a directory: its key and shown fields, a dozen rows open; its size follows its rows.
 ui::LookupCombo* lookupCombo(const ui::FormBuilder& build, const char* name, const char* key,
                              const char* list) {
     auto* combo = build.make<ui::LookupCombo>(name);
     combo->setKeyField(QString::fromLatin1(key));
     combo->setListField(QString::fromLatin1(list));
     combo->setMaxVisibleItems(12);
-    combo->setMinimumWidth(150);
+    combo->setMinimumWidth(kLeastComboWidth);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return combo;
+}
+
+// The items the grid shows at the least: a few, with one to spare for titles that wrap once more at the
+// dialog's least width.
+constexpr int kLeastItemRows = 4;
+
+// The grid's height for that many rows under its titles, with its footer and its horizontal scroll bar.
+int itemGridHeight(const ui::DbGrid& grid, int rows) {
+    const QHeaderView& titles = *grid.horizontalHeader();
+    return 2 * grid.frameWidth() + std::max(titles.sizeHint().height(), titles.minimumHeight()) +
+           (rows + grid.footerRowCount()) * grid.verticalHeader()->defaultSectionSize() +
+           grid.horizontalScrollBar()->sizeHint().height();
 }
 
 }  // namespace
@@ -99,6 +115,8 @@ bool TFActForm::prepare(int actId, core::DateTime date) {
         return false;
     }
     utl::DbGridUtl::restoreFormGridsLayout(this, subjTypeSuffix(), utl::SettingsFile::userIniFileName());
+    // The lists and the grid's titles are in now.
+    fitMinimum();
     return true;
 }
 
@@ -130,12 +148,24 @@ void TFActForm::buildLayout() {
     addMessages();
 }
 
-// The layout takes the texts of the interface language at their length: the dialog is never smaller than
-// its layout needs (nor than 660 x 350), and opens at 760 x 520 unless its texts need more.
+// The layout takes the texts of the interface language at their length: the dialog opens at 760 x 520
+// unless its texts need more.
 void TFActForm::fitTexts() {
+    fitMinimum();
+    resize(minimumSize().expandedTo(QSize(760, 520)));
+}
+
+// The dialog is never smaller than its layout needs (nor than 660 x 350): its combos show their rows
+// whole and the item grid a few items. A smaller size stored before grows to it.
+void TFActForm::fitMinimum() {
+    // A combo is as wide as its longest row, whatever the captions beside it take in the interface
+    // language: the layout would squeeze it to its least size, which Qt does not count its rows in.
+    for (ui::LookupCombo* combo : {combo_Filial, combo_type, combo_place, combo_placeTo})
+        combo->setMinimumWidth(std::max(kLeastComboWidth, combo->sizeHint().width()));
+    grid_subjActEh->setMinimumHeight(itemGridHeight(*grid_subjActEh, kLeastItemRows));
+    layout()->invalidate();
     layout()->activate();
     setMinimumSize(layout()->minimumSize().expandedTo(QSize(660, 350)));
-    resize(minimumSize().expandedTo(QSize(760, 520)));
 }
 
 // The branch, pledge type and place an act is made for, and "Создать".
@@ -496,6 +526,8 @@ void TFActForm::btn_saveParamsClick() {
     ed_numAct->setText(act->makeNumber());
     bindParts();
     updateControls();
+    // The item grid's titles are the pledge type's.
+    fitMinimum();
 }
 
 void TFActForm::btn_contrListClick() {

@@ -108,8 +108,10 @@ protected:
 
 private:
     void buildLayout();
-    // The least and the first size from the layout with its texts in place.
+    // The first size from the layout with its texts in place.
     void fitTexts();
+    // The least size from the layout with its texts, lists and grid titles in place.
+    void fitMinimum();
     QGridLayout* buildCriteria(const ui::FormBuilder& build);
     QGridLayout* buildData(const ui::FormBuilder& build);
     QGroupBox* buildSums(const ui::FormBuilder& build);

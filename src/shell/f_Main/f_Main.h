@@ -345,6 +345,10 @@ public:
     // The reload after an action changed data: with a contract id the contract list shows just that
     // contract; with -1 the list bound to the grid is reopened with its conditions.
     void reloadAtContract(int contractId);
+    // The reload after a window that may have changed contracts, leaving the list as it was shown: a list
+    // the search panel made is made again on the contract that was current; one narrowed to a contract
+    // stays so.
+    void reloadAsShown(int contractId);
     // Sets the action's enabled state; a manager's action (Tag 1) stays off for anybody else.
     void enableAction(QAction* action, bool value);
     // The search panel back to its defaults; the list is not reloaded.

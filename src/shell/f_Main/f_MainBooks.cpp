@@ -287,8 +287,8 @@ void TFMain::a_ActsExecute() {
     const int contractId = currentContractId();
     callDialog(contractDialogs().scShowActs, action(QStringLiteral("a_Acts"))->text(), language(),
                workDate());
-    // With no contract listed the list is reopened as it was.
-    reloadAtContract(contractId > 0 ? contractId : -1);
+    // Acts take contracts off sale and to the archive: the list is read again, as it was shown.
+    reloadAsShown(contractId);
 }
 
 void TFMain::a_ParcelsExecute() {

@@ -257,6 +257,14 @@ void TFMain::reloadAtContract(int contractId) {
     recalcDebt();
 }
 
+void TFMain::reloadAsShown(int contractId) {
+    if (!listsMade_ || !globalVersionConfig()) return;
+    if (listNarrowed_)
+        reloadAtContract(-1);
+    else
+        openContractListAt(contractId);
+}
+
 void TFMain::openDetails() {
     TolvLogic::TVersionConfig& lists = *globalVersionConfig();
     const int id = currentContractId();

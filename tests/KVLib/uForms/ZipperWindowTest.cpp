@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
@@ -15,6 +16,8 @@
 #include "kvF_Zipper.h"
 #include "kv_Exception.h"
 #include "kv_FbDbArchiver.h"
+#include "kv_Translator.h"
+#include "kv_Zipper.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Program.h"
@@ -67,8 +70,10 @@ protected:
 enum class Act { CancelIdle, Start, CancelBusy, CancelZipping };
 
 TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
-    const QString warning = utl::KVException(QStringLiteral("Zipper"), 3).message();
+    const QString cancelled = utl::KVException(QStringLiteral("Zipper"), 4).message();
     const QString written = utl::KVException(QStringLiteral("Zipper"), 2).message();
+    // The user's own cancel is told as a cancel, not as the failure's warning.
+    EXPECT_NE(cancelled, utl::KVException(QStringLiteral("Zipper"), 3).message());
     struct Row {
         const char* name;
         Act act;
@@ -94,13 +99,13 @@ TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
          .act = Act::CancelBusy,
          .tick = true,
          .archive = false,
-         .message = warning,
+         .message = cancelled,
          .turnComp = false},
         {.name = "cancel while zipping",
          .act = Act::CancelZipping,
          .tick = true,
          .archive = false,
-         .message = warning,
+         .message = cancelled,
          .turnComp = false},
     };
     for (const Row& row : rows) {
@@ -156,6 +161,11 @@ TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
         }
         const QStringList files = backupFiles();
         EXPECT_EQ(files.size(), row.archive ? 1 : 0) << files.join(u' ').toStdString();
+        // A written archive is in place under its name, whole; nothing of it is left aside.
+        if (row.archive && files.size() == 1) {
+            EXPECT_TRUE(files[0].endsWith(QStringLiteral(".zip"))) << files[0].toStdString();
+            EXPECT_TRUE(Zipper::opensAsArchive(backup_.filePath(files[0])));
+        }
         if (row.message) {
             ASSERT_EQ(dialogs_.shown.size(), 1u);
             // The message names the database, and the archive once it is written.
@@ -163,7 +173,7 @@ TEST_F(ZipperWindowTest, StartCancelAndTheSwitchOffBox) {
             if (row.archive && files.size() == 1)
                 named += QStringLiteral("\nАрхив: ") + backup_.filePath(files[0]);
             EXPECT_EQ(dialogs_.shown[0].text, named);
-            EXPECT_EQ(dialogs_.shown[0].type, row.archive ? ui::MsgType::Information : ui::MsgType::Warning);
+            EXPECT_EQ(dialogs_.shown[0].type, ui::MsgType::Information);
         } else {
             EXPECT_TRUE(dialogs_.shown.empty());
         }
@@ -212,7 +222,28 @@ TEST_F(ZipperWindowTest, AFailureWithTheBoxTickedWarnsAndNeverPowersOff) {
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(dialogs_.shown[0].text, utl::KVException(QStringLiteral("Zipper"), 3).message() +
                                           QStringLiteral("\nБаза данных: ") + junk.fileName());
+    EXPECT_EQ(dialogs_.shown[0].type, ui::MsgType::Warning);
     EXPECT_TRUE(backupFiles().isEmpty());
+}
+
+// In either interface language the cancel reads as the user's cancel and the failure as a failure.
+TEST_F(ZipperWindowTest, ACancelAndAFailureAreToldApartInBothLanguages) {
+    const int saved = KVLibTranslator::instance().language();
+    const auto restored = qScopeGuard([saved] { KVLibTranslator::instance().setLanguage(saved); });
+    struct Row {
+        int language;
+        const char* cancelled;
+        const char* failed;
+    };
+    for (const Row& row : {Row{1, "Архивация базы данных отменена: архив не создан.",
+                               "Архив базы данных не создан: при архивации произошла ошибка."},
+                           Row{2, "Архівацію бази даних скасовано: архів не створено.",
+                               "Архів бази даних не створено: під час архівації сталася помилка."}}) {
+        SCOPED_TRACE(row.language);
+        KVLibTranslator::instance().setLanguage(row.language);
+        EXPECT_EQ(utl::KVException(QStringLiteral("Zipper"), 4).message(), QString::fromUtf8(row.cancelled));
+        EXPECT_EQ(utl::KVException(QStringLiteral("Zipper"), 3).message(), QString::fromUtf8(row.failed));
+    }
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST(ShippedMessageFileTest, EveryCodeTheProgramRaisesHasItsText) {
     const std::vector<std::pair<const char*, std::vector<int>>> raised = {
         {"TFDSWrapperBook", {1}},
         {"DbArchiver", {1, 2, 3, 4, 6}},
-        {"Zipper", {2, 3}},
+        {"Zipper", {2, 3, 4}},
     };
     // Each in both interface languages: a Ukrainian text of its own, without the letters only Russian
     // has.

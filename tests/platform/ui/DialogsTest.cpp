@@ -6,14 +6,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -241,43 +238,6 @@ TEST(DialogsTest, ANoticeWaitsForNobody) {
     EXPECT_EQ(boxes.shown[0].text, text);
     EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
     EXPECT_EQ(boxes.shown[0].buttons, ui::Button::Ok);
-}
-
-// A notice that comes while the user types in the main window leaves the keys there: the active window
-// and the focused field stay, an Enter reaches the field and not the notice. The notice belongs to the
-// main window (its tool window, transient for it), so it stays above it until its OK closes it.
-TEST(DialogsTest, ANoticeLeavesTheKeysToTheWindowTheUserWorksIn) {
-    ui::installQtDialogs();
-    QMainWindow main;
-    auto* field = new QLineEdit(&main);
-    main.setCentralWidget(field);
-    int entered = 0;
-    QObject::connect(field, &QLineEdit::returnPressed, [&entered] { ++entered; });
-    main.show();
-    main.activateWindow();
-    field->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    ASSERT_EQ(QApplication::focusWidget(), field);
-
-    ui::showNotice(QStringLiteral("Файл записан:\n/tmp/a.rtf\nи не открыт."));
-    QPointer<QMessageBox> notice = main.findChild<QMessageBox*>(QStringLiteral("Notice"));
-    ASSERT_FALSE(notice.isNull());
-    QApplication::processEvents();
-    EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(QApplication::activeWindow(), &main);
-    EXPECT_EQ(QApplication::focusWidget(), field);
-    EXPECT_EQ(notice->parentWidget(), &main);
-    EXPECT_EQ(notice->windowType(), Qt::Tool);
-    ASSERT_NE(notice->windowHandle(), nullptr);
-    EXPECT_EQ(notice->windowHandle()->transientParent(), main.windowHandle());
-
-    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(entered, 1) << "the Enter reaches the main window";
-    EXPECT_TRUE(notice->isVisible()) << "the Enter does not close the notice";
-    notice->button(QMessageBox::Ok)->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(notice.isNull());
 }
 
 // With Qt's translations of the interface language installed, the standard buttons of a real box

@@ -23,6 +23,7 @@
 #include "AboutUnit.h"
 #include "Book.h"
 #include "U_VersionManager.h"
+#include "f_ActList.h"
 #include "f_Main.h"
 #include "f_ParcelList.h"
 #include "kvF_xlExportGrid.h"
@@ -298,6 +299,46 @@ TEST_F(MainBooksTest, TheActListReturnsTheContractListToItsContract) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), contract);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// The act list window, opened and closed with nothing done, leaves the contract list as it was: the list
+// the search made stays whole on its contract, and a list narrowed to one contract stays so, its line
+// under it.
+TEST_F(MainBooksTest, ClosingTheActListLeavesTheContractListAsItWas) {
+    login();
+    TolvMain::installActWindows();
+    const auto shownIds = [this] {
+        QList<int> ids;
+        data::Dataset& ds = rows();
+        const int at = ds.recNo();
+        for (ds.first(); !ds.eof(); ds.next())
+            ids << ds.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+        ds.setRecNo(at);
+        return ids;
+    };
+    for (const bool narrowed : {false, true}) {
+        SCOPED_TRACE(narrowed);
+        main->openContractList();
+        ASSERT_GE(rows().recordCount(), 3);
+        rows().setRecNo(2);
+        const int contract = rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger();
+        if (narrowed) main->reloadAtContract(contract);
+        const QList<int> before = shownIds();
+        const QString line = main->lb_ShownContract->text();
+        ASSERT_EQ(main->lb_ShownContract->isHidden(), !narrowed);
+        bool shown = false;
+        tolvtest::onModal<TFActsList>([&](TFActsList& w) {
+            shown = true;
+            QTest::mouseClick(w.btn_cancel, Qt::LeftButton);
+        });
+        trigger("a_Acts");
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(shownIds(), before);
+        EXPECT_EQ(rows().fieldByName(QStringLiteral("CONTRACT_ID")).asInteger(), contract);
+        EXPECT_EQ(main->lb_ShownContract->isHidden(), !narrowed);
+        EXPECT_EQ(main->lb_ShownContract->text().toStdString(), line.toStdString());
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    }
 }
 
 // The parcel list opens through the entry the act windows install, and the contract list comes back to

@@ -89,10 +89,12 @@ void TFZipper::bt_StartClick() {
     }
     busy_ = false;
     // Ticked, a written archive closes the window without a word: the computer goes off next. Anything
-    // else is told, and nothing goes off.
+    // else is told, and nothing goes off: the user's own cancel as a cancel, anything else as a failure.
     if (!zipOk) {
-        ui::dialogs().message(utl::KVException(QStringLiteral("Zipper"), 3).message() + task_.subject(false),
-                              ui::MsgType::Warning, ui::Button::Ok, QString());
+        const bool cancelled = cancelled_ && !failure_;
+        ui::dialogs().message(
+            utl::KVException(QStringLiteral("Zipper"), cancelled ? 4 : 3).message() + task_.subject(false),
+            cancelled ? ui::MsgType::Information : ui::MsgType::Warning, ui::Button::Ok, QString());
     } else if (!chbx_TurnComp->isChecked()) {
         ui::dialogs().message(utl::KVException(QStringLiteral("Zipper"), 2).message() + task_.subject(true),
                               ui::MsgType::Information, ui::Button::Ok, QString());

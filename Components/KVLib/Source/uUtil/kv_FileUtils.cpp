@@ -84,8 +84,8 @@ void reportLaunchFailure(const os::LaunchFailure& failure) {
                   .arg(failure.program)
                   .arg(failure.crashed ? QStringLiteral("-") : QString::number(failure.exitCode));
     // It may come long after the action that started the program, over whatever the user does now: a
-    // notice that waits for nobody.
-    ui::showNotice(notOpenedText(file, why));
+    // notice that waits for nobody, over the window of that action while it is still open.
+    ui::showNotice(notOpenedText(file, why), ui::MsgType::Warning, failure.raisedBy.data());
 }
 
 ProcessInformation WinExecAndWait(const QString& commandLine, int /*showWindow*/, bool /*newConsole*/) {

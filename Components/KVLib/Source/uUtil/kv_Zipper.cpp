@@ -55,11 +55,32 @@ struct Callbacks {
     }
 };
 
+// Forces what was written of the file or folder onto the disk. A folder whose file system keeps no such
+// thing for folders (EINVAL) has nothing to force.
+void syncToDisk(const QByteArray& path, bool folder) {
+    const int fd = ::open(path.constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    const bool synced = fd >= 0 && (::fsync(fd) == 0 || (folder && errno == EINVAL));
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced)
+        throw core::Exception(
+            QStringLiteral("Cannot write %1 to the disk: %2")
+                .arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(error))));
+}
+
 // Gives the written part the archive's name, never over a file already there: on this system at once
-// and whole (a copy would show a half-written archive under the name).
+// and whole (a copy would show a half-written archive under the name). The bytes reach the disk before
+// the name does, and the name before the backup counts as made: a power cut leaves either no archive or
+// a whole one, never an archive's name over bytes still in memory.
 void putInPlace(const QString& part, const QString& archive) {
     const QByteArray from = QFile::encodeName(part);
     const QByteArray to = QFile::encodeName(archive);
+    try {
+        syncToDisk(from, false);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
     int done = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
     // A file system that knows no such rename: a second link made only where no file is, then the first
     // one gone.
@@ -72,6 +93,7 @@ void putInPlace(const QString& part, const QString& archive) {
         QFile::remove(part);
         throw core::Exception(QStringLiteral("Cannot name the archive %1: %2").arg(archive, reason));
     }
+    syncToDisk(QFile::encodeName(QFileInfo(archive).absolutePath()), true);
 }
 
 // The zip step of the bar; the steps before it take the first share.

@@ -9,7 +9,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTest>
 
 #include "f_Act.h"
@@ -17,11 +21,16 @@
 #include "f_ActList.h"
 #include "f_commissioner.h"
 #include "kv_FbDbIni.h"
+#include "kv_FileUtils.h"
+#include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Shell.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/LookupCombo.h"
+#include "platform/ui/QtDialogs.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/acts/ActPrintRows.h"
 #include "u_Act.h"
@@ -476,6 +485,70 @@ TEST_F(ActDialogTest, TheTopRowFitsAtTheFirstSizeInBothLanguages) {
     }
 }
 
+// Items whose rows the grid shows whole.
+int wholeRowsShown(const QTableView& grid) {
+    int rows = 0;
+    for (int r = 0; r < grid.model()->rowCount(); ++r)
+        if (grid.rowViewportPosition(r) >= 0 &&
+            grid.rowViewportPosition(r) + grid.rowHeight(r) <= grid.viewport()->height())
+            ++rows;
+    return rows;
+}
+
+// The width a combo's text gets between its frame and its button.
+int textRoom(const QComboBox& combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    option.frame = combo.hasFrame();
+    return combo.style()
+        ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo)
+        .width();
+}
+
+// Stored smaller than the dialog can be (from before it kept a least size), the dialog opens at its least
+// size, and there it still shows a few items whole and every row of its top combos whole, in both
+// languages (the Ukrainian captions leave the combos the least room).
+TEST_F(ActDialogTest, AtItsLeastSizeTheDialogShowsItemsAndWholeCombos) {
+    const os::IniFile userIni(utl::SettingsFile::userIniFileName());
+    const auto forgotten = qScopeGuard([&userIni] { userIni.eraseSection(QStringLiteral("TFActForm")); });
+    const int longBranch = contracttest::newBranch(
+        27, QStringLiteral("Відділення на Хрещатику біля Бессарабського ринку"), false);
+    std::vector<StoredItem> items;
+    for (int i = 1; i <= 6; ++i) items.push_back({QStringLiteral("Праска %1").arg(i), 10000 * i});
+    const int full = storedAct(
+        {.type = world().tech, .wareFrom = world().wareMain, .branch = longBranch, .date = kActDate},
+        QStringLiteral("П-1"), items);
+    const auto russian = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
+    for (const int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
+        SCOPED_TRACE(language);
+        ui::Form::setLanguage(language);
+        for (const int actId : {-1, full}) {
+            SCOPED_TRACE(actId);
+            userIni.writeString(QStringLiteral("TFActForm"), QStringLiteral("NormPos"),
+                                QStringLiteral("40,40,240,140"));
+            bool seen = false;
+            tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+                seen = true;
+                QApplication::processEvents();
+                EXPECT_EQ(d.size(), d.minimumSize()) << "a stored smaller size grows to the least one";
+                if (actId != -1) EXPECT_GE(wholeRowsShown(*d.grid_subjActEh), 3);
+                for (ui::LookupCombo* combo : {d.combo_Filial, d.combo_type, d.combo_place}) {
+                    SCOPED_TRACE(combo->objectName().toStdString());
+                    EXPECT_GT(combo->count(), 1);
+                    for (int i = 0; i < combo->count(); ++i)
+                        EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)),
+                                  textRoom(*combo))
+                            << combo->itemText(i).toStdString();
+                }
+                QTest::mouseClick(d.btn_close, Qt::LeftButton);
+            });
+            TFActForm::scShowAct(actId, kActDate);
+            EXPECT_TRUE(seen);
+        }
+    }
+}
+
 class ActsListTest : public ActDialogTest {
 protected:
     int act(const QString& number, int blocked = 0, std::optional<int> parcel = {}) {
@@ -555,6 +628,84 @@ TEST_F(ActsListTest, EnablingDeletingArchivingAndUnblocking) {
     ASSERT_TRUE(standOn(w, blocked));
     w.PrintExelAct->trigger();
     EXPECT_EQ(opened, QStringList{QDir(outFolder()).filePath(QStringLiteral("act_С-2_SubjList.xlsx"))});
+}
+
+// The program that opens the printed act fails after its start: the notice stands above the act dialog
+// with the keys, and its Enter closes it without printing again. Closed first, the dialog leaves its notice
+// above the act list, with the keys, and its Enter leaves the list open.
+TEST_F(ActsListTest, AFailedViewersNoticeStandsAboveTheWindowThatPrinted) {
+    const int id = act(QStringLiteral("В-1"));
+    utl::SettingsFile::writeString(QStringLiteral("Reports"), QStringLiteral("DOCVIEWER"),
+                                   QStringLiteral("false"));
+    const os::LaunchFailureHandler previous = os::setLaunchFailureHandler(FileUtils::reportLaunchFailure);
+    const auto restored = qScopeGuard([&previous] {
+        os::setLaunchFailureHandler(previous);
+        utl::SettingsFile::writeString(QStringLiteral("Reports"), QStringLiteral("DOCVIEWER"), QString());
+    });
+    ui::QtDialogs qt;
+    const ui::ScopedDialogs real(&qt);
+    const auto notices = [] {
+        std::vector<QPointer<QMessageBox>> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w);
+                box && box->objectName() == QStringLiteral("Notice") && box->isVisible())
+                shown.emplace_back(box);
+        return shown;
+    };
+    const auto press = [](Qt::Key key) {
+        ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    };
+    const auto active = [](const QWidget* w) {
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+    };
+    for (const bool dialogClosesFirst : {false, true}) {
+        SCOPED_TRACE(dialogClosesFirst);
+        bool listSeen = false;
+        tolvtest::onModal<TFActsList>([&](TFActsList& list) {
+            listSeen = true;
+            EXPECT_TRUE(standOn(list, id));
+            QPointer<QMessageBox> notice;
+            tolvtest::onModal<TFActForm>([&](TFActForm& d) {
+                QTest::mouseClick(d.btn_exportExel, Qt::LeftButton);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return notices().size() == 1; }, 20000));
+                notice = notices().empty() ? nullptr : notices().front();
+                if (!notice) {
+                    QTest::mouseClick(d.btn_close, Qt::LeftButton);
+                    return;
+                }
+                EXPECT_TRUE(notice->text().contains(QStringLiteral("act_В-1_SubjList.xlsx")));
+                EXPECT_EQ(notice->parentWidget(), &d);
+                EXPECT_TRUE(active(notice));
+                if (dialogClosesFirst) {
+                    QTest::mouseClick(d.btn_close, Qt::LeftButton);
+                    return;
+                }
+                press(Qt::Key_Return);
+                EXPECT_TRUE(notice.isNull());
+                EXPECT_TRUE(active(&d)) << "the keys go back to the act dialog";
+                // An Enter that reached the dialog would have pressed "Печать акта" again.
+                QTest::qWait(300);
+                EXPECT_TRUE(notices().empty());
+                QTest::mouseClick(d.btn_close, Qt::LeftButton);
+            });
+            list.EditAct->trigger();
+            if (dialogClosesFirst && notice) {
+                EXPECT_EQ(notice->parentWidget(), &list);
+                EXPECT_TRUE(notice->isVisible());
+                EXPECT_TRUE(active(notice));
+                press(Qt::Key_Return);
+                EXPECT_TRUE(notice.isNull());
+                EXPECT_TRUE(list.isVisible()) << "the Enter reached the list";
+                EXPECT_TRUE(active(&list));
+            }
+            QTest::mouseClick(list.btn_cancel, Qt::LeftButton);
+        });
+        TFActsList::scShowActs(kActDate);
+        EXPECT_TRUE(listSeen);
+    }
 }
 
 // Both windows speak Ukrainian when the interface does: captions, hints and the messages they show.
