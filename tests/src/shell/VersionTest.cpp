@@ -302,7 +302,9 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
         EXPECT_EQ(texts.back(), text);
         EXPECT_EQ(boxes.shown.back().type, ui::MsgType::Error);
         // The start ran nothing after the login; a later way did not make the lists or read the contracts.
-        if (!way.take) EXPECT_TRUE(steps.isEmpty()) << steps.join(u',').toStdString();
+        if (!way.take) {
+            EXPECT_TRUE(steps.isEmpty()) << steps.join(u',').toStdString();
+        }
         for (const char* work : {"createGlobalLists", "openContractList"})
             EXPECT_FALSE(steps.contains(QString::fromLatin1(work))) << work;
         EXPECT_EQ(TolvMain::FMain, nullptr);
