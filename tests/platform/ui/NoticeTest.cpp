@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,7 @@ std::vector<QMessageBox*> shownNotices() {
     return found;
 }
 
+// How a failure names a widget: its name, or its class within its parent.
 QString nameOf(const QObject* o) {
     if (!o) return QStringLiteral("none");
     return o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) + u'@' +
@@ -115,9 +117,12 @@ void expectAboveWithTheKeys(const QMessageBox* notice, QWidget* owner) {
     EXPECT_EQ(QApplication::focusWidget(), notice->button(QMessageBox::Ok));
 }
 
+// The Qt dialogs for the test alone: the tests after it find the dialogs as they were.
 class NoticeTest : public ::testing::Test {
 protected:
-    void SetUp() override { ui::installQtDialogs(); }
+    ui::QtDialogs qt_;
+    ui::ScopedDialogs scoped_{&qt_};
+
     void TearDown() override {
         for (QMessageBox* box : shownNotices()) delete box;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
