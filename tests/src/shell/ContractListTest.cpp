@@ -743,9 +743,7 @@ TEST(ContractListPictures, TheListAFilteredListTheDebtorsAndTheContractsMenu) {
             EXPECT_TRUE(picture.save(file));
             menu->hide();
         });
-        TolvMain::StartOptions options;
-        options.splashMinimumMs = 0;
-        EXPECT_EQ(TolvMain::WinMain(options), 0);
+        EXPECT_EQ(tolvtest::startProgram(), 0);
         EXPECT_TRUE(shown) << boxes.texts().join(u'|').toStdString();
     }
     ui::Translations::setLanguage(ui::kLanguageRussian);

@@ -316,11 +316,7 @@ protected:
         QCoreApplication::setApplicationVersion(QString());
         ui::Translations::setLanguage(ui::kLanguageRussian);
     }
-    int start() {
-        TolvMain::StartOptions options;
-        options.splashMinimumMs = 0;
-        return TolvMain::WinMain(options);
-    }
+    int start() { return tolvtest::startProgram(); }
     QStringList steps;
     tolvtest::ScopedUserIni user;
     tolvtest::ProgramFolder folder;

@@ -490,11 +490,7 @@ protected:
         ASSERT_TRUE(QDir().mkdir(backup));
     }
     void TearDown() override { QCoreApplication::setApplicationVersion(QString()); }
-    int start() {
-        TolvMain::StartOptions options;
-        options.splashMinimumMs = 0;
-        return TolvMain::WinMain(options);
-    }
+    int start() { return tolvtest::startProgram(); }
 
     tolvtest::ScopedUserIni user;
     tolvtest::ProgramFolder folder;

@@ -81,11 +81,7 @@ protected:
         TFMain::setStepRecorder({});
         QCoreApplication::setApplicationVersion(QString());
     }
-    int start() {
-        TolvMain::StartOptions options;
-        options.splashMinimumMs = 0;
-        return TolvMain::WinMain(options);
-    }
+    int start() { return tolvtest::startProgram(); }
     QStringList steps;
     tolvtest::ScopedUserIni user;
     tolvtest::ProgramFolder folder;

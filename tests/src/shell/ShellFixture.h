@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "MainData.h"
+#include "WinMain.h"
 #include "f_Main.h"
 #include "kvF_Login.h"
 
@@ -54,6 +55,14 @@ inline void onMainWindow(std::function<void(TolvMain::TFMain&)> action) {
         TolvMain::FMain->close();
     });
     timer->start();
+}
+
+// Starts the program as its entry routine does, without the splash's least showing time; returns its exit
+// code.
+inline int startProgram() {
+    TolvMain::StartOptions options;
+    options.splashMinimumMs = 0;
+    return TolvMain::WinMain(options);
 }
 
 inline void typeLogin(utl::TFKVLogin& f, const QString& login) {

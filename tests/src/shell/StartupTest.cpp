@@ -36,11 +36,7 @@ protected:
     void SetUp() override { QCoreApplication::setApplicationVersion(kVersion); }
     void TearDown() override { QCoreApplication::setApplicationVersion(QString()); }
 
-    int start() {
-        TolvMain::StartOptions options;
-        options.splashMinimumMs = 0;
-        return TolvMain::WinMain(options);
-    }
+    int start() { return tolvtest::startProgram(); }
 
     tolvtest::ScopedUserIni user;
     tolvtest::ProgramFolder folder;

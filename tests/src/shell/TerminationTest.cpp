@@ -162,9 +162,7 @@ void workThenRequest(const Case& c, const QString& folder) {
         workThenRequest(c, folder);
     });
     watch->start();
-    TolvMain::StartOptions options;
-    options.splashMinimumMs = 0;
-    std::exit(TolvMain::WinMain(options));
+    std::exit(tolvtest::startProgram());
 }
 
 QStringList namesKept(const QString& database) {

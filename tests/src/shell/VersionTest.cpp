@@ -200,11 +200,7 @@ protected:
         // The translator and the windows back in Russian for the tests after.
         TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian);
     }
-    int start() {
-        TolvMain::StartOptions options;
-        options.splashMinimumMs = 0;
-        return TolvMain::WinMain(options);
-    }
+    int start() { return tolvtest::startProgram(); }
 
     QStringList steps;
     tolvtest::ScopedUserIni user;
