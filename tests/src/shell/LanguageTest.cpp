@@ -304,24 +304,17 @@ TEST_F(LanguageTest, AFailingDatabaseWriteKeepsTheWizardOpenAndTheSettingsAsThey
     EXPECT_EQ(dbDefault("ValutaGender"), gender);
 }
 
-class LanguageSwitchTest : public ::testing::Test {
+class LanguageSwitchTest : public tolvtest::ProgramFixture {
 protected:
     void SetUp() override {
-        QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
         TolvMain::TFMain::setStepRecorder([this](const QString& s) { steps << s; });
     }
     void TearDown() override {
         TolvMain::TFMain::setStepRecorder({});
         TolvMain::contractDialogs() = {};
-        QCoreApplication::setApplicationVersion(QString());
         ui::Translations::setLanguage(ui::kLanguageRussian);
     }
-    int start() { return tolvtest::startProgram(); }
     QStringList steps;
-    tolvtest::ScopedUserIni user;
-    tolvtest::ProgramFolder folder;
-    ui::ScriptedDialogs boxes;
-    ui::ScopedDialogs scoped{&boxes};
 };
 
 TEST_F(LanguageSwitchTest, AFirstStartInUkrainianLogsInInRussianAndThenSpeaksUkrainian) {

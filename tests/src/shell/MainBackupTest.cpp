@@ -481,21 +481,14 @@ TEST_F(MainBackupTest, TheDatabaseOfTheSessionIsTheOneArchived) {
     EXPECT_EQ(db().databaseName(), second);
 }
 
-class MainBackupStartTest : public ::testing::Test {
+class MainBackupStartTest : public tolvtest::ProgramFixture {
 protected:
     void SetUp() override {
-        QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
         tolvtest::copyDemoDatabase(folder.filePath(QStringLiteral("tolvanix.fdb")));
         backup = folder.filePath(QStringLiteral("backup"));
         ASSERT_TRUE(QDir().mkdir(backup));
     }
-    void TearDown() override { QCoreApplication::setApplicationVersion(QString()); }
-    int start() { return tolvtest::startProgram(); }
 
-    tolvtest::ScopedUserIni user;
-    tolvtest::ProgramFolder folder;
-    ui::ScriptedDialogs boxes;
-    ui::ScopedDialogs scoped{&boxes};
     RecordedPowerOff powerOff;
     QString backup;
 };

@@ -71,22 +71,13 @@ bool noListExists() {
            !TolvMain::globalDirWarrantes() && !TolvLogic::getGlobalGoldTarifs();
 }
 
-class MainWindowStartTest : public ::testing::Test {
+class MainWindowStartTest : public tolvtest::ProgramFixture {
 protected:
     void SetUp() override {
-        QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
         TFMain::setStepRecorder([this](const QString& s) { steps << s; });
     }
-    void TearDown() override {
-        TFMain::setStepRecorder({});
-        QCoreApplication::setApplicationVersion(QString());
-    }
-    int start() { return tolvtest::startProgram(); }
+    void TearDown() override { TFMain::setStepRecorder({}); }
     QStringList steps;
-    tolvtest::ScopedUserIni user;
-    tolvtest::ProgramFolder folder;
-    ui::ScriptedDialogs boxes;
-    ui::ScopedDialogs scoped{&boxes};
 };
 
 TEST_F(MainWindowStartTest, TheStartRunsInOrderAndTheCloseKeepsTheFilterAndLayouts) {

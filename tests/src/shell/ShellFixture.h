@@ -109,9 +109,21 @@ private:
     QTemporaryDir dir_;
 };
 
+// The program's folder and the user's, with scripted boxes: for a test of the program's start or of its
+// main window.
+class ProgramFixture : public ::testing::Test {
+protected:
+    static int start() { return startProgram(); }
+
+    ScopedUserIni user;
+    ProgramFolder folder;
+    ui::ScriptedDialogs boxes;
+    ui::ScopedDialogs scoped{&boxes};
+};
+
 // A main window over the program folder without its start: the tests log in and make the lists
 // themselves. makeWindow once the folder holds its "db.ini".
-class MainWindowFixture : public ::testing::Test {
+class MainWindowFixture : public ProgramFixture {
 protected:
     void makeWindow() {
         TolvGlobal::initSettingsFile();
@@ -124,10 +136,6 @@ protected:
         data.reset();
     }
 
-    ScopedUserIni user;
-    ProgramFolder folder;
-    ui::ScriptedDialogs boxes;
-    ui::ScopedDialogs scoped{&boxes};
     std::unique_ptr<TolvMain::TMainDataMod> data;
     std::unique_ptr<TolvMain::TFMain> main;
 };

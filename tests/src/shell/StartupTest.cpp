@@ -31,18 +31,7 @@ const QString kVersion = QStringLiteral(TOLV_VERSION);
 using tolvtest::onMainWindow;
 using tolvtest::typeLogin;
 
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override { QCoreApplication::setApplicationVersion(kVersion); }
-    void TearDown() override { QCoreApplication::setApplicationVersion(QString()); }
-
-    int start() { return tolvtest::startProgram(); }
-
-    tolvtest::ScopedUserIni user;
-    tolvtest::ProgramFolder folder;
-    ui::ScriptedDialogs boxes;
-    ui::ScopedDialogs scoped{&boxes};
-};
+class StartupTest : public tolvtest::ProgramFixture {};
 
 TEST_F(StartupTest, ManagerOpensTheBareWindowWithTheManagerRole) {
     folder.withDemoDatabase();

@@ -184,7 +184,7 @@ void answerLogin() {
     onModal<utl::TFKVLogin>([](utl::TFKVLogin& f) { typeLogin(f, QStringLiteral("MANAGER")); });
 }
 
-class RefusedDatabaseTest : public ::testing::Test {
+class RefusedDatabaseTest : public tolvtest::ProgramFixture {
 protected:
     void SetUp() override {
         TFMain::setStepRecorder([this](const QString& s) { steps << s; });
@@ -200,13 +200,8 @@ protected:
         // The translator and the windows back in Russian for the tests after.
         TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian);
     }
-    int start() { return tolvtest::startProgram(); }
 
     QStringList steps;
-    tolvtest::ScopedUserIni user;
-    tolvtest::ProgramFolder folder;
-    ui::ScriptedDialogs boxes;
-    ui::ScopedDialogs scoped{&boxes};
 };
 
 // Every way the program comes to a database refuses one whose upgrade did not finish, with the message
