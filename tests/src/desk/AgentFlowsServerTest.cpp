@@ -420,7 +420,11 @@ TEST_F(AgentFlowsServerTest, TheUnloadAndTheReportsReadOnTheCashiersConnection) 
 // service, a loan increase, putting on sale and taking off sale with its service, and the sale of a
 // pledge with money back, each stored with its orders in the day's registers; the server finds every
 // order following its money. The money back and a manual order are the cashier's own orders.
-TEST_F(AgentFlowsServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
+// A database of its own: a day keeps the method of its first registers, and the other tests keep today by
+// the summary method.
+class AgentDetailedDayServerTest : public AgentFlowsServerTest {};
+
+TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
     clearServices();
     newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 91);
     newService(QStringLiteral("Зняття з продажу"), astSALEDOWN, QStringLiteral("FORSALE_PRICE*0.05"), true,

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -568,6 +569,8 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
         EXPECT_EQ(boxes.shown[0].text.contains(QStringLiteral("LOG")), c.sql.contains(QStringLiteral("LOG")));
     }
     main->setInterfaceLanguage(2);
+    // The tests after this one speak Russian again.
+    const auto russian = qScopeGuard([] { TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian); });
     for (const auto& c : cases) {
         if (c.textUa.isEmpty()) continue;
         boxes.shown.clear();
