@@ -223,6 +223,22 @@ void DayOrders::loadOrInit(WarrantInfo& order, int templateId, std::optional<int
     order.loadOrInitForDay(date_, templateId, branchId_, found, serviceEvent);
 }
 
+std::vector<int> DayOrders::others(int templateId, std::optional<int> serviceEvent) {
+    data::Dataset& rows = *rows_;
+    data::Field& templ = rows.fieldByName(QStringLiteral("ID_DIR_WARRANTES"));
+    data::Field& event = rows.fieldByName(QStringLiteral("ID_SERVICE_EVENT"));
+    data::Field& id = rows.fieldByName(QStringLiteral("ID"));
+    std::vector<int> found;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        if (templ.isNull() || templ.asInteger() != templateId) continue;
+        if (serviceEvent && (event.isNull() || event.asInteger() != *serviceEvent)) continue;
+        found.push_back(id.asInteger());
+    }
+    // The first by key is the one loadOrInit takes.
+    if (!found.empty()) found.erase(std::min_element(found.begin(), found.end()));
+    return found;
+}
+
 std::set<int> DayOrders::serviceEvents() {
     // Some of the day's orders would tell only some of its events.
     if (templates_) throw core::Exception(QStringLiteral("The day's orders were not all read"));

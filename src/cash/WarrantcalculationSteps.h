@@ -76,6 +76,9 @@ public:
     void loadOrInit(WarrantInfo& order, int templateId, std::optional<int> serviceEvent);
     // The services events the day's orders are for; only when every order of the day was read.
     std::set<int> serviceEvents();
+    // The keys of the day's orders of the template (and services event) other than the one loadOrInit
+    // takes: a day whose orders of one kind were split by hand.
+    std::vector<int> others(int templateId, std::optional<int> serviceEvent);
 
 private:
     core::DateTime date_;

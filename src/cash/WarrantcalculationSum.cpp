@@ -348,6 +348,18 @@ void storeDayOrder(WarrantInfo& order, const cashcalc::Template& t, int branch, 
     fillDayOrder(order, t, branch, marker, amount, subject, foundation, addition);
 }
 
+// A kind of the day's money is one order: the first holds the whole amount, and the others of a day split
+// by hand go, so that the kind's orders add up to the day's money whatever the split left.
+void dropOtherDayOrders(int templateId, std::optional<int> serviceEvent, cashcalc::DayOrders& dayOrders,
+                        fb::Transaction* transaction) {
+    for (const int id : dayOrders.others(templateId, serviceEvent)) {
+        fb::Statement st(transaction);
+        st.setSql(QStringLiteral("delete from WARRANTES where ID = :ID"));
+        st.setParam(QStringLiteral("ID"), id);
+        st.execute();
+    }
+}
+
 // The orders of the services events of the day: the list's event, those with services rows that day and
 // those with an order that day.
 void storeServiceOrders(DateTime date, int branch, int marker, ServicesList* services,
@@ -376,6 +388,7 @@ void storeServiceOrders(DateTime date, int branch, int marker, ServicesList* ser
                           t.foundation + QStringLiteral(": ") + names.toLower(), subject, dayOrders, event);
             order.SetField(WarrantInfo::wID_SERVICE_EVENT, event);
             cashcalc::storeOrder(order, branch, transaction);
+            dropOtherDayOrders(t.id, event, dayOrders, transaction);
         }
     }
 }
@@ -843,6 +856,7 @@ void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* 
         WarrantInfo order;
         storeDayOrder(order, t, branch, marker, amount, subject, t.foundation, addition, dayOrders);
         cashcalc::storeOrder(order, branch, transaction);
+        dropOtherDayOrders(t.id, std::nullopt, dayOrders, transaction);
     }
     storeServiceOrders(date, branch, marker, services, templates, dayOrders, transaction);
     dropEmptyDay(date, branch, transaction);

@@ -30,6 +30,8 @@ const struct {
     {"EXCHANGE_HISTORY", ServerRefusal::ExchangeHistory},
     {"CASH_ORDERS", ServerRefusal::CashOrders},
     {"OWN_AGENT", ServerRefusal::OwnAgent},
+    {"CASH_METHOD", ServerRefusal::CashMethod},
+    {"SERVICE_TYPE", ServerRefusal::ServiceType},
     // A table, column or action the server's list for a cashier does not name: as a grant not given.
     {"WRITE_CLOSED", ServerRefusal::NoPermission},
 };

@@ -21,8 +21,10 @@ enum class ServerRefusal {
     CalcSettings,     // the calculation settings (INI section DEFAULTS)
     PastRates,        // a dollar rate of a day other than today
     ExchangeHistory,  // an export recorded otherwise than it ran
-    CashOrders,       // today's automatic cash orders changed apart from the money they follow
+    CashOrders,       // a day's automatic cash orders left further from the money they follow
     OwnAgent,         // a new contract, on-sale row or sale credited to another program user
+    CashMethod,       // the registers, and so the cash method, of a day that holds automatic orders
+    ServiceType,      // a service of no type of a services event; a charged type's event or removal
     KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved
     Other,            // AGENT_REFUSED with a reason this program does not know
     NoPermission,     // a table, column or routine the connection's role is not granted

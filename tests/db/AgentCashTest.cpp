@@ -1,7 +1,9 @@
-// Today's cash book follows today's money at the server: a cashier (AGENTROLE) changes, adds or deletes
-// an automatic cash order only together with the money it follows, under either calculation method,
-// while his manual orders and the texts of an order stay his; a day the cashier found uneven does not
-// stop his work, and he makes no day uneven. Checked when his transaction commits.
+// Today's cash follows today's money at the server: a cashier (AGENTROLE) changes, adds or deletes an
+// automatic cash order only together with the money it follows, under either calculation method, while
+// his manual orders and the texts of an order stay his; he leaves no key of a day further from even than
+// he found it, so a day found uneven lets his correct work through; a day that holds automatic orders
+// keeps its method; a charged service names a type of a services event. Checked when his transaction
+// commits. Each test has a database of its own.
 
 #include <gtest/gtest.h>
 
@@ -17,15 +19,16 @@ using TolvMain::ServerRefusal;
 using tolvtest::Params;
 using tolvtest::Sql;
 
+constexpr long kForeignKey = 335544466;
+
 class AgentCashTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        fresh = std::make_unique<tolvtest::TestDatabase>();
-        keys = tolvtest::freshKeys(22);
-        Sql sql(fresh->db());
+    void SetUp() override {
+        keys = tolvtest::freshKeys(26);
+        Sql sql(fresh.db());
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
-        for (const char* code :
-             {"RECEIPT_DEPOSIT", "RECEIPT_PERCENT", "RECEIPT_SERVICE", "EXPENSE_DEPOSIT"}) {
+        for (const char* code : {"RECEIPT_DEPOSIT", "RECEIPT_PERCENT", "RECEIPT_SERVICE", "EXPENSE_DEPOSIT",
+                                 "RECEIPT_PENALTY"}) {
             keys[QStringLiteral("T_") + QLatin1String(code)] =
                 sql.value(QStringLiteral("select ID from DIR_WARRANTES where CODE = :C"),
                           {{QStringLiteral("C"), QString::fromLatin1(code)}});
@@ -45,11 +48,9 @@ protected:
             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K4, :F, 0, -1, "
             "current_date)",
             "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
-            "values "
-            "(:K5, :T_RECEIPT_DEPOSIT, :F, :K4, 0, current_date, 10000)",
+            "values (:K5, :T_RECEIPT_DEPOSIT, :F, :K4, 0, current_date, 10000)",
             "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
-            "values "
-            "(:K6, :T_RECEIPT_PERCENT, :F, :K4, 0, current_date, 30000)",
+            "values (:K6, :T_RECEIPT_PERCENT, :F, :K4, 0, current_date, 30000)",
             // A manual order of today.
             "insert into WARRANTES (ID, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
             "(:K7, :F, :K4, 1, current_date, 2000)",
@@ -74,20 +75,17 @@ protected:
             "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K15, 'Оцінка', 1, 1)",
             // The payment's service, received by the day's services order of its event.
             "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K20, :K15, "
-            "'Оцінка', "
-            ":K3, current_date, 2000)",
+            "'Оцінка', :K3, current_date, 2000)",
             "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
             "ID_SERVICE_EVENT) values (:K21, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 2000, 1)",
         };
         for (const QString& row : rows) sql.exec(row, keys);
         sql.commit();
     }
-    static void TearDownTestSuite() { fresh.reset(); }
 
     // The statements in one transaction of the cashier, committed: what the server refused, if anything.
-    static ServerRefusal asCashier(const QStringList& statements, QString* text = nullptr) {
-        auto db =
-            tolvtest::connectAs(fresh->path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    ServerRefusal asCashier(const QStringList& statements, QString* text = nullptr) {
+        auto db = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
         try {
             Sql agent(*db);
             for (const QString& s : statements) agent.exec(s, keys);
@@ -98,124 +96,250 @@ protected:
         }
         return ServerRefusal::None;
     }
-    static int value(const QString& sql) { return Sql(fresh->db()).count(sql, keys); }
+    // As the database's owner, committed: a repair the cashier then finds.
+    void asOwner(const QString& statement) {
+        Sql owner(fresh.db());
+        owner.exec(statement, keys);
+        owner.commit();
+    }
+    int value(const QString& sql) { return Sql(fresh.db()).count(sql, keys); }
 
-    static inline std::unique_ptr<tolvtest::TestDatabase> fresh;
-    static inline Params keys;
+    tolvtest::TestDatabase fresh;
+    Params keys;
 };
 
 // An automatic order cut, deleted, invented, turned to the other side of the book or passed for a manual
-// one, and money taken without its order, whatever the method of the day.
-TEST_F(AgentCashTest, AnOrderApartFromItsMoneyIsRefusedAtTheCommit) {
-    const struct {
-        const char* what;
-        QStringList statements;
-    } cases[] = {
-        {"the interest receipt cut", {"update WARRANTES set W_SUM = 1 where ID = :K6"}},
-        {"the interest receipt deleted", {"delete from WARRANTES where ID = :K6"}},
-        {"a loan paid out that nothing issued",
-         {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
-          "(:T_EXPENSE_DEPOSIT, :F, :K4, 1, current_date, 500000)"}},
-        {"a receipt turned to an expense", {"update WARRANTES set W_TYPE = 1 where ID = :K6"}},
-        {"an automatic order made manual, then deleted",
-         {"update WARRANTES set ID_DIR_WARRANTES = null where ID = :K6",
-          "delete from WARRANTES where ID = :K6"}},
-        {"a manual order passed for an automatic one",
-         {"update WARRANTES set ID_DIR_WARRANTES = :T_RECEIPT_PERCENT, W_TYPE = 0 where ID = :K7"}},
-        {"a payment without its orders",
-         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values "
-          "(gen_id(GEN_OPERATIONS_ID, 1), :K2, current_date, 5000)"}},
-        {"a service charged without its order",
-         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K3, "
-          "current_date, 2000)"}},
-        {"money moved between two repayments' orders",
-         {"update WARRANTES set W_SUM = W_SUM - 100 where ID = :K13",
-          "update WARRANTES set W_SUM = W_SUM + 100 where ID = :K14"}},
-        {"a repayment's order passed to the other repayment",
-         {"update WARRANTES set ID_OPERATION = :K11 where ID = :K13"}},
-        // The services' money goes to the day and order its event names.
-        {"a charged service given another event",
-         {"update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K15"}},
-        {"a charged service's kind deleted", {"delete from DIR_ADD_SERVICES where ID = :K15"}},
-        {"a service of no event", {"insert into DIR_ADD_SERVICES (NAME, ID_EVENT) values ('Інше', 7)"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QString text;
-        EXPECT_EQ(asCashier(c.statements, &text), ServerRefusal::CashOrders) << text.toStdString();
-    }
-    EXPECT_EQ(
-        value(QStringLiteral("select sum(W_SUM) from WARRANTES where ID in (:K5, :K6, :K7, :K13, :K14)")),
-        10000 + 30000 + 2000 + 6500 + 7000);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from PENALTY_OPERATIONS where DEPOSIT_ID = :K2")), 1);
-}
-
-// What the program does commits: money with its orders (summary and per movement), a manual order of
-// today written, changed and deleted, an automatic order's texts, services with their order; a day the
-// cashier found uneven lets his work through, and may be mended, but not made more uneven.
-TEST_F(AgentCashTest, MoneyWithItsOrdersAndManualOrdersCommit) {
+// one, and money taken without its order, whatever the method of the day; a day's method switched
+// while it holds orders, in either direction, with its orders or alone.
+TEST_F(AgentCashTest, AnOrderApartFromItsMoneyOrADaysMethodChangedIsRefusedAtTheCommit) {
+    const QString receiptRegister = QStringLiteral(
+        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values "
+        "(gen_id(GEN_REGISTERS_ID, 1), :F, 1, 1, current_date, 1)");
     const struct {
         const char* what;
         QStringList statements;
         ServerRefusal refusal;
     } cases[] = {
+        {"the interest receipt cut",
+         {"update WARRANTES set W_SUM = 1 where ID = :K6"},
+         ServerRefusal::CashOrders},
+        {"the interest receipt deleted", {"delete from WARRANTES where ID = :K6"}, ServerRefusal::CashOrders},
+        {"a loan paid out that nothing issued",
+         {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
+          "(:T_EXPENSE_DEPOSIT, :F, :K4, 1, current_date, 500000)"},
+         ServerRefusal::CashOrders},
+        {"a receipt turned to an expense",
+         {"update WARRANTES set W_TYPE = 1 where ID = :K6"},
+         ServerRefusal::CashOrders},
+        {"an automatic order made manual, then deleted",
+         {"update WARRANTES set ID_DIR_WARRANTES = null where ID = :K6",
+          "delete from WARRANTES where ID = :K6"},
+         ServerRefusal::CashOrders},
+        {"a manual order passed for an automatic one",
+         {"update WARRANTES set ID_DIR_WARRANTES = :T_RECEIPT_PERCENT, W_TYPE = 0 where ID = :K7"},
+         ServerRefusal::CashOrders},
+        {"a payment without its orders",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values "
+          "(gen_id(GEN_OPERATIONS_ID, 1), :K2, current_date, 5000)"},
+         ServerRefusal::CashOrders},
+        {"a service charged without its order",
+         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K3, "
+          "current_date, 2000)"},
+         ServerRefusal::CashOrders},
+        {"money moved between two repayments' orders",
+         {"update WARRANTES set W_SUM = W_SUM - 100 where ID = :K13",
+          "update WARRANTES set W_SUM = W_SUM + 100 where ID = :K14"},
+         ServerRefusal::CashOrders},
+        {"a repayment's order passed to the other repayment",
+         {"update WARRANTES set ID_OPERATION = :K11 where ID = :K13"},
+         ServerRefusal::CashOrders},
+        // The summary day read per movement, where its interest receipt stands for no movement and
+        // could go; the detailed day read per category.
+        {"the summary day switched to the detailed method and its interest receipt deleted",
+         {"delete from REGISTERS where ID = :K4", receiptRegister, "delete from WARRANTES where ID = :K6"},
+         ServerRefusal::CashMethod},
+        {"the summary day switched to the detailed method",
+         {"delete from REGISTERS where ID = :K4", receiptRegister},
+         ServerRefusal::CashMethod},
+        {"the summary day's marker dropped",
+         {"delete from REGISTERS where ID = :K4"},
+         ServerRefusal::CashMethod},
+        {"a receipt register beside the summary day's marker", {receiptRegister}, ServerRefusal::CashMethod},
+        {"the detailed day given a marker",
+         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (gen_id(GEN_REGISTERS_ID, "
+          "1), "
+          ":K8, 0, -1, current_date)"},
+         ServerRefusal::CashMethod},
+        {"the detailed day's register dropped",
+         {"delete from REGISTERS where ID = :K12"},
+         ServerRefusal::CashMethod},
+        {"a register of no kind the program writes",
+         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values "
+          "(gen_id(GEN_REGISTERS_ID, 1), :F, 5, 1, current_date, 1)"},
+         ServerRefusal::NoPermission},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString text;
+        EXPECT_EQ(asCashier(c.statements, &text), c.refusal) << text.toStdString();
+    }
+    EXPECT_EQ(
+        value(QStringLiteral("select sum(W_SUM) from WARRANTES where ID in (:K5, :K6, :K7, :K13, :K14)")),
+        10000 + 30000 + 2000 + 6500 + 7000);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from PENALTY_OPERATIONS where DEPOSIT_ID = :K2")), 1);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID in (:K4, :K12)")), 2);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where R_DATE = current_date")), 2);
+}
+
+// What the program does commits: money with its orders (summary and per movement), a manual order of
+// today written, changed and deleted, an automatic order's texts, services with their order; a day's
+// first registers and the registers of a day left without orders.
+TEST_F(AgentCashTest, MoneyWithItsOrdersManualOrdersAndTheProgramsRegistersCommit) {
+    const struct {
+        const char* what;
+        QStringList statements;
+    } cases[] = {
         {"a payment with the day's principal order grown by it",
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K16, :K2, "
-          "current_date, "
-          "5000)",
-          "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5"},
-         ServerRefusal::None},
+          "current_date, 5000)",
+          "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5"}},
         {"a repayment of the second branch with an order of its own",
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PENALTY_SUM) values (:K17, "
           ":K9, current_date, 1000, 200)",
           "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
-          "W_TYPE, "
-          "W_DATE, W_SUM) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, current_date, 1200)"},
-         ServerRefusal::None},
+          "W_TYPE, W_DATE, W_SUM) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, current_date, 1200)"}},
         {"a service with the day's services order grown by it",
          {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K16, "
           "current_date, 2000)",
-          "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :K21"},
-         ServerRefusal::None},
+          "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :K21"}},
         {"a manual order written, changed and deleted",
          {"insert into WARRANTES (ID, ID_FILIAL, W_TYPE, W_DATE, W_SUM) values (:K18, :F, 1, current_date, "
           "70000)",
           "update WARRANTES set W_SUM = 65000, OPERATION_SUBJECT = 'Інкасація' where ID = :K18",
-          "delete from WARRANTES where ID = :K18", "update WARRANTES set W_SUM = 2500 where ID = :K7"},
-         ServerRefusal::None},
+          "delete from WARRANTES where ID = :K18", "update WARRANTES set W_SUM = 2500 where ID = :K7"}},
         {"an automatic order's texts",
          {"update WARRANTES set OPERATION_SUBJECT = 'Олійник П.', FOUNDATION = 'Сплата відсотків' where ID = "
-          ":K6"},
-         ServerRefusal::None},
-        // The day left uneven by someone else: a penalty received that nothing paid.
-        {"(the owner's uneven order)", {}, ServerRefusal::None},
-        {"a payment on the uneven day",
-         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K19, :K2, "
-          "current_date, 1000)",
-          "update WARRANTES set W_SUM = W_SUM + 1000 where ID = :K5"},
-         ServerRefusal::None},
-        {"the uneven order grown",
-         {"update WARRANTES set W_SUM = W_SUM + 1 where W_SUM = 777"},
-         ServerRefusal::CashOrders},
-        {"the uneven order deleted", {"delete from WARRANTES where W_SUM = 777"}, ServerRefusal::None},
+          ":K6"}},
+        // Tomorrow, a day without registers yet: the first marker of the summary method, as the program
+        // writes it, and dropped again with the day left without orders.
+        {"a day's first marker",
+         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K19, :F, 0, -1, "
+          "current_date + 1)"}},
+        {"the marker of a day without orders dropped", {"delete from REGISTERS where ID = :K19"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.statements.isEmpty()) {
-            Sql owner(fresh->db());
-            owner.exec(
-                QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
-                               "W_DATE, W_SUM) select ID, :F, :K4, 0, current_date, 777 from "
-                               "DIR_WARRANTES where CODE = 'RECEIPT_PENALTY'"),
-                keys);
-            owner.commit();
-            continue;
-        }
+        QString text;
+        EXPECT_EQ(asCashier(c.statements, &text), ServerRefusal::None) << text.toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K5")), 10000 + 5000);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where R_DATE = current_date + 1")), 0);
+}
+
+// A day left uneven by someone else, as an owner's repair leaves one: a second interest receipt of
+// 100.00 that no money follows. The cashier's correct payments pass, whether the program grows the first
+// receipt or writes the day's interest whole; he may mend the day, but not make it more uneven, nor
+// past even the other way.
+TEST_F(AgentCashTest, ADayFoundUnevenLetsCorrectWorkThroughAndIsMadeNoWorse) {
+    asOwner(
+        QStringLiteral("insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, "
+                       "W_SUM) values (:K22, :T_RECEIPT_PERCENT, :F, :K4, 0, current_date, 10000)"));
+    const struct {
+        const char* what;
+        QStringList statements;
+        ServerRefusal refusal;
+    } cases[] = {
+        {"a payment with the first interest receipt grown by it",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K16, "
+          ":K2, "
+          "current_date, 0, 5000)",
+          "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K6"},
+         ServerRefusal::None},
+        {"the uneven receipt grown",
+         {"update WARRANTES set W_SUM = W_SUM + 1 where ID = :K22"},
+         ServerRefusal::CashOrders},
+        {"the day's interest cut past even",
+         {"update WARRANTES set W_SUM = W_SUM - 20000 where ID = :K6"},
+         ServerRefusal::CashOrders},
+        {"a payment whose interest is written whole: one receipt of the day's interest",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K17, "
+          ":K2, "
+          "current_date, 0, 7000)",
+          "update WARRANTES set W_SUM = 30000 + 5000 + 7000 where ID = :K6",
+          "delete from WARRANTES where ID = :K22"},
+         ServerRefusal::None},
+        // Even again: now as any even day.
+        {"the mended day's receipt cut",
+         {"update WARRANTES set W_SUM = W_SUM - 1 where ID = :K6"},
+         ServerRefusal::CashOrders},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         QString text;
         EXPECT_EQ(asCashier(c.statements, &text), c.refusal) << text.toStdString();
     }
-    EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K5")), 10000 + 5000 + 1000);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from WARRANTES where W_SUM = 777")), 0);
+    EXPECT_EQ(value(QStringLiteral("select sum(W_SUM) from WARRANTES where W_DATE = current_date and "
+                                   "ID_DIR_WARRANTES = :T_RECEIPT_PERCENT and ID_FILIAL = :F")),
+              30000 + 5000 + 7000);
+}
+
+// A charged service names a type that exists, of one of the services' events: a type added after the
+// charge would make its money the day's without an order; a charged type keeps its event and stays; an
+// order of a template whose code the cash rule does not know is none of the cashier's.
+TEST_F(AgentCashTest, AServiceNamesATypeThatExistsAndOtherCodedOrdersAreNotTheCashiers) {
+    asOwner(
+        QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, 'Стара', "
+                       "-1, 0)"));
+    asOwner(
+        QStringLiteral("insert into DIR_WARRANTES (ID, ACCOUNT_NUMBER, CODE, W_TYPE) values (:K24, '301', "
+                       "'RECEIPT_OTHER', 0)"));
+    QString text;
+    const struct {
+        const char* what;
+        QStringList statements;
+        ServerRefusal refusal;
+    } cases[] = {
+        {"a service charged before its type exists, the type added after",
+         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K25, 'Оцінка', :K3, "
+          "current_date, 10000)",
+          "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K25, 'Оцінка', 0, 1)"},
+         ServerRefusal::ServiceType},
+        {"a service of no type",
+         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (null, 'Оцінка', :K3, "
+          "current_date, 10000)"},
+         ServerRefusal::ServiceType},
+        {"a service of a type of no event",
+         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Стара', :K3, "
+          "current_date, 10000)"},
+         ServerRefusal::ServiceType},
+        {"a charged service given another event",
+         {"update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K15"},
+         ServerRefusal::ServiceType},
+        {"a charged service's type deleted",
+         {"delete from DIR_ADD_SERVICES where ID = :K15"},
+         ServerRefusal::ServiceType},
+        {"a service type of no event",
+         {"insert into DIR_ADD_SERVICES (NAME, ID_EVENT) values ('Інше', 7)"},
+         ServerRefusal::ServiceType},
+        {"an order of another coded template",
+         {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
+          "(:K24, :F, :K4, 0, current_date, 100)"},
+         ServerRefusal::NoPermission},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(asCashier(c.statements, &text), c.refusal) << text.toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K3")), 1);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from DIR_ADD_SERVICES where ID in (:K15, :K25)")), 1);
+    // Every writer meets the key: no charge of a type that is not there, and a charged type stays.
+    Sql owner(fresh.db());
+    EXPECT_EQ(owner.refusal(QStringLiteral("insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+                                           "values (:K25, 'Оцінка', :K3, current_date, 10000)"),
+                            keys),
+              kForeignKey);
+    EXPECT_EQ(owner.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K15"), keys),
+              kForeignKey);
 }
 
 }  // namespace

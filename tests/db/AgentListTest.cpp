@@ -1,4 +1,4 @@
-// The cashier's rules allow what the list of his flows names (AGENT_WRITES, db/rules/cashier.sql) and
+// The cashier's rules allow what the list of his flows names (AGENT_WRITES, db/rules/010_list.sql) and
 // refuse the rest: every table of the catalogue is named in the list, the role holds exactly the rights
 // the list gives, a table or column added later is closed to him until the list names it, a column
 // added to a table whose rows freeze is frozen with the rest, and a past day's picture holds every
@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <map>
 #include <set>
 
@@ -21,8 +20,14 @@ using tolvtest::Sql;
 constexpr long kListNoPermission = 335544352;
 constexpr long kListRefused = 335544517;
 
-QString cashierRulesFile() {
-    return tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db/rules/cashier.sql");
+// The rules' files with one text of the list replaced by another; the count of the text found.
+int applyRulesWith(fb::Database& db, const QString& text, const QString& by) {
+    int found = 0;
+    tolvtest::applyRules(db, [&](const QString& rules) {
+        found += static_cast<int>(rules.count(text));
+        return QString(rules).replace(text, by);
+    });
+    return found;
 }
 
 TEST(AgentListTest, EveryTableIsListedAndTheRoleHoldsWhatTheListGives) {
@@ -75,7 +80,7 @@ TEST(AgentListTest, AColumnOrTableAddedLaterIsClosedUntilTheListNamesIt) {
         owner.exec(QStringLiteral("grant AGENTROLE to TESTAGENT"));
         owner.commit();
     }
-    fb::runScriptFile(fresh.db(), cashierRulesFile());
+    tolvtest::applyRules(fresh.db());
     const Params keys{{"K", tolvtest::freshKey()}};
     {
         auto agent =
@@ -106,13 +111,11 @@ TEST(AgentListTest, AColumnOrTableAddedLaterIsClosedUntilTheListNamesIt) {
         sql.commit();
     }
     // Named in the list, the column opens.
-    QFile f(cashierRulesFile());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QString rules = QString::fromUtf8(f.readAll());
-    const QString tail = QStringLiteral("'CLIENT_PASSPORT_INFO,CLIENT_PASSPORT_DATE', null);");
-    ASSERT_EQ(rules.count(tail), 2) << "the clients' insert and update rows";
-    rules.replace(tail, QStringLiteral("'CLIENT_PASSPORT_INFO,CLIENT_PASSPORT_DATE,CLIENT_LATER', null);"));
-    fb::runScript(fresh.db(), rules, QStringLiteral("cashier.sql"));
+    ASSERT_EQ(
+        applyRulesWith(fresh.db(), QStringLiteral("'CLIENT_PASSPORT_INFO,CLIENT_PASSPORT_DATE', null);"),
+                       QStringLiteral("'CLIENT_PASSPORT_INFO,CLIENT_PASSPORT_DATE,CLIENT_LATER', null);")),
+        2)
+        << "the clients' insert and update rows";
     auto agent = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
     Sql sql(*agent);
     EXPECT_EQ(sql.refusal(QStringLiteral("update CLIENTS set CLIENT_LATER = 'x' where CLIENT_ID = :K"), keys),
@@ -133,13 +136,10 @@ TEST(AgentListTest, AColumnAddedToFrozenRowsIsFrozenWithThem) {
         owner.exec(QStringLiteral("grant AGENTROLE to TESTAGENT"));
         owner.commit();
     }
-    QFile f(cashierRulesFile());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QString rules = QString::fromUtf8(f.readAll());
-    const QString tail = QStringLiteral("|| 'DEPOSIT_TYPE', null);");
-    ASSERT_EQ(rules.count(tail), 2) << "the terms' insert and update rows";
-    rules.replace(tail, QStringLiteral("|| 'DEPOSIT_TYPE,LATER_TERM', null);"));
-    fb::runScript(fresh.db(), rules, QStringLiteral("cashier.sql"));
+    ASSERT_EQ(applyRulesWith(fresh.db(), QStringLiteral("|| 'DEPOSIT_TYPE', null);"),
+                             QStringLiteral("|| 'DEPOSIT_TYPE,LATER_TERM', null);")),
+              2)
+        << "the terms' insert and update rows";
     {
         Sql owner(fresh.db());
         owner.exec(QStringLiteral(

@@ -1,9 +1,12 @@
 #include "tests/db/SchemaDb.h"
 
+#include <QDir>
+#include <QFile>
 #include <atomic>
 
 #include "platform/core/Exception.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 
 namespace tolvtest {
@@ -94,5 +97,21 @@ const std::vector<const char*> kGenerators = {
     "GEN_ZVIT_REPORTS_ID",    "GEN_ZVIT_COMPANY_ID", "GEN_ZVIT_BALANCE_ID",      "GEN_ZVIT_RESULTS_ID",
     "GEN_DIR_FILIAL_ID",      "GEN_DIR_CORRESP_ID",  "GEN_EXPORT_HISTORY_ID",    "GEN_IMPORT_HISTORY_ID",
 };
+
+std::vector<std::pair<QString, QString>> rulesFiles() {
+    const QDir dir(TestDatabase::sourceDir() + QStringLiteral("/db/rules"));
+    std::vector<std::pair<QString, QString>> files;
+    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            throw core::Exception(QStringLiteral("Cannot read ") + f.fileName());
+        files.emplace_back(name, QString::fromUtf8(f.readAll()));
+    }
+    return files;
+}
+
+void applyRules(fb::Database& db, const std::function<QString(const QString& text)>& edit) {
+    for (const auto& [name, text] : rulesFiles()) fb::runScript(db, edit ? edit(text) : text, name);
+}
 
 }  // namespace tolvtest

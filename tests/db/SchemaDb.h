@@ -4,6 +4,7 @@
 // second connection under another user and role.
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -51,6 +52,11 @@ Params freshKeys(int n);
 // A connection to the database file as another user with a role. The embedded engine trusts the
 // name; the role applies only when it was granted to that user.
 std::unique_ptr<fb::Database> connectAs(const QString& path, const QString& user, const QString& role);
+
+// The files of the cashier's rules (db/rules) in the order the upgrade applies them: name and text.
+std::vector<std::pair<QString, QString>> rulesFiles();
+// Applies the rules to the database as the upgrade does, each file's text passed through edit first.
+void applyRules(fb::Database& db, const std::function<QString(const QString& text)>& edit = {});
 
 // The generators the program draws keys from by name.
 extern const std::vector<const char*> kGenerators;

@@ -124,9 +124,11 @@ TEST(UpgradeScriptsTest, AnItemInTwoActsStopsTheUpgradeUntilMended) {
 
 namespace {
 
-// Writes the rules' file of a database folder.
+// Writes the rules of a database folder as one file in place of the real ones.
 void write(const QString& dir, const QString& text) {
-    QFile f(dir + QStringLiteral("/rules/cashier.sql"));
+    QDir rules(dir + QStringLiteral("/rules"));
+    for (const QString& name : rules.entryList({QStringLiteral("*.sql")}, QDir::Files)) rules.remove(name);
+    QFile f(rules.filePath(QStringLiteral("rules.sql")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.toUtf8());
 }
@@ -161,10 +163,11 @@ void copyFile(const QString& from, const QString& to) {
 // database a whole upgrade makes.
 TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
     const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
-    const QString rules = source + QStringLiteral("/rules/cashier.sql");
-    QFile f(rules);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const auto statements = fb::splitScript(QString::fromUtf8(f.readAll()));
+    // The statements of every rules file, in the order the upgrade runs them.
+    std::vector<fb::ScriptStatement> statements;
+    for (const auto& [name, text] : tolvtest::rulesFiles()) {
+        for (auto& statement : fb::splitScript(text)) statements.push_back(std::move(statement));
+    }
     ASSERT_GT(statements.size(), 20u);
     tolvtest::TestDatabase whole;
     const QStringList expected = rulesPicture(whole.db());
@@ -218,7 +221,9 @@ TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
         for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
             copyFile(source + QStringLiteral("/upgrade/") + script.fileName,
                      dir.filePath(QStringLiteral("upgrade/") + script.fileName));
-        copyFile(rules, dir.filePath(QStringLiteral("rules/cashier.sql")));
+        for (const auto& [name, text] : tolvtest::rulesFiles())
+            copyFile(source + QStringLiteral("/rules/") + name,
+                     dir.filePath(QStringLiteral("rules/") + name));
         stop.cut(dir.path());
 
         fb::Database first(path);

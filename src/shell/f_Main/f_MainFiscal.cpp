@@ -119,6 +119,12 @@ QString TFMain::refusalText(const std::exception& e) const {
         case ServerRefusal::OwnAgent:
             reason = "IDS_117";
             break;
+        case ServerRefusal::CashMethod:
+            reason = "IDS_118";
+            break;
+        case ServerRefusal::ServiceType:
+            reason = "IDS_119";
+            break;
         default:
             break;
     }

@@ -480,7 +480,7 @@ TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
         6);
     owner->install();
     const auto back = qScopeGuard([] { cashier->install(); });
-    EXPECT_EQ(rows(QStringLiteral("AGENT_CASH_DIFF(%1, current_date)").arg(branch)), 0);
+    EXPECT_EQ(rows(QStringLiteral("AGENT_CASH_KEYS(%1, current_date, 2)").arg(branch)), 0);
 }
 
 }  // namespace

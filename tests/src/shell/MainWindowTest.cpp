@@ -553,11 +553,10 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
              "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM) select ID, ") +
              branch +
              QStringLiteral(", 1, current_date, 500000 from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'"),
-         refused + QStringLiteral("автоматические кассовые ордера меняются только вместе с операциями, "
-                                  "договорами, продажами и услугами, за которыми они следуют."),
-         refusedUa +
-             QStringLiteral("автоматичні касові ордери змінюються лише разом з операціями, договорами, "
-                            "продажами та послугами, за якими вони йдуть.")},
+         refused + QStringLiteral("после него автоматические кассовые ордера дня разошлись бы с деньгами дня "
+                                  "(операциями, выдачами, продажами и услугами) больше, чем до него."),
+         refusedUa + QStringLiteral("після неї автоматичні касові ордери дня розійшлися б з грошима дня "
+                                    "(операціями, видачами, продажами та послугами) більше, ніж до неї.")},
     };
     for (const auto& c : cases) {
         boxes.shown.clear();

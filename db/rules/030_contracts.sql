@@ -1,0 +1,222 @@
+-- A cashier's contracts, their terms and items, operations, sales and on-sale rows: what the program's
+-- actions write, checked row by row.
+
+set term ^ ;
+
+-- ---- Contracts, their terms and items ------------------------------------------------------------
+
+-- Only a manager deletes a contract; the import replaces an imported branch's.
+create or alter trigger PENALTY_CONTRACTS_AGENT for PENALTY_CONTRACTS active before delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_IMPORTS(old.FILIAL_ID) = 0) then
+    exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
+end^
+
+create or alter trigger PENALTY_DEPOSITS_AGENT for PENALTY_DEPOSITS active before delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_KEEPS_CONTRACT(old.CONTRACT_ID) = 1) then
+    exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
+end^
+
+create or alter trigger SUBJECTS_AGENT for SUBJECTS active before delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_KEEPS_CONTRACT(old.ID_CONTRACT) = 1) then
+    exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
+end^
+
+-- The link of a stored contract's item to a gold price is only let go, when that price is deleted: the
+-- item keeps its copy of the price.
+create or alter trigger SUBJECTS_GOLD_AGENT for SUBJECTS_GOLD active before update or delete position 5
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (deleting and AGENT_KEEPS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = old.ID)) = 1) then
+    exception AGENT_REFUSED 'CONTRACT_DELETE: a cashier may not delete a contract or its items';
+  if (updating and new.ID_PROB is not null and new.ID_PROB is distinct from old.ID_PROB
+      and AGENT_LOCKS_CONTRACT((select ID_CONTRACT from SUBJECTS where ID = old.ID)) = 1) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s terms or items';
+end^
+
+-- A new contract is of today, open, in a branch of this office; a stored one keeps its date, branch,
+-- client, number and author, and its state moves only as the cashier's actions move it: open to on sale
+-- and back, on sale to sold, open or on sale to closed by the payment of today that repays the
+-- principal; the closing date is today's.
+create or alter trigger PENALTY_CONTRACTS_HEAD_AGENT for PENALTY_CONTRACTS active before insert or update position 6
+as
+begin
+  if (current_role <> 'AGENTROLE' or (AGENT_IMPORTS(new.FILIAL_ID) = 1
+                                      and (inserting or AGENT_IMPORTS(old.FILIAL_ID) = 1))) then
+    exit;
+  if (inserting) then
+  begin
+    if (new.CONTRACT_DATE is distinct from AGENT_TODAY() or new.CONTRACT_STATE is distinct from 0
+        or new.CONTRACT_CLOSE is not null
+        or not exists(select * from DIR_FILIAL where ID = new.FILIAL_ID and IS_IMPORT = 0)) then
+      exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier gives a contract of today, open, in a branch of this office';
+    if (AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
+      exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
+    insert into AGENT_NEW_CONTRACTS (CONTRACT_ID) values (new.CONTRACT_ID);
+    exit;
+  end
+  if (new.CONTRACT_ID is distinct from old.CONTRACT_ID or new.CONTRACT_DATE is distinct from old.CONTRACT_DATE
+      or new.FILIAL_ID is distinct from old.FILIAL_ID or new.CLIENT_ID is distinct from old.CLIENT_ID
+      or new.CONTRACT_NUM is distinct from old.CONTRACT_NUM or new.AGENT_ID is distinct from old.AGENT_ID) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s date, branch, client or number';
+  if (new.CONTRACT_STATE is not distinct from old.CONTRACT_STATE) then
+  begin
+    if (new.CONTRACT_CLOSE is distinct from old.CONTRACT_CLOSE) then
+      exception AGENT_REFUSED 'CONTRACT_STATE: a cashier may not change a contract''s state or closing date';
+    exit;
+  end
+  if (not ((old.CONTRACT_STATE = 0 and new.CONTRACT_STATE = 3) or (old.CONTRACT_STATE = 3 and new.CONTRACT_STATE = 0)
+           or (old.CONTRACT_STATE = 3 and new.CONTRACT_STATE = 2)
+           or (old.CONTRACT_STATE in (0, 3) and new.CONTRACT_STATE = 1))
+      or (new.CONTRACT_STATE in (1, 2) and new.CONTRACT_CLOSE is distinct from AGENT_TODAY())
+      or (new.CONTRACT_STATE in (0, 3) and new.CONTRACT_CLOSE is not null)
+      -- Closed by a payment of today that repays principal, and with it the whole principal owed. A
+      -- dollar contract's interest follows the rate; its principal is kept in the currency as any other's.
+      or (new.CONTRACT_STATE = 1
+          and (not exists(select * from PENALTY_OPERATIONS O
+                           where O.DEPOSIT_ID = new.CONTRACT_ID and O.OP_DATE = AGENT_TODAY() and O.OP_SUM > 0)
+               or exists(select * from PENALTY_DEPOSITS D
+                          where D.CONTRACT_ID = new.CONTRACT_ID
+                            and D.DEPOSIT_SUM > (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
+                                                  where O.DEPOSIT_ID = new.CONTRACT_ID))))) then
+    exception AGENT_REFUSED 'CONTRACT_STATE: a cashier may not change a contract''s state or closing date';
+  execute procedure AGENT_TOUCH_CONTRACT(new.CONTRACT_ID);
+end^
+
+-- An imported contract's client data is the import's: it would change the client an office contract's
+-- documents print and mark the contract as imported.
+create or alter trigger CONTRACT_IMPORT_AGENT for CONTRACT_IMPORT active before insert or update or delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and ((not deleting and AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 1)
+           or (not inserting and AGENT_KEEPS_CONTRACT(old.CONTRACT_ID) = 1))) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not change a stored contract''s client';
+end^
+
+-- A client whom a contract names stays: the contract's documents print him.
+create or alter trigger CLIENTS_AGENT for CLIENTS active before delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and exists(select * from PENALTY_CONTRACTS where CLIENT_ID = old.CLIENT_ID)) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier may not delete a client a contract names';
+end^
+
+-- ---- Operations ----------------------------------------------------------------------------------
+
+-- A stored operation's debt checkpoint may only be cleared: the debt run trusts a checkpoint it finds.
+-- Its other columns are frozen by the list.
+create or alter trigger PENALTY_OPERATIONS_AGENT for PENALTY_OPERATIONS active before update position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and ((new.OP_REST_BASE is not null and new.OP_REST_BASE is distinct from old.OP_REST_BASE)
+           or (new.OP_REST_PERC is not null and new.OP_REST_PERC is distinct from old.OP_REST_PERC)
+           or (new.OP_REST_STORAGE is not null and new.OP_REST_STORAGE is distinct from old.OP_REST_STORAGE)
+           or (new.OP_REST_PENALTY is not null and new.OP_REST_PENALTY is distinct from old.OP_REST_PENALTY))
+      and (AGENT_KEEPS_CONTRACT(old.DEPOSIT_ID) = 1 or AGENT_KEEPS_CONTRACT(new.DEPOSIT_ID) = 1)) then
+    exception AGENT_REFUSED 'OPERATION_CHANGE: a cashier may not change or delete a stored operation';
+end^
+
+-- A new operation is dated today, on an open or on-sale contract, with no checkpoint, no negative part
+-- and a day count of 0 or 1, as the program gives them; a loan increase carries principal alone, where
+-- the program offers it; a repayment never takes more principal than is owed.
+create or alter trigger PENALTY_OPERATIONS_NEW_AGENT for PENALTY_OPERATIONS active before insert position 6
+as
+declare variable STATE smallint;
+declare variable DEPOSIT_SUM integer;
+declare variable IN_USD smallint;
+begin
+  if (current_role <> 'AGENTROLE' or AGENT_KEEPS_CONTRACT(new.DEPOSIT_ID) = 0) then
+    exit;
+  select C.CONTRACT_STATE, D.DEPOSIT_SUM, D.IS_USD_EXCHANGE
+    from PENALTY_CONTRACTS C left join PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID
+   where C.CONTRACT_ID = new.DEPOSIT_ID
+    into :STATE, :DEPOSIT_SUM, :IN_USD;
+  if (new.OP_DATE is distinct from AGENT_TODAY() or STATE is null or STATE not in (0, 3)
+      or new.OP_REST_BASE is not null or new.OP_REST_PERC is not null or new.OP_REST_STORAGE is not null
+      or new.OP_REST_PENALTY is not null
+      or new.OP_STORAGE_SUM < 0 or new.OP_PERC_SUM < 0 or new.OP_PENALTY_SUM < 0
+      or new.NON_CALC_DAYS is null or new.NON_CALC_DAYS not in (0, 1)
+      or (new.OP_SUM < 0
+          and (new.OP_STORAGE_SUM <> 0 or new.OP_PERC_SUM <> 0 or new.OP_PENALTY_SUM <> 0 or IN_USD is distinct from 0
+               or exists(select * from INI where SECTION = 'PERMISSION' and NAME = 'CanAgentOpIncBaseSum'
+                                             and trim(VAL) = '0')))
+      or (new.OP_SUM > 0
+          and new.OP_SUM > coalesce(DEPOSIT_SUM, 0) - (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
+                                                        where O.DEPOSIT_ID = new.DEPOSIT_ID))) then
+    exception AGENT_REFUSED 'OPERATION_NEW: a cashier takes operations of today, on an open contract, as the program splits them';
+end^
+
+-- ---- Sales and on-sale rows ----------------------------------------------------------------------
+
+-- An on-sale row is written whole when the pledge is put on sale (dated today, its days not counted 0
+-- or 1, as the program gives them) and deleted when it is taken off sale, from an open or on-sale
+-- contract only.
+create or alter trigger TOSALE_AGENT for TOSALE active before insert or update or delete position 5
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (AGENT_KEEPS_CONTRACT(iif(inserting, new.CONTRACT_ID, old.CONTRACT_ID)) = 0
+      and (not updating or AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 0)) then
+    exit;
+  if ((inserting and (new.TOSALE_DATE is distinct from AGENT_TODAY() or new.NON_CALC_DAYS is null
+                      or new.NON_CALC_DAYS not in (0, 1) or new.TOSALE_SUM is null or new.TOSALE_SUM < 0))
+      or updating
+      or (deleting and not exists(select * from PENALTY_CONTRACTS
+                                   where CONTRACT_ID = old.CONTRACT_ID and CONTRACT_STATE in (0, 3)))) then
+    exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
+  if (inserting and AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
+    exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
+  execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
+end^
+
+-- A stored sale stays as it was made.
+create or alter trigger SALES_AGENT for SALES active before insert or update or delete position 5
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (AGENT_KEEPS_CONTRACT(iif(inserting, new.CONTRACT_ID, old.CONTRACT_ID)) = 0
+      and (not updating or AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 0)) then
+    exit;
+  if (not inserting
+      and (not exists(select * from AGENT_NEW_SALES where CONTRACT_ID = old.CONTRACT_ID)
+           or (updating and new.CONTRACT_ID is distinct from old.CONTRACT_ID))) then
+    exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
+  if (inserting and AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
+    exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
+  if (inserting) then
+    insert into AGENT_NEW_SALES (CONTRACT_ID) values (new.CONTRACT_ID);
+  execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
+end^
+
+-- The commit of a cashier's transaction: every contract it put on sale, took off sale, sold or closed
+-- reads as the program's actions leave it (on sale with its row, sold with its sale, open with neither).
+create or alter trigger CONTRACT_SALES_AGENT active on transaction commit position 6
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and exists(select * from AGENT_SALE_CONTRACTS T join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID
+                  where AGENT_KEEPS_CONTRACT(C.CONTRACT_ID) = 1
+                    and ((C.CONTRACT_STATE = 3
+                          and not exists(select * from TOSALE S where S.CONTRACT_ID = C.CONTRACT_ID))
+                         or (C.CONTRACT_STATE = 0
+                             and exists(select * from TOSALE S where S.CONTRACT_ID = C.CONTRACT_ID))
+                         or (C.CONTRACT_STATE = 2
+                             and not exists(select * from SALES S where S.CONTRACT_ID = C.CONTRACT_ID))
+                         or (C.CONTRACT_STATE <> 2
+                             and exists(select * from SALES S where S.CONTRACT_ID = C.CONTRACT_ID))))) then
+    exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
+end^
+
+set term ; ^

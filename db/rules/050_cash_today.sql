@@ -1,0 +1,623 @@
+set term ^ ;
+
+-- Today's cash follows today's money: a cashier's automatic cash orders change with the money they
+-- follow, a day keeps its cash method, and a charged service names a type of a services event.
+--
+-- The automatic orders of a day (those of a template whose code AGENT_CASH_CODES names) are the
+-- program's picture of the day's money: per branch and money category (per movement under the detailed
+-- method), their sum equals what the day's operations, new loans, sales and services give that
+-- category. The cashier changes, adds or deletes one only together with the money it follows, as the
+-- program's regeneration does; a manual order is his. An order of any other coded template is not his
+-- to write at all.
+--
+-- Each row a cashier writes notes how it moves its day's orders or money, per key (AGENT_CASH_MOVES:
+-- the orders count up, the money down), so the notes of a key add up to how far his transaction moved
+-- its difference. When his transaction commits, each key whose notes do not add up to nought is
+-- compared with the whole day's sums (AGENT_CASH_KEYS): the difference the day ends with, and the one
+-- it had before his rows came (the same less his notes). He may leave a key nearer to even, as it was,
+-- or even; never further from even or past it. A day found uneven so lets his correct work through, and
+-- the commit of the program's work reads no more than the rows it wrote. A row's part is read as the
+-- day's sums read it: an order by its template's code, an operation's parts by the method (METHOD 1 the
+-- summary method's categories, 2 the detailed method's single order of a movement, 0 both), a service
+-- by the owner its event names.
+--
+-- A day's method is read from its registers (AGENT_DAY_REGISTERS, AGENT_DAY_METHOD), as the program
+-- reads it: the summary method's day marker, the detailed method's receipt and expense registers, or,
+-- without either, the office's setting. Once a day holds an automatic order its registers keep their
+-- kinds: his transaction may make the first registers of a day that has none, of the setting's method,
+-- and drop all of a day it leaves without automatic orders (the program's two writes), and nothing else
+-- that changes how the day reads. Where a day's method changes all the same (a day without automatic
+-- orders), his notes are judged under the method the day had and the one it ends with.
+
+-- The codes of the automatic order templates whose orders follow a day's money, each with whether its
+-- orders are kept per services event: the rules read the codes here alone.
+create or alter procedure AGENT_CASH_CODES returns (CODE varchar(20), BY_EVENT smallint)
+as
+begin
+  for select C.CODE, C.BY_EVENT
+        from (select cast('RECEIPT_DEPOSIT' as varchar(20)) as CODE, cast(0 as smallint) as BY_EVENT
+                from RDB$DATABASE
+              union all select 'RECEIPT_PERCENT', 0 from RDB$DATABASE
+              union all select 'RECEIPT_PENALTY', 0 from RDB$DATABASE
+              union all select 'RECEIPT_STORAGE', 0 from RDB$DATABASE
+              union all select 'RECEIPT_SALE', 0 from RDB$DATABASE
+              union all select 'EXPENSE_DEPOSIT', 0 from RDB$DATABASE
+              union all select 'RECEIPT_SERVICE', 1 from RDB$DATABASE
+              union all select 'EXPENSE_SERVICE', 1 from RDB$DATABASE) C
+        into :CODE, :BY_EVENT
+  do
+    suspend;
+end^
+
+-- One move of a day's key (a day of a branch marked as imported is the import's: the commit leaves it).
+create or alter procedure AGENT_CASH_MOVE (ID_FILIAL integer, CASH_DAY date, METHOD smallint, CODE varchar(20),
+                                           SERVICE_EVENT integer, CONTRACT_ID integer, OP_ID integer, AMOUNT bigint)
+as
+begin
+  if (CASH_DAY is null or AMOUNT is null or AMOUNT = 0) then
+    exit;
+  insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
+    values (:ID_FILIAL, :CASH_DAY, :METHOD, :CODE, :SERVICE_EVENT, coalesce(:CONTRACT_ID, 0), coalesce(:OP_ID, 0),
+            :AMOUNT);
+end^
+
+-- An operation's parts, as each method orders them, moved by SIGN (1 the row came, -1 it went): one
+-- statement, as a payment's commit waits for it.
+create or alter procedure AGENT_CASH_OPERATION (ID_FILIAL integer, CASH_DAY date, CONTRACT_ID integer,
+                                                OP_ID integer, OP_SUM bigint, PERC bigint, STORAGE bigint,
+                                                PENALTY bigint, SIGN smallint)
+as
+begin
+  if (CASH_DAY is null) then
+    exit;
+  OP_SUM = coalesce(OP_SUM, 0);
+  PERC = coalesce(PERC, 0);
+  STORAGE = coalesce(STORAGE, 0);
+  PENALTY = coalesce(PENALTY, 0);
+  -- The summary method orders each part paid in above nought, and what a credit increase pays out; the
+  -- detailed method orders a repayment with all its parts, and a credit increase's principal.
+  insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
+    select :ID_FILIAL, :CASH_DAY, P.METHOD, P.CODE, -1, iif(P.METHOD = 2, :CONTRACT_ID, 0),
+           iif(P.METHOD = 2, :OP_ID, 0), -:SIGN * P.AMOUNT
+      from (select 1 as METHOD, cast('RECEIPT_DEPOSIT' as varchar(20)) as CODE,
+                   iif(:OP_SUM > 0, :OP_SUM, 0) as AMOUNT from RDB$DATABASE
+            union all select 1, 'RECEIPT_PERCENT', iif(:PERC > 0, :PERC, 0) from RDB$DATABASE
+            union all select 1, 'RECEIPT_STORAGE', iif(:STORAGE > 0, :STORAGE, 0) from RDB$DATABASE
+            union all select 1, 'RECEIPT_PENALTY', iif(:PENALTY > 0, :PENALTY, 0) from RDB$DATABASE
+            union all select 1, 'EXPENSE_DEPOSIT', iif(:OP_SUM < 0, -:OP_SUM, 0) from RDB$DATABASE
+            union all select 2, iif(:OP_SUM < 0, 'EXPENSE_DEPOSIT', 'RECEIPT_DEPOSIT'),
+                             iif(:OP_SUM < 0, -:OP_SUM, :OP_SUM + :STORAGE + :PERC + :PENALTY) from RDB$DATABASE) P
+     where P.AMOUNT <> 0;
+end^
+
+-- A service's part: received above nought, paid out below, on the day of the service, in the branch of
+-- the contract it was charged with, directly (events 0 and 3) or through an operation (1, 2, 4). Without
+-- its owner (yet) it counts in no day: the owner's row brings it when it comes.
+create or alter procedure AGENT_CASH_SERVICE (ID_SERVICE integer, ID_OBJ integer, CASH_DAY date, PRICE bigint,
+                                              SIGN smallint)
+as
+begin
+  if (CASH_DAY is null or coalesce(PRICE, 0) = 0) then
+    exit;
+  insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
+    select C.FILIAL_ID, :CASH_DAY, 0, iif(:PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), DAS.ID_EVENT,
+           C.CONTRACT_ID, iif(DAS.ID_EVENT in (1, 2, 4), :ID_OBJ, 0), -:SIGN * abs(:PRICE)
+      from DIR_ADD_SERVICES DAS
+           left join PENALTY_OPERATIONS O on DAS.ID_EVENT in (1, 2, 4) and O.OP_ID = :ID_OBJ
+           join PENALTY_CONTRACTS C on C.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), :ID_OBJ, O.DEPOSIT_ID)
+     where DAS.ID = :ID_SERVICE and DAS.ID_EVENT between 0 and 4;
+end^
+
+-- The sale of a contract, received on its closing day when an order is wanted for it.
+create or alter procedure AGENT_CASH_SALE (CONTRACT_ID integer, SIGN smallint)
+as
+declare variable FILIAL integer;
+declare variable CLOSE_DAY date;
+declare variable SALE_SUM bigint;
+begin
+  select C.FILIAL_ID, C.CONTRACT_CLOSE, S.SALE_SUM
+    from PENALTY_CONTRACTS C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID
+   where C.CONTRACT_ID = :CONTRACT_ID and S.IS_CREATE_WARRANT = 1
+    into :FILIAL, :CLOSE_DAY, :SALE_SUM;
+  execute procedure AGENT_CASH_MOVE(FILIAL, CLOSE_DAY, 0, 'RECEIPT_SALE', -1, CONTRACT_ID, 0, -SIGN * SALE_SUM);
+end^
+
+-- The loan of a contract, paid out on its day.
+create or alter procedure AGENT_CASH_LOAN (CONTRACT_ID integer, SIGN smallint)
+as
+declare variable FILIAL integer;
+declare variable LOAN_DAY date;
+declare variable DEPOSIT_SUM bigint;
+begin
+  select C.FILIAL_ID, C.CONTRACT_DATE, D.DEPOSIT_SUM
+    from PENALTY_CONTRACTS C join PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID
+   where C.CONTRACT_ID = :CONTRACT_ID
+    into :FILIAL, :LOAN_DAY, :DEPOSIT_SUM;
+  execute procedure AGENT_CASH_MOVE(FILIAL, LOAN_DAY, 0, 'EXPENSE_DEPOSIT', -1, CONTRACT_ID, 0, -SIGN * DEPOSIT_SUM);
+end^
+
+-- An automatic order: counted by its template's code, and apart when its type is not its template's. An
+-- order of a template with any other code is none of the cashier's flows.
+create or alter procedure AGENT_CASH_ORDER (ID_DIR_WARRANTES integer, ID_FILIAL integer, W_DATE date, W_TYPE integer,
+                                            W_SUM bigint, ID_CONTRACT integer, ID_OPERATION integer,
+                                            ID_SERVICE_EVENT integer, SIGN smallint)
+as
+declare variable CODE varchar(80);
+declare variable TEMPLATE_TYPE integer;
+declare variable BY_EVENT smallint;
+begin
+  select CODE, W_TYPE from DIR_WARRANTES where ID = :ID_DIR_WARRANTES into :CODE, :TEMPLATE_TYPE;
+  if (CODE is null) then
+    exit;
+  select BY_EVENT from AGENT_CASH_CODES where CODE = :CODE into :BY_EVENT;
+  if (BY_EVENT is null) then
+    exception AGENT_REFUSED 'WRITE_CLOSED: a cashier''s flows write no order of the template ' || CODE;
+  execute procedure AGENT_CASH_MOVE(ID_FILIAL, W_DATE, 0, CODE, iif(BY_EVENT = 1, coalesce(ID_SERVICE_EVENT, -1), -1),
+                                    ID_CONTRACT, ID_OPERATION, SIGN * coalesce(W_SUM, 0));
+  if (W_TYPE is distinct from TEMPLATE_TYPE) then
+    execute procedure AGENT_CASH_MOVE(ID_FILIAL, W_DATE, 0, 'W_TYPE', -1, 0, 0, SIGN);
+end^
+
+-- The registers of a day: 0 none, 1 the summary method's day marker alone, 2 receipt or expense
+-- registers alone, 3 both.
+create or alter function AGENT_DAY_REGISTERS (ID_FILIAL integer, CASH_DAY date) returns smallint
+as
+begin
+  return iif(exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY and R.ID_FILIAL is not distinct from :ID_FILIAL
+                                            and R.R_TYPE = 0), 1, 0)
+         + iif(exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY
+                                                  and R.ID_FILIAL is not distinct from :ID_FILIAL
+                                                  and R.R_TYPE is distinct from 0), 2, 0);
+end^
+
+-- The method a day of those registers is kept by: 2 (per movement) with receipt or expense registers and
+-- no day marker, the office's setting ("DEFAULTS" "WarrantCalculationMethod") without any register, 1
+-- (per category) otherwise.
+create or alter function AGENT_DAY_METHOD (REGISTERS smallint) returns smallint
+as
+begin
+  if (REGISTERS = 0) then
+    return iif(exists(select * from INI where SECTION = 'DEFAULTS' and NAME = 'WarrantCalculationMethod'
+                                          and trim(VAL) = '2'), 2, 1);
+  return iif(REGISTERS = 2, 2, 1);
+end^
+
+-- 1 when the day holds an automatic order.
+create or alter function AGENT_DAY_HOLDS (ID_FILIAL integer, CASH_DAY date) returns smallint
+as
+begin
+  return iif(exists(select * from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                     where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                       and D.CODE is not null), 1, 0);
+end^
+
+-- A day's registers as his transaction first found them, before its first change of them.
+create or alter procedure AGENT_TOUCH_REGISTERS (ID_FILIAL integer, CASH_DAY date)
+as
+begin
+  if (CASH_DAY is null
+      or exists(select * from AGENT_CASH_DAYS D where D.CASH_DAY = :CASH_DAY
+                                                 and D.ID_FILIAL is not distinct from :ID_FILIAL)) then
+    exit;
+  insert into AGENT_CASH_DAYS (ID_FILIAL, CASH_DAY, REGISTERS, HELD)
+    values (:ID_FILIAL, :CASH_DAY, AGENT_DAY_REGISTERS(:ID_FILIAL, :CASH_DAY), AGENT_DAY_HOLDS(:ID_FILIAL, :CASH_DAY));
+end^
+
+-- Where a day's automatic orders and its money differ under a method: per key, the orders' sum less the
+-- money's. Method 2 keeps a day per movement (contract, operation, kind, services event), method 1 per
+-- kind and services event. An automatic order of another type than its template is a difference of its
+-- own ('W_TYPE'): the cash book would count it on the other side.
+create or alter procedure AGENT_CASH_KEYS (ID_FILIAL integer, CASH_DAY date, METHOD smallint)
+returns (CODE varchar(20), SERVICE_EVENT integer, CONTRACT_ID integer, OP_ID integer, DIFF bigint)
+as
+begin
+  if (METHOD = 2) then
+    for select K.CODE, K.SERVICE_EVENT, K.CONTRACT_ID, K.OP_ID, sum(K.AMOUNT)
+          from (select D.CODE, iif(C.BY_EVENT = 1, coalesce(W.ID_SERVICE_EVENT, -1), -1) as SERVICE_EVENT,
+                       coalesce(W.ID_CONTRACT, 0) as CONTRACT_ID, coalesce(W.ID_OPERATION, 0) as OP_ID,
+                       cast(coalesce(W.W_SUM, 0) as bigint) as AMOUNT
+                  from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                       join AGENT_CASH_CODES C on C.CODE = D.CODE
+                 where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                union all
+                select 'W_TYPE', -1, 0, 0, 1
+                  from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                 where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                   and D.CODE is not null and W.W_TYPE is distinct from D.W_TYPE
+                -- A repayment's order takes all its parts; a credit increase's pays out its principal.
+                union all
+                select iif(coalesce(O.OP_SUM, 0) < 0, 'EXPENSE_DEPOSIT', 'RECEIPT_DEPOSIT'), -1, O.DEPOSIT_ID,
+                       O.OP_ID,
+                       -iif(coalesce(O.OP_SUM, 0) < 0, -cast(O.OP_SUM as bigint),
+                            cast(coalesce(O.OP_SUM, 0) as bigint) + coalesce(O.OP_STORAGE_SUM, 0)
+                            + coalesce(O.OP_PERC_SUM, 0) + coalesce(O.OP_PENALTY_SUM, 0))
+                  from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
+                 where O.OP_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                union all
+                select 'EXPENSE_DEPOSIT', -1, C.CONTRACT_ID, 0, -cast(coalesce(P.DEPOSIT_SUM, 0) as bigint)
+                  from PENALTY_CONTRACTS C left join PENALTY_DEPOSITS P on P.CONTRACT_ID = C.CONTRACT_ID
+                 where C.CONTRACT_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                union all
+                select 'RECEIPT_SALE', -1, C.CONTRACT_ID, 0, -cast(coalesce(S.SALE_SUM, 0) as bigint)
+                  from PENALTY_CONTRACTS C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID
+                 where C.CONTRACT_CLOSE = :CASH_DAY and S.IS_CREATE_WARRANT = 1
+                   and C.FILIAL_ID is not distinct from :ID_FILIAL
+                -- Services belong to a contract (events 0 and 3) or to an operation (1, 2, 4).
+                union all
+                select iif(A.PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), DAS.ID_EVENT, PC.CONTRACT_ID,
+                       iif(DAS.ID_EVENT in (1, 2, 4), A.ID_OBJ, 0), -abs(cast(A.PRICE as bigint))
+                  from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+                       left join PENALTY_OPERATIONS PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ
+                       join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID)
+                 where A.DATA = :CASH_DAY and A.PRICE <> 0 and DAS.ID_EVENT between 0 and 4
+                   and PC.FILIAL_ID is not distinct from :ID_FILIAL) K
+         group by K.CODE, K.SERVICE_EVENT, K.CONTRACT_ID, K.OP_ID
+        having sum(K.AMOUNT) <> 0
+          into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :DIFF
+    do
+      suspend;
+  else
+    for select K.CODE, K.SERVICE_EVENT, 0, 0, sum(K.AMOUNT)
+          from (select D.CODE, iif(C.BY_EVENT = 1, coalesce(W.ID_SERVICE_EVENT, -1), -1) as SERVICE_EVENT,
+                       cast(coalesce(W.W_SUM, 0) as bigint) as AMOUNT
+                  from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                       join AGENT_CASH_CODES C on C.CODE = D.CODE
+                 where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                union all
+                select 'W_TYPE', -1, 1
+                  from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                 where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                   and D.CODE is not null and W.W_TYPE is distinct from D.W_TYPE
+                -- Each part of the day's operations in its own order: what is paid in above nought, what
+                -- a credit increase pays out below.
+                union all
+                select N.CODE, -1,
+                       -coalesce(decode(N.CODE, 'RECEIPT_DEPOSIT', T.DEPOSIT, 'RECEIPT_PERCENT', T.PERC,
+                                        'RECEIPT_STORAGE', T.STORAGE, 'RECEIPT_PENALTY', T.PENALTY, T.PAID_OUT), 0)
+                  from (select sum(iif(O.OP_SUM > 0, O.OP_SUM, 0)) as DEPOSIT,
+                               sum(iif(O.OP_PERC_SUM > 0, O.OP_PERC_SUM, 0)) as PERC,
+                               sum(iif(O.OP_STORAGE_SUM > 0, O.OP_STORAGE_SUM, 0)) as STORAGE,
+                               sum(iif(O.OP_PENALTY_SUM > 0, O.OP_PENALTY_SUM, 0)) as PENALTY,
+                               sum(iif(O.OP_SUM < 0, -O.OP_SUM, 0)) as PAID_OUT
+                          from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
+                         where O.OP_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL) T
+                       cross join (select 'RECEIPT_DEPOSIT' as CODE from RDB$DATABASE
+                                   union all select 'RECEIPT_PERCENT' from RDB$DATABASE
+                                   union all select 'RECEIPT_STORAGE' from RDB$DATABASE
+                                   union all select 'RECEIPT_PENALTY' from RDB$DATABASE
+                                   union all select 'EXPENSE_DEPOSIT' from RDB$DATABASE) N
+                union all
+                select 'EXPENSE_DEPOSIT', -1, -coalesce(sum(cast(P.DEPOSIT_SUM as bigint)), 0)
+                  from PENALTY_CONTRACTS C join PENALTY_DEPOSITS P on P.CONTRACT_ID = C.CONTRACT_ID
+                 where C.CONTRACT_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                union all
+                select 'RECEIPT_SALE', -1, -coalesce(sum(cast(S.SALE_SUM as bigint)), 0)
+                  from PENALTY_CONTRACTS C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID
+                 where C.CONTRACT_CLOSE = :CASH_DAY and S.IS_CREATE_WARRANT = 1
+                   and C.FILIAL_ID is not distinct from :ID_FILIAL
+                union all
+                select iif(A.PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), DAS.ID_EVENT,
+                       -abs(cast(A.PRICE as bigint))
+                  from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+                       left join PENALTY_OPERATIONS PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ
+                       join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID)
+                 where A.DATA = :CASH_DAY and A.PRICE <> 0 and DAS.ID_EVENT between 0 and 4
+                   and PC.FILIAL_ID is not distinct from :ID_FILIAL) K
+         group by K.CODE, K.SERVICE_EVENT
+        having sum(K.AMOUNT) <> 0
+          into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :DIFF
+    do
+      suspend;
+end^
+
+create or alter trigger WARRANTES_CASH_AGENT for WARRANTES active after insert or update or delete position 7
+as
+declare variable CODE varchar(80);
+declare variable BY_EVENT smallint;
+begin
+  if (current_role <> 'AGENTROLE'
+      or (updating
+          and new.W_SUM is not distinct from old.W_SUM and new.W_TYPE is not distinct from old.W_TYPE
+          and new.W_DATE is not distinct from old.W_DATE and new.ID_FILIAL is not distinct from old.ID_FILIAL
+          and new.ID_DIR_WARRANTES is not distinct from old.ID_DIR_WARRANTES
+          and new.ID_CONTRACT is not distinct from old.ID_CONTRACT
+          and new.ID_OPERATION is not distinct from old.ID_OPERATION
+          and new.ID_SERVICE_EVENT is not distinct from old.ID_SERVICE_EVENT)) then
+    exit;
+  -- The regeneration's usual change, a sum alone: one move of the difference.
+  if (updating
+      and new.W_TYPE is not distinct from old.W_TYPE
+      and new.W_DATE is not distinct from old.W_DATE and new.ID_FILIAL is not distinct from old.ID_FILIAL
+      and new.ID_DIR_WARRANTES is not distinct from old.ID_DIR_WARRANTES
+      and new.ID_CONTRACT is not distinct from old.ID_CONTRACT
+      and new.ID_OPERATION is not distinct from old.ID_OPERATION
+      and new.ID_SERVICE_EVENT is not distinct from old.ID_SERVICE_EVENT) then
+  begin
+    select CODE from DIR_WARRANTES where ID = new.ID_DIR_WARRANTES into :CODE;
+    if (CODE is null or new.W_DATE is null or coalesce(new.W_SUM, 0) = coalesce(old.W_SUM, 0)) then
+      exit;
+    select BY_EVENT from AGENT_CASH_CODES where CODE = :CODE into :BY_EVENT;
+    if (BY_EVENT is null) then
+      exception AGENT_REFUSED 'WRITE_CLOSED: a cashier''s flows write no order of the template ' || CODE;
+    execute procedure AGENT_CASH_MOVE(new.ID_FILIAL, new.W_DATE, 0, CODE,
+                                      iif(BY_EVENT = 1, coalesce(new.ID_SERVICE_EVENT, -1), -1), new.ID_CONTRACT,
+                                      new.ID_OPERATION, cast(coalesce(new.W_SUM, 0) as bigint) - coalesce(old.W_SUM, 0));
+    exit;
+  end
+  if (not inserting) then
+    execute procedure AGENT_CASH_ORDER(old.ID_DIR_WARRANTES, old.ID_FILIAL, old.W_DATE, old.W_TYPE, old.W_SUM,
+                                       old.ID_CONTRACT, old.ID_OPERATION, old.ID_SERVICE_EVENT, -1);
+  if (not deleting) then
+    execute procedure AGENT_CASH_ORDER(new.ID_DIR_WARRANTES, new.ID_FILIAL, new.W_DATE, new.W_TYPE, new.W_SUM,
+                                       new.ID_CONTRACT, new.ID_OPERATION, new.ID_SERVICE_EVENT, 1);
+end^
+
+-- An operation's money is that of its contract's branch on its day; a new one brings the services
+-- already written for it.
+create or alter trigger PENALTY_OPERATIONS_CASH_AGENT for PENALTY_OPERATIONS active after insert or update or delete
+position 7
+as
+declare variable ID_SERVICE integer;
+declare variable SERVICE_DAY date;
+declare variable PRICE bigint;
+begin
+  if (current_role <> 'AGENTROLE'
+      or (updating
+          and new.OP_SUM is not distinct from old.OP_SUM and new.OP_PERC_SUM is not distinct from old.OP_PERC_SUM
+          and new.OP_STORAGE_SUM is not distinct from old.OP_STORAGE_SUM
+          and new.OP_PENALTY_SUM is not distinct from old.OP_PENALTY_SUM
+          and new.OP_DATE is not distinct from old.OP_DATE and new.DEPOSIT_ID is not distinct from old.DEPOSIT_ID
+          and new.OP_ID is not distinct from old.OP_ID)) then
+    exit;
+  if (not inserting) then
+  begin
+    execute procedure AGENT_CASH_OPERATION((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.DEPOSIT_ID),
+                                           old.OP_DATE, old.DEPOSIT_ID, old.OP_ID, old.OP_SUM, old.OP_PERC_SUM,
+                                           old.OP_STORAGE_SUM, old.OP_PENALTY_SUM, -1);
+    if (deleting or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID) then
+      for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+           where A.ID_OBJ = old.OP_ID and DAS.ID_EVENT in (1, 2, 4)
+            into :ID_SERVICE, :SERVICE_DAY, :PRICE
+      do
+        execute procedure AGENT_CASH_MOVE((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.DEPOSIT_ID),
+                                          SERVICE_DAY, 0, iif(PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'),
+                                          (select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE),
+                                          old.DEPOSIT_ID, old.OP_ID, abs(PRICE));
+  end
+  if (not deleting) then
+  begin
+    execute procedure AGENT_CASH_OPERATION((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = new.DEPOSIT_ID),
+                                           new.OP_DATE, new.DEPOSIT_ID, new.OP_ID, new.OP_SUM, new.OP_PERC_SUM,
+                                           new.OP_STORAGE_SUM, new.OP_PENALTY_SUM, 1);
+    if (inserting or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID) then
+      for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+           where A.ID_OBJ = new.OP_ID and DAS.ID_EVENT in (1, 2, 4)
+            into :ID_SERVICE, :SERVICE_DAY, :PRICE
+      do
+        execute procedure AGENT_CASH_SERVICE(ID_SERVICE, new.OP_ID, SERVICE_DAY, PRICE, 1);
+  end
+end^
+
+-- A contract's loan is paid out on its day and its sale received on its closing day; a new one brings
+-- the services already written for it.
+create or alter trigger PENALTY_CONTRACTS_CASH_AGENT for PENALTY_CONTRACTS active after insert or update or delete
+position 7
+as
+declare variable ID_SERVICE integer;
+declare variable SERVICE_DAY date;
+declare variable PRICE bigint;
+declare variable LOAN bigint;
+declare variable SALE bigint;
+begin
+  if (current_role <> 'AGENTROLE'
+      or (updating
+          and new.CONTRACT_DATE is not distinct from old.CONTRACT_DATE
+          and new.CONTRACT_CLOSE is not distinct from old.CONTRACT_CLOSE
+          and new.FILIAL_ID is not distinct from old.FILIAL_ID
+          and new.CONTRACT_ID is not distinct from old.CONTRACT_ID)) then
+    exit;
+  -- The loan moves with the contract's day, the sale with its closing day (a new contract's terms and a
+  -- sale come in rows of their own, after it).
+  if (not inserting
+      and (deleting or new.CONTRACT_DATE is distinct from old.CONTRACT_DATE
+           or new.FILIAL_ID is distinct from old.FILIAL_ID or new.CONTRACT_ID is distinct from old.CONTRACT_ID)) then
+  begin
+    LOAN = (select DEPOSIT_SUM from PENALTY_DEPOSITS where CONTRACT_ID = old.CONTRACT_ID);
+    execute procedure AGENT_CASH_MOVE(old.FILIAL_ID, old.CONTRACT_DATE, 0, 'EXPENSE_DEPOSIT', -1, old.CONTRACT_ID,
+                                      0, LOAN);
+    if (not deleting) then
+      execute procedure AGENT_CASH_MOVE(new.FILIAL_ID, new.CONTRACT_DATE, 0, 'EXPENSE_DEPOSIT', -1,
+                                        new.CONTRACT_ID, 0, -LOAN);
+  end
+  if (not inserting
+      and (deleting or new.CONTRACT_CLOSE is distinct from old.CONTRACT_CLOSE
+           or new.FILIAL_ID is distinct from old.FILIAL_ID or new.CONTRACT_ID is distinct from old.CONTRACT_ID)) then
+  begin
+    SALE = (select SALE_SUM from SALES where CONTRACT_ID = old.CONTRACT_ID and IS_CREATE_WARRANT = 1);
+    execute procedure AGENT_CASH_MOVE(old.FILIAL_ID, old.CONTRACT_CLOSE, 0, 'RECEIPT_SALE', -1, old.CONTRACT_ID, 0,
+                                      SALE);
+    if (not deleting) then
+      execute procedure AGENT_CASH_MOVE(new.FILIAL_ID, new.CONTRACT_CLOSE, 0, 'RECEIPT_SALE', -1, new.CONTRACT_ID,
+                                        0, -SALE);
+  end
+  if (deleting or (updating and (new.CONTRACT_ID is distinct from old.CONTRACT_ID
+                                 or new.FILIAL_ID is distinct from old.FILIAL_ID))) then
+    for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+         where A.ID_OBJ = old.CONTRACT_ID and DAS.ID_EVENT in (0, 3)
+          into :ID_SERVICE, :SERVICE_DAY, :PRICE
+    do
+      execute procedure AGENT_CASH_MOVE(old.FILIAL_ID, SERVICE_DAY, 0, iif(PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'),
+                                        (select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE),
+                                        old.CONTRACT_ID, 0, abs(PRICE));
+  if (inserting or (updating and (new.CONTRACT_ID is distinct from old.CONTRACT_ID
+                                  or new.FILIAL_ID is distinct from old.FILIAL_ID))) then
+    for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
+         where A.ID_OBJ = new.CONTRACT_ID and DAS.ID_EVENT in (0, 3)
+          into :ID_SERVICE, :SERVICE_DAY, :PRICE
+    do
+      execute procedure AGENT_CASH_SERVICE(ID_SERVICE, new.CONTRACT_ID, SERVICE_DAY, PRICE, 1);
+end^
+
+create or alter trigger PENALTY_DEPOSITS_CASH_AGENT for PENALTY_DEPOSITS active after insert or update or delete
+position 7
+as
+begin
+  if (current_role <> 'AGENTROLE'
+      or (updating and new.DEPOSIT_SUM is not distinct from old.DEPOSIT_SUM
+          and new.CONTRACT_ID is not distinct from old.CONTRACT_ID)) then
+    exit;
+  if (not inserting) then
+    execute procedure AGENT_CASH_MOVE((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                      (select CONTRACT_DATE from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                      0, 'EXPENSE_DEPOSIT', -1, old.CONTRACT_ID, 0, old.DEPOSIT_SUM);
+  if (not deleting) then
+    execute procedure AGENT_CASH_LOAN(new.CONTRACT_ID, 1);
+end^
+
+create or alter trigger SALES_CASH_AGENT for SALES active after insert or update or delete position 7
+as
+begin
+  if (current_role <> 'AGENTROLE'
+      or (updating and new.SALE_SUM is not distinct from old.SALE_SUM
+          and new.IS_CREATE_WARRANT is not distinct from old.IS_CREATE_WARRANT
+          and new.CONTRACT_ID is not distinct from old.CONTRACT_ID)) then
+    exit;
+  if (not inserting and old.IS_CREATE_WARRANT = 1) then
+    execute procedure AGENT_CASH_MOVE((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                      (select CONTRACT_CLOSE from PENALTY_CONTRACTS where CONTRACT_ID = old.CONTRACT_ID),
+                                      0, 'RECEIPT_SALE', -1, old.CONTRACT_ID, 0, old.SALE_SUM);
+  if (not deleting) then
+    execute procedure AGENT_CASH_SALE(new.CONTRACT_ID, 1);
+end^
+
+create or alter trigger ADD_SERVICES_CASH_AGENT for ADD_SERVICES active after insert or update or delete position 7
+as
+begin
+  if (current_role <> 'AGENTROLE'
+      or (updating and new.PRICE is not distinct from old.PRICE and new.DATA is not distinct from old.DATA
+          and new.ID_OBJ is not distinct from old.ID_OBJ and new.ID_SERVICE is not distinct from old.ID_SERVICE)) then
+    exit;
+  if (not inserting) then
+    execute procedure AGENT_CASH_SERVICE(old.ID_SERVICE, old.ID_OBJ, old.DATA, old.PRICE, -1);
+  if (not deleting) then
+    execute procedure AGENT_CASH_SERVICE(new.ID_SERVICE, new.ID_OBJ, new.DATA, new.PRICE, 1);
+end^
+
+-- A service's event says whose day and order its money goes to: a service the cashier charges names a
+-- type of one of the services' events (the key FK_ADD_SERVICES_SERVICE keeps it naming one that
+-- exists); a type already charged keeps its event and stays, and a new one names an event the services
+-- know.
+create or alter trigger ADD_SERVICES_AGENT for ADD_SERVICES active before insert or update position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and (inserting or new.ID_SERVICE is distinct from old.ID_SERVICE)
+      and not exists(select * from DIR_ADD_SERVICES where ID = new.ID_SERVICE and ID_EVENT between 0 and 4)) then
+    exception AGENT_REFUSED 'SERVICE_TYPE: a charged service names a service type of one of the services'' events';
+end^
+
+create or alter trigger DIR_ADD_SERVICES_AGENT for DIR_ADD_SERVICES active before insert or update or delete
+position 5
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (not deleting and (new.ID_EVENT is null or new.ID_EVENT not between 0 and 4)) then
+    exception AGENT_REFUSED 'SERVICE_TYPE: a service type names one of the services'' events';
+  if ((deleting or new.ID_EVENT is distinct from old.ID_EVENT or new.ID is distinct from old.ID)
+      and exists(select * from ADD_SERVICES where ID_SERVICE = old.ID)) then
+    exception AGENT_REFUSED 'SERVICE_TYPE: a service type already charged keeps its event';
+end^
+
+-- A register is one of the three kinds the program writes; a day whose registers change is noted as his
+-- transaction first found it, for the commit to compare.
+create or alter trigger REGISTERS_METHOD_AGENT for REGISTERS active before insert or update or delete position 6
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (not deleting and new.R_TYPE is distinct from 0 and new.R_TYPE is distinct from 1
+      and new.R_TYPE is distinct from 2) then
+    exception AGENT_REFUSED 'WRITE_CLOSED: a register is a day marker (0), a receipt (1) or an expense register (2)';
+  if (updating and new.R_DATE is not distinct from old.R_DATE and new.ID_FILIAL is not distinct from old.ID_FILIAL
+      and new.R_TYPE is not distinct from old.R_TYPE) then
+    exit;
+  if (not inserting) then
+    execute procedure AGENT_TOUCH_REGISTERS(old.ID_FILIAL, old.R_DATE);
+  if (not deleting) then
+    execute procedure AGENT_TOUCH_REGISTERS(new.ID_FILIAL, new.R_DATE);
+end^
+
+-- The commit of a cashier's transaction. A day whose registers it changed keeps the kinds it found
+-- while it held automatic orders, but for the first registers of the setting's method on a day without
+-- any and for a day left with neither registers nor automatic orders. Each key of a day his rows moved
+-- comes no further from even: judged by the day's method, and by the one it had too where that changed.
+create or alter trigger CASH_DAYS_AGENT active on transaction commit position 7
+as
+declare variable FILIAL integer;
+declare variable CASH_DAY date;
+declare variable REGISTERS smallint;
+declare variable FOUND_REGISTERS smallint;
+declare variable HELD smallint;
+declare variable METHOD smallint;
+declare variable FOUND_METHOD smallint;
+declare variable JUDGED smallint;
+declare variable CODE varchar(20);
+declare variable SERVICE_EVENT integer;
+declare variable CONTRACT_ID integer;
+declare variable OP_ID integer;
+declare variable MOVED bigint;
+declare variable DIFF bigint;
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  for select ID_FILIAL, CASH_DAY from AGENT_CASH_MOVES
+      union
+      select ID_FILIAL, CASH_DAY from AGENT_CASH_DAYS
+       into :FILIAL, :CASH_DAY
+  do
+  begin
+    -- The import's rows are of a branch marked as imported, and replace its days whole.
+    if ((FILIAL is null or exists(select * from DIR_FILIAL where ID = :FILIAL and IS_IMPORT = 1))
+        and AGENT_IMPORTS(FILIAL) = 1) then
+      continue;
+    REGISTERS = AGENT_DAY_REGISTERS(FILIAL, CASH_DAY);
+    METHOD = AGENT_DAY_METHOD(REGISTERS);
+    FOUND_METHOD = METHOD;
+    FOUND_REGISTERS = null;
+    HELD = null;
+    select REGISTERS, HELD from AGENT_CASH_DAYS where CASH_DAY = :CASH_DAY and ID_FILIAL is not distinct from :FILIAL
+      into :FOUND_REGISTERS, :HELD;
+    if (FOUND_REGISTERS is not null) then
+    begin
+      if (HELD = 1 and REGISTERS <> FOUND_REGISTERS
+          and not (REGISTERS = 0 and AGENT_DAY_HOLDS(FILIAL, CASH_DAY) = 0)
+          and not (FOUND_REGISTERS = 0 and REGISTERS <> 3 and METHOD = AGENT_DAY_METHOD(0))) then
+        exception AGENT_REFUSED 'CASH_METHOD: a cashier keeps the registers of a day that holds automatic cash '
+                                || 'orders, ' || CASH_DAY;
+      FOUND_METHOD = AGENT_DAY_METHOD(FOUND_REGISTERS);
+    end
+    for select J.METHOD from (select :METHOD as METHOD from RDB$DATABASE
+                              union select :FOUND_METHOD from RDB$DATABASE) J
+          into :JUDGED
+    do
+      for select M.CODE, M.SERVICE_EVENT, iif(:JUDGED = 2, M.CONTRACT_ID, 0), iif(:JUDGED = 2, M.OP_ID, 0),
+                 sum(M.AMOUNT)
+            from AGENT_CASH_MOVES M
+           where M.CASH_DAY = :CASH_DAY and M.ID_FILIAL is not distinct from :FILIAL and M.METHOD in (0, :JUDGED)
+           group by 1, 2, 3, 4
+          having sum(M.AMOUNT) <> 0
+            into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :MOVED
+      do
+      begin
+        -- The key's difference now, and before his rows came: DIFF - MOVED.
+        DIFF = coalesce((select X.DIFF from AGENT_CASH_KEYS(:FILIAL, :CASH_DAY, :JUDGED) X
+                          where X.CODE = :CODE and X.SERVICE_EVENT = :SERVICE_EVENT
+                            and X.CONTRACT_ID = :CONTRACT_ID and X.OP_ID = :OP_ID), 0);
+        if (DIFF <> 0 and (sign(DIFF) <> sign(DIFF - MOVED) or abs(DIFF) > abs(DIFF - MOVED))) then
+          exception AGENT_REFUSED 'CASH_ORDERS: a cashier''s change leaves the automatic cash orders of ' || CASH_DAY
+                                  || ' further from their money (' || CODE || ')';
+      end
+  end
+end^
+
+set term ; ^

@@ -1,0 +1,74 @@
+-- The settings, rates, gold prices, acts and exchange histories a cashier writes.
+
+set term ^ ;
+
+-- ---- Settings, rates, prices, histories ----------------------------------------------------------
+
+-- The agents' rights and the company details are the managers' settings; so are the calculation
+-- defaults, apart from the currency keys of the language wizard, with the values it writes. A setting
+-- written back as it stands changes nothing.
+create or alter trigger INI_AGENT for INI active before insert or update or delete position 5
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if ((not inserting and old.SECTION in ('PERMISSION', 'CompanyInfo'))
+      or (not deleting and new.SECTION in ('PERMISSION', 'CompanyInfo'))) then
+    exception AGENT_REFUSED 'MANAGER_SETTINGS: a cashier may not change the rights or the company details';
+  if (updating and new.SECTION = old.SECTION and new.NAME = old.NAME and new.VAL is not distinct from old.VAL) then
+    exit;
+  if (deleting or old.SECTION is distinct from new.SECTION or old.NAME is distinct from new.NAME
+      or new.SECTION is distinct from 'DEFAULTS'
+      -- An empty value is none of the wizard's.
+      or not coalesce((new.NAME = 'ValutaLanguage' and new.VAL in ('0', '1'))
+                      or (new.NAME = 'ValutaName' and new.VAL in ('руб', 'грн'))
+                      or (new.NAME = 'ValutaGender' and new.VAL in ('0', '1')), false)) then
+    exception AGENT_REFUSED 'CALC_SETTINGS: a cashier may not change the calculation settings';
+end^
+
+create or alter trigger GOLD_TARIF_AGENT for GOLD_TARIF active before insert or update or delete position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_KEY('CanAgentEditGoldTarif') = 0) then
+    exception AGENT_REFUSED 'GOLD_PRICES: a cashier may not change the gold prices';
+end^
+
+-- The export's key opens one write of the acts: the mark that an act was sent (its other columns are
+-- frozen by the list).
+create or alter trigger ACT_EXPORT_AGENT for ACT active before update position 5
+as
+begin
+  if (current_role = 'AGENTROLE' and AGENT_ANY_KEY('CanAgentMakeActs,CanAgentImportData') = 0
+      and new.IS_BLOCKED is distinct from 1) then
+    exception AGENT_REFUSED 'WRITE_CLOSED: the export only marks the acts it sent';
+end^
+
+-- The dollar rate a cashier sets is today's: past days' rates feed stored contracts' figures. The
+-- import brings an imported branch's rates whole.
+create or alter trigger DIR_EXCHANGE_AGENT for DIR_EXCHANGE active before insert or update or delete position 5
+as
+begin
+  if (current_role <> 'AGENTROLE'
+      or ((deleting or AGENT_IMPORTS(new.ID_FILIAL) = 1) and (inserting or AGENT_IMPORTS(old.ID_FILIAL) = 1))) then
+    exit;
+  if (deleting or new.DATA is distinct from AGENT_TODAY() or (updating and old.DATA is distinct from AGENT_TODAY())
+      or (updating and new.ID_FILIAL is distinct from old.ID_FILIAL)
+      or new.USD_EXCHANGE is null or new.USD_EXCHANGE <= 0) then
+    exception AGENT_REFUSED 'PAST_RATES: a cashier sets the dollar rate of today only';
+end^
+
+-- An export's period ends by today and starts no later than the last export's end: the next export
+-- starts there.
+create or alter trigger EXPORT_HISTORY_AGENT for EXPORT_HISTORY active before insert position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and (cast(new.DATE_EXPORT as date) is distinct from AGENT_TODAY()
+           or new.DATE_START is null or new.DATE_END is null
+           or new.DATE_END > AGENT_TODAY() or new.DATE_START > new.DATE_END
+           or new.ID_FILIAL is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)
+           or new.DATE_START > (select max(H.DATE_END) from EXPORT_HISTORY H where H.ID_FILIAL = new.ID_FILIAL))) then
+    exception AGENT_REFUSED 'EXCHANGE_HISTORY: a cashier records the export of the current branch as it ran';
+end^
+
+set term ; ^
