@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/fb/Error.h"
@@ -803,6 +806,101 @@ TEST_F(AgentRightsServerTest, TheFirstReleasesDatabaseIsUpgradedByTheTool) {
                       .toText(),
                   QStringLiteral(TOLV_VERSION));
     }
+}
+
+// One "today" for the whole of a cashier's transaction: a payment whose statements fall on both sides of
+// the server's midnight is stored on the day it began, and the next transaction, of the new day, may no
+// longer change that day. On a server of its own whose clock stands a little before its midnight.
+TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayItBegan) {
+    const QString prepared = tolvtest::TestDatabase::prepared(false);
+    // The server's clock kLead seconds before its midnight, on the workstation's date: a zone east of
+    // Greenwich by the offset (POSIX writes it with a minus).
+    constexpr int kLead = 20;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int east = now.offsetFromUtc() + (86400 - kLead) - now.time().msecsSinceStartOfDay() / 1000;
+    const int off = std::abs(east);
+    const QString zone = QStringLiteral("TLV%1%2:%3:%4")
+                             .arg(east >= 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                             .arg(off / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(off / 60 % 60, 2, 10, QLatin1Char('0'))
+                             .arg(off % 60, 2, 10, QLatin1Char('0'));
+    PrivateServer server(zone);
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QString url = server.placeDatabase(prepared, QStringLiteral("midnight.fdb"));
+    ASSERT_FALSE(url.isEmpty());
+    const Login cashier{QStringLiteral("KASIR")};
+    createUser(url, cashier, {QStringLiteral("AGENTROLE")});
+    fb::Database owner(url);
+    owner.setPassword(PrivateServer::sysdbaPassword());
+    owner.open();
+    Params keys = tolvtest::freshKeys(4);
+    const auto serverDay = [&] {
+        return Sql(owner).value(QStringLiteral("select current_date from rdb$database")).toDateTime().date();
+    };
+    const QDate day = serverDay();
+    {
+        Sql sql(owner);
+        keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
+        keys["T"] = sql.value(QStringLiteral("select ID from DIR_WARRANTES where CODE = 'RECEIPT_PERCENT'"));
+        for (
+            const char* row :
+            {"insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
+             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+             "values (:K1, :K0, current_date - 10, '1.26.990', :F)",
+             "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K1, 500000, 30)",
+             // Today's marker, as the day's first regeneration leaves it.
+             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K2, :F, 0, -1, "
+             "current_date)"})
+            sql.exec(QString::fromUtf8(row), keys);
+        sql.commit();
+    }
+    keys["D"] = core::DateTime::fromDate(day);
+    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    {
+        // The payment's operation before midnight, its order after.
+        Sql agent(*agentDb);
+        const Outcome first =
+            run(agent,
+                QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, "
+                               "OP_PERC_SUM, NON_CALC_DAYS) values (:K3, :K1, :D, 0, 30000, 0)"),
+                keys);
+        ASSERT_EQ(first.code, 0) << first.text.toStdString();
+        ASSERT_EQ(serverDay(), day) << "the setting up ran past the server's midnight";
+        for (int waited = 0; serverDay() == day; waited += 200) {
+            ASSERT_LT(waited, 60000) << "the server's midnight did not come";
+            QThread::msleep(200);
+        }
+        const Outcome order =
+            run(agent,
+                QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
+                               "W_DATE, W_SUM) values (:T, :F, :K2, 0, :D, 30000)"),
+                keys, true);
+        EXPECT_EQ(order.code, 0) << order.text.toStdString();
+    }
+    Sql check(owner);
+    EXPECT_EQ(
+        check.count(QStringLiteral("select count(*) from PENALTY_OPERATIONS where OP_ID = :K3 and OP_DATE "
+                                   "= :D"),
+                    keys),
+        1);
+    EXPECT_EQ(check.count(QStringLiteral("select sum(W_SUM) from WARRANTES where W_DATE = :D and "
+                                         "ID_DIR_WARRANTES = :T"),
+                          keys),
+              30000);
+    // A transaction of the new day: the payment's day is a day before today.
+    Sql late(*agentDb);
+    EXPECT_EQ(
+        run(late, QStringLiteral("update WARRANTES set W_SUM = 1 where W_DATE = :D"), keys, true).refusal,
+        ServerRefusal::PastCashDay);
+    Sql later(*agentDb);
+    EXPECT_EQ(
+        run(later,
+            QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, "
+                           "NON_CALC_DAYS) values (gen_id(GEN_OPERATIONS_ID, 1), :K1, :D, 0, 100, 0)"),
+            keys, true)
+            .refusal,
+        ServerRefusal::OperationNew);
+    owner.close();
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "tests/support/PrivateServer.h"
 
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 
 namespace tolvtest {
@@ -27,7 +30,7 @@ int freePort() {
 
 // The folder's name is plain ASCII whatever the application's name: the server turns a file name
 // into the system's encoding, which need not hold other letters.
-PrivateServer::PrivateServer()
+PrivateServer::PrivateServer(const QString& timeZone)
     : dir_(QDir::tempPath() + QStringLiteral("/tolv-fbserver-XXXXXX")),
       script_(QStringLiteral(TOLV_SOURCE_DIR "/tests/support/fbserver.sh")) {
     if (!dir_.isValid()) {
@@ -36,6 +39,11 @@ PrivateServer::PrivateServer()
     }
     port_ = freePort();
     QProcess p;
+    if (!timeZone.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TZ"), timeZone);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral("bash"),
             {script_, QStringLiteral("start"), dir_.path(), QString::number(port_), sysdbaPassword()});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
@@ -50,6 +58,22 @@ PrivateServer::~PrivateServer() {
     QProcess p;
     p.start(QStringLiteral("bash"), {script_, QStringLiteral("stop"), dir_.path()});
     p.waitForFinished(30000);
+}
+
+QString PrivateServer::placeDatabase(const QString& source, const QString& fileName) const {
+    const QString path = dir_.path() + u'/' + fileName;
+    QFile::remove(path);
+    if (!QFile::copy(source, path)) return QString();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::WriteGroup);
+    // As root the script runs the server as the package's user, who owns the folder.
+    if (::getuid() == 0) {
+        if (const passwd* firebird = ::getpwnam("firebird")) {
+            if (::chown(QFile::encodeName(path).constData(), firebird->pw_uid, firebird->pw_gid) != 0)
+                return QString();
+        }
+    }
+    return host() + u':' + path;
 }
 
 QString PrivateServer::newPassword() {

@@ -9,7 +9,10 @@ namespace tolvtest {
 
 class PrivateServer {
 public:
-    PrivateServer();
+    // timeZone: the server's own clock zone (TZ, POSIX form, e.g. "XYZ-09:30"), for a test that needs
+    // the server's date to differ from the workstation's or its midnight near; the machine's zone when
+    // empty.
+    explicit PrivateServer(const QString& timeZone = QString());
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
@@ -22,6 +25,9 @@ public:
     QString host() const;
     // "127.0.0.1/port:<folder>/<file>", a database in the server's own folder.
     QString databaseUrl(const QString& fileName) const;
+    // A copy of the database file in the server's folder, made the server's own; its name for the
+    // server. A prepared database is there at once, where building one through the server takes a while.
+    QString placeDatabase(const QString& source, const QString& fileName) const;
     // SYSDBA's password, one per test process.
     static QString sysdbaPassword();
     // A new password for a user the test creates on the server.

@@ -268,6 +268,57 @@ TEST_F(AgentFlowsServerTest, AClosingPaymentClosesTheContract) {
               0);
 }
 
+// A day found uneven, as an owner's repair can leave one: a second receipt of the day's interest that no
+// money follows. The cashier's payments through the program's own save are accepted: one that grows the
+// day's receipt keeps what was found apart, and one that writes the day's interest whole (a closing
+// payment) leaves a single receipt of the day's interest.
+TEST_F(AgentFlowsServerTest, PaymentsOnADayFoundUnevenAreAccepted) {
+    const int contracts[] = {olderContract(), olderContract(), olderContract()};
+    // Today's interest receipts less today's interest paid.
+    const auto interestApart = [this] {
+        return scalar(
+                   QStringLiteral(
+                       "select (select coalesce(sum(W.W_SUM), 0) from WARRANTES W join DIR_WARRANTES D on "
+                       "D.ID = W.ID_DIR_WARRANTES where D.CODE = 'RECEIPT_PERCENT' and W.W_DATE = "
+                       "current_date and W.ID_FILIAL = %1) - (select coalesce(sum(O.OP_PERC_SUM), 0) from "
+                       "PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID where "
+                       "O.OP_DATE = current_date and O.OP_PERC_SUM > 0 and C.FILIAL_ID = %1) as V from "
+                       "rdb$database")
+                       .arg(branch))
+            .toInt();
+    };
+    const auto pay = [this](int contract, bool whole) {
+        auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+        p->open(contract, -1, today, nullptr);
+        p->setSum(whole ? double(p->debt().getTotal()) / 100 : 100.00);
+        boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
+        return p->save();
+    };
+    ASSERT_EQ(pay(contracts[0], false), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    ASSERT_EQ(interestApart(), 0);
+    {
+        owner->install();
+        const auto back = qScopeGuard([] { cashier->install(); });
+        udb::execSql(
+            QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
+                           "W_DATE, W_SUM) select D.ID, %1, R.ID, 0, current_date, 10000 from "
+                           "DIR_WARRANTES D, REGISTERS R where D.CODE = 'RECEIPT_PERCENT' and "
+                           "R.R_DATE = current_date and R.R_TYPE = 0 and R.ID_FILIAL = %1")
+                .arg(branch));
+    }
+    ASSERT_EQ(interestApart(), 10000);
+    ASSERT_EQ(pay(contracts[1], false), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(interestApart(), 10000);
+    ASSERT_EQ(pay(contracts[2], true), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(state(contracts[2]), csCLOSED);
+    EXPECT_EQ(interestApart(), 0);
+    EXPECT_EQ(
+        rows(QStringLiteral("WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES where D.CODE = "
+                            "'RECEIPT_PERCENT' and W.W_DATE = current_date and W.ID_FILIAL = %1")
+                 .arg(branch)),
+        1);
+}
+
 // A key generator set back (the cashier may draw keys as the program does) makes the next payment's key
 // one that is taken: the save fails whole, told as a key taken, and stores nothing.
 TEST_F(AgentFlowsServerTest, APaymentWhoseKeyIsTakenStoresNothing) {

@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +38,7 @@
 #include "kv_frForms.h"
 #include "kv_settingsFile.h"
 #include "platform/fb/Database.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/os/IniFile.h"
@@ -47,6 +50,7 @@
 #include "tests/support/ErrorText.h"
 #include "tests/support/RegisterSimulator.h"
 #include "u_PercCalc.h"
+#include "u_ServerRefusal.h"
 #include "u_TolvGlobal.h"
 #include "u_VersionConfig.h"
 #include "u_filials.h"
@@ -576,6 +580,46 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
         ui::runGuarded([&] { udb::execSql(c.sql); });
         ASSERT_EQ(boxes.shown.size(), 1u) << c.sql.toStdString();
         EXPECT_EQ(boxes.shown[0].text, c.textUa);
+    }
+}
+
+// Every reason the cashier's rules can refuse with has the program's own words in both languages: a
+// code the rules raise and the words do not know would fall back to the bare "no right".
+TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
+    login(QStringLiteral("KASSA1"));
+    QSet<QString> codes;
+    // A raise in a trigger, a freeze's refusal in the list, and the list's generated refusals.
+    static const QRegularExpression raised(QStringLiteral("'([A-Z_]+): "));
+    const QDir rules(tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db/rules"));
+    for (const QString& name : rules.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
+        QFile f(rules.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const auto& m : raised.globalMatch(QString::fromUtf8(f.readAll()))) codes << m.captured(1);
+    }
+    // The rules' own slips stop their upgrade; no cashier meets them.
+    codes.remove(QStringLiteral("RULES"));
+    ASSERT_GE(codes.size(), 15) << "the rules were really read";
+    const auto refusal = [](const QString& code) {
+        return fb::Error(
+            QStringLiteral("exception 2\n-AGENT_REFUSED\n-%1: refused\n-At trigger 'X'").arg(code),
+            QStringLiteral("exception 2"), {335544517L, 335544382L}, -836);
+    };
+    const QString generic = main->refusalText(refusal(QStringLiteral("NO_SUCH_REASON")));
+    const auto russian = qScopeGuard([] { TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian); });
+    for (const QString& code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_NE(TolvMain::serverRefusalOf(refusal(code)), TolvMain::ServerRefusal::Other);
+        main->setInterfaceLanguage(1);
+        const QString ru = main->refusalText(refusal(code));
+        main->setInterfaceLanguage(2);
+        const QString uk = main->refusalText(refusal(code));
+        EXPECT_FALSE(ru.isEmpty());
+        EXPECT_FALSE(uk.isEmpty());
+        EXPECT_NE(ru, uk) << "a Ukrainian text";
+        // Only a write the list does not name is the plain "no right".
+        if (code != QLatin1String("WRITE_CLOSED")) {
+            EXPECT_NE(ru.section(QStringLiteral("\n\n"), 0, 0), generic) << ru.toStdString();
+        }
     }
 }
 
