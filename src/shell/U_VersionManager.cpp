@@ -109,25 +109,26 @@ int VersionManager::compareVersions() const {
     return 0;
 }
 
-bool VersionManager::checkVersions() const {
-    if (upgradeUnfinished) {
-        ui::showError(texts("upgradeUnfinished").arg(databaseName));
-        return false;
-    }
+QString VersionManager::refusal() const {
+    if (upgradeUnfinished) return texts("upgradeUnfinished").arg(databaseName);
     switch (compareVersions()) {
         case -1:
-            ui::showError(QStringLiteral("Версия программы меньше, чем версия базы данных:\n") +
-                          programVersion + u'\n' + dbVersion + QStringLiteral(".\n") +
-                          QStringLiteral("Обновите программу, пожалуйста."));
-            return false;
+            return QStringLiteral("Версия программы меньше, чем версия базы данных:\n") + programVersion +
+                   u'\n' + dbVersion + QStringLiteral(".\n") +
+                   QStringLiteral("Обновите программу, пожалуйста.");
         case kIncomparable:
-            ui::showError(
-                QStringLiteral("Не получилось сравнить версии.\nВозможно, изменился формат версии:\n") +
-                programVersion + u'\n' + dbVersion + u'.');
-            return false;
+            return QStringLiteral("Не получилось сравнить версии.\nВозможно, изменился формат версии:\n") +
+                   programVersion + u'\n' + dbVersion + u'.';
         default:
-            return true;
+            return QString();
     }
+}
+
+bool VersionManager::checkVersions() const {
+    const QString reason = refusal();
+    if (reason.isEmpty()) return true;
+    ui::showError(reason);
+    return false;
 }
 
 }  // namespace Common

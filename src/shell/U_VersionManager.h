@@ -22,6 +22,8 @@ public:
     // True when the program may work with the database; false after the reason was shown in an
     // error box.
     bool checkVersions() const;
+    // The reason the program may not work with the database, as the box words it; empty when it may.
+    QString refusal() const;
     // -1 the program is older, 1 newer, 0 equal, 254 when the two cannot be compared (a last piece that
     // is not a whole number, or a version with no pieces at all).
     int compareVersions() const;

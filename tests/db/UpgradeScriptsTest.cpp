@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <string>
 
 #include "DbUpgrade.h"
 #include "platform/core/Exception.h"
@@ -213,6 +215,22 @@ void copyFile(const QString& from, const QString& to) {
     ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
 }
 
+// Runs the database tool's upgrade on the file from the folder, as an office runs it; returns the last
+// line it printed, the one that says what its run did (as UTF-8, for a readable failure).
+std::string toolsLastLine(const QString& path, const QString& dbDir) {
+    QProcess p;
+    p.start(QStringLiteral(TOLV_CREATEDB),
+            {QStringLiteral("--upgrade"), QStringLiteral("--db-dir"), dbDir, path});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? std::string() : lines.back().toStdString();
+}
+
+int programsBuild() {
+    return QStringLiteral(TOLV_VERSION).section(u'.', -1).toInt();
+}
+
 }  // namespace
 
 // An upgrade stopped part way (a killed tool, a statement the engine refuses) leaves its run open: the
@@ -236,15 +254,19 @@ TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
         return text + refused;
     };
     const auto lastScript = dbupgrade::scripts(source + QStringLiteral("/upgrade")).back().fileName;
+    const int newest = programsBuild();
     const struct {
         const char* name;
+        int stoppedAt;  // the build the database records after the stop
         std::function<void(const QString& dir)> cut;
     } stops[] = {
-        {"the rules after their first statement", [&](const QString& dir) { write(dir, cutRules(1)); }},
-        {"the rules half way", [&](const QString& dir) { write(dir, cutRules(statements.size() / 2)); }},
-        {"the rules before their last statement",
+        {"the rules after their first statement", newest,
+         [&](const QString& dir) { write(dir, cutRules(1)); }},
+        {"the rules half way", newest,
+         [&](const QString& dir) { write(dir, cutRules(statements.size() / 2)); }},
+        {"the rules before their last statement", newest,
          [&](const QString& dir) { write(dir, cutRules(statements.size() - 1)); }},
-        {"the act script after its first statement",
+        {"the act script after its first statement", 1,
          [&](const QString& dir) {
              const QString name = QStringLiteral("0002_act_item_in_one_act.sql");
              QFile script(source + QStringLiteral("/upgrade/") + name);
@@ -256,7 +278,7 @@ TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
                  (QStringLiteral("set term ^ ;\n") + first.front().sql + QStringLiteral("^\n") + refused)
                      .toUtf8());
          }},
-        {"the last script before its build's row",
+        {"the last script before its build's row", newest - 1,
          [&](const QString& dir) {
              QFile script(source + QStringLiteral("/upgrade/") + lastScript);
              ASSERT_TRUE(script.open(QIODevice::ReadOnly));
@@ -287,15 +309,67 @@ TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
         first.open();
         EXPECT_ANY_THROW(dbupgrade::upgrade(first, dir.path()));
         EXPECT_TRUE(dbupgrade::upgradeUnfinished(first));
-        // Run again with the same cut it stops again; the real folder finishes it.
+        // Run again with the same cut it stops again; the tool on the real folder finishes it and says
+        // so, never as an upgrade from a build to itself.
         EXPECT_ANY_THROW(dbupgrade::upgrade(first, dir.path()));
-        EXPECT_FALSE(dbupgrade::upgrade(first, source).isEmpty());
+        EXPECT_EQ(dbupgrade::databaseBuild(first), stop.stoppedAt);
+        first.close();
+        const QString now =
+            stop.stoppedAt == newest ? QString() : QStringLiteral(", now at build %1").arg(newest);
+        EXPECT_EQ(toolsLastLine(path, source),
+                  QStringLiteral("finished the upgrade stopped at build %1%2: %3")
+                      .arg(stop.stoppedAt)
+                      .arg(now, path)
+                      .toStdString());
+        first.open();
         EXPECT_FALSE(dbupgrade::upgradeUnfinished(first));
-        EXPECT_EQ(dbupgrade::databaseBuild(first), QStringLiteral(TOLV_VERSION).section(u'.', -1).toInt());
+        EXPECT_EQ(dbupgrade::databaseBuild(first), newest);
         EXPECT_EQ(rulesPicture(first), expected);
         EXPECT_TRUE(dbupgrade::upgrade(first, source).isEmpty()) << "a whole upgrade runs nothing again";
         first.close();
     }
+}
+
+// The tool's line for a run that finishes nothing stopped: an upgrade names the builds it went between,
+// a run with nothing to do the build it found, and a run of the rules alone (their text changed) the
+// build it stays at.
+TEST(UpgradeScriptsTest, TheToolSaysWhatItsRunDid) {
+    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+    QTemporaryDir db;
+    const QString path = db.filePath(QStringLiteral("first.fdb"));
+    tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+    // The same scripts with the rules' text changed by a note alone.
+    QTemporaryDir noted;
+    QDir(noted.path()).mkpath(QStringLiteral("upgrade"));
+    QDir(noted.path()).mkpath(QStringLiteral("rules"));
+    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
+        copyFile(source + QStringLiteral("/upgrade/") + script.fileName,
+                 noted.filePath(QStringLiteral("upgrade/") + script.fileName));
+    {
+        QFile rules(source + QStringLiteral("/rules/cashier.sql"));
+        ASSERT_TRUE(rules.open(QIODevice::ReadOnly));
+        write(noted.path(), QString::fromUtf8(rules.readAll()) + QStringLiteral("\n-- a note\n"));
+    }
+    const int newest = programsBuild();
+    const struct {
+        const char* name;
+        QString dbDir;
+        QString line;
+    } runs[] = {
+        {"the first release's database", source,
+         QStringLiteral("upgraded from build 0 to build %1").arg(newest)},
+        {"the same again", source, QStringLiteral("up to date at build %1").arg(newest)},
+        {"the rules' text changed", noted.path(), QStringLiteral("rules applied at build %1").arg(newest)},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        EXPECT_EQ(toolsLastLine(path, run.dbDir), (run.line + QStringLiteral(": ") + path).toStdString());
+    }
+    fb::Database upgraded(path);
+    upgraded.open();
+    EXPECT_FALSE(dbupgrade::upgradeUnfinished(upgraded));
+    EXPECT_EQ(dbupgrade::databaseBuild(upgraded), newest);
+    upgraded.close();
 }
 
 // A database of the previous build, whose cashier's rules were spread over its scripts and forbade what

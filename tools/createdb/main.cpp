@@ -42,10 +42,22 @@ int upgradeDatabase(const QString& target, const QString& dbDir, QTextStream& ou
         db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
         db.open();
         const int from = dbupgrade::databaseBuild(db);
+        // A stopped run is taken up again by this one: the line says so rather than call it an upgrade.
+        const bool stopped = dbupgrade::upgradeUnfinished(db);
         const QStringList run = dbupgrade::upgrade(db, dbDir);
+        const int to = dbupgrade::databaseBuild(db);
         for (const QString& step : run) out << step << '\n';
-        out << (run.isEmpty() ? "up to date at build " : "upgraded from build ") << from;
-        if (!run.isEmpty()) out << " to build " << dbupgrade::databaseBuild(db);
+        if (stopped) {
+            out << "finished the upgrade stopped at build " << from;
+            if (to != from) out << ", now at build " << to;
+        } else if (run.isEmpty()) {
+            out << "up to date at build " << from;
+        } else if (to != from) {
+            out << "upgraded from build " << from << " to build " << to;
+        } else {
+            // Only the cashier's rules were due: the build stays.
+            out << "rules applied at build " << from;
+        }
         out << ": " << name << '\n';
         db.close();
     } catch (const core::Exception& e) {

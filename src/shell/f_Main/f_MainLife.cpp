@@ -19,6 +19,7 @@
 #include "kv_MainDb.h"
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
+#include "platform/fb/Database.h"
 #include "platform/grid/GridView.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/DbGrid.h"
@@ -315,10 +316,15 @@ void TFMain::FormDestroy() {
 }
 
 void TFMain::updateCaption() {
-    QString file = getZarvelDb()->databaseName();
-    file = file.mid(std::max({file.lastIndexOf(u'/'), file.lastIndexOf(u'\\'), file.lastIndexOf(u':')}) + 1);
-    QString caption = message(QStringLiteral("IDS_49")) + VuxSecur::getLogin() + QStringLiteral(" [") + file +
-                      QStringLiteral("] ");
+    QString caption = message(QStringLiteral("IDS_49")) + VuxSecur::getLogin() + u' ';
+    // Only the database the window works on is named: a closed one (refused, or before the login) is not.
+    const fb::Database& db = *getZarvelDb();
+    if (db.connected()) {
+        QString file = db.databaseName();
+        file =
+            file.mid(std::max({file.lastIndexOf(u'/'), file.lastIndexOf(u'\\'), file.lastIndexOf(u':')}) + 1);
+        caption += u'[' + file + QStringLiteral("] ");
+    }
     if (fiscalRegister && fiscalRegister->isConnected()) caption += message(QStringLiteral("IDS_50"));
     setWindowTitle(caption);
 }

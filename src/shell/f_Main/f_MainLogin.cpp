@@ -3,6 +3,7 @@
 // settings file.
 
 #include <QScopeGuard>
+#include <exception>
 
 #include "MainData.h"
 #include "U_LoggedUser.h"
@@ -124,16 +125,25 @@ bool TFMain::checkUser(const QString& login, const QString& password) {
 }
 
 bool TFMain::databaseAccepted() {
-    bool accepted = false;
+    QString refusal;
+    std::exception_ptr unreadable;
     try {
-        accepted = Common::VersionManager().checkVersions();
+        refusal = Common::VersionManager().refusal();
     } catch (const std::exception&) {
         // A database whose version cannot be read is refused too, its reason in the exception box.
-        ui::runGuarded([] { throw; });
+        unreadable = std::current_exception();
     }
+    if (refusal.isEmpty() && !unreadable) return true;
+    // The refused database is closed before its reason is shown, so the caption no longer names it
+    // while the box stands.
     fb::Database& db = *getZarvelDb();
-    if (!accepted && db.connected()) db.close();
-    return accepted;
+    if (db.connected()) db.close();
+    updateCaption();
+    if (unreadable)
+        ui::runGuarded([&unreadable] { std::rethrow_exception(unreadable); });
+    else
+        ui::showError(refusal);
+    return false;
 }
 
 void TFMain::setDatabasePath(const QString& key) {

@@ -184,6 +184,17 @@ void answerLogin() {
     onModal<utl::TFKVLogin>([](utl::TFKVLogin& f) { typeLogin(f, QStringLiteral("MANAGER")); });
 }
 
+// Scripted boxes that note the main window's title as each box comes up.
+class TitleNotingDialogs : public ui::ScriptedDialogs {
+public:
+    ui::ModalResult message(const QString& text, ui::MsgType type, ui::Buttons buttons,
+                            const QString& caption) override {
+        titles << (TolvMain::FMain ? TolvMain::FMain->windowTitle() : QString());
+        return ScriptedDialogs::message(text, type, buttons, caption);
+    }
+    QStringList titles;
+};
+
 class RefusedDatabaseTest : public tolvtest::ProgramFixture {
 protected:
     void SetUp() override {
@@ -202,12 +213,15 @@ protected:
     }
 
     QStringList steps;
+    TitleNotingDialogs titled;
+    ui::ScopedDialogs scopedTitled{&titled};
 };
 
 // Every way the program comes to a database refuses one whose upgrade did not finish, with the message
 // naming that database in the interface language: the start and the later ways alike. Nothing goes on
 // with it: no list is made, the contract list is not read, the connection is closed and the program
-// ends, as it does at the start.
+// ends, as it does at the start. While the refusal stands, the window's title names no database: the
+// one refused is closed already, and so is the one the window worked on before.
 TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinish) {
     const struct {
         const char* name;
@@ -257,7 +271,8 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         steps.clear();
-        boxes.shown.clear();
+        titled.shown.clear();
+        titled.titles.clear();
         folder.withDemoDatabase();
         tolvtest::copyDemoDatabase(folder.filePath(QStringLiteral("tolv2.fdb")));
         const QString backup = folder.filePath(QStringLiteral("backup"));
@@ -276,9 +291,13 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
             answerLogin();
             tolvtest::onMainWindow([&](TFMain& w) {
                 shown = true;
+                // The window names the database it works on, so the title below shows what it lost.
+                EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("[tolvanix.fdb]")))
+                    << w.windowTitle().toStdString();
                 openUpgradeRun(refused);
                 steps.clear();
-                boxes.shown.clear();
+                titled.shown.clear();
+                titled.titles.clear();
                 way.take(w);
                 ended = !w.isVisible();
                 EXPECT_FALSE(TolvMain::getZarvelDb()->connected());
@@ -288,10 +307,15 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
         EXPECT_EQ(start(), 0);
         EXPECT_EQ(shown, bool(way.take));
         EXPECT_EQ(ended, bool(way.take)) << "the program went on";
-        const QStringList texts = boxes.texts();
+        const QStringList texts = titled.texts();
         ASSERT_EQ(texts.size(), way.boxesBefore + 1) << texts.join(u'|').toStdString();
         EXPECT_EQ(texts.back(), text);
-        EXPECT_EQ(boxes.shown.back().type, ui::MsgType::Error);
+        EXPECT_EQ(titled.shown.back().type, ui::MsgType::Error);
+        ASSERT_EQ(titled.titles.size(), texts.size());
+        const QString title = titled.titles.back();
+        for (const char* file : {"tolvanix.fdb", "tolv2.fdb"})
+            EXPECT_FALSE(title.contains(QString::fromLatin1(file))) << title.toStdString();
+        EXPECT_FALSE(title.contains(folder.path())) << title.toStdString();
         // The start ran nothing after the login; a later way did not make the lists or read the contracts.
         if (!way.take) {
             EXPECT_TRUE(steps.isEmpty()) << steps.join(u',').toStdString();
