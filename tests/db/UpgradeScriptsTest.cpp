@@ -346,9 +346,9 @@ TEST(UpgradeScriptsTest, TheToolSaysWhatItsRunDid) {
         copyFile(source + QStringLiteral("/upgrade/") + script.fileName,
                  noted.filePath(QStringLiteral("upgrade/") + script.fileName));
     {
-        QFile rules(source + QStringLiteral("/rules/cashier.sql"));
-        ASSERT_TRUE(rules.open(QIODevice::ReadOnly));
-        write(noted.path(), QString::fromUtf8(rules.readAll()) + QStringLiteral("\n-- a note\n"));
+        QString rules;
+        for (const auto& [name, text] : tolvtest::rulesFiles()) rules += text + u'\n';
+        write(noted.path(), rules + QStringLiteral("-- a note\n"));
     }
     const int newest = programsBuild();
     const struct {
