@@ -1,5 +1,7 @@
 #include "platform/data/Field.h"
 
+#include <limits>
+
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
@@ -7,6 +9,31 @@
 namespace data {
 
 using core::Variant;
+
+namespace {
+
+QString conversionText(const QString& text, const QString& label, ConversionError::Refusal refusal,
+                       const QString& limits) {
+    if (refusal != ConversionError::Refusal::OutOfRange)
+        return QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, label);
+    const QString message = QStringLiteral("'%1' is out of the range of field '%2'").arg(text, label);
+    return limits.isEmpty() ? message : message + QStringLiteral(" (%1)").arg(limits);
+}
+
+template <class T>
+QString limitsOf() {
+    return QStringLiteral("%1 .. %2").arg(std::numeric_limits<T>::min()).arg(std::numeric_limits<T>::max());
+}
+
+}  // namespace
+
+ConversionError::ConversionError(const Field& field, QString text, Refusal refusal, QString limits)
+    : core::Exception(conversionText(text, field.displayLabel(), refusal, limits)),
+      text_(std::move(text)),
+      fieldName_(field.fieldName()),
+      label_(field.displayLabel()),
+      refusal_(refusal),
+      limits_(std::move(limits)) {}
 
 Field::Field(Dataset* dataset, QString name, DataType type, int size, FieldKind kind)
     : dataset_(dataset), name_(std::move(name)), type_(type), size_(size), kind_(kind) {}
@@ -125,12 +152,40 @@ void Field::setText(const QString& text) {
                                                                                     : Variant(text));
 }
 
+ConversionError Field::refusalOf(const Variant& v) const {
+    using Refusal = ConversionError::Refusal;
+    const QString text = v.toText();
+    switch (type_) {
+        case DataType::SmallInt:
+        case DataType::Integer:
+        case DataType::LargeInt:
+        case DataType::Float:
+        case DataType::Currency: {
+            // A number the type cannot hold is told apart from a text that is no number at all.
+            double number = 0;
+            if (v.type() == core::VarType::Text && !core::tryStrToFloat(text, number))
+                return ConversionError(*this, text, Refusal::NotANumber);
+            // The whole types name their range; a real one overflows only far beyond any amount.
+            QString limits;
+            if (type_ == DataType::LargeInt) {
+                limits = limitsOf<qint64>();
+            } else if (type_ != DataType::Float && type_ != DataType::Currency) {
+                limits = limitsOf<qint32>();
+            }
+            return ConversionError(*this, text, Refusal::OutOfRange, limits);
+        }
+        case DataType::Date:
+        case DataType::DateTime:
+            return ConversionError(*this, text, Refusal::NotADate);
+        case DataType::Time:
+            return ConversionError(*this, text, Refusal::NotATime);
+        default:
+            return ConversionError(*this, text, Refusal::NotAValue);
+    }
+}
+
 Variant Field::convert(const Variant& v) const {
     if (v.isEmpty()) return Variant::null();
-    auto invalid = [&] {
-        return core::Exception(
-            QStringLiteral("'%1' is not a valid value for field '%2'").arg(v.toText(), displayLabel()));
-    };
     try {
         switch (type_) {
             case DataType::SmallInt:
@@ -158,7 +213,7 @@ Variant Field::convert(const Variant& v) const {
                 return v;
         }
     } catch (const core::Exception&) {
-        throw invalid();
+        throw refusalOf(v);
     }
     // A text is never cut to the field's size: what the user typed is kept or refused.
     QString text = v.toText();

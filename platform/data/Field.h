@@ -5,11 +5,13 @@
 #include <QString>
 #include <functional>
 
+#include "platform/core/Exception.h"
 #include "platform/core/Variant.h"
 
 namespace data {
 
 class Dataset;
+class Field;
 
 enum class DataType {
     Unknown,
@@ -29,6 +31,37 @@ enum class DataType {
 // Data fields hold stored values; calculated ones are computed per row by the dataset's
 // calculate-fields handler; lookup ones show a field of another dataset found by key.
 enum class FieldKind { Data, Calculated, Lookup };
+
+// A text or value a field cannot take as its type: what was given, the field and why, so that the
+// layer that shows it words it in the interface language with the caption the user sees. The message is
+// the platform's own, for logs and tests. Nothing is stored when it is raised.
+class ConversionError : public core::Exception {
+public:
+    enum class Refusal {
+        NotANumber,
+        NotADate,
+        NotATime,
+        OutOfRange,  // read as a number, but the field cannot hold it
+        NotAValue,   // any other type
+    };
+    // limits: the range the field holds ("-2147483648 .. 2147483647"), when the refusal is OutOfRange
+    // and the range is known; empty otherwise.
+    ConversionError(const Field& field, QString text, Refusal refusal, QString limits = QString());
+
+    const QString& text() const { return text_; }
+    const QString& fieldName() const { return fieldName_; }
+    // The field's display label when it refused.
+    const QString& label() const { return label_; }
+    Refusal refusal() const { return refusal_; }
+    const QString& limits() const { return limits_; }
+
+private:
+    QString text_;
+    QString fieldName_;
+    QString label_;
+    Refusal refusal_;
+    QString limits_;
+};
 
 class Field {
 public:
@@ -106,12 +139,14 @@ public:
     // Through the set-text handler, else converted to the field's type (an empty text stores null).
     void setText(const QString& text);
 
-    // Converts a value to this field's type; raises core::Exception for a value that does not fit.
+    // Converts a value to this field's type; raises ConversionError for a value that is not of the type
+    // or does not fit it, core::Exception for a text longer than the field.
     core::Variant convert(const core::Variant& value) const;
 
 private:
     friend class Dataset;
     QString formatted(const QString& pattern) const;
+    ConversionError refusalOf(const core::Variant& value) const;
 
     Dataset* dataset_;
     QString name_;

@@ -9,6 +9,7 @@
 #include "kv_MainDb.h"
 #include "kv_Translator.h"
 #include "platform/core/Exception.h"
+#include "platform/data/Field.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
@@ -215,11 +216,11 @@ const char* const kCounters[] = {"ORDER_NUM_AUTOINC",       "WNT_RECEIPT_NUM_AUT
                                  "REG_EXPENSE_NUM_AUTOINC", "ACT_AUTOINC"};
 
 // A flag typed or ticked in the list: empty is 0; any other text must be a whole number.
-int flagOf(const QString& text) {
+int flagOf(const data::Field& field, const QString& text) {
     if (text.isEmpty()) return 0;
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    if (!ok) throw core::Exception(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    if (!ok) throw data::ConversionError(field, text, data::ConversionError::Refusal::NotANumber);
     return value;
 }
 
@@ -302,7 +303,7 @@ void FilialsDir::assignGridEvents() {
 }
 
 void FilialsDir::setImportText(data::Field& field, const QString& typed) {
-    const int value = flagOf(typed);
+    const int value = flagOf(field, typed);
     data::Dataset* ds = getDataSet();
     if (value == (importFlag_ ? 1 : 0) || ds->state() == data::DatasetState::Insert) {
         field.setValue(value);
@@ -322,7 +323,7 @@ void FilialsDir::setImportText(data::Field& field, const QString& typed) {
 void FilialsDir::setCurrentText(data::Field& field, const QString& typed) {
     if (field.fieldName().toUpper() != QStringLiteral("IS_CURENT")) return;
     // Unticking is ignored: a branch stops being current only when another one becomes current.
-    if (flagOf(typed) == 0) return;
+    if (flagOf(field, typed) == 0) return;
     data::Dataset* ds = getDataSet();
     const int id = ds->fieldByName(QStringLiteral("id")).asInteger();
     if (ds->state() == data::DatasetState::Edit || ds->state() == data::DatasetState::Insert) ds->post();

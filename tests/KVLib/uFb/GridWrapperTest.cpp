@@ -73,6 +73,48 @@ TEST(MoneyFieldTest, ShowsAndTakesAmounts) {
     t.cancel();
 }
 
+// Money, fixed-decimal and plain integer fields refuse a text that is no number alike: the platform's
+// conversion error with the text and the field, which the grid words; the row keeps its value.
+TEST(MoneyFieldTest, MoneyFloatAndIntegerFieldsRefuseATextThatIsNoNumberAlike) {
+    using Refusal = data::ConversionError::Refusal;
+    setProcessFormats();
+    data::MemTable t;
+    ufb::attachField(t, std::make_unique<ufb::TMoney100Field>(), QStringLiteral("SUMMA"));
+    ufb::attachField(t, std::make_unique<ufb::TFloatFieldExt>(3), QStringLiteral("RATE"));
+    t.addField(QStringLiteral("NUM"), data::DataType::Integer);
+    t.open();
+    t.append();
+    struct Case {
+        const char* field;
+        const char* typed;
+        Refusal refusal;
+        QString limits;
+    };
+    const Case cases[] = {
+        {"SUMMA", "-5abc", Refusal::NotANumber, {}},
+        {"SUMMA", "21474836.48", Refusal::OutOfRange, QStringLiteral("-21474836.48 .. 21474836.47")},
+        {"RATE", "-5abc", Refusal::NotANumber, {}},
+        {"NUM", "-5abc", Refusal::NotANumber, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        data::Field& field = t[QString::fromLatin1(c.field)];
+        field.setDisplayLabel(QStringLiteral("Поле ") + field.fieldName());
+        field.setValue(7);
+        try {
+            field.setText(QString::fromLatin1(c.typed));
+            ADD_FAILURE() << "taken";
+        } catch (const data::ConversionError& e) {
+            EXPECT_EQ(e.text(), QString::fromLatin1(c.typed));
+            EXPECT_EQ(e.label(), QStringLiteral("Поле ") + field.fieldName());
+            EXPECT_EQ(e.refusal(), c.refusal);
+            EXPECT_EQ(e.limits(), c.limits);
+        }
+        EXPECT_EQ(field.asInteger(), 7);
+    }
+    t.cancel();
+}
+
 // A directory table whose keys the database gives.
 class WrapperTest : public tolvtest::DbSuite {
 protected:

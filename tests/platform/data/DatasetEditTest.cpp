@@ -3,11 +3,13 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/data/MemTable.h"
+#include "tests/support/ErrorText.h"
 
 using core::Variant;
 using data::DataType;
 using data::FieldKind;
 using data::MemTable;
+using tolvtest::errorText;
 
 namespace {
 
@@ -264,6 +266,57 @@ TEST(DatasetEditTest, MemTableSortsStablyBothWays) {
 }  // namespace
 
 namespace {
+
+// A value a field cannot take is refused with what was given, the field and the reason, so that the
+// layer showing it can word it; the row keeps its value.
+TEST(FieldTextTest, ARefusedValueNamesItsTextItsFieldAndTheReason) {
+    using Refusal = data::ConversionError::Refusal;
+    MemTable t;
+    t.addField(QStringLiteral("N"), DataType::Integer)->setDisplayLabel(QStringLiteral("Кількість"));
+    t.addField(QStringLiteral("BIG"), DataType::LargeInt);
+    t.addField(QStringLiteral("F"), DataType::Float);
+    t.addField(QStringLiteral("C"), DataType::Currency);
+    t.addField(QStringLiteral("D"), DataType::Date);
+    t.addField(QStringLiteral("T"), DataType::Time);
+    t.open();
+    t.append();
+    struct Case {
+        const char* field;
+        Variant given;
+        Refusal refusal;
+        QString limits;
+    };
+    const Case cases[] = {
+        {"N", QStringLiteral("-5abc"), Refusal::NotANumber, {}},
+        {"N", QStringLiteral("99999999999"), Refusal::OutOfRange,
+         QStringLiteral("-2147483648 .. 2147483647")},
+        {"N", 1e20, Refusal::OutOfRange, QStringLiteral("-2147483648 .. 2147483647")},
+        {"BIG", QStringLiteral("99999999999999999999"), Refusal::OutOfRange,
+         QStringLiteral("-9223372036854775808 .. 9223372036854775807")},
+        {"F", QStringLiteral("1.2.3"), Refusal::NotANumber, {}},
+        {"C", QStringLiteral("abc"), Refusal::NotANumber, {}},
+        {"D", QStringLiteral("31.02.2024"), Refusal::NotADate, {}},
+        {"T", QStringLiteral("полдень"), Refusal::NotATime, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + (" " + c.given.toText().toStdString()));
+        data::Field& field = t[QString::fromLatin1(c.field)];
+        try {
+            field.setValue(c.given);
+            ADD_FAILURE() << "taken";
+        } catch (const data::ConversionError& e) {
+            EXPECT_EQ(e.text(), c.given.toText());
+            EXPECT_EQ(e.fieldName(), field.fieldName());
+            EXPECT_EQ(e.label(), field.displayLabel());
+            EXPECT_EQ(e.refusal(), c.refusal);
+            EXPECT_EQ(e.limits(), c.limits);
+        }
+        EXPECT_TRUE(field.isNull());
+    }
+    EXPECT_EQ(errorText([&] { t[QStringLiteral("N")].setText(QStringLiteral("x")); }),
+              QStringLiteral("'x' is not a valid value for field 'Кількість'"));
+    t.cancel();
+}
 
 TEST(FieldTextTest, FormatsHandlersAndValidCharacters) {
     setProcessFormats();

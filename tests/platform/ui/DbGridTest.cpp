@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/Translations.h"
 
 using core::Variant;
 using grid::SortMarker;
@@ -236,6 +239,52 @@ TEST(DbGridTest, EditingKeys) {
     EXPECT_EQ(f.table.recordCount(), 1);
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Удалить запись?"));
     EXPECT_EQ(f.grid->model()->rowCount(), 1);
+}
+
+// Text typed into a number cell that the field cannot read is told in the interface language, naming the
+// column as its title reads and the text as typed; the row keeps its value.
+TEST(DbGridTest, ACellThatCannotReadItsTextIsToldInTheInterfaceLanguageWithItsTitle) {
+    GridForm f(2);
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(&dialogs);
+    const auto russianAgain = qScopeGuard([] { ui::Translations::setLanguage(ui::kLanguageRussian); });
+    struct Case {
+        int language;
+        int column;
+        const char* typed;
+        const char16_t* words;
+    };
+    const Case cases[] = {
+        {ui::kLanguageRussian, 2, "-5abc", u"Значение «-5abc» в поле «Сумма» не является числом"},
+        {ui::kLanguageUkrainian, 2, "-5abc", u"Значення «-5abc» у полі «Сумма» не є числом"},
+        {ui::kLanguageRussian, 0, "99999999999",
+         u"Значение «99999999999» в поле «Код» вне допустимого диапазона (-2147483648 .. 2147483647)"},
+        {ui::kLanguageUkrainian, 0, "99999999999",
+         u"Значення «99999999999» у полі «Код» поза допустимим діапазоном (-2147483648 .. 2147483647)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.language) + " " + c.typed);
+        ui::Translations::setLanguage(c.language);
+        dialogs.shown.clear();
+        f.table.first();
+        const QModelIndex cell = f.grid->model()->index(0, c.column);
+        const QString before = cell.data(Qt::EditRole).toString();
+        f.grid->setCurrentIndex(cell);
+        f.grid->edit(cell);
+        auto* editor = f.grid->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits a cell's editor after the key, as its next event.
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(dialogs.shown[0].type, ui::MsgType::Error);
+        EXPECT_EQ(dialogs.shown[0].text, QString::fromUtf16(c.words));
+        EXPECT_EQ(cell.data(Qt::EditRole).toString(), before);
+        f.table.cancel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A list that asks its own questions turns the grid's off; a tick in a check box column is typed text,

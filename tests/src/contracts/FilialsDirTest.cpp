@@ -208,7 +208,7 @@ TEST_F(FilialsDirTest, TickingTheCurrentBranchClearsEveryOtherAndUntickingChange
         dir.open();
     }
     EXPECT_EQ(errorText([&] { field(dir, "IS_CURENT").setText(QStringLiteral("так")); }),
-              QStringLiteral("'так' is not a valid integer value"));
+              QStringLiteral("'так' is not a valid value for field 'IS_CURENT'"));
     EXPECT_EQ(currentFlags(office), 0);
 }
 
@@ -236,7 +236,8 @@ TEST_F(FilialsDirTest, TheImportFlagFreezesAtTheBranchsFirstContract) {
         {"branch with a contract, the same value", bound, QStringLiteral("0"), QStringLiteral("<no error>"),
          0},
         {"imported branch with a contract", boundImported, QString(), kImportFrozen, 1},
-        {"not a number", free, QStringLiteral("x"), QStringLiteral("'x' is not a valid integer value"), 0},
+        {"not a number", free, QStringLiteral("x"),
+         QStringLiteral("'x' is not a valid value for field 'IS_IMPORT'"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

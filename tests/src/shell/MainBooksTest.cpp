@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
@@ -216,6 +217,58 @@ TEST_F(MainBooksTest, AGoldPriceRefusedToACashierIsToldInTheProgramsWordsAndPutB
         EXPECT_EQ(shownAfter, stored);
     }
     EXPECT_EQ(scalarOf("select count(*) as V from GOLD_TARIF where PRICE_PER_GRAM = 999900"), 0);
+}
+
+// A price typed into the gold prices directory that is no number is told in the interface language,
+// naming the column as the user reads it and the text as typed; nothing is stored.
+TEST_F(MainBooksTest, AGoldPriceThatIsNoNumberIsToldWithItsColumnInTheInterfaceLanguage) {
+    login();
+    const auto russianAgain = qScopeGuard([this] { main->NLang_rus->trigger(); });
+    const int before = scalarOf("select sum(PRICE_PER_GRAM) as V from GOLD_TARIF");
+    const struct {
+        QAction* language;
+        const char16_t* words;
+    } cases[] = {
+        {main->NLang_rus, u"Значение «-5abc» в поле «Оцен.стоим за 1г» не является числом"},
+        {main->NLang_ukr, u"Значення «-5abc» у полі «Оцін.варт. за 1г» не є числом"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language->objectName().toStdString());
+        c.language->trigger();
+        boxes.shown.clear();
+        QString stored;
+        QString shownAfter;
+        tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+            data::Dataset* ds = form.DataSource1.dataSet();
+            ds->first();
+            stored = ds->fieldByName(QStringLiteral("PRICE_PER_GRAM")).displayText();
+            ui::DbGrid* grid = form.DBGrid1;
+            int column = -1;
+            for (int g = 0; g < static_cast<int>(grid->columns().size()); ++g) {
+                if (grid->columns()[g].fieldName == QStringLiteral("PRICE_PER_GRAM"))
+                    column = grid->datasetModel()->modelColumn(g);
+            }
+            const QModelIndex cell = grid->model()->index(0, column);
+            grid->setCurrentIndex(cell);
+            grid->edit(cell);
+            if (auto* editor = grid->findChild<QLineEdit*>()) {
+                editor->selectAll();
+                QTest::keyClicks(editor, QStringLiteral("-5abc"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                // The view commits a cell's editor after the key, as its next event.
+                QCoreApplication::processEvents();
+            }
+            shownAfter = ds->fieldByName(QStringLiteral("PRICE_PER_GRAM")).displayText();
+            form.btn_OK->click();
+        });
+        trigger("A_GoldTariff");
+        ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+        EXPECT_EQ(boxes.shown[0].text, QString::fromUtf16(c.words));
+        EXPECT_FALSE(stored.isEmpty());
+        EXPECT_EQ(shownAfter, stored);
+    }
+    EXPECT_EQ(scalarOf("select sum(PRICE_PER_GRAM) as V from GOLD_TARIF"), before);
 }
 
 // ---- Windows of other subsystems ------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "kv_Money100Field.h"
 
+#include <limits>
+
 #include "kv_Money100.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
@@ -8,15 +10,16 @@ namespace ufb {
 
 namespace {
 
+using Refusal = data::ConversionError::Refusal;
+
 // Both marks become the process decimal separator, then the platform's conversion decides.
-double typedNumber(const QString& text) {
+double typedNumber(const data::Field& field, const QString& text) {
     const QChar sep = core::formats().decimalSeparator;
     QString t = text;
     t.replace(u',', sep).replace(u'.', sep);
     double value = 0;
-    if (!core::tryStrToFloat(t, value) || t.trimmed() != t) {
-        throw core::Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    }
+    if (!core::tryStrToFloat(t, value) || t.trimmed() != t)
+        throw data::ConversionError(field, text, Refusal::NotANumber);
     return value;
 }
 
@@ -40,12 +43,16 @@ void TMoney100Field::getMoneyText(data::Field& sender, QString& text, bool) {
 }
 
 void TMoney100Field::setMoneyText(data::Field& sender, const QString& text) {
-    const double amount = typedNumber(text);
+    const double amount = typedNumber(sender, text);
     qint32 hundredths = 0;
     try {
         hundredths = Money100::toHundredths(amount);
-    } catch (const core::Exception& e) {
-        throw core::Exception(QStringLiteral("'%1': ").arg(text) + e.message());
+    } catch (const core::Exception&) {
+        // The amounts kept as 32-bit hundredths.
+        const auto amountOf = [](qint32 h) { return Money100::toStr(Money100::fromHundredths(h), 2); };
+        throw data::ConversionError(sender, text, Refusal::OutOfRange,
+                                    amountOf(std::numeric_limits<qint32>::min()) + QStringLiteral(" .. ") +
+                                        amountOf(std::numeric_limits<qint32>::max()));
     }
     sender.setValue(hundredths);
 }
@@ -62,7 +69,7 @@ bool TFloatFieldExt::isValidChar(QChar c) const {
 }
 
 void TFloatFieldExt::setFloatText(data::Field& sender, const QString& text) {
-    sender.setValue(typedNumber(text));
+    sender.setValue(typedNumber(sender, text));
 }
 
 }  // namespace ufb

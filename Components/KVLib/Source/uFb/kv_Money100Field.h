@@ -14,7 +14,7 @@ public:
     bool isValidChar(QChar c) const override;
     static void getMoneyText(data::Field& sender, QString& text, bool displayText);
     // Stores the typed amount in hundredths; a text that is no number, or an amount beyond the
-    // 32-bit range of hundredths, raises core::Exception naming the text and stores nothing.
+    // 32-bit range of hundredths, raises data::ConversionError naming the text and stores nothing.
     static void setMoneyText(data::Field& sender, const QString& text);
 };
 
@@ -24,6 +24,7 @@ public:
     explicit TFloatFieldExt(int decimals);
 
     bool isValidChar(QChar c) const override;
+    // A text that is no number raises data::ConversionError and stores nothing.
     static void setFloatText(data::Field& sender, const QString& text);
 };
 
