@@ -815,7 +815,7 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
     const QString prepared = tolvtest::TestDatabase::prepared(false);
     // The server's clock kLead seconds before its midnight, on the workstation's date: a zone east of
     // Greenwich by the offset (POSIX writes it with a minus).
-    constexpr int kLead = 20;
+    constexpr int kLead = 30;
     const QDateTime now = QDateTime::currentDateTime();
     const int east = now.offsetFromUtc() + (86400 - kLead) - now.time().msecsSinceStartOfDay() / 1000;
     const int off = std::abs(east);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "DbUpgrade.h"
@@ -25,6 +26,22 @@ void write(const QTemporaryDir& dir, const QString& name, const QString& text) {
     QFile f(dir.filePath(QStringLiteral("upgrade/") + name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text.toUtf8());
+}
+
+// The upgrade scripts of the database folder source below the build (all of them by default), and its
+// rules when asked, copied into a folder of the test's own.
+void copyScripts(const QString& source, const QString& to, bool withRules,
+                 int belowBuild = std::numeric_limits<int>::max()) {
+    for (const char* sub : {"upgrade", "rules"}) QDir(to).mkpath(QLatin1String(sub));
+    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade"))) {
+        if (script.build >= belowBuild) continue;
+        ASSERT_TRUE(QFile::copy(source + QStringLiteral("/upgrade/") + script.fileName,
+                                to + QStringLiteral("/upgrade/") + script.fileName));
+    }
+    if (!withRules) return;
+    for (const auto& [name, text] : tolvtest::rulesFiles())
+        ASSERT_TRUE(
+            QFile::copy(source + QStringLiteral("/rules/") + name, to + QStringLiteral("/rules/") + name));
 }
 
 // The name and text of a script of the given build that records it (and marks its run in INI).
@@ -131,12 +148,7 @@ TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndTheKeyHolds
     const QString path = db.filePath(QStringLiteral("build4.fdb"));
     tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
     QTemporaryDir older;
-    QDir(older.path()).mkpath(QStringLiteral("upgrade"));
-    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade"))) {
-        if (script.build >= 5) continue;
-        ASSERT_TRUE(QFile::copy(source + QStringLiteral("/upgrade/") + script.fileName,
-                                older.filePath(QStringLiteral("upgrade/") + script.fileName)));
-    }
+    copyScripts(source, older.path(), false, 5);
     fb::Database first(path);
     first.open();
     dbupgrade::upgrade(first, older.path());
@@ -208,11 +220,6 @@ QStringList rulesPicture(fb::Database& db) {
         picture << row[0].toText();
     picture << sql.value(QStringLiteral("select count(*) from AGENT_WRITES")).toText();
     return picture;
-}
-
-void copyFile(const QString& from, const QString& to) {
-    QFile::remove(to);
-    ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
 }
 
 // Runs the database tool's upgrade on the file from the folder, as an office runs it; returns the last
@@ -295,14 +302,7 @@ TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
         const QString path = db.filePath(QStringLiteral("first.fdb"));
         tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
         QTemporaryDir dir;
-        QDir(dir.path()).mkpath(QStringLiteral("upgrade"));
-        QDir(dir.path()).mkpath(QStringLiteral("rules"));
-        for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
-            copyFile(source + QStringLiteral("/upgrade/") + script.fileName,
-                     dir.filePath(QStringLiteral("upgrade/") + script.fileName));
-        for (const auto& [name, text] : tolvtest::rulesFiles())
-            copyFile(source + QStringLiteral("/rules/") + name,
-                     dir.filePath(QStringLiteral("rules/") + name));
+        copyScripts(source, dir.path(), true);
         stop.cut(dir.path());
 
         fb::Database first(path);
@@ -340,11 +340,7 @@ TEST(UpgradeScriptsTest, TheToolSaysWhatItsRunDid) {
     tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
     // The same scripts with the rules' text changed by a note alone.
     QTemporaryDir noted;
-    QDir(noted.path()).mkpath(QStringLiteral("upgrade"));
-    QDir(noted.path()).mkpath(QStringLiteral("rules"));
-    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
-        copyFile(source + QStringLiteral("/upgrade/") + script.fileName,
-                 noted.filePath(QStringLiteral("upgrade/") + script.fileName));
+    copyScripts(source, noted.path(), false);
     {
         QString rules;
         for (const auto& [name, text] : tolvtest::rulesFiles()) rules += text + u'\n';
