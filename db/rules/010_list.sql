@@ -443,14 +443,15 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, RE
           'OPERATION_CHANGE: a cashier may not change or delete a stored operation');
 -- The cash of a day before today, unless the key opens past days or the import brings them: a stored
 -- row keeps every column; rows added and deleted are compared when the transaction commits
--- (PAST_CASH_DAYS_AGENT).
+-- (PAST_CASH_DAYS_AGENT). The transaction's day is never later than the server's date, so a row of the
+-- date itself is let by without asking for the transaction's day.
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
   values ('WARRANTES', 'freeze', 'MODIFY_DATE',
-          'ROW.W_DATE < AGENT_TODAY() and AGENT_KEY(''CanAgentSeeCashDate'') = 0 and AGENT_IMPORTS(ROW.ID_FILIAL) = 0',
+          'ROW.W_DATE < current_date and ROW.W_DATE < AGENT_TODAY() and AGENT_KEY(''CanAgentSeeCashDate'') = 0 and AGENT_IMPORTS(ROW.ID_FILIAL) = 0',
           'update', 'PAST_CASH_DAY: a cashier may not change the cash of a day before today');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
   values ('REGISTERS', 'freeze', null,
-          'ROW.R_DATE < AGENT_TODAY() and AGENT_KEY(''CanAgentSeeCashDate'') = 0 and AGENT_IMPORTS(ROW.ID_FILIAL) = 0',
+          'ROW.R_DATE < current_date and ROW.R_DATE < AGENT_TODAY() and AGENT_KEY(''CanAgentSeeCashDate'') = 0 and AGENT_IMPORTS(ROW.ID_FILIAL) = 0',
           'update', 'PAST_CASH_DAY: a cashier may not change the cash of a day before today');
 -- The export's key alone opens one write of the acts: the mark that an act was sent (ACT_EXPORT_AGENT).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)

@@ -76,12 +76,14 @@ end^
 -- ---- The cash ------------------------------------------------------------------------------------
 
 -- A past day's rows added or deleted: the day is kept as it was at its first touch, for the commit to
--- compare (a stored row's columns are frozen by the list).
+-- compare (a stored row's columns are frozen by the list). The server's date is asked first: the
+-- transaction's day is never later, and a row of the date itself asks nothing more.
 create or alter trigger WARRANTES_AGENT for WARRANTES active before insert or update or delete position 5
 as
 begin
   if (current_role = 'AGENTROLE'
-      and ((not inserting and old.W_DATE < AGENT_TODAY()) or (not deleting and new.W_DATE < AGENT_TODAY()))
+      and ((not inserting and old.W_DATE < current_date and old.W_DATE < AGENT_TODAY())
+           or (not deleting and new.W_DATE < current_date and new.W_DATE < AGENT_TODAY()))
       and AGENT_KEY('CanAgentSeeCashDate') = 0
       and not (AGENT_IMPORTS(iif(deleting, old.ID_FILIAL, new.ID_FILIAL)) = 1
                and AGENT_IMPORTS(iif(inserting, new.ID_FILIAL, old.ID_FILIAL)) = 1)) then
@@ -97,7 +99,8 @@ create or alter trigger REGISTERS_AGENT for REGISTERS active before insert or up
 as
 begin
   if (current_role = 'AGENTROLE'
-      and ((not inserting and old.R_DATE < AGENT_TODAY()) or (not deleting and new.R_DATE < AGENT_TODAY()))
+      and ((not inserting and old.R_DATE < current_date and old.R_DATE < AGENT_TODAY())
+           or (not deleting and new.R_DATE < current_date and new.R_DATE < AGENT_TODAY()))
       and AGENT_KEY('CanAgentSeeCashDate') = 0
       and not (AGENT_IMPORTS(iif(deleting, old.ID_FILIAL, new.ID_FILIAL)) = 1
                and AGENT_IMPORTS(iif(inserting, new.ID_FILIAL, old.ID_FILIAL)) = 1)) then
