@@ -3,7 +3,7 @@ set term ^ ;
 -- Today's cash follows today's money: a cashier's automatic cash orders change with the money they
 -- follow, a day keeps its cash method, and a charged service names a type of a services event.
 --
--- The automatic orders of a day (those of a template whose code AGENT_CASH_CODES names) are the
+-- The automatic orders of a day (those of a template whose code AGENT_CASH_KIND knows) are the
 -- program's picture of the day's money: per branch and money category (per movement under the detailed
 -- method), their sum equals what the day's operations, new loans, sales and services give that
 -- category. The cashier changes, adds or deletes one only together with the money it follows, as the
@@ -29,24 +29,14 @@ set term ^ ;
 -- that changes how the day reads. Where a day's method changes all the same (a day without automatic
 -- orders), his notes are judged under the method the day had and the one it ends with.
 
--- The codes of the automatic order templates whose orders follow a day's money, each with whether its
--- orders are kept per services event: the rules read the codes here alone.
-create or alter procedure AGENT_CASH_CODES returns (CODE varchar(20), BY_EVENT smallint)
+-- The codes of the automatic order templates whose orders follow a day's money, the rules' one list of
+-- them: 0 for a code whose orders are kept per money category, 1 per services event, NULL for any other
+-- code. A function of its argument alone, as every order a payment changes asks it.
+create or alter function AGENT_CASH_KIND (CODE varchar(80)) returns smallint deterministic
 as
 begin
-  for select C.CODE, C.BY_EVENT
-        from (select cast('RECEIPT_DEPOSIT' as varchar(20)) as CODE, cast(0 as smallint) as BY_EVENT
-                from RDB$DATABASE
-              union all select 'RECEIPT_PERCENT', 0 from RDB$DATABASE
-              union all select 'RECEIPT_PENALTY', 0 from RDB$DATABASE
-              union all select 'RECEIPT_STORAGE', 0 from RDB$DATABASE
-              union all select 'RECEIPT_SALE', 0 from RDB$DATABASE
-              union all select 'EXPENSE_DEPOSIT', 0 from RDB$DATABASE
-              union all select 'RECEIPT_SERVICE', 1 from RDB$DATABASE
-              union all select 'EXPENSE_SERVICE', 1 from RDB$DATABASE) C
-        into :CODE, :BY_EVENT
-  do
-    suspend;
+  return decode(CODE, 'RECEIPT_DEPOSIT', 0, 'RECEIPT_PERCENT', 0, 'RECEIPT_PENALTY', 0, 'RECEIPT_STORAGE', 0,
+                'RECEIPT_SALE', 0, 'EXPENSE_DEPOSIT', 0, 'RECEIPT_SERVICE', 1, 'EXPENSE_SERVICE', 1);
 end^
 
 -- One move of a day's key (a day of a branch marked as imported is the import's: the commit leaves it).
@@ -149,7 +139,7 @@ begin
   select CODE, W_TYPE from DIR_WARRANTES where ID = :ID_DIR_WARRANTES into :CODE, :TEMPLATE_TYPE;
   if (CODE is null) then
     exit;
-  select BY_EVENT from AGENT_CASH_CODES where CODE = :CODE into :BY_EVENT;
+  BY_EVENT = AGENT_CASH_KIND(CODE);
   if (BY_EVENT is null) then
     exception AGENT_REFUSED 'WRITE_CLOSED: a cashier''s flows write no order of the template ' || CODE;
   execute procedure AGENT_CASH_MOVE(ID_FILIAL, W_DATE, 0, CODE, iif(BY_EVENT = 1, coalesce(ID_SERVICE_EVENT, -1), -1),
@@ -213,12 +203,12 @@ as
 begin
   if (METHOD = 2) then
     for select K.CODE, K.SERVICE_EVENT, K.CONTRACT_ID, K.OP_ID, sum(K.AMOUNT)
-          from (select D.CODE, iif(C.BY_EVENT = 1, coalesce(W.ID_SERVICE_EVENT, -1), -1) as SERVICE_EVENT,
+          from (select D.CODE, iif(AGENT_CASH_KIND(D.CODE) = 1, coalesce(W.ID_SERVICE_EVENT, -1), -1) as SERVICE_EVENT,
                        coalesce(W.ID_CONTRACT, 0) as CONTRACT_ID, coalesce(W.ID_OPERATION, 0) as OP_ID,
                        cast(coalesce(W.W_SUM, 0) as bigint) as AMOUNT
                   from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
-                       join AGENT_CASH_CODES C on C.CODE = D.CODE
                  where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                   and AGENT_CASH_KIND(D.CODE) is not null
                 union all
                 select 'W_TYPE', -1, 0, 0, 1
                   from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
@@ -258,11 +248,11 @@ begin
       suspend;
   else
     for select K.CODE, K.SERVICE_EVENT, 0, 0, sum(K.AMOUNT)
-          from (select D.CODE, iif(C.BY_EVENT = 1, coalesce(W.ID_SERVICE_EVENT, -1), -1) as SERVICE_EVENT,
+          from (select D.CODE, iif(AGENT_CASH_KIND(D.CODE) = 1, coalesce(W.ID_SERVICE_EVENT, -1), -1) as SERVICE_EVENT,
                        cast(coalesce(W.W_SUM, 0) as bigint) as AMOUNT
                   from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
-                       join AGENT_CASH_CODES C on C.CODE = D.CODE
                  where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                   and AGENT_CASH_KIND(D.CODE) is not null
                 union all
                 select 'W_TYPE', -1, 1
                   from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
@@ -333,15 +323,18 @@ begin
       and new.ID_OPERATION is not distinct from old.ID_OPERATION
       and new.ID_SERVICE_EVENT is not distinct from old.ID_SERVICE_EVENT) then
   begin
-    select CODE from DIR_WARRANTES where ID = new.ID_DIR_WARRANTES into :CODE;
-    if (CODE is null or new.W_DATE is null or coalesce(new.W_SUM, 0) = coalesce(old.W_SUM, 0)) then
+    if (new.W_DATE is null or coalesce(new.W_SUM, 0) = coalesce(old.W_SUM, 0)) then
       exit;
-    select BY_EVENT from AGENT_CASH_CODES where CODE = :CODE into :BY_EVENT;
+    select CODE from DIR_WARRANTES where ID = new.ID_DIR_WARRANTES into :CODE;
+    if (CODE is null) then
+      exit;
+    BY_EVENT = AGENT_CASH_KIND(CODE);
     if (BY_EVENT is null) then
       exception AGENT_REFUSED 'WRITE_CLOSED: a cashier''s flows write no order of the template ' || CODE;
-    execute procedure AGENT_CASH_MOVE(new.ID_FILIAL, new.W_DATE, 0, CODE,
-                                      iif(BY_EVENT = 1, coalesce(new.ID_SERVICE_EVENT, -1), -1), new.ID_CONTRACT,
-                                      new.ID_OPERATION, cast(coalesce(new.W_SUM, 0) as bigint) - coalesce(old.W_SUM, 0));
+    insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
+      values (new.ID_FILIAL, new.W_DATE, 0, :CODE, iif(:BY_EVENT = 1, coalesce(new.ID_SERVICE_EVENT, -1), -1),
+              coalesce(new.ID_CONTRACT, 0), coalesce(new.ID_OPERATION, 0),
+              cast(coalesce(new.W_SUM, 0) as bigint) - coalesce(old.W_SUM, 0));
     exit;
   end
   if (not inserting) then
