@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -45,6 +46,14 @@ const QString kSection = QStringLiteral("TFDSWrapperBook");
 // column, so such a column searches by its field.
 QString searchName(const grid::Column& c, const DataSetWrapper& w) {
     return c.sortExpression.isEmpty() || c.sortExpression == w.noSortMarker ? c.fieldName : c.sortExpression;
+}
+
+// A row others still name: a foreign key's violation, or the database's own ROW_IN_USE where a row check
+// stands in for a key.
+bool namedElsewhere(const fb::Error& e) {
+    static const QRegularExpression rowInUse(QStringLiteral("^-?ROW_IN_USE\\s*$"),
+                                             QRegularExpression::MultilineOption);
+    return e.gdsCode() == fb::gds::ForeignKey || rowInUse.match(e.fullText()).hasMatch();
 }
 
 bool editing(const data::Dataset& ds) {
@@ -404,11 +413,10 @@ bool TBookForm::applyEdits() {
         // Reopening drops the refused changes, as closing a dataset drops its cached updates.
         if (query->cachedUpdates()) query->cancelUpdates();
         const QString refused = refusalWords() ? refusalWords()(e) : QString();
-        const QString text =
-            !refused.isEmpty() ? refused
-            : e.gdsCode() == fb::gds::ForeignKey
-                ? message(QStringLiteral("IDS_2")) + QStringLiteral("\n\nТекст ошибки:\n") + e.message()
-                : e.message();
+        const QString text = !refused.isEmpty()  ? refused
+                             : namedElsewhere(e) ? message(QStringLiteral("IDS_2")) +
+                                                       QStringLiteral("\n\nТекст ошибки:\n") + e.message()
+                                                 : e.message();
         ui::dialogs().message(text, ui::MsgType::Error, ui::Button::Ok, QString());
         saved = false;
     }

@@ -497,15 +497,30 @@ begin
 end^
 
 -- A service's event says whose day and order its money goes to: a service the cashier charges names a
--- type of one of the services' events (the key FK_ADD_SERVICES_SERVICE keeps it naming one that
--- exists); a type already charged keeps its event and stays, and a new one names an event the services
--- know.
-create or alter trigger ADD_SERVICES_AGENT for ADD_SERVICES active before insert or update position 5
+-- type of one of the services' events (ADD_SERVICES_TYPE, for every writer, keeps it naming a type of the
+-- directory, and DIR_ADD_SERVICES_NAMED keeps a named type in it); a type already charged keeps its event,
+-- and a new one names an event the services know. A statement sees only what others committed before it:
+-- the commit looks again (SERVICE_TYPES_AGENT), in a transaction that reads committed rows, so that a type
+-- deleted or given another event at another workstation while he charged it is caught by the later of the
+-- two commits.
+create or alter procedure AGENT_NOTE_SERVICE (ID_SERVICE integer, ID_EVENT integer, CHARGED smallint)
 as
 begin
-  if (current_role = 'AGENTROLE' and (inserting or new.ID_SERVICE is distinct from old.ID_SERVICE)
-      and not exists(select * from DIR_ADD_SERVICES where ID = new.ID_SERVICE and ID_EVENT between 0 and 4)) then
+  if (rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') is distinct from 'READ COMMITTED') then
+    exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes services and their types reading committed rows';
+  insert into AGENT_SERVICE_NOTES (ID_SERVICE, ID_EVENT, CHARGED) values (:ID_SERVICE, :ID_EVENT, :CHARGED);
+end^
+
+create or alter trigger ADD_SERVICES_AGENT for ADD_SERVICES active before insert or update position 5
+as
+declare variable EVENT integer;
+begin
+  if (current_role <> 'AGENTROLE' or (updating and new.ID_SERVICE is not distinct from old.ID_SERVICE)) then
+    exit;
+  select ID_EVENT from DIR_ADD_SERVICES where ID = new.ID_SERVICE into :EVENT;
+  if (EVENT is null or EVENT not between 0 and 4) then
     exception AGENT_REFUSED 'SERVICE_TYPE: a charged service names a service type of one of the services'' events';
+  execute procedure AGENT_NOTE_SERVICE(new.ID_SERVICE, EVENT, 1);
 end^
 
 create or alter trigger DIR_ADD_SERVICES_AGENT for DIR_ADD_SERVICES active before insert or update or delete
@@ -516,9 +531,28 @@ begin
     exit;
   if (not deleting and (new.ID_EVENT is null or new.ID_EVENT not between 0 and 4)) then
     exception AGENT_REFUSED 'SERVICE_TYPE: a service type names one of the services'' events';
-  if ((deleting or new.ID_EVENT is distinct from old.ID_EVENT or new.ID is distinct from old.ID)
-      and exists(select * from ADD_SERVICES where ID_SERVICE = old.ID)) then
-    exception AGENT_REFUSED 'SERVICE_TYPE: a service type already charged keeps its event';
+  if (not inserting
+      and (deleting or new.ID_EVENT is distinct from old.ID_EVENT or new.ID is distinct from old.ID)) then
+  begin
+    if (exists(select * from ADD_SERVICES where ID_SERVICE = old.ID)) then
+      exception AGENT_REFUSED 'SERVICE_TYPE: a service type already charged keeps its event';
+    execute procedure AGENT_NOTE_SERVICE(old.ID, null, 0);
+  end
+end^
+
+-- The commit of a cashier's transaction that charged services or changed their types: each service he
+-- charged still names its type with the event it had, and no service names a type he deleted or gave
+-- another event.
+create or alter trigger SERVICE_TYPES_AGENT active on transaction commit position 8
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and exists(select * from AGENT_SERVICE_NOTES N
+                  where (N.CHARGED = 1
+                         and not exists(select * from DIR_ADD_SERVICES D where D.ID = N.ID_SERVICE
+                                                                         and D.ID_EVENT = N.ID_EVENT))
+                     or (N.CHARGED = 0 and exists(select * from ADD_SERVICES A where A.ID_SERVICE = N.ID_SERVICE)))) then
+    exception AGENT_REFUSED 'SERVICE_TYPE: a service names its type with the event it was charged under';
 end^
 
 -- A register is one of the three kinds the program writes; a day whose registers change is noted as his

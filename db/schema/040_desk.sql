@@ -84,8 +84,7 @@ create table DIR_ADD_SERVICES (
 
 -- Services charged. ID_OBJ is a contract (events 0 and 3) or an operation (events 1, 2 and 4),
 -- -1 while the object is not stored yet; hence no key. PRICE >= 0 is paid by the client,
--- below 0 paid out. ID_SERVICE has no key in this first release; the upgrade to build 5 gives it one
--- (db/upgrade/0005_service_type_key.sql).
+-- below 0 paid out. ID_SERVICE has no key either: an imported row may keep the branch's service.
 create generator GEN_ADD_SERVICES_ID;
 
 create table ADD_SERVICES (
@@ -101,7 +100,8 @@ create table ADD_SERVICES (
 
 create index IDX_ADD_SERVICES_OBJ on ADD_SERVICES (ID_OBJ);
 create index IDX_ADD_SERVICES_DATA on ADD_SERVICES (DATA);
--- No index on ID_NATIVE: no statement looks rows up by it, and every payment would write it to disk.
+-- No index on ID_SERVICE or ID_NATIVE: no statement looks rows up by them, and every payment would
+-- write both to disk.
 
 -- Deferral application of a contract, at most one.
 create table ZAYAVLENIYA (

@@ -69,6 +69,9 @@ protected:
                           "set term ^ ;\n"
                           "create trigger T_BOOK_CITY for T_BOOK active before insert or update as begin "
                           "if (new.CITY = 'Атлантида') then exception T_BOOK_REFUSED; end^\n"
+                          // A row check standing in for a key, as the database's own do.
+                          "create trigger T_BOOK_NAMED for T_BOOK active before delete as begin "
+                          "if (old.ID = 3) then exception ROW_IN_USE; end^\n"
                           "set term ; ^\n"));
     }
     void TearDown() override { ui::Form::setLanguage(ui::kLanguageRussian); }
@@ -320,41 +323,56 @@ TEST_F(BookTest, CancelInEditingRollsBack) {
     EXPECT_EQ(q.fieldByName(QStringLiteral("CITY")).asString(), QStringLiteral("Біла Церква"));
 }
 
-TEST_F(BookTest, AForeignKeyErrorShowsTheFormsTextAndKeepsItOpen) {
-    auto t = ownTransaction();
-    ufb::UpdQueryWrapper w(t.get());
-    w.setSql(QStringLiteral("select ID, NAME, CITY from T_BOOK"));
-    w.setOrderBy(QStringLiteral("ID"));
-    w.setUpdateSql(QStringLiteral("delete from T_BOOK where ID = :OLD_ID"),
-                   QStringLiteral("insert into T_BOOK (ID, NAME, CITY) values (:ID, :NAME, :CITY)"),
-                   QStringLiteral("update T_BOOK set NAME = :NAME, CITY = :CITY where ID = :OLD_ID"),
-                   QString());
-    w.getQuery()->setCachedUpdates(true);
-    w.addColumnEh(QStringLiteral("ID"), 60, QStringLiteral("Код"));
-    w.addColumnEh(QStringLiteral("NAME"), 250, QStringLiteral("Имя"));
-    TBookForm form(nullptr, QString());
-    onModal<TBookForm>([&](TBookForm& f) {
-        data::Dataset* ds = f.DataSource1.dataSet();
-        ds->setRecNo(1);
-        ds->remove();  // kept until OK: row 1 is referenced
-        EXPECT_EQ(ids(*ds), QList<int>({2, 3}));
-        f.btn_OK->click();
-        EXPECT_TRUE(f.isVisible());
-        ASSERT_EQ(boxes.shown.size(), 1u);
-        const QString text = boxes.shown[0].text;
-        const QString lead = kIds2 + QStringLiteral("\n\nТекст ошибки:\n");
-        EXPECT_TRUE(text.startsWith(lead)) << text.toStdString();
-        EXPECT_TRUE(text.mid(lead.size()).contains(QStringLiteral("FOREIGN KEY"))) << text.toStdString();
-        EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
-        EXPECT_EQ(boxes.shown[0].buttons, ui::Buttons(ui::Button::Ok));
-        // Reopened, on the remembered record; the refused deletion is gone.
-        EXPECT_TRUE(ds->active());
-        EXPECT_EQ(ids(*ds), QList<int>({1, 2, 3}));
-        EXPECT_EQ(ds->recNo(), 1);
-        f.bt_Cancel->click();
-    });
-    EXPECT_FALSE(form.showBook(0, &w, QString(), true));
+// A row others name, refused by a foreign key or by a row check standing in for one (ROW_IN_USE).
+TEST_F(BookTest, ARowOthersNameShowsTheFormsTextAndKeepsItOpen) {
+    const struct {
+        int row;
+        QList<int> left;
+        int current;  // the record the list stood on when OK was clicked
+        const char* serverText;
+    } cases[] = {
+        {1, {2, 3}, 1, "FOREIGN KEY"},
+        {3, {1, 2}, 2, "ROW_IN_USE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serverText);
+        boxes.shown.clear();
+        auto t = ownTransaction();
+        ufb::UpdQueryWrapper w(t.get());
+        w.setSql(QStringLiteral("select ID, NAME, CITY from T_BOOK"));
+        w.setOrderBy(QStringLiteral("ID"));
+        w.setUpdateSql(QStringLiteral("delete from T_BOOK where ID = :OLD_ID"),
+                       QStringLiteral("insert into T_BOOK (ID, NAME, CITY) values (:ID, :NAME, :CITY)"),
+                       QStringLiteral("update T_BOOK set NAME = :NAME, CITY = :CITY where ID = :OLD_ID"),
+                       QString());
+        w.getQuery()->setCachedUpdates(true);
+        w.addColumnEh(QStringLiteral("ID"), 60, QStringLiteral("Код"));
+        w.addColumnEh(QStringLiteral("NAME"), 250, QStringLiteral("Имя"));
+        TBookForm form(nullptr, QString());
+        onModal<TBookForm>([&](TBookForm& f) {
+            data::Dataset* ds = f.DataSource1.dataSet();
+            ds->setRecNo(c.row);
+            ds->remove();  // kept until OK: the row is named elsewhere
+            EXPECT_EQ(ids(*ds), c.left);
+            f.btn_OK->click();
+            EXPECT_TRUE(f.isVisible());
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            const QString text = boxes.shown[0].text;
+            const QString lead = kIds2 + QStringLiteral("\n\nТекст ошибки:\n");
+            EXPECT_TRUE(text.startsWith(lead)) << text.toStdString();
+            EXPECT_TRUE(text.mid(lead.size()).contains(QLatin1String(c.serverText))) << text.toStdString();
+            EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+            EXPECT_EQ(boxes.shown[0].buttons, ui::Buttons(ui::Button::Ok));
+            // Reopened, on the remembered record; the refused deletion is gone.
+            EXPECT_TRUE(ds->active());
+            EXPECT_EQ(ids(*ds), QList<int>({1, 2, 3}));
+            EXPECT_EQ(ds->recNo(), c.current);
+            f.bt_Cancel->click();
+        });
+        EXPECT_FALSE(form.showBook(0, &w, QString(), true));
+    }
     EXPECT_EQ(committed(1, QStringLiteral("NAME")), QStringLiteral("Литвин Іван"));
+    EXPECT_EQ(committed(3, QStringLiteral("NAME")), QStringLiteral("Петров Пётр"));
 }
 
 // A refusal of the server the program names is shown in the program's words, however the row was

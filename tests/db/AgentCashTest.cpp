@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "tests/db/SchemaDb.h"
 #include "u_ServerRefusal.h"
 
@@ -19,7 +21,7 @@ using TolvMain::ServerRefusal;
 using tolvtest::Params;
 using tolvtest::Sql;
 
-constexpr long kForeignKey = 335544466;
+constexpr long kUserException = 335544517;
 
 class AgentCashTest : public ::testing::Test {
 protected:
@@ -315,9 +317,6 @@ TEST_F(AgentCashTest, AServiceNamesATypeThatExistsAndOtherCodedOrdersAreNotTheCa
         {"a charged service given another event",
          {"update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K15"},
          ServerRefusal::ServiceType},
-        {"a charged service's type deleted",
-         {"delete from DIR_ADD_SERVICES where ID = :K15"},
-         ServerRefusal::ServiceType},
         {"a service type of no event",
          {"insert into DIR_ADD_SERVICES (NAME, ID_EVENT) values ('Інше', 7)"},
          ServerRefusal::ServiceType},
@@ -332,14 +331,78 @@ TEST_F(AgentCashTest, AServiceNamesATypeThatExistsAndOtherCodedOrdersAreNotTheCa
     }
     EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K3")), 1);
     EXPECT_EQ(value(QStringLiteral("select count(*) from DIR_ADD_SERVICES where ID in (:K15, :K25)")), 1);
-    // Every writer meets the key: no charge of a type that is not there, and a charged type stays.
+    // Every writer meets the row checks: no charge of a type that is not there, and a charged type stays,
+    // told as a row others name.
+    EXPECT_EQ(asCashier({"delete from DIR_ADD_SERVICES where ID = :K15"}, &text), ServerRefusal::None);
+    EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
     Sql owner(fresh.db());
     EXPECT_EQ(owner.refusal(QStringLiteral("insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
                                            "values (:K25, 'Оцінка', :K3, current_date, 10000)"),
-                            keys),
-              kForeignKey);
-    EXPECT_EQ(owner.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K15"), keys),
-              kForeignKey);
+                            keys, &text),
+              kUserException);
+    EXPECT_TRUE(text.contains(QStringLiteral("SERVICE_TYPE"))) << text.toStdString();
+    EXPECT_EQ(owner.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K15"), keys, &text),
+              kUserException);
+    EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
+}
+
+// A type deleted or given another event at another workstation while the cashier charges it: each
+// statement saw only what was committed before it, so the later of the two commits is refused, whichever
+// it is; and a transaction that would not see the other's commit is not let write services at all.
+TEST_F(AgentCashTest, ATypeChangedWhileChargedElsewhereIsCaughtByTheLaterCommit) {
+    asOwner(QStringLiteral(
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, 'Довідка', "
+        "1, 1)"));
+    auto charging =
+        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    auto editing =
+        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    const QString charge = QStringLiteral(
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Довідка', :K3, "
+        "current_date, 500)");
+    const QString grow = QStringLiteral("update WARRANTES set W_SUM = W_SUM + 500 where ID = :K21");
+    const QString otherEvent = QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K23");
+    for (const bool chargeCommitsFirst : {false, true}) {
+        SCOPED_TRACE(chargeCommitsFirst ? "the charge commits first" : "the type's change commits first");
+        {
+            Sql charger(*charging);
+            Sql editor(*editing);
+            ASSERT_EQ(charger.refusal(charge, keys), 0);
+            ASSERT_EQ(charger.refusal(grow, keys), 0);
+            ASSERT_EQ(editor.refusal(otherEvent, keys), 0);
+            Sql& first = chargeCommitsFirst ? charger : editor;
+            Sql& second = chargeCommitsFirst ? editor : charger;
+            ASSERT_NO_THROW(first.commit());
+            try {
+                second.commit();
+                ADD_FAILURE() << "both commits went through";
+            } catch (const fb::Error& e) {
+                EXPECT_EQ(TolvMain::serverRefusalOf(e), ServerRefusal::ServiceType)
+                    << e.fullText().toStdString();
+            }
+        }
+        // Back as it was for the other order.
+        Sql owner(fresh.db());
+        owner.exec(QStringLiteral("delete from ADD_SERVICES where ID_SERVICE = :K23"), keys);
+        owner.exec(QStringLiteral("update WARRANTES set W_SUM = 2000 where ID = :K21"), keys);
+        owner.exec(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 1 where ID = :K23"), keys);
+        owner.commit();
+    }
+    fb::Transaction snapshot(charging.get());
+    snapshot.setParams({QStringLiteral("concurrency"), QStringLiteral("nowait")});
+    snapshot.setDefaultAction(fb::TransactionAction::Rollback);
+    snapshot.start();
+    fb::Statement st(&snapshot);
+    st.setSql(QStringLiteral("insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (%1, "
+                             "'Довідка', %2, current_date, 500)")
+                  .arg(keys["K23"].toInt())
+                  .arg(keys["K3"].toInt()));
+    try {
+        st.execute();
+        ADD_FAILURE() << "a snapshot charged a service";
+    } catch (const fb::Error& e) {
+        EXPECT_EQ(TolvMain::serverRefusalOf(e), ServerRefusal::NoPermission) << e.fullText().toStdString();
+    }
 }
 
 }  // namespace

@@ -139,10 +139,10 @@ TEST(UpgradeScriptsTest, AnItemInTwoActsStopsTheUpgradeUntilMended) {
         sql.exec(QStringLiteral("insert into ACT_SUBJ (ID, ID_ACT, ID_SUBJ_CONTR) values (12, 2, 77)")));
 }
 
-// A database of the build before the services' key, whose charges name a type a manager deleted and one
-// the office never had: the upgrade keeps every charge and brings each type back, inactive and of no
-// event, so the charges' money counts in no day as before; afterwards the key holds for every writer.
-TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndTheKeyHolds) {
+// A database of the build before the services' row checks, whose charges name a type a manager deleted and
+// one the office never had: the upgrade keeps every charge as it is (counting in no day, as before), and
+// from then on every writer charges only a type of the directory and keeps a named type in it.
+TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndNoNewOneIsMade) {
     const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
     QTemporaryDir db;
     const QString path = db.filePath(QStringLiteral("build4.fdb"));
@@ -155,39 +155,51 @@ TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndTheKeyHolds
     ASSERT_EQ(dbupgrade::databaseBuild(first), 4);
     {
         tolvtest::Sql sql(first);
-        for (const char* row :
-             {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) values (5, "
-              "'Оцінка', 1, "
-              "1, 95)",
-              "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (1, 5, 'Оцінка', "
-              "7, "
-              "current_date, 2000)",
-              "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (2, 5, null, 8, "
-              "current_date, 3000)",
-              "delete from DIR_ADD_SERVICES where ID = 5",
-              "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (3, 9000, "
-              "'Філії', 9, "
-              "current_date, 4000)"})
+        for (const char* row : {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
+                                "values (5, 'Оцінка', 1, "
+                                "1, 95)",
+                                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
+                                "values (6, 'Довідка', 1, "
+                                "1, 96)",
+                                "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
+                                "(1, 5, 'Оцінка', 7, "
+                                "current_date, 2000)",
+                                "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
+                                "(2, 6, 'Довідка', 8, "
+                                "current_date, 3000)",
+                                "delete from DIR_ADD_SERVICES where ID = 5",
+                                "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
+                                "(3, 9000, 'Філії', 9, "
+                                "current_date, 4000)"})
             sql.exec(QString::fromUtf8(row));
         sql.commit();
     }
     EXPECT_FALSE(dbupgrade::upgrade(first, source).isEmpty());
     tolvtest::Sql sql(first);
     EXPECT_EQ(sql.count(QStringLiteral("select sum(PRICE) from ADD_SERVICES where ID in (1, 2, 3)")), 9000);
-    EXPECT_EQ(
-        sql.count(QStringLiteral("select count(*) from DIR_ADD_SERVICES where ID in (5, 9000) and ID_EVENT "
-                                 "= -1 and IS_ACTIVE = 0")),
-        2);
-    EXPECT_EQ(sql.value(QStringLiteral("select NAME from DIR_ADD_SERVICES where ID = 5")).toText(),
-              QStringLiteral("Оцінка"));
-    EXPECT_EQ(sql.count(QStringLiteral("select count(distinct ARTICLE_NUM) from DIR_ADD_SERVICES")),
-              sql.count(QStringLiteral("select count(*) from DIR_ADD_SERVICES")));
-    // A new type's key is none of theirs; no charge of a type that is not there; a charged type stays.
-    EXPECT_GT(sql.count(QStringLiteral("select gen_id(GEN_DIR_ADD_SERVICES_ID, 1) from rdb$database")), 9000);
-    EXPECT_NE(
-        sql.refusal(QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, PRICE) values (4, 9001, 1)")),
-        0);
-    EXPECT_NE(sql.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = 9000")), 0);
+    EXPECT_EQ(sql.count(QStringLiteral("select count(*) from DIR_ADD_SERVICES where ID in (5, 9000)")), 0);
+    // A charge of a missing type may still change otherwise; none is made or moved to a missing type, and
+    // a named type stays.
+    const struct {
+        const char* statement;
+        const char* refusal;
+    } cases[] = {
+        {"update ADD_SERVICES set PRICE = 2100 where ID = 1", nullptr},
+        {"insert into ADD_SERVICES (ID, ID_SERVICE, PRICE) values (4, 9001, 1)", "SERVICE_TYPE"},
+        {"update ADD_SERVICES set ID_SERVICE = 9001 where ID = 2", "SERVICE_TYPE"},
+        {"insert into ADD_SERVICES (ID, ID_SERVICE, PRICE) values (5, null, 1)", "SERVICE_TYPE"},
+        {"delete from DIR_ADD_SERVICES where ID = 6", "ROW_IN_USE"},
+        {"update DIR_ADD_SERVICES set ID = 60 where ID = 6", "ROW_IN_USE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        QString text;
+        const long code = sql.refusal(QString::fromUtf8(c.statement), {}, &text);
+        EXPECT_EQ(code != 0, c.refusal != nullptr) << text.toStdString();
+        if (c.refusal) {
+            EXPECT_TRUE(text.contains(QLatin1String(c.refusal))) << text.toStdString();
+        }
+    }
     first.close();
 }
 
