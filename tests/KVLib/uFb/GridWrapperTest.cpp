@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -293,7 +294,14 @@ TEST_F(PickListTest, FillsColumnsFromTables) {
 }
 
 TEST(AutoScreenCursorTest, NestedGuardsRestoreInReverseOrder) {
+    // The program's hourglass, for this test only: its boxes would answer no later test.
+    ui::Dialogs* const dialogsBefore = &ui::dialogs();
+    ui::BusyCursor* const cursorBefore = &ui::busyCursor();
     ui::installQtDialogs();
+    const auto restore = qScopeGuard([&] {
+        ui::setDialogs(dialogsBefore);
+        ui::setBusyCursor(cursorBefore);
+    });
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     {
         utl::AutoScreenCursor outer;
