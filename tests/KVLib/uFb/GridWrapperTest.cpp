@@ -294,7 +294,8 @@ TEST_F(PickListTest, FillsColumnsFromTables) {
 }
 
 TEST(AutoScreenCursorTest, NestedGuardsRestoreInReverseOrder) {
-    // The program's hourglass, for this test only: its boxes would answer no later test.
+    // The program's boxes and hourglass for this test only: a later test would meet a real box nobody
+    // answers.
     ui::Dialogs* const dialogsBefore = &ui::dialogs();
     ui::BusyCursor* const cursorBefore = &ui::busyCursor();
     ui::installQtDialogs();
