@@ -5,10 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #ifdef TOLV_TEST_GUI
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 using TestApplication = QApplication;
 #else
 #include <QCoreApplication>
@@ -34,6 +42,50 @@ QString deathTestFolder(const QString& lock, pid_t pid) {
     return lock + QStringLiteral("/death-test-") + QString::number(pid);
 }
 
+#ifdef TOLV_TEST_GUI
+// A real box of the program's Qt dialogs (a message box, a file chooser, the login prompt) that a test
+// leaves open waits for a user the offscreen platform never has: its test would hang until CTest ends
+// it. The tests answer theirs at once, so one still up after a minute fails the test running with its
+// text, and is closed.
+class UnansweredBoxes {
+public:
+    UnansweredBoxes() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { check(); });
+        timer_.start(1000);
+    }
+
+private:
+    static bool isBox(QWidget* w) {
+        return qobject_cast<QMessageBox*>(w) || qobject_cast<QFileDialog*>(w) ||
+               (w && w->metaObject() == &QDialog::staticMetaObject);
+    }
+    void check() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!isBox(modal)) {
+            box_ = nullptr;
+            return;
+        }
+        if (modal != box_) {
+            box_ = modal;
+            shown_.start();
+            return;
+        }
+        if (shown_.elapsed() < 60000) return;
+        const auto* message = qobject_cast<QMessageBox*>(modal);
+        ADD_FAILURE() << "a real " << modal->metaObject()->className() << " \""
+                      << modal->windowTitle().toStdString() << "\" stayed unanswered for a minute"
+                      << (message ? ": " + message->text().toStdString() : std::string())
+                      << " (dialogs of the program left installed by an earlier test?)";
+        box_ = nullptr;
+        qobject_cast<QDialog*>(modal)->reject();
+    }
+
+    QTimer timer_;
+    QPointer<QWidget> box_;
+    QElapsedTimer shown_;
+};
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +101,10 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         TestApplication app(argc, argv);
+#ifdef TOLV_TEST_GUI
+        std::optional<UnansweredBoxes> unanswered;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) unanswered.emplace();
+#endif
         ::testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -335,7 +336,15 @@ TEST_F(PickListTest, FillsColumnsFromTables) {
 }
 
 TEST(AutoScreenCursorTest, NestedGuardsRestoreInReverseOrder) {
+    // The program's boxes and hourglass for this test only: a later test would meet a real box nobody
+    // answers.
+    ui::Dialogs* const dialogsBefore = &ui::dialogs();
+    ui::BusyCursor* const cursorBefore = &ui::busyCursor();
     ui::installQtDialogs();
+    const auto restore = qScopeGuard([&] {
+        ui::setDialogs(dialogsBefore);
+        ui::setBusyCursor(cursorBefore);
+    });
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     {
         utl::AutoScreenCursor outer;

@@ -22,6 +22,24 @@
 
 namespace {
 
+// The program's Qt boxes and hourglass, installed as its start-up installs them, for one test: the
+// dialogs and the hourglass of before come back at its end, so that no later test meets a real box
+// nobody answers.
+class ProgramDialogs {
+public:
+    ProgramDialogs() : dialogs_(&ui::dialogs()), cursor_(&ui::busyCursor()) { ui::installQtDialogs(); }
+    ~ProgramDialogs() {
+        ui::setDialogs(dialogs_);
+        ui::setBusyCursor(cursor_);
+    }
+    ProgramDialogs(const ProgramDialogs&) = delete;
+    ProgramDialogs& operator=(const ProgramDialogs&) = delete;
+
+private:
+    ui::Dialogs* dialogs_;
+    ui::BusyCursor* cursor_;
+};
+
 TEST(DialogsTest, ScriptedDialogsRecordAndAnswer) {
     ui::ScriptedDialogs scripted;
     ui::ScopedDialogs scope(&scripted);
@@ -173,7 +191,7 @@ TEST(DialogsTest, NothingInstalledRaisesTheText) {
 }
 
 TEST(DialogsTest, QtBoxIsARealMessageBox) {
-    ui::installQtDialogs();
+    const ProgramDialogs installed;
     // Answer the real box as a user would: find it and press its "No" button.
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -189,7 +207,7 @@ TEST(DialogsTest, QtBoxIsARealMessageBox) {
 // A message is shown as the text it is: names, paths and template errors that hold "<" are not read as
 // markup, which would swallow or restyle part of them.
 TEST(DialogsTest, TheBoxShowsItsTextAsPlainText) {
-    ui::installQtDialogs();
+    const ProgramDialogs installed;
     const QString text = QStringLiteral("Клиент <b>Ёжиков</b>: a cell holds text and <br/> only");
     QString shown;
     QTimer::singleShot(0, [&shown] {
@@ -212,7 +230,7 @@ TEST(DialogsTest, TheBoxShowsItsTextAsPlainText) {
 // A notice comes back at once, its box left open beside the windows: not modal, its text plain, and
 // gone once its OK is pressed. Dialogs without notices show it as a box with OK.
 TEST(DialogsTest, ANoticeWaitsForNobody) {
-    ui::installQtDialogs();
+    const ProgramDialogs installed;
     const QString text = QStringLiteral("Файл записан:\n/tmp/a <b>.rtf\nи не открыт.");
     ui::showNotice(text);
     QPointer<QMessageBox> notice;
@@ -243,7 +261,7 @@ TEST(DialogsTest, ANoticeWaitsForNobody) {
 // With Qt's translations of the interface language installed, the standard buttons of a real box
 // read in that language, not in English.
 TEST(DialogsTest, TheBoxesButtonsSpeakTheInterfaceLanguage) {
-    ui::installQtDialogs();
+    const ProgramDialogs installed;
     struct Case {
         const char* name;
         int language;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "CashRows.h"
 #include "PenaltyWarrantTemplates.h"
@@ -33,6 +34,11 @@ protected:
     void TearDown() override {
         list_.reset();
         settings_.reset();
+        for (int id : coded_) {
+            for (const char* sql : {"delete from DIR_WARRANTES_LANGS where ID_REC = %1",
+                                    "delete from DIR_WARRANTES where ID = %1"})
+                udb::execSql(QString::fromLatin1(sql).arg(id));
+        }
         ContractSuite::TearDown();
     }
     // Lists and records read the language when they are made.
@@ -70,6 +76,9 @@ protected:
 
     std::unique_ptr<OwnSettingsFile> settings_;
     std::unique_ptr<DirWarrantes> list_;
+    // Templates of the test with a code: a later test that loads a template by its code would find
+    // them, so they go when the test ends.
+    std::vector<int> coded_;
 };
 
 TEST_F(TemplatesTest, AutomaticTemplatesLoadByTheirExactCode) {
@@ -161,8 +170,8 @@ TEST_F(TemplatesTest, AutomaticCodesShowTheirCaptions) {
         {"receipt_sale", u""},
         {"", u""},
     };
-    newTemplate(0, QStringLiteral("304"), QStringLiteral("Код не той"), std::nullopt,
-                QStringLiteral("receipt_sale"));
+    coded_.push_back(newTemplate(0, QStringLiteral("304"), QStringLiteral("Код не той"), std::nullopt,
+                                 QStringLiteral("receipt_sale")));
     newTemplate(0, QStringLiteral("304"), QStringLiteral("Без кода"), std::nullopt);
     openList();
     std::set<QString> seen;

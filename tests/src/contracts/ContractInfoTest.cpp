@@ -21,12 +21,13 @@ using ContractInfoTest = ContractSuite;
 
 TEST_F(ContractInfoTest, LoadsAStoredContractById) {
     const int client = newClient(QStringLiteral("Петренко Олена"));
-    const int id = newContract({.clientId = client, .depositType = 2});
+    // A number no other test of the suite's database gives its contract.
+    const int id = newContract({.clientId = client, .number = QStringLiteral("3.09.18"), .depositType = 2});
     TPenaltyContractInfo c(id, nullptr);
     EXPECT_FALSE(c.isNew());
     EXPECT_FALSE(c.isImport());
     EXPECT_EQ(c.getContractValue(C::cCONTRACT_ID).toInt(), id);
-    EXPECT_EQ(c.getContractValue(C::cCONTRACT_NUM).toText(), QStringLiteral("3.09.17"));
+    EXPECT_EQ(c.getContractValue(C::cCONTRACT_NUM).toText(), QStringLiteral("3.09.18"));
     EXPECT_EQ(c.getContractValue(C::cCONTRACT_DATE).toDateTime(), day(5, 3));
     EXPECT_TRUE(c.getContractValue(C::cCONTRACT_CLOSE).isNull());
     EXPECT_EQ(c.getDepositInt(C::dDEPOSIT_SUM), 150000);
@@ -37,7 +38,7 @@ TEST_F(ContractInfoTest, LoadsAStoredContractById) {
     EXPECT_EQ(c.getClientName(), QStringLiteral("Петренко Олена"));
     EXPECT_EQ(c.getFilialNumber(), 1);
     EXPECT_EQ(c.getFilialName(), QStringLiteral("Центральное отделение"));
-    EXPECT_EQ(c.genWarrantFoundation(), QStringLiteral("Договор № 3.09.17 от 05.03.2009 г."));
+    EXPECT_EQ(c.genWarrantFoundation(), QStringLiteral("Договор № 3.09.18 от 05.03.2009 г."));
     // Without an import row the import columns are not there.
     EXPECT_TRUE(errorText([&] {
                     c.getImportValue(C::iCLIENT_NAME);

@@ -17,9 +17,13 @@ using tolvtest::errorText;
 class ContractEditorTest : public EditorSuite {};
 
 TEST_F(ContractEditorTest, WithoutAnOwnBranchTheEditorDoesNotOpen) {
-    udb::execSql(QStringLiteral("update DIR_FILIAL set IS_IMPORT = 1 where ID = %1").arg(branch));
+    // Every own branch imported, those other tests of the suite made too, and given back after.
+    const QString own =
+        tableRows(QStringLiteral("select ID from DIR_FILIAL where IS_IMPORT = 0")).replace(u';', u',');
+    ASSERT_FALSE(own.isEmpty());
+    udb::execSql(QStringLiteral("update DIR_FILIAL set IS_IMPORT = 1 where ID in (%1)").arg(own));
     const QString error = errorText([&] { editor(); });
-    udb::execSql(QStringLiteral("update DIR_FILIAL set IS_IMPORT = 0 where ID = %1").arg(branch));
+    udb::execSql(QStringLiteral("update DIR_FILIAL set IS_IMPORT = 0 where ID in (%1)").arg(own));
     EXPECT_EQ(error, QStringLiteral("Нет ни одного филиала, для которого разрешен ручной ввод договоров."));
 }
 

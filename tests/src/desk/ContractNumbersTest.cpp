@@ -52,7 +52,10 @@ TEST_F(ContractNumbersTest, TwoFirstContractsOfANewYearNeverShareANumber) {
                  .date = DateTime::encode(2024, 12, 30),
                  .number = QStringLiteral("1.24.40"),
                  .filialId = branch});
-    udb::execSql(QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = 41 where ID = %1").arg(branch));
+    // The branch's counter as that contract left it, whatever number another test took last.
+    udb::execSql(QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = 41, ORDER_NUM_DATE = '2024-12-30' "
+                                "where ID = %1")
+                     .arg(branch));
     const DateTime newYear = DateTime::encode(2025, 1, 3);
     Workstation other(testDb().path());
     auto a = filled(newYear);
@@ -82,9 +85,10 @@ TEST_F(ContractNumbersTest, TwoFirstContractsOfANewYearNeverShareANumber) {
 
 // A typed number stored by another workstation whose save is not committed yet: the program's check
 // cannot see it, the database's unique index refuses the second, and nothing of it is written (on
-// another day, so that nothing else of the first stands in the way).
+// another day, so that nothing else of the first stands in the way; in a year of its own, which the
+// new year of the test above does not meet).
 TEST_F(ContractNumbersTest, TheDatabaseRefusesATypedNumberTwiceInAYear) {
-    const DateTime day = DateTime::encode(2025, 2, 10);
+    const DateTime day = DateTime::encode(2023, 2, 10);
     Workstation other(testDb().path());
     auto a = filled(day);
     a->setNumber(QStringLiteral("Т-9"));
@@ -102,7 +106,7 @@ TEST_F(ContractNumbersTest, TheDatabaseRefusesATypedNumberTwiceInAYear) {
     };
     ASSERT_EQ(a->save(), ContractEditor::SaveResult::Saved);
     EXPECT_FALSE(refused.isEmpty()) << "the second save went through";
-    EXPECT_EQ(numbersOfYear(2025).count(QStringLiteral("Т-9")), 1);
+    EXPECT_EQ(numbersOfYear(2023).count(QStringLiteral("Т-9")), 1);
 }
 
 }  // namespace

@@ -313,14 +313,18 @@ TEST_F(OperationPaymentTest, RightsToChangeAStoredOperation) {
 
 TEST_F(OperationPaymentTest, TheWholeDebtClosesTheContractInTheSameCommitOnlyOnYes) {
     newService(QStringLiteral("Закриття"), astCLOSE, QStringLiteral("3"), true, 93);
-    const int contract = newPaymentContract();
+    // A day of its own: the orders of a day another test paid on would only change their sums.
+    const DateTime start = DateTime::encode(2023, 6, 1);
+    const DateTime debtDay = start.addDays(20);
+    const int contract = newPaymentContract({.start = start});
     auto p = payment();
-    p->open(contract, -1, kDebtDay, nullptr);
+    p->open(contract, -1, debtDay, nullptr);
     p->setSum(1180.00);
     const QString before = tablesPicture();
     const QString orders =
-        QStringLiteral("WARRANTES where W_DATE = '%1'").arg(core::formatDateTime("yyyy-mm-dd", kDebtDay));
+        QStringLiteral("WARRANTES where W_DATE = '%1'").arg(core::formatDateTime("yyyy-mm-dd", debtDay));
     const int ordersBefore = count(orders);
+    ASSERT_EQ(ordersBefore, 0) << "the day is the test's own";
 
     boxes.answers = {ui::ModalResult::No};
     EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten);

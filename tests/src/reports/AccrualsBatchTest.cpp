@@ -99,10 +99,13 @@ qint64 operationsRead() {
 // it) and those of the contracts it touches, however long the history before.
 TEST_F(AccrualsBatch, TheTotalsReadNoOperationOfTheHistoryBeforeThePeriod) {
     const int branch = contracttest::newBranch(978, QStringLiteral("Давній"), false);
+    // A client as every contract has one: the report of all branches of another test reads these too.
+    const int client = contracttest::newClient(QStringLiteral("Давній клієнт"));
     const utl::DateUtl::DateInterval period{DateTime::encode(2013, 3, 1), DateTime::encode(2013, 3, 31)};
     auto add = [&](int count, DateTime from) {
         for (int i = 0; i < count; ++i) {
-            const int id = contracttest::newContract({.date = from.addDays(i % 30), .filialId = branch});
+            const int id = contracttest::newContract(
+                {.clientId = client, .date = from.addDays(i % 30), .filialId = branch});
             contracttest::newOperation(id, {.date = from.addDays(i % 30 + 10), .sum = 0, .perc = 100});
             contracttest::newOperation(id, {.date = from.addDays(i % 30 + 20), .sum = 150000, .perc = 100});
         }
@@ -122,6 +125,8 @@ TEST_F(AccrualsBatch, TheTotalsReadNoOperationOfTheHistoryBeforeThePeriod) {
 
 TEST_F(AccrualsBatch, StatementsDoNotGrowWithTheContracts) {
     const int branch = contracttest::newBranch(979, QStringLiteral("Пакетный"), false);
+    // A client as every contract has one: the report of all branches of another test reads these too.
+    const int client = contracttest::newClient(QStringLiteral("Пакетний клієнт"));
     const utl::DateUtl::DateInterval period{DateTime::encode(2011, 3, 1), DateTime::encode(2011, 3, 31)};
     auto statements = [&](auto&& work) {
         const qint64 before = fb::executedStatements();
@@ -130,8 +135,9 @@ TEST_F(AccrualsBatch, StatementsDoNotGrowWithTheContracts) {
     };
     auto add = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            const int id = contracttest::newContract(
-                {.date = DateTime::encode(2011, 2, 1).addDays(i % 40), .filialId = branch});
+            const int id = contracttest::newContract({.clientId = client,
+                                                      .date = DateTime::encode(2011, 2, 1).addDays(i % 40),
+                                                      .filialId = branch});
             contracttest::newOperation(id, {.date = DateTime::encode(2011, 3, 5), .sum = 1000, .perc = 100});
         }
     };

@@ -109,6 +109,16 @@ protected:
         item(k4, QStringLiteral("Часы"), 20000, 10000, false);
         pay(k4, day(14, 1, 2030), -5000);
     }
+    void TearDown() override {
+        // The rows are the suite's: a test that gives one a type or a place of storage takes it back.
+        sql(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_TYPE = null, DEPOSIT_PLACE = 0 "
+                           "where CONTRACT_ID in (%1, %2, %3, %4)")
+                .arg(k1)
+                .arg(k2)
+                .arg(k3)
+                .arg(k4));
+        ReportSuite::TearDown();
+    }
 
     void item(int contract, const QString& name, int price, int credit, bool gold) {
         const int id = udb::genId(QStringLiteral("GEN_SUBJECTS_ID"));

@@ -160,6 +160,8 @@ protected:
     void TearDown() override {
         TolvMain::contractDialogs() = {};
         MainWindowFixture::TearDown();
+        // The document system is the process's: the events a test registered go with it.
+        ReportSys::ReportSystem::releaseInstance();
     }
     void login(const QString& name = QStringLiteral("MANAGER")) {
         ASSERT_TRUE(main->loginDialog.checkUser(name, QStringLiteral("any")));
@@ -605,8 +607,6 @@ TEST_F(ContractActionsTest, TheInstalledOperationDialogOpensFromTheActionAndTheF
 TEST_F(ContractActionsTest, TheInstalledToSaleDialogPutsThePledgeOnSaleFromTheAction) {
     TolvMain::installDeskWindows();
     login();
-    // The document system is the process's: the events another test registered go first.
-    ReportSys::ReportSystem::releaseInstance();
     main->createDocumentEvents(false);
     const int id = contractOf(QStringLiteral("Іваненко"));
     ASSERT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), 1);
@@ -647,8 +647,6 @@ TEST_F(ContractActionsTest, TheInstalledToSaleDialogPutsThePledgeOnSaleFromTheAc
 TEST_F(ContractActionsTest, TheInstalledTakeOffSaleDialogOpensTheContractFromTheAction) {
     TolvMain::installDeskWindows();
     login();
-    // The document system is the process's: the events another test registered go first.
-    ReportSys::ReportSystem::releaseInstance();
     main->createDocumentEvents(false);
     const int id = contractOf(QStringLiteral("Шевчук"));
     ASSERT_EQ(stateOf(id), TolvLogic::csONSALE);
@@ -688,8 +686,6 @@ TEST_F(ContractActionsTest, TheInstalledTakeOffSaleDialogOpensTheContractFromThe
 TEST_F(ContractActionsTest, TheInstalledSaleDialogSellsThePledgeFromTheAction) {
     TolvMain::installDeskWindows();
     login();
-    // The document system is the process's: the events another test registered go first.
-    ReportSys::ReportSystem::releaseInstance();
     main->createDocumentEvents(false);
     const int id = scalar(QStringLiteral("select max(CONTRACT_ID) as V from PENALTY_CONTRACTS where "
                                          "CONTRACT_STATE = 3"))
@@ -729,8 +725,6 @@ TEST_F(ContractActionsTest, TheInstalledSaleDialogSellsThePledgeFromTheAction) {
 TEST_F(ContractActionsTest, TheInstalledDeferralDialogOpensFromTheAction) {
     TolvMain::installDeskWindows();
     login();
-    // The document system is the process's: the events another test registered go first.
-    ReportSys::ReportSystem::releaseInstance();
     main->createDocumentEvents(false);
     const int id = contractOf(QStringLiteral("Дем'яненко"));
     ASSERT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(id)), 0);

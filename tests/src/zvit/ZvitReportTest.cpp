@@ -538,6 +538,12 @@ protected:
             "E_TEST_RESULTS; "
             "end"));
     }
+    // A test may give the company its row 1 and refuse results rows: the suite's database goes on
+    // without either.
+    void TearDown() override {
+        refuseResults(false);
+        udb::execSql(QStringLiteral("delete from ZVIT_COMPANY where ID = 1"));
+    }
     static void refuseResults(bool on) {
         scalar(
             QStringLiteral("select rdb$set_context('USER_SESSION', 'REFUSE_RESULTS', '%1') from rdb$database")

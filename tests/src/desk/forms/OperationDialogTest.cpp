@@ -66,10 +66,11 @@ protected:
 };
 
 TEST_F(OperationDialogTest, TypingASumShowsWhatEachDebtBecomes) {
-    const int contract = newPaymentContract();
+    // A number no other test of the suite's database gives its contract.
+    const int contract = newPaymentContract({.number = QStringLiteral("5.24.2")});
     auto f = dialog(contract);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Новая операция"));
-    EXPECT_EQ(f->NumEdit->text(), QStringLiteral("5.24.1"));
+    EXPECT_EQ(f->NumEdit->text(), QStringLiteral("5.24.2"));
     EXPECT_EQ(f->edClient->text(), QStringLiteral("Петренко Іван"));
     typeSum(*f, QStringLiteral("100"));
     EXPECT_EQ(f->PercDebtLab->text(), QStringLiteral("70 (-80)"));

@@ -56,8 +56,8 @@ protected:
         PaymentSuite::TearDown();
     }
     // A contract on sale since kDebtDay at 900.00.
-    static int onSale() {
-        const int contract = newPaymentContract();
+    static int onSale(const Terms& terms = {}) {
+        const int contract = newPaymentContract(terms);
         udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = %1")
                          .arg(contract));
         udb::execSql(QStringLiteral("insert into TOSALE (CONTRACT_ID, AGENT_ID, TOSALE_SUM, TOSALE_INFO, "
@@ -87,10 +87,11 @@ protected:
 };
 
 TEST_F(SaleDialogTest, TypingASumShowsTheFiguresAndOkSellsAndPrints) {
-    const int contract = onSale();
+    // A number no other test of the suite's database gives its contract.
+    const int contract = onSale({.number = QStringLiteral("5.24.2")});
     auto f = dialog(contract);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Реализация залога"));
-    EXPECT_EQ(f->l_ContractNum->text(), QStringLiteral("5.24.1"));
+    EXPECT_EQ(f->l_ContractNum->text(), QStringLiteral("5.24.2"));
     EXPECT_EQ(f->l_Client->text(), QStringLiteral("Петренко Іван"));
     EXPECT_EQ(f->l_ToSaleDate->text(), core::dateToStr(kDebtDay));
     EXPECT_EQ(f->de_Date->date(), kSaleDay);

@@ -64,10 +64,11 @@ protected:
 };
 
 TEST_F(ToSaleDialogTest, TypingAPriceShowsHowFarItCoversEachDebt) {
-    const int contract = newPaymentContract();
+    // A number no other test of the suite's database gives its contract.
+    const int contract = newPaymentContract({.number = QStringLiteral("5.24.2")});
     auto f = dialog(contract);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Выставить на реализацию"));
-    EXPECT_EQ(f->NumEdit->text(), QStringLiteral("5.24.1"));
+    EXPECT_EQ(f->NumEdit->text(), QStringLiteral("5.24.2"));
     EXPECT_EQ(f->AgentEdit->text(), QStringLiteral("MANAGER"));
     EXPECT_EQ(f->PriceEdit->hundredths(), 123456);
     EXPECT_EQ(f->PriceEdit->focusPolicy(), Qt::NoFocus);
