@@ -83,7 +83,7 @@ begin
       || 'REGISTERS smallint not null, HELD smallint not null) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_SERVICE_NOTES')) then
     execute statement 'create global temporary table AGENT_SERVICE_NOTES (ID_SERVICE integer, ID_EVENT integer, '
-      || 'CHARGED smallint not null) on commit delete rows';
+      || 'CHARGE integer) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_DAY')) then
     execute statement 'create global temporary table AGENT_DAY (TODAY date not null) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_PAST_DAYS')) then

@@ -503,12 +503,14 @@ end^
 -- the commit looks again (SERVICE_TYPES_AGENT), in a transaction that reads committed rows, so that a type
 -- deleted or given another event at another workstation while he charged it is caught by the later of the
 -- two commits.
-create or alter procedure AGENT_NOTE_SERVICE (ID_SERVICE integer, ID_EVENT integer, CHARGED smallint)
+-- CHARGE: the charge (ADD_SERVICES.ID) that named the type with that event; NULL for a type deleted or
+-- given another event.
+create or alter procedure AGENT_NOTE_SERVICE (ID_SERVICE integer, ID_EVENT integer, CHARGE integer)
 as
 begin
   if (rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') is distinct from 'READ COMMITTED') then
     exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes services and their types reading committed rows';
-  insert into AGENT_SERVICE_NOTES (ID_SERVICE, ID_EVENT, CHARGED) values (:ID_SERVICE, :ID_EVENT, :CHARGED);
+  insert into AGENT_SERVICE_NOTES (ID_SERVICE, ID_EVENT, CHARGE) values (:ID_SERVICE, :ID_EVENT, :CHARGE);
 end^
 
 create or alter trigger ADD_SERVICES_AGENT for ADD_SERVICES active before insert or update position 5
@@ -520,7 +522,7 @@ begin
   select ID_EVENT from DIR_ADD_SERVICES where ID = new.ID_SERVICE into :EVENT;
   if (EVENT is null or EVENT not between 0 and 4) then
     exception AGENT_REFUSED 'SERVICE_TYPE: a charged service names a service type of one of the services'' events';
-  execute procedure AGENT_NOTE_SERVICE(new.ID_SERVICE, EVENT, 1);
+  execute procedure AGENT_NOTE_SERVICE(new.ID_SERVICE, EVENT, new.ID);
 end^
 
 create or alter trigger DIR_ADD_SERVICES_AGENT for DIR_ADD_SERVICES active before insert or update or delete
@@ -536,22 +538,23 @@ begin
   begin
     if (exists(select * from ADD_SERVICES where ID_SERVICE = old.ID)) then
       exception AGENT_REFUSED 'SERVICE_TYPE: a service type already charged keeps its event';
-    execute procedure AGENT_NOTE_SERVICE(old.ID, null, 0);
+    execute procedure AGENT_NOTE_SERVICE(old.ID, null, null);
   end
 end^
 
--- The commit of a cashier's transaction that charged services or changed their types: each service he
--- charged still names its type with the event it had, and no service names a type he deleted or gave
--- another event.
+-- The commit of a cashier's transaction that charged services or changed their types: each charge of his
+-- that still names its type finds it with the event it was charged under, and no service names a type he
+-- deleted or gave another event.
 create or alter trigger SERVICE_TYPES_AGENT active on transaction commit position 8
 as
 begin
   if (current_role = 'AGENTROLE'
       and exists(select * from AGENT_SERVICE_NOTES N
-                  where (N.CHARGED = 1
+                  where (N.CHARGE is not null
+                         and exists(select * from ADD_SERVICES A where A.ID = N.CHARGE and A.ID_SERVICE = N.ID_SERVICE)
                          and not exists(select * from DIR_ADD_SERVICES D where D.ID = N.ID_SERVICE
                                                                          and D.ID_EVENT = N.ID_EVENT))
-                     or (N.CHARGED = 0 and exists(select * from ADD_SERVICES A where A.ID_SERVICE = N.ID_SERVICE)))) then
+                     or (N.CHARGE is null and exists(select * from ADD_SERVICES A where A.ID_SERVICE = N.ID_SERVICE)))) then
     exception AGENT_REFUSED 'SERVICE_TYPE: a service names its type with the event it was charged under';
 end^
 

@@ -28,7 +28,7 @@ TEST_F(KeyTriggerTest, RowsWithoutAKeyTakeTheGeneratorsNext) {
         {"CLIENTS", "CLIENT_ID", 0, "CLIENT_NAME", "'Ковальчук Ївга'"},
         {"AGENTS", "AGENT_ID", 0, "AGENT_NAME, AGENT_LOGIN, GROUP_ID", "'Касир', 'KASA_T', 0"},
         {"PLACES", "PLACE_ID", null, "PLACE_NAME", "'Сейф'"},
-        {"ADD_SERVICES", "ID", null, "NAME", "'Оцінка'"},
+        {"ADD_SERVICES", "ID", null, "NAME, ID_SERVICE", "'Оцінка', :SERVICE"},
         {"DIR_ADD_SERVICES", "ID", null, "NAME, ID_EVENT", "'Оцінка', 0"},
         {"DEPOSIT_TYPES", "ID", null, "CODE", ":U"},
         {"DEPOSIT_SUBJECTS", "ID", null, "NAME, DEPOSIT_TYPE_ID", "'Кільце', 1"},
@@ -49,13 +49,19 @@ TEST_F(KeyTriggerTest, RowsWithoutAKeyTakeTheGeneratorsNext) {
     const int metal = tolvtest::freshKey();
     sql.exec(QStringLiteral("insert into DIR_DRAGME_TYPE (ID, NAME) values (:METAL, 'Золото')"),
              {{"METAL", metal}});
+    // A charged service names a type of the directory.
+    const int service = tolvtest::freshKey();
+    sql.exec(
+        QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (:SERVICE, 'Оцінка', 1)"),
+        {{"SERVICE", service}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         const QString insert = QStringLiteral("insert into %1 (%2, %3) values (:KEY, %4) returning %2")
                                    .arg(QLatin1String(c.table), QLatin1String(c.key),
                                         QLatin1String(c.columns), QString::fromUtf8(c.values));
         // :U fills columns that must differ from row to row.
-        tolvtest::Params params{{"KEY", c.sent}, {"METAL", metal}, {"U", tolvtest::freshKey()}};
+        tolvtest::Params params{
+            {"KEY", c.sent}, {"METAL", metal}, {"SERVICE", service}, {"U", tolvtest::freshKey()}};
         qint64 first = 0;
         ASSERT_NO_THROW(first = sql.value(insert, params).toInt64());
         params["U"] = tolvtest::freshKey();
