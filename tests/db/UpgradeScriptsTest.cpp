@@ -44,6 +44,13 @@ void copyScripts(const QString& source, const QString& to, bool withRules,
             QFile::copy(source + QStringLiteral("/rules/") + name, to + QStringLiteral("/rules/") + name));
 }
 
+// A database of the first release (the seed, before any upgrade) in the folder, and its path.
+QString firstRelease(const QTemporaryDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
+    tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+    return path;
+}
+
 // The name and text of a script of the given build that records it (and marks its run in INI).
 QString scriptName(int build, const char* topic) {
     return QStringLiteral("%1_%2.sql").arg(build, 4, 10, QLatin1Char('0')).arg(QLatin1String(topic));
@@ -106,8 +113,7 @@ TEST(UpgradeScriptsTest, AScriptFolderThatWouldLieAboutItsBuildIsRefused) {
 // upgrade stops naming the item and changes nothing of it; once the acts are mended it goes through.
 TEST(UpgradeScriptsTest, AnItemInTwoActsStopsTheUpgradeUntilMended) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("first.fdb"));
-    tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+    const QString path = firstRelease(dir, QStringLiteral("first.fdb"));
     fb::Database db(path);
     db.open();
     {
@@ -145,8 +151,7 @@ TEST(UpgradeScriptsTest, AnItemInTwoActsStopsTheUpgradeUntilMended) {
 TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndNoNewOneIsMade) {
     const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
     QTemporaryDir db;
-    const QString path = db.filePath(QStringLiteral("build4.fdb"));
-    tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+    const QString path = firstRelease(db, QStringLiteral("build4.fdb"));
     QTemporaryDir older;
     copyScripts(source, older.path(), false, 5);
     fb::Database first(path);
@@ -311,8 +316,7 @@ TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
     for (const auto& stop : stops) {
         SCOPED_TRACE(stop.name);
         QTemporaryDir db;
-        const QString path = db.filePath(QStringLiteral("first.fdb"));
-        tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+        const QString path = firstRelease(db, QStringLiteral("first.fdb"));
         QTemporaryDir dir;
         copyScripts(source, dir.path(), true);
         stop.cut(dir.path());
@@ -348,8 +352,7 @@ TEST(UpgradeScriptsTest, AStoppedUpgradeIsFinishedByTheNextRun) {
 TEST(UpgradeScriptsTest, TheToolSaysWhatItsRunDid) {
     const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
     QTemporaryDir db;
-    const QString path = db.filePath(QStringLiteral("first.fdb"));
-    tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+    const QString path = firstRelease(db, QStringLiteral("first.fdb"));
     // The same scripts with the rules' text changed by a note alone.
     QTemporaryDir noted;
     copyScripts(source, noted.path(), false);
@@ -392,8 +395,7 @@ TEST(UpgradeScriptsTest, APreviousBuildsDatabaseGetsTheListWholeEvenHalfUpgraded
     for (const bool halfWay : {false, true}) {
         SCOPED_TRACE(halfWay ? "killed half way through its last script" : "whole");
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("previous.fdb"));
-        tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+        const QString path = firstRelease(dir, QStringLiteral("previous.fdb"));
         fb::Database db(path);
         db.open();
         const auto old = dbupgrade::scripts(previous);
