@@ -86,10 +86,20 @@ begin
              1, 0);
 end^
 
+-- How long past the midnight that ended a transaction's day its writes are still judged by that day, in
+-- seconds. A save's writes follow one another within moments (its receipt waits on the register only
+-- after them), so this covers a save begun just before midnight many times over.
+create or alter function AGENT_TODAY_GRACE returns integer deterministic
+as
+begin
+  return 600;
+end^
+
 -- The day of a cashier's transaction: the server's date when his transaction first asked for it, kept for
 -- the rest of it (a commit, a retaining one too, forgets it). Every statement of a save that runs across
--- midnight so judges by the day the save began in, and no change of an earlier day is let through. The
--- note lives where only these rules can write it.
+-- midnight so judges by the day the save began in, and no change of an earlier day is let through. A
+-- transaction held open past that midnight writes nothing after the grace: it would otherwise change its
+-- day's cash long after the day closed. The note lives where only these rules can write it.
 create or alter function AGENT_TODAY returns date deterministic
 as
 declare variable TODAY date;
@@ -100,6 +110,9 @@ begin
     TODAY = current_date;
     insert into AGENT_DAY (TODAY) values (:TODAY);
   end
+  else if (TODAY < current_date
+           and current_timestamp >= dateadd(AGENT_TODAY_GRACE() second to cast(TODAY + 1 as timestamp))) then
+    exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier''s transaction begun on a day before today writes no more';
   return TODAY;
 end^
 

@@ -809,8 +809,9 @@ TEST_F(AgentRightsServerTest, TheFirstReleasesDatabaseIsUpgradedByTheTool) {
 }
 
 // One "today" for the whole of a cashier's transaction: a payment whose statements fall on both sides of
-// the server's midnight is stored on the day it began, and the next transaction, of the new day, may no
-// longer change that day. On a server of its own whose clock stands a little before its midnight.
+// the server's midnight is stored on the day it began, and neither the next transaction, of the new day,
+// nor one held open across midnight past its grace may change that day any longer. On a server of its
+// own whose clock stands a little before its midnight.
 TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayItBegan) {
     const QString prepared = tolvtest::TestDatabase::prepared(false);
     // The server's clock kLead seconds before its midnight, on the workstation's date: a zone east of
@@ -855,6 +856,39 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
         sql.commit();
     }
     keys["D"] = core::DateTime::fromDate(day);
+    keys["M"] = tolvtest::freshKey();
+    // A second database on the same server, its grace past midnight made nought: a transaction of his held
+    // open there across midnight may not write the day it noted once the new day has begun.
+    const QString heldUrl = server.placeDatabase(prepared, QStringLiteral("held.fdb"));
+    ASSERT_FALSE(heldUrl.isEmpty());
+    createUser(heldUrl, cashier, {QStringLiteral("AGENTROLE")});
+    {
+        fb::Database heldOwner(heldUrl);
+        heldOwner.setPassword(PrivateServer::sysdbaPassword());
+        heldOwner.open();
+        Sql sql(heldOwner);
+        sql.exec(
+            QStringLiteral("create or alter function AGENT_TODAY_GRACE returns integer deterministic as "
+                           "begin return 0; end"));
+        sql.commit();
+        // Today's marker and a manual receipt's template.
+        Sql rows(heldOwner);
+        rows.exec(
+            QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K2, :F, "
+                           "0, -1, current_date)"),
+            keys);
+        rows.exec(QStringLiteral("insert into DIR_WARRANTES (ID, W_TYPE) values (:M, 0)"), keys);
+        rows.commit();
+    }
+    auto heldDb = connect(heldUrl, cashier, QStringLiteral("AGENTROLE"));
+    Sql held(*heldDb);
+    // The day noted before midnight by today's dollar rate.
+    ASSERT_EQ(run(held,
+                  QStringLiteral("insert into DIR_EXCHANGE (ID, ID_FILIAL, USD_EXCHANGE, DATA) values "
+                                 "(gen_id(GEN_DIR_EXCHANGE_ID, 1), :F, 4150, :D)"),
+                  keys)
+                  .code,
+              0);
     auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
     {
         // The payment's operation before midnight, its order after.
@@ -887,6 +921,15 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
                                          "ID_DIR_WARRANTES = :T"),
                           keys),
               30000);
+    // The held transaction, past its grace after midnight: its day's cash is closed to it.
+    EXPECT_EQ(run(held,
+                  QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
+                                 "W_DATE, W_SUM) values (:M, :F, :K2, 0, :D, 100)"),
+                  keys)
+                  .refusal,
+              ServerRefusal::PastCashDay);
+    held.transaction().rollback();
+    heldDb->close();
     // A transaction of the new day: the payment's day is a day before today.
     Sql late(*agentDb);
     EXPECT_EQ(

@@ -86,9 +86,9 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                            QStringLiteral("AGENT_IMPORTS"), QStringLiteral("AGENT_KEEPS_CONTRACT"),
                            QStringLiteral("AGENT_LOCKS_CONTRACT"), QStringLiteral("AGENT_DAY_CHANGED"),
                            QStringLiteral("AGENT_ANY_KEY"), QStringLiteral("AGENT_IS_CURRENT"),
-                           QStringLiteral("AGENT_TODAY"), QStringLiteral("AGENT_DAY_REGISTERS"),
-                           QStringLiteral("AGENT_DAY_METHOD"), QStringLiteral("AGENT_DAY_HOLDS"),
-                           QStringLiteral("AGENT_CASH_KIND")}));
+                           QStringLiteral("AGENT_TODAY"), QStringLiteral("AGENT_TODAY_GRACE"),
+                           QStringLiteral("AGENT_DAY_REGISTERS"), QStringLiteral("AGENT_DAY_METHOD"),
+                           QStringLiteral("AGENT_DAY_HOLDS"), QStringLiteral("AGENT_CASH_KIND")}));
 }
 
 TEST_F(SchemaBuildTest, GeneratorsAdvanceByOneAsTheProgramReadsThem) {
