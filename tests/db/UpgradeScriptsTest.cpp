@@ -161,21 +161,16 @@ TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndNoNewOneIsM
     {
         tolvtest::Sql sql(first);
         for (const char* row : {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
-                                "values (5, 'Оцінка', 1, "
-                                "1, 95)",
+                                "values (5, 'Оцінка', 1, 1, 95)",
                                 "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
-                                "values (6, 'Довідка', 1, "
-                                "1, 96)",
-                                "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
-                                "(1, 5, 'Оцінка', 7, "
-                                "current_date, 2000)",
-                                "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
-                                "(2, 6, 'Довідка', 8, "
-                                "current_date, 3000)",
+                                "values (6, 'Довідка', 1, 1, 96)",
+                                "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+                                "values (1, 5, 'Оцінка', 7, current_date, 2000)",
+                                "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+                                "values (2, 6, 'Довідка', 8, current_date, 3000)",
                                 "delete from DIR_ADD_SERVICES where ID = 5",
-                                "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
-                                "(3, 9000, 'Філії', 9, "
-                                "current_date, 4000)"})
+                                "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+                                "values (3, 9000, 'Філії', 9, current_date, 4000)"})
             sql.exec(QString::fromUtf8(row));
         sql.commit();
     }
