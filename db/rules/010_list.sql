@@ -78,9 +78,16 @@ begin
     execute statement 'create global temporary table AGENT_CASH_MOVES (ID_FILIAL integer, CASH_DAY date not null, '
       || 'METHOD smallint not null, CODE varchar(20) not null, SERVICE_EVENT integer not null, '
       || 'CONTRACT_ID integer not null, OP_ID integer not null, AMOUNT bigint not null) on commit delete rows';
-  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CASH_DAYS')) then
-    execute statement 'create global temporary table AGENT_CASH_DAYS (ID_FILIAL integer, CASH_DAY date not null, '
-      || 'REGISTERS smallint not null, HELD smallint not null) on commit delete rows';
+  -- A branch's cash day taken by a transaction: a row per day ever taken, updated by each taker, so that
+  -- a second transaction of the same day waits for the first or fails with a conflict.
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CASH_LOCKS')) then
+    execute statement 'create table AGENT_CASH_LOCKS (FILIAL_KEY integer not null, CASH_DAY date not null, '
+      || 'constraint AGENT_CASH_LOCKS_DAY unique (FILIAL_KEY, CASH_DAY))';
+  -- The days this transaction took, with what each held when taken.
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_TAKEN_DAYS')) then
+    execute statement 'create global temporary table AGENT_TAKEN_DAYS (FILIAL_KEY integer not null, '
+      || 'ID_FILIAL integer, CASH_DAY date not null, IMPORTED smallint not null, REGISTERS smallint, '
+      || 'constraint AGENT_TAKEN_DAYS_DAY unique (FILIAL_KEY, CASH_DAY)) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_SERVICE_NOTES')) then
     execute statement 'create global temporary table AGENT_SERVICE_NOTES (ID_SERVICE integer, ID_EVENT integer, '
       || 'CHARGE integer) on commit delete rows';
@@ -199,6 +206,8 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZVIT_
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('LOG', 'hidden', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('TABLES_TABLE', 'hidden', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENT_WRITES', 'hidden', null, null);
+-- The cash days' locks: taken by the rules alone.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENT_CASH_LOCKS', 'hidden', null, null);
 
 -- Gold prices, where the key opens them (GOLD_TARIF_AGENT names the refusal).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('GOLD_TARIF', 'read', null, null);

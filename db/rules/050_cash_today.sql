@@ -21,13 +21,21 @@ set term ^ ;
 -- summary method's categories, 2 the detailed method's single order of a movement, 0 both), a service
 -- by the owner its event names.
 --
+-- One transaction at a time writes a day's cash. A cashier's transaction takes a branch's day at its
+-- first write of a row this rule reads (AGENT_TAKE_CASH_DAY: an order or register before it is written,
+-- an operation, loan, sale or charged service as it moves the day's money), and holds it to its end: a
+-- second transaction of that day waits for it or fails with a conflict, whoever's it is, and the
+-- program's saves take their days so before they write. His transactions that write a day's cash read
+-- committed rows, so the commit judges the day as it stands, never a snapshot of before another's
+-- commit; and what the day held when he took it is what he found.
+--
 -- A day's method is read from its registers (AGENT_DAY_REGISTERS, AGENT_DAY_METHOD), as the program
 -- reads it: the summary method's day marker, the detailed method's receipt and expense registers, or,
--- without either, the office's setting. Once a day holds an automatic order its registers keep their
--- kinds: his transaction may make the first registers of a day that has none, of the setting's method,
--- and drop all of a day it leaves without automatic orders (the program's two writes), and nothing else
--- that changes how the day reads. Where a day's method changes all the same (a day without automatic
--- orders), his notes are judged under the method the day had and the one it ends with.
+-- without either, the office's setting. The kinds of a day's registers stay as he found them, but for
+-- the program's two writes: the first registers of a day found without any, of one kind, the setting's
+-- method as the commit reads it; and the removal of all of them from a day left without automatic
+-- orders. Where a day's method changes so, his notes are judged under the method the day had and the
+-- one it ends with.
 
 -- The codes of the automatic order templates whose orders follow a day's money, the rules' one list of
 -- them: 0 for a code whose orders are kept per money category, 1 per services event, NULL for any other
@@ -39,11 +47,91 @@ begin
                 'RECEIPT_SALE', 0, 'EXPENSE_DEPOSIT', 0, 'RECEIPT_SERVICE', 1, 'EXPENSE_SERVICE', 1);
 end^
 
+-- The registers of a day: 0 none, 1 the summary method's day marker alone, 2 receipt or expense
+-- registers alone, 3 both.
+create or alter function AGENT_DAY_REGISTERS (ID_FILIAL integer, CASH_DAY date) returns smallint
+as
+begin
+  return iif(exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY and R.ID_FILIAL is not distinct from :ID_FILIAL
+                                            and R.R_TYPE = 0), 1, 0)
+         + iif(exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY
+                                                  and R.ID_FILIAL is not distinct from :ID_FILIAL
+                                                  and R.R_TYPE is distinct from 0), 2, 0);
+end^
+
+-- The method a day of those registers is kept by: 2 (per movement) with receipt or expense registers and
+-- no day marker, the office's setting ("DEFAULTS" "WarrantCalculationMethod") without any register, 1
+-- (per category) otherwise.
+create or alter function AGENT_DAY_METHOD (REGISTERS smallint) returns smallint
+as
+begin
+  if (REGISTERS = 0) then
+    return iif(exists(select * from INI where SECTION = 'DEFAULTS' and NAME = 'WarrantCalculationMethod'
+                                          and trim(VAL) = '2'), 2, 1);
+  return iif(REGISTERS = 2, 2, 1);
+end^
+
+-- 1 when the day holds an automatic order.
+create or alter function AGENT_DAY_HOLDS (ID_FILIAL integer, CASH_DAY date) returns smallint
+as
+begin
+  return iif(exists(select * from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
+                     where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
+                       and D.CODE is not null), 1, 0);
+end^
+
+-- A branch's cash day taken by the transaction, for good (see above): the day's lock row held, and, for a
+-- cashier, what the day's registers were then. Anyone may take a day (the program's saves take theirs
+-- before they write, whoever works); the cashier's rows take theirs as they come. A day of a branch marked
+-- as imported is the import's, which replaces its days whole: the commit leaves it, and it takes no lock.
+-- A conflict met after waiting for the other transaction is tried once more, so that a transaction that
+-- waits reads the other's commit and goes on; one that does not wait fails with the conflict at once.
+create or alter procedure AGENT_TAKE_CASH_DAY (ID_FILIAL integer, CASH_DAY date)
+as
+declare variable FILIAL_KEY integer;
+declare variable AGENT smallint;
+declare variable TRIES smallint = 0;
+declare variable TAKEN smallint = 0;
+begin
+  if (CASH_DAY is null) then
+    exit;
+  FILIAL_KEY = coalesce(ID_FILIAL, -1);
+  if (exists(select * from AGENT_TAKEN_DAYS T where T.FILIAL_KEY = :FILIAL_KEY and T.CASH_DAY = :CASH_DAY)) then
+    exit;
+  AGENT = iif(current_role = 'AGENTROLE', 1, 0);
+  if (AGENT = 1 and (ID_FILIAL is null or exists(select * from DIR_FILIAL where ID = :ID_FILIAL and IS_IMPORT = 1))
+      and AGENT_IMPORTS(ID_FILIAL) = 1) then
+  begin
+    insert into AGENT_TAKEN_DAYS (FILIAL_KEY, ID_FILIAL, CASH_DAY, IMPORTED) values (:FILIAL_KEY, :ID_FILIAL, :CASH_DAY, 1);
+    exit;
+  end
+  if (AGENT = 1 and rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') is distinct from 'READ COMMITTED') then
+    exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes a day''s cash in a transaction that reads committed rows';
+  while (TAKEN = 0) do
+  begin
+    TRIES = TRIES + 1;
+    begin
+      update AGENT_CASH_LOCKS L set L.CASH_DAY = L.CASH_DAY where L.FILIAL_KEY = :FILIAL_KEY and L.CASH_DAY = :CASH_DAY;
+      if (row_count = 0) then
+        insert into AGENT_CASH_LOCKS (FILIAL_KEY, CASH_DAY) values (:FILIAL_KEY, :CASH_DAY);
+      TAKEN = 1;
+      when gdscode deadlock, gdscode update_conflict, gdscode lock_conflict, gdscode unique_key_violation,
+           gdscode no_dup do
+        if (TRIES >= 2) then
+          exception;
+    end
+  end
+  insert into AGENT_TAKEN_DAYS (FILIAL_KEY, ID_FILIAL, CASH_DAY, IMPORTED, REGISTERS)
+    values (:FILIAL_KEY, :ID_FILIAL, :CASH_DAY, 0, iif(:AGENT = 1, AGENT_DAY_REGISTERS(:ID_FILIAL, :CASH_DAY), null));
+end^
+
 -- One move of a day's key (a day of a branch marked as imported is the import's: the commit leaves it).
+-- The row that moves it takes the day, whatever it moves.
 create or alter procedure AGENT_CASH_MOVE (ID_FILIAL integer, CASH_DAY date, METHOD smallint, CODE varchar(20),
                                            SERVICE_EVENT integer, CONTRACT_ID integer, OP_ID integer, AMOUNT bigint)
 as
 begin
+  execute procedure AGENT_TAKE_CASH_DAY(ID_FILIAL, CASH_DAY);
   if (CASH_DAY is null or AMOUNT is null or AMOUNT = 0) then
     exit;
   insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
@@ -60,6 +148,7 @@ as
 begin
   if (CASH_DAY is null) then
     exit;
+  execute procedure AGENT_TAKE_CASH_DAY(ID_FILIAL, CASH_DAY);
   OP_SUM = coalesce(OP_SUM, 0);
   PERC = coalesce(PERC, 0);
   STORAGE = coalesce(STORAGE, 0);
@@ -86,16 +175,22 @@ end^
 create or alter procedure AGENT_CASH_SERVICE (ID_SERVICE integer, ID_OBJ integer, CASH_DAY date, PRICE bigint,
                                               SIGN smallint)
 as
+declare variable FILIAL integer;
+declare variable CONTRACT_ID integer;
+declare variable EVENT integer;
 begin
-  if (CASH_DAY is null or coalesce(PRICE, 0) = 0) then
+  if (CASH_DAY is null) then
     exit;
-  insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
-    select C.FILIAL_ID, :CASH_DAY, 0, iif(:PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), DAS.ID_EVENT,
-           C.CONTRACT_ID, iif(DAS.ID_EVENT in (1, 2, 4), :ID_OBJ, 0), -:SIGN * abs(:PRICE)
-      from DIR_ADD_SERVICES DAS
-           left join PENALTY_OPERATIONS O on DAS.ID_EVENT in (1, 2, 4) and O.OP_ID = :ID_OBJ
-           join PENALTY_CONTRACTS C on C.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), :ID_OBJ, O.DEPOSIT_ID)
-     where DAS.ID = :ID_SERVICE and DAS.ID_EVENT between 0 and 4;
+  select C.FILIAL_ID, C.CONTRACT_ID, DAS.ID_EVENT
+    from DIR_ADD_SERVICES DAS
+         left join PENALTY_OPERATIONS O on DAS.ID_EVENT in (1, 2, 4) and O.OP_ID = :ID_OBJ
+         join PENALTY_CONTRACTS C on C.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), :ID_OBJ, O.DEPOSIT_ID)
+   where DAS.ID = :ID_SERVICE and DAS.ID_EVENT between 0 and 4
+    into :FILIAL, :CONTRACT_ID, :EVENT;
+  if (row_count = 0) then
+    exit;
+  execute procedure AGENT_CASH_MOVE(FILIAL, CASH_DAY, 0, iif(PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), EVENT,
+                                    CONTRACT_ID, iif(EVENT in (1, 2, 4), ID_OBJ, 0), -SIGN * abs(PRICE));
 end^
 
 -- The sale of a contract, received on its closing day when an order is wanted for it.
@@ -146,51 +241,6 @@ begin
                                     ID_CONTRACT, ID_OPERATION, SIGN * coalesce(W_SUM, 0));
   if (W_TYPE is distinct from TEMPLATE_TYPE) then
     execute procedure AGENT_CASH_MOVE(ID_FILIAL, W_DATE, 0, 'W_TYPE', -1, 0, 0, SIGN);
-end^
-
--- The registers of a day: 0 none, 1 the summary method's day marker alone, 2 receipt or expense
--- registers alone, 3 both.
-create or alter function AGENT_DAY_REGISTERS (ID_FILIAL integer, CASH_DAY date) returns smallint
-as
-begin
-  return iif(exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY and R.ID_FILIAL is not distinct from :ID_FILIAL
-                                            and R.R_TYPE = 0), 1, 0)
-         + iif(exists(select * from REGISTERS R where R.R_DATE = :CASH_DAY
-                                                  and R.ID_FILIAL is not distinct from :ID_FILIAL
-                                                  and R.R_TYPE is distinct from 0), 2, 0);
-end^
-
--- The method a day of those registers is kept by: 2 (per movement) with receipt or expense registers and
--- no day marker, the office's setting ("DEFAULTS" "WarrantCalculationMethod") without any register, 1
--- (per category) otherwise.
-create or alter function AGENT_DAY_METHOD (REGISTERS smallint) returns smallint
-as
-begin
-  if (REGISTERS = 0) then
-    return iif(exists(select * from INI where SECTION = 'DEFAULTS' and NAME = 'WarrantCalculationMethod'
-                                          and trim(VAL) = '2'), 2, 1);
-  return iif(REGISTERS = 2, 2, 1);
-end^
-
--- 1 when the day holds an automatic order.
-create or alter function AGENT_DAY_HOLDS (ID_FILIAL integer, CASH_DAY date) returns smallint
-as
-begin
-  return iif(exists(select * from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
-                     where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
-                       and D.CODE is not null), 1, 0);
-end^
-
--- A day's registers as his transaction first found them, before its first change of them.
-create or alter procedure AGENT_TOUCH_REGISTERS (ID_FILIAL integer, CASH_DAY date)
-as
-begin
-  if (CASH_DAY is null
-      or exists(select * from AGENT_CASH_DAYS D where D.CASH_DAY = :CASH_DAY
-                                                 and D.ID_FILIAL is not distinct from :ID_FILIAL)) then
-    exit;
-  insert into AGENT_CASH_DAYS (ID_FILIAL, CASH_DAY, REGISTERS, HELD)
-    values (:ID_FILIAL, :CASH_DAY, AGENT_DAY_REGISTERS(:ID_FILIAL, :CASH_DAY), AGENT_DAY_HOLDS(:ID_FILIAL, :CASH_DAY));
 end^
 
 -- Where a day's automatic orders and its money differ under a method: per key, the orders' sum less the
@@ -558,36 +608,50 @@ begin
     exception AGENT_REFUSED 'SERVICE_TYPE: a service names its type with the event it was charged under';
 end^
 
--- A register is one of the three kinds the program writes; a day whose registers change is noted as his
--- transaction first found it, for the commit to compare.
-create or alter trigger REGISTERS_METHOD_AGENT for REGISTERS active before insert or update or delete position 6
+-- An order or a register takes its day before it is written, so that what the day held when taken is
+-- what his transaction found.
+create or alter trigger WARRANTES_DAY_AGENT for WARRANTES active before insert or update or delete position 4
 as
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
-  if (not deleting and new.R_TYPE is distinct from 0 and new.R_TYPE is distinct from 1
-      and new.R_TYPE is distinct from 2) then
-    exception AGENT_REFUSED 'WRITE_CLOSED: a register is a day marker (0), a receipt (1) or an expense register (2)';
-  if (updating and new.R_DATE is not distinct from old.R_DATE and new.ID_FILIAL is not distinct from old.ID_FILIAL
-      and new.R_TYPE is not distinct from old.R_TYPE) then
-    exit;
   if (not inserting) then
-    execute procedure AGENT_TOUCH_REGISTERS(old.ID_FILIAL, old.R_DATE);
+    execute procedure AGENT_TAKE_CASH_DAY(old.ID_FILIAL, old.W_DATE);
   if (not deleting) then
-    execute procedure AGENT_TOUCH_REGISTERS(new.ID_FILIAL, new.R_DATE);
+    execute procedure AGENT_TAKE_CASH_DAY(new.ID_FILIAL, new.W_DATE);
 end^
 
--- The commit of a cashier's transaction. A day whose registers it changed keeps the kinds it found
--- while it held automatic orders, but for the first registers of the setting's method on a day without
--- any and for a day left with neither registers nor automatic orders. Each key of a day his rows moved
--- comes no further from even: judged by the day's method, and by the one it had too where that changed.
+create or alter trigger REGISTERS_DAY_AGENT for REGISTERS active before insert or update or delete position 4
+as
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (not inserting) then
+    execute procedure AGENT_TAKE_CASH_DAY(old.ID_FILIAL, old.R_DATE);
+  if (not deleting) then
+    execute procedure AGENT_TAKE_CASH_DAY(new.ID_FILIAL, new.R_DATE);
+end^
+
+-- A register is one of the three kinds the program writes.
+create or alter trigger REGISTERS_METHOD_AGENT for REGISTERS active before insert or update position 6
+as
+begin
+  if (current_role = 'AGENTROLE' and new.R_TYPE is distinct from 0 and new.R_TYPE is distinct from 1
+      and new.R_TYPE is distinct from 2) then
+    exception AGENT_REFUSED 'WRITE_CLOSED: a register is a day marker (0), a receipt (1) or an expense register (2)';
+end^
+
+-- The commit of a cashier's transaction, over the days it took, as they stand now. The kinds of a day's
+-- registers stay as he found them, but for the first registers of a day found without any, of one kind,
+-- the setting's method, and for a day left with neither registers nor automatic orders. Each key of a
+-- day his rows moved comes no further from even: judged by the day's method, and by the one it had too
+-- where that changed.
 create or alter trigger CASH_DAYS_AGENT active on transaction commit position 7
 as
 declare variable FILIAL integer;
 declare variable CASH_DAY date;
 declare variable REGISTERS smallint;
 declare variable FOUND_REGISTERS smallint;
-declare variable HELD smallint;
 declare variable METHOD smallint;
 declare variable FOUND_METHOD smallint;
 declare variable JUDGED smallint;
@@ -600,32 +664,18 @@ declare variable DIFF bigint;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
-  for select ID_FILIAL, CASH_DAY from AGENT_CASH_MOVES
-      union
-      select ID_FILIAL, CASH_DAY from AGENT_CASH_DAYS
-       into :FILIAL, :CASH_DAY
+  for select ID_FILIAL, CASH_DAY, REGISTERS from AGENT_TAKEN_DAYS where IMPORTED = 0
+       into :FILIAL, :CASH_DAY, :FOUND_REGISTERS
   do
   begin
-    -- The import's rows are of a branch marked as imported, and replace its days whole.
-    if ((FILIAL is null or exists(select * from DIR_FILIAL where ID = :FILIAL and IS_IMPORT = 1))
-        and AGENT_IMPORTS(FILIAL) = 1) then
-      continue;
     REGISTERS = AGENT_DAY_REGISTERS(FILIAL, CASH_DAY);
     METHOD = AGENT_DAY_METHOD(REGISTERS);
-    FOUND_METHOD = METHOD;
-    FOUND_REGISTERS = null;
-    HELD = null;
-    select REGISTERS, HELD from AGENT_CASH_DAYS where CASH_DAY = :CASH_DAY and ID_FILIAL is not distinct from :FILIAL
-      into :FOUND_REGISTERS, :HELD;
-    if (FOUND_REGISTERS is not null) then
-    begin
-      if (HELD = 1 and REGISTERS <> FOUND_REGISTERS
-          and not (REGISTERS = 0 and AGENT_DAY_HOLDS(FILIAL, CASH_DAY) = 0)
-          and not (FOUND_REGISTERS = 0 and REGISTERS <> 3 and METHOD = AGENT_DAY_METHOD(0))) then
-        exception AGENT_REFUSED 'CASH_METHOD: a cashier keeps the registers of a day that holds automatic cash '
-                                || 'orders, ' || CASH_DAY;
-      FOUND_METHOD = AGENT_DAY_METHOD(FOUND_REGISTERS);
-    end
+    FOUND_METHOD = AGENT_DAY_METHOD(FOUND_REGISTERS);
+    if (REGISTERS <> FOUND_REGISTERS
+        and not (REGISTERS = 0 and AGENT_DAY_HOLDS(FILIAL, CASH_DAY) = 0)
+        and not (FOUND_REGISTERS = 0 and REGISTERS in (1, 2) and METHOD = AGENT_DAY_METHOD(0))) then
+      exception AGENT_REFUSED 'CASH_METHOD: a cashier keeps the kinds of a day''s registers but for the program''s '
+                              || 'first registers of a day and the removal of an empty day''s, ' || CASH_DAY;
     for select J.METHOD from (select :METHOD as METHOD from RDB$DATABASE
                               union select :FOUND_METHOD from RDB$DATABASE) J
           into :JUDGED

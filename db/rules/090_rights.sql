@@ -13,6 +13,8 @@ begin
     execute statement 'drop procedure AGENT_DAY_PICTURE';
   if (exists(select * from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'AGENT_CASH_DIFF')) then
     execute statement 'drop procedure AGENT_CASH_DIFF';
+  if (exists(select * from RDB$PROCEDURES where RDB$PROCEDURE_NAME = 'AGENT_TOUCH_REGISTERS')) then
+    execute statement 'drop procedure AGENT_TOUCH_REGISTERS';
   for select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS
        where RDB$TRIGGER_NAME in ('PENALTY_DEPOSITS_TERMS_AGENT', 'SUBJECTS_ITEMS_AGENT', 'SUBJECTS_GOLD_ITEMS_AGENT')
         into :TRIGGER_NAME
@@ -26,6 +28,9 @@ begin
   if (exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_PAST_DAYS'
                                                  and RDB$FIELD_NAME = 'PICTURE')) then
     execute statement 'alter table AGENT_PAST_DAYS drop PICTURE';
+  -- The days' registers as first touched gave way to the days as taken (AGENT_TAKEN_DAYS).
+  if (exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CASH_DAYS')) then
+    execute statement 'drop table AGENT_CASH_DAYS';
 end^
 
 -- The moment of a change, by which the branch export selects what to send, is the server's: a stamp a
@@ -283,10 +288,15 @@ begin
     do
       execute statement 'grant execute on ' || RIGHT_TEXT || ' to ' || OBJECT_NAME;
     for select trim(RDB$RELATION_NAME) from RDB$RELATIONS
-         where RDB$RELATION_NAME starting with 'AGENT_' and RDB$RELATION_TYPE in (4, 5)
+         where RDB$RELATION_NAME starting with 'AGENT_'
+           and (RDB$RELATION_TYPE in (4, 5) or RDB$RELATION_NAME = 'AGENT_CASH_LOCKS')
           into :TABLE_NAME
     do
       execute statement 'grant select, insert, update, delete on ' || TABLE_NAME || ' to ' || OBJECT_NAME;
   end
+
+  -- The program's saves take their cash days before they write, a manager's as a cashier's.
+  execute statement 'grant execute on procedure AGENT_TAKE_CASH_DAY to role AGENTROLE';
+  execute statement 'grant execute on procedure AGENT_TAKE_CASH_DAY to role MASTERROLE';
 end^
 set term ; ^

@@ -11,6 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "u_SaveStep.h"
 #include "u_filials.h"
 
 namespace TolvLogic {
@@ -219,6 +220,14 @@ void WarrantInfo::save(fb::Transaction* transaction) {
 void WarrantInfo::deleteById(fb::Transaction* transaction) {
     const Variant id = TDBRecord::GetField(QStringLiteral("ID"), true);
     ufb::inTransaction(transaction, database(), [&](fb::Transaction* chosen) {
+        // The order's day first: another workstation writing that day's cash is waited for here.
+        {
+            fb::Statement day(chosen);
+            day.setSql(QStringLiteral("select ID_FILIAL, W_DATE from WARRANTES where ID = :ID"));
+            day.setParam(QStringLiteral("ID"), id);
+            day.execute();
+            if (day.fetch()) takeCashDays(*chosen, day.value(0), {day.value(1).toDateTime()});
+        }
         fb::Statement st(chosen);
         st.setSql(QStringLiteral(" delete from WARRANTES  where ID = :ID"));
         st.setParam(QStringLiteral("ID"), id);

@@ -6,6 +6,7 @@
 #include "kv_UnitOfWork.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
+#include "u_SaveStep.h"
 #include "u_filials.h"
 
 namespace TolvLogic {
@@ -162,6 +163,10 @@ void WarrantSave::save(const WarrantInput& input) {
     try {
         ufb::UnitOfWork unit(nullptr);
         if (editing_) checkUnchanged(unit.get());
+        // The order's day, and the one it leaves, before anything of them is written.
+        std::vector<core::DateTime> days{input.date};
+        if (editing_) days.push_back(w.GetField(WarrantInfo::wW_DATE).toDateTime());
+        takeCashDays(*unit.get(), branchId_, days);
         fill(input);
         if (!editing_) takeNumber(input, unit.get());
         w.save(unit.get());

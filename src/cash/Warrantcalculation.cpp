@@ -1,6 +1,5 @@
 #include "Warrantcalculation.h"
 
-#include <QThread>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -15,7 +14,6 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
-#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "u_PreparedReads.h"
@@ -30,8 +28,11 @@ using core::Variant;
 
 namespace CashSettings {
 
-int warrantCalculationMethod() {
-    return udb::dbIniReadInt(QStringLiteral("DEFAULTS"), QStringLiteral("WarrantCalculationMethod"), 1);
+int warrantCalculationMethod(fb::Transaction* stored) {
+    const QString section = QStringLiteral("DEFAULTS");
+    const QString name = QStringLiteral("WarrantCalculationMethod");
+    if (stored) udb::dbIniDropCache(section, name);
+    return udb::dbIniReadInt(section, name, 1, stored);
 }
 
 bool groupAutoOrdersInRegister() {
@@ -51,42 +52,6 @@ bool canAgentSeeCashDate() {
 // ---- steps shared by both methods ------------------------------------------------------------------
 
 namespace cashcalc {
-
-namespace {
-int lockWaitMs = 10000;
-}
-
-void setDayLockWait(int milliseconds) {
-    lockWaitMs = milliseconds;
-}
-
-bool isBusy(const fb::Error& e) {
-    // "attempt to store duplicate value (visible to active transactions)": a key of a row another
-    // transaction has not committed yet.
-    constexpr long kDuplicateNotCommitted = 335544349;
-    return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
-           e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(fb::gds::UniqueKey) ||
-           e.hasGdsCode(kDuplicateNotCommitted);
-}
-
-void retryWhileBusy(const std::function<bool()>& attempt, DateTime date) {
-    constexpr int kPauseMs = 5;
-    for (int waited = 0;; waited += kPauseMs) {
-        try {
-            if (attempt()) return;
-        } catch (const fb::Error& e) {
-            if (!isBusy(e)) throw;
-        }
-        if (waited >= lockWaitMs) {
-            throw core::Exception(
-                kvtr::tr("Warrantcalculation.dayBusy",
-                         u"Кассовые ордера за %1 сейчас пересчитывает другое рабочее место. "
-                         u"Повторите операцию позже.")
-                    .arg(core::dateToStr(date)));
-        }
-        QThread::msleep(kPauseMs);
-    }
-}
 
 Templates::Templates(fb::Transaction* transaction) : transaction_(transaction) {}
 
@@ -320,10 +285,46 @@ bool WarrantCalculationManager::checkCalculationMethod(int method) {
     return recorded == 0 || recorded == method;
 }
 
+namespace {
+
+// The method a regeneration on the transaction works by: see scCreate.
+CalculationMethod methodIn(DateTime date, int branchId, fb::Transaction& transaction) {
+    if (branchId == -1) branchId = FilialsDir::scGetCurentFilialId(false);
+    const QString sql = QStringLiteral("SELECT first 1 r_type from registers where r_date = :DATE_FOR and "
+                                       "ID_FILIAL = :BRANCH");
+    const auto read = [&](fb::Query& q) -> std::optional<int> {
+        q.setParam(QStringLiteral("DATE_FOR"), date);
+        q.setParam(QStringLiteral("BRANCH"), branchId);
+        q.open();
+        if (q.eof()) return std::nullopt;
+        return q.fieldByName(QStringLiteral("R_TYPE")).asInteger() == 0 ? 1 : 2;
+    };
+    std::optional<int> recorded;
+    if (transaction.defaultDatabase() == TolvMain::getZarvelDb()) {
+        PreparedReads::Use q(sql, &transaction);
+        recorded = read(*q);
+    } else {
+        ufb::AutoQuery q(sql, &transaction);
+        recorded = read(*q.get());
+    }
+    if (!recorded) recorded = static_cast<quint8>(CashSettings::warrantCalculationMethod(&transaction));
+    switch (*recorded) {
+        case 1:
+            return CalculationMethod::Summary;
+        case 2:
+            return CalculationMethod::Detail;
+        default:
+            return CalculationMethod::Unknown;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<WarrantCalculationManager> WarrantCalculationManager::scCreate(DateTime date, int branchId,
                                                                                fb::Transaction* transaction) {
-    fb::Database* db = transaction ? transaction->defaultDatabase() : nullptr;
-    switch (calculationMethod(date, branchId, db)) {
+    const CalculationMethod method =
+        transaction ? methodIn(date, branchId, *transaction) : calculationMethod(date, branchId, nullptr);
+    switch (method) {
         case CalculationMethod::Summary:
             return std::make_unique<WarrantCalculationSum>(transaction);
         case CalculationMethod::Detail:

@@ -20,8 +20,9 @@ namespace TolvLogic {
 
 // The cash settings stored in the database, each read in one place with its one default.
 namespace CashSettings {
-// [DEFAULTS] WarrantCalculationMethod: 1 summary, 2 detailed.
-int warrantCalculationMethod();
+// [DEFAULTS] WarrantCalculationMethod: 1 summary, 2 detailed. With a transaction, as the database holds
+// it now (read through that transaction), not as this workstation cached it.
+int warrantCalculationMethod(fb::Transaction* stored = nullptr);
 // [DEFAULTS] groupAutoOrdersInRegister: the detailed method's orders listed as their registers.
 bool groupAutoOrdersInRegister();
 // [DEFAULTS] INI_DFLT_NumCashBookSheets: the printed cash book numbers its sheets.
@@ -58,7 +59,10 @@ public:
     // False when today already records a method other than this one in the current branch.
     static bool checkCalculationMethod(int method);
     // The strategy of the method in force for the day and branch, working on the transaction; none
-    // for a method other than 1 and 2.
+    // for a method other than 1 and 2. On a transaction, the day's registers are read as it sees them
+    // (a marker it made is its own until it commits), and a day without any follows the setting as the
+    // database holds it now, not as this workstation read it before: the server judges a day's first
+    // registers by the setting it reads.
     static std::unique_ptr<WarrantCalculationManager> scCreate(core::DateTime date, int branchId,
                                                                fb::Transaction* transaction);
 

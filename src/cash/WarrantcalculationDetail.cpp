@@ -16,6 +16,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/data/MemTable.h"
 #include "platform/fb/Transaction.h"
+#include "u_SaveStep.h"
 
 namespace TolvLogic {
 
@@ -52,7 +53,7 @@ struct Movement {
     // register of the same key not committed yet is waited for, never doubled.
     int getRegister(int type) const {
         int id = -1;
-        cashcalc::retryWhileBusy(
+        retryWhileDayBusy(
             [&] {
                 RegisterInfo reg;
                 reg.setDatabase(transaction->defaultDatabase());

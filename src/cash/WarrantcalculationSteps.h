@@ -1,9 +1,8 @@
 #pragma once
-// What the two calculation methods share inside the cash layer: waiting out another workstation that
-// regenerates the same day, and joining a column of a query's rows.
+// What the two calculation methods share inside the cash layer: the templates, the day's orders read at
+// once, and storing an order under the branch's counters.
 
 #include <QString>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,7 +15,6 @@
 #include "platform/core/DateTime.h"
 
 namespace fb {
-class Error;
 class Query;
 class Transaction;
 }  // namespace fb
@@ -26,15 +24,6 @@ class WarrantInfo;
 }
 
 namespace TolvLogic::cashcalc {
-
-// How long a regeneration waits for another workstation's regeneration of the same day (10 s unless
-// set otherwise).
-void setDayLockWait(int milliseconds);
-// A lock conflict, or a unique key met while another workstation's row is not committed yet.
-bool isBusy(const fb::Error& e);
-// Runs the attempt until it answers true; a busy database makes it wait and try again, until the wait
-// is over and the day's busy message is raised. The failed statement alone is undone each time.
-void retryWhileBusy(const std::function<bool()>& attempt, core::DateTime date);
 
 // An automatic order template as the regeneration uses it, read in the interface language; a missing
 // one raises the template's error.

@@ -22,6 +22,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "u_SaveStep.h"
 #include "u_filials.h"
 
 namespace TolvLogic {
@@ -46,29 +47,9 @@ int insertMarker(DateTime date, int branch, fb::Transaction* transaction) {
     return id;
 }
 
-// The day marker's id: found, or made in a transaction of its own that commits at once, so the day
-// keeps its method whatever becomes of the caller's work. A marker another workstation is making at
-// the same moment is met by the unique index; the caller waits and looks again.
-int dayMarker(DateTime date, int branch, fb::Database* database) {
-    return ufb::inOwnTransaction(
-        database, udb::TransactionKind::ReadCommittedNowait, [&](fb::Transaction* own) {
-            int id = -1;
-            {
-                ufb::AutoQuery q(
-                    QStringLiteral("SELECT id from registers where r_date = :DATE_FOR and R_TYPE  = ") +
-                        QStringLiteral("0") + QStringLiteral(" and ID_FILIAL = ") + num(branch),
-                    own);
-                q->setParam(QStringLiteral("DATE_FOR"), date);
-                q->open();
-                if (!q->eof()) id = q->fieldByName(QStringLiteral("ID")).asInteger();
-            }
-            return id == -1 ? insertMarker(date, branch, own) : id;
-        });
-}
-
-// The day marker as the caller's transaction sees it (committed, or its own), held from here on as
-// lockMarker holds it; -1 when there is none. Found there, it costs no transaction of its own, and the
-// finding and the holding are one statement.
+// The day marker as the caller's transaction sees it (committed, or its own), held in that transaction
+// until it ends, so that another workstation's summary regeneration of the day waits here and then sees
+// this one's orders; -1 when there is none. The finding and the holding are one statement.
 int holdVisibleMarker(DateTime date, int branch, fb::Transaction* transaction) {
     fb::Statement st(transaction);
     st.setSql(
@@ -79,16 +60,6 @@ int holdVisibleMarker(DateTime date, int branch, fb::Transaction* transaction) {
     st.execute();
     if (st.rowsAffected() <= 0 || !st.fetch()) return -1;
     return st.value(0).toInt();
-}
-
-// Holds the day marker's row in the caller's transaction until it ends: another workstation's summary
-// regeneration of the day waits here, and then sees this one's orders. False when the marker is gone
-// (emptied day committed meanwhile).
-bool lockMarker(int marker, fb::Transaction* transaction) {
-    fb::Statement st(transaction);
-    st.setSql(QStringLiteral("update REGISTERS set R_NUMBER = R_NUMBER where ID = ") + num(marker));
-    st.execute();
-    return st.rowsAffected() > 0;
 }
 
 // Where a category's amount and contract numbers come from: the day's operations whose share has the
@@ -819,15 +790,14 @@ void WarrantCalculationSum::recalcInserted(DateTime date, TPenaltyContractInfo& 
 
 int WarrantCalculationSum::lockedMarker(DateTime date, int branch, fb::Transaction* transaction) {
     int marker = -1;
-    cashcalc::retryWhileBusy(
+    // The marker is made in the regeneration's own transaction, which took the day and so is the one
+    // writer of its cash: it lives and dies with the work it marks, and is written on the day the
+    // transaction began, past the server's midnight too. Another workstation's marker not committed
+    // yet is met by the unique index and waited for.
+    retryWhileDayBusy(
         [&] {
             marker = holdVisibleMarker(date, branch, transaction);
-            if (marker != -1) return true;
-            marker = dayMarker(date, branch, transaction->defaultDatabase());
-            if (lockMarker(marker, transaction)) return true;
-            // Committed yet gone here: this transaction emptied the day before (a deletion regenerates
-            // a day once per services list). Its new marker lives and dies with this transaction.
-            marker = insertMarker(date, branch, transaction);
+            if (marker == -1) marker = insertMarker(date, branch, transaction);
             return true;
         },
         date);
@@ -878,7 +848,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
     if (!close.isEmpty() && close.toDateTime().datePart() == date.datePart()) return false;
     // The marker is held before anything of the day is read.
     int marker = -1;
-    cashcalc::retryWhileBusy(
+    retryWhileDayBusy(
         [&] {
             marker = holdVisibleMarker(date, branch, transaction);
             return true;

@@ -9,6 +9,7 @@
 #include "platform/core/Exception.h"
 #include "platform/fb/Query.h"
 #include "u_ContractHooks.h"
+#include "u_SaveStep.h"
 #include "u_filials.h"
 
 namespace TolvLogic {
@@ -102,6 +103,13 @@ void TPenaltyContracts::setState(int contractId, DateTime date, int state, fb::T
     ufb::UnitOfWork unit(transaction, getDatabase());
     fb::Transaction* work = unit.get();
     const QString close = (state == csOPENED || state == csONSALE) ? QStringLiteral("NULL") : sqlDate(date);
+    // The closing day it gets and the one it leaves: a sale's proceeds and the closed contracts' lists
+    // are theirs.
+    std::vector<DateTime> days;
+    if (state != csOPENED && state != csONSALE) days.push_back(date);
+    const Variant storedClose = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
+    if (!storedClose.isEmpty()) days.push_back(storedClose.toDateTime());
+    takeCashDays(*work, contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID), days);
     udb::execSql(
         QStringLiteral(" update PENALTY_CONTRACTS set                             CONTRACT_STATE = ") +
             QString::number(state) + QStringLiteral(",           CONTRACT_CLOSE = ") + close +
@@ -117,7 +125,6 @@ void TPenaltyContracts::setState(int contractId, DateTime date, int state, fb::T
     }
     // The summary orders of a day name the contracts closed that day: a closing, and its undoing, change
     // them as a payment does. Other methods build no order for this code.
-    const Variant storedClose = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
     if (storedState == csCLOSED && state != csCLOSED && !storedClose.isEmpty()) {
         recalcWarrants(storedClose.toDateTime(), contract, QStringLiteral("CLOSE_CONTRACT"), nullptr, nullptr,
                        work);

@@ -13,6 +13,7 @@
 #include "platform/fb/Transaction.h"
 #include "u_ContractHooks.h"
 #include "u_PercCalc.h"
+#include "u_SaveStep.h"
 
 namespace TolvLogic {
 
@@ -163,11 +164,6 @@ void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, Servi
     const int depositId = operation.getValue(Op::oDEPOSIT_ID).toInt();
     PercCalc::scClearCache(depositId);
 
-    operation.setDatabase(getDatabase());
-    operation.setValue(Op::oOP_ID, udb::genId(QStringLiteral("GEN_OPERATIONS_ID"), transaction));
-    operation.Insert(transaction);
-    clearCheckpoints(depositId, reachOf(operation), transaction);
-
     // The insert changes nothing of the contract's rows: one read in this transaction serves.
     std::unique_ptr<TPenaltyContractInfo> read;
     if (!contract || contract->getContractValue(TPenaltyContractInfo::cCONTRACT_ID).toInt() != depositId ||
@@ -175,9 +171,16 @@ void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, Servi
         read = std::make_unique<TPenaltyContractInfo>(depositId, transaction);
         contract = read.get();
     }
+    const DateTime date = operation.getValue(Op::oOP_DATE).toDateTime();
+    takeCashDays(*transaction, contract->getContractValue(TPenaltyContractInfo::cFILIAL_ID), {date});
+
+    operation.setDatabase(getDatabase());
+    operation.setValue(Op::oOP_ID, udb::genId(QStringLiteral("GEN_OPERATIONS_ID"), transaction));
+    operation.Insert(transaction);
+    clearCheckpoints(depositId, reachOf(operation), transaction);
+
     const int opId = operation.getValue(Op::oOP_ID).toInt();
     if (services) services->save(opId, false);
-    const DateTime date = operation.getValue(Op::oOP_DATE).toDateTime();
     if (std::unique_ptr<WarrantCalculation> calc = createWarrantCalculation(date, *contract, transaction)) {
         calc->recalcInserted(date, *contract, warrantCode(isIncrease(operation.getValue(Op::oOP_SUM))),
                              operation, services);
@@ -210,6 +213,9 @@ void TPenaltyOperations::updateOperation(TPenaltyOperationInfo& operation, Servi
     }
 
     TPenaltyContractInfo contract(depositId, transaction);
+    std::vector<DateTime> days{operation.getValue(Op::oOP_DATE).toDateTime()};
+    if (hadDate) days.push_back(oldDate.toDateTime());
+    takeCashDays(*transaction, contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID), days);
     for (int rest : {Op::oOP_REST_BASE, Op::oOP_REST_PENALTY, Op::oOP_REST_PERC, Op::oOP_REST_STORAGE}) {
         operation.setValue(rest, Variant::null());
     }
@@ -261,6 +267,7 @@ void TPenaltyOperations::deleteOperation(TPenaltyOperationInfo& operation, Servi
     const DateTime date = operation.getValue(Op::oOP_DATE).toDateTime();
     const bool increase = isIncrease(operation.getValue(Op::oOP_SUM));
     const ServiceEvent event = servicesEventOf(increase, opId.toInt(), transaction);
+    takeCashDays(*transaction, contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID), {date});
     std::unique_ptr<WarrantCalculation> calc = createWarrantCalculation(date, contract, transaction);
     operation.Delete(transaction);
     clearCheckpoints(depositId, reachOf(operation), transaction);

@@ -1,12 +1,15 @@
 #include "u_SaveStep.h"
 
+#include <QThread>
 #include <QtGlobal>
+#include <algorithm>
 
 #include "PenaltyContracts.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_Translator.h"
 #include "kv_fiscalRegister.h"
+#include "platform/core/Formats.h"
 #include "platform/core/Variant.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
@@ -27,7 +30,14 @@ const kvtr::Text kTexts[] = {
      u"секунд.",
      u"Договір зараз зберігається на іншому робочому місці. Нічого не записано: повторіть за кілька "
      u"секунд."},
+    {"SaveStep.dayBusy",
+     u"Кассу за %1 сейчас записывает другое рабочее место или программа, не завершившая запись. Ничего не "
+     u"записано: повторите позже.",
+     u"Касу за %1 зараз записує інше робоче місце або програма, що не завершила запис. Нічого не записано: "
+     u"повторіть пізніше."},
 };
+
+int dayLockWaitMs = 10000;
 
 // Hundredths with two decimals and a point, as a receipt prints them.
 QString moneyText(qint64 hundredths) {
@@ -141,6 +151,56 @@ auto lockUnlessBusy(Lock&& lock) {
 }
 
 }  // namespace
+
+bool isBusy(const fb::Error& e) {
+    // "attempt to store duplicate value (visible to active transactions)": a key of a row another
+    // transaction has not committed yet.
+    constexpr long kDuplicateNotCommitted = 335544349;
+    return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
+           e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(fb::gds::UniqueKey) ||
+           e.hasGdsCode(kDuplicateNotCommitted);
+}
+
+void setDayLockWait(int milliseconds) {
+    dayLockWaitMs = milliseconds;
+}
+
+void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText) {
+    constexpr int kPauseMs = 5;
+    for (int waited = 0;; waited += kPauseMs) {
+        try {
+            if (attempt()) return;
+        } catch (const fb::Error& e) {
+            if (!isBusy(e)) throw;
+        }
+        if (waited >= dayLockWaitMs) throw ContractBusy(busyText);
+        QThread::msleep(kPauseMs);
+    }
+}
+
+void retryWhileDayBusy(const std::function<bool()>& attempt, core::DateTime date) {
+    retryWhileBusy(attempt, kvtr::textOf(kTexts, "SaveStep.", "dayBusy").arg(core::dateToStr(date)));
+}
+
+void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId, std::vector<core::DateTime> dates) {
+    for (core::DateTime& date : dates) date = date.datePart();
+    std::sort(dates.begin(), dates.end());
+    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    for (const core::DateTime date : dates) {
+        if (date.dayNumber() == 0) continue;
+        retryWhileDayBusy(
+            [&] {
+                // The values as parameters: one prepared statement serves every save of the connection.
+                fb::Statement take(&transaction);
+                take.setSql(QStringLiteral("execute procedure AGENT_TAKE_CASH_DAY(:BRANCH, :DAY)"));
+                take.setParam(QStringLiteral("BRANCH"), branchId);
+                take.setParam(QStringLiteral("DAY"), date);
+                take.execute();
+                return true;
+            },
+            date);
+    }
+}
 
 void lockContractRow(fb::Transaction& transaction, int contractId, const QString& changedText) {
     lockUnlessBusy([&] {

@@ -7,15 +7,19 @@
 #include <QString>
 #include <QtGlobal>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "kv_fiscalRegister.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/Variant.h"
 
 namespace fb {
 class Database;
+class Error;
 class Transaction;
 }  // namespace fb
 
@@ -142,12 +146,28 @@ public:
     using core::Exception::Exception;
 };
 
-// Another workstation's save holds the contract at this moment: nothing is known changed, and the
-// same input may be saved again once it is done.
+// Another workstation's save holds what this save needs at this moment (the contract, or its cash day):
+// nothing is known changed, and the same input may be saved again once it is done.
 class ContractBusy : public core::Exception {
 public:
     using core::Exception::Exception;
 };
+
+// A lock conflict, or a unique key met while another workstation's row is not committed yet.
+bool isBusy(const fb::Error& e);
+// How long a save waits for another workstation's save of the same cash day (10 s unless set otherwise).
+void setDayLockWait(int milliseconds);
+// Runs the attempt until it answers true; a busy database makes it wait and try again, until the wait
+// is over and ContractBusy is raised with the text. The failed statement alone is undone each time, so
+// an attempt is one statement, or statements that may run again.
+void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText);
+// The same, told as the day's cash held elsewhere.
+void retryWhileDayBusy(const std::function<bool()>& attempt, core::DateTime date);
+// Takes the branch's cash day in the save's transaction before the save writes anything of that day:
+// one transaction at a time writes a day's cash, so a second workstation's save of the same day waits
+// here (as long as retryWhileDayBusy waits) instead of failing at its first write. Held until the
+// transaction ends. Days taken in ascending order, by every save, never meet each other crosswise.
+void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId, std::vector<core::DateTime> dates);
 
 // The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian).
 std::vector<std::pair<QString, QString>> saveStepTexts(int language);

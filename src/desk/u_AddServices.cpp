@@ -10,6 +10,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "u_SaveStep.h"
 
 namespace TolvLogic {
 
@@ -220,14 +221,16 @@ void AddServices::writeKeptRows(int objectId) {
         // never written at all.
         if (!price.isNull() && price.toInt64() == 0) continue;
         // The key is drawn by the insert itself, in the rows' order.
-        exec(QStringLiteral(
-                 " insert into ADD_SERVICES(ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
-                 "values (gen_id(GEN_ADD_SERVICES_ID, 1), :ID_SERVICE, :NAME, :OBJ, :DATA, :PRICE)"),
-             objectId, false,
-             {{QStringLiteral("ID_SERVICE"), ds->fieldByName(QStringLiteral("ID_SERVICE")).value()},
-              {QStringLiteral("NAME"), ds->fieldByName(QStringLiteral("NAME")).value()},
-              {QStringLiteral("DATA"), date_},
-              {QStringLiteral("PRICE"), price}});
+        holdingType([&] {
+            exec(QStringLiteral(
+                     " insert into ADD_SERVICES(ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+                     "values (gen_id(GEN_ADD_SERVICES_ID, 1), :ID_SERVICE, :NAME, :OBJ, :DATA, :PRICE)"),
+                 objectId, false,
+                 {{QStringLiteral("ID_SERVICE"), ds->fieldByName(QStringLiteral("ID_SERVICE")).value()},
+                  {QStringLiteral("NAME"), ds->fieldByName(QStringLiteral("NAME")).value()},
+                  {QStringLiteral("DATA"), date_},
+                  {QStringLiteral("PRICE"), price}});
+        });
     }
     if (recNo > 0) ds->setRecNo(recNo);
 }
@@ -258,6 +261,17 @@ void AddServices::bindOwnRows(fb::Query& query) const {
     for (size_t i = 0; i < newObjectIds_.size(); ++i) {
         query.setParam(QStringLiteral("OWN%1").arg(i), newObjectIds_[i]);
     }
+}
+
+void AddServices::holdingType(const std::function<void()>& statement) {
+    // A charge that comes to count holds its type's row until the save ends: a type being changed in
+    // the directory at another workstation is waited for, then told.
+    retryWhileBusy(
+        [&] {
+            statement();
+            return true;
+        },
+        AddServicesInfo::texts("u_AddServices.typeBusy"));
 }
 
 void AddServices::exec(const QString& sql, int objectId, bool own,
@@ -486,9 +500,11 @@ void AddServices::save(int objectId, bool commit) {
         }
     } else {
         if (objectId != -1 && objectId != objectId_) {
-            exec(QStringLiteral(" update ADD_SERVICES set ID_OBJ = :NEW_OBJ where ID_OBJ = :OBJ and") +
-                     eventFilter(event_) + (objectId_ == -1 ? ownRows(QString()) : QString()),
-                 objectId_, objectId_ == -1, {{QStringLiteral("NEW_OBJ"), objectId}});
+            holdingType([&] {
+                exec(QStringLiteral(" update ADD_SERVICES set ID_OBJ = :NEW_OBJ where ID_OBJ = :OBJ and") +
+                         eventFilter(event_) + (objectId_ == -1 ? ownRows(QString()) : QString()),
+                     objectId_, objectId_ == -1, {{QStringLiteral("NEW_OBJ"), objectId}});
+            });
             objectId_ = objectId;
             newObjectIds_.clear();
         }

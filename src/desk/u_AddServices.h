@@ -140,6 +140,8 @@ private:
     // object has no transaction.
     void exec(const QString& sql, int objectId, bool own,
               const std::vector<std::pair<QString, core::Variant>>& values = {});
+    // Runs one statement that brings charges to count, waiting out a type held elsewhere.
+    void holdingType(const std::function<void()>& statement);
     void enableGrid();
 
     NewRows newRows_ = NewRows::Stored;

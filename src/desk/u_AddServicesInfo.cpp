@@ -6,6 +6,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "u_AddServices.h"
+#include "u_SaveStep.h"
 
 namespace TolvLogic {
 
@@ -20,6 +21,11 @@ const kvtr::Text kTexts[] = {
     {"u_AddServices.AddServicesInfo.load.PRICE_F", u"Цена, ", u"Ціна, "},
     {"u_AddServices.AddServicesInfo.createPopup.Caption", u"Удалить", u"Видалити"},
     {"u_AddServices.deleteSaleDownService.MessageDlg", u" по договору", u" за договором"},
+    {"u_AddServices.typeBusy",
+     u"Вид услуги сейчас изменяется в справочнике на другом рабочем месте. Ничего не записано: повторите "
+     u"позже.",
+     u"Вид послуги зараз змінюється в довіднику на іншому робочому місці. Нічого не записано: повторіть "
+     u"пізніше."},
 };
 
 const QString kEvent = QStringLiteral("ID_EVENT");
@@ -97,6 +103,7 @@ void AddServicesInfo::deleteSaleDownService() {
     fb::Transaction* t = getTransaction();
     const core::Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
     try {
+        takeCashDays(*t, filial, {date});
         TakingSaleDownService services(contractId, date, t);
         services.deleteService(rowId);
         if (auto calc = WarrantCalculationManager::scCreate(date, filial.isEmpty() ? 0 : filial.toInt(), t))

@@ -240,8 +240,11 @@ void TakingSaleDown::checkStillOnSale() {
 }
 
 TakingSaleDown::SaveResult TakingSaleDown::write(bool receiptDue) {
-    // 0. Nothing is written unless the contract still stands as the dialog showed it.
+    // 0. Nothing is written unless the contract still stands as the dialog showed it; the loan's day,
+    // whose orders the contract's save rebuilds, and the services' day are this save's from here on.
     checkStillOnSale();
+    takeCashDays(*trn_, contract_->getContractValue(Contract::cFILIAL_ID),
+                 {contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime(), date_});
     // 1. The row goes and the contract is open again, its automatic orders recomputed.
     contract_->takeOffSale(trn_.get());
     // 2. The services under the contract.

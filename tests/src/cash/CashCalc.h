@@ -12,6 +12,7 @@
 #include "PenaltyOperations.h"
 #include "Warrantcalculation.h"
 #include "WarrantcalculationSteps.h"
+#include "u_SaveStep.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbQueryGod.h"
 #include "platform/data/MemTable.h"
@@ -327,7 +328,7 @@ protected:
     void TearDown() override {
         setServicesFactory(nullptr);
         setWarrantCalculationFactory(nullptr);
-        cashcalc::setDayLockWait(10000);
+        setDayLockWait(10000);
         settings_.reset();
         ContractSuite::TearDown();
         setMethod(savedMethod_);

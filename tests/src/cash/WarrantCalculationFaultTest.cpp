@@ -136,7 +136,7 @@ TEST_F(WarrantCalculationFaultTest, AFailingWriteLeavesOrdersAndRegistersAsTheyW
 TEST_F(WarrantCalculationFaultTest, TwoWorkstationsRegeneratingOneDay) {
     fb::Database other(testDb().path());
     other.open();
-    cashcalc::setDayLockWait(300);
+    setDayLockWait(300);
     for (const int method : {1, 2}) {
         SCOPED_TRACE("method " + std::to_string(method));
         setMethod(method);
@@ -166,7 +166,7 @@ TEST_F(WarrantCalculationFaultTest, TwoWorkstationsRegeneratingOneDay) {
         // The second waits for the first and gives up with the day's message; its work rolls back whole.
         std::unique_ptr<fb::Transaction> second;
         const QString error = errorText([&] { second = work(&other, 20000); });
-        EXPECT_TRUE(error.contains(QStringLiteral("пересчитывает другое рабочее место")))
+        EXPECT_TRUE(error.contains(QStringLiteral("записывает другое рабочее место")))
             << error.toStdString();
         first->commit();
         EXPECT_EQ(
@@ -196,7 +196,7 @@ TEST_F(WarrantCalculationFaultTest, TwoWorkstationsRegeneratingOneDay) {
 TEST_F(WarrantCalculationFaultTest, TwoWorkstationsPayingWithServicesOnOneSummaryDay) {
     fb::Database other(testDb().path());
     other.open();
-    cashcalc::setDayLockWait(300);
+    setDayLockWait(300);
     setMethod(1);
     const int branch = newBranch(99, QStringLiteral("Два платежі"), false);
     setCounters(branch, 1, 1);
@@ -238,7 +238,7 @@ TEST_F(WarrantCalculationFaultTest, TwoWorkstationsPayingWithServicesOnOneSummar
     std::unique_ptr<fb::Transaction> second;
     const QString error =
         errorText([&] { second = work(&other, contracts[2], QStringLiteral("Пакування"), 450); });
-    EXPECT_TRUE(error.contains(QStringLiteral("пересчитывает другое рабочее место"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("записывает другое рабочее место"))) << error.toStdString();
     first->commit();
     // The second's payment and services went with its transaction.
     EXPECT_EQ(
