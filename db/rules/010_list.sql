@@ -40,7 +40,8 @@
 -- change log, which a cashier can neither read nor change.
 --
 -- A refusal raises AGENT_REFUSED with a text that starts with a reason code and a colon; the program
--- shows its own words for the code (src/contracts/u_ServerRefusal.cpp), in both of its languages.
+-- reads the code (src/contracts/u_ServerRefusal.cpp) and shows its own words for it, in both of its
+-- languages (the main window's texts IDS_101 to IDS_119, src/shell/f_Main/f_Main.cpp).
 --
 -- To add a table or a column: add or extend its rows in AGENT_WRITES (a column in the 'insert' and
 -- 'update' rows whose flows write it, in the COLUMNS of a 'freeze' row only when it stays writable in

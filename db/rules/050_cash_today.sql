@@ -549,10 +549,10 @@ end^
 -- A service's event says whose day and order its money goes to: a service the cashier charges names a
 -- type of one of the services' events (ADD_SERVICES_TYPE, for every writer, keeps it naming a type of the
 -- directory, and DIR_ADD_SERVICES_NAMED keeps a named type in it); a type already charged keeps its event,
--- and a new one names an event the services know. A statement sees only what others committed before it:
--- the commit looks again (SERVICE_TYPES_AGENT), in a transaction that reads committed rows, so that a type
--- deleted or given another event at another workstation while he charged it is caught by the later of the
--- two commits.
+-- and a new one names an event the services know. A charge that counts holds its type's row to the end of
+-- its transaction (ADD_SERVICES_TYPE, for every writer), so a type's change at another workstation meets it
+-- at the engine; the commit looks again all the same (SERVICE_TYPES_AGENT), in a transaction that reads
+-- committed rows, for a charge still under a dialog's -1, which holds nothing.
 -- CHARGE: the charge (ADD_SERVICES.ID) that named the type with that event; NULL for a type deleted or
 -- given another event.
 create or alter procedure AGENT_NOTE_SERVICE (ID_SERVICE integer, ID_EVENT integer, CHARGE integer)

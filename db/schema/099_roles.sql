@@ -7,7 +7,7 @@
 --     its table names;
 --   everything else: read and written.
 -- AGENTROLE's grants below are those of the first release only: the upgrade replaces them whole with
--- the list of db/rules/cashier.sql (what a cashier's flows read, insert, change and delete, and the
+-- the list of db/rules/010_list.sql (what a cashier's flows read, insert, change and delete, and the
 -- server's checks of his rows), which a new database gets too.
 -- Generators may be used and routines executed by both roles.
 

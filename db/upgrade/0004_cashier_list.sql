@@ -1,4 +1,4 @@
--- The cashier's rules allow what his flows write and refuse the rest: db/rules/cashier.sql lists them,
+-- The cashier's rules allow what his flows write and refuse the rest: the files of db/rules list them,
 -- per table and column, and the upgrade applies that file whole after these scripts. Upgrades are
 -- recorded in DB_UPGRADE by the runner, so that a stopped one is never used half-done.
 

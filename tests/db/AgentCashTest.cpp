@@ -26,7 +26,7 @@ constexpr long kUserException = 335544517;
 class AgentCashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        keys = tolvtest::freshKeys(26);
+        keys = tolvtest::freshKeys(40);
         Sql sql(fresh.db());
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
         for (const char* code : {"RECEIPT_DEPOSIT", "RECEIPT_PERCENT", "RECEIPT_SERVICE", "EXPENSE_DEPOSIT",
@@ -346,63 +346,237 @@ TEST_F(AgentCashTest, AServiceNamesATypeThatExistsAndOtherCodedOrdersAreNotTheCa
     EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
 }
 
-// A type deleted or given another event at another workstation while the cashier charges it: each
-// statement saw only what was committed before it, so the later of the two commits is refused, whichever
-// it is; and a transaction that would not see the other's commit is not let write services at all.
-TEST_F(AgentCashTest, ATypeChangedWhileChargedElsewhereIsCaughtByTheLaterCommit) {
-    asOwner(QStringLiteral(
-        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, 'Довідка', "
-        "1, 1)"));
-    auto charging =
-        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    auto editing =
-        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    const QString charge = QStringLiteral(
-        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Довідка', :K3, "
-        "current_date, 500)");
-    const QString grow = QStringLiteral("update WARRANTES set W_SUM = W_SUM + 500 where ID = :K21");
-    const QString otherEvent = QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K23");
-    for (const bool chargeCommitsFirst : {false, true}) {
-        SCOPED_TRACE(chargeCommitsFirst ? "the charge commits first" : "the type's change commits first");
-        {
-            Sql charger(*charging);
-            Sql editor(*editing);
-            ASSERT_EQ(charger.refusal(charge, keys), 0);
-            ASSERT_EQ(charger.refusal(grow, keys), 0);
-            ASSERT_EQ(editor.refusal(otherEvent, keys), 0);
-            Sql& first = chargeCommitsFirst ? charger : editor;
-            Sql& second = chargeCommitsFirst ? editor : charger;
-            ASSERT_NO_THROW(first.commit());
-            try {
-                second.commit();
-                ADD_FAILURE() << "both commits went through";
-            } catch (const fb::Error& e) {
-                EXPECT_EQ(TolvMain::serverRefusalOf(e), ServerRefusal::ServiceType)
-                    << e.fullText().toStdString();
-            }
-        }
-        // Back as it was for the other order.
-        Sql owner(fresh.db());
-        owner.exec(QStringLiteral("delete from ADD_SERVICES where ID_SERVICE = :K23"), keys);
-        owner.exec(QStringLiteral("update WARRANTES set W_SUM = 2000 where ID = :K21"), keys);
-        owner.exec(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 1 where ID = :K23"), keys);
-        owner.commit();
+// What a statement met: a row of another transaction not committed yet (a lock conflict, told at once to
+// a transaction that does not wait).
+bool busy(Sql& sql, const QString& statement, const Params& keys) {
+    try {
+        sql.exec(statement, keys);
+    } catch (const fb::Error& e) {
+        return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
+               e.hasGdsCode(fb::gds::UpdateConflict);
     }
-    fb::Transaction snapshot(charging.get());
+    return false;
+}
+
+// The server's refusal of a statement, None when it runs.
+ServerRefusal refused(Sql& sql, const QString& statement, const Params& keys) {
+    try {
+        sql.exec(statement, keys);
+    } catch (const fb::Error& e) {
+        return TolvMain::serverRefusalOf(e);
+    }
+    return ServerRefusal::None;
+}
+
+// The refusal of a commit, None when it commits.
+ServerRefusal committed(Sql& sql) {
+    try {
+        sql.commit();
+    } catch (const fb::Error& e) {
+        return TolvMain::serverRefusalOf(e);
+    }
+    return ServerRefusal::None;
+}
+
+// One transaction at a time writes a day's cash: a cashier's second transaction of the day meets the
+// first's at its first write and may go on only once the first has ended, and its commit then judges
+// the day as the first left it. A day found over by 100.00 with two surplus receipts of 100.00 each:
+// the first transaction's delete of one commits; the second's, tried while the first is open, is told
+// at once, and done after it, leaves the day short and is refused. A transaction that would judge from
+// its snapshot may not write a day's cash at all.
+TEST_F(AgentCashTest, TwoTransactionsOfADayFollowOneAnotherAndTheLaterJudgesWhatTheFirstLeft) {
+    asOwner(QStringLiteral("update WARRANTES set W_SUM = 20000 where ID = :K6"));
+    for (const char* key : {"K22", "K23"}) {
+        asOwner(QStringLiteral("insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
+                               "W_DATE, W_SUM) values (:%1, :T_RECEIPT_PERCENT, :F, :K4, 0, current_date, "
+                               "10000)")
+                    .arg(QLatin1String(key)));
+    }
+    auto first = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    auto second = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    {
+        Sql a(*first);
+        Sql b(*second);
+        ASSERT_EQ(a.refusal(QStringLiteral("delete from WARRANTES where ID = :K22"), keys), 0);
+        EXPECT_TRUE(busy(b, QStringLiteral("delete from WARRANTES where ID = :K23"), keys));
+        // Not even an order of the day that is none of the first's.
+        EXPECT_TRUE(busy(b, QStringLiteral("update WARRANTES set W_SUM = W_SUM where ID = :K7"), keys));
+        EXPECT_EQ(committed(a), ServerRefusal::None);
+        ASSERT_EQ(b.refusal(QStringLiteral("delete from WARRANTES where ID = :K23"), keys), 0);
+        EXPECT_EQ(committed(b), ServerRefusal::CashOrders);
+    }
+    EXPECT_EQ(value(QStringLiteral("select sum(W_SUM) from WARRANTES where W_DATE = current_date and "
+                                   "ID_DIR_WARRANTES = :T_RECEIPT_PERCENT and ID_FILIAL = :F")),
+              30000);
+    // A snapshot, the default of a plain client, is refused its first write of a day's cash.
+    fb::Transaction snapshot(second.get());
     snapshot.setParams({QStringLiteral("concurrency"), QStringLiteral("nowait")});
     snapshot.setDefaultAction(fb::TransactionAction::Rollback);
     snapshot.start();
     fb::Statement st(&snapshot);
-    st.setSql(QStringLiteral("insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (%1, "
-                             "'Довідка', %2, current_date, 500)")
-                  .arg(keys["K23"].toInt())
-                  .arg(keys["K3"].toInt()));
+    st.setSql(QStringLiteral("delete from WARRANTES where ID = %1").arg(keys["K23"].toInt()));
     try {
         st.execute();
-        ADD_FAILURE() << "a snapshot charged a service";
+        ADD_FAILURE() << "a snapshot wrote a day's cash";
     } catch (const fb::Error& e) {
         EXPECT_EQ(TolvMain::serverRefusalOf(e), ServerRefusal::NoPermission) << e.fullText().toStdString();
     }
+    snapshot.rollback();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from WARRANTES where ID = :K23")), 1);
+}
+
+// What a transaction found is what the day held when it took the day, and the kinds of the day's
+// registers stay as found but for the program's two writes. A branch's empty day: a cashier's register
+// taken first holds the day, so the day's first payment waits for it; a transaction opened before that
+// payment but writing after it finds the payment's marker and orders and may not drop the marker; the
+// first registers of an empty day are of one kind, the setting's.
+TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
+    for (const char* row :
+         {"insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K30, 830, 'Філія 830', 0)",
+          "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+          "values (:K31, :K1, current_date - 2, '830.26.1', :K30)",
+          "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K31, 200000, 30)"})
+        asOwner(QString::fromUtf8(row));
+    const QString marker = QStringLiteral(
+        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K32, :K30, 0, -1, "
+        "current_date)");
+    const QStringList payment = {
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K33, :K31, "
+        "current_date, 0, 30000)",
+        "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
+        "(:K34, :T_RECEIPT_PERCENT, :K30, :K32, 0, current_date, 30000)"};
+    auto cashier = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    auto paying = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    {
+        // His register first: the payment waits for his transaction.
+        Sql a(*cashier);
+        Sql b(*paying);
+        ASSERT_EQ(a.refusal(marker, keys), 0);
+        EXPECT_TRUE(busy(b, payment[0], keys));
+        EXPECT_EQ(committed(a), ServerRefusal::None);
+        for (const QString& s : payment) ASSERT_EQ(b.refusal(s, keys), 0);
+        EXPECT_EQ(committed(b), ServerRefusal::None);
+    }
+    asOwner(QStringLiteral("delete from WARRANTES where ID = :K34"));
+    asOwner(QStringLiteral("delete from PENALTY_OPERATIONS where OP_ID = :K33"));
+    asOwner(QStringLiteral("delete from REGISTERS where ID = :K32"));
+    {
+        // Opened before the day's first payment, written after it: the day holds orders by then.
+        Sql a(*cashier);
+        ASSERT_EQ(a.count(QStringLiteral("select count(*) from REGISTERS where ID_FILIAL = :K30"), keys), 0);
+        Sql b(*paying);
+        for (const QString& s : QStringList{marker} + payment) ASSERT_EQ(b.refusal(s, keys), 0);
+        EXPECT_EQ(committed(b), ServerRefusal::None);
+        ASSERT_EQ(a.refusal(QStringLiteral("delete from REGISTERS where ID = :K32"), keys), 0);
+        EXPECT_EQ(committed(a), ServerRefusal::CashMethod);
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID = :K32")), 1);
+    EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K34")), 30000);
+
+    // An empty day's first registers, alone: of the setting's kind only, and of one kind.
+    const QString receiptRegister = QStringLiteral(
+        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values "
+        "(gen_id(GEN_REGISTERS_ID, 1), :K30, 1, 1, current_date + 1, 1)");
+    const QString tomorrowsMarker = QStringLiteral(
+        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (gen_id(GEN_REGISTERS_ID, 1), "
+        ":K30, 0, -1, current_date + 1)");
+    const struct {
+        const char* what;
+        const char* method;
+        QStringList statements;
+        ServerRefusal refusal;
+    } cases[] = {
+        {"a receipt register under the summary setting", "1", {receiptRegister}, ServerRefusal::CashMethod},
+        {"a marker and a receipt register", "1", {tomorrowsMarker, receiptRegister}, ServerRefusal::CashMethod},
+        {"a marker under the detailed setting", "2", {tomorrowsMarker}, ServerRefusal::CashMethod},
+        {"a receipt register under the detailed setting", "2", {receiptRegister}, ServerRefusal::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asOwner(QStringLiteral("update INI set VAL = '%1' where SECTION = 'DEFAULTS' and NAME = "
+                               "'WarrantCalculationMethod'")
+                    .arg(QLatin1String(c.method)));
+        QString text;
+        EXPECT_EQ(asCashier(c.statements, &text), c.refusal) << text.toStdString();
+    }
+    asOwner(QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
+                           "'WarrantCalculationMethod'"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID_FILIAL = :K30 and R_DATE = "
+                                   "current_date + 1 and R_TYPE = 1")),
+              1);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID_FILIAL = :K30 and R_DATE = "
+                                   "current_date + 1 and R_TYPE = 0")),
+              0);
+}
+
+// A charge holds its type from the moment it counts: a change or delete of the type at another
+// workstation meets it at the engine, whoever writes, and after its commit is refused as a type charged
+// already. The other way round, a type being changed holds the charge back until it is done. Rows of a
+// dialog still being filled (object -1) hold nothing: two dialogs charge one type at once.
+TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
+    asOwner(QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, "
+                           "'Довідка', 0, 1)"));
+    const QString charge = QStringLiteral(
+        "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K24, :K23, 'Довідка', "
+        ":K2, current_date, 10000)");
+    const QString receipt = QStringLiteral(
+        "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+        "ID_SERVICE_EVENT) values (:K25, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 10000, 0)");
+    const QString otherEvent = QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 3 where ID = :K23");
+    auto charging = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    auto editing = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    {
+        Sql charger(*charging);
+        Sql editor(*editing);
+        Sql owner(fresh.db());
+        ASSERT_EQ(charger.refusal(charge, keys), 0);
+        ASSERT_EQ(charger.refusal(receipt, keys), 0);
+        EXPECT_TRUE(busy(editor, otherEvent, keys));
+        EXPECT_TRUE(busy(owner, QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys));
+        EXPECT_EQ(committed(charger), ServerRefusal::None);
+        EXPECT_EQ(refused(editor, otherEvent, keys), ServerRefusal::ServiceType);
+        QString text;
+        EXPECT_EQ(owner.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys, &text),
+                  kUserException);
+        EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("select ID_EVENT from DIR_ADD_SERVICES where ID = :K23")), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_SERVICE = :K23")), 1);
+    {
+        // A type being changed (still without charges): the charge waits for it, then counts under the
+        // event the change left.
+        asOwner(QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K26, "
+                               "'Копія', 0, 1)"));
+        Sql editor(fresh.db());
+        Sql charger(*charging);
+        ASSERT_EQ(editor.refusal(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 1 where ID = :K26"),
+                                 keys),
+                  0);
+        const QString copy = QStringLiteral(
+            "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K26, 'Копія', :K3, "
+            "current_date, 500)");
+        EXPECT_TRUE(busy(charger, copy, keys));
+        editor.commit();
+        ASSERT_EQ(charger.refusal(copy, keys), 0);
+        ASSERT_EQ(charger.refusal(QStringLiteral("update WARRANTES set W_SUM = W_SUM + 500 where ID = :K21"),
+                                  keys),
+                  0);
+        EXPECT_EQ(committed(charger), ServerRefusal::None);
+    }
+    // Two dialogs being filled charge one type at once; a change of the type waits for neither.
+    asOwner(QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K27, "
+                           "'Оцінка', 1, 1)"));
+    const QString draft = QStringLiteral(
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K27, 'Оцінка', -1, "
+        "current_date, 700)");
+    Sql one(*charging);
+    Sql two(*editing);
+    EXPECT_EQ(one.refusal(draft, keys), 0);
+    EXPECT_EQ(two.refusal(draft, keys), 0);
+    Sql owner(fresh.db());
+    EXPECT_EQ(owner.refusal(QStringLiteral("update DIR_ADD_SERVICES set NAME = 'Оцінка майна' where ID = :K27"),
+                            keys),
+              0);
 }
 
 }  // namespace

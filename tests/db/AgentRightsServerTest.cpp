@@ -14,7 +14,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "PenaltyContracts.h"
+#include "PenaltyOperations.h"
+#include "Warrantcalculation.h"
+#include "kv_UnitOfWork.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
 #include "tests/db/SchemaDb.h"
 #include "tests/support/PrivateServer.h"
 #include "u_ServerRefusal.h"
@@ -880,6 +885,36 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
         rows.exec(QStringLiteral("insert into DIR_WARRANTES (ID, W_TYPE) values (:M, 0)"), keys);
         rows.commit();
     }
+    // A third database, where the program's own regeneration of the day's first payment runs: the day
+    // has no marker yet, and the regeneration makes it after midnight in the payment's transaction.
+    const QString programUrl = server.placeDatabase(prepared, QStringLiteral("program.fdb"));
+    ASSERT_FALSE(programUrl.isEmpty());
+    createUser(programUrl, cashier, {QStringLiteral("AGENTROLE")});
+    {
+        fb::Database programOwner(programUrl);
+        programOwner.setPassword(PrivateServer::sysdbaPassword());
+        programOwner.open();
+        Sql sql(programOwner);
+        for (const char* row :
+             {"insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
+              "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+              "values (:K1, :K0, current_date - 10, '1.26.990', :F)",
+              "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K1, 500000, 30)"})
+            sql.exec(QString::fromUtf8(row), keys);
+        sql.commit();
+    }
+    tolvtest::ProgramConnection program(programUrl, cashier.user, cashier.password, QStringLiteral("AGENTROLE"));
+    const auto paying = udb::createTransaction(&program.db());
+    paying->start();
+    {
+        fb::Statement operation(paying.get());
+        operation.setSql(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, "
+                                        "OP_PERC_SUM, NON_CALC_DAYS) values (%1, %2, :D, 0, 30000, 0)")
+                             .arg(keys["K3"].toInt())
+                             .arg(keys["K1"].toInt()));
+        operation.setParam(QStringLiteral("D"), keys["D"]);
+        operation.execute();
+    }
     auto heldDb = connect(heldUrl, cashier, QStringLiteral("AGENTROLE"));
     Sql held(*heldDb);
     // The day noted before midnight by today's dollar rate.
@@ -910,6 +945,32 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
                                "W_DATE, W_SUM) values (:T, :F, :K2, 0, :D, 30000)"),
                 keys, true);
         EXPECT_EQ(order.code, 0) << order.text.toStdString();
+    }
+    {
+        // The program's regeneration of the payment's day, past midnight, in the payment's transaction.
+        TolvLogic::TPenaltyContractInfo contract(keys["K1"].toInt(), paying.get());
+        TolvLogic::TPenaltyOperationInfo paid(keys["K3"].toInt(), false);
+        paid.Select(paying.get());
+        EXPECT_NO_THROW({
+            const core::DateTime date = core::DateTime::fromDate(day);
+            TolvLogic::WarrantCalculationManager::scCreate(date, keys["F"].toInt(), paying.get())
+                ->recalc(date, contract, QStringLiteral("RECEIPT_DEPOSIT"), &paid,
+                         nullptr, QString());
+            paying->commit();
+        });
+        if (paying->inTransaction()) paying->rollback();
+        fb::Database programOwner(programUrl);
+        programOwner.setPassword(PrivateServer::sysdbaPassword());
+        programOwner.open();
+        Sql read(programOwner);
+        EXPECT_EQ(read.count(QStringLiteral("select count(*) from REGISTERS where R_DATE = :D and R_TYPE = 0"),
+                             keys),
+                  1);
+        EXPECT_EQ(read.count(QStringLiteral("select sum(W.W_SUM) from WARRANTES W join DIR_WARRANTES T on T.ID "
+                                            "= W.ID_DIR_WARRANTES where W.W_DATE = :D and T.CODE = "
+                                            "'RECEIPT_PERCENT'"),
+                             keys),
+                  30000);
     }
     Sql check(owner);
     EXPECT_EQ(
