@@ -340,7 +340,7 @@ TEST_F(AgentCashTest, AServiceNamesATypeThatExistsAndOtherCodedOrdersAreNotTheCa
                                            "values (:K25, 'Оцінка', :K3, current_date, 10000)"),
                             keys, &text),
               kUserException);
-    EXPECT_TRUE(text.contains(QStringLiteral("SERVICE_TYPE"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("NO_SERVICE_TYPE"))) << text.toStdString();
     EXPECT_EQ(owner.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K15"), keys, &text),
               kUserException);
     EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();

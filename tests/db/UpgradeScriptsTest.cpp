@@ -185,9 +185,9 @@ TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndNoNewOneIsM
         const char* refusal;
     } cases[] = {
         {"update ADD_SERVICES set PRICE = 2100 where ID = 1", nullptr},
-        {"insert into ADD_SERVICES (ID, ID_SERVICE, PRICE) values (4, 9001, 1)", "SERVICE_TYPE"},
-        {"update ADD_SERVICES set ID_SERVICE = 9001 where ID = 2", "SERVICE_TYPE"},
-        {"insert into ADD_SERVICES (ID, ID_SERVICE, PRICE) values (5, null, 1)", "SERVICE_TYPE"},
+        {"insert into ADD_SERVICES (ID, ID_SERVICE, PRICE) values (4, 9001, 1)", "NO_SERVICE_TYPE"},
+        {"update ADD_SERVICES set ID_SERVICE = 9001 where ID = 2", "NO_SERVICE_TYPE"},
+        {"insert into ADD_SERVICES (ID, ID_SERVICE, PRICE) values (5, null, 1)", "NO_SERVICE_TYPE"},
         {"delete from DIR_ADD_SERVICES where ID = 6", "ROW_IN_USE"},
         {"update DIR_ADD_SERVICES set ID = 60 where ID = 6", "ROW_IN_USE"},
     };

@@ -14,13 +14,16 @@
 #include "PenaltyOperations.h"
 #include "WarrantSave.h"
 #include "Warrantcalculation.h"
+#include "kv_FbUtil.h"
 #include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
 #include "platform/fb/Error.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/support/PrivateServer.h"
 #include "u_DataDump.h"
 #include "u_DeferralApplication.h"
 #include "u_Sale.h"
+#include "u_SaveStep.h"
 #include "u_ServerRefusal.h"
 #include "u_TakingSaleDown.h"
 #include "u_ToSale.h"
@@ -41,7 +44,7 @@ protected:
         if (!server->started()) return;
         url = server->databaseUrl(QStringLiteral("tolvanix.fdb"));
         tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
-        const QString password = PrivateServer::newPassword();
+        password = PrivateServer::newPassword();
         owner = std::make_unique<tolvtest::ProgramConnection>(url, QStringLiteral("SYSDBA"),
                                                               PrivateServer::sysdbaPassword());
         udb::execSql(QStringLiteral("create user %1 password '%2'").arg(kCashier, password));
@@ -168,6 +171,7 @@ protected:
 
     static inline std::unique_ptr<PrivateServer> server;
     static inline QString url;
+    static inline QString password;
     static inline std::unique_ptr<tolvtest::ProgramConnection> owner;
     static inline std::unique_ptr<tolvtest::ProgramConnection> cashier;
     static inline fb::Database* db = nullptr;
@@ -317,6 +321,43 @@ TEST_F(AgentFlowsServerTest, PaymentsOnADayFoundUnevenAreAccepted) {
                             "'RECEIPT_PERCENT' and W.W_DATE = current_date and W.ID_FILIAL = %1")
                  .arg(branch)),
         1);
+}
+
+// Today's cash held open in another client (the cashier's own isql, say, with a manual order written
+// and not committed): the program's payment waits for the day, then says the day is busy, keeping its
+// input and storing nothing; once the other client ends, the same input is stored, with its orders.
+TEST_F(AgentFlowsServerTest, APaymentWaitsForADayHeldOpenElsewhereAndTellsItBusy) {
+    const int contract = olderContract();
+    const int received = todaysSum(0);
+    setDayLockWait(300);
+    const auto waitBack = qScopeGuard([] { setDayLockWait(10000); });
+    fb::Database other(url);
+    other.setUserName(kCashier);
+    other.setPassword(password);
+    other.setRole(QStringLiteral("AGENTROLE"));
+    other.open();
+    auto held = udb::createTransaction(&other);
+    held->start();
+    udb::execSql(QStringLiteral("insert into WARRANTES (ID_FILIAL, W_TYPE, W_DATE, W_SUM) values (%1, 0, "
+                                "current_date, 700)")
+                     .arg(branch),
+                 held.get());
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    p->open(contract, -1, today, nullptr);
+    p->setSum(150.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    EXPECT_EQ(p->save(), OperationPayment::SaveResult::NotWritten);
+    EXPECT_TRUE(shown().contains(QStringLiteral("сейчас записывает другое рабочее место")));
+    EXPECT_EQ(p->sum(), 15000) << "the input stays";
+    EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 0);
+    EXPECT_EQ(todaysSum(0), received);
+
+    held->commit();
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
+    EXPECT_EQ(todaysSum(0), received + 700 + 15000);
+    other.close();
 }
 
 // A key generator set back (the cashier may draw keys as the program does) makes the next payment's key
