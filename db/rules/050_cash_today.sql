@@ -80,8 +80,8 @@ begin
                        and D.CODE is not null), 1, 0);
 end^
 
--- A branch's cash day taken by the transaction, for good (see above): the day's lock row held, and, for a
--- cashier, what the day's registers were then. Anyone may take a day (the program's saves take theirs
+-- A branch's cash day taken by the transaction until it ends (see above): the day's lock row held, and,
+-- for a cashier, what the day's registers were then. Anyone may take a day (the program's saves take theirs
 -- before they write, whoever works); the cashier's rows take theirs as they come. A day of a branch marked
 -- as imported is the import's, which replaces its days whole: the commit leaves it, and it takes no lock.
 -- A conflict met after waiting for the other transaction is tried once more, so that a transaction that
@@ -107,6 +107,17 @@ begin
   end
   if (AGENT = 1 and rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') is distinct from 'READ COMMITTED') then
     exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes a day''s cash in a transaction that reads committed rows';
+  -- The day's first taker makes its row apart, committed at once, so that every take of the day is a
+  -- change of one committed row and meets another's as such.
+  if (not exists(select * from AGENT_CASH_LOCKS L where L.FILIAL_KEY = :FILIAL_KEY and L.CASH_DAY = :CASH_DAY)) then
+    in autonomous transaction do
+    begin
+      insert into AGENT_CASH_LOCKS (FILIAL_KEY, CASH_DAY) values (:FILIAL_KEY, :CASH_DAY);
+      when gdscode unique_key_violation, gdscode no_dup, gdscode deadlock, gdscode lock_conflict do
+      begin
+        -- Made at this moment by another transaction's first take.
+      end
+    end
   while (TAKEN = 0) do
   begin
     TRIES = TRIES + 1;

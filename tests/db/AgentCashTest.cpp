@@ -352,8 +352,10 @@ bool busy(Sql& sql, const QString& statement, const Params& keys) {
     try {
         sql.exec(statement, keys);
     } catch (const fb::Error& e) {
-        return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
-               e.hasGdsCode(fb::gds::UpdateConflict);
+        if (!e.hasGdsCode(fb::gds::LockConflict) && !e.hasGdsCode(fb::gds::Deadlock) &&
+            !e.hasGdsCode(fb::gds::UpdateConflict))
+            ADD_FAILURE() << e.fullText().toStdString();
+        return true;
     }
     return false;
 }

@@ -78,7 +78,8 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                            QStringLiteral("AGENT_CASH_OPERATION"), QStringLiteral("AGENT_CASH_SERVICE"),
                            QStringLiteral("AGENT_CASH_SALE"), QStringLiteral("AGENT_CASH_LOAN"),
                            QStringLiteral("AGENT_CASH_ORDER"), QStringLiteral("AGENT_CASH_KEYS"),
-                           QStringLiteral("AGENT_TOUCH_REGISTERS"), QStringLiteral("AGENT_NOTE_SERVICE")}));
+                           QStringLiteral("AGENT_TAKE_CASH_DAY"), QStringLiteral("AGENT_NOTE_SERVICE"),
+                           QStringLiteral("HOLD_SERVICE_TYPE")}));
     EXPECT_EQ(
         names(sql, QStringLiteral("select RDB$FUNCTION_NAME from RDB$FUNCTIONS "
                                   "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null")),
