@@ -290,8 +290,9 @@ namespace {
 // The method a regeneration on the transaction works by: see scCreate.
 CalculationMethod methodIn(DateTime date, int branchId, fb::Transaction& transaction) {
     if (branchId == -1) branchId = FilialsDir::scGetCurentFilialId(false);
-    const QString sql = QStringLiteral("SELECT first 1 r_type from registers where r_date = :DATE_FOR and "
-                                       "ID_FILIAL = :BRANCH");
+    const QString sql = QStringLiteral(
+        "SELECT first 1 r_type from registers where r_date = :DATE_FOR and "
+        "ID_FILIAL = :BRANCH");
     const auto read = [&](fb::Query& q) -> std::optional<int> {
         q.setParam(QStringLiteral("DATE_FOR"), date);
         q.setParam(QStringLiteral("BRANCH"), branchId);

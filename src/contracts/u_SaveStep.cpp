@@ -182,7 +182,8 @@ void retryWhileDayBusy(const std::function<bool()>& attempt, core::DateTime date
     retryWhileBusy(attempt, kvtr::textOf(kTexts, "SaveStep.", "dayBusy").arg(core::dateToStr(date)));
 }
 
-void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId, std::vector<core::DateTime> dates) {
+void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId,
+                  std::vector<core::DateTime> dates) {
     for (core::DateTime& date : dates) date = date.datePart();
     std::sort(dates.begin(), dates.end());
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());

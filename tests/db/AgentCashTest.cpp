@@ -443,11 +443,13 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
         "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K32, :K30, 0, -1, "
         "current_date)");
     const QStringList payment = {
-        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K33, :K31, "
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K33, "
+        ":K31, "
         "current_date, 0, 30000)",
         "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
         "(:K34, :T_RECEIPT_PERCENT, :K30, :K32, 0, current_date, 30000)"};
-    auto cashier = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    auto cashier =
+        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
     auto paying = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
     {
         // His register first: the payment waits for his transaction.
@@ -480,7 +482,8 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
         "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values "
         "(gen_id(GEN_REGISTERS_ID, 1), :K30, 1, 1, current_date + 1, 1)");
     const QString tomorrowsMarker = QStringLiteral(
-        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (gen_id(GEN_REGISTERS_ID, 1), "
+        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (gen_id(GEN_REGISTERS_ID, "
+        "1), "
         ":K30, 0, -1, current_date + 1)");
     const struct {
         const char* what;
@@ -489,7 +492,10 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
         ServerRefusal refusal;
     } cases[] = {
         {"a receipt register under the summary setting", "1", {receiptRegister}, ServerRefusal::CashMethod},
-        {"a marker and a receipt register", "1", {tomorrowsMarker, receiptRegister}, ServerRefusal::CashMethod},
+        {"a marker and a receipt register",
+         "1",
+         {tomorrowsMarker, receiptRegister},
+         ServerRefusal::CashMethod},
         {"a marker under the detailed setting", "2", {tomorrowsMarker}, ServerRefusal::CashMethod},
         {"a receipt register under the detailed setting", "2", {receiptRegister}, ServerRefusal::None},
     };
@@ -501,8 +507,9 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
         QString text;
         EXPECT_EQ(asCashier(c.statements, &text), c.refusal) << text.toStdString();
     }
-    asOwner(QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
-                           "'WarrantCalculationMethod'"));
+    asOwner(
+        QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
+                       "'WarrantCalculationMethod'"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID_FILIAL = :K30 and R_DATE = "
                                    "current_date + 1 and R_TYPE = 1")),
               1);
@@ -516,8 +523,9 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
 // already. The other way round, a type being changed holds the charge back until it is done. Rows of a
 // dialog still being filled (object -1) hold nothing: two dialogs charge one type at once.
 TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
-    asOwner(QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, "
-                           "'Довідка', 0, 1)"));
+    asOwner(
+        QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, "
+                       "'Довідка', 0, 1)"));
     const QString charge = QStringLiteral(
         "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K24, :K23, 'Довідка', "
         ":K2, current_date, 10000)");
@@ -525,8 +533,10 @@ TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
         "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
         "ID_SERVICE_EVENT) values (:K25, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 10000, 0)");
     const QString otherEvent = QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 3 where ID = :K23");
-    auto charging = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    auto editing = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    auto charging =
+        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    auto editing =
+        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
     {
         Sql charger(*charging);
         Sql editor(*editing);
@@ -547,27 +557,29 @@ TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
     {
         // A type being changed (still without charges): the charge waits for it, then counts under the
         // event the change left.
-        asOwner(QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K26, "
-                               "'Копія', 0, 1)"));
+        asOwner(
+            QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K26, "
+                           "'Копія', 0, 1)"));
         Sql editor(fresh.db());
         Sql charger(*charging);
-        ASSERT_EQ(editor.refusal(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 1 where ID = :K26"),
-                                 keys),
-                  0);
+        ASSERT_EQ(
+            editor.refusal(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 1 where ID = :K26"), keys),
+            0);
         const QString copy = QStringLiteral(
             "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K26, 'Копія', :K3, "
             "current_date, 500)");
         EXPECT_TRUE(busy(charger, copy, keys));
         editor.commit();
         ASSERT_EQ(charger.refusal(copy, keys), 0);
-        ASSERT_EQ(charger.refusal(QStringLiteral("update WARRANTES set W_SUM = W_SUM + 500 where ID = :K21"),
-                                  keys),
-                  0);
+        ASSERT_EQ(
+            charger.refusal(QStringLiteral("update WARRANTES set W_SUM = W_SUM + 500 where ID = :K21"), keys),
+            0);
         EXPECT_EQ(committed(charger), ServerRefusal::None);
     }
     // Two dialogs being filled charge one type at once; a change of the type waits for neither.
-    asOwner(QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K27, "
-                           "'Оцінка', 1, 1)"));
+    asOwner(
+        QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K27, "
+                       "'Оцінка', 1, 1)"));
     const QString draft = QStringLiteral(
         "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K27, 'Оцінка', -1, "
         "current_date, 700)");
@@ -576,8 +588,8 @@ TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
     EXPECT_EQ(one.refusal(draft, keys), 0);
     EXPECT_EQ(two.refusal(draft, keys), 0);
     Sql owner(fresh.db());
-    EXPECT_EQ(owner.refusal(QStringLiteral("update DIR_ADD_SERVICES set NAME = 'Оцінка майна' where ID = :K27"),
-                            keys),
+    EXPECT_EQ(owner.refusal(
+                  QStringLiteral("update DIR_ADD_SERVICES set NAME = 'Оцінка майна' where ID = :K27"), keys),
               0);
 }
 

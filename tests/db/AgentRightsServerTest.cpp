@@ -21,6 +21,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "tests/db/SchemaDb.h"
+#include "tests/support/OwnSettingsFile.h"
 #include "tests/support/PrivateServer.h"
 #include "u_ServerRefusal.h"
 
@@ -897,13 +898,17 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
         Sql sql(programOwner);
         for (const char* row :
              {"insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
-              "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+              "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+              "FILIAL_ID) "
               "values (:K1, :K0, current_date - 10, '1.26.990', :F)",
-              "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K1, 500000, 30)"})
+              "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K1, 500000, "
+              "30)"})
             sql.exec(QString::fromUtf8(row), keys);
         sql.commit();
     }
-    tolvtest::ProgramConnection program(programUrl, cashier.user, cashier.password, QStringLiteral("AGENTROLE"));
+    const tolvtest::OwnSettingsFile settings("[LANG_MASTER]\r\ninterfeyce_lang=1\r\n");
+    tolvtest::ProgramConnection program(programUrl, cashier.user, cashier.password,
+                                        QStringLiteral("AGENTROLE"));
     const auto paying = udb::createTransaction(&program.db());
     paying->start();
     {
@@ -954,8 +959,7 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
         EXPECT_NO_THROW({
             const core::DateTime date = core::DateTime::fromDate(day);
             TolvLogic::WarrantCalculationManager::scCreate(date, keys["F"].toInt(), paying.get())
-                ->recalc(date, contract, QStringLiteral("RECEIPT_DEPOSIT"), &paid,
-                         nullptr, QString());
+                ->recalc(date, contract, QStringLiteral("RECEIPT_DEPOSIT"), &paid, nullptr, QString());
             paying->commit();
         });
         if (paying->inTransaction()) paying->rollback();
@@ -963,14 +967,16 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
         programOwner.setPassword(PrivateServer::sysdbaPassword());
         programOwner.open();
         Sql read(programOwner);
-        EXPECT_EQ(read.count(QStringLiteral("select count(*) from REGISTERS where R_DATE = :D and R_TYPE = 0"),
-                             keys),
-                  1);
-        EXPECT_EQ(read.count(QStringLiteral("select sum(W.W_SUM) from WARRANTES W join DIR_WARRANTES T on T.ID "
-                                            "= W.ID_DIR_WARRANTES where W.W_DATE = :D and T.CODE = "
-                                            "'RECEIPT_PERCENT'"),
-                             keys),
-                  30000);
+        EXPECT_EQ(
+            read.count(QStringLiteral("select count(*) from REGISTERS where R_DATE = :D and R_TYPE = 0"),
+                       keys),
+            1);
+        EXPECT_EQ(
+            read.count(QStringLiteral("select sum(W.W_SUM) from WARRANTES W join DIR_WARRANTES T on T.ID "
+                                      "= W.ID_DIR_WARRANTES where W.W_DATE = :D and T.CODE = "
+                                      "'RECEIPT_PERCENT'"),
+                       keys),
+            30000);
     }
     Sql check(owner);
     EXPECT_EQ(

@@ -67,19 +67,18 @@ TEST_F(SchemaBuildTest, EveryListedColumnExistsInItsTable) {
 TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
     Sql sql(testDb().db());
     // The trigger makers are building tools; left behind they would be callable by every user.
-    EXPECT_EQ(
-        names(sql, QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES "
-                                  "where coalesce(RDB$SYSTEM_FLAG, 0) = 0")),
-        (std::set<QString>{QStringLiteral("WRITE_LOG"), QStringLiteral("R_GENERAL_REPORT"),
-                           QStringLiteral("R_PERIOD_PERC_DET"), QStringLiteral("R_CLOSED_CONTRACT"),
-                           QStringLiteral("R_GENERAL_PERC_QUERY"), QStringLiteral("R_ADDSERVICES_REP"),
-                           QStringLiteral("AGENT_TOUCH_DAY"), QStringLiteral("AGENT_TOUCH_CONTRACT"),
-                           QStringLiteral("AGENT_SPLIT"), QStringLiteral("AGENT_CASH_MOVE"),
-                           QStringLiteral("AGENT_CASH_OPERATION"), QStringLiteral("AGENT_CASH_SERVICE"),
-                           QStringLiteral("AGENT_CASH_SALE"), QStringLiteral("AGENT_CASH_LOAN"),
-                           QStringLiteral("AGENT_CASH_ORDER"), QStringLiteral("AGENT_CASH_KEYS"),
-                           QStringLiteral("AGENT_TAKE_CASH_DAY"), QStringLiteral("AGENT_NOTE_SERVICE"),
-                           QStringLiteral("HOLD_SERVICE_TYPE")}));
+    EXPECT_EQ(names(sql, QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES "
+                                        "where coalesce(RDB$SYSTEM_FLAG, 0) = 0")),
+              (std::set<QString>{QStringLiteral("WRITE_LOG"), QStringLiteral("R_GENERAL_REPORT"),
+                                 QStringLiteral("R_PERIOD_PERC_DET"), QStringLiteral("R_CLOSED_CONTRACT"),
+                                 QStringLiteral("R_GENERAL_PERC_QUERY"), QStringLiteral("R_ADDSERVICES_REP"),
+                                 QStringLiteral("AGENT_TOUCH_DAY"), QStringLiteral("AGENT_TOUCH_CONTRACT"),
+                                 QStringLiteral("AGENT_SPLIT"), QStringLiteral("AGENT_CASH_MOVE"),
+                                 QStringLiteral("AGENT_CASH_OPERATION"), QStringLiteral("AGENT_CASH_SERVICE"),
+                                 QStringLiteral("AGENT_CASH_SALE"), QStringLiteral("AGENT_CASH_LOAN"),
+                                 QStringLiteral("AGENT_CASH_ORDER"), QStringLiteral("AGENT_CASH_KEYS"),
+                                 QStringLiteral("AGENT_TAKE_CASH_DAY"), QStringLiteral("AGENT_NOTE_SERVICE"),
+                                 QStringLiteral("HOLD_SERVICE_TYPE")}));
     EXPECT_EQ(
         names(sql, QStringLiteral("select RDB$FUNCTION_NAME from RDB$FUNCTIONS "
                                   "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null")),

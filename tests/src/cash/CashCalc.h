@@ -12,11 +12,11 @@
 #include "PenaltyOperations.h"
 #include "Warrantcalculation.h"
 #include "WarrantcalculationSteps.h"
-#include "u_SaveStep.h"
 #include "kv_FbDbIni.h"
 #include "kv_FbQueryGod.h"
 #include "platform/data/MemTable.h"
 #include "u_ContractHooks.h"
+#include "u_SaveStep.h"
 
 namespace cashtest {
 

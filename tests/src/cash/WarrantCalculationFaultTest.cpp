@@ -166,8 +166,7 @@ TEST_F(WarrantCalculationFaultTest, TwoWorkstationsRegeneratingOneDay) {
         // The second waits for the first and gives up with the day's message; its work rolls back whole.
         std::unique_ptr<fb::Transaction> second;
         const QString error = errorText([&] { second = work(&other, 20000); });
-        EXPECT_TRUE(error.contains(QStringLiteral("записывает другое рабочее место")))
-            << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("записывает другое рабочее место"))) << error.toStdString();
         first->commit();
         EXPECT_EQ(
             scalar(
