@@ -8,6 +8,7 @@
 #include "kv_Valuta.h"
 #include "platform/core/Exception.h"
 #include "platform/data/MemTable.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "u_SaveStep.h"
@@ -265,13 +266,21 @@ void AddServices::bindOwnRows(fb::Query& query) const {
 
 void AddServices::holdingType(const std::function<void()>& statement) {
     // A charge that comes to count holds its type's row until the save ends: a type being changed in
-    // the directory at another workstation is waited for, then told.
-    retryWhileBusy(
-        [&] {
-            statement();
-            return true;
-        },
-        AddServicesInfo::texts("u_AddServices.typeBusy"));
+    // the directory at another workstation is waited for, then told; one deleted there since the rows
+    // were made refuses the save.
+    constexpr long kException = 335544517;
+    try {
+        retryWhileBusy(
+            [&] {
+                statement();
+                return true;
+            },
+            AddServicesInfo::texts("u_AddServices.typeBusy"));
+    } catch (const fb::Error& e) {
+        if (e.hasGdsCode(kException) && e.fullText().contains(QStringLiteral("NO_SERVICE_TYPE")))
+            throw core::Exception(AddServicesInfo::texts("u_AddServices.typeGone"));
+        throw;
+    }
 }
 
 void AddServices::exec(const QString& sql, int objectId, bool own,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "PenaltyOperations.h"
 #include "ServicesRows.h"
 #include "kv_Translator.h"
@@ -10,6 +12,7 @@
 #include "platform/fb/Query.h"
 #include "tests/src/contracts/HooksRecording.h"
 #include "tests/support/ErrorText.h"
+#include "u_SaveStep.h"
 
 using namespace desktest;
 using namespace TolvLogic;
@@ -241,6 +244,47 @@ TEST_F(AddServicesTest, RowsOfANewObjectBelongToTheirListOnly) {
     dialog->rollback();
     EXPECT_EQ(count(QStringLiteral("ID_OBJ = -1")), 0);
     EXPECT_EQ(storedServices(theirOp), QStringLiteral("A:300"));
+}
+
+// The payment dialog's rows come to count as its save writes them under their object: a type being
+// changed in the directory at another workstation is waited for and told as such, and a type deleted
+// there meanwhile refuses the save in words; nothing is stored either time.
+TEST_F(AddServicesTest, ASaveMeetsATypeChangedOrDeletedElsewhereInWords) {
+    const int type = newService(QStringLiteral("A"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true);
+    setDayLockWait(300);
+    const auto waitBack = qScopeGuard([] { setDayLockWait(10000); });
+    fb::Database other(testDb().path());
+    other.open();
+    // The payment dialog's list, its rows kept until the save writes them.
+    NewOperationService list(astOP_PAY, -1, day(5, 3), dialog.get(), NewRows::Kept);
+    list.setOpSum(200.0, true);
+    const int op = 900002;
+    {
+        auto editing = udb::createTransaction(&other);
+        editing->start();
+        udb::execSql(
+            QStringLiteral("update DIR_ADD_SERVICES set FORMULA = 'OP_SUM*0.02' where ID = %1").arg(type),
+            editing.get());
+        EXPECT_EQ(
+            tolvtest::errorText([&] { list.save(op, false); }),
+            QStringLiteral("Вид услуги сейчас изменяется в справочнике на другом рабочем месте. Ничего не "
+                           "записано: повторите позже."));
+        EXPECT_EQ(count(QStringLiteral("ID_OBJ = %1").arg(op), dialog.get()), 0);
+        editing->commit();
+    }
+    {
+        // The same rows once more, their type now deleted there.
+        auto deleting = udb::createTransaction(&other);
+        deleting->start();
+        udb::execSql(QStringLiteral("delete from DIR_ADD_SERVICES where ID = %1").arg(type), deleting.get());
+        deleting->commit();
+        EXPECT_EQ(
+            tolvtest::errorText([&] { list.save(op, false); }),
+            QStringLiteral("Вид услуги удалён из справочника на другом рабочем месте. Ничего не записано: "
+                           "откройте окно снова."));
+        EXPECT_EQ(count(QStringLiteral("ID_OBJ = %1").arg(op), dialog.get()), 0);
+    }
+    dialog->rollback();
 }
 
 TEST_F(AddServicesTest, TheArticleLookupNamesTheServiceItCannotNumber) {
