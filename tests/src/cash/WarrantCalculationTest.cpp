@@ -474,6 +474,45 @@ TEST_F(WarrantCalculationTest, MethodOfADayAndItsSetting) {
               nullptr);
     setMethod(7);
     EXPECT_EQ(WarrantCalculationManager::scCreate(d24(2, 8), branch, nullptr), nullptr);
+    setMethod(1);
+    // A manager at another workstation changes the setting: this workstation's cached value does not
+    // decide a day's first registers, the database's does.
+    {
+        fb::Database other(testDb().path());
+        other.open();
+        auto t = udb::createTransaction(&other);
+        t->start();
+        udb::execSql(QStringLiteral("update INI set VAL = '2' where SECTION = 'DEFAULTS' and NAME = "
+                                    "'WarrantCalculationMethod'"),
+                     t.get());
+        t->commit();
+    }
+    EXPECT_NE(dynamic_cast<WarrantCalculationDetail*>(
+                  WarrantCalculationManager::scCreate(d24(2, 8), branch, change()).get()),
+              nullptr);
+    setMethod(1);
+    // The marker a regeneration makes is its transaction's: read as the day's method through it, gone
+    // with it when it rolls back.
+    {
+        auto t = udb::createTransaction(TolvMain::getZarvelDb());
+        t->start();
+        const DateTime empty = d24(3, 8);
+        const int contract = newContract(Contract{.clientId = newClient(QStringLiteral("Метод")),
+                                                  .date = empty,
+                                                  .number = QStringLiteral("78.24.1"),
+                                                  .filialId = branch});
+        TPenaltyContractInfo c(contract, t.get());
+        WarrantCalculationManager::scCreate(empty, branch, t.get())
+            ->recalc(empty, c, QStringLiteral("EXPENSE_DEPOSIT"), nullptr, nullptr, QString());
+        EXPECT_EQ(registerCount(empty, branch, QStringLiteral("R_TYPE = 0"), t.get()), 1);
+        setMethod(2);
+        EXPECT_NE(dynamic_cast<WarrantCalculationSum*>(
+                      WarrantCalculationManager::scCreate(empty, branch, t.get()).get()),
+                  nullptr);
+        t->rollback();
+        EXPECT_EQ(registerCount(empty, branch), 0);
+        setMethod(1);
+    }
 }
 
 // Each cash key is read in one place with one default.
