@@ -263,9 +263,10 @@ int WarrantCalculationManager::getCalculationMethod(DateTime date, int branchId,
     return static_cast<quint8>(CashSettings::warrantCalculationMethod());
 }
 
-CalculationMethod WarrantCalculationManager::calculationMethod(DateTime date, int branchId,
-                                                               fb::Database* database) {
-    switch (getCalculationMethod(date, branchId, database)) {
+namespace {
+
+CalculationMethod methodNamed(int method) {
+    switch (method) {
         case 1:
             return CalculationMethod::Summary;
         case 2:
@@ -273,6 +274,13 @@ CalculationMethod WarrantCalculationManager::calculationMethod(DateTime date, in
         default:
             return CalculationMethod::Unknown;
     }
+}
+
+}  // namespace
+
+CalculationMethod WarrantCalculationManager::calculationMethod(DateTime date, int branchId,
+                                                               fb::Database* database) {
+    return methodNamed(getCalculationMethod(date, branchId, database));
 }
 
 bool WarrantCalculationManager::setCalculationMethod(int method) {
@@ -309,14 +317,7 @@ CalculationMethod methodIn(DateTime date, int branchId, fb::Transaction& transac
         recorded = read(*q.get());
     }
     if (!recorded) recorded = static_cast<quint8>(CashSettings::warrantCalculationMethod(&transaction));
-    switch (*recorded) {
-        case 1:
-            return CalculationMethod::Summary;
-        case 2:
-            return CalculationMethod::Detail;
-        default:
-            return CalculationMethod::Unknown;
-    }
+    return methodNamed(*recorded);
 }
 
 }  // namespace

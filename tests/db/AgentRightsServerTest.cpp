@@ -54,6 +54,14 @@ void createUser(const QString& url, const Login& login, const QStringList& roles
     sql.commit();
 }
 
+// The database's owner: SYSDBA with the server's password.
+std::unique_ptr<fb::Database> ownerOf(const QString& url) {
+    auto db = std::make_unique<fb::Database>(url);
+    db->setPassword(PrivateServer::sysdbaPassword());
+    db->open();
+    return db;
+}
+
 std::unique_ptr<fb::Database> connect(const QString& url, const Login& login, const QString& role) {
     auto db = std::make_unique<fb::Database>(url);
     db->setUserName(login.user);
@@ -869,16 +877,14 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
     ASSERT_FALSE(heldUrl.isEmpty());
     createUser(heldUrl, cashier, {QStringLiteral("AGENTROLE")});
     {
-        fb::Database heldOwner(heldUrl);
-        heldOwner.setPassword(PrivateServer::sysdbaPassword());
-        heldOwner.open();
-        Sql sql(heldOwner);
+        const auto heldOwner = ownerOf(heldUrl);
+        Sql sql(*heldOwner);
         sql.exec(
             QStringLiteral("create or alter function AGENT_TODAY_GRACE returns integer deterministic as "
                            "begin return 0; end"));
         sql.commit();
         // Today's marker and a manual receipt's template.
-        Sql rows(heldOwner);
+        Sql rows(*heldOwner);
         rows.exec(
             QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K2, :F, "
                            "0, -1, current_date)"),
@@ -892,10 +898,8 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
     ASSERT_FALSE(programUrl.isEmpty());
     createUser(programUrl, cashier, {QStringLiteral("AGENTROLE")});
     {
-        fb::Database programOwner(programUrl);
-        programOwner.setPassword(PrivateServer::sysdbaPassword());
-        programOwner.open();
-        Sql sql(programOwner);
+        const auto programOwner = ownerOf(programUrl);
+        Sql sql(*programOwner);
         for (const char* row :
              {"insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
               "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
@@ -963,10 +967,8 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
             paying->commit();
         });
         if (paying->inTransaction()) paying->rollback();
-        fb::Database programOwner(programUrl);
-        programOwner.setPassword(PrivateServer::sysdbaPassword());
-        programOwner.open();
-        Sql read(programOwner);
+        const auto programOwner = ownerOf(programUrl);
+        Sql read(*programOwner);
         EXPECT_EQ(
             read.count(QStringLiteral("select count(*) from REGISTERS where R_DATE = :D and R_TYPE = 0"),
                        keys),
