@@ -489,7 +489,7 @@ QString TBookForm::refusalMessage(const std::exception& e, ui::DbGrid::RowAction
     const bool deleting = action == ui::DbGrid::RowAction::Delete;
     QString reason;
     if (const auto* field = dynamic_cast<const data::ConversionError*>(&e)) {
-        reason = ui::conversionMessage(*field, DBGrid1->titleOf(field->fieldName()));
+        reason = ui::conversionMessage(*field, DBGrid1->titleOf(field->fieldName())) + u'.';
     } else if (QString words = refusalWords() ? refusalWords()(e) : QString(); !words.isEmpty()) {
         reason = std::move(words);
     } else if (const auto* server = dynamic_cast<const fb::Error*>(&e)) {

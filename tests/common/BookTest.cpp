@@ -152,6 +152,22 @@ public:
     }
 };
 
+// T_BOOK as a list that keeps its changes until OK, on the transaction given: the key and one more column.
+class KeptChangesBook : public ufb::UpdQueryWrapper {
+public:
+    KeptChangesBook(fb::Transaction* t, const QString& field, const QString& title) : UpdQueryWrapper(t) {
+        setSql(QStringLiteral("select ID, NAME, CITY from T_BOOK"));
+        setOrderBy(QStringLiteral("ID"));
+        setUpdateSql(QStringLiteral("delete from T_BOOK where ID = :OLD_ID"),
+                     QStringLiteral("insert into T_BOOK (ID, NAME, CITY) values (:ID, :NAME, :CITY)"),
+                     QStringLiteral("update T_BOOK set NAME = :NAME, CITY = :CITY where ID = :OLD_ID"),
+                     QString());
+        getQuery()->setCachedUpdates(true);
+        addColumnEh(QStringLiteral("ID"), 60, QStringLiteral("Код"));
+        addColumnEh(field, 150, title);
+    }
+};
+
 // ---- Viewing and picking ----------------------------------------------------------------------------
 
 TEST_F(BookTest, ADoubleClickPicksTheRow) {
@@ -356,16 +372,7 @@ TEST_F(BookTest, ARowOthersNameIsRefusedAsItIsDeletedAndStays) {
         ui::Form::setLanguage(c.language);
         boxes.shown.clear();
         auto t = ownTransaction();
-        ufb::UpdQueryWrapper cached(t.get());
-        cached.setSql(QStringLiteral("select ID, NAME, CITY from T_BOOK"));
-        cached.setOrderBy(QStringLiteral("ID"));
-        cached.setUpdateSql(QStringLiteral("delete from T_BOOK where ID = :OLD_ID"),
-                            QStringLiteral("insert into T_BOOK (ID, NAME, CITY) values (:ID, :NAME, :CITY)"),
-                            QStringLiteral("update T_BOOK set NAME = :NAME, CITY = :CITY where ID = :OLD_ID"),
-                            QString());
-        cached.getQuery()->setCachedUpdates(true);
-        cached.addColumnEh(QStringLiteral("ID"), 60, QStringLiteral("Код"));
-        cached.addColumnEh(QStringLiteral("NAME"), 250, QStringLiteral("Имя"));
+        KeptChangesBook cached(t.get(), QStringLiteral("NAME"), QStringLiteral("Имя"));
         BookTable direct;
         TBookForm form(nullptr, QString());
         onModal<TBookForm>([&](TBookForm& f) {
@@ -413,16 +420,7 @@ TEST_F(BookTest, ARefusalNamedByTheProgramShowsItsWordsAndPutsTheRowBack) {
         SCOPED_TRACE(static_cast<int>(save));
         boxes.shown.clear();
         auto t = ownTransaction();
-        ufb::UpdQueryWrapper cached(t.get());
-        cached.setSql(QStringLiteral("select ID, NAME, CITY from T_BOOK"));
-        cached.setOrderBy(QStringLiteral("ID"));
-        cached.setUpdateSql(QStringLiteral("delete from T_BOOK where ID = :OLD_ID"),
-                            QStringLiteral("insert into T_BOOK (ID, NAME, CITY) values (:ID, :NAME, :CITY)"),
-                            QStringLiteral("update T_BOOK set NAME = :NAME, CITY = :CITY where ID = :OLD_ID"),
-                            QString());
-        cached.getQuery()->setCachedUpdates(true);
-        cached.addColumnEh(QStringLiteral("ID"), 60, QStringLiteral("Код"));
-        cached.addColumnEh(QStringLiteral("CITY"), 150, QStringLiteral("Город"));
+        KeptChangesBook cached(t.get(), QStringLiteral("CITY"), QStringLiteral("Город"));
         BookTable direct;
         TBookForm form(nullptr, QString());
         onModal<TBookForm>([&](TBookForm& f) {

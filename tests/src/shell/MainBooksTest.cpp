@@ -547,8 +547,8 @@ TEST_F(MainBooksTest, EveryFieldTextADirectoryMeetsIsToldInTheInterfaceLanguage)
              typeInto(f.DBGrid1, "NAME", QStringLiteral("Новая услуга"));
              f.btn_OK->click();
          },
-         u"Запись «Новая услуга» не сохранена.\n\nЗначение в поле «Событие» не задано",
-         u"Запис «Новая услуга» не збережено.\n\nЗначення у полі «Подія» не задано"},
+         u"Запись «Новая услуга» не сохранена.\n\nЗначение в поле «Событие» не задано.",
+         u"Запис «Новая услуга» не збережено.\n\nЗначення у полі «Подія» не задано."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
