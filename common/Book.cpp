@@ -29,12 +29,14 @@
 #include "kv_QueryWrapper.h"
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
+#include "platform/data/Field.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/FormBuilder.h"
+#include "platform/ui/Words.h"
 
 namespace ufb {
 
@@ -48,12 +50,70 @@ QString searchName(const grid::Column& c, const DataSetWrapper& w) {
     return c.sortExpression.isEmpty() || c.sortExpression == w.noSortMarker ? c.fieldName : c.sortExpression;
 }
 
-// A row others still name: a foreign key's violation, or the database's own ROW_IN_USE where a row check
-// stands in for a key.
-bool namedElsewhere(const fb::Error& e) {
-    static const QRegularExpression rowInUse(QStringLiteral("^-?ROW_IN_USE\\s*$"),
-                                             QRegularExpression::MultilineOption);
-    return e.gdsCode() == fb::gds::ForeignKey || rowInUse.match(e.fullText()).hasMatch();
+// The server's refusals of a row as the directory tells them.
+enum class Refused {
+    NamedElsewhere,  // a deleted row others still name
+    LinkMissing,     // a saved row names a row that is not there, or others name what it changed
+    ValueTaken,      // a unique value another row has
+    ValueMissing,    // a column that takes no empty value
+    NotAllowed,      // a check of the table
+    TooLarge,        // a value the column cannot hold
+    Changed,         // the row changed or went at another workstation meanwhile
+    ServiceType,     // a service of no type of the directory
+    NoRight,         // a table or routine the user's role is not granted
+    Exception,       // any other exception of the database's rules
+    Other,           // a failure rather than a refusal
+};
+
+struct ServerRefusal {
+    Refused kind = Refused::Other;
+    QString column;  // the column the server names, when it names one
+};
+
+constexpr long kException = 335544517;      // an exception raised by a trigger or procedure
+constexpr long kExceptionText = 335544848;  // the same with a text of its own
+constexpr long kNotValid = 335544347;       // a column's validation: no value where one is required
+constexpr long kDuplicate = 335544349;      // a value a unique index has already
+constexpr long kCheck = 335544558;          // a check constraint
+constexpr long kArithmetic = 335544321;     // a number or a text the column cannot hold
+constexpr long kTruncation = 335544914;     // a text longer than the column
+constexpr long kNumericRange = 335544916;   // a number outside the column's range
+constexpr long kNoPermission = 335544352;   // no grant for the access
+
+QString captured(const QString& text, const char* pattern) {
+    const QRegularExpression re(QString::fromLatin1(pattern));
+    const QRegularExpressionMatch m = re.match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The status lines name the database's own exceptions on a line of their own: ROW_IN_USE where a row
+// check stands in for a key, SERVICE_TYPE where a charge needs a type of the directory.
+bool raised(const fb::Error& e, const char* name) {
+    const QRegularExpression line(QStringLiteral("^-?%1\\s*$").arg(QLatin1String(name)),
+                                  QRegularExpression::MultilineOption);
+    return line.match(e.fullText()).hasMatch();
+}
+
+ServerRefusal refusalOf(const fb::Error& e, bool deleting) {
+    if (e.hasGdsCode(fb::gds::ForeignKey)) return {deleting ? Refused::NamedElsewhere : Refused::LinkMissing};
+    if (e.hasGdsCode(kException) || e.hasGdsCode(kExceptionText)) {
+        // On a save: the row's key changed while others name it.
+        if (raised(e, "ROW_IN_USE")) return {deleting ? Refused::NamedElsewhere : Refused::LinkMissing};
+        if (raised(e, "SERVICE_TYPE")) return {Refused::ServiceType};
+        return {Refused::Exception};
+    }
+    if (e.hasGdsCode(fb::gds::UniqueKey) || e.hasGdsCode(kDuplicate))
+        return {Refused::ValueTaken, captured(e.fullText(), R"re(Problematic key value is \("([^"]+)")re")};
+    if (e.hasGdsCode(kNotValid))
+        return {Refused::ValueMissing, captured(e.fullText(), R"re(column "[^"]*"\."([^"]+)")re")};
+    if (e.hasGdsCode(kCheck)) return {Refused::NotAllowed};
+    if (e.hasGdsCode(kNoPermission)) return {Refused::NoRight};
+    if (e.hasGdsCode(kArithmetic) || e.hasGdsCode(kTruncation) || e.hasGdsCode(kNumericRange))
+        return {Refused::TooLarge};
+    if (e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(fb::gds::LockConflict) ||
+        e.hasGdsCode(fb::gds::Deadlock))
+        return {Refused::Changed};
+    return {};
 }
 
 bool editing(const data::Dataset& ds) {
@@ -182,9 +242,36 @@ const kvtr::Text kTexts[] = {
     {"IDS_0", u"Справочник", u"Довідник"},
     {"IDS_1", u"Любое(текст)", u"Будьяке (текст)"},
     {"IDS_2", u"Нельзя удалить текущую запись, так как иформация по ней \\nиспользуется в других записях.",
-     u"Неможливо вилучити записи, бо вони використовуються в iнших записах."},
+     u"Неможливо вилучити записи, бо вони використовуються в інших записах."},
     {"IDS_12", u"ОК", u"OK"},
     {"IDS_13", u"Выбрать", u"Вибрати"},
+    // What the server or the platform refused, told as the row the user acted on and why.
+    {"rowNotDeleted", u"Запись «%1» не удалена.", u"Запис «%1» не вилучено."},
+    {"rowNotSaved", u"Запись «%1» не сохранена.", u"Запис «%1» не збережено."},
+    {"unnamedNotDeleted", u"Запись не удалена.", u"Запис не вилучено."},
+    {"unnamedNotSaved", u"Запись не сохранена.", u"Запис не збережено."},
+    {"linkMissing",
+     u"Она ссылается на запись, которой нет, или другие записи ссылаются на её прежнее значение.",
+     u"Він посилається на запис, якого немає, або інші записи посилаються на його попереднє значення."},
+    {"valueTaken", u"Значение поля «%1» уже есть в другой записи.",
+     u"Значення поля «%1» вже є в іншому записі."},
+    {"valueTakenUnnamed", u"Такое значение уже есть в другой записи.",
+     u"Таке значення вже є в іншому записі."},
+    {"valueMissingUnnamed", u"Не задано обязательное значение.", u"Не задано обов'язкове значення."},
+    {"valueNotAllowed", u"Значение не допускается правилами базы данных.",
+     u"Значення не допускається правилами бази даних."},
+    {"valueTooLarge", u"Значение не помещается в поле базы данных.",
+     u"Значення не вміщується в поле бази даних."},
+    {"rowChanged", u"Запись изменена или удалена на другом рабочем месте.",
+     u"Запис змінено або вилучено на іншому робочому місці."},
+    {"serviceType", u"Услуга начисляется только по виду услуги из справочника, у которого есть событие.",
+     u"Послуга нараховується лише за видом послуги з довідника, що має подію."},
+    {"noRight", u"Сервер базы данных не дал на это действие прав.",
+     u"Сервер бази даних не надав на цю дію прав."},
+    {"serverRefused", u"Сервер базы данных отказал в этом действии.",
+     u"Сервер бази даних відмовив у цій дії."},
+    {"serverFailed", u"Сервер базы данных не выполнил это действие:",
+     u"Сервер бази даних не виконав цю дію:"},
 };
 
 }  // namespace
@@ -224,10 +311,11 @@ void TBookForm::wire() {
 
     DBGrid1->installEventFilter(this);
     DBGrid1->viewport()->installEventFilter(this);
-    DBGrid1->setPostFailure([this](const core::Exception& e) {
+    DBGrid1->setPostFailure([this](const core::Exception& e, ui::DbGrid::RowAction action) {
         data::Dataset* ds = DataSource1.dataSet();
-        return ds && putBackRefused(e, *ds);
+        return ds && tellRefused(e, *ds, action);
     });
+    DBGrid1->setRowRemover([this] { removeRow(); });
     connect(rg_ModeItems, &QButtonGroup::idClicked, this,
             [this](int) { ui::runGuarded([this] { rg_ModeClick(); }); });
     connect(EditorAct, &QAction::triggered, this, [this] { ui::runGuarded([this] { selectMode(0); }); });
@@ -380,13 +468,113 @@ void TBookForm::setRefusalWords(RefusalWords words) {
     refusalWords() = std::move(words);
 }
 
-bool TBookForm::putBackRefused(const std::exception& e, data::Dataset& ds) {
-    const QString words = refusalWords() ? refusalWords()(e) : QString();
-    if (words.isEmpty()) return false;
-    // The refused statement left nothing behind: the row shows what is stored again.
-    if (editing(ds)) ds.cancel();
-    ui::dialogs().message(words, ui::MsgType::Error, ui::Button::Ok, QString());
+QString TBookForm::rowName(const std::vector<core::Variant>* values) const {
+    const data::Dataset* ds = DataSource1.dataSet();
+    if (!ds) return QString();
+    // The first text the user reads in the row: a visible column that shows a text as it is stored.
+    for (const grid::Column& c : DBGrid1->columns()) {
+        if (!c.visible || c.checkBox || !c.keyList.isEmpty()) continue;
+        const data::Field* f = ds->findField(c.fieldName);
+        if (!f || f->dataType() != data::DataType::String) continue;
+        const auto at = static_cast<size_t>(f->index());
+        const core::Variant v = !values ? f->value() : at < values->size() ? (*values)[at] : core::Variant();
+        const QString text = v.isEmpty() ? QString() : v.toText().trimmed();
+        if (!text.isEmpty()) return text;
+    }
+    return QString();
+}
+
+QString TBookForm::refusalMessage(const std::exception& e, ui::DbGrid::RowAction action,
+                                  const QString& row) const {
+    const bool deleting = action == ui::DbGrid::RowAction::Delete;
+    QString reason;
+    if (const auto* field = dynamic_cast<const data::ConversionError*>(&e)) {
+        reason = ui::conversionMessage(*field, DBGrid1->titleOf(field->fieldName())) + u'.';
+    } else if (QString words = refusalWords() ? refusalWords()(e) : QString(); !words.isEmpty()) {
+        reason = std::move(words);
+    } else if (const auto* server = dynamic_cast<const fb::Error*>(&e)) {
+        const ServerRefusal refused = refusalOf(*server, deleting);
+        const QString title = refused.column.isEmpty() ? QString() : DBGrid1->titleOf(refused.column);
+        switch (refused.kind) {
+            case Refused::NamedElsewhere:
+                reason = message(QStringLiteral("IDS_2"));
+                break;
+            case Refused::LinkMissing:
+                reason = message(QStringLiteral("linkMissing"));
+                break;
+            case Refused::ValueTaken:
+                reason = title.isEmpty() ? message(QStringLiteral("valueTakenUnnamed"))
+                                         : ui::fillIn(message(QStringLiteral("valueTaken")), {title});
+                break;
+            case Refused::ValueMissing:
+                reason = title.isEmpty() ? message(QStringLiteral("valueMissingUnnamed"))
+                                         : ui::fillIn(ui::platformText("Missing"), {QString(), title}) + u'.';
+                break;
+            case Refused::NotAllowed:
+                reason = message(QStringLiteral("valueNotAllowed"));
+                break;
+            case Refused::TooLarge:
+                reason = message(QStringLiteral("valueTooLarge"));
+                break;
+            case Refused::Changed:
+                reason = message(QStringLiteral("rowChanged"));
+                break;
+            case Refused::ServiceType:
+                reason = message(QStringLiteral("serviceType"));
+                break;
+            case Refused::NoRight:
+                reason = message(QStringLiteral("noRight"));
+                break;
+            case Refused::Exception:
+                reason = message(QStringLiteral("serverRefused"));
+                break;
+            case Refused::Other:
+                // Not a refusal but a failure (the connection, the disk): the server's own account of it.
+                reason = message(QStringLiteral("serverFailed")) + u'\n' + server->message();
+                break;
+        }
+    } else {
+        return QString();
+    }
+    const QString lead =
+        row.isEmpty()
+            ? message(deleting ? QStringLiteral("unnamedNotDeleted") : QStringLiteral("unnamedNotSaved"))
+            : ui::fillIn(message(deleting ? QStringLiteral("rowNotDeleted") : QStringLiteral("rowNotSaved")),
+                         {row});
+    return lead + QStringLiteral("\n\n") + reason;
+}
+
+bool TBookForm::tellRefused(const std::exception& e, data::Dataset& ds, ui::DbGrid::RowAction action) {
+    const QString text = refusalMessage(e, action, rowName(nullptr));
+    if (text.isEmpty()) return false;
+    // A statement the server refused left nothing behind: the row shows what is stored again. A value the
+    // platform refused never reached the server: the row stays as typed, for the user to mend.
+    if (!dynamic_cast<const data::ConversionError*>(&e) && editing(ds)) ds.cancel();
+    ui::dialogs().message(text, ui::MsgType::Error, ui::Button::Ok, QString());
     return true;
+}
+
+void TBookForm::removeRow() {
+    data::Dataset* ds = DataSource1.dataSet();
+    if (!ds) return;
+    // A deletion the server refuses at once leaves the row where it was; the grid tells it.
+    ds->remove();
+    auto* query = dynamic_cast<fb::Query*>(ds);
+    if (!query || !query->cachedUpdates()) return;
+    // A deletion is judged when it is made, not at OK: the list's changes up to it go to the server now,
+    // in the list's transaction, which OK commits and Cancel rolls back.
+    try {
+        query->applyUpdates();
+    } catch (const fb::Error& e) {
+        const std::optional<fb::Query::PendingChange> failed = query->firstPending();
+        query->cancelPendingUpdates();
+        const bool deleting = !failed || failed->kind == fb::Query::UpdateKind::Delete;
+        if (failed && ds->bookmarkValid(failed->row)) ds->gotoBookmark(failed->row);
+        ui::dialogs().message(
+            refusalMessage(e, deleting ? ui::DbGrid::RowAction::Delete : ui::DbGrid::RowAction::Post,
+                           failed ? rowName(&failed->values) : QString()),
+            ui::MsgType::Error, ui::Button::Ok, QString());
+    }
 }
 
 bool TBookForm::applyEdits() {
@@ -396,9 +584,9 @@ bool TBookForm::applyEdits() {
     if (editing(*ds)) {
         try {
             ds->post();
-        } catch (const std::exception& e) {
+        } catch (const core::Exception& e) {
             // Any other row that cannot be posted fails the click; the form stays open.
-            if (!putBackRefused(e, *ds)) throw;
+            if (!tellRefused(e, *ds, ui::DbGrid::RowAction::Post)) throw;
             return false;
         }
     }
@@ -409,15 +597,16 @@ bool TBookForm::applyEdits() {
         if (query && query->cachedUpdates()) query->applyUpdates();
         if (transaction && transaction->inTransaction()) transaction->commitRetaining();
     } catch (const fb::Error& e) {
+        // The change that failed names its row, read before the rollback makes every change pending again.
+        const std::optional<fb::Query::PendingChange> failed = query ? query->firstPending() : std::nullopt;
+        const bool deleting = failed && failed->kind == fb::Query::UpdateKind::Delete;
+        const QString row = failed ? rowName(&failed->values) : rowName(nullptr);
         if (transaction && transaction->inTransaction()) transaction->rollbackRetaining();
         // Reopening drops the refused changes, as closing a dataset drops its cached updates.
-        if (query->cachedUpdates()) query->cancelUpdates();
-        const QString refused = refusalWords() ? refusalWords()(e) : QString();
-        const QString text = !refused.isEmpty()  ? refused
-                             : namedElsewhere(e) ? message(QStringLiteral("IDS_2")) +
-                                                       QStringLiteral("\n\nТекст ошибки:\n") + e.message()
-                                                 : e.message();
-        ui::dialogs().message(text, ui::MsgType::Error, ui::Button::Ok, QString());
+        if (query && query->cachedUpdates()) query->cancelUpdates();
+        ui::dialogs().message(
+            refusalMessage(e, deleting ? ui::DbGrid::RowAction::Delete : ui::DbGrid::RowAction::Post, row),
+            ui::MsgType::Error, ui::Button::Ok, QString());
         saved = false;
     }
     // A saved new row has the key the database gave it: the list reopens on that row wherever its

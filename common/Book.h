@@ -29,11 +29,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "U_AutomateHelper.h"
 #include "platform/core/Variant.h"
 #include "platform/data/Dataset.h"
 #include "platform/grid/GridView.h"
+#include "platform/ui/DbGrid.h"
 #include "platform/ui/Form.h"
 
 class QAction;
@@ -46,10 +48,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-
-namespace ui {
-class DbGrid;
-}
 
 namespace ufb {
 
@@ -145,9 +143,18 @@ private:
     void unwatchPosts();
     // The key of the row to stand on after saving: the row posted last, else the current one.
     core::Variant keyToKeep(data::Dataset& ds);
-    // A refusal of the server the program names: shown in its words, the edited row put back; false for
-    // any other failure, which is left to its caller.
-    bool putBackRefused(const std::exception& e, data::Dataset& ds);
+    // A refusal of the server or the platform, told as the row the user acted on and why: a refusal of
+    // the server puts the edited row back to what is stored, a value the platform refused stays for the
+    // user to mend; false for a failure of the program's own, which is left to its caller.
+    bool tellRefused(const std::exception& e, data::Dataset& ds, ui::DbGrid::RowAction action);
+    // The words of such a refusal in the interface language; empty for a failure of the program's own.
+    QString refusalMessage(const std::exception& e, ui::DbGrid::RowAction action, const QString& row) const;
+    // The row as the user reads it: the first text a visible column shows, of the current row or of the
+    // given values; empty when no column shows a text.
+    QString rowName(const std::vector<core::Variant>* values) const;
+    // Ctrl+Del in the grid: the row goes, and the server judges its deletion at once; a refused one puts
+    // the row back and is told.
+    void removeRow();
 
     bool rowSelect_ = false;
     data::FilterOptions filterOptions_;

@@ -580,7 +580,7 @@ void Dataset::post() {
     for (const auto& f : fields_) {
         if (checkRequiredOnPost_ && f->kind() == FieldKind::Data && f->required() &&
             buffer_[f->index()].isEmpty()) {
-            fail(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
+            throw ConversionError(*f, QString(), ConversionError::Refusal::Missing);
         }
     }
     const bool inserting = state_ == DatasetState::Insert;

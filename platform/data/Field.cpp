@@ -14,10 +14,21 @@ namespace {
 
 QString conversionText(const QString& text, const QString& label, ConversionError::Refusal refusal,
                        const QString& limits) {
-    if (refusal != ConversionError::Refusal::OutOfRange)
-        return QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, label);
-    const QString message = QStringLiteral("'%1' is out of the range of field '%2'").arg(text, label);
-    return limits.isEmpty() ? message : message + QStringLiteral(" (%1)").arg(limits);
+    switch (refusal) {
+        case ConversionError::Refusal::Missing:
+            return QStringLiteral("Field '%1' must have a value").arg(label);
+        case ConversionError::Refusal::TooLong:
+            return QStringLiteral("The text of field '%1' is too long: %2 characters, at most %3")
+                .arg(label)
+                .arg(text.toUcs4().size())
+                .arg(limits);
+        case ConversionError::Refusal::OutOfRange: {
+            const QString message = QStringLiteral("'%1' is out of the range of field '%2'").arg(text, label);
+            return limits.isEmpty() ? message : message + QStringLiteral(" (%1)").arg(limits);
+        }
+        default:
+            return QStringLiteral("'%1' is not a valid value for field '%2'").arg(text, label);
+    }
 }
 
 template <class T>
@@ -218,14 +229,8 @@ Variant Field::convert(const Variant& v) const {
     // A text is never cut to the field's size: what the user typed is kept or refused.
     QString text = v.toText();
     if (size_ > 0 && text.size() > size_) {
-        const qsizetype chars = text.toUcs4().size();
-        if (chars > size_) {
-            throw core::Exception(
-                QStringLiteral("The text of field '%1' is too long: %2 characters, at most %3")
-                    .arg(displayLabel())
-                    .arg(chars)
-                    .arg(size_));
-        }
+        if (text.toUcs4().size() > size_)
+            throw ConversionError(*this, text, ConversionError::Refusal::TooLong, QString::number(size_));
     }
     return Variant(std::move(text));
 }

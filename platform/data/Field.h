@@ -32,9 +32,10 @@ enum class DataType {
 // calculate-fields handler; lookup ones show a field of another dataset found by key.
 enum class FieldKind { Data, Calculated, Lookup };
 
-// A text or value a field cannot take as its type: what was given, the field and why, so that the
-// layer that shows it words it in the interface language with the caption the user sees. The message is
-// the platform's own, for logs and tests. Nothing is stored when it is raised.
+// A text or value a field cannot take: not of its type, beyond its range or size, or none where the field
+// needs one. It carries what was given, the field and why, so that the layer that shows it words it in
+// the interface language with the caption the user sees. The message is the platform's own, for logs
+// and tests. Nothing is stored when it is raised.
 class ConversionError : public core::Exception {
 public:
     enum class Refusal {
@@ -43,9 +44,12 @@ public:
         NotATime,
         OutOfRange,  // read as a number, but the field cannot hold it
         NotAValue,   // any other type
+        Missing,     // no value: an empty text a field cannot store as none, a required field left empty
+        TooLong,     // a text longer than the field
     };
     // limits: the range the field holds ("-2147483648 .. 2147483647"), when the refusal is OutOfRange
-    // and the range is known; empty otherwise.
+    // and the range is known; the most characters the field holds when the refusal is TooLong; empty
+    // otherwise.
     ConversionError(const Field& field, QString text, Refusal refusal, QString limits = QString());
 
     const QString& text() const { return text_; }
@@ -140,7 +144,7 @@ public:
     void setText(const QString& text);
 
     // Converts a value to this field's type; raises ConversionError for a value that is not of the type
-    // or does not fit it, core::Exception for a text longer than the field.
+    // or does not fit it, a text longer than the field among them.
     core::Variant convert(const core::Variant& value) const;
 
 private:

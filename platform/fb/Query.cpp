@@ -286,8 +286,9 @@ void Query::run(Change& change) {
     const Statement::Kind kind = q.kind();
     if ((kind == Statement::Kind::Update || kind == Statement::Kind::Delete) && q.rowsAffected() == 0 &&
         change.kind != UpdateKind::Insert) {
-        // Stored by nobody is not stored: the row is gone or its key changed under us.
-        detail::raise(kChanged);
+        // Stored by nobody is not stored: the row is gone or its key changed under us, which is an update
+        // conflict with another transaction.
+        throw Error(kChanged, kChanged, {gds::UpdateConflict}, 0);
     }
     if (q.returnsRows() && q.fetch() && !change.newValues.empty()) {
         for (int i = 0; i < q.fieldCount(); ++i) {
@@ -349,6 +350,21 @@ void Query::undo(const Change& change) {
         case UpdateKind::Refresh:
             break;
     }
+}
+
+std::optional<Query::PendingChange> Query::firstPending() const {
+    if (applied_ >= log_.size()) return std::nullopt;
+    const Change& c = log_[applied_];
+    return PendingChange{c.kind, c.row, c.kind == UpdateKind::Delete ? c.oldValues : c.newValues};
+}
+
+void Query::cancelPendingUpdates() {
+    if (state() == data::DatasetState::Edit || state() == data::DatasetState::Insert) cancel();
+    if (active()) {
+        // Newest first, as cancelUpdates undoes them.
+        for (size_t i = log_.size(); i-- > applied_;) undo(log_[i]);
+    }
+    log_.erase(log_.begin() + static_cast<std::ptrdiff_t>(applied_), log_.end());
 }
 
 void Query::cancelUpdates() {

@@ -5,6 +5,7 @@
 // change, stay until the transaction that applied them commits or the owner cancels them.
 
 #include <memory>
+#include <optional>
 
 #include "platform/data/Dataset.h"
 #include "platform/fb/Statement.h"
@@ -48,6 +49,17 @@ public:
     bool updatesPending() const { return !log_.empty(); }
     void applyUpdates();
     void cancelUpdates();
+    // After applyUpdates failed: the change it stopped at, its row and the row's values (the stored ones
+    // of a deleted row); none when no change waits to run.
+    struct PendingChange {
+        UpdateKind kind;
+        data::Bookmark row;
+        std::vector<core::Variant> values;
+    };
+    std::optional<PendingChange> firstPending() const;
+    // Puts back the rows of the changes not yet run in the transaction (the one that failed and every
+    // later one); the changes run stay, pending their transaction's end.
+    void cancelPendingUpdates();
     // A new row takes the generator's next value in this field.
     void setGeneratorField(const QString& field, const QString& generator, int incrementBy = 1);
 

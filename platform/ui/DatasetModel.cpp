@@ -3,39 +3,9 @@
 #include "platform/core/Exception.h"
 #include "platform/data/Field.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/ui/Translations.h"
+#include "platform/ui/Words.h"
 
 namespace ui {
-
-QString conversionMessage(const data::ConversionError& error, const QString& caption) {
-    using Refusal = data::ConversionError::Refusal;
-    const bool ukrainian = Translations::language() == kLanguageUkrainian;
-    QString words;
-    switch (error.refusal()) {
-        case Refusal::NotANumber:
-            words = ukrainian ? QStringLiteral("Значення «%1» у полі «%2» не є числом")
-                              : QStringLiteral("Значение «%1» в поле «%2» не является числом");
-            break;
-        case Refusal::NotADate:
-            words = ukrainian ? QStringLiteral("Значення «%1» у полі «%2» не є датою")
-                              : QStringLiteral("Значение «%1» в поле «%2» не является датой");
-            break;
-        case Refusal::NotATime:
-            words = ukrainian ? QStringLiteral("Значення «%1» у полі «%2» не є часом")
-                              : QStringLiteral("Значение «%1» в поле «%2» не является временем");
-            break;
-        case Refusal::OutOfRange:
-            words = ukrainian ? QStringLiteral("Значення «%1» у полі «%2» поза допустимим діапазоном")
-                              : QStringLiteral("Значение «%1» в поле «%2» вне допустимого диапазона");
-            if (!error.limits().isEmpty()) words += QStringLiteral(" (%1)").arg(error.limits());
-            break;
-        case Refusal::NotAValue:
-            words = ukrainian ? QStringLiteral("Значення «%1» неприпустиме для поля «%2»")
-                              : QStringLiteral("Значение «%1» недопустимо для поля «%2»");
-            break;
-    }
-    return words.arg(error.text(), caption.isEmpty() ? error.label() : caption);
-}
 
 DatasetModel::DatasetModel(grid::GridView& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {
     columnsChanged();
@@ -177,6 +147,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!index.isValid() || !dataSet_ || (role != Qt::EditRole && role != Qt::CheckStateRole)) return false;
     data::Field* field = fieldOf(index.column());
     if (!field) return false;
+    // A cell left as it was shown changes nothing: an empty amount passed through is no emptied one.
+    if (role == Qt::EditRole && value.toString() == data(index, Qt::EditRole).toString()) return true;
     try {
         if (dataSet_->recNo() != index.row() + 1) dataSet_->setRecNo(index.row() + 1);
         dataSet_->edit();
@@ -188,8 +160,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         }
     } catch (const data::ConversionError& e) {
         // Named by the column's title as the user reads it, its stacked rows on one line.
-        const QString title = grid_.columns()[gridColumn(index.column())].title;
-        showError(conversionMessage(e, QString(title).replace(u'|', u' ')));
+        QString title = grid_.columns()[gridColumn(index.column())].title;
+        showError(conversionMessage(e, title.replace(u'|', u' ')));
         return false;
     } catch (const core::Exception& e) {
         showError(e.message());

@@ -9,15 +9,7 @@
 
 #include "platform/grid/GridView.h"
 
-namespace data {
-class ConversionError;
-}
-
 namespace ui {
-
-// The words of a value a field refused to convert, in the interface language, naming the caption the
-// user sees (the field's display label when the caption is empty) and the text as given.
-QString conversionMessage(const data::ConversionError& error, const QString& caption = QString());
 
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT

@@ -14,7 +14,9 @@
 #include <QToolTip>
 
 #include "platform/core/Exception.h"
+#include "platform/data/Field.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/ui/Words.h"
 
 namespace ui {
 
@@ -382,8 +384,22 @@ void DbGrid::viewRowChanged(const QModelIndex& current, const QModelIndex& previ
     syncing_ = false;
 }
 
-void DbGrid::postFailed(const core::Exception& e) {
-    if (!postFailure_ || !postFailure_(e)) showError(e.message());
+void DbGrid::postFailed(const core::Exception& e, RowAction action) {
+    if (!postFailure_ || !postFailure_(e, action)) showError(refusalText(e));
+}
+
+QString DbGrid::titleOf(const QString& fieldName) const {
+    for (const grid::Column& c : columns()) {
+        if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0 && !c.title.isEmpty())
+            return QString(c.title).replace(u'|', u' ');
+    }
+    return QString();
+}
+
+QString DbGrid::refusalText(const core::Exception& e) const {
+    if (const auto* refused = dynamic_cast<const data::ConversionError*>(&e))
+        return conversionMessage(*refused, titleOf(refused->fieldName()));
+    return e.message();
 }
 
 void DbGrid::datasetRowChanged(int row) {
@@ -404,6 +420,15 @@ void DbGrid::datasetRowChanged(int row) {
 
 void DbGrid::keyPressEvent(QKeyEvent* event) {
     if (!event->text().isEmpty()) keyPressed(event->text().front());
+    // Up and Down leave a cell being typed as Enter does, its text taken, and then move as over a row being
+    // read: on the last row the view alone would keep the cell open with what was typed.
+    if (state() == QAbstractItemView::EditingState &&
+        (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
     data::Dataset* ds = dataSet();
     if (ds && ds->active() && state() != QAbstractItemView::EditingState) {
         try {
@@ -424,9 +449,13 @@ void DbGrid::keyPressEvent(QKeyEvent* event) {
                     break;
                 case Qt::Key_Delete:
                     if (ctrl && !readOnly() && allows(Delete)) {
-                        if (!ds->isEmpty() &&
-                            (!confirmDelete() || askYesNo(QStringLiteral("Удалить запись?"))))
-                            ds->remove();
+                        if (ds->isEmpty() || (confirmDelete() && !askYesNo(platformText("deleteRow"))))
+                            return;
+                        try {
+                            rowRemover_ ? rowRemover_() : ds->remove();
+                        } catch (const core::Exception& e) {
+                            postFailed(e, RowAction::Delete);
+                        }
                         return;
                     }
                     break;

@@ -34,11 +34,22 @@ public:
     // kDesignCharWidth pixels); this grid's font is wider, so they grow by the ratio.
     static constexpr double kDesignCharWidth = 5.5;
     double designWidthScale() const override;
-    // Told of a row that failed to post as the user left it or pressed a key; true when it showed the
-    // failure itself (and may have put the row back). Without it, or when it returns false, the grid
-    // shows the error's text and the row stays in editing.
-    using PostFailure = std::function<bool(const core::Exception&)>;
+    // What the user did to a row when it failed.
+    enum class RowAction { Post, Delete };
+    // Told of a row that failed to post as the user left it or pressed a key, or failed to be deleted;
+    // true when it showed the failure itself (and may have put the row back). Without it, or when it
+    // returns false, the grid shows the failure (refusalText) and the row stays as it was.
+    using PostFailure = std::function<bool(const core::Exception&, RowAction)>;
     void setPostFailure(PostFailure handle) { postFailure_ = std::move(handle); }
+    // Deletes the current row after Ctrl+Del and its question; without it the dataset deletes it.
+    using RowRemover = std::function<void()>;
+    void setRowRemover(RowRemover remove) { rowRemover_ = std::move(remove); }
+    // The failure in the interface language: a field's refusal names the title of the field's column;
+    // any other failure its own text.
+    QString refusalText(const core::Exception& e) const;
+    // The title of the first column of the field as the user reads it (its stacked rows on one line);
+    // empty when no column shows it.
+    QString titleOf(const QString& fieldName) const;
 
 protected:
     void refreshColumns() override;
@@ -64,7 +75,7 @@ private:
     void fitHeaderHeight();
 
     int columnAtPoint(const QPoint& viewportPos) const;
-    void postFailed(const core::Exception& e);
+    void postFailed(const core::Exception& e, RowAction action = RowAction::Post);
 
     DatasetModel* model_;
     QWidget* footer_;
@@ -74,6 +85,7 @@ private:
     bool applyingWidths_ = false;
     int fittedWidth_ = -1;  // the viewport's width the columns last fitted
     PostFailure postFailure_;
+    RowRemover rowRemover_;
 };
 
 }  // namespace ui

@@ -7,7 +7,8 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
-#include "platform/ui/Translations.h"
+#include "platform/ui/Looks.h"
+#include "platform/ui/Words.h"
 
 namespace ui {
 
@@ -21,8 +22,8 @@ NumberEdit::NumberEdit(int decimals, QWidget* parent) : QDoubleSpinBox(parent) {
     setKeyboardTracking(true);
     setDisplayFormat(decimals > 0 ? QStringLiteral(",0.") + QString(decimals, u'0') : QStringLiteral(",0"));
     // A key taken or a value set ends a refusal: the field holds what the user now sees as chosen.
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { refusalPending_ = false; });
-    connect(this, &QDoubleSpinBox::valueChanged, this, [this] { refusalPending_ = false; });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { endRefusal(); });
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this] { endRefusal(); });
 }
 
 void NumberEdit::requireTaken() {
@@ -75,28 +76,40 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
     // No more decimals than the edit keeps (none at all for whole numbers), as the platform's edit.
     const qsizetype point = std::max(input.lastIndexOf(u'.'), input.lastIndexOf(u','));
     if (point >= 0 && (decimals() == 0 || input.size() - point - 1 > decimals())) return QValidator::Invalid;
-    const bool russian = Translations::language() != kLanguageUkrainian;
+    const QString caption = captionOf(this);
     // A refused minus is a rule for typed keys: the text of a value the program set stands.
     const bool ownText = typedMinusRefused_ && input == numberPart(textFromValue(value()));
     if ((minimum() >= 0 || typedMinusRefused_) && !ownText && input.contains(u'-')) {
-        refuse(russian ? QStringLiteral("Отрицательное значение здесь недопустимо")
-                       : QStringLiteral("Від'ємне значення тут неприпустиме"));
+        refuse(caption.isEmpty() ? platformText("numberNegativeNoCaption")
+                                 : fillIn(platformText("numberNegative"), {caption}));
         return QValidator::Invalid;
     }
     double v = 0.0;
     if (parse(input, v)) {
-        if (v >= minimum() && v <= maximum()) return QValidator::Acceptable;
+        if (v >= minimum() && v <= maximum()) {
+            taken_ = input;
+            return QValidator::Acceptable;
+        }
+        // The whole number the keys would have made: keys typed on at the end after a refusal add to
+        // it, though the field took none of them.
+        QString typed = input;
+        if (refusalPending_ && !refusedTyped_.isEmpty() && input.size() > taken_.size() &&
+            input.startsWith(taken_))
+            typed = refusedTyped_ + input.mid(taken_.size());
+        refusedTyped_ = typed;
         // The range the user may type: a field that refuses a typed minus takes nothing below zero.
         const QString low = textFromValue(typedMinusRefused_ ? std::max(0.0, minimum()) : minimum());
         const QString high = textFromValue(maximum());
-        refuse(russian ? QStringLiteral("Значение должно быть от %1 до %2").arg(low, high)
-                       : QStringLiteral("Значення має бути від %1 до %2").arg(low, high));
+        refuse(fillIn(platformText(caption.isEmpty() ? "numberRangeNoCaption" : "numberRange"),
+                      {typed.trimmed(), caption, low, high, textFromValue(value())}));
         return QValidator::Invalid;
     }
     // A sign or a point typed first is on its way to a number.
     const QString t = input.trimmed();
-    if (t == u"-" || t == u"+" || t == u"." || t == u"," || t == u"-." || t == u"-,")
+    if (t == u"-" || t == u"+" || t == u"." || t == u"," || t == u"-." || t == u"-,") {
+        taken_ = input;
         return QValidator::Intermediate;
+    }
     return QValidator::Invalid;
 }
 
@@ -106,8 +119,22 @@ void NumberEdit::refuse(const QString& message) const {
     refusalPending_ = true;
     QApplication::beep();
     auto* self = const_cast<NumberEdit*>(this);
+    // Red until a key is taken: the field shows what it holds, which is not what was typed.
+    if (!marked_) {
+        lookBeforeRefusal_ = textLook(this);
+        marked_ = true;
+        setTextLook(self, TextLook::Red);
+    }
     QToolTip::showText(mapToGlobal(QPoint(0, height())), message, self);
     emit self->refused(message);
+}
+
+void NumberEdit::endRefusal() {
+    refusalPending_ = false;
+    refusedTyped_.clear();
+    if (!marked_) return;
+    marked_ = false;
+    setTextLook(this, lookBeforeRefusal_);
 }
 
 }  // namespace ui

@@ -4,12 +4,15 @@
 // grouped, a fixed count of decimals) and reads what the user types with "," or "." as the decimal
 // point and blanks between the thousands. An emptied field reads as 0.
 // A key that would take the text outside the range (a minus where no negative value is allowed, a digit
-// past the largest value) is refused visibly: the field says why beside itself and raises refused; the
-// keys after it are taken as usual, so the field never shows another number than the keys it took.
+// past the largest value) is refused visibly: the field says why beside itself, naming its caption, the
+// number the keys would have made and what the field still holds, turns its text red and raises refused;
+// the keys after it are taken as usual, so the field never shows another number than the keys it took.
 // A refusal stands until a key is taken or the program sets a value: a form's save asks requireTaken,
 // so a number cut short by refused digits is never saved as if it were the one typed.
 
 #include <QDoubleSpinBox>
+
+#include "platform/ui/Looks.h"
 
 namespace ui {
 
@@ -49,6 +52,7 @@ signals:
 
 private:
     void refuse(const QString& message) const;
+    void endRefusal();
     // The text without the pattern's own text after the number (" грн." of a money pattern).
     QString numberPart(const QString& text) const;
 
@@ -56,6 +60,12 @@ private:
     mutable QString refusal_;
     bool typedMinusRefused_ = false;
     mutable bool refusalPending_ = false;
+    // The last text taken as typed, and the number the refused keys since would have made.
+    mutable QString taken_;
+    mutable QString refusedTyped_;
+    // The text's look before a refusal turned it red, given back when the refusal ends.
+    mutable bool marked_ = false;
+    mutable TextLook lookBeforeRefusal_ = TextLook::Normal;
 };
 
 }  // namespace ui

@@ -155,6 +155,31 @@ void placeClearOfOthers(QMessageBox* box) {
     box->move(at);
 }
 
+// A notice that comes while a message box waits for its answer stands beside it, below where the screen
+// has room, else above: centred on the same window it would cover the question exactly, and the Enter
+// meant for the question would close the notice unseen.
+void placeClearOfQuestions(QMessageBox* box) {
+    const QRect screen = box->screen() ? box->screen()->availableGeometry() : QRect();
+    const int gap = box->fontMetrics().height();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == box || isNotice(top) || !qobject_cast<QMessageBox*>(top) || !top->isVisible()) continue;
+        const QRect question = top->frameGeometry();
+        const QRect mine = box->frameGeometry();
+        if (!question.intersects(mine)) continue;
+        QRect below = mine;
+        below.moveTop(question.bottom() + gap);
+        QRect above = mine;
+        above.moveBottom(question.top() - gap);
+        if (!screen.isValid() || screen.contains(below))
+            box->move(below.topLeft());
+        else if (screen.contains(above))
+            box->move(above.topLeft());
+        else
+            box->move(mine.topLeft() + QPoint(question.width() / 2, question.height() / 2));
+        return;
+    }
+}
+
 void bringForward(QWidget* window) {
     window->raise();
     window->activateWindow();
@@ -229,6 +254,7 @@ void QtDialogs::notice(const QString& text, MsgType type, QObject* raisedBy) {
     new NoticeKeeper(box);
     box->show();
     placeClearOfOthers(box);
+    placeClearOfQuestions(box);
     // Above its window with the keys, so that the Enter or Escape meant for it reaches no other window.
     bringForward(box);
 }

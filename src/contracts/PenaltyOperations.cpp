@@ -122,14 +122,20 @@ void TPenaltyOperations::initFields() {
     }
     addStringField(QStringLiteral("OP_INFO"), 255);
 
-    getDataSet()->onCalcFields = [](data::Dataset& ds) {
+    getDataSet()->onCalcFields = [this](data::Dataset& ds) {
         const std::pair<const char*, const char*> debts[] = {{"BASE_DEBT", "OP_REST_BASE"},
                                                              {"PERC_DEBT", "OP_REST_PERC"},
                                                              {"PENALTY_DEBT", "OP_REST_PENALTY"},
                                                              {"STORAGE_DEBT", "OP_REST_STORAGE"}};
-        for (const auto& [debt, rest] : debts) {
-            ds.fieldByName(QString::fromLatin1(debt))
-                .setValue(ds.fieldByName(QString::fromLatin1(rest)).value());
+        const bool recorded = !ds.fieldByName(QStringLiteral("OP_REST_BASE")).isNull();
+        const auto found = foundRests_.find(ds.fieldByName(QStringLiteral("OP_ID")).asInteger());
+        for (size_t i = 0; i < std::size(debts); ++i) {
+            const auto& [debt, rest] = debts[i];
+            data::Field& shown = ds.fieldByName(QString::fromLatin1(debt));
+            if (!recorded && found != foundRests_.end())
+                shown.setValue(found->second[i]);
+            else
+                shown.setValue(ds.fieldByName(QString::fromLatin1(rest)).value());
         }
     };
 
@@ -152,9 +158,39 @@ bool TPenaltyOperations::open() {
     // A payment taken at another workstation is seen from here on: the contract's cached debts go
     // whenever its operations are shown again.
     if (!contractId_.isEmpty()) PercCalc::scClearCache(contractId_.toInt());
+    foundRests_.clear();
     prepareSql();  // a new statement text forgets its parameters, so the contract is given after it
     getQuery()->setParam(QStringLiteral("CONTRACT_ID"), contractId_);
-    return IbDataSetWrapper::open();
+    const bool opened = IbDataSetWrapper::open();
+    if (opened && !contractId_.isEmpty()) findMissingRests();
+    return opened;
+}
+
+void TPenaltyOperations::findMissingRests() {
+    data::Dataset* ds = getDataSet();
+    ds->fetchAll();
+    const int restField = ds->fieldByName(QStringLiteral("OP_REST_BASE")).index();
+    const int dateField = ds->fieldByName(QStringLiteral("OP_DATE")).index();
+    bool missing = false;
+    DateTime first, last;
+    for (int row = 0; row < ds->recordCount(); ++row) {
+        missing = missing || ds->valueAt(row, restField).isEmpty();
+        const DateTime date = ds->valueAt(row, dateField).toDateTime().datePart();
+        if (first.isZero() || date < first) first = date;
+        if (last.isZero() || last < date) last = date;
+    }
+    if (!missing) return;
+    // A list only reads: the calculation records no checkpoints of its own here.
+    PercCalc calc(contractId_.toInt(), nullptr);
+    calc.storeCheckpoints(PercCalc::Checkpoints::NotStored);
+    for (const OpItem& item : calc.calc(utl::DateUtl::DateInterval(first, last), true, false)) {
+        // Rests past the columns' 32 bits are shown by no column, as they are recorded by no checkpoint.
+        if (item.opId < 0 || !percmath::fitsStored(item.perc.sum) ||
+            !percmath::fitsStored(item.penalty.sum) || !percmath::fitsStored(item.storage.sum))
+            continue;
+        foundRests_[item.opId] = {item.base, static_cast<int>(item.perc.sum),
+                                  static_cast<int>(item.penalty.sum), static_cast<int>(item.storage.sum)};
+    }
 }
 
 void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, ServicesList* services,

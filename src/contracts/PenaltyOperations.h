@@ -3,6 +3,9 @@
 // increases of the principal (a negative OP_SUM). The record of one operation, and the list the main
 // window shows for the selected contract with the three stored changes of an operation.
 
+#include <array>
+#include <map>
+
 #include "kv_DBRecord.h"
 #include "kv_QueryWrapper.h"
 #include "u_DbFields.h"
@@ -44,8 +47,9 @@ public:
     void setValue(int index, const core::Variant& value);
 };
 
-// The operations of one contract (parameter CONTRACT_ID), by date, with the debts left after each
-// as the calculation recorded them.
+// The operations of one contract (parameter CONTRACT_ID), by date, with the debts left after each as
+// the calculation recorded them, or, for a row without them (a cashier's connection records none), as
+// the calculation finds them when the list opens.
 class TPenaltyOperations : public ufb::QueryWrapper {
 public:
     TPenaltyOperations(fb::Database* database, TPenaltyContracts* contracts);
@@ -70,9 +74,14 @@ public:
 
 private:
     void initFields();
+    // The debts after each operation of the list that has none recorded, from one calculation of the
+    // contract that records nothing.
+    void findMissingRests();
 
     TPenaltyContracts* contracts_;
     core::Variant contractId_ = core::Variant::null();
+    // By OP_ID: principal, interest, penalty, storage fee left after the operation, in hundredths.
+    std::map<int, std::array<int, 4>> foundRests_;
 };
 
 }  // namespace TolvLogic

@@ -45,7 +45,10 @@ bool readSale(TSaleInfo& sale, int contractId, fb::Database* database) {
 }
 
 int profitOf(const TSaleInfo& sale, int contractId) {
-    return moneyOf(sale.getValue(TSaleInfo::sSALE_SUM)) - getSaleDebt(contractId, true).getSaleSum();
+    // What goes back to the client of the proceeds is his money, not the office's income.
+    const int moneyBack = std::max(0, moneyOf(sale.getValue(TSaleInfo::sMONEY_BACK_SUM)));
+    return moneyOf(sale.getValue(TSaleInfo::sSALE_SUM)) - getSaleDebt(contractId, true).getSaleSum() -
+           moneyBack;
 }
 
 // The first row's column of a one-off select on the database; unassigned when no row came back.

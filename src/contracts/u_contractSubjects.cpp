@@ -202,6 +202,8 @@ void ContractSubjects::onBeforeEdit() {
 
 void ContractSubjects::onAfterCancel() {
     isEditing_ = false;
+    // The sums counted the row as it was being typed: they go back with it.
+    raiseChanged();
     if (onEditStateChanged) onEditStateChanged();
 }
 
@@ -317,12 +319,17 @@ SubjectsTotals ContractSubjects::calcTotals(ContractSubjects& list, const Contra
     SubjectsTotals totals;
     data::Dataset* ds = list.getDataSet();
     if (!ds->active()) return totals;
-    RowWalk walk(*ds);
-    for (ds->first(); !ds->eof(); ds->next()) {
-        const int price = list.field(kPRICE).asInteger();
+    // Read in place, without moving: a row being typed counts as it stands and stays in editing.
+    ds->fetchAll();
+    const auto number = [ds](int row, const QString& name) {
+        const core::Variant v = ds->valueAt(row, ds->fieldByName(name).index());
+        return v.isEmpty() ? 0 : v.toInt();
+    };
+    for (int row = 0; row < ds->recordCount(); ++row) {
+        const int price = number(row, kPRICE);
         totals.price += Money100::fromHundredths(price);
-        totals.depositSum += Money100::fromHundredths(list.field(kDEPOSIT_SUM).asInteger());
-        totals.itemsCount += list.field(kITEMS_COUNT).asInteger();
+        totals.depositSum += Money100::fromHundredths(number(row, kDEPOSIT_SUM));
+        totals.itemsCount += number(row, kITEMS_COUNT);
         if (filler) totals.proposedCredit += Money100::fromHundredths(filler->calcSubjCredit(price));
     }
     return totals;

@@ -1,5 +1,7 @@
 // The directory of additional services and the tax letters of its services (unit u_AddServices).
 
+#include <algorithm>
+
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
@@ -145,13 +147,21 @@ void DirAddServices::AfterPost() {
         ds->fieldByName(kIsActive).setValue(1);
     }
     if (ds->fieldByName(kArticle).isNull()) {
+        // A row of the list keeps its number whatever the used numbers say: a deletion the server refused
+        // put its row back after its number was given up.
+        const int articleField = ds->fieldByName(kArticle).index();
+        std::vector<int> shown;
+        for (int row = 0; row < ds->recordCount(); ++row) {
+            const Variant article = ds->valueAt(row, articleField);
+            if (!article.isEmpty()) shown.push_back(article.toInt());
+        }
+        const auto taken = [&](int number) {
+            return std::binary_search(usedArticles_.begin(), usedArticles_.end(), number) ||
+                   std::find(shown.begin(), shown.end(), number) != shown.end();
+        };
         // The smallest number from 91 up that no service has (numbers below 91 are skipped over).
         int candidate = kFirstArticle;
-        for (int used : usedArticles_) {
-            if (used < candidate) continue;
-            if (used != candidate) break;
-            ++candidate;
-        }
+        while (taken(candidate)) ++candidate;
         usedArticles_.insert(std::upper_bound(usedArticles_.begin(), usedArticles_.end(), candidate),
                              candidate);
         ds->edit();

@@ -465,9 +465,7 @@ void ContractEditor::roundDepositSum() {
 }
 
 void ContractEditor::subjectsChanged() {
-    // A row being typed is summed once it is posted: walking the rows now would post it half-typed.
-    const data::DatasetState state = contract_->getSubjects()->getDataSet()->state();
-    if (state == data::DatasetState::Edit || state == data::DatasetState::Insert) return;
+    // A row being typed counts as it stands: the sums follow each cell the user leaves.
     const QScopedValueRollback sync(subjectsSync_, true);
     const SubjectsTotals totals = ContractSubjects::calcTotals(*contract_->getSubjects(), nullptr);
     subjPrice_ = std::llround(totals.price * 100.0);
@@ -486,11 +484,7 @@ void ContractEditor::subjectsChanged() {
 void ContractEditor::applyCreditLimits() {
     depositSumLook_ = FieldLook::Normal;
     depositSumHint_ = texts("IDS_56");
-    const data::DatasetState state = contract_->getSubjects()->getDataSet()->state();
-    const bool typing = state == data::DatasetState::Edit || state == data::DatasetState::Insert;
-    const SubjectsTotals totals =
-        typing ? SubjectsTotals{}
-               : ContractSubjects::calcTotals(*contract_->getSubjects(), termsFiller_.get());
+    const SubjectsTotals totals = ContractSubjects::calcTotals(*contract_->getSubjects(), termsFiller_.get());
     const double loan = Money100::fromHundredths(depositSum_);
     if (totals.proposedCredit != 0 && loan - totals.proposedCredit > 0.001) {
         depositSumLook_ = FieldLook::Blue;

@@ -229,8 +229,8 @@ void Sale::recalc() {
     fillFigures(figures_, sale);
     // Money back is owed only from a sum above the debt; below it the box is refused at the save.
     figures_.moneyBack = std::max<qint64>(figures_.moneyBack, 0);
-    // As the sales list will count it once stored.
-    figures_.profit = sum_ - figures_.debt.getSaleSum();
+    // As the sales list will count it once stored: the money given back is none of the income.
+    figures_.profit = sum_ - figures_.debt.getSaleSum() - figures_.moneyBack;
 }
 
 // ---- validation -----------------------------------------------------------------------------------

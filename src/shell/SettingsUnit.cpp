@@ -366,7 +366,7 @@ void TSettingsForm::buildCashPage() {
     rg_WarrCalcMethod->setObjectName(QStringLiteral("rg_WarrCalcMethod"));
     addCaption(rg_WarrCalcMethod, "title", QStringLiteral("Метод кассового учёта"),
                QStringLiteral("Метод касового обліку"));
-    addCaption(rg_WarrCalcMethod->addItem(), "text", QStringLiteral("Сумммарный метод учёта"),
+    addCaption(rg_WarrCalcMethod->addItem(), "text", QStringLiteral("Суммарный метод учёта"),
                QStringLiteral("Сумарний метод обліку"));
     addCaption(rg_WarrCalcMethod->addItem(), "text", QStringLiteral("Детальный метод учёта"),
                QStringLiteral("Детальний метод обліку"));

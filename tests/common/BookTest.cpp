@@ -152,6 +152,22 @@ public:
     }
 };
 
+// T_BOOK as a list that keeps its changes until OK, on the transaction given: the key and one more column.
+class KeptChangesBook : public ufb::UpdQueryWrapper {
+public:
+    KeptChangesBook(fb::Transaction* t, const QString& field, const QString& title) : UpdQueryWrapper(t) {
+        setSql(QStringLiteral("select ID, NAME, CITY from T_BOOK"));
+        setOrderBy(QStringLiteral("ID"));
+        setUpdateSql(QStringLiteral("delete from T_BOOK where ID = :OLD_ID"),
+                     QStringLiteral("insert into T_BOOK (ID, NAME, CITY) values (:ID, :NAME, :CITY)"),
+                     QStringLiteral("update T_BOOK set NAME = :NAME, CITY = :CITY where ID = :OLD_ID"),
+                     QString());
+        getQuery()->setCachedUpdates(true);
+        addColumnEh(QStringLiteral("ID"), 60, QStringLiteral("Код"));
+        addColumnEh(field, 150, title);
+    }
+};
+
 // ---- Viewing and picking ----------------------------------------------------------------------------
 
 TEST_F(BookTest, ADoubleClickPicksTheRow) {
@@ -323,60 +339,75 @@ TEST_F(BookTest, CancelInEditingRollsBack) {
     EXPECT_EQ(q.fieldByName(QStringLiteral("CITY")).asString(), QStringLiteral("Біла Церква"));
 }
 
-// A row others name, refused by a foreign key or by a row check standing in for one (ROW_IN_USE).
-TEST_F(BookTest, ARowOthersNameShowsTheFormsTextAndKeepsItOpen) {
+// A row others name, refused by a foreign key or by a row check standing in for one (ROW_IN_USE), is
+// refused as Ctrl+Del deletes it, whether the list keeps its changes for OK or stores them at once: the
+// refusal names the row in the interface language, and the row is still in the list, current, when it is
+// shown. A row nobody names goes at once, and Cancel brings it back.
+TEST_F(BookTest, ARowOthersNameIsRefusedAsItIsDeletedAndStays) {
     const struct {
+        const char* name;
+        bool cached;
         int row;
-        QList<int> left;
-        int current;  // the record the list stood on when OK was clicked
-        const char* serverText;
+        int language;
+        const char16_t* text;
     } cases[] = {
-        {1, {2, 3}, 1, "FOREIGN KEY"},
-        {3, {1, 2}, 2, "ROW_IN_USE"},
+        {"a key, kept changes", true, 1, ui::kLanguageRussian,
+         u"Запись «Литвин Іван» не удалена.\n\nНельзя удалить текущую запись, так как иформация по ней "
+         u"\nиспользуется в других записях."},
+        {"a row check, kept changes", true, 3, ui::kLanguageRussian,
+         u"Запись «Петров Пётр» не удалена.\n\nНельзя удалить текущую запись, так как иформация по ней "
+         u"\nиспользуется в других записях."},
+        {"a key, stored at once", false, 1, ui::kLanguageRussian,
+         u"Запись «Литвин Іван» не удалена.\n\nНельзя удалить текущую запись, так как иформация по ней "
+         u"\nиспользуется в других записях."},
+        {"a row check, kept changes, Ukrainian", true, 3, ui::kLanguageUkrainian,
+         u"Запис «Петров Пётр» не вилучено.\n\nНеможливо вилучити записи, бо вони використовуються в інших "
+         u"записах."},
+        {"a row check, stored at once, Ukrainian", false, 3, ui::kLanguageUkrainian,
+         u"Запис «Петров Пётр» не вилучено.\n\nНеможливо вилучити записи, бо вони використовуються в інших "
+         u"записах."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.serverText);
+        SCOPED_TRACE(c.name);
+        ui::Form::setLanguage(c.language);
         boxes.shown.clear();
         auto t = ownTransaction();
-        ufb::UpdQueryWrapper w(t.get());
-        w.setSql(QStringLiteral("select ID, NAME, CITY from T_BOOK"));
-        w.setOrderBy(QStringLiteral("ID"));
-        w.setUpdateSql(QStringLiteral("delete from T_BOOK where ID = :OLD_ID"),
-                       QStringLiteral("insert into T_BOOK (ID, NAME, CITY) values (:ID, :NAME, :CITY)"),
-                       QStringLiteral("update T_BOOK set NAME = :NAME, CITY = :CITY where ID = :OLD_ID"),
-                       QString());
-        w.getQuery()->setCachedUpdates(true);
-        w.addColumnEh(QStringLiteral("ID"), 60, QStringLiteral("Код"));
-        w.addColumnEh(QStringLiteral("NAME"), 250, QStringLiteral("Имя"));
+        KeptChangesBook cached(t.get(), QStringLiteral("NAME"), QStringLiteral("Имя"));
+        BookTable direct;
         TBookForm form(nullptr, QString());
         onModal<TBookForm>([&](TBookForm& f) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
             data::Dataset* ds = f.DataSource1.dataSet();
             ds->setRecNo(c.row);
-            ds->remove();  // kept until OK: the row is named elsewhere
-            EXPECT_EQ(ids(*ds), c.left);
-            f.btn_OK->click();
-            EXPECT_TRUE(f.isVisible());
-            ASSERT_EQ(boxes.shown.size(), 1u);
-            const QString text = boxes.shown[0].text;
-            const QString lead = kIds2 + QStringLiteral("\n\nТекст ошибки:\n");
-            EXPECT_TRUE(text.startsWith(lead)) << text.toStdString();
-            EXPECT_TRUE(text.mid(lead.size()).contains(QLatin1String(c.serverText))) << text.toStdString();
-            EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
-            EXPECT_EQ(boxes.shown[0].buttons, ui::Buttons(ui::Button::Ok));
-            // Reopened, on the remembered record; the refused deletion is gone.
-            EXPECT_TRUE(ds->active());
+            f.DBGrid1->setFocus();
+            QTest::keyClick(f.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+            ASSERT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(u'|').toStdString();
+            EXPECT_EQ(boxes.shown[0].text, c.language == ui::kLanguageRussian
+                                               ? QStringLiteral("Удалить запись?")
+                                               : QStringLiteral("Вилучити запис?"));
+            EXPECT_EQ(boxes.shown[1].text, QString::fromUtf16(c.text));
+            EXPECT_EQ(boxes.shown[1].type, ui::MsgType::Error);
+            EXPECT_EQ(boxes.shown[1].buttons, ui::Buttons(ui::Button::Ok));
             EXPECT_EQ(ids(*ds), QList<int>({1, 2, 3}));
-            EXPECT_EQ(ds->recNo(), c.current);
+            EXPECT_EQ(ds->fieldByName(QStringLiteral("ID")).asInteger(), c.row);
+
+            // A row nobody names goes as it is deleted; Cancel puts it back.
+            ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 2));
+            QTest::keyClick(f.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+            EXPECT_EQ(boxes.shown.size(), 3u) << boxes.texts().join(u'|').toStdString();
+            EXPECT_EQ(ids(*ds), QList<int>({1, 3}));
             f.bt_Cancel->click();
         });
-        EXPECT_FALSE(form.showBook(0, &w, QString(), true));
+        form.showBook(0, c.cached ? static_cast<ufb::DataSetWrapper*>(&cached) : &direct, QString(), true);
+        EXPECT_EQ(committed(1, QStringLiteral("NAME")), QStringLiteral("Литвин Іван"));
+        EXPECT_EQ(committed(2, QStringLiteral("NAME")), QStringLiteral("Дем'яненко Олена"));
+        EXPECT_EQ(committed(3, QStringLiteral("NAME")), QStringLiteral("Петров Пётр"));
     }
-    EXPECT_EQ(committed(1, QStringLiteral("NAME")), QStringLiteral("Литвин Іван"));
-    EXPECT_EQ(committed(3, QStringLiteral("NAME")), QStringLiteral("Петров Пётр"));
 }
 
-// A refusal of the server the program names is shown in the program's words, however the row was
-// being saved, and the row goes back to what is stored; the form stays open for the next edit.
+// A refusal of the server the program names is shown in the program's words after the row it refused,
+// however the row was being saved, and the row goes back to what is stored; the form stays open for the
+// next edit.
 TEST_F(BookTest, ARefusalNamedByTheProgramShowsItsWordsAndPutsTheRowBack) {
     const QString words = QStringLiteral("Сервер бази даних не дозволив касиру цю дію.");
     TBookForm::setRefusalWords([&](const std::exception& e) {
@@ -389,16 +420,7 @@ TEST_F(BookTest, ARefusalNamedByTheProgramShowsItsWordsAndPutsTheRowBack) {
         SCOPED_TRACE(static_cast<int>(save));
         boxes.shown.clear();
         auto t = ownTransaction();
-        ufb::UpdQueryWrapper cached(t.get());
-        cached.setSql(QStringLiteral("select ID, NAME, CITY from T_BOOK"));
-        cached.setOrderBy(QStringLiteral("ID"));
-        cached.setUpdateSql(QStringLiteral("delete from T_BOOK where ID = :OLD_ID"),
-                            QStringLiteral("insert into T_BOOK (ID, NAME, CITY) values (:ID, :NAME, :CITY)"),
-                            QStringLiteral("update T_BOOK set NAME = :NAME, CITY = :CITY where ID = :OLD_ID"),
-                            QString());
-        cached.getQuery()->setCachedUpdates(true);
-        cached.addColumnEh(QStringLiteral("ID"), 60, QStringLiteral("Код"));
-        cached.addColumnEh(QStringLiteral("CITY"), 150, QStringLiteral("Город"));
+        KeptChangesBook cached(t.get(), QStringLiteral("CITY"), QStringLiteral("Город"));
         BookTable direct;
         TBookForm form(nullptr, QString());
         onModal<TBookForm>([&](TBookForm& f) {
@@ -414,7 +436,10 @@ TEST_F(BookTest, ARefusalNamedByTheProgramShowsItsWordsAndPutsTheRowBack) {
             }
             EXPECT_TRUE(f.isVisible());
             ASSERT_EQ(boxes.shown.size(), 1u);
-            EXPECT_EQ(boxes.shown[0].text, words);
+            // Named by the first text its columns show, as it was typed.
+            const QString row =
+                save == Save::CachedOk ? QStringLiteral("Атлантида") : QStringLiteral("Дем'яненко Олена");
+            EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Запись «%1» не сохранена.\n\n").arg(row) + words);
             EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
             // The row reads what is stored, and no longer in editing.
             EXPECT_EQ(ds->state(), data::DatasetState::Browse);
@@ -620,7 +645,7 @@ TEST_F(BookTest, UkrainianTexts) {
     EXPECT_EQ(form.rg_ModeItem1->text(), QStringLiteral("Перегляд [Ctrl+W]"));
     EXPECT_EQ(form.bt_SetGrid->toolTip(), QStringLiteral("Настроювання колонок таблиці"));
     EXPECT_EQ(form.message(QStringLiteral("IDS_2")),
-              QStringLiteral("Неможливо вилучити записи, бо вони використовуються в iнших записах."));
+              QStringLiteral("Неможливо вилучити записи, бо вони використовуються в інших записах."));
     onModal<TBookForm>([](TBookForm& f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Довідник"));
         EXPECT_EQ(f.btn_OK->text(), QStringLiteral("Вибрати"));

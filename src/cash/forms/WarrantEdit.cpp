@@ -60,8 +60,10 @@ void TFWarrantEdit::buildLayout() {
     cb_Type = build.make<QComboBox>("cb_Type");
     ce_Sum = build.make<ui::CurrencyEdit>("ce_Sum");
     auto* top = new QGridLayout;
-    // W_SUM holds 32-bit hundredths: a larger sum is refused at the field, not by the database.
+    // W_SUM holds 32-bit hundredths: a larger sum is refused at the field, not by the database. A typed
+    // order's sum is above zero (its type gives the way), so the minus is refused as it is typed.
     ce_Sum->setRange(-ui::CurrencyEdit::kMaxMoney, ui::CurrencyEdit::kMaxMoney);
+    ce_Sum->setTypedMinusRefused(true);
     top->addWidget(build.label(QStringLiteral("Номер документа"), QStringLiteral("Номер документу")), 0, 0);
     QLabel* dateLabel = build.label(QStringLiteral("Дата составления"), QStringLiteral("Дата складання"));
     dateLabel->setBuddy(de_Date);  // names the field in its messages
@@ -69,7 +71,9 @@ void TFWarrantEdit::buildLayout() {
     top->addWidget(ed_Number, 1, 0);
     top->addWidget(de_Date, 1, 1);
     top->addWidget(build.label(QStringLiteral("Тип ордера"), QStringLiteral("Тип ордеру")), 2, 0);
-    top->addWidget(build.label(QStringLiteral("Сумма"), QStringLiteral("Сума")), 2, 1);
+    QLabel* sumLabel = build.label(QStringLiteral("Сумма"), QStringLiteral("Сума"));
+    sumLabel->setBuddy(ce_Sum);  // names the field in its refusals
+    top->addWidget(sumLabel, 2, 1);
     top->addWidget(cb_Type, 3, 0);
     top->addWidget(ce_Sum, 3, 1);
 

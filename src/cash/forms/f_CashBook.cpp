@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 #include "CashBook.h"
@@ -372,9 +375,37 @@ void TFCashBook::updateButtons() {
 void TFCashBook::formShow() {
     de_DateChange();
     loadWidths();
+    showAllColumns();
     updateButtons();
     const int current = TolvLogic::FilialsDir::scGetCurentFilialId(false);
     if (branchId() != current) combo_FilialFilter->setKeyValue(current);
+}
+
+void TFCashBook::showAllColumns() {
+    QHeaderView* header = grid_CashBook->horizontalHeader();
+    const auto missing = [this, header] {
+        layout()->activate();
+        int columns = 0;
+        for (int i = 0; i < header->count(); ++i)
+            if (!header->isSectionHidden(i)) columns += header->sectionSize(i);
+        return columns - grid_CashBook->viewport()->width();
+    };
+    if (missing() <= 0) return;
+    int wanted = width() + missing() + grid_CashBook->verticalScrollBar()->sizeHint().width();
+    if (const QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());
+    resize(wanted, height());
+    // On a screen narrower than that, the party's text gives way.
+    const int left = missing();
+    if (left <= 0) return;
+    const std::vector<grid::Column>& columns = grid_CashBook->columns();
+    for (int g = 0; g < static_cast<int>(columns.size()); ++g) {
+        if (columns[g].fieldName != QLatin1String("DOC_SUBJ")) continue;
+        const int section = grid_CashBook->datasetModel()->modelColumn(g);
+        if (section < 0) return;
+        constexpr int kLeastSubject = 120;
+        header->resizeSection(section, std::max(kLeastSubject, header->sectionSize(section) - left));
+        return;
+    }
 }
 
 void TFCashBook::formClose() {

@@ -144,6 +144,9 @@ private:
     TolvLogic::CashBook::RowKind currentKind() const;
     void saveWidths() const;
     void loadWidths();
+    // The receipts and expenses are what the book is read for: the window opens as wide as its columns,
+    // within the screen, so that none of them is beyond its edge.
+    void showAllColumns();
     void print(const std::vector<TolvLogic::CashPrintEvent>& events, QWidget* button);
     core::Variant currentField(const QString& name) const;
     bool atEnd() const;

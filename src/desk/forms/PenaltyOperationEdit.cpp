@@ -201,7 +201,9 @@ QGroupBox* TAddPenaltyOpForm::buildOperation(const ui::FormBuilder& build) {
     SumEdit->setRange(-ui::CurrencyEdit::kMaxMoney, ui::CurrencyEdit::kMaxMoney);
     SumEdit->setTypedMinusRefused(true);
     utl::Valuta::applyMoneyFormat(SumEdit, QString());
-    op->addWidget(inOp.label(QStringLiteral("Сумма операции"), QStringLiteral("Сума операції")), 1, 0);
+    QLabel* sumLabel = inOp.label(QStringLiteral("Сумма операции"), QStringLiteral("Сума операції"));
+    sumLabel->setBuddy(SumEdit);  // names the field in its refusals
+    op->addWidget(sumLabel, 1, 0);
     op->addWidget(SumEdit, 1, 1, 1, 2);
     BaseDebtLab = newAmountLabel(grBx_Op, "BaseDebtLab", 120);
     rxL_StorageSum = newAmountLabel(grBx_Op, "rxL_StorageSum", 120);

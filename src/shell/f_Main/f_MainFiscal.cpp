@@ -1,7 +1,7 @@
 // The main window's fiscal register: its start, the actions of the menu "Регистратор", and the
 // application's exception handler, which turns the register's no-signal failure into switching the
 // register off (a manager) or ending the program (anybody else), and shows the program's own words for
-// what the database server refuses a cashier.
+// what the database server refuses a cashier and for a value a field refuses.
 
 #include <QAction>
 #include <QMenu>
@@ -11,8 +11,10 @@
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Exception.h"
+#include "platform/data/Field.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Words.h"
 #include "u_FiscalRegisterStart.h"
 #include "u_ServerRefusal.h"
 
@@ -64,6 +66,11 @@ void TFMain::ApplicationEvents1Exception(const std::exception& e) {
     }
     if (const QString refused = refusalText(e); !refused.isEmpty()) {
         ui::showError(refused);
+        return;
+    }
+    // A value a field refused, where no grid or form named it first: in the interface language.
+    if (const auto* field = dynamic_cast<const data::ConversionError*>(&e)) {
+        ui::showError(ui::conversionMessage(*field));
         return;
     }
     ui::showException(e);

@@ -111,6 +111,36 @@ TEST_F(CachedUpdatesTest, AFailedApplyKeepsEveryChangeAndARetryAppliesEachOnce) 
     }
 }
 
+// After a failed apply, the change it stopped at is told with its row, and putting back the changes not
+// run restores their rows while the changes run before stay in the transaction, for its commit.
+TEST_F(CachedUpdatesTest, TheChangeAFailedApplyStoppedAtAndThoseAfterItArePutBack) {
+    fill(3);
+    exec(QStringLiteral("insert into T_REC (ID, NAME) values (9004, 'in the way')"));
+    fb::Transaction t(&db());
+    t.setParams(kStandard);
+    Query q(&t);
+    configure(q, true);
+    q.open();
+    EXPECT_FALSE(q.firstPending());
+    setAmount(q, 9001, 100);
+    append(q, 9004, QStringLiteral("clashes"), 4);
+    ASSERT_TRUE(q.locate(QStringLiteral("ID"), 9002));
+    q.remove();
+    EXPECT_THROW(q.applyUpdates(), fb::Error);
+    const std::optional<Query::PendingChange> failed = q.firstPending();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind, Query::UpdateKind::Insert);
+    EXPECT_EQ(failed->values.at(q[QStringLiteral("NAME")].index()).toText(), QStringLiteral("clashes"));
+    EXPECT_TRUE(q.bookmarkValid(failed->row));
+    q.cancelPendingUpdates();
+    EXPECT_EQ(shown(q), QStringLiteral("9001:r1:100 9002:r2:2 9003:r3:3 9004:in the way:"));
+    EXPECT_FALSE(q.firstPending());
+    EXPECT_TRUE(q.updatesPending()) << "the change run waits for the commit";
+    t.commit();
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(stored(), QStringLiteral("9001:r1:100 9002:r2:2 9003:r3:3 9004:in the way:"));
+}
+
 TEST_F(CachedUpdatesTest, ACommittedChangeIsNeverReplayed) {
     fill(2);
     fb::Transaction t(&db());
@@ -228,6 +258,9 @@ TEST_F(CachedUpdatesTest, AChangeThatFindsNoRowIsAnError) {
             } catch (const core::Exception& e) {
                 EXPECT_TRUE(e.message().contains(QStringLiteral("changed or deleted by another user")))
                     << e.message().toStdString();
+                // Told apart by its code, as a conflict with another transaction is.
+                const auto* error = dynamic_cast<const fb::Error*>(&e);
+                EXPECT_TRUE(error && error->hasGdsCode(fb::gds::UpdateConflict));
             }
             q.cancel();  // a refused post leaves the edit open for the user
             if (cached) q.cancelUpdates();

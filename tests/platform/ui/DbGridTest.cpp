@@ -287,6 +287,58 @@ TEST(DbGridTest, ACellThatCannotReadItsTextIsToldInTheInterfaceLanguageWithItsTi
     }
 }
 
+// The platform's other refusals a grid meets speak the interface language too, naming the column by its
+// title: a row left without a value it needs, a text longer than its column; and so does the question
+// before a row is deleted.
+TEST(DbGridTest, ARowOrCellThePlatformRefusesIsToldWithTheTitleInTheInterfaceLanguage) {
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(&dialogs);
+    const auto russianAgain = qScopeGuard([] { ui::Translations::setLanguage(ui::kLanguageRussian); });
+    const struct {
+        int language;
+        const char16_t* missing;
+        const char16_t* tooLong;
+        const char16_t* question;
+    } cases[] = {
+        {ui::kLanguageRussian, u"Значение в поле «Код» не задано",
+         u"Текст в поле «Договор номер» длиннее допустимого: 25 знаков, а поле вмещает не больше 20",
+         u"Удалить запись?"},
+        {ui::kLanguageUkrainian, u"Значення у полі «Код» не задано",
+         u"Текст у полі «Договор номер» довший за допустимий: 25 знаків, а поле вміщує не більше 20",
+         u"Вилучити запис?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Translations::setLanguage(c.language);
+        GridForm f(2);
+        dialogs.shown.clear();
+        f.grid->setFocus();
+        // Down on the last row starts a new row; leaving it typed but without its key is refused, the row
+        // kept.
+        f.table.last();
+        QTest::keyClick(f.grid, Qt::Key_Down);
+        ASSERT_EQ(f.table.state(), data::DatasetState::Insert);
+        ASSERT_TRUE(
+            f.grid->model()->setData(f.grid->model()->index(2, 1), QStringLiteral("Б-7"), Qt::EditRole));
+        f.clickRow(0);
+        EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf16(c.missing)});
+        EXPECT_EQ(f.table.state(), data::DatasetState::Insert);
+        QTest::keyClick(f.grid, Qt::Key_Escape);
+
+        dialogs.shown.clear();
+        f.table.first();
+        EXPECT_FALSE(f.grid->model()->setData(f.grid->model()->index(0, 1), QString(25, u'ж'), Qt::EditRole));
+        EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf16(c.tooLong)});
+        f.table.cancel();
+
+        dialogs.shown.clear();
+        dialogs.answers = {ui::ModalResult::No};
+        QTest::keyClick(f.grid, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf16(c.question)});
+        EXPECT_EQ(f.table.recordCount(), 2);
+    }
+}
+
 // A list that asks its own questions turns the grid's off; a tick in a check box column is typed text,
 // so the field's set-text handler may refuse it.
 TEST(DbGridTest, DeleteWithoutTheGridsQuestionAndTicksThroughTheSetTextHandler) {

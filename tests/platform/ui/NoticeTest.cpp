@@ -280,6 +280,34 @@ TEST_F(NoticeTest, ANoticeRaisedWithNoWindowActive) {
     EXPECT_TRUE(notice.isNull());
 }
 
+// A notice that comes while a question waits for its answer stands clear of the question, not over it:
+// the Enter that closes the notice is seen to be the notice's, and the question waits on with the keys.
+TEST_F(NoticeTest, ANoticeThatComesWhileAQuestionWaitsStandsClearOfIt) {
+    Working<QMainWindow> main(QStringLiteral("main"));
+    main.window.resize(600, 400);
+    main.work();
+    bool checked = false;
+    QTimer::singleShot(0, &main.window, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(waitActive(question));
+        const QPointer<QMessageBox> notice = raise(main.window.windowHandle());
+        ASSERT_FALSE(notice.isNull());
+        EXPECT_FALSE(notice->frameGeometry().intersects(question->frameGeometry()))
+            << "notice at " << notice->frameGeometry().y() << ", question at "
+            << question->frameGeometry().y();
+        press(Qt::Key_Return);
+        EXPECT_TRUE(notice.isNull()) << "the Enter closes the notice";
+        EXPECT_TRUE(question->isVisible()) << "and answers no question";
+        ASSERT_TRUE(waitActive(question));
+        checked = true;
+        press(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ui::askYesNo(QStringLiteral("Вернуть излишек клиенту?")));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(main.enters, 0);
+}
+
 // Notices of one window do not stand at one place: each comes down and to the right of the others, clear
 // of their title bars. The newest has the keys; as each closes the keys go to the one left, and from the
 // last back to the window.

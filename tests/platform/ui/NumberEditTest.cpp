@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/ui/Looks.h"
 #include "platform/ui/NumberEdit.h"
+#include "platform/ui/Translations.h"
 
 namespace {
 
@@ -128,7 +132,8 @@ TEST(NumberEditTest, AKeyOutsideTheRangeIsRefusedVisiblyAndTheNextKeysAreKept) {
 }
 
 // The refusal of a digit past the range states the range the field takes: from zero where a typed minus
-// is refused, whatever its lowest value; the largest value itself is taken whole.
+// is refused, whatever its lowest value, and what the field still holds; the largest value itself is
+// taken whole.
 TEST(NumberEdit, TheRangeRefusalStatesWhatTheFieldTakes) {
     struct Case {
         const char* name;
@@ -142,12 +147,15 @@ TEST(NumberEdit, TheRangeRefusalStatesWhatTheFieldTakes) {
          .minusRefused = true,
          .typed = "99999999",
          .text = "9999999",
-         .refusal = "Значение должно быть от 0.00 грн. до 21 474 836.47 грн."},
+         .refusal =
+             "Значение «99999999» вне допустимого диапазона (от 0.00 грн. до 21 474 836.47 грн.), в поле "
+             "осталось 9 999 999.00 грн."},
         {.name = "negatives typed",
          .minusRefused = false,
          .typed = "99999999",
          .text = "9999999",
-         .refusal = "Значение должно быть от -21 474 836.47 грн. до 21 474 836.47 грн."},
+         .refusal = "Значение «99999999» вне допустимого диапазона (от -21 474 836.47 грн. до 21 474 836.47 "
+                    "грн.), в поле осталось 9 999 999.00 грн."},
         {.name = "the largest value", .minusRefused = true, .typed = "21474836.47", .text = "21474836.47"},
     };
     for (const Case& c : cases) {
@@ -161,7 +169,53 @@ TEST(NumberEdit, TheRangeRefusalStatesWhatTheFieldTakes) {
         edit.selectAll();
         QTest::keyClicks(&edit, c.typed);
         EXPECT_EQ(edit.text(), c.text);
-        EXPECT_EQ(edit.lastRefusal(), c.refusal);
+        EXPECT_EQ(edit.lastRefusal(), c.refusal) << edit.lastRefusal().toStdString();
+    }
+}
+
+// A number typed on past the range is named whole in the refusal, with the caption of the field's label
+// and what the field holds, in the interface language; the text shows red while the refusal stands and
+// takes its own colour back with the next key the field takes. A refused minus names the field too.
+TEST(NumberEdit, ARefusalNamesTheFieldTheWholeNumberTypedAndWhatTheFieldHolds) {
+    const struct {
+        const char* name;
+        int language;
+        QString typed;
+        QString refusal;
+    } cases[] = {
+        {"digits typed on, Russian", ui::kLanguageRussian, "99999999999999",
+         "Значение «99999999999999» в поле «Сумма» вне допустимого диапазона (от 0.00 до 21 474 836.47), в "
+         "поле осталось 9 999 999.00"},
+        {"digits typed on, Ukrainian", ui::kLanguageUkrainian, "99999999999999",
+         "Значення «99999999999999» у полі «Сума» поза допустимим діапазоном (від 0.00 до 21 474 836.47), у "
+         "полі залишилось 9 999 999.00"},
+        {"a point and decimals past the range", ui::kLanguageRussian, "21474836.48",
+         "Значение «21474836.48» в поле «Сумма» вне допустимого диапазона (от 0.00 до 21 474 836.47), в поле "
+         "осталось 21 474 836.40"},
+        {"a minus", ui::kLanguageRussian, "-", "Значение в поле «Сумма» не может быть отрицательным"},
+        {"a minus, Ukrainian", ui::kLanguageUkrainian, "-", "Значення у полі «Сума» не може бути від'ємним"},
+    };
+    const auto russian = qScopeGuard([] { ui::Translations::setLanguage(ui::kLanguageRussian); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Translations::setLanguage(c.language);
+        QWidget form;
+        auto* label = new QLabel(
+            c.language == ui::kLanguageRussian ? QStringLiteral("&Сумма") : QStringLiteral("&Сума"), &form);
+        auto* edit = new ui::NumberEdit(2, &form);
+        label->setBuddy(edit);
+        edit->setRange(-21474836.47, 21474836.47);
+        edit->setTypedMinusRefused(true);
+        edit->setValue(0);
+        form.show();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->lastRefusal(), c.refusal);
+        EXPECT_TRUE(edit->refusalPending());
+        EXPECT_EQ(ui::textLook(edit), ui::TextLook::Red);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_FALSE(edit->refusalPending());
+        EXPECT_EQ(ui::textLook(edit), ui::TextLook::Normal);
     }
 }
 

@@ -396,7 +396,7 @@ TEST_F(OperationsTest, DatesReachTheDatabaseWhateverTheProcessDateFormat) {
     EXPECT_EQ(checkpointDates(contract), std::set<QString>({QStringLiteral("10.03.2009")}));
 }
 
-TEST_F(OperationsTest, ListShowsAContractsOperationsWithTheirCheckpoints) {
+TEST_F(OperationsTest, ListShowsAContractsOperationsWithTheirRests) {
     const int contract = newContract({});
     const int second = newOperation(contract, {.date = day(20, 4), .sum = -5000});
     const int first = newOperation(contract, {.date = day(10, 4), .sum = 123456, .rest = 2550, .perc = 300});
@@ -418,9 +418,15 @@ TEST_F(OperationsTest, ListShowsAContractsOperationsWithTheirCheckpoints) {
     EXPECT_EQ(ds.fieldByName(QStringLiteral("OP_SUM")).displayText(), QStringLiteral("1234.56"));
     EXPECT_EQ(ds.fieldByName(QStringLiteral("BASE_DEBT")).displayText(), QStringLiteral("25.50"));
     EXPECT_EQ(ds.fieldByName(QStringLiteral("PERC_DEBT")).asInteger(), 2550);
+    // A row without its checkpoint (a cashier's connection records none) shows the rests the calculation
+    // finds from the checkpoint before it: 25.50 lent 50.00 more, then 7.00 repaid. Finding them records
+    // nothing.
     ds.next();
-    EXPECT_TRUE(ds.fieldByName(QStringLiteral("BASE_DEBT")).isNull());
-    EXPECT_EQ(ds.fieldByName(QStringLiteral("BASE_DEBT")).displayText(), QString());
+    EXPECT_TRUE(ds.fieldByName(QStringLiteral("OP_REST_BASE")).isNull());
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("BASE_DEBT")).displayText(), QStringLiteral("75.50"));
+    ds.next();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("BASE_DEBT")).displayText(), QStringLiteral("68.50"));
+    EXPECT_EQ(checkpointDates(contract), std::set<QString>{d(day(10, 4))});
 
     operations.setContractId(newContract({}));
     ASSERT_TRUE(operations.open());

@@ -309,10 +309,11 @@ TEST_F(SubjectsTest, EventsOfTheRows) {
     ds.edit();
     ds.cancel();
     ds.remove();
+    // A cancelled edit is a change too: the sums counted the row as it was being typed.
     EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("editing"), QStringLiteral("changed"),
                                          QStringLiteral("changed"), QStringLiteral("idle"),
-                                         QStringLiteral("editing"), QStringLiteral("idle"),
-                                         QStringLiteral("changed")}));
+                                         QStringLiteral("editing"), QStringLiteral("changed"),
+                                         QStringLiteral("idle"), QStringLiteral("changed")}));
 }
 
 TEST_F(SubjectsTest, SavedItemsLoadBackAndRemovedOnesAreDeleted) {

@@ -5,7 +5,9 @@
 
 #include "ServicesRows.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
+#include "platform/fb/Transaction.h"
 #include "tests/support/ErrorText.h"
 
 using namespace desktest;
@@ -89,6 +91,27 @@ TEST_F(DirAddServicesTest, ANewRowIsStoredAutomaticWithItsNumberAndFreedNumbersA
     addRow(dir, QStringLiteral("Ещё"), astOP_PAY);
     EXPECT_EQ(ds.fieldByName(QStringLiteral("ARTICLE_NUM")).asInteger(), 92);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
+}
+
+// A charged service whose deletion the server refuses comes back to the list with its number: a new row
+// takes another, though the deletion had given the number up.
+TEST_F(DirAddServicesTest, ARowWhoseDeletionWasRefusedKeepsItsNumber) {
+    const int charged = newService(QStringLiteral("Оценка"), astCONTRACT, QString(), false, 91);
+    udb::execSql(QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
+                                "(gen_id(GEN_ADD_SERVICES_ID, 1), %1, 'Оценка', -7, '2024-01-01', 100)")
+                     .arg(charged));
+    DirAddServices dir(astALL, nullptr);
+    dir.open();
+    data::Dataset& ds = *dir.getDataSet();
+    ASSERT_TRUE(ds.locate(QStringLiteral("NAME"), QStringLiteral("Оценка")));
+    ds.remove();
+    auto* q = static_cast<fb::Query*>(dir.getDataSet());
+    EXPECT_THROW(q->applyUpdates(), fb::Error);
+    q->cancelPendingUpdates();
+    ASSERT_TRUE(ds.locate(QStringLiteral("NAME"), QStringLiteral("Оценка")));
+    addRow(dir, QStringLiteral("Справка"), astOP_PAY);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ARTICLE_NUM")).asInteger(), 92);
+    dir.getTransaction()->rollback();
 }
 
 TEST_F(DirAddServicesTest, AServiceTheReportCountsCannotBeDeleted) {

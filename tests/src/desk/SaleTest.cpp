@@ -114,12 +114,13 @@ TEST_F(SaleTest, TheSumIsSpreadOverTheDebtsAndStoredWithTheSoldState) {
         qint64 sum;
         bool moneyBack;
         QString parts;  // BASE_SUM .. PENALTY_SUM, MONEY_BACK_SUM
+        qint64 profit;  // the sum less the debt's sale sum and the money given back
     };
     const Case cases[] = {
-        {"1000.00", 100000, false, "80000,5000,10000,5000,0"},
-        {"1050.01 with money back", 105001, true, "80000,5000,10000,10000,1"},
-        {"1200.00 with money back", 120000, true, "80000,5000,10000,10000,15000"},
-        {"1200.00", 120000, false, "80000,5000,10000,10000,0"},
+        {"1000.00", 100000, false, "80000,5000,10000,5000,0", -5000},
+        {"1050.01 with money back", 105001, true, "80000,5000,10000,10000,1", 0},
+        {"1200.00 with money back", 120000, true, "80000,5000,10000,10000,15000", 0},
+        {"1200.00", 120000, false, "80000,5000,10000,10000,0", 15000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +133,7 @@ TEST_F(SaleTest, TheSumIsSpreadOverTheDebtsAndStoredWithTheSoldState) {
         d->setMoneyBack(c.moneyBack);
         d->setNote(QStringLiteral("Продано в магазині"));
         const SaleFigures shown = d->figures();
-        EXPECT_EQ(shown.profit, c.sum - 25000 - 80000) << "as the sales list will count it";
+        EXPECT_EQ(shown.profit, c.profit) << "as the sales list will count it";
         ASSERT_EQ(d->save(), Sale::SaveResult::Saved);
         EXPECT_EQ(saleRow(contract), QStringLiteral("%1,80000,5000,10000,10000,").arg(c.sum) + c.parts +
                                          QStringLiteral(",1,Продано в магазині"));
@@ -524,7 +525,8 @@ TEST_F(SaleTest, ASoldContractIsShownAndReturnsToSaleWhole) {
     EXPECT_EQ(money(view->figures().parts), kWorkedDebt);
     EXPECT_EQ(view->figures().moneyBack, 15000);
     EXPECT_EQ(view->figures().profit, TSales::GetProfit(contract));
-    EXPECT_EQ(view->figures().profit, 120000 - 105000);
+    // The whole excess went back to the client: none of it is income.
+    EXPECT_EQ(view->figures().profit, 120000 - 105000 - 15000);
     EXPECT_EQ(view->agentName(), QStringLiteral("Администратор"));
     EXPECT_FALSE(view->canEdit());
     const QString before = everything();

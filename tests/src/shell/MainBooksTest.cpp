@@ -16,9 +16,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "AboutUnit.h"
@@ -34,6 +37,9 @@
 #include "kv_StampClock.h"
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
+#include "platform/fb/Query.h"
+#include "platform/fb/Script.h"
+#include "platform/fb/Transaction.h"
 #include "platform/grid/GridView.h"
 #include "platform/os/Program.h"
 #include "platform/os/Shell.h"
@@ -185,12 +191,14 @@ TEST_F(MainBooksTest, AGoldPriceRefusedToACashierIsToldInTheProgramsWordsAndPutB
     main->createGlobalLists();
     const struct {
         int language;
+        const char16_t* notSaved;
         const char16_t* words;
     } cases[] = {
-        {1,
+        {1, u" не сохранена.",
          u"Сервер базы данных не разрешил кассиру это действие: цены на драгоценные металлы изменяет "
          u"только менеджер."},
-        {2, u"Сервер бази даних не дозволив касиру цю дію: ціни на дорогоцінні метали змінює лише менеджер."},
+        {2, u" не збережено.",
+         u"Сервер бази даних не дозволив касиру цю дію: ціни на дорогоцінні метали змінює лише менеджер."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -212,7 +220,10 @@ TEST_F(MainBooksTest, AGoldPriceRefusedToACashierIsToldInTheProgramsWordsAndPutB
         });
         trigger("A_GoldTariff");
         ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
-        EXPECT_EQ(boxes.shown[0].text, QString::fromUtf16(c.words));
+        // After the row refused, named by its assay.
+        EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("»") + QString::fromUtf16(c.notSaved) +
+                                                 QStringLiteral("\n\n") + QString::fromUtf16(c.words)))
+            << boxes.shown[0].text.toStdString();
         EXPECT_FALSE(stored.isEmpty());
         EXPECT_EQ(shownAfter, stored);
     }
@@ -269,6 +280,297 @@ TEST_F(MainBooksTest, AGoldPriceThatIsNoNumberIsToldWithItsColumnInTheInterfaceL
         EXPECT_EQ(shownAfter, stored);
     }
     EXPECT_EQ(scalarOf("select sum(PRICE_PER_GRAM) as V from GOLD_TARIF"), before);
+}
+
+// The server's refusals a directory can meet, each made to happen on a directory's update and delete: every
+// exception the database raises (the cashier's rules by each of their reasons), a key others hold, a
+// unique value, a column without its value, a check, a value too long, no grant, and a row another
+// workstation holds.
+class DirectoryRefusals {
+public:
+    // A refusal as the test names it: the database's exception or AGENT_REFUSED's reason, else a kind.
+    QStringList cases;
+
+    explicit DirectoryRefusals(const QString& path) : path_(path) {
+        fb::Database db(path);
+        db.open();
+        QStringList exceptions;
+        {
+            fb::Transaction t(&db);
+            fb::Query q(&t);
+            q.setSql(QStringLiteral("select trim(RDB$EXCEPTION_NAME) as N from RDB$EXCEPTIONS order by 1"));
+            for (q.open(); !q.eof(); q.next()) exceptions << q.fieldByName(QStringLiteral("N")).asString();
+            q.close();
+            t.commit();
+        }
+        exceptions.removeAll(QStringLiteral("AGENT_REFUSED"));
+        QString raise;
+        QString grants;
+        for (const QString& e : exceptions) {
+            raise += QStringLiteral("  if (R = '%1') then exception %1;\n").arg(e);
+            grants += QStringLiteral("grant usage on exception %1 to procedure T_REFUSE;\n").arg(e);
+        }
+        fb::runScript(
+            db,
+            QStringLiteral("create table T_REFUSAL (REASON varchar(200));\n"
+                           "create table T_UNIQUE (V integer not null, constraint UNQ_T_UNIQUE unique (V));\n"
+                           "insert into T_UNIQUE values (1);\n"
+                           "create table T_CHECK (V integer, constraint CHK_T_CHECK check (V > 0));\n"
+                           "create table T_NOT_NULL (V integer not null);\n"
+                           "create table T_PARENT (ID integer not null primary key);\n"
+                           "create table T_CHILD (P integer references T_PARENT (ID));\n"
+                           "create table T_CLOSED (V integer);\n"
+                           "set term ^ ;\n"
+                           "create procedure T_REFUSE as\n"
+                           "  declare R varchar(200);\n"
+                           "  declare S varchar(1);\n"
+                           "begin\n"
+                           "  select first 1 REASON from T_REFUSAL into :R;\n"
+                           "  if (R is null) then exit;\n") +
+                raise +
+                QStringLiteral(
+                    "  if (R = 'UNIQUE') then insert into T_UNIQUE values (1);\n"
+                    "  if (R = 'CHECK') then insert into T_CHECK values (-1);\n"
+                    "  if (R = 'NOT_NULL') then insert into T_NOT_NULL values (null);\n"
+                    "  if (R = 'TOO_LONG') then S = 'xx';\n"
+                    "  if (R = 'FOREIGN_KEY') then insert into T_CHILD values (-1);\n"
+                    // Run as it comes: a routine holding a statement it may not run fails whatever
+                    // it does.
+                    "  if (R = 'NO_PERMISSION') then execute statement 'insert into T_CLOSED values (1)';\n"
+                    "  exception AGENT_REFUSED R;\n"
+                    "end^\n"
+                    "create trigger T_PLACES_REFUSE for PLACES active before update or delete "
+                    "position 30 as begin execute procedure T_REFUSE; end^\n"
+                    "create trigger T_SERVICES_REFUSE for DIR_ADD_SERVICES active before update or "
+                    "delete position 30 as begin execute procedure T_REFUSE; end^\n"
+                    "set term ; ^\n"
+                    "grant select on T_REFUSAL to procedure T_REFUSE;\n"
+                    "grant insert on T_UNIQUE to procedure T_REFUSE;\n"
+                    "grant insert on T_CHECK to procedure T_REFUSE;\n"
+                    "grant insert on T_NOT_NULL to procedure T_REFUSE;\n"
+                    "grant insert on T_CHILD to procedure T_REFUSE;\n"
+                    "grant usage on exception AGENT_REFUSED to procedure T_REFUSE;\n"
+                    "grant execute on procedure T_REFUSE to trigger T_PLACES_REFUSE;\n"
+                    "grant execute on procedure T_REFUSE to trigger T_SERVICES_REFUSE;\n") +
+                grants +
+                QStringLiteral("insert into PLACES (PLACE_ID, PLACE_NAME) values (gen_id(GEN_PLACES_ID, "
+                               "1), 'Полка для проверки');\n"
+                               "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, "
+                               "ARTICLE_NUM) values (gen_id(GEN_DIR_ADD_SERVICES_ID, 1), "
+                               "'Проверочная услуга', 0, '1', 0, 190);\n"));
+        db.close();
+        cases = exceptions;
+        for (const QString& code : tolvtest::rulesRefusalCodes()) cases << code + QStringLiteral(": refused");
+        cases << QStringLiteral("UNIQUE") << QStringLiteral("CHECK") << QStringLiteral("NOT_NULL")
+              << QStringLiteral("TOO_LONG") << QStringLiteral("FOREIGN_KEY")
+              << QStringLiteral("NO_PERMISSION") << QStringLiteral("HELD");
+    }
+
+    // The refusal from now on; the row is held by another workstation for HELD.
+    void set(const QString& reason) {
+        held_.reset();
+        heldDb_.reset();
+        tolvtest::runAsAdministrator(
+            path_, {QStringLiteral("delete from T_REFUSAL"),
+                    reason == QLatin1String("HELD")
+                        ? QStringLiteral("delete from T_REFUSAL")
+                        : QStringLiteral("insert into T_REFUSAL values ('%1')").arg(reason)});
+        if (reason != QLatin1String("HELD")) return;
+        heldDb_ = std::make_unique<fb::Database>(path_);
+        heldDb_->open();
+        held_ = std::make_unique<fb::Transaction>(heldDb_.get());
+        fb::Query q(held_.get());
+        for (const char* sql :
+             {"update PLACES set PLACE_NAME = PLACE_NAME where PLACE_NAME starting 'Полка'",
+              "update DIR_ADD_SERVICES set NAME = NAME where NAME = 'Проверочная услуга'"}) {
+            q.setSql(QString::fromUtf8(sql));
+            q.execSql();
+        }
+    }
+    ~DirectoryRefusals() {
+        held_.reset();
+        heldDb_.reset();
+    }
+
+private:
+    QString path_;
+    std::unique_ptr<fb::Database> heldDb_;
+    std::unique_ptr<fb::Transaction> held_;
+};
+
+// Every refusal of the server that a directory window meets as the user saves or deletes a row is told
+// as it happens, in the interface language, naming the row: no word of English, no name of the database
+// (an exception, a trigger, a column), whichever way the list stores its changes. A row whose deletion is
+// refused is still in the list when the refusal is shown.
+TEST_F(MainBooksTest, EveryRefusalOfTheServerIsToldInTheInterfaceLanguageNamingTheRow) {
+    DirectoryRefusals refusals(folder.filePath(QStringLiteral("tolvanix.fdb")));
+    login();
+    const auto russianAgain = qScopeGuard([this] { main->NLang_rus->trigger(); });
+    ASSERT_GE(refusals.cases.size(), 25) << refusals.cases.join(u'|').toStdString();
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    struct Book {
+        const char* action;
+        const char* nameField;
+        const char* editField;  // the field a save changes
+        const char* editedTo;
+        const char16_t* row;        // as the row is named once edited
+        const char16_t* storedRow;  // as the stored row is named
+    };
+    const Book books[] = {
+        {"PlaceBookAct", "PLACE_NAME", "PLACE_NAME", "Полка для проверки 2", u"Полка для проверки 2",
+         u"Полка для проверки"},
+        {"a_AddServices", "NAME", "FORMULA", "2", u"Проверочная услуга", u"Проверочная услуга"},
+    };
+    const struct {
+        QAction* language;
+        const char16_t* notSaved;
+        const char16_t* notDeleted;
+    } languages[] = {
+        {main->NLang_rus, u"Запись «%1» не сохранена.\n\n", u"Запись «%1» не удалена.\n\n"},
+        {main->NLang_ukr, u"Запис «%1» не збережено.\n\n", u"Запис «%1» не вилучено.\n\n"},
+    };
+    for (const QString& reason : refusals.cases) {
+        SCOPED_TRACE(reason.toStdString());
+        refusals.set(reason);
+        QStringList told;  // per language, the texts of every book and action
+        for (const auto& l : languages) {
+            l.language->trigger();
+            QStringList texts;
+            for (const Book& b : books) {
+                SCOPED_TRACE(b.action);
+                for (const bool deleting : {false, true}) {
+                    SCOPED_TRACE(deleting ? "delete" : "save");
+                    boxes.shown.clear();
+                    bool stays = false;
+                    tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+                        data::Dataset* ds = form.DataSource1.dataSet();
+                        const QString stored = QString::fromUtf16(b.storedRow);
+                        ASSERT_TRUE(ds->locate(QString::fromLatin1(b.nameField), stored));
+                        if (deleting) {
+                            form.DBGrid1->setFocus();
+                            QTest::keyClick(form.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+                            stays = ds->locate(QString::fromLatin1(b.nameField), stored);
+                        } else {
+                            ds->edit();
+                            ds->fieldByName(QString::fromLatin1(b.editField))
+                                .setValue(QString::fromUtf8(b.editedTo));
+                            form.btn_OK->click();
+                            stays = form.isVisible();
+                        }
+                        form.bt_Cancel->click();
+                    });
+                    trigger(b.action);
+                    ASSERT_FALSE(boxes.shown.empty());
+                    const QString text = boxes.shown.back().text;
+                    EXPECT_EQ(boxes.shown.back().type, ui::MsgType::Error);
+                    const QString row = QString::fromUtf16(deleting ? b.storedRow : b.row);
+                    EXPECT_TRUE(
+                        text.startsWith(QString::fromUtf16(deleting ? l.notDeleted : l.notSaved).arg(row)))
+                        << text.toStdString();
+                    EXPECT_FALSE(text.contains(latin)) << text.toStdString();
+                    EXPECT_TRUE(stays) << "the refused row stays, and so does the window";
+                    texts << text;
+                }
+            }
+            told << texts.join(u'|');
+        }
+        EXPECT_NE(told[0], told[1]) << "each language has its own words";
+    }
+    EXPECT_EQ(scalarOf("select count(*) as V from PLACES where PLACE_NAME = 'Полка для проверки'"), 1);
+    EXPECT_EQ(
+        scalarOf("select count(*) as V from DIR_ADD_SERVICES where NAME = 'Проверочная услуга' and FORMULA "
+                 "= '1'"),
+        1);
+}
+
+// The platform's own texts a directory's fields meet, typed into its cells as a user types: a value that
+// is no number, one beyond the column's range, an emptied amount, a text longer than the column, and a new
+// row left without a value it needs. Each is told in the interface language by the column's title, with
+// no English and no name of the database; nothing is stored.
+TEST_F(MainBooksTest, EveryFieldTextADirectoryMeetsIsToldInTheInterfaceLanguage) {
+    login();
+    const auto russianAgain = qScopeGuard([this] { main->NLang_rus->trigger(); });
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    const int prices = scalarOf("select sum(PRICE_PER_GRAM) as V from GOLD_TARIF");
+    const int places = scalarOf("select count(*) as V from PLACES");
+    const int services = scalarOf("select count(*) as V from DIR_ADD_SERVICES");
+    // Types the text into the cell of the field in the row, and leaves the cell with Enter.
+    const auto typeInto = [](ui::DbGrid* grid, const char* fieldName, const QString& text) {
+        int column = -1;
+        for (int g = 0; g < static_cast<int>(grid->columns().size()); ++g) {
+            if (grid->columns()[g].fieldName == QLatin1String(fieldName))
+                column = grid->datasetModel()->modelColumn(g);
+        }
+        const QModelIndex cell = grid->model()->index(grid->dataSet()->recNo() - 1, column);
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto* editor = grid->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Delete);
+        else
+            editor->insert(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    struct Case {
+        const char* name;
+        const char* action;
+        std::function<void(ufb::TBookForm&)> act;
+        const char16_t* ru;
+        const char16_t* uk;
+    };
+    const Case cases[] = {
+        {"no number", "A_GoldTariff",
+         [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "PRICE_PER_GRAM", QStringLiteral("-5абв")); },
+         u"Значение «-5абв» в поле «Оцен.стоим за 1г» не является числом",
+         u"Значення «-5абв» у полі «Оцін.варт. за 1г» не є числом"},
+        {"beyond the range", "A_GoldTariff",
+         [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "PRICE_PER_GRAM", QStringLiteral("99999999999")); },
+         u"Значение «99999999999» в поле «Оцен.стоим за 1г» вне допустимого диапазона (-21474836.48 .. "
+         u"21474836.47)",
+         u"Значення «99999999999» у полі «Оцін.варт. за 1г» поза допустимим діапазоном (-21474836.48 .. "
+         u"21474836.47)"},
+        {"an emptied amount", "A_GoldTariff",
+         [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "PRICE_PER_GRAM", QString()); },
+         u"Значение в поле «Оцен.стоим за 1г» не задано", u"Значення у полі «Оцін.варт. за 1г» не задано"},
+        {"a text too long", "PlaceBookAct",
+         [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "PLACE_NAME", QString(300, u'я')); },
+         u"Текст в поле «Место» длиннее допустимого: 300 знаков, а поле вмещает не больше 255",
+         u"Текст у полі «Место» довший за допустимий: 300 знаків, а поле вміщує не більше 255"},
+        {"a new row without its event", "a_AddServices",
+         [&](ufb::TBookForm& f) {
+             f.DBGrid1->setFocus();
+             QTest::keyClick(f.DBGrid1, Qt::Key_Insert);
+             typeInto(f.DBGrid1, "NAME", QStringLiteral("Новая услуга"));
+             f.btn_OK->click();
+         },
+         u"Запись «Новая услуга» не сохранена.\n\nЗначение в поле «Событие» не задано.",
+         u"Запис «Новая услуга» не збережено.\n\nЗначення у полі «Подія» не задано."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QAction* language : {main->NLang_rus, main->NLang_ukr}) {
+            language->trigger();
+            boxes.shown.clear();
+            tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+                form.DataSource1.dataSet()->first();
+                c.act(form);
+                EXPECT_TRUE(form.isVisible());
+                form.bt_Cancel->click();
+            });
+            trigger(c.action);
+            ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+            EXPECT_EQ(boxes.shown[0].type, ui::MsgType::Error);
+            EXPECT_EQ(boxes.shown[0].text, QString::fromUtf16(language == main->NLang_rus ? c.ru : c.uk));
+            EXPECT_FALSE(boxes.shown[0].text.contains(latin));
+        }
+    }
+    EXPECT_EQ(scalarOf("select sum(PRICE_PER_GRAM) as V from GOLD_TARIF"), prices);
+    EXPECT_EQ(scalarOf("select count(*) as V from PLACES"), places);
+    EXPECT_EQ(scalarOf("select count(*) as V from DIR_ADD_SERVICES"), services);
 }
 
 // ---- Windows of other subsystems ------------------------------------------------------------------

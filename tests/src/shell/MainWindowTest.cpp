@@ -587,17 +587,7 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
 // code the rules raise and the words do not know would fall back to the bare "no right".
 TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
     login(QStringLiteral("KASSA1"));
-    QSet<QString> codes;
-    // A raise in a trigger, a freeze's refusal in the list, and the list's generated refusals.
-    static const QRegularExpression raised(QStringLiteral("'([A-Z_]+): "));
-    const QDir rules(tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db/rules"));
-    for (const QString& name : rules.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
-        QFile f(rules.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        for (const auto& m : raised.globalMatch(QString::fromUtf8(f.readAll()))) codes << m.captured(1);
-    }
-    // The rules' own slips stop their upgrade; no cashier meets them.
-    codes.remove(QStringLiteral("RULES"));
+    const QSet<QString> codes = tolvtest::rulesRefusalCodes();
     ASSERT_GE(codes.size(), 15) << "the rules were really read";
     const auto refusal = [](const QString& code) {
         return fb::Error(

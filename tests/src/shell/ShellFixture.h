@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +35,22 @@ namespace tolvtest {
 // A copy of the demo database (built once for every test program) at the path.
 inline void copyDemoDatabase(const QString& path) {
     ASSERT_NO_THROW(TestDatabase::copyPrepared(path, true));
+}
+
+// Every reason code the cashier's rules refuse with (AGENT_REFUSED 'CODE: ...'), read from the rules'
+// files: a raise in a trigger, a freeze's refusal in the list and the list's generated refusals. The
+// rules' own slips, which stop their upgrade and no cashier meets, are left out.
+inline QSet<QString> rulesRefusalCodes() {
+    QSet<QString> codes;
+    static const QRegularExpression raised(QStringLiteral("'([A-Z_]+): "));
+    const QDir rules(TestDatabase::sourceDir() + QStringLiteral("/db/rules"));
+    for (const QString& name : rules.entryList({QStringLiteral("*.sql")}, QDir::Files)) {
+        QFile f(rules.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const auto& m : raised.globalMatch(QString::fromUtf8(f.readAll()))) codes << m.captured(1);
+    }
+    codes.remove(QStringLiteral("RULES"));
+    return codes;
 }
 
 // Runs statements on the database file as the administrator, committed, before the program opens it.

@@ -12,8 +12,10 @@ namespace {
 
 using Refusal = data::ConversionError::Refusal;
 
-// Both marks become the process decimal separator, then the platform's conversion decides.
+// Both marks become the process decimal separator, then the platform's conversion decides. An emptied
+// text is no amount at all: such a field is cleared by the program only.
 double typedNumber(const data::Field& field, const QString& text) {
+    if (text.trimmed().isEmpty()) throw data::ConversionError(field, text, Refusal::Missing);
     const QChar sep = core::formats().decimalSeparator;
     QString t = text;
     t.replace(u',', sep).replace(u'.', sep);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -166,6 +167,28 @@ TEST_F(CashBookWindowTest, BalancesOfTheBranchAndDayAndTheDateSpin) {
     w->de_Date->setDate(D);
     EXPECT_EQ(sums(*w), expected);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
+}
+
+// The book opens with every column in sight, the receipts and expenses last among them, in both
+// languages: the window is as wide as its columns need.
+TEST_F(CashBookWindowTest, TheReceiptsAndExpensesAreInSightWhenTheBookOpens) {
+    caseOneDay();
+    const auto russian = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
+    for (const int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
+        SCOPED_TRACE(language);
+        ui::Form::setLanguage(language);
+        auto w = window(day1.branch, D);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        const QHeaderView* header = w->grid_CashBook->horizontalHeader();
+        const int inView = w->grid_CashBook->viewport()->width();
+        for (int i = 0; i < header->count(); ++i) {
+            if (header->isSectionHidden(i)) continue;
+            EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i), inView)
+                << w->grid_CashBook->columns()[i].fieldName.toStdString();
+        }
+        EXPECT_GE(w->width(), w->minimumWidth());
+    }
 }
 
 TEST_F(CashBookWindowTest, ImportedBranchLocksTheActionsAndTheDateFollowsTheRight) {

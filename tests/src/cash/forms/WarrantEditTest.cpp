@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <functional>
 
 #include "PenaltyWarrants.h"
 #include "WarrantEdit.h"
@@ -114,66 +116,110 @@ TEST_F(WarrantEditTest, NumbersComeFromTheCountersUnlessEdited) {
     EXPECT_EQ(counters(branch), QStringLiteral("24 / 10"));
 }
 
-// A sum typed past what the order's column holds is refused at the field, in the program's words,
-// before anything reaches the database; the digits it refused are never saved as a shorter sum: OK
-// names the range again until the user types a sum the field takes.
+// A sum typed past what the order's column holds is refused at the field, in the program's words, naming
+// the field, the number as typed and what the field still holds, before anything reaches the database;
+// the digits it refused are never saved as a shorter sum: OK says it again until the user types a sum the
+// field takes.
 TEST_F(WarrantEditTest, ASumPastTheColumnIsRefusedAtTheField) {
-    auto d = newDialog();
-    d->show();
-    fill(*d, 0);
-    QLineEdit* sum = d->ce_Sum->findChild<QLineEdit*>();
-    sum->selectAll();
-    QTest::keyClicks(sum, QStringLiteral("123456789012"));
-    const QString range =
-        QStringLiteral("Значение должно быть от %1 до %2")
-            .arg(d->ce_Sum->textFromValue(-21474836.47), d->ce_Sum->textFromValue(21474836.47));
-    EXPECT_EQ(d->ce_Sum->lastRefusal(), range);
-    EXPECT_TRUE(d->ce_Sum->lastRefusal().contains(QStringLiteral("474")));
-    d->ed_Number->setText(QStringLiteral("abc"));
-    d->ed_Number->setFocus();
-    QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
-    EXPECT_EQ(boxes.texts(), QStringList{range});
-    EXPECT_TRUE(focused(*d, d->ce_Sum));
-    EXPECT_EQ(d->result(), 0);
-    EXPECT_TRUE(stored().isEmpty());
+    const auto russian = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
+    const struct {
+        int language;
+        const char16_t* words;
+    } cases[] = {
+        {ui::kLanguageRussian,
+         u"Значение «99999999999999» в поле «Сумма» вне допустимого диапазона (от %1 до %2), в поле осталось "
+         u"%3"},
+        {ui::kLanguageUkrainian,
+         u"Значення «99999999999999» у полі «Сума» поза допустимим діапазоном (від %1 до %2), у полі "
+         u"залишилось %3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Form::setLanguage(c.language);
+        boxes.shown.clear();
+        const QStringList before = stored();
+        auto d = newDialog();
+        d->show();
+        fill(*d, 0);
+        QLineEdit* sum = d->ce_Sum->findChild<QLineEdit*>();
+        sum->selectAll();
+        QTest::keyClicks(sum, QStringLiteral("99999999999999"));
+        const QString refusal = QString::fromUtf16(c.words).arg(d->ce_Sum->textFromValue(0),
+                                                                d->ce_Sum->textFromValue(21474836.47),
+                                                                d->ce_Sum->textFromValue(9999999));
+        EXPECT_EQ(d->ce_Sum->lastRefusal(), refusal);
+        d->ed_Number->setText(QStringLiteral("abc"));
+        d->ed_Number->setFocus();
+        QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts(), QStringList{refusal});
+        EXPECT_TRUE(focused(*d, d->ce_Sum));
+        EXPECT_EQ(d->result(), 0);
+        EXPECT_EQ(stored(), before);
 
-    sum->selectAll();
-    QTest::keyClicks(sum, QStringLiteral("1234567.8"));
-    QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
-    EXPECT_EQ(boxes.texts(), QStringList{range}) << "nothing more is asked";
-    EXPECT_EQ(d->result(), 1);
-    EXPECT_EQ(stored(), QStringList{QStringLiteral("abc|0|123456780|")});
+        sum->selectAll();
+        QTest::keyClicks(sum, QStringLiteral("1234567.8"));
+        QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts(), QStringList{refusal}) << "nothing more is asked";
+        EXPECT_EQ(d->result(), 1);
+        EXPECT_EQ(stored().last(), QStringLiteral("abc|0|123456780|"));
+    }
 }
 
-// A typed order's sum above zero is the only cash document: a negative or zero sum of either type is
-// refused at the field and nothing is stored.
+// A typed order's sum above zero is the only cash document: a minus is refused as it is typed, so the
+// field never shows a negative sum, and a zero sum, or a negative one the program set, is refused by
+// Добавить with nothing stored.
 TEST_F(WarrantEditTest, ASumOfZeroOrBelowIsRefusedAtTheField) {
     struct Case {
         const char* name;
         int type;
-        QString typed;
-        QString error;
+        std::function<void(TFWarrantEdit&)> enter;
+        QString refusal;  // of the field, as typed
+        QString error;    // of Добавить; none: the sum the field shows is stored
+        QString stored;
     };
-    const QString below = QStringLiteral("Сумма ордера должна быть больше нуля");
-    const QString none = QStringLiteral("Не указана сумма ордера");
-    for (const Case& c : {Case{"receipt -300", 0, "-300", below}, Case{"expense -0.01", 1, "-0.01", below},
-                          Case{"receipt 0", 0, "0", none}}) {
+    const QString minus = QStringLiteral("Значение в поле «Сумма» не может быть отрицательным");
+    const auto typed = [](const QString& text) {
+        return [text](TFWarrantEdit& d) {
+            QLineEdit* sum = d.ce_Sum->findChild<QLineEdit*>();
+            sum->selectAll();
+            QTest::keyClicks(sum, text);
+        };
+    };
+    const Case cases[] = {
+        {"receipt -300 typed", 0, typed("-300"), minus, {}, "23|0|30000|"},
+        {"expense -0.01 typed", 1, typed("-0.01"), minus, {}, "9|1|1|Паспорт ВК 123456"},
+        {"receipt 0", 0, typed("0"), {}, "Не указана сумма ордера", {}},
+        {"a negative sum the program set",
+         0,
+         [](TFWarrantEdit& d) { d.ce_Sum->setHundredths(-500); },
+         {},
+         "Сумма ордера должна быть больше нуля",
+         {}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes.shown.clear();
+        const QStringList before = stored();
         auto d = newDialog();
         d->show();
         d->cb_Type->setCurrentIndex(c.type);
         fill(*d, 0);
         d->ed_IdentificationData->setText(QStringLiteral("Паспорт ВК 123456"));
-        QLineEdit* sum = d->ce_Sum->findChild<QLineEdit*>();
-        sum->selectAll();
-        QTest::keyClicks(sum, c.typed);
+        c.enter(*d);
+        EXPECT_EQ(d->ce_Sum->lastRefusal(), c.refusal);
+        if (!c.refusal.isEmpty()) EXPECT_GE(d->ce_Sum->value(), 0.0) << "no minus shown";
         d->ed_Number->setFocus();
         QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+            EXPECT_EQ(d->result(), 1);
+            EXPECT_EQ(stored().last(), c.stored);
+            continue;
+        }
         EXPECT_EQ(boxes.texts(), QStringList{c.error});
         EXPECT_TRUE(focused(*d, d->ce_Sum));
         EXPECT_EQ(d->result(), 0);
-        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_EQ(stored(), before);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -28,6 +29,7 @@
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
 #include "tests/src/desk/EditorRows.h"
+#include "tests/src/desk/ServicesRows.h"
 
 using namespace desktest;
 using TolvMain::TPenaltyOrderEditForm;
@@ -250,6 +252,100 @@ TEST_F(ContractEditorFormTest, AnImpossibleContractDateIsKeptAndNamed) {
     EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
 }
 
+// Types the text into the cell of the field in the items grid's current row, then leaves the cell as the
+// action does.
+void typeItemCell(ui::DbGrid& grid, const char* field, const QString& text,
+                  const std::function<void(QLineEdit&)>& leave) {
+    int column = -1;
+    for (int g = 0; g < static_cast<int>(grid.columns().size()); ++g) {
+        if (grid.columns()[g].fieldName == QLatin1String(field)) column = grid.datasetModel()->modelColumn(g);
+    }
+    ASSERT_GE(column, 0) << field;
+    const QModelIndex cell = grid.model()->index(grid.currentIndex().row(), column);
+    grid.setCurrentIndex(cell);
+    grid.edit(cell);
+    auto* editor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << field;
+    editor->selectAll();
+    editor->insert(text);
+    leave(*editor);
+    QCoreApplication::processEvents();
+    // The closed editor goes, so that the next cell's is the one found.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void leaveByEnter(QLineEdit& editor) {
+    QTest::keyClick(&editor, Qt::Key_Return);
+}
+
+// The valuation, the loan sum and the amount to hand out, in hundredths, as the dialog shows them.
+QList<qint64> shownSums(const TPenaltyOrderEditForm& f) {
+    return {f.SubjPriceEdit->hundredths(), f.DepositSumEdit->hundredths(), f.ce_Total->hundredths()};
+}
+
+// A pledge row typed into the items grid moves the valuation, the loan sum and the amount to hand out as
+// each of its cells is left, however it is left (Enter, Tab, a click elsewhere, Down), before the row is
+// posted; a contract service priced by the loan sum follows too.
+TEST_F(ContractEditorFormTest, TheSumsFollowANewPledgeRowAsItsCellsAreLeft) {
+    newService(QStringLiteral("Оцінка"), TolvLogic::astCONTRACT, QStringLiteral("CONTR_SUM*0.01"), true, 91);
+    const struct {
+        const char* name;
+        std::function<void(QLineEdit&, TPenaltyOrderEditForm&)> leave;
+    } ways[] = {
+        {"Enter", [](QLineEdit& e, TPenaltyOrderEditForm&) { QTest::keyClick(&e, Qt::Key_Return); }},
+        {"Tab", [](QLineEdit& e, TPenaltyOrderEditForm&) { QTest::keyClick(&e, Qt::Key_Tab); }},
+        {"a click elsewhere",
+         [](QLineEdit&, TPenaltyOrderEditForm& f) {
+             QTest::mouseClick(f.NoteMemo->viewport(), Qt::LeftButton);
+         }},
+        {"Down", [](QLineEdit& e, TPenaltyOrderEditForm&) { QTest::keyClick(&e, Qt::Key_Down); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto f = form();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        ui::DbGrid& grid = *f->rg_Subjs;
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Insert);
+        const auto leave = [&](QLineEdit& e) { way.leave(e, *f); };
+        typeItemCell(grid, "NAME", QStringLiteral("Телевизор"), leave);
+        typeItemCell(grid, "ITEMS_COUNT", QStringLiteral("1"), leave);
+        typeItemCell(grid, "PRICE", QStringLiteral("5000"), leave);
+        EXPECT_EQ(shownSums(*f), (QList<qint64>{500000, 0, 0}));
+        typeItemCell(grid, "DEPOSIT_SUM", QStringLiteral("4000"), leave);
+        EXPECT_EQ(shownSums(*f), (QList<qint64>{500000, 400000, 396000}));
+        EXPECT_EQ(f->logic().subjPrice(), 500000);
+        EXPECT_EQ(f->logic().depositSum(), 400000);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    }
+}
+
+// A stored row edited in the grid moves the sums as its cell is left; Esc on a row being typed takes its
+// share of the sums back with it.
+TEST_F(ContractEditorFormTest, TheSumsFollowAnEditedAndACancelledPledgeRow) {
+    auto stored = filled();
+    ASSERT_EQ(stored->save(), TolvLogic::ContractEditor::SaveResult::Saved);
+    auto f = std::make_unique<TPenaltyOrderEditForm>(nullptr, *config);
+    f->loadContract(stored->savedContractId(), kStart);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    EXPECT_EQ(shownSums(*f), (QList<qint64>{100000, 80000, 80000}));
+    ui::DbGrid& grid = *f->rg_Subjs;
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    typeItemCell(grid, "DEPOSIT_SUM", QStringLiteral("300"), leaveByEnter);
+    EXPECT_EQ(shownSums(*f), (QList<qint64>{100000, 60000, 60000}));
+
+    // A new row counts while it is typed and goes with Esc.
+    QTest::keyClick(&grid, Qt::Key_Insert);
+    typeItemCell(grid, "PRICE", QStringLiteral("200"), leaveByEnter);
+    typeItemCell(grid, "DEPOSIT_SUM", QStringLiteral("100"), leaveByEnter);
+    EXPECT_EQ(shownSums(*f), (QList<qint64>{120000, 70000, 70000}));
+    QTest::keyClick(&grid, Qt::Key_Escape);
+    EXPECT_EQ(shownSums(*f), (QList<qint64>{100000, 60000, 60000}));
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
 // The loan sum and the storage fee are typed: a sum past what their columns hold is refused at the
 // field, where the user sees it, and the logic never gets it.
 TEST_F(ContractEditorFormTest, TypedSumsPastTheColumnsAreRefusedAtTheField) {
@@ -259,7 +355,9 @@ TEST_F(ContractEditorFormTest, TypedSumsPastTheColumnsAreRefusedAtTheField) {
         QLineEdit* line = edit->findChild<QLineEdit*>();
         line->selectAll();
         QTest::keyClicks(line, QStringLiteral("123456789012"));
-        EXPECT_TRUE(edit->lastRefusal().startsWith(QStringLiteral("Значение должно быть от")))
+        EXPECT_TRUE(edit->lastRefusal().startsWith(QStringLiteral("Значение «123456789012»")))
+            << edit->lastRefusal().toStdString();
+        EXPECT_TRUE(edit->lastRefusal().contains(QStringLiteral("вне допустимого диапазона")))
             << edit->lastRefusal().toStdString();
         EXPECT_LE(edit->value(), ui::CurrencyEdit::kMaxMoney);
     }

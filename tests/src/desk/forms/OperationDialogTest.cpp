@@ -209,8 +209,11 @@ TEST_F(OperationDialogTest, ASumCutShortOrPastTheDebtIsRefusedAtTheSum) {
         QString typed;
         QString error;
     };
-    // The sum takes no minus: the range it states starts at zero.
-    const QString range = QStringLiteral("Значение должно быть от 0.00 грн. до 21 474 836.47 грн.");
+    // The sum takes no minus: the range it states starts at zero; the refusal names the field, the number
+    // typed and what the field kept of it.
+    const QString range = QStringLiteral(
+        "Значение «99999999999999» в поле «Сумма операции» вне допустимого диапазона (от 0.00 грн. до "
+        "21 474 836.47 грн.), в поле осталось 9 999 999.00 грн.");
     for (const Case& c :
          {Case{"past the range", "99999999999999", range},
           Case{"past the debt", "1300",

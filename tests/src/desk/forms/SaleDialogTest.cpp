@@ -104,6 +104,7 @@ TEST_F(SaleDialogTest, TypingASumShowsTheFiguresAndOkSellsAndPrints) {
                                         "20.00 (-20.00)", "1 180.00 (-1 180.00)", "0.00", "20.00"}));
     f->cb_MoneyBack->click();
     EXPECT_EQ(f->l_MoneyBack->text(), QStringLiteral("20.00"));
+    EXPECT_EQ(f->l_Profit->text(), QStringLiteral("0.00")) << "the excess given back is no income";
     typeSum(*f, QStringLiteral("500"));
     EXPECT_EQ(figures(*f), (QStringList{"1 000.00 (-500.00)", "10.00 (-0.00)", "150.00 (-0.00)",
                                         "20.00 (-0.00)", "1 180.00 (-500.00)", "0.00", "-680.00"}));
@@ -312,8 +313,12 @@ TEST_F(SaleDialogTest, TheOfferedMoneyBackOrderSavesAsOffered) {
 TEST_F(SaleDialogTest, ARefusedSumKeepsTheDialogOpen) {
     const int contract = onSale();
     auto f = dialog(contract);
-    // The sum takes no minus: the range it states starts at zero.
-    const QString range = QStringLiteral("Значение должно быть от 0.00 грн. до 21 474 836.47 грн.");
+    // The sum takes no minus: the range it states starts at zero; the refusal names the field, the number
+    // typed and what the field kept of it.
+    const QString range = QStringLiteral(
+        "Значение «99999999999999» в поле «Сумма реализации» вне допустимого "
+        "диапазона (от 0.00 грн. до 21 474 836.47 грн.), в поле осталось "
+        "9 999 999.00 грн.");
     const struct {
         const char* name;
         QString typed;

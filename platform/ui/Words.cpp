@@ -1,0 +1,116 @@
+#include "platform/ui/Words.h"
+
+#include <QLabel>
+#include <initializer_list>
+
+#include "platform/data/Field.h"
+#include "platform/ui/Translations.h"
+
+namespace ui {
+
+namespace {
+
+struct Text {
+    const char* key;
+    const char16_t* ru;
+    const char16_t* uk;
+};
+
+// %1 the text given, %2 the caption; the range, the length and the count follow as %3 and %4.
+const Text kTexts[] = {
+    {"NotANumber", u"Значение «%1» в поле «%2» не является числом", u"Значення «%1» у полі «%2» не є числом"},
+    {"NotADate", u"Значение «%1» в поле «%2» не является датой", u"Значення «%1» у полі «%2» не є датою"},
+    {"NotATime", u"Значение «%1» в поле «%2» не является временем", u"Значення «%1» у полі «%2» не є часом"},
+    {"OutOfRange", u"Значение «%1» в поле «%2» вне допустимого диапазона",
+     u"Значення «%1» у полі «%2» поза допустимим діапазоном"},
+    {"NotAValue", u"Значение «%1» недопустимо для поля «%2»", u"Значення «%1» неприпустиме для поля «%2»"},
+    {"Missing", u"Значение в поле «%2» не задано", u"Значення у полі «%2» не задано"},
+    {"TooLong", u"Текст в поле «%2» длиннее допустимого: %3 знаков, а поле вмещает не больше %4",
+     u"Текст у полі «%2» довший за допустимий: %3 знаків, а поле вміщує не більше %4"},
+    // A number edit's keys.
+    {"numberRange", u"Значение «%1» в поле «%2» вне допустимого диапазона (от %3 до %4), в поле осталось %5",
+     u"Значення «%1» у полі «%2» поза допустимим діапазоном (від %3 до %4), у полі залишилось %5"},
+    {"numberRangeNoCaption", u"Значение «%1» вне допустимого диапазона (от %3 до %4), в поле осталось %5",
+     u"Значення «%1» поза допустимим діапазоном (від %3 до %4), у полі залишилось %5"},
+    {"numberNegative", u"Значение в поле «%1» не может быть отрицательным",
+     u"Значення у полі «%1» не може бути від'ємним"},
+    {"numberNegativeNoCaption", u"Отрицательное значение здесь недопустимо",
+     u"Від'ємне значення тут неприпустиме"},
+    // The grid's question before it deletes a row.
+    {"deleteRow", u"Удалить запись?", u"Вилучити запис?"},
+};
+
+const Translations& texts() {
+    static Translations table;
+    static const bool filled = (table.addMessages(kTexts), true);
+    (void)filled;
+    return table;
+}
+
+const char* keyOf(data::ConversionError::Refusal refusal) {
+    using Refusal = data::ConversionError::Refusal;
+    switch (refusal) {
+        case Refusal::NotANumber:
+            return "NotANumber";
+        case Refusal::NotADate:
+            return "NotADate";
+        case Refusal::NotATime:
+            return "NotATime";
+        case Refusal::OutOfRange:
+            return "OutOfRange";
+        case Refusal::Missing:
+            return "Missing";
+        case Refusal::TooLong:
+            return "TooLong";
+        case Refusal::NotAValue:
+            break;
+    }
+    return "NotAValue";
+}
+
+}  // namespace
+
+QString platformText(const char* key) {
+    const QString text = texts().message(QString::fromLatin1(key));
+    return text.isEmpty() ? QString::fromLatin1(key) : text;
+}
+
+QString fillIn(const QString& text, std::initializer_list<QString> values) {
+    QString out = text;
+    // The highest marker first: a value put in, a typed text above all, is never read for markers.
+    for (qsizetype i = static_cast<qsizetype>(values.size()); i >= 1; --i)
+        out.replace(QStringLiteral("%") + QString::number(i), values.begin()[i - 1]);
+    return out;
+}
+
+QString conversionMessage(const data::ConversionError& error, const QString& caption) {
+    using Refusal = data::ConversionError::Refusal;
+    const QString name = caption.isEmpty() ? error.label() : caption;
+    const QString words = platformText(keyOf(error.refusal()));
+    switch (error.refusal()) {
+        case Refusal::TooLong:
+            return fillIn(
+                words, {error.text(), name, QString::number(error.text().toUcs4().size()), error.limits()});
+        case Refusal::OutOfRange:
+            return fillIn(words, {error.text(), name}) +
+                   (error.limits().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error.limits()));
+        default:
+            return fillIn(words, {error.text(), name});
+    }
+}
+
+QString captionOf(const QWidget* field) {
+    if (!field) return QString();
+    if (const QWidget* top = field->window()) {
+        for (const QLabel* label : top->findChildren<QLabel*>()) {
+            const QWidget* buddy = label->buddy();
+            if (buddy && (buddy == field || field->isAncestorOf(buddy))) {
+                QString text = label->text();
+                return text.remove(u'&').trimmed();
+            }
+        }
+    }
+    return field->toolTip();
+}
+
+}  // namespace ui
