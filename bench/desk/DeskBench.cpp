@@ -107,9 +107,9 @@ double pagesWritten() {
 
 // The rows a payment writes, and only those, by plain statements in one transaction and one commit: the
 // contract's row locked, the operation inserted, the earlier payment's rests stored (the even
-// contracts), the day's marker locked, the two services inserted under the operation and the day's
-// orders the payment changes rewritten. What it costs is the disk's floor under a payment: every page
-// the payment must write, with as little of the program's work as statements allow.
+// contracts), the day taken (its lock row held), the two services inserted under the operation, holding
+// their types, and the day's orders the payment changes rewritten. What it costs is the disk's floor under a
+// payment: every page the payment must write, with as little of the program's work as statements allow.
 // TOLV_BENCH_FLOOR_TEXTS=1: each order's list of contracts also gains a number inside it, as a payment's
 // new contract gains its place in the lists (a number at the middle of the list, the addition that
 // repeats the subject repeating it too), so that the orders' rows change as much as a payment changes
@@ -158,10 +158,7 @@ int bareSameRows(int contract, DateTime day) {
         if (!current.fetch()) throw std::runtime_error("no current branch");
         branch = current.value(0).toInt();
     }
-    if (run(QStringLiteral("update REGISTERS set R_NUMBER = R_NUMBER where R_DATE = :D and R_TYPE = 0 and "
-                           "ID_FILIAL = :F"),
-            {{"D", day}, {"F", branch}}) != 1)
-        throw std::runtime_error("no day marker");
+    run(QStringLiteral("execute procedure AGENT_TAKE_CASH_DAY(:F, :D)"), {{"D", day}, {"F", branch}});
     for (const auto& [service, price] : services)
         run(QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
                            "(gen_id(GEN_ADD_SERVICES_ID, 1), :S, 'service', :ID, :D, :P)"),

@@ -47,19 +47,18 @@ int insertMarker(DateTime date, int branch, fb::Transaction* transaction) {
     return id;
 }
 
-// The day marker as the caller's transaction sees it (committed, or its own), held in that transaction
-// until it ends, so that another workstation's summary regeneration of the day waits here and then sees
-// this one's orders; -1 when there is none. The finding and the holding are one statement.
-int holdVisibleMarker(DateTime date, int branch, fb::Transaction* transaction) {
+// The day marker as the caller's transaction sees it (committed, or its own); -1 when there is none. The
+// day is the transaction's from here on (a save took it before it wrote, and holds it): another
+// workstation's regeneration of the day waits for this one and then sees its orders.
+int heldMarker(DateTime date, int branch, fb::Transaction* transaction) {
+    takeCashDays(*transaction, branch, {date});
     fb::Statement st(transaction);
     st.setSql(
-        QStringLiteral("update REGISTERS set R_NUMBER = R_NUMBER where R_DATE = :DATE_FOR and R_TYPE = 0 "
-                       "and ID_FILIAL = ") +
-        num(branch) + QStringLiteral(" returning ID"));
+        QStringLiteral("select ID from REGISTERS where R_DATE = :DATE_FOR and R_TYPE = 0 and ID_FILIAL = ") +
+        num(branch));
     st.setParam(QStringLiteral("DATE_FOR"), date);
     st.execute();
-    if (st.rowsAffected() <= 0 || !st.fetch()) return -1;
-    return st.value(0).toInt();
+    return st.fetch() ? st.value(0).toInt() : -1;
 }
 
 // Where a category's amount and contract numbers come from: the day's operations whose share has the
@@ -796,7 +795,7 @@ int WarrantCalculationSum::lockedMarker(DateTime date, int branch, fb::Transacti
     // yet is met by the unique index and waited for.
     retryWhileDayBusy(
         [&] {
-            marker = holdVisibleMarker(date, branch, transaction);
+            marker = heldMarker(date, branch, transaction);
             if (marker == -1) marker = insertMarker(date, branch, transaction);
             return true;
         },
@@ -846,14 +845,8 @@ bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyCont
     if (number.isEmpty() || number.contains(u';') || number.endsWith(u' ')) return false;
     const Variant close = contract.getContractValue(Info::cCONTRACT_CLOSE);
     if (!close.isEmpty() && close.toDateTime().datePart() == date.datePart()) return false;
-    // The marker is held before anything of the day is read.
-    int marker = -1;
-    retryWhileDayBusy(
-        [&] {
-            marker = holdVisibleMarker(date, branch, transaction);
-            return true;
-        },
-        date);
+    // The day is held before anything of it is read.
+    const int marker = heldMarker(date, branch, transaction);
     if (marker == -1) return false;
     const int opId = operation.getValue(TPenaltyOperationInfo::oOP_ID).toInt();
 
