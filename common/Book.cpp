@@ -87,7 +87,7 @@ QString captured(const QString& text, const char* pattern) {
 }
 
 // The status lines name the database's own exceptions on a line of their own: ROW_IN_USE where a row
-// check stands in for a key, SERVICE_TYPE where a charge needs a type of the directory.
+// check stands in for a key, NO_SERVICE_TYPE where a charge needs a type of the directory.
 bool raised(const fb::Error& e, const char* name) {
     const QRegularExpression line(QStringLiteral("^-?%1\\s*$").arg(QLatin1String(name)),
                                   QRegularExpression::MultilineOption);
@@ -99,7 +99,7 @@ ServerRefusal refusalOf(const fb::Error& e, bool deleting) {
     if (e.hasGdsCode(kException) || e.hasGdsCode(kExceptionText)) {
         // On a save: the row's key changed while others name it.
         if (raised(e, "ROW_IN_USE")) return {deleting ? Refused::NamedElsewhere : Refused::LinkMissing};
-        if (raised(e, "SERVICE_TYPE")) return {Refused::ServiceType};
+        if (raised(e, "NO_SERVICE_TYPE")) return {Refused::ServiceType};
         return {Refused::Exception};
     }
     if (e.hasGdsCode(fb::gds::UniqueKey) || e.hasGdsCode(kDuplicate))

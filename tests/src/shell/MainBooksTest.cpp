@@ -475,6 +475,10 @@ TEST_F(MainBooksTest, EveryRefusalOfTheServerIsToldInTheInterfaceLanguageNamingT
             told << texts.join(u'|');
         }
         EXPECT_NE(told[0], told[1]) << "each language has its own words";
+        // The directory's own exception for a charge without its type has words of its own.
+        if (reason == QLatin1String("NO_SERVICE_TYPE"))
+            EXPECT_TRUE(told[0].contains(QStringLiteral("по виду услуги из справочника")))
+                << told[0].toStdString();
     }
     EXPECT_EQ(scalarOf("select count(*) as V from PLACES where PLACE_NAME = 'Полка для проверки'"), 1);
     EXPECT_EQ(
