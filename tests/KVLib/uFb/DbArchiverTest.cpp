@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -116,6 +117,12 @@ std::unique_ptr<QProcess> startBackupChild(const QString& database, const QStrin
 // The work folders of backups in the backup folder's "tmp".
 QStringList workFoldersIn(const QString& backup) {
     return QDir(backup + QStringLiteral("/tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The copy of the database a backup makes in its work folder, "" when there is none.
+QString copyIn(const QString& workFolder) {
+    QDirIterator it(workFolder, {QStringLiteral("zarvel.fdb")}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
 }
 
 TEST(DbArchiverChild, DISABLED_BacksUpUntilStopped) {
@@ -693,8 +700,7 @@ TEST_F(DbArchiverDemoTest, AKilledBackupLeavesNothingThatPassesForAnArchive) {
         // restore got as far as the file (at 1 % it may still be making the metadata in memory).
         ASSERT_EQ(workFoldersIn(backup).size(), 1);
         const QString left = backup + QStringLiteral("/tmp/") + workFoldersIn(backup).front();
-        if (row.stop != QStringLiteral("1"))
-            EXPECT_TRUE(QFileInfo::exists(left + QStringLiteral("/zarvel.fdb")));
+        if (row.stop != QStringLiteral("1")) EXPECT_FALSE(copyIn(left).isEmpty());
         EXPECT_EQ(QDir(backup).entryList({QStringLiteral("*.zip")}, QDir::Files), QStringList());
         EXPECT_EQ(tolvtest::unreadableZips(backup), QStringList());
         EXPECT_FALSE(DbArchiver(db(), backup).checkYesterdayBackup());
@@ -735,9 +741,8 @@ TEST_F(DbArchiverDemoTest, ABackupRunningElsewhereKeepsItsWork) {
     ASSERT_TRUE(QFileInfo::exists(waitingMark(goOn)));
     const QStringList running = workFoldersIn(backup_.path());
     ASSERT_EQ(running.size(), 1);
-    const QString copy =
-        backup_.path() + QStringLiteral("/tmp/") + running.front() + QStringLiteral("/zarvel.fdb");
-    ASSERT_TRUE(QFileInfo::exists(copy));
+    const QString copy = copyIn(backup_.path() + QStringLiteral("/tmp/") + running.front());
+    ASSERT_FALSE(copy.isEmpty());
 
     bool turnComp = false;
     ASSERT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));

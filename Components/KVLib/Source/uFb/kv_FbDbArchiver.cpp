@@ -407,12 +407,14 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     // The work files go into a folder made fresh for this call: "tmp" may be any folder, the database's
     // own included (or a link to it), and nothing of a name found there is ever written over or removed.
     WorkClaim claim;
+    QString copyFolder;
     QString copy;
     QString backupFile;
     const auto removeWork = [&] {
         if (claim.lock) {
             QFile::remove(backupFile);
             QFile::remove(copy);
+            QDir().rmdir(copyFolder);
             Zipper::removePartial(claim.archive);
             claim.lock->unlock();
             QDir().rmdir(claim.folder);
@@ -426,9 +428,20 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     os::ExitCleanup cleanup(removeWork);
     removeAbandonedWork(work, backupDir_, baseName(dbFile_));
     claim = claimWork(getArchiveFileName(), work);
+    // The copy's path is this call's alone, though a backup of the same second after a cancelled or
+    // failed one claims the same folder name: a restore told to end may hold its database in the engine
+    // a while longer, refusing a new one of that path ("object DATABASE is in use"), and drops its
+    // unfinished file by that path.
+    static std::atomic<int> calls{0};
+    copyFolder = claim.folder + QStringLiteral("/copy-") + QString::number(++calls);
+    if (!QDir().mkdir(copyFolder)) {
+        throw utl::KVException(QString::fromLatin1(kSection), 3,
+                               u'\n' + copyFolder + place("DbArchiver::doArchiveDbFile", __LINE__));
+    }
     // As open as the work folder itself: with a server, the server's own user writes the work files.
     QFile::setPermissions(claim.folder, QFileInfo(work).permissions());
-    copy = claim.folder + u'/' + QFileInfo(dbFile_).fileName();
+    QFile::setPermissions(copyFolder, QFileInfo(work).permissions());
+    copy = copyFolder + u'/' + QFileInfo(dbFile_).fileName();
     // Named after the copy, never as the copy, whatever the database file's own extension.
     backupFile = copy + QStringLiteral(".fbk");
     const QString& archive = claim.archive;
