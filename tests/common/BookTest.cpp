@@ -344,28 +344,27 @@ TEST_F(BookTest, CancelInEditingRollsBack) {
 // refusal names the row in the interface language, and the row is still in the list, current, when it is
 // shown. A row nobody names goes at once, and Cancel brings it back.
 TEST_F(BookTest, ARowOthersNameIsRefusedAsItIsDeletedAndStays) {
+    const QString inUse = QStringLiteral(
+        "\n\nНельзя удалить текущую запись, так как иформация по ней \nиспользуется в других записях.");
+    const QString inUseUk =
+        QStringLiteral("\n\nНеможливо вилучити записи, бо вони використовуються в інших записах.");
     const struct {
         const char* name;
         bool cached;
         int row;
         int language;
-        const char16_t* text;
+        QString text;
     } cases[] = {
         {"a key, kept changes", true, 1, ui::kLanguageRussian,
-         u"Запись «Литвин Іван» не удалена.\n\nНельзя удалить текущую запись, так как иформация по ней "
-         u"\nиспользуется в других записях."},
+         QStringLiteral("Запись «Литвин Іван» не удалена.") + inUse},
         {"a row check, kept changes", true, 3, ui::kLanguageRussian,
-         u"Запись «Петров Пётр» не удалена.\n\nНельзя удалить текущую запись, так как иформация по ней "
-         u"\nиспользуется в других записях."},
+         QStringLiteral("Запись «Петров Пётр» не удалена.") + inUse},
         {"a key, stored at once", false, 1, ui::kLanguageRussian,
-         u"Запись «Литвин Іван» не удалена.\n\nНельзя удалить текущую запись, так как иформация по ней "
-         u"\nиспользуется в других записях."},
+         QStringLiteral("Запись «Литвин Іван» не удалена.") + inUse},
         {"a row check, kept changes, Ukrainian", true, 3, ui::kLanguageUkrainian,
-         u"Запис «Петров Пётр» не вилучено.\n\nНеможливо вилучити записи, бо вони використовуються в інших "
-         u"записах."},
+         QStringLiteral("Запис «Петров Пётр» не вилучено.") + inUseUk},
         {"a row check, stored at once, Ukrainian", false, 3, ui::kLanguageUkrainian,
-         u"Запис «Петров Пётр» не вилучено.\n\nНеможливо вилучити записи, бо вони використовуються в інших "
-         u"записах."},
+         QStringLiteral("Запис «Петров Пётр» не вилучено.") + inUseUk},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,7 +384,7 @@ TEST_F(BookTest, ARowOthersNameIsRefusedAsItIsDeletedAndStays) {
             EXPECT_EQ(boxes.shown[0].text, c.language == ui::kLanguageRussian
                                                ? QStringLiteral("Удалить запись?")
                                                : QStringLiteral("Вилучити запис?"));
-            EXPECT_EQ(boxes.shown[1].text, QString::fromUtf16(c.text));
+            EXPECT_EQ(boxes.shown[1].text, c.text);
             EXPECT_EQ(boxes.shown[1].type, ui::MsgType::Error);
             EXPECT_EQ(boxes.shown[1].buttons, ui::Buttons(ui::Button::Ok));
             EXPECT_EQ(ids(*ds), QList<int>({1, 2, 3}));
