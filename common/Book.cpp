@@ -70,45 +70,29 @@ struct ServerRefusal {
     QString column;  // the column the server names, when it names one
 };
 
-constexpr long kException = 335544517;      // an exception raised by a trigger or procedure
-constexpr long kExceptionText = 335544848;  // the same with a text of its own
-constexpr long kNotValid = 335544347;       // a column's validation: no value where one is required
-constexpr long kDuplicate = 335544349;      // a value a unique index has already
-constexpr long kCheck = 335544558;          // a check constraint
-constexpr long kArithmetic = 335544321;     // a number or a text the column cannot hold
-constexpr long kTruncation = 335544914;     // a text longer than the column
-constexpr long kNumericRange = 335544916;   // a number outside the column's range
-constexpr long kNoPermission = 335544352;   // no grant for the access
-
 QString captured(const QString& text, const char* pattern) {
     const QRegularExpression re(QString::fromLatin1(pattern));
     const QRegularExpressionMatch m = re.match(text);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-// The status lines name the database's own exceptions on a line of their own: ROW_IN_USE where a row
-// check stands in for a key, NO_SERVICE_TYPE where a charge needs a type of the directory.
-bool raised(const fb::Error& e, const char* name) {
-    const QRegularExpression line(QStringLiteral("^-?%1\\s*$").arg(QLatin1String(name)),
-                                  QRegularExpression::MultilineOption);
-    return line.match(e.fullText()).hasMatch();
-}
-
 ServerRefusal refusalOf(const fb::Error& e, bool deleting) {
     if (e.hasGdsCode(fb::gds::ForeignKey)) return {deleting ? Refused::NamedElsewhere : Refused::LinkMissing};
-    if (e.hasGdsCode(kException) || e.hasGdsCode(kExceptionText)) {
-        // On a save: the row's key changed while others name it.
-        if (raised(e, "ROW_IN_USE")) return {deleting ? Refused::NamedElsewhere : Refused::LinkMissing};
-        if (raised(e, "NO_SERVICE_TYPE")) return {Refused::ServiceType};
+    if (e.hasGdsCode(fb::gds::UserException) || e.hasGdsCode(fb::gds::UserExceptionText)) {
+        // ROW_IN_USE where a row check stands in for a key (on a save: the row's key changed while
+        // others name it), NO_SERVICE_TYPE where a charge needs a type of the directory.
+        if (e.raised("ROW_IN_USE")) return {deleting ? Refused::NamedElsewhere : Refused::LinkMissing};
+        if (e.raised("NO_SERVICE_TYPE")) return {Refused::ServiceType};
         return {Refused::Exception};
     }
-    if (e.hasGdsCode(fb::gds::UniqueKey) || e.hasGdsCode(kDuplicate))
+    if (e.hasGdsCode(fb::gds::UniqueKey) || e.hasGdsCode(fb::gds::DuplicateValue))
         return {Refused::ValueTaken, captured(e.fullText(), R"re(Problematic key value is \("([^"]+)")re")};
-    if (e.hasGdsCode(kNotValid))
+    if (e.hasGdsCode(fb::gds::NotValid))
         return {Refused::ValueMissing, captured(e.fullText(), R"re(column "[^"]*"\."([^"]+)")re")};
-    if (e.hasGdsCode(kCheck)) return {Refused::NotAllowed};
-    if (e.hasGdsCode(kNoPermission)) return {Refused::NoRight};
-    if (e.hasGdsCode(kArithmetic) || e.hasGdsCode(kTruncation) || e.hasGdsCode(kNumericRange))
+    if (e.hasGdsCode(fb::gds::CheckConstraint)) return {Refused::NotAllowed};
+    if (e.hasGdsCode(fb::gds::NoPermission)) return {Refused::NoRight};
+    if (e.hasGdsCode(fb::gds::Arithmetic) || e.hasGdsCode(fb::gds::StringTruncation) ||
+        e.hasGdsCode(fb::gds::NumericRange))
         return {Refused::TooLarge};
     if (e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(fb::gds::LockConflict) ||
         e.hasGdsCode(fb::gds::Deadlock))

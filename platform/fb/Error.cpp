@@ -1,5 +1,6 @@
 #include "platform/fb/Error.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace fb {
@@ -12,6 +13,15 @@ Error::Error(QString fullText, QString firstMessage, std::vector<long> gdsCodes,
 
 bool Error::hasGdsCode(long code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+bool Error::raised(const char* exceptionName) const {
+    if (!hasGdsCode(gds::UserException) && !hasGdsCode(gds::UserExceptionText)) return false;
+    // The status lines: "exception N", "-NAME", "-its text", "-At trigger ...".
+    const QRegularExpression line(
+        QStringLiteral("^-?%1\\s*$").arg(QRegularExpression::escape(QLatin1String(exceptionName))),
+        QRegularExpression::MultilineOption);
+    return line.match(fullText()).hasMatch();
 }
 
 }  // namespace fb

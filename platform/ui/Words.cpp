@@ -76,10 +76,18 @@ QString platformText(const char* key) {
 }
 
 QString fillIn(const QString& text, std::initializer_list<QString> values) {
-    QString out = text;
-    // The highest marker first: a value put in, a typed text above all, is never read for markers.
-    for (qsizetype i = static_cast<qsizetype>(values.size()); i >= 1; --i)
-        out.replace(QStringLiteral("%") + QString::number(i), values.begin()[i - 1]);
+    // One pass over the text: a value put in, a typed text above all, is never read for markers.
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = i + 1 < text.size() ? text[i + 1].digitValue() : -1;
+        if (text[i] == u'%' && n >= 1 && n <= static_cast<qsizetype>(values.size())) {
+            out += values.begin()[n - 1];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
     return out;
 }
 

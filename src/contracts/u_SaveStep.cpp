@@ -153,12 +153,11 @@ auto lockUnlessBusy(Lock&& lock) {
 }  // namespace
 
 bool isBusy(const fb::Error& e) {
-    // "attempt to store duplicate value (visible to active transactions)": a key of a row another
-    // transaction has not committed yet.
-    constexpr long kDuplicateNotCommitted = 335544349;
+    // A duplicate value "visible to active transactions": a key of a row another transaction has not
+    // committed yet.
     return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
            e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(fb::gds::UniqueKey) ||
-           e.hasGdsCode(kDuplicateNotCommitted);
+           e.hasGdsCode(fb::gds::DuplicateValue);
 }
 
 void setDayLockWait(int milliseconds) {

@@ -8,10 +8,6 @@ namespace TolvMain {
 
 namespace {
 
-constexpr long kException = 335544517;     // a user exception raised by a trigger or procedure
-constexpr long kNoPermission = 335544352;  // no permission for an access
-constexpr long kUniqueKey = 335544665;     // violation of PRIMARY or UNIQUE KEY constraint
-
 const struct {
     const char* code;
     ServerRefusal refusal;
@@ -41,12 +37,12 @@ const struct {
 ServerRefusal serverRefusalOf(const std::exception& e) {
     const auto* error = dynamic_cast<const fb::Error*>(&e);
     if (!error) return ServerRefusal::None;
-    if (error->hasGdsCode(kNoPermission)) return ServerRefusal::NoPermission;
+    if (error->hasGdsCode(fb::gds::NoPermission)) return ServerRefusal::NoPermission;
     // A primary key is drawn from a generator: taken already, the generator was set back. Other unique
     // constraints guard values the user typed, which the windows tell of themselves.
-    if (error->hasGdsCode(kUniqueKey) && error->fullText().contains(QStringLiteral("\"PK_")))
+    if (error->hasGdsCode(fb::gds::UniqueKey) && error->fullText().contains(QStringLiteral("\"PK_")))
         return ServerRefusal::KeyTaken;
-    if (!error->hasGdsCode(kException)) return ServerRefusal::None;
+    if (!error->hasGdsCode(fb::gds::UserException)) return ServerRefusal::None;
     // The status lines: "exception N", "-AGENT_REFUSED", "-<CODE>: <text>", "-At trigger ...".
     static const QRegularExpression kRefused(QStringLiteral("^-?AGENT_REFUSED\\s*$\\s*^-?([A-Z_]+):"),
                                              QRegularExpression::MultilineOption);

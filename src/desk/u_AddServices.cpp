@@ -268,7 +268,6 @@ void AddServices::holdingType(const std::function<void()>& statement) {
     // A charge that comes to count holds its type's row until the save ends: a type being changed in
     // the directory at another workstation is waited for, then told; one deleted there since the rows
     // were made refuses the save.
-    constexpr long kException = 335544517;
     try {
         retryWhileBusy(
             [&] {
@@ -277,7 +276,7 @@ void AddServices::holdingType(const std::function<void()>& statement) {
             },
             AddServicesInfo::texts("u_AddServices.typeBusy"));
     } catch (const fb::Error& e) {
-        if (e.hasGdsCode(kException) && e.fullText().contains(QStringLiteral("NO_SERVICE_TYPE")))
+        if (e.raised("NO_SERVICE_TYPE"))
             throw core::Exception(AddServicesInfo::texts("u_AddServices.typeGone"));
         throw;
     }
