@@ -59,13 +59,15 @@ enum class Refused {
     NotAllowed,      // a check of the table
     TooLarge,        // a value the column cannot hold
     Changed,         // the row changed or went at another workstation meanwhile
+    TypeCharged,     // a service type's event or key changed, or the type deleted, while a charge of it
+                     // is being saved at another workstation
     ServiceType,     // a service of no type of the directory
     NoRight,         // a table or routine the user's role is not granted
     Exception,       // any other exception of the database's rules
     Other,           // a failure rather than a refusal
 };
 
-struct ServerRefusal {
+struct BookRefusal {
     Refused kind = Refused::Other;
     QString column;  // the column the server names, when it names one
 };
@@ -76,7 +78,11 @@ QString captured(const QString& text, const char* pattern) {
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-ServerRefusal refusalOf(const fb::Error& e, bool deleting) {
+BookRefusal refusalOf(const fb::Error& e, bool deleting) {
+    // A charge holds its type by a row of its transaction, gone when the transaction ends: the type's
+    // change meets only charges not committed yet.
+    if (e.hasGdsCode(fb::gds::ForeignKey) && e.fullText().contains(QLatin1String("SERVICE_TYPE_HOLDS_TYPE")))
+        return {Refused::TypeCharged};
     if (e.hasGdsCode(fb::gds::ForeignKey)) return {deleting ? Refused::NamedElsewhere : Refused::LinkMissing};
     if (e.hasGdsCode(fb::gds::UserException) || e.hasGdsCode(fb::gds::UserExceptionText)) {
         // ROW_IN_USE where a row check stands in for a key (on a save: the row's key changed while
@@ -94,9 +100,7 @@ ServerRefusal refusalOf(const fb::Error& e, bool deleting) {
     if (e.hasGdsCode(fb::gds::Arithmetic) || e.hasGdsCode(fb::gds::StringTruncation) ||
         e.hasGdsCode(fb::gds::NumericRange))
         return {Refused::TooLarge};
-    if (e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(fb::gds::LockConflict) ||
-        e.hasGdsCode(fb::gds::Deadlock))
-        return {Refused::Changed};
+    if (e.heldByAnother()) return {Refused::Changed};
     return {};
 }
 
@@ -248,6 +252,11 @@ const kvtr::Text kTexts[] = {
      u"Значення не вміщується в поле бази даних."},
     {"rowChanged", u"Запись изменена или удалена на другом рабочем месте.",
      u"Запис змінено або вилучено на іншому робочому місці."},
+    {"typeCharged",
+     u"Услугу этого вида сейчас начисляют на другом рабочем месте: событие и удаление вида ждут, пока "
+     u"начисление будет сохранено. Повторите через несколько секунд.",
+     u"Послугу цього виду зараз нараховують на іншому робочому місці: подія та вилучення виду чекають, доки "
+     u"нарахування буде збережено. Повторіть за кілька секунд."},
     {"serviceType", u"Услуга начисляется только по виду услуги из справочника, у которого есть событие.",
      u"Послуга нараховується лише за видом послуги з довідника, що має подію."},
     {"noRight", u"Сервер базы данных не дал на это действие прав.",
@@ -477,7 +486,7 @@ QString TBookForm::refusalMessage(const std::exception& e, ui::DbGrid::RowAction
     } else if (QString words = refusalWords() ? refusalWords()(e) : QString(); !words.isEmpty()) {
         reason = std::move(words);
     } else if (const auto* server = dynamic_cast<const fb::Error*>(&e)) {
-        const ServerRefusal refused = refusalOf(*server, deleting);
+        const BookRefusal refused = refusalOf(*server, deleting);
         const QString title = refused.column.isEmpty() ? QString() : DBGrid1->titleOf(refused.column);
         switch (refused.kind) {
             case Refused::NamedElsewhere:
@@ -502,6 +511,9 @@ QString TBookForm::refusalMessage(const std::exception& e, ui::DbGrid::RowAction
                 break;
             case Refused::Changed:
                 reason = message(QStringLiteral("rowChanged"));
+                break;
+            case Refused::TypeCharged:
+                reason = message(QStringLiteral("typeCharged"));
                 break;
             case Refused::ServiceType:
                 reason = message(QStringLiteral("serviceType"));

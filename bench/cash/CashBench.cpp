@@ -45,8 +45,14 @@ void BM_InsertOperation(benchmark::State& state) {
     int contract = kDayPayments;
     PaymentServices services(payment(1, busyDay(method)));
     for (auto _ : state) {
+        // The operation and its services in one transaction, as the payment dialog stores them.
+        const std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
+        t->start();
         TPenaltyOperationInfo op = payment(contract % kContracts + 1, busyDay(method));
+        op.setTransaction(t.get());
+        services.setTransaction(t.get());
         operations.insertOperation(op, &services);
+        t->commit();
         state.PauseTiming();
         undo(op.getValue(TPenaltyOperationInfo::oOP_ID).toInt());
         ++contract;
@@ -70,7 +76,7 @@ void BM_PaymentOrders(benchmark::State& state) {
         op.setDatabase(TolvMain::getZarvelDb());
         op.setValue(TPenaltyOperationInfo::oOP_ID, udb::genId(QStringLiteral("GEN_OPERATIONS_ID"), t.get()));
         op.Insert(t.get());
-        PaymentServices services(op);
+        PaymentServices services(op, t.get());
         services.saveIn(op.getValue(TPenaltyOperationInfo::oOP_ID).toInt(), t.get());
         TPenaltyContractInfo info(op.getValue(TPenaltyOperationInfo::oDEPOSIT_ID).toInt(), t.get());
         state.ResumeTiming();

@@ -129,11 +129,12 @@ inline void addFormulaServices() {
 }
 
 // The services a payment of the benchmark carries, priced as their formulas price them, stored under
-// the operation when it is saved (the way the payment dialog's list stores its rows).
+// the operation when it is saved (the way the payment dialog's list stores its rows), in the operation's
+// transaction: a charge counts only for an operation its transaction finds.
 class PaymentServices : public ServicesList {
 public:
-    explicit PaymentServices(const TPenaltyOperationInfo& op)
-        : date_(op.getValue(TPenaltyOperationInfo::oOP_DATE).toDateTime()) {
+    explicit PaymentServices(const TPenaltyOperationInfo& op, fb::Transaction* transaction = nullptr)
+        : date_(op.getValue(TPenaltyOperationInfo::oOP_DATE).toDateTime()), transaction_(transaction) {
         rows_.addField(QStringLiteral("ID_SERVICE"), data::DataType::Integer);
         rows_.addField(QStringLiteral("NAME"), data::DataType::String, 255);
         rows_.addField(QStringLiteral("PRICE"), data::DataType::Integer);
@@ -157,7 +158,8 @@ public:
         }
     }
     quint8 getEvent() const override { return astOP_PAY; }
-    void save(int objectId, bool) override { saveIn(objectId, nullptr); }
+    void setTransaction(fb::Transaction* transaction) { transaction_ = transaction; }
+    void save(int objectId, bool) override { saveIn(objectId, transaction_); }
     // The rows stored in the transaction (none: each in one of its own).
     void saveIn(int objectId, fb::Transaction* transaction) {
         for (rows_.first(); !rows_.eof(); rows_.next()) {
@@ -176,6 +178,7 @@ public:
 
 private:
     DateTime date_;
+    fb::Transaction* transaction_;
     data::MemTable rows_;
 };
 
@@ -184,9 +187,13 @@ inline void fillDay(int method) {
     WarrantCalculationManager::setCalculationMethod(method);
     TPenaltyOperations operations(TolvMain::getZarvelDb(), nullptr);
     for (int i = 1; i <= kDayPayments; ++i) {
+        const std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
+        t->start();
         TPenaltyOperationInfo op = payment(i, busyDay(method));
-        PaymentServices services(op);
+        op.setTransaction(t.get());
+        PaymentServices services(op, t.get());
         operations.insertOperation(op, &services);
+        t->commit();
     }
 }
 

@@ -80,15 +80,19 @@ begin
       || 'METHOD smallint not null, CODE varchar(20) not null, SERVICE_EVENT integer not null, '
       || 'CONTRACT_ID integer not null, OP_ID integer not null, AMOUNT bigint not null) on commit delete rows';
   -- A branch's cash day taken by a transaction: a row per day ever taken, updated by each taker, so that
-  -- a second transaction of the same day waits for the first or fails with a conflict.
+  -- a second transaction of the same day waits for the first or fails with a conflict. A day of no
+  -- branch is kept apart from every branch number (NO_FILIAL 1, FILIAL_KEY 0).
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CASH_LOCKS')) then
-    execute statement 'create table AGENT_CASH_LOCKS (FILIAL_KEY integer not null, CASH_DAY date not null, '
-      || 'constraint AGENT_CASH_LOCKS_DAY unique (FILIAL_KEY, CASH_DAY))';
-  -- The days this transaction took, with what each held when taken.
+    execute statement 'create table AGENT_CASH_LOCKS (FILIAL_KEY integer not null, '
+      || 'NO_FILIAL smallint default 0 not null, CASH_DAY date not null, '
+      || 'constraint AGENT_CASH_LOCKS_BRANCH_DAY unique (FILIAL_KEY, NO_FILIAL, CASH_DAY))';
+  -- The days this transaction took, keyed as their locks are, with what each held when taken: its
+  -- registers, and the method the setting gave a day without any.
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_TAKEN_DAYS')) then
     execute statement 'create global temporary table AGENT_TAKEN_DAYS (FILIAL_KEY integer not null, '
-      || 'ID_FILIAL integer, CASH_DAY date not null, IMPORTED smallint not null, REGISTERS smallint, '
-      || 'constraint AGENT_TAKEN_DAYS_DAY unique (FILIAL_KEY, CASH_DAY)) on commit delete rows';
+      || 'NO_FILIAL smallint default 0 not null, ID_FILIAL integer, CASH_DAY date not null, '
+      || 'IMPORTED smallint not null, REGISTERS smallint, SETTING_METHOD smallint, '
+      || 'constraint AGENT_TAKEN_DAYS_BRANCH_DAY unique (FILIAL_KEY, NO_FILIAL, CASH_DAY)) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_SERVICE_NOTES')) then
     execute statement 'create global temporary table AGENT_SERVICE_NOTES (ID_SERVICE integer, ID_EVENT integer, '
       || 'CHARGE integer) on commit delete rows';
@@ -116,6 +120,49 @@ begin
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_PAST_REGISTERS')) then
     execute statement 'create global temporary table AGENT_PAST_REGISTERS (ID_FILIAL integer, PAST_DAY date not null, '
       || 'ID_DIR_WARRANTES integer, R_TYPE integer, R_SUBJ_TYPE integer, ID_NATIVE integer) on commit delete rows';
+end^
+set term ; ^
+commit;
+
+-- The days' keys of an earlier shape, which gave no branch the key of branch -1: the column that keeps
+-- them apart, the note of the setting's method, then the keys over them. A lock row holds no data.
+set term ^ ;
+execute block
+as
+begin
+  if (not exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_CASH_LOCKS'
+                                                    and RDB$FIELD_NAME = 'NO_FILIAL')) then
+    execute statement 'alter table AGENT_CASH_LOCKS add NO_FILIAL smallint default 0 not null';
+  if (not exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_TAKEN_DAYS'
+                                                    and RDB$FIELD_NAME = 'NO_FILIAL')) then
+    execute statement 'alter table AGENT_TAKEN_DAYS add NO_FILIAL smallint default 0 not null';
+  if (not exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_TAKEN_DAYS'
+                                                    and RDB$FIELD_NAME = 'SETTING_METHOD')) then
+    execute statement 'alter table AGENT_TAKEN_DAYS add SETTING_METHOD smallint';
+end^
+set term ; ^
+commit;
+set term ^ ;
+execute block
+as
+begin
+  if (exists(select * from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'AGENT_CASH_LOCKS_DAY')) then
+    execute statement 'alter table AGENT_CASH_LOCKS drop constraint AGENT_CASH_LOCKS_DAY';
+  if (exists(select * from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'AGENT_TAKEN_DAYS_DAY')) then
+    execute statement 'alter table AGENT_TAKEN_DAYS drop constraint AGENT_TAKEN_DAYS_DAY';
+end^
+set term ; ^
+commit;
+set term ^ ;
+execute block
+as
+begin
+  if (not exists(select * from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'AGENT_CASH_LOCKS_BRANCH_DAY')) then
+    execute statement 'alter table AGENT_CASH_LOCKS add constraint AGENT_CASH_LOCKS_BRANCH_DAY '
+      || 'unique (FILIAL_KEY, NO_FILIAL, CASH_DAY)';
+  if (not exists(select * from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'AGENT_TAKEN_DAYS_BRANCH_DAY')) then
+    execute statement 'alter table AGENT_TAKEN_DAYS add constraint AGENT_TAKEN_DAYS_BRANCH_DAY '
+      || 'unique (FILIAL_KEY, NO_FILIAL, CASH_DAY)';
 end^
 set term ; ^
 commit;
@@ -207,8 +254,9 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZVIT_
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('LOG', 'hidden', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('TABLES_TABLE', 'hidden', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENT_WRITES', 'hidden', null, null);
--- The cash days' locks: taken by the rules alone.
+-- The cash days' locks and the service types' holds: taken by the rules alone.
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENT_CASH_LOCKS', 'hidden', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SERVICE_TYPE_HOLDS', 'hidden', null, null);
 
 -- Gold prices, where the key opens them (GOLD_TARIF_AGENT names the refusal).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('GOLD_TARIF', 'read', null, null);

@@ -59,15 +59,21 @@ begin
                                                   and R.R_TYPE is distinct from 0), 2, 0);
 end^
 
+-- The office's setting ("DEFAULTS" "WarrantCalculationMethod"): 2 per movement, 1 per category.
+create or alter function AGENT_SETTING_METHOD returns smallint
+as
+begin
+  return iif(exists(select * from INI where SECTION = 'DEFAULTS' and NAME = 'WarrantCalculationMethod'
+                                        and trim(VAL) = '2'), 2, 1);
+end^
+
 -- The method a day of those registers is kept by: 2 (per movement) with receipt or expense registers and
--- no day marker, the office's setting ("DEFAULTS" "WarrantCalculationMethod") without any register, 1
--- (per category) otherwise.
-create or alter function AGENT_DAY_METHOD (REGISTERS smallint) returns smallint
+-- no day marker, the setting given (SETTING) without any register, 1 (per category) otherwise.
+create or alter function AGENT_DAY_METHOD (REGISTERS smallint, SETTING smallint) returns smallint
 as
 begin
   if (REGISTERS = 0) then
-    return iif(exists(select * from INI where SECTION = 'DEFAULTS' and NAME = 'WarrantCalculationMethod'
-                                          and trim(VAL) = '2'), 2, 1);
+    return SETTING;
   return iif(REGISTERS = 2, 2, 1);
 end^
 
@@ -81,38 +87,51 @@ begin
 end^
 
 -- A branch's cash day taken by the transaction until it ends (see above): the day's lock row held, and,
--- for a cashier, what the day's registers were then. Anyone may take a day (the program's saves take theirs
--- before they write, whoever works); the cashier's rows take theirs as they come. A day of a branch marked
--- as imported is the import's, which replaces its days whole: the commit leaves it, and it takes no lock.
--- A conflict met after waiting for the other transaction is tried once more, so that a transaction that
--- waits reads the other's commit and goes on; one that does not wait fails with the conflict at once.
+-- for a cashier, what the day's registers were then and the transaction's "today". The method the setting
+-- gives a day without registers is noted too: the program keeps such a day's first registers by it, and
+-- the commit judges them by it, so a setting changed meanwhile applies to the days taken after. Anyone
+-- may take a day (the program's saves take theirs before they write, whoever works); the cashier's rows
+-- take theirs as they come. A day of a branch marked as imported is the import's, which replaces its days
+-- whole: the commit leaves it, and it takes no lock. A day of no branch is kept apart from every branch
+-- number. A conflict met after waiting for the other transaction is tried once more, so that a
+-- transaction that waits reads the other's commit and goes on; one that does not wait fails with the
+-- conflict at once.
 create or alter procedure AGENT_TAKE_CASH_DAY (ID_FILIAL integer, CASH_DAY date)
 as
 declare variable FILIAL_KEY integer;
+declare variable NO_FILIAL smallint;
 declare variable AGENT smallint;
+declare variable TODAY date;
 declare variable TRIES smallint = 0;
 declare variable TAKEN smallint = 0;
 begin
   if (CASH_DAY is null) then
     exit;
-  FILIAL_KEY = coalesce(ID_FILIAL, -1);
-  if (exists(select * from AGENT_TAKEN_DAYS T where T.FILIAL_KEY = :FILIAL_KEY and T.CASH_DAY = :CASH_DAY)) then
+  FILIAL_KEY = coalesce(ID_FILIAL, 0);
+  NO_FILIAL = iif(ID_FILIAL is null, 1, 0);
+  if (exists(select * from AGENT_TAKEN_DAYS T where T.FILIAL_KEY = :FILIAL_KEY and T.NO_FILIAL = :NO_FILIAL
+                                               and T.CASH_DAY = :CASH_DAY)) then
     exit;
   AGENT = iif(current_role = 'AGENTROLE', 1, 0);
+  -- The save's first step fixes its day: a statement after midnight is judged by the day it began.
+  if (AGENT = 1) then
+    TODAY = AGENT_TODAY();
   if (AGENT = 1 and (ID_FILIAL is null or exists(select * from DIR_FILIAL where ID = :ID_FILIAL and IS_IMPORT = 1))
       and AGENT_IMPORTS(ID_FILIAL) = 1) then
   begin
-    insert into AGENT_TAKEN_DAYS (FILIAL_KEY, ID_FILIAL, CASH_DAY, IMPORTED) values (:FILIAL_KEY, :ID_FILIAL, :CASH_DAY, 1);
+    insert into AGENT_TAKEN_DAYS (FILIAL_KEY, NO_FILIAL, ID_FILIAL, CASH_DAY, IMPORTED)
+      values (:FILIAL_KEY, :NO_FILIAL, :ID_FILIAL, :CASH_DAY, 1);
     exit;
   end
   if (AGENT = 1 and rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') is distinct from 'READ COMMITTED') then
     exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes a day''s cash in a transaction that reads committed rows';
   -- The day's first taker makes its row apart, committed at once, so that every take of the day is a
   -- change of one committed row and meets another's as such.
-  if (not exists(select * from AGENT_CASH_LOCKS L where L.FILIAL_KEY = :FILIAL_KEY and L.CASH_DAY = :CASH_DAY)) then
+  if (not exists(select * from AGENT_CASH_LOCKS L where L.FILIAL_KEY = :FILIAL_KEY and L.NO_FILIAL = :NO_FILIAL
+                                               and L.CASH_DAY = :CASH_DAY)) then
     in autonomous transaction do
     begin
-      insert into AGENT_CASH_LOCKS (FILIAL_KEY, CASH_DAY) values (:FILIAL_KEY, :CASH_DAY);
+      insert into AGENT_CASH_LOCKS (FILIAL_KEY, NO_FILIAL, CASH_DAY) values (:FILIAL_KEY, :NO_FILIAL, :CASH_DAY);
       when gdscode unique_key_violation, gdscode no_dup, gdscode deadlock, gdscode lock_conflict do
       begin
         -- Made at this moment by another transaction's first take.
@@ -122,9 +141,10 @@ begin
   begin
     TRIES = TRIES + 1;
     begin
-      update AGENT_CASH_LOCKS L set L.CASH_DAY = L.CASH_DAY where L.FILIAL_KEY = :FILIAL_KEY and L.CASH_DAY = :CASH_DAY;
+      update AGENT_CASH_LOCKS L set L.CASH_DAY = L.CASH_DAY
+       where L.FILIAL_KEY = :FILIAL_KEY and L.NO_FILIAL = :NO_FILIAL and L.CASH_DAY = :CASH_DAY;
       if (row_count = 0) then
-        insert into AGENT_CASH_LOCKS (FILIAL_KEY, CASH_DAY) values (:FILIAL_KEY, :CASH_DAY);
+        insert into AGENT_CASH_LOCKS (FILIAL_KEY, NO_FILIAL, CASH_DAY) values (:FILIAL_KEY, :NO_FILIAL, :CASH_DAY);
       TAKEN = 1;
       when gdscode deadlock, gdscode update_conflict, gdscode lock_conflict, gdscode unique_key_violation,
            gdscode no_dup do
@@ -132,8 +152,23 @@ begin
           exception;
     end
   end
-  insert into AGENT_TAKEN_DAYS (FILIAL_KEY, ID_FILIAL, CASH_DAY, IMPORTED, REGISTERS)
-    values (:FILIAL_KEY, :ID_FILIAL, :CASH_DAY, 0, iif(:AGENT = 1, AGENT_DAY_REGISTERS(:ID_FILIAL, :CASH_DAY), null));
+  insert into AGENT_TAKEN_DAYS (FILIAL_KEY, NO_FILIAL, ID_FILIAL, CASH_DAY, IMPORTED, REGISTERS, SETTING_METHOD)
+    values (:FILIAL_KEY, :NO_FILIAL, :ID_FILIAL, :CASH_DAY, 0,
+            iif(:AGENT = 1, AGENT_DAY_REGISTERS(:ID_FILIAL, :CASH_DAY), null), AGENT_SETTING_METHOD());
+end^
+
+-- The method a day without registers is kept by in this transaction: the setting as it was when the
+-- transaction took the day, or as it is now for a day it has not taken. The program reads it for a day's
+-- first registers, so that they are of the kind its commit is judged by.
+create or alter function AGENT_TAKEN_METHOD (ID_FILIAL integer, CASH_DAY date) returns smallint
+as
+declare variable METHOD smallint;
+begin
+  select T.SETTING_METHOD from AGENT_TAKEN_DAYS T
+   where T.FILIAL_KEY = coalesce(:ID_FILIAL, 0) and T.NO_FILIAL = iif(:ID_FILIAL is null, 1, 0)
+     and T.CASH_DAY = :CASH_DAY
+    into :METHOD;
+  return coalesce(METHOD, AGENT_SETTING_METHOD());
 end^
 
 -- One move of a day's key (a day of a branch marked as imported is the import's: the commit leaves it).
@@ -665,6 +700,7 @@ declare variable REGISTERS smallint;
 declare variable FOUND_REGISTERS smallint;
 declare variable METHOD smallint;
 declare variable FOUND_METHOD smallint;
+declare variable SETTING smallint;
 declare variable JUDGED smallint;
 declare variable CODE varchar(20);
 declare variable SERVICE_EVENT integer;
@@ -675,16 +711,16 @@ declare variable DIFF bigint;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
-  for select ID_FILIAL, CASH_DAY, REGISTERS from AGENT_TAKEN_DAYS where IMPORTED = 0
-       into :FILIAL, :CASH_DAY, :FOUND_REGISTERS
+  for select ID_FILIAL, CASH_DAY, REGISTERS, SETTING_METHOD from AGENT_TAKEN_DAYS where IMPORTED = 0
+       into :FILIAL, :CASH_DAY, :FOUND_REGISTERS, :SETTING
   do
   begin
     REGISTERS = AGENT_DAY_REGISTERS(FILIAL, CASH_DAY);
-    METHOD = AGENT_DAY_METHOD(REGISTERS);
-    FOUND_METHOD = AGENT_DAY_METHOD(FOUND_REGISTERS);
+    METHOD = AGENT_DAY_METHOD(REGISTERS, SETTING);
+    FOUND_METHOD = AGENT_DAY_METHOD(FOUND_REGISTERS, SETTING);
     if (REGISTERS <> FOUND_REGISTERS
         and not (REGISTERS = 0 and AGENT_DAY_HOLDS(FILIAL, CASH_DAY) = 0)
-        and not (FOUND_REGISTERS = 0 and REGISTERS in (1, 2) and METHOD = AGENT_DAY_METHOD(0))) then
+        and not (FOUND_REGISTERS = 0 and REGISTERS in (1, 2) and METHOD = SETTING)) then
       exception AGENT_REFUSED 'CASH_METHOD: a cashier keeps the kinds of a day''s registers but for the program''s '
                               || 'first registers of a day and the removal of an empty day''s, ' || CASH_DAY;
     for select J.METHOD from (select :METHOD as METHOD from RDB$DATABASE

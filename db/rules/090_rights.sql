@@ -295,8 +295,11 @@ begin
       execute statement 'grant select, insert, update, delete on ' || TABLE_NAME || ' to ' || OBJECT_NAME;
   end
 
-  -- The program's saves take their cash days before they write, a manager's as a cashier's.
+  -- The program's saves take their cash days before they write, a manager's as a cashier's, and keep a
+  -- day's first registers by the method noted when they took it.
   execute statement 'grant execute on procedure AGENT_TAKE_CASH_DAY to role AGENTROLE';
   execute statement 'grant execute on procedure AGENT_TAKE_CASH_DAY to role MASTERROLE';
+  execute statement 'grant execute on function AGENT_TAKEN_METHOD to role AGENTROLE';
+  execute statement 'grant execute on function AGENT_TAKEN_METHOD to role MASTERROLE';
 end^
 set term ; ^

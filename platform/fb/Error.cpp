@@ -15,6 +15,11 @@ bool Error::hasGdsCode(long code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
 }
 
+bool Error::heldByAnother() const {
+    return hasGdsCode(gds::LockConflict) || hasGdsCode(gds::Deadlock) || hasGdsCode(gds::UpdateConflict) ||
+           hasGdsCode(gds::ConcurrentTransaction);
+}
+
 bool Error::raised(const char* exceptionName) const {
     if (!hasGdsCode(gds::UserException) && !hasGdsCode(gds::UserExceptionText)) return false;
     // The status lines: "exception N", "-NAME", "-its text", "-At trigger ...".

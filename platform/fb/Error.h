@@ -10,25 +10,26 @@ namespace fb {
 
 // Frequently tested server error codes.
 namespace gds {
-constexpr long ForeignKey = 335544466;         // violation of FOREIGN KEY constraint
-constexpr long UniqueKey = 335544665;          // violation of PRIMARY or UNIQUE KEY constraint
-constexpr long LockConflict = 335544345;       // lock conflict on no wait transaction
-constexpr long Deadlock = 335544336;           // deadlock: the first code of a no-wait update conflict
-constexpr long UpdateConflict = 335544451;     // update conflicts with concurrent update
-constexpr long LoginFailed = 335544472;        // user name and password are not defined
-constexpr long IoError = 335544344;            // I/O error during an operation on a file
-constexpr long NetworkError = 335544721;       // unable to complete network request to host
-constexpr long Unavailable = 335544375;        // unavailable database
-constexpr long Transliteration = 335544565;    // cannot transliterate between character sets
-constexpr long DuplicateValue = 335544349;     // a value a unique index holds, also in an uncommitted row
-constexpr long UserException = 335544517;      // an exception raised by a trigger or procedure
-constexpr long UserExceptionText = 335544848;  // the same, with a text of the raiser's own
-constexpr long NotValid = 335544347;           // a column's validation: no value where one is required
-constexpr long CheckConstraint = 335544558;    // a check constraint
-constexpr long Arithmetic = 335544321;         // a number or a text the column cannot hold
-constexpr long StringTruncation = 335544914;   // a text longer than the column
-constexpr long NumericRange = 335544916;       // a number outside the column's range
-constexpr long NoPermission = 335544352;       // no grant for the access
+constexpr long ForeignKey = 335544466;             // violation of FOREIGN KEY constraint
+constexpr long UniqueKey = 335544665;              // violation of PRIMARY or UNIQUE KEY constraint
+constexpr long LockConflict = 335544345;           // lock conflict on no wait transaction
+constexpr long Deadlock = 335544336;               // deadlock: the first code of a no-wait update conflict
+constexpr long UpdateConflict = 335544451;         // update conflicts with concurrent update
+constexpr long LoginFailed = 335544472;            // user name and password are not defined
+constexpr long IoError = 335544344;                // I/O error during an operation on a file
+constexpr long NetworkError = 335544721;           // unable to complete network request to host
+constexpr long Unavailable = 335544375;            // unavailable database
+constexpr long Transliteration = 335544565;        // cannot transliterate between character sets
+constexpr long DuplicateValue = 335544349;         // a value a unique index holds, also in an uncommitted row
+constexpr long UserException = 335544517;          // an exception raised by a trigger or procedure
+constexpr long UserExceptionText = 335544848;      // the same, with a text of the raiser's own
+constexpr long NotValid = 335544347;               // a column's validation: no value where one is required
+constexpr long CheckConstraint = 335544558;        // a check constraint
+constexpr long Arithmetic = 335544321;             // a number or a text the column cannot hold
+constexpr long StringTruncation = 335544914;       // a text longer than the column
+constexpr long NumericRange = 335544916;           // a number outside the column's range
+constexpr long NoPermission = 335544352;           // no grant for the access
+constexpr long ConcurrentTransaction = 335544878;  // the number of the transaction that holds the row
 }  // namespace gds
 
 class Error : public core::Exception {
@@ -46,6 +47,11 @@ public:
     // True for the database's own exception of this name, raised by a trigger or procedure: its status
     // names it on a line of its own.
     bool raised(const char* exceptionName) const;
+    // Another transaction, not ended yet, holds the row the statement needed (it changed, deleted or
+    // locked it): Firebird 3 reports a no-wait conflict as a deadlock followed by an update conflict and
+    // the holder's number, older servers as a lock conflict. Nothing is known changed: the statement may
+    // succeed once the other transaction ends.
+    bool heldByAnother() const;
 
 private:
     QString firstMessage_;

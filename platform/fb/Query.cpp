@@ -276,8 +276,7 @@ void Query::run(Change& change) {
     try {
         q.execute();
     } catch (const Error& e) {
-        if (e.hasGdsCode(gds::UpdateConflict) || e.hasGdsCode(gds::LockConflict) ||
-            e.hasGdsCode(gds::Deadlock)) {
+        if (e.heldByAnother()) {
             throw Error(kChanged + QStringLiteral(".\n\n") + e.fullText(), kChanged, e.gdsCodes(),
                         e.sqlCode());
         }

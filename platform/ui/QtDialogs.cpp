@@ -6,12 +6,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
+
+#include "platform/dialogs/Wait.h"
 
 namespace ui {
 
@@ -347,13 +350,58 @@ public:
     void pop() override { QApplication::restoreOverrideCursor(); }
 };
 
+// A wait's line: a band across the foot of the window in use, over its controls, with the busy cursor.
+// The wait runs on the user-interface thread without letting events through (a timer's work must not run
+// inside a save), so the line is painted at once rather than on the next pass of the event loop.
+class QtWaitDisplay : public WaitDisplay {
+public:
+    void show(const QString& text) override {
+        if (!cursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursor_ = true;
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window) window = QApplication::activeWindow();
+        if (line_ && line_->window() != window) delete line_;
+        if (!window) return;
+        if (!line_) {
+            line_ = new QLabel(window);
+            line_->setObjectName(QStringLiteral("WaitLine"));
+            line_->setWordWrap(true);
+            line_->setMargin(6);
+            line_->setFrameShape(QFrame::Box);
+            line_->setAutoFillBackground(true);
+            QPalette palette = line_->palette();
+            palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
+            palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipText));
+            line_->setPalette(palette);
+        }
+        line_->setText(text);
+        const int width = qMax(window->width() - 8, 1);
+        const int height = qMin(line_->heightForWidth(width), window->height());
+        line_->setGeometry(4, window->height() - height - 4, width, height);
+        line_->raise();
+        line_->show();
+        line_->repaint();
+    }
+    void hide() override {
+        delete line_;
+        if (cursor_) QApplication::restoreOverrideCursor();
+        cursor_ = false;
+    }
+
+private:
+    QPointer<QLabel> line_;
+    bool cursor_ = false;
+};
+
 }  // namespace
 
 void installQtDialogs() {
     static QtDialogs qt;
     static QtBusyCursor cursor;
+    static QtWaitDisplay wait;
     setDialogs(&qt);
     setBusyCursor(&cursor);
+    setWaitDisplay(&wait);
 }
 
 }  // namespace ui

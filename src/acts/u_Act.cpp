@@ -149,9 +149,7 @@ void lockActRow(int actId, fb::Transaction* transaction) {
         if (!q->eof() && (q->field(0)->asInteger() == 1 || !q->field(1)->isNull()))
             throw core::Exception(actTable("u_Act.Act.scDelete.locked"));
     } catch (const fb::Error& e) {
-        if (e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
-            e.hasGdsCode(fb::gds::Deadlock))
-            throw core::Exception(actTable("u_Act.Act.busy"));
+        if (e.heldByAnother()) throw core::Exception(actTable("u_Act.Act.busy"));
         throw;
     }
 }

@@ -277,9 +277,7 @@ void Parcel::takeActRow(const QString& sql, int actId, fb::Transaction* transact
         q->execSql();
         rows = q->rowsAffected();
     } catch (const fb::Error& e) {
-        if (!e.hasGdsCode(fb::gds::LockConflict) && !e.hasGdsCode(fb::gds::UpdateConflict) &&
-            !e.hasGdsCode(fb::gds::Deadlock))
-            throw;
+        if (!e.heldByAnother()) throw;
     }
     if (rows != 1)
         throw core::Exception(
@@ -376,9 +374,7 @@ void Parcel::scDelete(int parcelId, fb::Transaction* transaction) {
                           QStringLiteral("select ID as V from PARCEL where ID = %1 with lock").arg(parcelId),
                           QStringLiteral("V"), Variant(), QString());
         } catch (const fb::Error& e) {
-            if (e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
-                e.hasGdsCode(fb::gds::Deadlock))
-                throw core::Exception(parcelTable("u_Parcel.Parcel.busy"));
+            if (e.heldByAnother()) throw core::Exception(parcelTable("u_Parcel.Parcel.busy"));
             throw;
         }
         // Taking the acts out is the parcel dialog's: it puts their contracts back on sale, which a

@@ -9,6 +9,7 @@
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
 #include "platform/fb/Query.h"
+#include "u_SaveStep.h"
 #include "u_filials.h"
 
 namespace TolvLogic {
@@ -298,20 +299,42 @@ void RegisterStructure::OnCalcFields(data::Dataset& dataset) {
             services != 0 ? core::formatFixed(static_cast<double>(services) / 100.0, 2) : QString());
 }
 
-void RegisterStructure::changeNumber(int number) {
+bool RegisterStructure::changeNumber(int number) {
     // Its own transaction, committed here so that a refused commit reaches the caller (rolled back)
     // instead of being lost when the query is released: the number stands whatever the list's
-    // transaction does.
+    // transaction does. A register is a row of its day's cash: the day is taken first, as every save of
+    // a day's rows takes it, so another workstation writing the day is waited for, then told.
     ufb::UnitOfWork change(nullptr, TolvMain::getZarvelDb());
+    Variant branch;
+    DateTime day;
     {
-        ufb::AutoQuery q(
-            QStringLiteral("UPDATE REGISTERS SET REGISTERS.r_number = :R_NUMBER WHERE REGISTERS.id = :ID"),
-            change.get());
-        q->setParam(QStringLiteral("R_NUMBER"), number);
+        ufb::AutoQuery q(QStringLiteral("select ID_FILIAL, R_DATE from REGISTERS where ID = :ID"),
+                         change.get());
         q->setParam(QStringLiteral("ID"), registerId_);
-        q->execSql();
+        q->open();
+        if (q->eof()) return false;
+        branch = q->fieldByName(QStringLiteral("ID_FILIAL")).value();
+        day = q->fieldByName(QStringLiteral("R_DATE")).asDateTime();
     }
+    takeCashDays(*change.get(), branch, {day});
+    bool stored = false;
+    retryWhileDayBusy(
+        [&] {
+            ufb::AutoQuery q(
+                QStringLiteral(
+                    "UPDATE REGISTERS SET REGISTERS.r_number = :R_NUMBER WHERE REGISTERS.id = :ID"),
+                change.get());
+            q->setParam(QStringLiteral("R_NUMBER"), number);
+            q->setParam(QStringLiteral("ID"), registerId_);
+            q->execSql();
+            stored = q->rowsAffected() == 1;
+            return true;
+        },
+        day);
+    if (!stored) return false;
     change.commit();
+    number_ = QString::number(number);
+    return true;
 }
 
 // ---- RegBook --------------------------------------------------------------------------------------

@@ -31,9 +31,11 @@ public:
     void setWithClosedPrice(bool withClosedPrice) { withClosedPrice_ = withClosedPrice; }
     // Reads the register's header and totals and opens its orders.
     void setRegister(int registerId);
-    // Stores the register's new number at once, in a transaction of its own; a refused update or
-    // commit raises with nothing stored. The list and the header are not read again.
-    void changeNumber(int number);
+    // Stores the register's new number at once, in a transaction of its own that takes the register's
+    // cash day first (waiting for another workstation's save of the day, then raising ContractBusy); a
+    // refused update or commit raises with nothing stored. False: the register is gone. The list and the
+    // header are not read again; the number read is the one stored.
+    bool changeNumber(int number);
 
     double getSum() const { return sum_; }
     double getCreditSum() const { return creditSum_; }

@@ -78,11 +78,6 @@ QString warrantCounterColumn(CashOrderKind kind) {
                                           : QStringLiteral("WNT_EXPENSE_NUM_AUTOINC");
 }
 
-bool warrantHeldElsewhere(const fb::Error& e) {
-    return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
-           e.hasGdsCode(fb::gds::Deadlock);
-}
-
 }  // namespace
 
 WarrantSave::WarrantSave(int branchId) : order_(std::make_unique<WarrantInfo>()), branchId_(branchId) {
@@ -173,7 +168,7 @@ void WarrantSave::save(const WarrantInput& input) {
         unit.commit();
     } catch (const fb::Error& e) {
         w.SetField(WarrantInfo::wID, keyBefore);
-        if (warrantHeldElsewhere(e)) throw core::Exception(warrantSaveText("busy"));
+        if (e.heldByAnother()) throw core::Exception(warrantSaveText("busy"));
         throw;
     } catch (...) {
         w.SetField(WarrantInfo::wID, keyBefore);

@@ -295,29 +295,25 @@ bool WarrantCalculationManager::checkCalculationMethod(int method) {
 
 namespace {
 
-// The method a regeneration on the transaction works by: see scCreate.
+// The method a regeneration on the transaction works by: see scCreate. A day without registers is kept
+// by the method the server noted when the transaction took the day, the one its commit judges them by.
 CalculationMethod methodIn(DateTime date, int branchId, fb::Transaction& transaction) {
     if (branchId == -1) branchId = FilialsDir::scGetCurentFilialId(false);
     const QString sql = QStringLiteral(
-        "SELECT first 1 r_type from registers where r_date = :DATE_FOR and "
-        "ID_FILIAL = :BRANCH");
-    const auto read = [&](fb::Query& q) -> std::optional<int> {
+        "select coalesce((select first 1 iif(R.R_TYPE = 0, 1, 2) from REGISTERS R where R.R_DATE = :DATE_FOR "
+        "and R.ID_FILIAL = :BRANCH), AGENT_TAKEN_METHOD(:BRANCH, :DATE_FOR)) as METHOD from RDB$DATABASE");
+    const auto read = [&](fb::Query& q) {
         q.setParam(QStringLiteral("DATE_FOR"), date);
         q.setParam(QStringLiteral("BRANCH"), branchId);
         q.open();
-        if (q.eof()) return std::nullopt;
-        return q.fieldByName(QStringLiteral("R_TYPE")).asInteger() == 0 ? 1 : 2;
+        return static_cast<quint8>(q.fieldByName(QStringLiteral("METHOD")).asInteger());
     };
-    std::optional<int> recorded;
     if (transaction.defaultDatabase() == TolvMain::getZarvelDb()) {
         PreparedReads::Use q(sql, &transaction);
-        recorded = read(*q);
-    } else {
-        ufb::AutoQuery q(sql, &transaction);
-        recorded = read(*q.get());
+        return methodNamed(read(*q));
     }
-    if (!recorded) recorded = static_cast<quint8>(CashSettings::warrantCalculationMethod(&transaction));
-    return methodNamed(*recorded);
+    ufb::AutoQuery q(sql, &transaction);
+    return methodNamed(read(*q.get()));
 }
 
 }  // namespace

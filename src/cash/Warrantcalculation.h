@@ -61,8 +61,9 @@ public:
     // The strategy of the method in force for the day and branch, working on the transaction; none
     // for a method other than 1 and 2. On a transaction, the day's registers are read as it sees them
     // (a marker it made is its own until it commits), and a day without any follows the setting as the
-    // database holds it now, not as this workstation read it before: the server judges a day's first
-    // registers by the setting it reads.
+    // server noted it when the transaction took the day (as it is now for a day not taken), not as this
+    // workstation read it before: the server judges a day's first registers by that note, so a setting
+    // changed by a manager meanwhile applies to the days taken after.
     static std::unique_ptr<WarrantCalculationManager> scCreate(core::DateTime date, int branchId,
                                                                fb::Transaction* transaction);
 

@@ -56,14 +56,6 @@ int dayOf(const Variant& value) {
     return value.isEmpty() ? 0 : value.toDateTime().dayNumber();
 }
 
-// Another workstation holds the row: Firebird 3 reports a no-wait conflict as a deadlock followed by
-// an update conflict, older servers as a lock conflict.
-bool isTransientWriteFailure(const fb::Error& e) {
-    constexpr long concurrentTransaction = 335544878;
-    return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
-           e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(concurrentTransaction);
-}
-
 // The checkpoints a run that stores none finds missing, noted for a later confirmation of the run.
 class MissingCheckpoints : public CheckpointSink {
 public:
@@ -199,7 +191,7 @@ void PercCalcOperations::updateOperationDebt(std::size_t row, const OpItem& curr
         update.execute();
     } catch (const fb::Error& e) {
         // A checkpoint is a shortcut: the figures stand without it, and the next run writes it.
-        if (!isTransientWriteFailure(e)) throw;
+        if (!e.heldByAnother()) throw;
         return;
     }
     if (update.rowsAffected() == 0) {

@@ -1,8 +1,10 @@
 #include "u_SaveStep.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtGlobal>
 #include <algorithm>
+#include <optional>
 
 #include "PenaltyContracts.h"
 #include "kv_FbQueryGod.h"
@@ -12,6 +14,7 @@
 #include "platform/core/Formats.h"
 #include "platform/core/Variant.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Wait.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -35,6 +38,9 @@ const kvtr::Text kTexts[] = {
      u"записано: повторите позже.",
      u"Касу за %1 зараз записує інше робоче місце або програма, що не завершила запис. Нічого не записано: "
      u"повторіть пізніше."},
+    {"SaveStep.dayWait",
+     u"Кассу за %1 сейчас записывает другое рабочее место: ожидание его записи (не дольше %2 с)…",
+     u"Касу за %1 зараз записує інше робоче місце: очікування його запису (не довше %2 с)…"},
 };
 
 int dayLockWaitMs = 10000;
@@ -143,9 +149,7 @@ auto lockUnlessBusy(Lock&& lock) {
     } catch (const fb::Error& e) {
         // Read committed, the lock meets only a save still open elsewhere: what it will store is not
         // known yet.
-        if (e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::UpdateConflict) ||
-            e.hasGdsCode(fb::gds::Deadlock))
-            throw ContractBusy(kvtr::textOf(kTexts, "SaveStep.", "contractBusy"));
+        if (e.heldByAnother()) throw ContractBusy(kvtr::textOf(kTexts, "SaveStep.", "contractBusy"));
         throw;
     }
 }
@@ -155,30 +159,40 @@ auto lockUnlessBusy(Lock&& lock) {
 bool isBusy(const fb::Error& e) {
     // A duplicate value "visible to active transactions": a key of a row another transaction has not
     // committed yet.
-    return e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
-           e.hasGdsCode(fb::gds::UpdateConflict) || e.hasGdsCode(fb::gds::UniqueKey) ||
-           e.hasGdsCode(fb::gds::DuplicateValue);
+    return e.heldByAnother() || e.hasGdsCode(fb::gds::UniqueKey) || e.hasGdsCode(fb::gds::DuplicateValue);
 }
 
 void setDayLockWait(int milliseconds) {
     dayLockWaitMs = milliseconds;
 }
 
-void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText) {
-    constexpr int kPauseMs = 5;
-    for (int waited = 0;; waited += kPauseMs) {
+int dayLockWait() {
+    return dayLockWaitMs;
+}
+
+void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText, const QString& waitText) {
+    // The deadline counts the attempts' own time: through a server each takes a round trip or more.
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<ui::ShownWait> shown;
+    // The pauses grow, so that a long wait does not keep the server busy with attempts.
+    for (int pause = 5;; pause = std::min(pause * 2, 100)) {
         try {
             if (attempt()) return;
         } catch (const fb::Error& e) {
             if (!isBusy(e)) throw;
         }
-        if (waited >= dayLockWaitMs) throw ContractBusy(busyText);
-        QThread::msleep(kPauseMs);
+        const qint64 left = dayLockWaitMs - clock.elapsed();
+        if (left <= 0) throw ContractBusy(busyText);
+        if (!shown) shown.emplace(waitText);
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pause, left)));
     }
 }
 
 void retryWhileDayBusy(const std::function<bool()>& attempt, core::DateTime date) {
-    retryWhileBusy(attempt, kvtr::textOf(kTexts, "SaveStep.", "dayBusy").arg(core::dateToStr(date)));
+    const QString day = core::dateToStr(date);
+    retryWhileBusy(attempt, kvtr::textOf(kTexts, "SaveStep.", "dayBusy").arg(day),
+                   kvtr::textOf(kTexts, "SaveStep.", "dayWait").arg(day).arg((dayLockWaitMs + 999) / 1000));
 }
 
 void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId,

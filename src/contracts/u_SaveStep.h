@@ -153,14 +153,18 @@ public:
     using core::Exception::Exception;
 };
 
-// A lock conflict, or a unique key met while another workstation's row is not committed yet.
+// A row another transaction holds, or a unique key met while another workstation's row is not committed
+// yet.
 bool isBusy(const fb::Error& e);
-// How long a save waits for another workstation's save of the same cash day (10 s unless set otherwise).
+// How long a save waits, in all, for what another workstation's save holds (10 s unless set otherwise):
+// the time its attempts take counts too.
 void setDayLockWait(int milliseconds);
+int dayLockWait();
 // Runs the attempt until it answers true; a busy database makes it wait and try again, until the wait
-// is over and ContractBusy is raised with the text. The failed statement alone is undone each time, so
-// an attempt is one statement, or statements that may run again.
-void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText);
+// is over and ContractBusy is raised with busyText. From the first busy attempt on, the wait shows
+// waitText (ui::ShownWait). The failed statement alone is undone each time, so an attempt is one
+// statement, or statements that may run again.
+void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText, const QString& waitText);
 // The same, told as the day's cash held elsewhere.
 void retryWhileDayBusy(const std::function<bool()>& attempt, core::DateTime date);
 // Takes the branch's cash day in the save's transaction before the save writes anything of that day:

@@ -124,9 +124,7 @@ int advanceCounter(fb::Database* db, int filialId, const QString& sql,
                                           });
         } catch (const fb::Error& e) {
             // The attempt's transaction is rolled back by now: the wait holds no lock.
-            const bool busy = e.hasGdsCode(fb::gds::LockConflict) || e.hasGdsCode(fb::gds::Deadlock) ||
-                              e.hasGdsCode(fb::gds::UpdateConflict);
-            if (!busy || attempt == kAttempts) throw;
+            if (!e.heldByAnother() || attempt == kAttempts) throw;
             QThread::msleep(5);
             continue;
         }

@@ -265,16 +265,18 @@ void AddServices::bindOwnRows(fb::Query& query) const {
 }
 
 void AddServices::holdingType(const std::function<void()>& statement) {
-    // A charge that comes to count holds its type's row until the save ends: a type being changed in
-    // the directory at another workstation is waited for, then told; one deleted there since the rows
-    // were made refuses the save.
+    // A charge that comes to count holds its type until the save ends (other charges of it go on at
+    // once): a type whose event is being changed in the directory at another workstation, or which is
+    // being deleted there, is waited for, then told; one deleted there since the rows were made refuses
+    // the save.
     try {
         retryWhileBusy(
             [&] {
                 statement();
                 return true;
             },
-            AddServicesInfo::texts("u_AddServices.typeBusy"));
+            AddServicesInfo::texts("u_AddServices.typeBusy"),
+            AddServicesInfo::texts("u_AddServices.typeWait").arg((dayLockWait() + 999) / 1000));
     } catch (const fb::Error& e) {
         if (e.raised("NO_SERVICE_TYPE"))
             throw core::Exception(AddServicesInfo::texts("u_AddServices.typeGone"));

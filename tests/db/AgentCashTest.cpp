@@ -352,12 +352,21 @@ bool busy(Sql& sql, const QString& statement, const Params& keys) {
     try {
         sql.exec(statement, keys);
     } catch (const fb::Error& e) {
-        if (!e.hasGdsCode(fb::gds::LockConflict) && !e.hasGdsCode(fb::gds::Deadlock) &&
-            !e.hasGdsCode(fb::gds::UpdateConflict))
-            ADD_FAILURE() << e.fullText().toStdString();
+        if (!e.heldByAnother()) ADD_FAILURE() << e.fullText().toStdString();
         return true;
     }
     return false;
+}
+
+// What a change of a service type met: a charge of it that another transaction has not committed yet,
+// told by the engine as the hold's key at once to a transaction that does not wait.
+bool heldByCharge(Sql& sql, const QString& statement, const Params& keys) {
+    QString text;
+    if (sql.refusal(statement, keys, &text) != fb::gds::ForeignKey) {
+        ADD_FAILURE() << text.toStdString();
+        return false;
+    }
+    return text.contains(QStringLiteral("SERVICE_TYPE_HOLDS_TYPE"));
 }
 
 // The server's refusal of a statement, None when it runs.
@@ -518,10 +527,10 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
               0);
 }
 
-// A charge holds its type from the moment it counts: a change or delete of the type at another
-// workstation meets it at the engine, whoever writes, and after its commit is refused as a type charged
-// already. The other way round, a type being changed holds the charge back until it is done. Rows of a
-// dialog still being filled (object -1) hold nothing: two dialogs charge one type at once.
+// A charge holds its type from the moment it counts: a change of the type's event or its delete at
+// another workstation meets it at the engine, whoever writes, and after its commit is refused as a type
+// charged already. The other way round, a type being changed holds the charge back until it is done.
+// Rows of a dialog still being filled (object -1) hold nothing: two dialogs charge one type at once.
 TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
     asOwner(
         QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, "
@@ -543,8 +552,9 @@ TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
         Sql owner(fresh.db());
         ASSERT_EQ(charger.refusal(charge, keys), 0);
         ASSERT_EQ(charger.refusal(receipt, keys), 0);
-        EXPECT_TRUE(busy(editor, otherEvent, keys));
-        EXPECT_TRUE(busy(owner, QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys));
+        EXPECT_TRUE(heldByCharge(editor, otherEvent, keys));
+        EXPECT_TRUE(
+            heldByCharge(owner, QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys));
         EXPECT_EQ(committed(charger), ServerRefusal::None);
         EXPECT_EQ(refused(editor, otherEvent, keys), ServerRefusal::ServiceType);
         QString text;
@@ -591,6 +601,169 @@ TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
     EXPECT_EQ(owner.refusal(
                   QStringLiteral("update DIR_ADD_SERVICES set NAME = 'Оцінка майна' where ID = :K27"), keys),
               0);
+}
+
+// Charges of one type share it: two branches' payments charging the same type while neither has
+// committed both go through at once, each judged by its own day; the type's event and its delete wait for
+// both (told at once to a transaction that does not wait), and a committed transaction holds nothing.
+TEST_F(AgentCashTest, BranchesChargeOneTypeAtOnceAndItsChangeWaitsForEveryCharge) {
+    asOwner(QStringLiteral(
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, 'Довідка', "
+        "1, 1)"));
+    const QStringList summaryBranch = {
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K16, :K2, "
+        "current_date, "
+        "5000)",
+        "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5",
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Довідка', :K16, "
+        "current_date, 700)",
+        "update WARRANTES set W_SUM = W_SUM + 700 where ID = :K21"};
+    const QStringList detailedBranch = {
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K17, :K9, "
+        "current_date, "
+        "1000)",
+        "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
+        "W_DATE, W_SUM) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, current_date, 1000)",
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Довідка', :K17, "
+        "current_date, 700)",
+        "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
+        "W_DATE, W_SUM, ID_SERVICE_EVENT) values (:T_RECEIPT_SERVICE, :K8, :K12, :K9, :K17, 0, current_date, "
+        "700, 1)"};
+    auto first = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    auto second = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    {
+        Sql a(*first);
+        Sql b(*second);
+        for (const QString& s : summaryBranch) ASSERT_EQ(a.refusal(s, keys), 0) << s.toStdString();
+        // The first is open: the second branch's payment of the same type neither waits nor is refused.
+        for (const QString& s : detailedBranch) ASSERT_EQ(b.refusal(s, keys), 0) << s.toStdString();
+        Sql owner(fresh.db());
+        EXPECT_TRUE(heldByCharge(
+            owner, QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K23"), keys));
+        EXPECT_TRUE(
+            heldByCharge(owner, QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys));
+        // Its name is no matter of the charges'.
+        EXPECT_EQ(
+            owner.refusal(QStringLiteral("update DIR_ADD_SERVICES set NAME = 'Довідка з архіву' where ID = "
+                                         ":K23"),
+                          keys),
+            0);
+        owner.commit();
+        EXPECT_EQ(committed(b), ServerRefusal::None);
+        EXPECT_TRUE(heldByCharge(
+            owner, QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K23"), keys));
+        EXPECT_EQ(committed(a), ServerRefusal::None);
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from SERVICE_TYPE_HOLDS")), 0);
+    EXPECT_EQ(value(QStringLiteral("select sum(PRICE) from ADD_SERVICES where ID_SERVICE = :K23")), 1400);
+    QString text;
+    Sql owner(fresh.db());
+    EXPECT_EQ(owner.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys, &text),
+              kUserException);
+    EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
+}
+
+// A day's first registers are judged by the method the setting gave when the transaction took the day:
+// the manager's switch committed meanwhile applies to the days taken after, and the program reads the
+// method noted for a taken day.
+TEST_F(AgentCashTest, ADaysFirstRegistersKeepTheMethodNotedWhenTheDayWasTaken) {
+    auto cashier =
+        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    const auto method = [&](Sql& sql, const char* day) {
+        return sql.count(
+            QStringLiteral("select AGENT_TAKEN_METHOD(:F, %1) from RDB$DATABASE").arg(QLatin1String(day)),
+            keys);
+    };
+    {
+        Sql a(*cashier);
+        ASSERT_EQ(
+            a.refusal(QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values "
+                                     "(:K19, :F, 0, -1, current_date + 1)"),
+                      keys),
+            0);
+        asOwner(
+            QStringLiteral("update INI set VAL = '2' where SECTION = 'DEFAULTS' and NAME = "
+                           "'WarrantCalculationMethod'"));
+        EXPECT_EQ(method(a, "current_date + 1"), 1);
+        EXPECT_EQ(method(a, "current_date + 2"), 2);
+        EXPECT_EQ(committed(a), ServerRefusal::None);
+    }
+    // The next day taken after the switch: a marker of the old method is the one refused.
+    EXPECT_EQ(asCashier({"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values "
+                         "(gen_id(GEN_REGISTERS_ID, 1), :F, 0, -1, current_date + 2)"}),
+              ServerRefusal::CashMethod);
+    asOwner(
+        QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
+                       "'WarrantCalculationMethod'"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID = :K19")), 1);
+}
+
+// A charge counts only for an object its transaction finds or brings, whoever writes: one committed on an
+// operation number not used yet is refused, also when another transaction makes that operation before it
+// commits, so no colleague's payment ever takes it over; one written before its own operation counts.
+TEST_F(AgentCashTest, AChargeCountsOnlyForAnObjectItsTransactionFindsOrBrings) {
+    const QString planted = QStringLiteral(
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K30, "
+        "current_date, 2000)");
+    QString text;
+    EXPECT_EQ(asCashier({planted}, &text), ServerRefusal::None);
+    EXPECT_TRUE(text.contains(QStringLiteral("NO_SERVICE_OBJECT"))) << text.toStdString();
+    {
+        Sql owner(fresh.db());
+        owner.exec(planted, keys);
+        EXPECT_THROW(owner.commit(), fb::Error);
+    }
+    // Planted while a colleague's payment makes that operation and commits first.
+    auto planting =
+        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    auto paying = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    {
+        Sql a(*planting);
+        Sql b(*paying);
+        ASSERT_EQ(a.refusal(planted, keys), 0);
+        for (const char* s :
+             {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K30, "
+              ":K2, current_date, 5000)",
+              "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5"})
+            ASSERT_EQ(b.refusal(QString::fromUtf8(s), keys), 0);
+        EXPECT_EQ(committed(b), ServerRefusal::None);
+        EXPECT_THROW(a.commit(), fb::Error);
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K30")), 0);
+    // The program's order of a save: the charge first, then its operation, in one transaction.
+    EXPECT_EQ(
+        asCashier({"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
+                   "'Оцінка', :K31, current_date, 2000)",
+                   "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K31, :K2, "
+                   "current_date, 5000)",
+                   "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5",
+                   "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :K21"},
+                  &text),
+        ServerRefusal::None)
+        << text.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K31")), 1);
+}
+
+// A day of no branch and the day of branch -1 are two days: taking the first (an import's rows, which the
+// commit leaves) does not leave the second unjudged.
+TEST_F(AgentCashTest, NoBranchAndBranchMinusOneAreTwoDays) {
+    asOwner(QStringLiteral(
+        "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (-1, 899, 'Філія -1', 0)"));
+    asOwner(QStringLiteral(
+        "update INI set VAL = '1' where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData'"));
+    // Branch -1's day holds an interest receipt no money follows.
+    asOwner(QStringLiteral(
+        "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM) values "
+        "(:K32, :T_RECEIPT_PERCENT, -1, 0, current_date, 10000)"));
+    QString text;
+    EXPECT_EQ(
+        asCashier({"insert into WARRANTES (ID, ID_FILIAL, W_TYPE, W_DATE, W_SUM) values (:K33, null, 1, "
+                   "current_date, 100)",
+                   "update WARRANTES set W_SUM = W_SUM + 100 where ID = :K32"},
+                  &text),
+        ServerRefusal::CashOrders)
+        << text.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K32")), 10000);
 }
 
 }  // namespace

@@ -823,9 +823,9 @@ TEST_F(AgentRightsServerTest, TheFirstReleasesDatabaseIsUpgradedByTheTool) {
 }
 
 // One "today" for the whole of a cashier's transaction: a payment whose statements fall on both sides of
-// the server's midnight is stored on the day it began, and neither the next transaction, of the new day,
-// nor one held open across midnight past its grace may change that day any longer. On a server of its
-// own whose clock stands a little before its midnight.
+// the server's midnight (its day taken before, its operation and order after) is stored on the day it began,
+// and neither the next transaction, of the new day, nor one held open across midnight past its grace may
+// change that day any longer. On a server of its own whose clock stands a little before its midnight.
 TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayItBegan) {
     const QString prepared = tolvtest::TestDatabase::prepared(false);
     // The server's clock kLead seconds before its midnight, on the workstation's date: a zone east of
@@ -935,19 +935,23 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
               0);
     auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
     {
-        // The payment's operation before midnight, its order after.
+        // The save takes its day before midnight, as the program's saves do first; its operation and its
+        // order come after.
         Sql agent(*agentDb);
         const Outcome first =
-            run(agent,
-                QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, "
-                               "OP_PERC_SUM, NON_CALC_DAYS) values (:K3, :K1, :D, 0, 30000, 0)"),
-                keys);
+            run(agent, QStringLiteral("execute procedure AGENT_TAKE_CASH_DAY(:F, :D)"), keys);
         ASSERT_EQ(first.code, 0) << first.text.toStdString();
         ASSERT_EQ(serverDay(), day) << "the setting up ran past the server's midnight";
         for (int waited = 0; serverDay() == day; waited += 200) {
             ASSERT_LT(waited, 60000) << "the server's midnight did not come";
             QThread::msleep(200);
         }
+        const Outcome operation =
+            run(agent,
+                QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, "
+                               "OP_PERC_SUM, NON_CALC_DAYS) values (:K3, :K1, :D, 0, 30000, 0)"),
+                keys);
+        EXPECT_EQ(operation.code, 0) << operation.text.toStdString();
         const Outcome order =
             run(agent,
                 QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "

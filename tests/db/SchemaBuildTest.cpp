@@ -69,16 +69,26 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
     // The trigger makers are building tools; left behind they would be callable by every user.
     EXPECT_EQ(names(sql, QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES "
                                         "where coalesce(RDB$SYSTEM_FLAG, 0) = 0")),
-              (std::set<QString>{QStringLiteral("WRITE_LOG"), QStringLiteral("R_GENERAL_REPORT"),
-                                 QStringLiteral("R_PERIOD_PERC_DET"), QStringLiteral("R_CLOSED_CONTRACT"),
-                                 QStringLiteral("R_GENERAL_PERC_QUERY"), QStringLiteral("R_ADDSERVICES_REP"),
-                                 QStringLiteral("AGENT_TOUCH_DAY"), QStringLiteral("AGENT_TOUCH_CONTRACT"),
-                                 QStringLiteral("AGENT_SPLIT"), QStringLiteral("AGENT_CASH_MOVE"),
-                                 QStringLiteral("AGENT_CASH_OPERATION"), QStringLiteral("AGENT_CASH_SERVICE"),
-                                 QStringLiteral("AGENT_CASH_SALE"), QStringLiteral("AGENT_CASH_LOAN"),
-                                 QStringLiteral("AGENT_CASH_ORDER"), QStringLiteral("AGENT_CASH_KEYS"),
-                                 QStringLiteral("AGENT_TAKE_CASH_DAY"), QStringLiteral("AGENT_NOTE_SERVICE"),
-                                 QStringLiteral("HOLD_SERVICE_TYPE")}));
+              (std::set<QString>{QStringLiteral("WRITE_LOG"),
+                                 QStringLiteral("R_GENERAL_REPORT"),
+                                 QStringLiteral("R_PERIOD_PERC_DET"),
+                                 QStringLiteral("R_CLOSED_CONTRACT"),
+                                 QStringLiteral("R_GENERAL_PERC_QUERY"),
+                                 QStringLiteral("R_ADDSERVICES_REP"),
+                                 QStringLiteral("AGENT_TOUCH_DAY"),
+                                 QStringLiteral("AGENT_TOUCH_CONTRACT"),
+                                 QStringLiteral("AGENT_SPLIT"),
+                                 QStringLiteral("AGENT_CASH_MOVE"),
+                                 QStringLiteral("AGENT_CASH_OPERATION"),
+                                 QStringLiteral("AGENT_CASH_SERVICE"),
+                                 QStringLiteral("AGENT_CASH_SALE"),
+                                 QStringLiteral("AGENT_CASH_LOAN"),
+                                 QStringLiteral("AGENT_CASH_ORDER"),
+                                 QStringLiteral("AGENT_CASH_KEYS"),
+                                 QStringLiteral("AGENT_TAKE_CASH_DAY"),
+                                 QStringLiteral("AGENT_NOTE_SERVICE"),
+                                 QStringLiteral("HOLD_SERVICE_TYPE"),
+                                 QStringLiteral("SERVICE_CHARGE_COUNTS")}));
     EXPECT_EQ(
         names(sql, QStringLiteral("select RDB$FUNCTION_NAME from RDB$FUNCTIONS "
                                   "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null")),
@@ -88,7 +98,8 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                            QStringLiteral("AGENT_ANY_KEY"), QStringLiteral("AGENT_IS_CURRENT"),
                            QStringLiteral("AGENT_TODAY"), QStringLiteral("AGENT_TODAY_GRACE"),
                            QStringLiteral("AGENT_DAY_REGISTERS"), QStringLiteral("AGENT_DAY_METHOD"),
-                           QStringLiteral("AGENT_DAY_HOLDS"), QStringLiteral("AGENT_CASH_KIND")}));
+                           QStringLiteral("AGENT_DAY_HOLDS"), QStringLiteral("AGENT_CASH_KIND"),
+                           QStringLiteral("AGENT_SETTING_METHOD"), QStringLiteral("AGENT_TAKEN_METHOD")}));
 }
 
 TEST_F(SchemaBuildTest, GeneratorsAdvanceByOneAsTheProgramReadsThem) {

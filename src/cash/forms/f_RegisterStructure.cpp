@@ -25,6 +25,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/FormBuilder.h"
+#include "u_SaveStep.h"
 
 using core::Variant;
 
@@ -38,6 +39,8 @@ const kvtr::Text kTexts[] = {
     {"IDS_7", u"Неизвестный вид события-отчета для переданного шаблона отчета: ",
      u"Невідомий вид події-звіту для переданого шаблону звіту:"},
     {"NoCashPrinting", u"Печать кассовых документов не подключена", u"Друк касових документів не підключено"},
+    {"RegisterGone", u"Ведомость удалена на другом рабочем месте: номер не изменён.",
+     u"Відомість вилучено на іншому робочому місці: номер не змінено."},
 };
 
 }  // namespace
@@ -215,12 +218,21 @@ void TFRegisterStructure::bt_ChangeRegisterNumClick() {
         e_RegisterNum->setText(structure_->getNumber());
         return;
     }
+    // The user must not believe the number changed: the loaded one comes back, and why it failed, in
+    // the program's words (a day held elsewhere, a refusal of the server).
     try {
-        structure_->changeNumber(number);
-    } catch (const std::exception& e) {
-        // The user must not believe the number changed: the loaded one comes back, and why it failed.
+        if (!structure_->changeNumber(number)) {
+            e_RegisterNum->setText(structure_->getNumber());
+            ui::showWarning(message(QStringLiteral("RegisterGone")));
+            return;
+        }
+    } catch (const TolvLogic::ContractBusy& e) {
         e_RegisterNum->setText(structure_->getNumber());
-        ui::showException(e);
+        ui::showWarning(e.message());
+        return;
+    } catch (const std::exception& e) {
+        e_RegisterNum->setText(structure_->getNumber());
+        ui::handleException(e);
         return;
     }
     modified_ = true;

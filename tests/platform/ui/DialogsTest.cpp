@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Notice.h"
+#include "platform/dialogs/Wait.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/Translations.h"
 
@@ -27,10 +29,13 @@ namespace {
 // nobody answers.
 class ProgramDialogs {
 public:
-    ProgramDialogs() : dialogs_(&ui::dialogs()), cursor_(&ui::busyCursor()) { ui::installQtDialogs(); }
+    ProgramDialogs() : dialogs_(&ui::dialogs()), cursor_(&ui::busyCursor()), wait_(&ui::waitDisplay()) {
+        ui::installQtDialogs();
+    }
     ~ProgramDialogs() {
         ui::setDialogs(dialogs_);
         ui::setBusyCursor(cursor_);
+        ui::setWaitDisplay(wait_);
     }
     ProgramDialogs(const ProgramDialogs&) = delete;
     ProgramDialogs& operator=(const ProgramDialogs&) = delete;
@@ -38,6 +43,7 @@ public:
 private:
     ui::Dialogs* dialogs_;
     ui::BusyCursor* cursor_;
+    ui::WaitDisplay* wait_;
 };
 
 TEST(DialogsTest, ScriptedDialogsRecordAndAnswer) {
@@ -330,3 +336,28 @@ TEST(DialogsTest, TheSaveChooserStartsInAProposedFolderOrWithAProposedName) {
 }
 
 }  // namespace
+
+// A wait for another workstation shows at once, before any event is let through: the busy cursor and a
+// line over the foot of the window in use, replaced by the next line and gone with the wait.
+TEST(DialogsTest, AWaitShowsItsLineOverTheWindowInUseUntilItEnds) {
+    const ProgramDialogs program;
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto line = [&] { return window.findChild<QLabel*>(QStringLiteral("WaitLine")); };
+    {
+        const ui::ShownWait wait(QStringLiteral("Касу за 15.12.2026 зараз записує інше робоче місце"));
+        ASSERT_NE(line(), nullptr);
+        EXPECT_TRUE(line()->isVisible());
+        EXPECT_EQ(line()->text(), QStringLiteral("Касу за 15.12.2026 зараз записує інше робоче місце"));
+        EXPECT_EQ(line()->geometry().bottom(), window.height() - 5);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        ui::waitDisplay().show(QStringLiteral("Вид послуги зараз змінюється"));
+        EXPECT_EQ(line()->text(), QStringLiteral("Вид послуги зараз змінюється"));
+    }
+    EXPECT_EQ(line(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

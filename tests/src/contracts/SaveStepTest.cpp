@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThread>
+
 #include "ContractRows.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_fiscalRegister.h"
+#include "platform/dialogs/Wait.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
 #include "u_SaveStep.h"
 
@@ -208,6 +214,67 @@ TEST_F(SaveStepTest, TheEndOfASaveGoesBackOnAThrowOrNothingWrittenAndKeepsAWrite
         EXPECT_TRUE(t->inTransaction());
         t->rollback();
     }
+}
+
+// A wait for a row another transaction holds ends in words within the limit set, however long each
+// attempt takes (through a server every one is a round trip), and shows what it waits for from its first
+// busy attempt on; an attempt that is not busy ends it at once, and the line goes with it.
+TEST_F(SaveStepTest, AWaitShowsAtOnceAndEndsWithinItsLimitWhateverTheAttemptsCost) {
+    struct RecordingWait : ui::WaitDisplay {
+        void show(const QString& text) override { lines << text; }
+        void hide() override { ++hidden; }
+        QStringList lines;
+        int hidden = 0;
+    } waits;
+    ui::setWaitDisplay(&waits);
+    setDayLockWait(300);
+    const auto restore = qScopeGuard([] {
+        ui::setWaitDisplay(nullptr);
+        setDayLockWait(10000);
+    });
+    const fb::Error held(QStringLiteral("lock conflict"), QStringLiteral("lock conflict"),
+                         {fb::gds::Deadlock, fb::gds::UpdateConflict, fb::gds::ConcurrentTransaction}, -913);
+    int attempts = 0;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        retryWhileBusy(
+            [&]() -> bool {
+                ++attempts;
+                QThread::msleep(40);
+                throw held;
+            },
+            QStringLiteral("зайнято"), QStringLiteral("очікування"));
+        ADD_FAILURE() << "the wait did not end";
+    } catch (const ContractBusy& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("зайнято"));
+    }
+    // The limit and one attempt over it, where counting only the pauses waited nine times the limit.
+    EXPECT_LT(clock.elapsed(), 2 * 300);
+    EXPECT_GE(attempts, 2);
+    EXPECT_EQ(waits.lines, QStringList{QStringLiteral("очікування")});
+    EXPECT_EQ(waits.hidden, 1);
+
+    waits.lines.clear();
+    attempts = 0;
+    retryWhileBusy(
+        [&] {
+            if (++attempts < 3) throw held;
+            return true;
+        },
+        QStringLiteral("зайнято"), QStringLiteral("очікування"));
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(waits.lines.size(), 1);
+    EXPECT_EQ(waits.hidden, 2);
+    // Another failure is no wait: it passes on at once.
+    waits.lines.clear();
+    EXPECT_THROW(retryWhileBusy(
+                     []() -> bool {
+                         throw fb::Error(QStringLiteral("x"), QStringLiteral("x"), {fb::gds::NotValid}, 0);
+                     },
+                     QStringLiteral("зайнято"), QStringLiteral("очікування")),
+                 fb::Error);
+    EXPECT_TRUE(waits.lines.isEmpty());
 }
 
 }  // namespace

@@ -410,8 +410,7 @@ int TDBRecord::run(Op op, fb::Transaction* transaction, bool checkOne) {
         unit.commit();
         return result;
     } catch (const fb::Error& e) {
-        if (!e.hasGdsCode(fb::gds::Deadlock) && !e.hasGdsCode(fb::gds::UpdateConflict) &&
-            !e.hasGdsCode(fb::gds::LockConflict)) {
+        if (!e.heldByAnother()) {
             throw;
         }
         // Another workstation changed the row, or holds it changed and uncommitted. The codes stay,

@@ -18,9 +18,13 @@
 #include "f_RegisterStructure.h"
 #include "kv_ModalMinimize.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/Wait.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/DbGrid.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/cash/CashCalc.h"
+#include "u_SaveStep.h"
 
 using namespace cashtest;
 using contracttest::newBranch;
@@ -245,6 +249,57 @@ TEST_F(RegisterWindowTest, TheNumberChangesOnlyForAWholeNumberAndAFailureIsShown
         EXPECT_FALSE(other->modified());
     }
     udb::execSql(QStringLiteral("drop exception E_TEST_REGISTER"));
+}
+
+// The lines of the waits shown, as the widgets would show them.
+struct RecordingWait : ui::WaitDisplay {
+    void show(const QString& text) override { lines << text; }
+    void hide() override { ++hidden; }
+    QStringList lines;
+    int hidden = 0;
+};
+
+// A register is a row of its day's cash: its number, changed while another workstation writes the day,
+// waits for it, says at once that it waits and for what, then tells the day busy in words with the
+// loaded number back; once the day is free the number is stored.
+TEST_F(RegisterWindowTest, ANumberChangedWhileAnotherWorkstationWritesTheDayWaitsAndIsToldInWords) {
+    RecordingWait waits;
+    ui::setWaitDisplay(&waits);
+    TolvLogic::setDayLockWait(300);
+    const auto restore = qScopeGuard([] {
+        ui::setWaitDisplay(nullptr);
+        TolvLogic::setDayLockWait(10000);
+    });
+    fb::Database other(testDb().path());
+    other.open();
+    auto holding = udb::createTransaction(&other);
+    holding->start();
+    udb::execSql(QStringLiteral("execute procedure AGENT_TAKE_CASH_DAY(%1, %2)").arg(branch).arg(lit(day)),
+                 holding.get());
+    auto w = window(receiptReg);
+    w->e_RegisterNum->setText(QStringLiteral("23"));
+    QTest::mouseClick(w->bt_ChangeRegisterNum, Qt::LeftButton);
+    ASSERT_EQ(waits.lines.size(), 1);
+    EXPECT_TRUE(
+        waits.lines[0].contains(QStringLiteral("Кассу за 21.03.2024 сейчас записывает другое рабочее "
+                                               "место: ожидание")))
+        << waits.lines[0].toStdString();
+    EXPECT_EQ(waits.hidden, 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("Кассу за 21.03.2024 сейчас записывает")))
+        << boxes.texts()[0].toStdString();
+    EXPECT_EQ(w->e_RegisterNum->text(), QStringLiteral("17"));
+    EXPECT_EQ(storedNumber(receiptReg), 17);
+    EXPECT_FALSE(w->modified());
+
+    holding->rollback();
+    boxes.shown.clear();
+    w->e_RegisterNum->setText(QStringLiteral("23"));
+    QTest::mouseClick(w->bt_ChangeRegisterNum, Qt::LeftButton);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
+    EXPECT_EQ(storedNumber(receiptReg), 23);
+    EXPECT_TRUE(w->modified());
+    EXPECT_EQ(waits.lines.size(), 1);
 }
 
 TEST_F(RegisterWindowTest, AnOrderSavedFromTheWindowReloadsTheListKeepsTheRowAndCounts) {
