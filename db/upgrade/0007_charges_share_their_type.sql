@@ -108,9 +108,11 @@ declare variable KIND smallint;
 begin
   execute procedure HOLD_SERVICE_TYPE(SERVICE_TYPE, 1) returning_values :EVENT;
   delete from SERVICE_CHARGE_OBJECTS where CHARGE = :CHARGE;
+  -- A charge of no object (NULL, as -1) counts in no day.
   KIND = decode(EVENT, 0, 0, 3, 0, 1, 1, 2, 1, 4, 1);
-  if ((KIND = 0 and not exists(select * from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ))
-      or (KIND = 1 and not exists(select * from PENALTY_OPERATIONS where OP_ID = :ID_OBJ))) then
+  if (ID_OBJ is not null
+      and ((KIND = 0 and not exists(select * from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ))
+           or (KIND = 1 and not exists(select * from PENALTY_OPERATIONS where OP_ID = :ID_OBJ)))) then
     insert into SERVICE_CHARGE_OBJECTS (CHARGE, ID_OBJ, KIND) values (:CHARGE, :ID_OBJ, :KIND);
 end^
 
@@ -165,13 +167,14 @@ begin
     delete from SERVICE_CHARGE_OBJECTS where ID_OBJ = new.OP_ID and KIND = 1;
 end^
 
--- A change of a type's key or event, or its delete, meets the holds of transactions not ended; a hold
--- left committed (a commit without the database's triggers) is cleared first, as no transaction has it.
+-- A change of a type's key or event, or its delete, meets the holds of other transactions not ended. The
+-- holds it can reach go first: its own transaction's (its own charges are judged by their own rules),
+-- and one left committed (a commit without the database's triggers), which no transaction has.
 create or alter trigger DIR_ADD_SERVICES_HOLDS for DIR_ADD_SERVICES active before update or delete position 3
 as
 begin
   if (deleting or new.ID is distinct from old.ID or new.ID_EVENT is distinct from old.ID_EVENT) then
-    delete from SERVICE_TYPE_HOLDS where ID_SERVICE = old.ID and TRANSACTION_ID <> current_transaction;
+    delete from SERVICE_TYPE_HOLDS where ID_SERVICE = old.ID;
 end^
 
 -- The commit, for every writer: each charge written under an object the transaction did not find names

@@ -4,6 +4,7 @@
 // of a day's orders and registers as comparable text rows.
 
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -105,6 +106,7 @@ public:
         }
     }
     data::Dataset& rows() override { return rows_; }
+    void setTransaction(fb::Transaction* transaction) { transaction_ = transaction; }
 
 private:
     ServiceEvent event_;
@@ -114,6 +116,27 @@ private:
     fb::Transaction* transaction_;
     data::MemTable rows_;
 };
+
+// A new object stored with its services in one transaction of their own, as the payment dialog and the
+// contract editor store them: a charge counts only for an object its transaction finds.
+inline void storeWith(StoredServices& services, const std::function<void(fb::Transaction*)>& store) {
+    const std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
+    t->start();
+    services.setTransaction(t.get());
+    store(t.get());
+    t->commit();
+    services.setTransaction(nullptr);
+}
+inline void insertWith(TPenaltyOperations& operations, TPenaltyOperationInfo& op, StoredServices& services) {
+    storeWith(services, [&](fb::Transaction* t) {
+        op.setTransaction(t);
+        operations.insertOperation(op, &services);
+        op.setTransaction(nullptr);
+    });
+}
+inline void saveWith(TPenaltyContractInfo& contract, StoredServices& services) {
+    storeWith(services, [&](fb::Transaction* t) { contract.save(t, true, &services); });
+}
 
 class StoredServicesFactory : public ServicesFactory {
 public:

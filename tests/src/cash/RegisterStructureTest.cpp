@@ -300,8 +300,8 @@ TEST_F(RegisterTest, ANewNumberIsCommittedWhateverTheListsTransactionDoes) {
     change()->rollback();
     EXPECT_EQ(scalar(QStringLiteral("select R_NUMBER as V from REGISTERS where ID = %1").arg(reg)).toInt(),
               7);
-    // The loaded header is not read again.
-    EXPECT_EQ(list.getNumber(), QStringLiteral("3"));
+    // The header is not read again; the number it gives is the one stored.
+    EXPECT_EQ(list.getNumber(), QStringLiteral("7"));
 }
 
 TEST_F(RegisterTest, TheRegisterBookListsTheBranchsOrdersOfTheTypeInThePeriod) {

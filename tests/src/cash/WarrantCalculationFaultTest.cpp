@@ -88,7 +88,7 @@ TEST_F(WarrantCalculationFaultTest, AFailingWriteLeavesOrdersAndRegistersAsTheyW
         Op first = operationRecord(day, c, 10000, 0, 500);
         StoredServices firstServices(astOP_PAY, -1, day, nullptr);
         firstServices.add(QStringLiteral("Оцінка"), 700);
-        operations.insertOperation(first, &firstServices);
+        insertWith(operations, first, firstServices);
 
         int write = 1;
         for (;; ++write) {

@@ -339,7 +339,7 @@ TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
                 setLoan(info, client, QStringLiteral("9.24.%1").arg(++numbered), day, b, loan, 1 + pick(2));
                 StoredServices list(astCONTRACT, -1, day, nullptr);
                 fillServices(list);
-                info.save(nullptr, true, &list);
+                saveWith(info, list);
                 touched.push_back({day, b});
                 break;
             }
@@ -353,7 +353,7 @@ TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
                                                    25 * pick(2));
                 StoredServices list(increase ? astOP_INC : astOP_PAY, -1, day, nullptr);
                 fillServices(list);
-                operations.insertOperation(op, &list);
+                insertWith(operations, op, list);
                 touched.push_back({day, branchOf(c)});
                 break;
             }
@@ -542,7 +542,7 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
                 fillServices(list);
                 const qint64 before = cashcalc::wholeDayReads();
                 const qint64 servicesBefore = cashcalc::wholeDayServicesReads();
-                operations.insertOperation(op, &list);
+                insertWith(operations, op, list);
                 if (branchOf(c) == branch) {
                     ++inserted;
                     if (cashcalc::wholeDayReads() == before) ++partial;
@@ -607,7 +607,7 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
                 setLoan(info, client, QStringLiteral("Н.%1").arg(++made), day, b, 10000 * (1 + pick(9)), 1);
                 StoredServices list(astCONTRACT, -1, day, nullptr);
                 fillServices(list);
-                info.save(nullptr, true, &list);
+                saveWith(info, list);
                 open.push_back(info.getContractValue(Info::cCONTRACT_ID).toInt());
                 break;
             }

@@ -83,7 +83,7 @@ TEST_F(WarrantCalculationTest, APaymentAmongPiecesOfANumberLeavesTheDayAsCompute
             TPenaltyOperationInfo op = operationRecord(D, contract[QString::fromLatin1(n)], 10000, 300, 1500);
             StoredServices list(astOP_PAY, -1, D, nullptr);
             if (c.services) list.add(QStringLiteral("Оценка"), 1000);
-            operations.insertOperation(op, &list);
+            insertWith(operations, op, list);
         }
         const std::vector<QString> paid = dayOrders(D, branch);
         StoredServices list(astOP_PAY, -1, D, nullptr);
@@ -353,7 +353,7 @@ TEST_F(WarrantCalculationTest, DetailedOrdersOfEachMovement) {
     services.add(QStringLiteral("Оценка"), 1000);
     services.add(QStringLiteral("Страховка"), 500);
     services.add(QStringLiteral("Возврат"), -200);
-    operations.insertOperation(increase, &services);
+    insertWith(operations, increase, services);
     EXPECT_EQ(dayOrders(day, branch),
               (std::vector<QString>{
                   QStringLiteral("EXPENSE_DEPOSIT|5000|7|Петренко П.П.|Выдача займа. ") + F +

@@ -104,7 +104,7 @@ TEST_F(AddServicesTest, SavingKeepsEveryRowNotPricedZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int opId = udb::genId(QStringLiteral("GEN_OPERATIONS_ID"));
+        const int opId = storedOperation();
         {
             NewOperationPayService list(-1, day(5, 3), dialog.get());
             c.fill(list);
@@ -232,7 +232,7 @@ TEST_F(AddServicesTest, RowsOfANewObjectBelongToTheirListOnly) {
 
     NewOperationPayService theirs(-1, day(5, 3), otherDialog.get());
     theirs.setOpSum(300.0, true);
-    const int theirOp = 900001;
+    const int theirOp = storedOperation();
     theirs.save(theirOp, false);
     otherDialog->commit();
     EXPECT_EQ(storedServices(theirOp), QStringLiteral("A:300"));
@@ -246,9 +246,10 @@ TEST_F(AddServicesTest, RowsOfANewObjectBelongToTheirListOnly) {
     EXPECT_EQ(storedServices(theirOp), QStringLiteral("A:300"));
 }
 
-// The payment dialog's rows come to count as its save writes them under their object: a type being
-// changed in the directory at another workstation is waited for and told as such, and a type deleted
-// there meanwhile refuses the save in words; nothing is stored either time.
+// The payment dialog's rows come to count as its save writes them under their object: a type whose
+// event is being changed in the directory at another workstation is waited for and told as such, and a
+// type deleted there meanwhile refuses the save in words; nothing is stored either time. A change of the
+// type's formula holds nothing back.
 TEST_F(AddServicesTest, ASaveMeetsATypeChangedOrDeletedElsewhereInWords) {
     const int type = newService(QStringLiteral("A"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true);
     setDayLockWait(300);
@@ -258,19 +259,31 @@ TEST_F(AddServicesTest, ASaveMeetsATypeChangedOrDeletedElsewhereInWords) {
     // The payment dialog's list, its rows kept until the save writes them.
     NewOperationService list(astOP_PAY, -1, day(5, 3), dialog.get(), NewRows::Kept);
     list.setOpSum(200.0, true);
-    const int op = 900002;
+    const int op = storedOperation();
     {
         auto editing = udb::createTransaction(&other);
         editing->start();
         udb::execSql(
             QStringLiteral("update DIR_ADD_SERVICES set FORMULA = 'OP_SUM*0.02' where ID = %1").arg(type),
             editing.get());
+        {
+            udb::execSql(QStringLiteral("savepoint FORMULA_ONLY"), dialog.get());
+            NewOperationService other(astOP_PAY, -1, day(5, 3), dialog.get(), NewRows::Kept);
+            other.setOpSum(200.0, true);
+            EXPECT_EQ(tolvtest::errorText([&] { other.save(op, false); }), QStringLiteral("<no error>"));
+            EXPECT_EQ(count(QStringLiteral("ID_OBJ = %1").arg(op), dialog.get()), 1);
+            udb::execSql(QStringLiteral("rollback to savepoint FORMULA_ONLY"), dialog.get());
+        }
+        udb::execSql(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = %1 where ID = %2")
+                         .arg(astOP_INC)
+                         .arg(type),
+                     editing.get());
         EXPECT_EQ(
             tolvtest::errorText([&] { list.save(op, false); }),
             QStringLiteral("Вид услуги сейчас изменяется в справочнике на другом рабочем месте. Ничего не "
                            "записано: повторите позже."));
         EXPECT_EQ(count(QStringLiteral("ID_OBJ = %1").arg(op), dialog.get()), 0);
-        editing->commit();
+        editing->rollback();
     }
     {
         // The same rows once more, their type now deleted there.

@@ -97,9 +97,12 @@ TEST_F(DirAddServicesTest, ANewRowIsStoredAutomaticWithItsNumberAndFreedNumbersA
 // takes another, though the deletion had given the number up.
 TEST_F(DirAddServicesTest, ARowWhoseDeletionWasRefusedKeepsItsNumber) {
     const int charged = newService(QStringLiteral("Оценка"), astCONTRACT, QString(), false, 91);
+    const int contract =
+        newContract(Contract{.clientId = newClient(QStringLiteral("Оцінений")), .number = QString()});
     udb::execSql(QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
-                                "(gen_id(GEN_ADD_SERVICES_ID, 1), %1, 'Оценка', -7, '2024-01-01', 100)")
-                     .arg(charged));
+                                "(gen_id(GEN_ADD_SERVICES_ID, 1), %1, 'Оценка', %2, '2024-01-01', 100)")
+                     .arg(charged)
+                     .arg(contract));
     DirAddServices dir(astALL, nullptr);
     dir.open();
     data::Dataset& ds = *dir.getDataSet();

@@ -67,6 +67,14 @@ inline QString shownServices(TolvLogic::AddServices& list) {
     return rows.join(u' ');
 }
 
+// A stored operation on a contract of its own, for rows that charge services under it: a charge counts
+// only for an object its transaction finds.
+inline int storedOperation() {
+    const int client = newClient(QStringLiteral("Послуговий Клієнт"));
+    const int contract = newContract(Contract{.clientId = client, .number = QString()});
+    return newOperation(contract, Operation{.date = day(5, 3), .sum = 10000});
+}
+
 // Every service and directory row goes: each test starts with an empty directory.
 inline void clearServices() {
     udb::execSql(QStringLiteral("delete from ADD_SERVICES"));
