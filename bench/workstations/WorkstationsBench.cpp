@@ -169,7 +169,8 @@ int bareWorkstation(const QStringList& args) {
     clock.start();
     while (clock.elapsed() < seconds() * 1000) {
         fb::Transaction t(&db);
-        t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        t.setParams(
+            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
         t.start();
         fb::Statement st(&t);
         st.setSql(
@@ -211,7 +212,8 @@ void exec(fb::Database& db, const QString& sql) {
 void makeOffice() {
     office = std::make_unique<Office>();
     if (!office->server.started()) throw std::runtime_error(office->server.error().toStdString());
-    office->url = office->server.placeDatabase(tolvtest::TestDatabase::prepared(false), QStringLiteral("office.fdb"));
+    office->url =
+        office->server.placeDatabase(tolvtest::TestDatabase::prepared(false), QStringLiteral("office.fdb"));
     if (office->url.isEmpty()) throw std::runtime_error("the database was not placed on the server");
     if (qgetenv("TOLV_BENCH_FORCED_WRITES") == "1") {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -247,8 +249,7 @@ void makeOffice() {
     // splits into interest, storage and principal as a cashier's payment does; the yardstick's contracts.
     const QString dated = DateTime::today().addDays(-20).date().toString(QStringLiteral("yyyy-MM-dd"));
     for (int b = 0; b < kMaxWorkstations; ++b) {
-        fb::runScript(owner,
-                      QStringLiteral(R"(
+        fb::runScript(owner, QStringLiteral(R"(
 set term ^ ;
 execute block as declare i integer = 0;
 begin
@@ -265,10 +266,10 @@ begin
 end^
 set term ; ^
 )")
-                          .arg(kContractsPerBranch)
-                          .arg(contractId(b, 0))
-                          .arg(dated)
-                          .arg(office->branches[b]));
+                                 .arg(kContractsPerBranch)
+                                 .arg(contractId(b, 0))
+                                 .arg(dated)
+                                 .arg(office->branches[b]));
     }
     for (int w = 0; w < kMaxWorkstations; ++w) {
         exec(owner, QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, "
@@ -277,25 +278,29 @@ set term ; ^
                         .arg(yardstickContract(w))
                         .arg(dated)
                         .arg(office->branches[w]));
-        exec(owner, QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values "
-                                   "(%1, 5000000, 30)")
-                        .arg(yardstickContract(w)));
+        exec(owner,
+             QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values "
+                            "(%1, 5000000, 30)")
+                 .arg(yardstickContract(w)));
     }
     // The two formula services of a payment, the types every branch charges.
     for (const auto& [name, formula] : {std::pair{"Оцінка", "OP_SUM*0.01"}, std::pair{"Довідка", "5"}})
-        exec(owner, QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, "
-                                   "ARTICLE_NUM) values (gen_id(GEN_DIR_ADD_SERVICES_ID, 1), '%1', 1, '%2', 1, "
-                                   "91)")
-                        .arg(QString::fromUtf8(name), QString::fromLatin1(formula)));
+        exec(owner,
+             QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, "
+                            "ARTICLE_NUM) values (gen_id(GEN_DIR_ADD_SERVICES_ID, 1), '%1', 1, '%2', 1, "
+                            "91)")
+                 .arg(QString::fromUtf8(name), QString::fromLatin1(formula)));
     // The cashiers: server users with the cashier's role, and the program's users of their logins.
     for (int w = 1; w <= kMaxWorkstations; ++w) {
         const QString login = QStringLiteral("KASSA%1").arg(w);
         exec(owner, QStringLiteral("create user %1 password '%2'").arg(login, office->password));
         exec(owner, QStringLiteral("grant AGENTROLE to %1").arg(login));
-        exec(owner, QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (%1, "
-                                   "'Касир %1', '%2', 0)")
-                        .arg(w)
-                        .arg(login));
+        exec(owner,
+             QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (%1, "
+                            "'Касир %2', '%3', 0)")
+                 .arg(100 + w)
+                 .arg(w)
+                 .arg(login));
         office->logins << login;
     }
     owner.close();
@@ -357,10 +362,10 @@ void BM_WorkstationsPaying(benchmark::State& state) {
             const int branch = spread ? w : 0;
             const int first = contractId(branch, spread ? 0 : w);
             const int step = spread ? 1 : n;
-            paying.push_back({QStringLiteral("--paying"), office->url, office->logins[w], QString::number(first),
-                              QString::number(step), QString::number(kContractsPerBranch / step)});
-            bare.push_back(
-                {QStringLiteral("--bare"), office->url, QString::number(yardstickContract(w))});
+            paying.push_back({QStringLiteral("--paying"), office->url, office->logins[w],
+                              QString::number(first), QString::number(step),
+                              QString::number(kContractsPerBranch / step)});
+            bare.push_back({QStringLiteral("--bare"), office->url, QString::number(yardstickContract(w))});
         }
         const Outcome payments = runWorkstations(paying, office->password);
         const Outcome inserts = runWorkstations(bare, tolvtest::PrivateServer::sysdbaPassword());
