@@ -31,6 +31,7 @@
 #include "U_LoggedUser.h"
 #include "Warrantcalculation.h"
 #include "bench/support/BenchDb.h"
+#include "bench/support/CashDay.h"
 #include "kv_FbQueryGod.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Formats.h"
@@ -157,32 +158,15 @@ int payingWorkstation(const QStringList& args) {
 
 // Arguments: database, contract. The owner's password comes in the environment.
 int bareWorkstation(const QStringList& args) {
-    fb::Database db(args[0]);
-    db.setUserName(QStringLiteral("SYSDBA"));
-    db.setPassword(qEnvironmentVariable("TOLV_BENCH_PASSWORD"));
-    db.open();
+    tolvtest::ProgramConnection connection(args[0], QStringLiteral("SYSDBA"),
+                                           qEnvironmentVariable("TOLV_BENCH_PASSWORD"));
     const int contract = args[1].toInt();
     const DateTime today = DateTime::today();
     waitForStart();
     int inserted = 0;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < seconds() * 1000) {
-        fb::Transaction t(&db);
-        t.setParams(
-            {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
-        t.start();
-        fb::Statement st(&t);
-        st.setSql(
-            QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_STORAGE_SUM, "
-                           "OP_PERC_SUM, OP_PENALTY_SUM, OP_DATE, NON_CALC_DAYS) values "
-                           "(gen_id(GEN_OPERATIONS_ID, 1), :C, 10000, 300, 1500, 0, :D, 0)"));
-        st.setParam(QStringLiteral("C"), contract);
-        st.setParam(QStringLiteral("D"), today);
-        st.execute();
-        t.commit();
-        ++inserted;
-    }
+    for (; clock.elapsed() < seconds() * 1000; ++inserted) cashday::bareInsert(contract, today);
     std::printf("done %d %lld 0 0 0 0 0\n", inserted, static_cast<long long>(clock.elapsed()));
     std::fflush(stdout);
     return 0;

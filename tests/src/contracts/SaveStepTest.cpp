@@ -10,9 +10,9 @@
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_fiscalRegister.h"
-#include "platform/dialogs/Wait.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/WaitLines.h"
 #include "u_SaveStep.h"
 
 using namespace contracttest;
@@ -220,18 +220,9 @@ TEST_F(SaveStepTest, TheEndOfASaveGoesBackOnAThrowOrNothingWrittenAndKeepsAWrite
 // attempt takes (through a server every one is a round trip), and shows what it waits for from its first
 // busy attempt on; an attempt that is not busy ends it at once, and the line goes with it.
 TEST_F(SaveStepTest, AWaitShowsAtOnceAndEndsWithinItsLimitWhateverTheAttemptsCost) {
-    struct RecordingWait : ui::WaitDisplay {
-        void show(const QString& text) override { lines << text; }
-        void hide() override { ++hidden; }
-        QStringList lines;
-        int hidden = 0;
-    } waits;
-    ui::setWaitDisplay(&waits);
+    tolvtest::WaitLines waits;
     setDayLockWait(300);
-    const auto restore = qScopeGuard([] {
-        ui::setWaitDisplay(nullptr);
-        setDayLockWait(10000);
-    });
+    const auto restore = qScopeGuard([] { setDayLockWait(10000); });
     const fb::Error held(QStringLiteral("lock conflict"), QStringLiteral("lock conflict"),
                          {fb::gds::Deadlock, fb::gds::UpdateConflict, fb::gds::ConcurrentTransaction}, -913);
     int attempts = 0;

@@ -18,12 +18,12 @@
 #include "f_RegisterStructure.h"
 #include "kv_ModalMinimize.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/dialogs/Wait.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/DbGrid.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/cash/CashCalc.h"
+#include "tests/support/WaitLines.h"
 #include "u_SaveStep.h"
 
 using namespace cashtest;
@@ -251,25 +251,13 @@ TEST_F(RegisterWindowTest, TheNumberChangesOnlyForAWholeNumberAndAFailureIsShown
     udb::execSql(QStringLiteral("drop exception E_TEST_REGISTER"));
 }
 
-// The lines of the waits shown, as the widgets would show them.
-struct RecordingWait : ui::WaitDisplay {
-    void show(const QString& text) override { lines << text; }
-    void hide() override { ++hidden; }
-    QStringList lines;
-    int hidden = 0;
-};
-
 // A register is a row of its day's cash: its number, changed while another workstation writes the day,
 // waits for it, says at once that it waits and for what, then tells the day busy in words with the
 // loaded number back; once the day is free the number is stored.
 TEST_F(RegisterWindowTest, ANumberChangedWhileAnotherWorkstationWritesTheDayWaitsAndIsToldInWords) {
-    RecordingWait waits;
-    ui::setWaitDisplay(&waits);
+    tolvtest::WaitLines waits;
     TolvLogic::setDayLockWait(300);
-    const auto restore = qScopeGuard([] {
-        ui::setWaitDisplay(nullptr);
-        TolvLogic::setDayLockWait(10000);
-    });
+    const auto restore = qScopeGuard([] { TolvLogic::setDayLockWait(10000); });
     fb::Database other(testDb().path());
     other.open();
     auto holding = udb::createTransaction(&other);
