@@ -229,7 +229,7 @@ namespace {
 const kvtr::Text kTexts[] = {
     {"IDS_0", u"Справочник", u"Довідник"},
     {"IDS_1", u"Любое(текст)", u"Будьяке (текст)"},
-    {"IDS_2", u"Нельзя удалить текущую запись, так как иформация по ней \\nиспользуется в других записях.",
+    {"IDS_2", u"Нельзя удалить текущую запись, так как информация по ней \\nиспользуется в других записях.",
      u"Неможливо вилучити записи, бо вони використовуються в інших записах."},
     {"IDS_12", u"ОК", u"OK"},
     {"IDS_13", u"Выбрать", u"Вибрати"},
@@ -529,6 +529,9 @@ QString TBookForm::refusalMessage(const std::exception& e, ui::DbGrid::RowAction
                 reason = message(QStringLiteral("serverFailed")) + u'\n' + server->message();
                 break;
         }
+    } else if (const auto* kept = dynamic_cast<const core::Exception*>(&e); kept && deleting) {
+        // The list's own refusal of a deletion (a row it keeps), in the list's words.
+        reason = kept->message();
     } else {
         return QString();
     }

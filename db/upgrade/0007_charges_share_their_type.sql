@@ -100,20 +100,27 @@ begin
   end
 end^
 
--- A charge that comes to count, for every writer: its type held, and its object found or noted.
+-- A charge that comes to count, for every writer: its type held, and its object found or noted. The
+-- transaction's context says whether it noted any (SERVICE_CHARGE_NOTED), so that a payment, whose charges
+-- find their operation, never reads the notes.
 create or alter procedure SERVICE_CHARGE_COUNTS (CHARGE integer, SERVICE_TYPE integer, ID_OBJ integer)
 as
 declare variable EVENT integer;
 declare variable KIND smallint;
+declare variable NOTED integer;
 begin
   execute procedure HOLD_SERVICE_TYPE(SERVICE_TYPE, 1) returning_values :EVENT;
-  delete from SERVICE_CHARGE_OBJECTS where CHARGE = :CHARGE;
+  if (rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null) then
+    delete from SERVICE_CHARGE_OBJECTS where CHARGE = :CHARGE;
   -- A charge of no object (NULL, as -1) counts in no day.
   KIND = decode(EVENT, 0, 0, 3, 0, 1, 1, 2, 1, 4, 1);
   if (ID_OBJ is not null
       and ((KIND = 0 and not exists(select * from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ))
            or (KIND = 1 and not exists(select * from PENALTY_OPERATIONS where OP_ID = :ID_OBJ)))) then
+  begin
     insert into SERVICE_CHARGE_OBJECTS (CHARGE, ID_OBJ, KIND) values (:CHARGE, :ID_OBJ, :KIND);
+    NOTED = rdb$set_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED', '1');
+  end
 end^
 
 -- After the cashier's own check (ADD_SERVICES_AGENT), which words his refusal. A new charge and a charge
@@ -122,19 +129,22 @@ end^
 create or alter trigger ADD_SERVICES_TYPE for ADD_SERVICES active before insert or update or delete position 6
 as
 declare variable EVENT integer;
+declare variable NOTED boolean;
 begin
   if (not inserting and old.ID_OBJ is distinct from -1
       and (deleting or new.ID_SERVICE is distinct from old.ID_SERVICE or new.ID_OBJ is distinct from old.ID_OBJ
            or new.PRICE is distinct from old.PRICE or new.DATA is distinct from old.DATA)) then
     execute procedure HOLD_SERVICE_TYPE(old.ID_SERVICE, 0) returning_values :EVENT;
+  NOTED = rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null;
   if (deleting) then
   begin
-    delete from SERVICE_CHARGE_OBJECTS where CHARGE = old.ID;
+    if (NOTED) then
+      delete from SERVICE_CHARGE_OBJECTS where CHARGE = old.ID;
     exit;
   end
   if (new.ID_OBJ is not distinct from -1) then
   begin
-    if (not inserting) then
+    if (not inserting and NOTED) then
       delete from SERVICE_CHARGE_OBJECTS where CHARGE = old.ID;
     if ((inserting or new.ID_SERVICE is distinct from old.ID_SERVICE)
         and not exists(select * from DIR_ADD_SERVICES where ID = new.ID_SERVICE)) then
@@ -144,7 +154,7 @@ begin
   else if (inserting or new.ID_SERVICE is distinct from old.ID_SERVICE or new.ID_OBJ is distinct from old.ID_OBJ
            or new.ID is distinct from old.ID) then
   begin
-    if (not inserting and new.ID is distinct from old.ID) then
+    if (not inserting and new.ID is distinct from old.ID and NOTED) then
       delete from SERVICE_CHARGE_OBJECTS where CHARGE = old.ID;
     execute procedure SERVICE_CHARGE_COUNTS(new.ID, new.ID_SERVICE, new.ID_OBJ);
   end
@@ -156,14 +166,16 @@ end^
 create or alter trigger PENALTY_CONTRACTS_CHARGES for PENALTY_CONTRACTS active after insert or update position 8
 as
 begin
-  if (inserting or new.CONTRACT_ID is distinct from old.CONTRACT_ID) then
+  if ((inserting or new.CONTRACT_ID is distinct from old.CONTRACT_ID)
+      and rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null) then
     delete from SERVICE_CHARGE_OBJECTS where ID_OBJ = new.CONTRACT_ID and KIND = 0;
 end^
 
 create or alter trigger PENALTY_OPERATIONS_CHARGES for PENALTY_OPERATIONS active after insert or update position 8
 as
 begin
-  if (inserting or new.OP_ID is distinct from old.OP_ID) then
+  if ((inserting or new.OP_ID is distinct from old.OP_ID)
+      and rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null) then
     delete from SERVICE_CHARGE_OBJECTS where ID_OBJ = new.OP_ID and KIND = 1;
 end^
 
@@ -184,11 +196,12 @@ create or alter trigger SERVICE_CHARGES_COMMIT active on transaction commit posi
 as
 declare variable CHARGE integer;
 begin
-  for select N.CHARGE from SERVICE_CHARGE_OBJECTS N
-       where exists(select * from ADD_SERVICES A where A.ID = N.CHARGE and A.ID_OBJ = N.ID_OBJ)
-        into :CHARGE
-  do
-    exception NO_SERVICE_OBJECT 'The charge ' || CHARGE || ' names a contract or operation its transaction '
+  if (rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null) then
+    for select N.CHARGE from SERVICE_CHARGE_OBJECTS N
+         where exists(select * from ADD_SERVICES A where A.ID = N.CHARGE and A.ID_OBJ = N.ID_OBJ)
+          into :CHARGE
+    do
+      exception NO_SERVICE_OBJECT 'The charge ' || CHARGE || ' names a contract or operation its transaction '
                                 || 'did not find';
   if (rdb$get_context('USER_TRANSACTION', 'SERVICE_TYPE_HELD') is not null) then
     delete from SERVICE_TYPE_HOLDS where TRANSACTION_ID = current_transaction;

@@ -16,6 +16,10 @@ namespace {
     throw core::Exception(text);
 }
 
+// How often leaving a row stores it again for the handlers that open it once more after its post; a
+// handler past that keeps editing for ever.
+constexpr int kPostRounds = 8;
+
 }  // namespace
 
 Dataset::Dataset(QObject* parent) : QObject(parent) {}
@@ -284,7 +288,11 @@ void Dataset::last() {
 
 void Dataset::next() {
     requireActive();
-    checkBrowseMode();
+    if (const int target = leaveRowFor(cur_ + 1); target >= 0) {
+        setCurrent(target);
+        bof_ = eof_ = false;
+        return;
+    }
     if (cur_ >= 0 && ensureRow(cur_ + 1)) {
         setCurrent(cur_ + 1);
         bof_ = eof_ = false;
@@ -295,7 +303,11 @@ void Dataset::next() {
 
 void Dataset::prior() {
     requireActive();
-    checkBrowseMode();
+    if (const int target = leaveRowFor(cur_ - 1); target >= 0) {
+        setCurrent(target);
+        bof_ = eof_ = false;
+        return;
+    }
     if (cur_ > 0) {
         setCurrent(cur_ - 1);
         bof_ = eof_ = false;
@@ -325,8 +337,14 @@ bool Dataset::isEmpty() {
 
 void Dataset::setRecNo(int recNo) {
     requireActive();
-    checkBrowseMode();
     if (recNo < 1) recNo = 1;
+    const int target = leaveRowFor(recNo - 1);
+    if (target >= 0) {
+        setCurrent(target);
+        bof_ = target == 0;
+        eof_ = false;
+        return;
+    }
     ensureRow(recNo - 1);
     const int pos = std::min(recNo, recordCount()) - 1;
     setCurrent(pos);
@@ -515,7 +533,24 @@ const std::vector<Variant>& Dataset::storedValues(int row) const {
 // ---- Editing --------------------------------------------------------------------------------------
 
 void Dataset::checkBrowseMode() {
-    if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) modified_ ? post() : cancel();
+    // A post stores what its handlers changed after it; an edit they opened and left as it was is dropped,
+    // so that a move never takes an edit buffer along to another row.
+    for (int round = 0; editing(); ++round) {
+        if (round == kPostRounds) {
+            cancel();
+            fail(QStringLiteral("The row is opened for editing again after every post"));
+        }
+        modified_ ? post() : cancel();
+    }
+}
+
+int Dataset::leaveRowFor(int pos) {
+    if (!editing()) return -1;
+    // The row asked for by its identity: leaving the edited row may drop a new row before it, or the
+    // handlers of the post may change the rows.
+    const Bookmark target = pos >= 0 && pos < recordCount() ? bookmarkAt(pos) : kNoBookmark;
+    checkBrowseMode();
+    return target == kNoBookmark ? -1 : viewPosOf(target);
 }
 
 void Dataset::edit() {
@@ -575,7 +610,19 @@ void Dataset::startNewRow(int pos) {
 }
 
 void Dataset::post() {
-    if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
+    // A handler after the post may open the row again to give it what the post decided: that change is
+    // stored on the same row at once, so a post ends with its row stored whole whatever its handlers do,
+    // and no later move can carry the change to another row.
+    for (int round = 0; editing() && (round == 0 || modified_); ++round) {
+        if (round == kPostRounds) {
+            cancel();
+            fail(QStringLiteral("The row is opened for editing again after every post"));
+        }
+        postRow();
+    }
+}
+
+void Dataset::postRow() {
     if (beforePost) beforePost(*this);
     for (const auto& f : fields_) {
         if (checkRequiredOnPost_ && f->kind() == FieldKind::Data && f->required() &&

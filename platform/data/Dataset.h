@@ -106,13 +106,15 @@ public:
     void edit();
     void insert();  // a new row before the current one
     void append();  // a new row after the last one
+    // Stores the row; what an after-post handler changes in it again is stored with it before post returns.
     void post();
     void cancel();
     void remove();  // deletes the current row
     bool modified() const { return modified_; }
     // Post refuses a row whose required data field is empty, unless the owner checks its rows itself.
     void setRequiredCheckedOnPost(bool on) { checkRequiredOnPost_ = on; }
-    // Posts a pending edit (or cancels an unmodified one), as navigation does.
+    // Posts a pending edit (or cancels an unmodified one), as navigation does: the dataset is browsing after
+    // it, whatever the handlers of the post or the cancel did.
     void checkBrowseMode();
 
     // Filter: an expression (FIELD = 'x', UPCASE(FIELD) LIKE '%Я%', AND/OR/NOT ...) or a predicate
@@ -224,6 +226,13 @@ private:
     void requireActive() const;
     // The new row at the view position becomes current with an empty buffer, in insert state.
     void startNewRow(int pos);
+    bool editing() const { return state_ == DatasetState::Edit || state_ == DatasetState::Insert; }
+    // One post of the edit buffer with its events.
+    void postRow();
+    // Leaves the row being edited (checkBrowseMode) on the way to the row at the view position; the
+    // position that row has afterwards, -1 when nothing was edited, the position held no row or the row
+    // is gone.
+    int leaveRowFor(int pos);
     void setState(DatasetState state);
     // After the rows changed under the view: the view is rebuilt and stays on the given row if it can.
     void reseat(Bookmark current);

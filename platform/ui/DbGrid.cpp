@@ -381,6 +381,16 @@ void DbGrid::viewRowChanged(const QModelIndex& current, const QModelIndex& previ
                 QItemSelectionModel::NoUpdate);
         }
     }
+    // Leaving the row may have read the rows again (a new row left empty dropped, a list its post reopened):
+    // the view stands on the row the dataset arrived at, in the column clicked.
+    const int arrived = dataSet()->recNo() - 1;
+    if (arrived >= 0 && arrived < model_->rowCount() && currentIndex().row() != arrived) {
+        const QModelIndex index = model_->index(arrived, std::max(0, current.column()));
+        selectionModel()->setCurrentIndex(
+            index, selectionMode() == QAbstractItemView::SingleSelection
+                       ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                       : QItemSelectionModel::NoUpdate);
+    }
     syncing_ = false;
 }
 
@@ -407,7 +417,16 @@ void DbGrid::datasetRowChanged(int row) {
     syncing_ = true;
     while (row >= model_->rowCount() && model_->canFetchMore({})) model_->fetchMore({});
     if (row >= 0 && row < model_->rowCount()) {
-        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        // A new row starts where the user types: its first cell that takes text, not a check box.
+        if (dataSet()->state() == data::DatasetState::Insert && !dataSet()->modified()) {
+            for (int c = 0; c < model_->columnCount(); ++c) {
+                if (model_->flags(model_->index(row, c)).testFlag(Qt::ItemIsEditable)) {
+                    column = c;
+                    break;
+                }
+            }
+        }
         const QModelIndex index = model_->index(row, column);
         const auto flags = selectionMode() == QAbstractItemView::SingleSelection
                                ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows

@@ -84,19 +84,40 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
                                  : fillIn(platformText("numberNegative"), {caption}));
         return QValidator::Invalid;
     }
+    // A letter, or any other sign no number is written with, is refused as it is typed: skipped without a
+    // word, "1e999" would read as 1999.
+    const QChar thousands = core::formats().thousandSeparator;
+    const bool foreign = std::any_of(input.begin(), input.end(), [thousands](QChar c) {
+        return !c.isDigit() && !c.isSpace() && c != QChar(0x00A0) && c != thousands && c != u',' &&
+               c != u'.' && c != u'-' && c != u'+';
+    });
+    const char* notANumber = caption.isEmpty() ? "numberTextNoCaption" : "numberText";
+    if (foreign) {
+        refuse(
+            fillIn(platformText(notANumber), {typedSoFar(input).trimmed(), caption, textFromValue(value())}));
+        letterRefused_ = true;
+        return QValidator::Invalid;
+    }
     double v = 0.0;
     if (parse(input, v)) {
         if (v >= minimum() && v <= maximum()) {
+            // Digits typed on after a refused letter are taken, and the refusal stands naming the whole
+            // text typed: the number the field holds then is not the one the keys wrote.
+            const bool typedOn =
+                refusalPending_ && letterRefused_ && input.size() > taken_.size() && input.startsWith(taken_);
+            if (typedOn) {
+                heldText_ = text;
+                refuse(fillIn(platformText(notANumber),
+                              {typedSoFar(input).trimmed(), caption, textFromValue(v)}),
+                       false);
+            } else if (text != heldText_) {
+                // The spin box reads a text it took once more: that is no new key and ends nothing.
+                heldText_.clear();
+            }
             taken_ = input;
             return QValidator::Acceptable;
         }
-        // The whole number the keys would have made: keys typed on at the end after a refusal add to
-        // it, though the field took none of them.
-        QString typed = input;
-        if (refusalPending_ && !refusedTyped_.isEmpty() && input.size() > taken_.size() &&
-            input.startsWith(taken_))
-            typed = refusedTyped_ + input.mid(taken_.size());
-        refusedTyped_ = typed;
+        const QString typed = typedSoFar(input);
         // The range the user may type: a field that refuses a typed minus takes nothing below zero.
         const QString low = textFromValue(typedMinusRefused_ ? std::max(0.0, minimum()) : minimum());
         const QString high = textFromValue(maximum());
@@ -113,11 +134,22 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
     return QValidator::Invalid;
 }
 
-void NumberEdit::refuse(const QString& message) const {
+QString NumberEdit::typedSoFar(const QString& input) const {
+    // The whole text the keys would have made: keys typed on at the end after a refusal add to it, though
+    // the field took none of them.
+    QString typed = input;
+    if (refusalPending_ && !refusedTyped_.isEmpty() && input.size() > taken_.size() &&
+        input.startsWith(taken_))
+        typed = refusedTyped_ + input.mid(taken_.size());
+    refusedTyped_ = typed;
+    return typed;
+}
+
+void NumberEdit::refuse(const QString& message, bool beep) const {
     // Texts the program sets are within the range and keep their sign, so only typed keys come here.
     refusal_ = message;
     refusalPending_ = true;
-    QApplication::beep();
+    if (beep) QApplication::beep();
     auto* self = const_cast<NumberEdit*>(this);
     // Red until a key is taken: the field shows what it holds, which is not what was typed.
     if (!marked_) {
@@ -130,6 +162,10 @@ void NumberEdit::refuse(const QString& message) const {
 }
 
 void NumberEdit::endRefusal() {
+    // The text taken with a refused letter standing keeps the refusal; any other change ends it.
+    if (refusalPending_ && !heldText_.isEmpty() && lineEdit()->text() == heldText_) return;
+    heldText_.clear();
+    letterRefused_ = false;
     refusalPending_ = false;
     refusedTyped_.clear();
     if (!marked_) return;

@@ -4,11 +4,12 @@
 // grouped, a fixed count of decimals) and reads what the user types with "," or "." as the decimal
 // point and blanks between the thousands. An emptied field reads as 0.
 // A key that would take the text outside the range (a minus where no negative value is allowed, a digit
-// past the largest value) is refused visibly: the field says why beside itself, naming its caption, the
-// number the keys would have made and what the field still holds, turns its text red and raises refused;
-// the keys after it are taken as usual, so the field never shows another number than the keys it took.
-// A refusal stands until a key is taken or the program sets a value: a form's save asks requireTaken,
-// so a number cut short by refused digits is never saved as if it were the one typed.
+// past the largest value) or make it no number (a letter) is refused visibly: the field says why beside
+// itself, naming its caption, the text the keys would have made and what the field still holds, turns its
+// text red and raises refused; the keys after it are taken as usual, so the field never shows another
+// number than the keys it took. A refusal stands until a key is taken or the program sets a value, but for
+// digits typed on at the end after a refused letter ("1e999" is no 1999): a form's save asks requireTaken,
+// so a number cut short or made by skipping refused keys is never saved as if it were the one typed.
 
 #include <QDoubleSpinBox>
 
@@ -51,7 +52,9 @@ signals:
     void refused(const QString& message);
 
 private:
-    void refuse(const QString& message) const;
+    void refuse(const QString& message, bool beep = true) const;
+    // The text the keys typed would have made, kept for the keys that follow a refusal.
+    QString typedSoFar(const QString& input) const;
     void endRefusal();
     // The text without the pattern's own text after the number (" грн." of a money pattern).
     QString numberPart(const QString& text) const;
@@ -63,6 +66,9 @@ private:
     // The last text taken as typed, and the number the refused keys since would have made.
     mutable QString taken_;
     mutable QString refusedTyped_;
+    // A letter was refused, and the text the digits typed on after it made (which keeps the refusal).
+    mutable bool letterRefused_ = false;
+    mutable QString heldText_;
     // The text's look before a refusal turned it red, given back when the refusal ends.
     mutable bool marked_ = false;
     mutable TextLook lookBeforeRefusal_ = TextLook::Normal;

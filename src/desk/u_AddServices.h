@@ -233,7 +233,8 @@ private:
 };
 
 // The directory of additional services for editing in the directory form, for one event or all
-// (255); new rows are automatic and take the smallest free article number from 91.
+// (255); new rows are automatic and take the smallest free article number from 91 in their own post, as
+// does a stored row without one when it is changed; a type that charges name is not deleted.
 class DirAddServices : public ufb::UpdQueryWrapper {
 public:
     DirAddServices(quint8 event, fb::Transaction* transaction);
@@ -241,6 +242,7 @@ public:
 
     void assignGridEvents() override;
     virtual void BeforeDelete();
+    virtual void BeforePost();
     virtual void AfterPost();
     virtual void getCellParams(int row, const grid::Column& column, grid::CellStyle& style);
 
@@ -256,6 +258,8 @@ public:
 
 private:
     void mouseMove(int column);
+    // Whether a charge names the service type, as the list's transaction sees the charges.
+    bool charged(const core::Variant& serviceId);
 
     std::unique_ptr<AddServices> tester_;
     std::vector<int> usedArticles_;

@@ -81,19 +81,25 @@ DirAddServices::DirAddServices(quint8 event, fb::Transaction* transaction)
         QStringLiteral(" delete from DIR_ADD_SERVICES where ID = :OLD_ID"),
         QStringLiteral(" insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, FORMULA, IS_ACTIVE, ARTICLE_NUM, "
                        "CODE) values (:ID, :NAME, :ID_EVENT, :FORMULA, :IS_ACTIVE, :ARTICLE_NUM, :CODE) "),
+        // A number, once a row has one, stays; a row an earlier build left without one takes the number
+        // its change was given.
         QStringLiteral(" update DIR_ADD_SERVICES set NAME = :NAME, ID_EVENT = :ID_EVENT, FORMULA = "
-                       ":FORMULA, IS_ACTIVE = :IS_ACTIVE, CODE = :CODE where ID = :OLD_ID "),
+                       ":FORMULA, IS_ACTIVE = :IS_ACTIVE, CODE = :CODE, ARTICLE_NUM = coalesce(ARTICLE_NUM, "
+                       ":ARTICLE_NUM) where ID = :OLD_ID "),
         QStringLiteral(" select * from DIR_ADD_SERVICES where ID = :ID"));
 
     {
-        ufb::AutoQuery used(QStringLiteral(" select ARTICLE_NUM from DIR_ADD_SERVICES order by ARTICLE_NUM"),
-                            getTransaction());
+        // A row without a number (an earlier build's, another client's) uses none.
+        ufb::AutoQuery used(
+            QStringLiteral(" select ARTICLE_NUM from DIR_ADD_SERVICES where ARTICLE_NUM is not "
+                           "null order by ARTICLE_NUM"),
+            getTransaction());
         used->open();
-        for (; !used->eof(); used->next())
-            usedArticles_.push_back(used->fieldByName(kArticle).value().toInt());
+        for (; !used->eof(); used->next()) usedArticles_.push_back(used->fieldByName(kArticle).asInteger());
     }
 
     q->beforeDelete = [this](data::Dataset&) { BeforeDelete(); };
+    q->beforePost = [this](data::Dataset&) { BeforePost(); };
     q->afterPost = [this](data::Dataset&) { AfterPost(); };
 }
 
@@ -126,6 +132,10 @@ void DirAddServices::getCellParams(int row, const grid::Column&, grid::CellStyle
 void DirAddServices::BeforeDelete() {
     data::Dataset* ds = getDataSet();
     if (ds->eof() && ds->isEmpty()) return;
+    // A type that charges name stays while they do, as the database keeps it: said first, whatever its code.
+    if (charged(ds->fieldByName(QStringLiteral("ID")).value())) {
+        throw core::Exception(AddServicesInfo::texts("u_AddServices.DirAddServices.BeforeDelete.charged"));
+    }
     if (ds->fieldByName(kCode).asString().isEmpty()) {
         const Variant article = ds->fieldByName(kArticle).value();
         if (!article.isEmpty()) {
@@ -138,35 +148,50 @@ void DirAddServices::BeforeDelete() {
                              u"Удаление этой записи невозможно, \nт.к. её наличие является обязательным."));
 }
 
+bool DirAddServices::charged(const Variant& serviceId) {
+    if (serviceId.isEmpty()) return false;
+    fb::Query q(getTransaction());
+    q.setSql(QStringLiteral("select first 1 ID from ADD_SERVICES where ID_SERVICE = :ID"));
+    q.setParam(QStringLiteral("ID"), serviceId);
+    q.open();
+    return !q.eof();
+}
+
+void DirAddServices::BeforePost() {
+    // What the row is given goes into its own post: a service is automatic unless the user cleared the
+    // box, and a row without an article number (a new one, or one an earlier build left so) takes the
+    // smallest free one from 91.
+    data::Dataset* ds = getDataSet();
+    if (ds->fieldByName(kIsActive).isNull()) ds->fieldByName(kIsActive).setValue(1);
+    if (!ds->fieldByName(kArticle).isNull()) return;
+    // A row of the list keeps its number whatever the used numbers say: a deletion the server refused put
+    // its row back after its number was given up.
+    const int articleField = ds->fieldByName(kArticle).index();
+    std::vector<int> shown;
+    for (int row = 0; row < ds->recordCount(); ++row) {
+        const Variant article = ds->valueAt(row, articleField);
+        if (!article.isEmpty()) shown.push_back(article.toInt());
+    }
+    const auto taken = [&](int number) {
+        return std::binary_search(usedArticles_.begin(), usedArticles_.end(), number) ||
+               std::find(shown.begin(), shown.end(), number) != shown.end();
+    };
+    // The smallest number from 91 up that no service has (numbers below 91 are skipped over).
+    int candidate = kFirstArticle;
+    while (taken(candidate)) ++candidate;
+    ds->fieldByName(kArticle).setValue(candidate);
+}
+
 void DirAddServices::AfterPost() {
     data::Dataset* ds = getDataSet();
+    // The number the post stored is used from now on; one a failed post had given was not.
+    const Variant article = ds->fieldByName(kArticle).value();
+    if (!article.isEmpty() &&
+        !std::binary_search(usedArticles_.begin(), usedArticles_.end(), article.toInt()))
+        usedArticles_.insert(std::upper_bound(usedArticles_.begin(), usedArticles_.end(), article.toInt()),
+                             article.toInt());
     const QString formula = ds->fieldByName(kFormula).asString();
     if (!formula.isEmpty()) tester_->testFormula(formula);
-    if (ds->fieldByName(kIsActive).isNull()) {
-        ds->edit();
-        ds->fieldByName(kIsActive).setValue(1);
-    }
-    if (ds->fieldByName(kArticle).isNull()) {
-        // A row of the list keeps its number whatever the used numbers say: a deletion the server refused
-        // put its row back after its number was given up.
-        const int articleField = ds->fieldByName(kArticle).index();
-        std::vector<int> shown;
-        for (int row = 0; row < ds->recordCount(); ++row) {
-            const Variant article = ds->valueAt(row, articleField);
-            if (!article.isEmpty()) shown.push_back(article.toInt());
-        }
-        const auto taken = [&](int number) {
-            return std::binary_search(usedArticles_.begin(), usedArticles_.end(), number) ||
-                   std::find(shown.begin(), shown.end(), number) != shown.end();
-        };
-        // The smallest number from 91 up that no service has (numbers below 91 are skipped over).
-        int candidate = kFirstArticle;
-        while (taken(candidate)) ++candidate;
-        usedArticles_.insert(std::upper_bound(usedArticles_.begin(), usedArticles_.end(), candidate),
-                             candidate);
-        ds->edit();
-        ds->fieldByName(kArticle).setValue(candidate);
-    }
 }
 
 QString DirAddServices::scGetFormula(int serviceId, quint8 event) {
@@ -196,16 +221,13 @@ int DirAddServices::scGetArticleNum(int serviceId) {
                      nullptr);
     q->open();
     if (q->eof()) {
-        throw core::Exception(tr("u_AddServices.DirAddServices.scGetArticleNum.NoService",
-                                 u"Услуга с кодом %1 не найдена в справочнике дополнительных услуг")
-                                  .arg(serviceId));
+        throw core::Exception(
+            AddServicesInfo::texts("u_AddServices.DirAddServices.scGetArticleNum.NoService").arg(serviceId));
     }
     const Variant article = q->fieldByName(kArticle).value();
     if (article.isEmpty()) {
-        throw core::Exception(tr("u_AddServices.DirAddServices.scGetArticleNum.NoArticle",
-                                 u"У услуги '%1' (код %2) не задан номер артикула")
-                                  .arg(q->fieldByName(QStringLiteral("NAME")).asString())
-                                  .arg(serviceId));
+        throw core::Exception(AddServicesInfo::texts("u_AddServices.DirAddServices.scGetArticleNum.NoArticle")
+                                  .arg(q->fieldByName(QStringLiteral("NAME")).asString()));
     }
     return article.toInt();
 }

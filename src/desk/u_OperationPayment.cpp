@@ -356,12 +356,18 @@ OperationKind OperationPayment::documentKind() const {
 }
 
 DebtLabels OperationPayment::labels() const {
-    // A sum past the whole debt splits into no debt left: the debts stand as owed and the total line
-    // says why the sum will be refused.
+    // A sum past the whole debt splits into no debt left: the debts stand as owed, the total shows the sum
+    // against the whole debt (below zero by the excess), and the words say why the sum will be refused.
     if (isPayment() && sum_ > debt_.getTotal())
-        return DebtLabels{hundredthsText(debt_.base), hundredthsText(debt_.storage),
-                          hundredthsText(debt_.perc), hundredthsText(debt_.penalty),
-                          texts("overpayment").arg(Money100::toStr(units(debt_.getTotal()), 2))};
+        return DebtLabels{
+            .base = hundredthsText(debt_.base),
+            .storage = hundredthsText(debt_.storage),
+            .perc = hundredthsText(debt_.perc),
+            .penalty = hundredthsText(debt_.penalty),
+            .total =
+                hundredthsText(debt_.getTotal() - sum_) + QStringLiteral(" (-") + hundredthsText(sum_) + u')',
+            .overpaid = true,
+            .overpayment = texts("overpayment").arg(Money100::toStr(units(debt_.getTotal()), 2))};
     const QChar sign = kind_ == okINCREASE ? u'+' : u'-';
     return DebtLabels{label(debt_.base, opSums_.base, sign), label(debt_.storage, opSums_.storage, sign),
                       label(debt_.perc, opSums_.perc, sign), label(debt_.penalty, opSums_.penalty, sign),

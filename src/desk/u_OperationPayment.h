@@ -65,6 +65,9 @@ struct DebtLabels {
     QString perc;
     QString penalty;
     QString total;
+    // A payment past the whole debt: the total shows what it would leave, and why the sum is refused.
+    bool overpaid = false;
+    QString overpayment;
 };
 
 class OperationPayment {

@@ -49,7 +49,7 @@ using tolvtest::onModal;
 using ufb::TBookForm;
 
 const QString kIds2 = QStringLiteral(
-    "Нельзя удалить текущую запись, так как иформация по ней \nиспользуется в других записях.");
+    "Нельзя удалить текущую запись, так как информация по ней \nиспользуется в других записях.");
 
 class BookTest : public tolvtest::DbSuite {
 protected:
@@ -345,7 +345,7 @@ TEST_F(BookTest, CancelInEditingRollsBack) {
 // shown. A row nobody names goes at once, and Cancel brings it back.
 TEST_F(BookTest, ARowOthersNameIsRefusedAsItIsDeletedAndStays) {
     const QString inUse = QStringLiteral(
-        "\n\nНельзя удалить текущую запись, так как иформация по ней \nиспользуется в других записях.");
+        "\n\nНельзя удалить текущую запись, так как информация по ней \nиспользуется в других записях.");
     const QString inUseUk =
         QStringLiteral("\n\nНеможливо вилучити записи, бо вони використовуються в інших записах.");
     const struct {

@@ -203,6 +203,65 @@ TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndNoNewOneIsM
     first.close();
 }
 
+// Service types an earlier build stored without their article number take the smallest free ones from 91,
+// in the order of their keys; the numbers other types have stay, those below 91 too. The script, run again
+// over a database where a type lost its number once more, numbers that one alone.
+TEST(UpgradeScriptsTest, TypesWithoutAnArticleAreNumberedFrom91) {
+    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+    dbupgrade::Script numbering;
+    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
+        if (script.fileName.endsWith(QStringLiteral("_service_articles.sql"))) numbering = script;
+    ASSERT_GT(numbering.build, 0);
+    QTemporaryDir db;
+    const QString path = firstRelease(db, QStringLiteral("before.fdb"));
+    QTemporaryDir older;
+    copyScripts(source, older.path(), false, numbering.build);
+    fb::Database first(path);
+    first.open();
+    dbupgrade::upgrade(first, older.path());
+    ASSERT_EQ(dbupgrade::databaseBuild(first), numbering.build - 1);
+    const auto articles = [&first] {
+        tolvtest::Sql sql(first);
+        QStringList out;
+        for (const auto& row : sql.rows(QStringLiteral(
+                 "select ID || ':' || coalesce(ARTICLE_NUM, '-') from DIR_ADD_SERVICES order by ID")))
+            out << row[0].toText();
+        return out.join(u' ');
+    };
+    {
+        tolvtest::Sql sql(first);
+        for (const char* row : {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
+                                "values (1, 'Оцінка', 0, 0, null)",
+                                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
+                                "values (2, 'Страхування', 0, 0, 91)",
+                                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
+                                "values (3, 'Довідка', 1, 1, null)",
+                                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
+                                "values (4, 'Копія', 1, 0, 5)",
+                                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
+                                "values (5, 'Збір', 2, 1, 93)",
+                                "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) "
+                                "values (6, 'Зняття', 3, 0, null)"})
+            sql.exec(QString::fromUtf8(row));
+        sql.commit();
+    }
+    EXPECT_FALSE(dbupgrade::upgrade(first, source).isEmpty());
+    EXPECT_EQ(articles(), QStringLiteral("1:92 2:91 3:94 4:5 5:93 6:95"));
+    {
+        tolvtest::Sql sql(first);
+        sql.exec(QStringLiteral("update DIR_ADD_SERVICES set ARTICLE_NUM = null where ID = 3"));
+        sql.commit();
+    }
+    QFile script(source + QStringLiteral("/upgrade/") + numbering.fileName);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(script.readAll());
+    ASSERT_TRUE(text.contains(QStringLiteral("ARTICLE_NUM is null")));
+    text.truncate(text.indexOf(QStringLiteral("insert into DB_VERSION")));
+    fb::runScript(first, text);
+    EXPECT_EQ(articles(), QStringLiteral("1:92 2:91 3:94 4:5 5:93 6:95"));
+    first.close();
+}
+
 }  // namespace
 
 namespace {

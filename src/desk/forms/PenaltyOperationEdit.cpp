@@ -30,6 +30,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormBuilder.h"
+#include "platform/ui/Looks.h"
 #include "u_TolvReportSystem.h"
 #include "u_VersionConfig.h"
 
@@ -210,8 +211,6 @@ QGroupBox* TAddPenaltyOpForm::buildOperation(const ui::FormBuilder& build) {
     PercDebtLab = newAmountLabel(grBx_Op, "PercDebtLab", 120);
     PenaltyDebtLab = newAmountLabel(grBx_Op, "PenaltyDebtLab", 120);
     l_Total = newAmountLabel(grBx_Op, "l_Total", 120);
-    // It may carry the refusal of a sum past the debt instead of a figure.
-    l_Total->setWordWrap(true);
     spbt_ExchangeInfo = inOp.make<QToolButton>("spbt_ExchangeInfo");
     spbt_ExchangeInfo->setText(QStringLiteral("?"));
     spbt_ExchangeInfo->setCheckable(true);
@@ -424,6 +423,9 @@ void TAddPenaltyOpForm::showState() {
     PercDebtLab->setText(labels.perc);
     PenaltyDebtLab->setText(labels.penalty);
     l_Total->setText(labels.total);
+    // A sum past the debt: the figure in red, the reason in its hint (the save says it too).
+    ui::setTextLook(l_Total, labels.overpaid ? ui::TextLook::Red : ui::TextLook::Normal);
+    l_Total->setToolTip(labels.overpayment);
     if (NoteMemo->text() != l.note()) NoteMemo->setText(l.note());
     l_AllSum->setText(l.operationTotalCaption());
     l_AllSumVal->setText(l.operationTotalValue());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/data/MemTable.h"
@@ -269,6 +271,119 @@ namespace {
 
 // A value a field cannot take is refused with what was given, the field and the reason, so that the
 // layer showing it can word it; the row keeps its value.
+// A list whose after-post handler opens the row again to give it what the post decided, as a directory
+// numbers its new rows: rows A, B and C, each with its number.
+struct Numbered {
+    MemTable table;
+    int posts = 0;
+
+    Numbered() {
+        table.addField(QStringLiteral("NAME"), DataType::String, 20)->setRequired(true);
+        table.addField(QStringLiteral("NUM"), DataType::Integer);
+        table.open();
+        for (const char* name : {"A", "B", "C"}) {
+            table.append();
+            table[QStringLiteral("NAME")].setValue(QString::fromLatin1(name));
+            table.post();
+        }
+        table.first();
+    }
+    // Given after the first post that finds the row without its number.
+    void numberAfterPost() {
+        table.afterPost = [this](data::Dataset& ds) {
+            ++posts;
+            if (!ds[QStringLiteral("NUM")].isNull()) return;
+            ds.edit();
+            ds[QStringLiteral("NUM")].setValue(90 + ds.recordCount());
+        };
+    }
+    QString rows() {
+        QStringList out;
+        const data::Bookmark mark = table.bookmark();
+        for (table.first(); !table.eof(); table.next())
+            out << table[QStringLiteral("NAME")].asString() + u':' + table[QStringLiteral("NUM")].asString();
+        table.gotoBookmark(mark);
+        return out.join(u' ');
+    }
+};
+
+// A move from a row being typed posts it, and its after-post handler's change goes with it: the row is
+// stored whole, every other row stays as it was, and the move arrives at the row it was asked for, in
+// browse. A new row left empty is dropped, and the move still arrives at the row asked for.
+TEST(DatasetEditTest, AMoveStoresTheRowItLeavesWholeAndArrivesAtItsRowInBrowse) {
+    const struct {
+        const char* name;
+        std::function<void(data::Dataset&, data::Bookmark c)> move;
+        const char* arrives;           // the new row "N" stands between A and B
+        const char* arrivesFromEmpty;  // the new row left empty
+    } moves[] = {
+        {"setRecNo", [](data::Dataset& ds, data::Bookmark) { ds.setRecNo(3); }, "B", "B"},
+        {"next", [](data::Dataset& ds, data::Bookmark) { ds.next(); }, "B", "B"},
+        {"prior", [](data::Dataset& ds, data::Bookmark) { ds.prior(); }, "A", "A"},
+        {"first", [](data::Dataset& ds, data::Bookmark) { ds.first(); }, "A", "A"},
+        {"last", [](data::Dataset& ds, data::Bookmark) { ds.last(); }, "C", "C"},
+        {"locate",
+         [](data::Dataset& ds, data::Bookmark) {
+             ASSERT_TRUE(ds.locate(QStringLiteral("NAME"), QStringLiteral("C")));
+         },
+         "C", "C"},
+        {"gotoBookmark", [](data::Dataset& ds, data::Bookmark c) { ds.gotoBookmark(c); }, "C", "C"},
+        {"moveBy", [](data::Dataset& ds, data::Bookmark) { ds.moveBy(2); }, "C", "C"},
+        {"insert", [](data::Dataset& ds, data::Bookmark) { ds.insert(); }, "N", "B"},
+    };
+    for (const auto& m : moves) {
+        for (const bool typed : {true, false}) {
+            SCOPED_TRACE(std::string(m.name) + (typed ? ", typed" : ", left empty"));
+            Numbered n;
+            n.numberAfterPost();
+            n.table.setRecNo(2);
+            const data::Bookmark c = n.table.bookmarkAt(2);
+            n.table.insert();
+            if (typed) n.table[QStringLiteral("NAME")].setValue(QStringLiteral("N"));
+            m.move(n.table, c);
+            if (QLatin1String(m.name) == QLatin1String("insert")) {
+                EXPECT_EQ(n.table.state(), data::DatasetState::Insert);
+                n.table.cancel();
+            }
+            EXPECT_EQ(n.table.state(), data::DatasetState::Browse);
+            EXPECT_EQ(n.table[QStringLiteral("NAME")].asString(),
+                      QString::fromLatin1(typed ? m.arrives : m.arrivesFromEmpty));
+            EXPECT_EQ(n.rows(), typed ? QStringLiteral("A: N:94 B: C:") : QStringLiteral("A: B: C:"));
+            EXPECT_EQ(n.posts, typed ? 2 : 0) << "the row and its number, in one post each";
+        }
+    }
+    // A row typed at the end and a stored row edited are stored whole by the post itself.
+    Numbered n;
+    n.numberAfterPost();
+    n.table.append();
+    n.table[QStringLiteral("NAME")].setValue(QStringLiteral("D"));
+    n.table.post();
+    EXPECT_EQ(n.table.state(), data::DatasetState::Browse);
+    n.table.first();
+    n.table.edit();
+    n.table[QStringLiteral("NAME")].setValue(QStringLiteral("A2"));
+    n.table.setRecNo(2);
+    EXPECT_EQ(n.rows(), QStringLiteral("A2:94 B: C: D:94"));
+}
+
+// A handler that opens its row again after every post is refused in words once the row was stored a few
+// times over; the move does not happen and the row is left as last stored.
+TEST(DatasetEditTest, AHandlerThatNeverLetsTheRowGoIsRefused) {
+    Numbered n;
+    n.table.afterPost = [](data::Dataset& ds) {
+        ds.edit();
+        ds[QStringLiteral("NUM")].setValue(ds[QStringLiteral("NUM")].asInteger() + 1);
+    };
+    n.table.edit();
+    n.table[QStringLiteral("NAME")].setValue(QStringLiteral("A2"));
+    EXPECT_EQ(errorText([&] { n.table.next(); }),
+              QStringLiteral("The row is opened for editing again after every post"));
+    EXPECT_EQ(n.table.state(), data::DatasetState::Browse);
+    EXPECT_EQ(n.table.recNo(), 1);
+    n.table.afterPost = nullptr;
+    EXPECT_EQ(n.rows(), QStringLiteral("A2:7 B: C:"));
+}
+
 TEST(FieldTextTest, ARefusedValueNamesItsTextItsFieldAndTheReason) {
     using Refusal = data::ConversionError::Refusal;
     MemTable t;

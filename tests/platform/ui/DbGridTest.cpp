@@ -339,6 +339,64 @@ TEST(DbGridTest, ARowOrCellThePlatformRefusesIsToldWithTheTitleInTheInterfaceLan
     }
 }
 
+// A new row starts in its first cell that takes typed text, past a check box and a read-only column; a
+// click on another row posts it with what its handlers give it (a key as it starts, a sum after its
+// post), and the row clicked stays as stored, current and browsing.
+TEST(DbGridTest, ANewRowStartsInItsFirstTypedCellAndAClickAwayStoresItWhole) {
+    GridForm f(0);
+    f.table.close();
+    f.table.addField(QStringLiteral("FLAG"), data::DataType::Integer);
+    f.table.open();
+    for (int i = 1; i <= 3; ++i) {
+        f.table.append();
+        f.table[QStringLiteral("ID")].setValue(i);
+        f.table[QStringLiteral("NUM")].setValue(QStringLiteral("Д-%1").arg(i));
+        f.table[QStringLiteral("SUMMA")].setValue(i * 100.5);
+        f.table.post();
+    }
+    f.table.first();
+    std::vector<grid::Column> columns = f.grid->columns();
+    columns[0].readOnly = true;
+    columns.insert(columns.begin(), grid::Column{.fieldName = QStringLiteral("FLAG"),
+                                                 .width = 40,
+                                                 .title = QStringLiteral("Флаг"),
+                                                 .checkBox = true});
+    f.grid->setColumns(columns);
+    f.grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
+    f.table.onNewRecord = [](data::Dataset& ds) { ds[QStringLiteral("ID")].setValue(9); };
+    f.table.afterPost = [](data::Dataset& ds) {
+        if (!ds[QStringLiteral("SUMMA")].isNull()) return;
+        ds.edit();
+        ds[QStringLiteral("SUMMA")].setValue(1);
+    };
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(&dialogs);
+    f.grid->setFocus();
+    f.table.last();
+    QTest::keyClick(f.grid, Qt::Key_Down);
+    ASSERT_EQ(f.table.state(), data::DatasetState::Insert);
+    EXPECT_EQ(f.grid->currentIndex().row(), 3);
+    EXPECT_EQ(f.grid->currentIndex().column(), 2) << "the number, past the box and the read-only key";
+    QTest::keyClicks(f.grid, QStringLiteral("7"));
+    auto* editor = f.grid->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->insert(QStringLiteral("-9"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    f.clickRow(1);
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(f.table.state(), data::DatasetState::Browse);
+    EXPECT_EQ(f.table.recNo(), 2);
+    EXPECT_EQ(f.grid->currentIndex().row(), 1);
+    QStringList rows;
+    for (f.table.first(); !f.table.eof(); f.table.next()) {
+        rows << QStringLiteral("%1 %2 %3 %4")
+                    .arg(f.table[QStringLiteral("ID")].asString(), f.table[QStringLiteral("NUM")].asString(),
+                         f.table[QStringLiteral("SUMMA")].asString(),
+                         f.table[QStringLiteral("FLAG")].asString());
+    }
+    EXPECT_EQ(rows, QStringList({"1 Д-1 100.5 ", "2 Д-2 201 ", "3 Д-3 301.5 ", "9 7-9 1 "}));
+}
+
 // A list that asks its own questions turns the grid's off; a tick in a check box column is typed text,
 // so the field's set-text handler may refuse it.
 TEST(DbGridTest, DeleteWithoutTheGridsQuestionAndTicksThroughTheSetTextHandler) {

@@ -59,8 +59,8 @@ TEST(NumberEditTest, ReadsWhatTheUserTypes) {
     EXPECT_EQ(v, 0.0);
 }
 
-// Typed over the selected text as a user would: a key the range refuses is refused aloud and leaves
-// the keys after it alone, so the value is the keys the field took and never another number.
+// Typed over the selected text as a user would: a key the range refuses, or a letter, is refused aloud
+// and leaves the keys after it alone, so the value is the keys the field took and never another number.
 TEST(NumberEditTest, AKeyOutsideTheRangeIsRefusedVisiblyAndTheNextKeysAreKept) {
     struct Case {
         const char* name;
@@ -103,13 +103,13 @@ TEST(NumberEditTest, AKeyOutsideTheRangeIsRefusedVisiblyAndTheNextKeysAreKept) {
          .text = "12345678",
          .value = 12345678,
          .refused = true},
-        {.name = "a letter among digits",
+        {.name = "a letter among digits, and the digits after it",
          .minimum = 0,
          .maximum = 1e9,
          .typed = "12a34",
          .text = "1234",
          .value = 1234,
-         .refused = false},
+         .refused = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +175,8 @@ TEST(NumberEdit, TheRangeRefusalStatesWhatTheFieldTakes) {
 
 // A number typed on past the range is named whole in the refusal, with the caption of the field's label
 // and what the field holds, in the interface language; the text shows red while the refusal stands and
-// takes its own colour back with the next key the field takes. A refused minus names the field too.
+// takes its own colour back with the next key the field takes. A refused minus names the field too, and a
+// letter the whole text typed, digits typed on after it included.
 TEST(NumberEdit, ARefusalNamesTheFieldTheWholeNumberTypedAndWhatTheFieldHolds) {
     const struct {
         const char* name;
@@ -192,6 +193,10 @@ TEST(NumberEdit, ARefusalNamesTheFieldTheWholeNumberTypedAndWhatTheFieldHolds) {
         {"a point and decimals past the range", ui::kLanguageRussian, "21474836.48",
          "Значение «21474836.48» в поле «Сумма» вне допустимого диапазона (от 0.00 до 21 474 836.47), в поле "
          "осталось 21 474 836.40"},
+        {"letters among the digits", ui::kLanguageRussian, "1e999abc",
+         "Значение «1e999abc» в поле «Сумма» не является числом, в поле осталось 1 999.00"},
+        {"digits typed on after a letter, Ukrainian", ui::kLanguageUkrainian, "1e999",
+         "Значення «1e999» у полі «Сума» не є числом, у полі залишилось 1 999.00"},
         {"a minus", ui::kLanguageRussian, "-", "Значение в поле «Сумма» не может быть отрицательным"},
         {"a minus, Ukrainian", ui::kLanguageUkrainian, "-", "Значення у полі «Сума» не може бути від'ємним"},
     };

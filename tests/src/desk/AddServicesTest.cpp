@@ -305,10 +305,31 @@ TEST_F(AddServicesTest, TheArticleLookupNamesTheServiceItCannotNumber) {
     const int numbered = newService(QStringLiteral("Оценка"), astCONTRACT, QString(), false, 93);
     const int bare = newService(QStringLiteral("Страховка"), astCONTRACT, QString(), false);
     EXPECT_EQ(serviceArticleNum(numbered), 93);
-    EXPECT_EQ(tolvtest::errorText([&] { serviceArticleNum(bare); }),
-              QStringLiteral("У услуги 'Страховка' (код %1) не задан номер артикула").arg(bare));
-    EXPECT_EQ(tolvtest::errorText([] { serviceArticleNum(987654); }),
-              QStringLiteral("Услуга с кодом 987654 не найдена в справочнике дополнительных услуг"));
+    const auto useTexts = [](int language) {
+        for (const auto& [key, text] : AddServicesInfo::texts.in(language))
+            KVLibTranslator::instance().set(key, text);
+    };
+    const auto russianAgain = qScopeGuard([&useTexts] { useTexts(1); });
+    const struct {
+        int language;
+        const char16_t* noArticle;
+        const char16_t* noService;
+    } cases[] = {
+        {1,
+         u"У услуги «Страховка» нет номера артикула для фискального чека. Измените её строку в справочнике "
+         u"дополнительных услуг: сохранённая, она получит номер.",
+         u"Услуга с кодом 987654 не найдена в справочнике дополнительных услуг"},
+        {2,
+         u"Послуга «Страховка» не має номера артикула для фіскального чека. Змініть її рядок у довіднику "
+         u"додаткових послуг: збережена, вона отримає номер.",
+         u"Послугу з кодом 987654 не знайдено в довіднику додаткових послуг"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        useTexts(c.language);
+        EXPECT_EQ(tolvtest::errorText([&] { serviceArticleNum(bare); }), QString::fromUtf16(c.noArticle));
+        EXPECT_EQ(tolvtest::errorText([] { serviceArticleNum(987654); }), QString::fromUtf16(c.noService));
+    }
     setServicesFactory(nullptr);
 }
 

@@ -18,7 +18,8 @@ namespace {
 class DirAddServicesTest : public ContractSuite {
 protected:
     void SetUp() override { clearServices(); }
-    // A new row of the list posted as the editor posts it: the values, then the post that leaves it.
+    // A new row of the list posted as the editor posts it: the values, then the one post that stores them
+    // with the row's defaults and number.
     static void addRow(DirAddServices& dir, const QString& name, int event,
                        const QString& formula = QString()) {
         data::Dataset& ds = *dir.getDataSet();
@@ -27,7 +28,7 @@ protected:
         ds.fieldByName(QStringLiteral("ID_EVENT")).setValue(event);
         if (!formula.isEmpty()) ds.fieldByName(QStringLiteral("FORMULA")).setValue(formula);
         ds.post();
-        ds.post();  // AfterPost left its defaults in an edit
+        EXPECT_EQ(ds.state(), data::DatasetState::Browse);
     }
     static void apply(DirAddServices& dir) {
         auto* q = static_cast<fb::Query*>(dir.getDataSet());
@@ -93,16 +94,19 @@ TEST_F(DirAddServicesTest, ANewRowIsStoredAutomaticWithItsNumberAndFreedNumbersA
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
 }
 
-// A charged service whose deletion the server refuses comes back to the list with its number: a new row
-// takes another, though the deletion had given the number up.
+// A type whose deletion the server refuses (a charge being written at another workstation holds it) comes
+// back to the list with its number: a new row takes another, though the deletion had given the number up.
 TEST_F(DirAddServicesTest, ARowWhoseDeletionWasRefusedKeepsItsNumber) {
-    const int charged = newService(QStringLiteral("Оценка"), astCONTRACT, QString(), false, 91);
-    const int contract =
-        newContract(Contract{.clientId = newClient(QStringLiteral("Оцінений")), .number = QString()});
+    const int held = newService(QStringLiteral("Оценка"), astCONTRACT, QString(), false, 91);
+    fb::Database other(testDb().path());
+    other.open();
+    auto charging = udb::createTransaction(&other);
+    charging->setDefaultAction(fb::TransactionAction::Rollback);
+    charging->start();
     udb::execSql(QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
-                                "(gen_id(GEN_ADD_SERVICES_ID, 1), %1, 'Оценка', %2, '2024-01-01', 100)")
-                     .arg(charged)
-                     .arg(contract));
+                                "(gen_id(GEN_ADD_SERVICES_ID, 1), %1, 'Оценка', 7, '2024-01-01', 100)")
+                     .arg(held),
+                 charging.get());
     DirAddServices dir(astALL, nullptr);
     dir.open();
     data::Dataset& ds = *dir.getDataSet();
@@ -115,6 +119,76 @@ TEST_F(DirAddServicesTest, ARowWhoseDeletionWasRefusedKeepsItsNumber) {
     addRow(dir, QStringLiteral("Справка"), astOP_PAY);
     EXPECT_EQ(ds.fieldByName(QStringLiteral("ARTICLE_NUM")).asInteger(), 92);
     dir.getTransaction()->rollback();
+    charging->rollback();
+}
+
+// A type others charged stays, with words that say so, whatever its code; a type the report counts and
+// nobody charged is kept as required; any other goes.
+TEST_F(DirAddServicesTest, AChargedTypeIsKeptSayingChargesNameIt) {
+    const QString charged =
+        QStringLiteral("Эту услугу уже начисляли: пока есть её начисления, она остаётся в справочнике.");
+    const QString required =
+        QStringLiteral("Удаление этой записи невозможно, \nт.к. её наличие является обязательным.");
+    const struct {
+        const char* name;
+        const char* code;
+        bool chargedBefore;
+        QString refusal;  // "<no error>": deleted
+    } cases[] = {
+        {"counted and charged", "VALUATION", true, charged},
+        {"charged", "", true, charged},
+        {"counted", "INSURE", false, required},
+        {"neither", "", false, QStringLiteral("<no error>")},
+    };
+    const int contract =
+        newContract(Contract{.clientId = newClient(QStringLiteral("Нарахований")), .number = QString()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearServices();
+        const int type =
+            newService(QStringLiteral("Вид"), astCONTRACT, QString(), false, 91, QString::fromLatin1(c.code));
+        if (c.chargedBefore)
+            udb::execSql(
+                QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
+                               "values (gen_id(GEN_ADD_SERVICES_ID, 1), %1, 'Вид', %2, '2024-01-01', 100)")
+                    .arg(type)
+                    .arg(contract));
+        DirAddServices dir(astALL, nullptr);
+        dir.open();
+        data::Dataset& ds = *dir.getDataSet();
+        EXPECT_EQ(tolvtest::errorText([&] { ds.remove(); }), c.refusal);
+        apply(dir);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) as V from DIR_ADD_SERVICES")).toInt(),
+                  c.refusal == QLatin1String("<no error>") ? 0 : 1);
+        dir.close();
+        udb::execSql(QStringLiteral("delete from ADD_SERVICES"));
+    }
+}
+
+// A type an earlier build or another client left without its article number stops nothing: the list opens
+// over it, reading it as having none, and a change of it gives it the smallest free number, stored with
+// the change; a new row takes the next.
+TEST_F(DirAddServicesTest, ATypeWithoutAnArticleOpensAndTakesOneWhenChanged) {
+    newService(QStringLiteral("Оценка"), astCONTRACT, QString(), false, 91, QStringLiteral("VALUATION"));
+    const int bare = newService(QStringLiteral("Сбор"), astOP_PAY, QStringLiteral("5"), true);
+    DirAddServices dir(astALL, nullptr);
+    dir.open();
+    EXPECT_EQ(dir.usedArticles(), std::vector<int>{91});
+    data::Dataset& ds = *dir.getDataSet();
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), bare));
+    EXPECT_TRUE(ds.fieldByName(QStringLiteral("ARTICLE_NUM")).isNull());
+    ds.edit();
+    ds.fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("Сбор за оплату"));
+    ds.post();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ARTICLE_NUM")).asInteger(), 92);
+    addRow(dir, QStringLiteral("Справка"), astOP_PAY);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ARTICLE_NUM")).asInteger(), 93);
+    apply(dir);
+    EXPECT_EQ(scalar(QStringLiteral("select list(NAME || ':' || ARTICLE_NUM, ' ') as V from (select NAME, "
+                                    "ARTICLE_NUM from DIR_ADD_SERVICES order by ARTICLE_NUM)"))
+                  .toText(),
+              QStringLiteral("Оценка:91 Сбор за оплату:92 Справка:93"));
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
 }
 
 TEST_F(DirAddServicesTest, AServiceTheReportCountsCannotBeDeleted) {

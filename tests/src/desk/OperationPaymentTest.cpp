@@ -34,6 +34,7 @@ struct SplitCase {
     DebtSums parts;  // base, perc, penalty, storage
     Kind kindAfter = okREPAY;
     std::optional<QString> base, penalty, perc, total;
+    QString overpayment;  // the words of a sum past the debt
 };
 
 // The debt of the contract is 1000.00 principal, 150.00 interest, 20.00 penalty and 10.00 storage.
@@ -69,13 +70,15 @@ TEST_F(OperationPaymentTest, TheSumSplitsOverTheDebtsInOrder) {
          .penalty = "0 (-20)",
          .perc = "0 (-150)",
          .total = "0 (-1180)"},
-        {.name = "above the debt: the debts stand and the total says why the sum is refused",
+        {.name = "above the debt: the debts stand, the total shows the excess and the words say why",
          .sum = 1300.00,
          .parts = {112000, 15000, 2000, 1000},
          .base = "1000",
          .penalty = "20",
          .perc = "150",
-         .total = "Сумма больше всего долга по договору на дату операции: 1180.00. Введите не больше долга."},
+         .total = "-120 (-1300)",
+         .overpayment =
+             "Сумма больше всего долга по договору на дату операции: 1180.00. Введите не больше долга."},
         {.name = "a negative sum is taken positive",
          .sum = -100.00,
          .parts = {0, 8000, 2000, 0},
@@ -106,6 +109,8 @@ TEST_F(OperationPaymentTest, TheSumSplitsOverTheDebtsInOrder) {
         if (c.penalty) EXPECT_EQ(l.penalty, *c.penalty);
         if (c.perc) EXPECT_EQ(l.perc, *c.perc);
         if (c.total) EXPECT_EQ(l.total, *c.total);
+        EXPECT_EQ(l.overpaid, !c.overpayment.isEmpty());
+        EXPECT_EQ(l.overpayment, c.overpayment);
     }
 }
 

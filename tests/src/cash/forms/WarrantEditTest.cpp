@@ -119,7 +119,7 @@ TEST_F(WarrantEditTest, NumbersComeFromTheCountersUnlessEdited) {
 // A sum typed past what the order's column holds is refused at the field, in the program's words, naming
 // the field, the number as typed and what the field still holds, before anything reaches the database;
 // the digits it refused are never saved as a shorter sum: OK says it again until the user types a sum the
-// field takes.
+// field takes, up to the largest its words name.
 TEST_F(WarrantEditTest, ASumPastTheColumnIsRefusedAtTheField) {
     const auto russian = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
     const struct {
@@ -156,12 +156,14 @@ TEST_F(WarrantEditTest, ASumPastTheColumnIsRefusedAtTheField) {
         EXPECT_EQ(d->result(), 0);
         EXPECT_EQ(stored(), before);
 
+        // The field holds what its words say: the largest sum of the range, typed whole, is stored.
         sum->selectAll();
-        QTest::keyClicks(sum, QStringLiteral("1234567.8"));
+        QTest::keyClicks(sum, QStringLiteral("21474836.47"));
+        EXPECT_FALSE(d->ce_Sum->refusalPending());
         QTest::mouseClick(d->bt_AddChange, Qt::LeftButton);
         EXPECT_EQ(boxes.texts(), QStringList{refusal}) << "nothing more is asked";
         EXPECT_EQ(d->result(), 1);
-        EXPECT_EQ(stored().last(), QStringLiteral("abc|0|123456780|"));
+        EXPECT_EQ(stored().last(), QStringLiteral("abc|0|2147483647|"));
     }
 }
 

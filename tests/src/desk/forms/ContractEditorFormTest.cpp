@@ -17,6 +17,7 @@
 
 #include "Book.h"
 #include "f_PenaltyOrderEdit.h"
+#include "fr_AddServices.h"
 #include "kvF_DynPropsEdit.h"
 #include "kv_DbGridUtl.h"
 #include "kv_FrReportList.h"
@@ -95,6 +96,23 @@ TEST_F(ContractEditorFormTest, ANewContractIsTypedSavedAndClosesWithOk) {
     // Whatever the documents do, the contract is committed and the dialog closes with OK.
     EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
     EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = 'K-15'")), 1);
+}
+
+// A contract service without its article number (an earlier build's, another client's) stops not the new
+// contract: the window opens with the service listed, and its directory button opens the directory.
+TEST_F(ContractEditorFormTest, AServiceWithoutItsArticleStopsNotANewContract) {
+    newService(QStringLiteral("Оцінка"), TolvLogic::astCONTRACT, QStringLiteral("20"), true);
+    auto f = form();
+    ASSERT_NE(f->servicesFrame, nullptr);
+    EXPECT_EQ(f->servicesFrame->gr_Prices->model()->rowCount(), 1);
+    bool shown = false;
+    tolvtest::onModal<ufb::TBookForm>([&shown](ufb::TBookForm& book) {
+        shown = true;
+        book.bt_Cancel->click();
+    });
+    f->servicesFrame->b_AddService->click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
 // A typed number already stored: the dialog asks once the save has ended and, on yes, saves the

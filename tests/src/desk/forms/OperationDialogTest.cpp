@@ -9,19 +9,25 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
+#include "fr_AddServices.h"
 #include "kv_FbDbIni.h"
 #include "kv_FrReportList.h"
 #include "kv_ReportSystem.h"
+#include "kv_Translator.h"
 #include "platform/data/MemTable.h"
 #include "platform/os/Shell.h"
 #include "platform/ui/ButtonEdit.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/Looks.h"
+#include "platform/ui/Translations.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
 #include "tests/src/desk/PaymentRows.h"
@@ -198,6 +204,72 @@ TEST_F(OperationDialogTest, OkClosesTheDialogOnlyAfterASave) {
     EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
 }
 
+// Letters among the digits of the sum are refused as they are typed, in the interface language, naming
+// the whole text typed: the number the digits left is not the one typed, and OK says so and stores nothing.
+TEST_F(OperationDialogTest, LettersInTheSumAreRefusedAsTyped) {
+    const int contract = newPaymentContract();
+    const auto russianAgain = qScopeGuard([] { ui::Translations::setLanguage(1); });
+    const struct {
+        int language;
+        const char16_t* words;
+    } cases[] = {
+        {1, u"Значение «1e999abc» в поле «Сумма операции» не является числом, в поле осталось 1 999.00 грн."},
+        {2, u"Значення «1e999abc» у полі «Сума операції» не є числом, у полі залишилось 1 999.00 грн."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Translations::setLanguage(c.language);
+        auto f = dialog(contract);
+        typeSum(*f, QStringLiteral("1e999abc"));
+        EXPECT_EQ(f->SumEdit->lastRefusal(), QString::fromUtf16(c.words));
+        boxes.shown.clear();
+        f->AddBtn->click();
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf16(c.words)});
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+        EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 0);
+    }
+}
+
+// A service of the operation without its article number (an earlier build's, another client's) stops not
+// the dialog: it opens with the service listed. The receipt needs the number: OK says so in the interface
+// language, naming the service, and stores nothing.
+TEST_F(OperationDialogTest, AServiceWithoutItsArticleOpensTheDialogAndTheReceiptSaysItNeedsIt) {
+    newService(QStringLiteral("Сбор за оплату"), astOP_PAY, QStringLiteral("5"), true);
+    const int contract = newPaymentContract();
+    const auto useLanguage = [](int language) {
+        ui::Translations::setLanguage(language);
+        for (const auto& [key, text] : AddServicesInfo::texts.in(language))
+            KVLibTranslator::instance().set(key, text);
+    };
+    const auto russianAgain = qScopeGuard([&useLanguage] { useLanguage(1); });
+    const struct {
+        int language;
+        const char16_t* words;
+    } cases[] = {
+        {1,
+         u"У услуги «Сбор за оплату» нет номера артикула для фискального чека. Измените её строку в "
+         u"справочнике дополнительных услуг: сохранённая, она получит номер."},
+        {2,
+         u"Послуга «Сбор за оплату» не має номера артикула для фіскального чека. Змініть її рядок у "
+         u"довіднику додаткових послуг: збережена, вона отримає номер."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        useLanguage(c.language);
+        RecordingRegister fr;
+        fr.date = kDebtDay;
+        auto f = dialog(contract, -1, kDebtDay, &fr);
+        EXPECT_EQ(f->servicesFrame->gr_Prices->model()->rowCount(), 1);
+        typeSum(*f, QStringLiteral("100"));
+        boxes.shown.clear();
+        f->AddBtn->click();
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf16(c.words)});
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+        EXPECT_EQ(fr.receipts, 0);
+        EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 0);
+    }
+}
+
 // A sum the OK button must not take as typed: digits past the field's range (the field refused them and
 // the shorter number it holds is not the one typed) and a repayment past the whole debt of 1180.00. Each
 // is named at the sum, nothing is asked and nothing stored; the whole debt then saves.
@@ -229,7 +301,20 @@ TEST_F(OperationDialogTest, ASumCutShortOrPastTheDebtIsRefusedAtTheSum) {
         EXPECT_TRUE(focus && (focus == f->SumEdit || f->SumEdit->isAncestorOf(focus)));
         EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 0);
     }
+    // Past the debt the total shows the sum against the debt in its one line, red, the words in its hint.
+    typeSum(*f, QStringLiteral("1300"));
+    EXPECT_EQ(f->l_Total->text(), QStringLiteral("-120 (-1300)"));
+    EXPECT_EQ(ui::textLook(f->l_Total), ui::TextLook::Red);
+    EXPECT_EQ(
+        f->l_Total->toolTip(),
+        QStringLiteral(
+            "Сумма больше всего долга по договору на дату операции: 1180.00. Введите не больше долга."));
+    EXPECT_FALSE(f->l_Total->wordWrap());
+    EXPECT_LE(f->l_Total->sizeHint().width(), f->l_Total->width());
+    EXPECT_LE(f->l_Total->height(), 2 * f->l_Total->fontMetrics().height());
     typeSum(*f, QStringLiteral("1180"));
+    EXPECT_EQ(ui::textLook(f->l_Total), ui::TextLook::Normal);
+    EXPECT_TRUE(f->l_Total->toolTip().isEmpty());
     boxes.answers = {ui::ModalResult::Yes};
     f->AddBtn->click();
     EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok);
