@@ -56,13 +56,15 @@ constexpr int kMaxWorkstations = 8;
 // runs out in a run.
 constexpr int kContractsPerBranch = 256;
 // A contract's id: its branch's block, then its place in it; the yardstick's inserts go to contracts of
-// their own past the payments'.
+// their own, in a branch of their own, whose day no payment reads (the yardstick writes no orders, so the
+// day it fills stays uneven, and a cashier's commit would compare his key with all of it).
 int contractId(int branch, int place) {
     return 1000 + branch * 1000 + place;
 }
 int yardstickContract(int workstation) {
     return 100 + workstation;
 }
+constexpr int kYardstickBranch = 999;
 
 QString programPath;
 
@@ -255,13 +257,16 @@ set term ; ^
                                  .arg(dated)
                                  .arg(office->branches[b]));
     }
+    exec(owner, QStringLiteral("insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (%1, %1, "
+                               "'Філія %1', 0)")
+                    .arg(kYardstickBranch));
     for (int w = 0; w < kMaxWorkstations; ++w) {
         exec(owner, QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, "
                                    "CONTRACT_STATE, CONTRACT_NUM, FILIAL_ID) values (%1, 1, date '%2', 0, "
                                    "'Y.%1', %3)")
                         .arg(yardstickContract(w))
                         .arg(dated)
-                        .arg(office->branches[w]));
+                        .arg(kYardstickBranch));
         exec(owner,
              QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values "
                             "(%1, 5000000, 30)")

@@ -175,8 +175,9 @@ void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyTex
     QElapsedTimer clock;
     clock.start();
     std::optional<ui::ShownWait> shown;
-    // The pauses grow, so that a long wait does not keep the server busy with attempts.
-    for (int pause = 5;; pause = std::min(pause * 2, 100)) {
+    // The pauses grow a little, so that a long wait does not keep the server busy with attempts, but stay
+    // short: a day's saves follow one another within moments, and each pause past the other's end is lost.
+    for (int pause = 5;; pause = std::min(pause * 2, 20)) {
         try {
             if (attempt()) return;
         } catch (const fb::Error& e) {
