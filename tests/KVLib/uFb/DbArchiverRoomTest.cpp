@@ -32,11 +32,11 @@ using ufb::DbArchiver;
 // The child's orders: the database, the backup folder, the room ("mount" or "limit" and the bytes),
 // the moment it fills the disk as another program would (a percent of the bar; none when empty) and the
 // interface language.
-const char* const kDb = "TOLV_TEST_ROOM_DB";
-const char* const kFolder = "TOLV_TEST_ROOM_FOLDER";
+const char* const kRoomDb = "TOLV_TEST_ROOM_DB";
+const char* const kRoomFolder = "TOLV_TEST_ROOM_FOLDER";
 const char* const kRoom = "TOLV_TEST_ROOM";
-const char* const kFillAt = "TOLV_TEST_ROOM_FILL_AT";
-const char* const kLanguage = "TOLV_TEST_ROOM_LANGUAGE";
+const char* const kRoomFillAt = "TOLV_TEST_ROOM_FILL_AT";
+const char* const kRoomLanguage = "TOLV_TEST_ROOM_LANGUAGE";
 
 // The file the "other program" fills the disk with.
 const QString kFiller = QStringLiteral("other-program.bin");
@@ -66,10 +66,10 @@ QStringList everythingIn(const QString& folder) {
 // it ended ("written", "refused" with the box shown, "failed" with the error), the words, and what it
 // left in the folder; or that it may make no mount here.
 TEST(DbArchiverRoomChild, DISABLED_BacksUpOntoASmallDisk) {
-    ASSERT_TRUE(qEnvironmentVariableIsSet(kDb));
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kRoomDb));
     std::printf("ROOM-CHILD\n");
     std::fflush(stdout);
-    const QString folder = qEnvironmentVariable(kFolder);
+    const QString folder = qEnvironmentVariable(kRoomFolder);
     const QStringList room = qEnvironmentVariable(kRoom).split(u':');
     ASSERT_EQ(room.size(), 2);
     if (room[0] == QStringLiteral("mount")) {
@@ -88,10 +88,11 @@ TEST(DbArchiverRoomChild, DISABLED_BacksUpOntoASmallDisk) {
         // A write past the limit fails with EFBIG instead of ending the process.
         std::signal(SIGXFSZ, SIG_IGN);
     }
-    KVLibTranslator::instance().setLanguage(qEnvironmentVariableIntValue(kLanguage));
+    KVLibTranslator::instance().setLanguage(qEnvironmentVariableIntValue(kRoomLanguage));
     ui::ScriptedDialogs dialogs;
     ui::ScopedDialogs scoped(&dialogs);
-    const int fillAt = qEnvironmentVariableIsSet(kFillAt) ? qEnvironmentVariableIntValue(kFillAt) : -1;
+    const int fillAt =
+        qEnvironmentVariableIsSet(kRoomFillAt) ? qEnvironmentVariableIntValue(kRoomFillAt) : -1;
     bool filled = false;
     setZipProgressHook([&](ZipTask& task, const QString&, bool& turnComp) {
         turnComp = false;
@@ -107,7 +108,7 @@ TEST(DbArchiverRoomChild, DISABLED_BacksUpOntoASmallDisk) {
     QString text;
     try {
         bool turnComp = false;
-        if (DbArchiver(qEnvironmentVariable(kDb), folder).doArchiveDbFile(turnComp)) {
+        if (DbArchiver(qEnvironmentVariable(kRoomDb), folder).doArchiveDbFile(turnComp)) {
             outcome = QStringLiteral("written");
         } else {
             outcome = QStringLiteral("refused");
@@ -141,11 +142,11 @@ struct Report {
 
 Report backUpApart(const QString& db, const QString& folder, const QString& room, int fillAt, int language) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kDb), db);
-    env.insert(QString::fromLatin1(kFolder), folder);
+    env.insert(QString::fromLatin1(kRoomDb), db);
+    env.insert(QString::fromLatin1(kRoomFolder), folder);
     env.insert(QString::fromLatin1(kRoom), room);
-    env.insert(QString::fromLatin1(kLanguage), QString::number(language));
-    if (fillAt >= 0) env.insert(QString::fromLatin1(kFillAt), QString::number(fillAt));
+    env.insert(QString::fromLatin1(kRoomLanguage), QString::number(language));
+    if (fillAt >= 0) env.insert(QString::fromLatin1(kRoomFillAt), QString::number(fillAt));
     QStringList args = {QCoreApplication::applicationFilePath(),
                         QStringLiteral("--gtest_also_run_disabled_tests"),
                         QStringLiteral("--gtest_filter=DbArchiverRoomChild.DISABLED_BacksUpOntoASmallDisk")};
