@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -248,6 +249,57 @@ TEST(DbArchiverRoomTest, ABackupOntoASmallDiskIsRefusedOrFailsInWords) {
                 << report.output;
         }
     }
+    EXPECT_EQ(tolvtest::contentsOf(db), before);
+}
+
+// The process of this program's own child running the restore helper, 0 while there is none.
+pid_t restoreHelper() {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!entry.toInt() || !stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces, the fields after it do not.
+        const QString text = QString::fromLatin1(stat.readAll());
+        const qsizetype close = text.lastIndexOf(u')');
+        const QStringList fields = text.mid(close + 2).split(u' ');
+        if (text.contains(QStringLiteral("(tolvanix-restor")) && fields.size() > 1 &&
+            fields[1].toInt() == ::getpid())
+            return entry.toInt();
+    }
+    return 0;
+}
+
+// The restore's engine ending its process in the middle of the copy, as it does on a full disk: the
+// backup fails in words, nothing of it stays, the database is as it was, and this process goes on.
+TEST(DbArchiverRoomTest, ARestoreEndedByASignalFailsTheBackupInWords) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("zarvel.fdb"));
+    tolvtest::TestDatabase::copyPrepared(db, true);
+    const QStringList before = tolvtest::contentsOf(db);
+    const QString folder = dir.filePath(QStringLiteral("backup"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scoped(&dialogs);
+    pid_t ended = 0;
+    const ZipProgressHook saved = setZipProgressHook([&](ZipTask& task, const QString&, bool& turnComp) {
+        turnComp = false;
+        return task.run([&](int) {
+            if (!ended && (ended = restoreHelper())) ::kill(ended, SIGSEGV);
+            return true;
+        });
+    });
+    const auto restoreHook = qScopeGuard([&] { setZipProgressHook(saved); });
+    bool turnComp = false;
+    try {
+        DbArchiver(db, folder).doArchiveDbFile(turnComp);
+        ADD_FAILURE() << "a backup whose restore ended was taken as written";
+    } catch (const utl::KVException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("4")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(firstLine(4, 1))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("signal %1").arg(SIGSEGV)))
+            << e.message().toStdString();
+    }
+    EXPECT_NE(ended, 0);
+    EXPECT_EQ(everythingIn(folder), QStringList());
     EXPECT_EQ(tolvtest::contentsOf(db), before);
 }
 
