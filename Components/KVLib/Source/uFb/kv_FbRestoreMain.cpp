@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
     }
     const QString copy = QFile::decodeName(argv[1]);
     fb::prepareLockFolder();
+    // The engine's own shutdown as the process ends has failed after a restore (a segmentation fault in
+    // its character sets): once the restore is over, whole or not, and the copy closed, the process ends
+    // without it.
+    int status = 1;
     try {
         fb::Service restorer;
         restorer.attach();
@@ -61,10 +65,10 @@ int main(int argc, char** argv) {
                 }
             },
             copy, [] { return writeAll(STDOUT_FILENO, "\n", 1); });
-        return restored ? 0 : 1;
+        status = restored ? 0 : 1;
     } catch (const core::Exception& e) {
         const QByteArray text = e.message().toUtf8() + '\n';
         writeAll(STDERR_FILENO, text.constData(), static_cast<std::size_t>(text.size()));
-        return 1;
     }
+    ::_exit(status);
 }
