@@ -1,10 +1,19 @@
 #include "DbUpgrade.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "platform/core/Exception.h"
 #include "platform/fb/Database.h"
@@ -52,6 +61,10 @@ bool hasRunTable(fb::Database& db) {
     return single(db, kHasRunTable) != QStringLiteral("0");
 }
 
+const QString kGranted = QStringLiteral(
+    "select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'DB_UPGRADE' and RDB$USER = 'PUBLIC' "
+    "and RDB$PRIVILEGE = 'S'");
+
 // The run table with its grant to every user, whose version check reads it before any rule of his role
 // is in: one transaction makes whichever of the two is missing, so a stop leaves both or neither. A
 // database left with the table alone by an earlier runner, which made them one after the other, gets
@@ -59,10 +72,8 @@ bool hasRunTable(fb::Database& db) {
 void makeRunTable(fb::Database& db) {
     fb::Transaction t(&db);
     if (valueIn(t, kHasRunTable) == QStringLiteral("0")) valueIn(t, kRunTable);
-    const QString granted = valueIn(
-        t, QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'DB_UPGRADE' "
-                          "and RDB$USER = 'PUBLIC' and RDB$PRIVILEGE = 'S'"));
-    if (granted == QStringLiteral("0")) valueIn(t, QStringLiteral("grant select on DB_UPGRADE to public"));
+    if (valueIn(t, kGranted) == QStringLiteral("0"))
+        valueIn(t, QStringLiteral("grant select on DB_UPGRADE to public"));
     t.commit();
 }
 
@@ -125,32 +136,67 @@ bool upgradeUnfinished(fb::Database& db) {
                                      "DB_UPGRADE) and FINISHED is null")) != QStringLiteral("0");
 }
 
-QStringList upgrade(fb::Database& db, const QString& dbDir) {
-    const QString scriptFolder = dbDir + u'/' + kScripts;
-    const QString rulesFolder = dbDir + u'/' + kRules;
-    const std::vector<Script> all = scripts(scriptFolder);
-    const QString digest = ruleFiles(rulesFolder).isEmpty() ? QString() : rulesDigest(rulesFolder);
-    makeRunTable(db);
+namespace {
 
-    const int from = databaseBuild(db);
-    const bool scriptsDue =
-        std::any_of(all.begin(), all.end(), [from](const Script& s) { return s.build > from; });
-    const bool rulesDue =
-        !digest.isEmpty() &&
-        single(db, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from DB_UPGRADE "
-                                  "where FINISHED is not null)")) != digest;
-    if (!scriptsDue && !rulesDue && !upgradeUnfinished(db)) return {};
+// What the database holds of the runs, read before a run decides what it has to do.
+struct Found {
+    int from = 0;
+    bool runTable = false;
+    bool granted = false;
+    bool unfinished = false;
+    QString rules;  // the rules' digest of the last finished run
+};
 
-    // The run is recorded before anything changes: a stop from here on leaves it open.
+Found find(fb::Database& db) {
+    Found found;
+    found.from = databaseBuild(db);
+    found.runTable = hasRunTable(db);
+    if (!found.runTable) return found;
+    found.granted = single(db, kGranted) != QStringLiteral("0");
+    found.unfinished = upgradeUnfinished(db);
+    found.rules = single(db, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
+                                            "DB_UPGRADE where FINISHED is not null)"));
+    return found;
+}
+
+// The folder's scripts and rules, and what of them a database still needs.
+struct Plan {
+    QString scriptFolder;
+    QString rulesFolder;
+    std::vector<Script> all;
+    QString digest;
+
+    explicit Plan(const QString& dbDir)
+        : scriptFolder(dbDir + u'/' + kScripts),
+          rulesFolder(dbDir + u'/' + kRules),
+          all(scripts(scriptFolder)),
+          digest(ruleFiles(rulesFolder).isEmpty() ? QString() : rulesDigest(rulesFolder)) {}
+
+    // Whether a run is due: a newer script, rules of another form, or a run that stopped.
+    bool due(const Found& found) const {
+        const int from = found.from;
+        return found.unfinished ||
+               std::any_of(all.begin(), all.end(), [from](const Script& s) { return s.build > from; }) ||
+               (!digest.isEmpty() && found.rules != digest);
+    }
+};
+
+// Records a run from the build before anything of it changes the database; its key.
+QString recordRun(fb::Database& db, int from) {
     const QString run = single(db, QStringLiteral("select coalesce(max(ID), 0) + 1 from DB_UPGRADE"));
     single(db,
            QStringLiteral(
                "insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) values (:P0, current_timestamp, :P1)"),
            {run, QString::number(from)});
+    return run;
+}
+
+// The scripts newer than the build, the rules whole, then the run's stamp: the last of its writes.
+QStringList applyRun(fb::Database& db, const Plan& plan, int from, const QString& run) {
     QStringList ran;
-    for (const Script& script : all) {
+    for (const Script& script : plan.all) {
         if (script.build <= from) continue;
-        fb::runScriptFile(db, QDir(scriptFolder).filePath(script.fileName));
+        fb::runScriptFile(db, QDir(plan.scriptFolder).filePath(script.fileName));
         const int now = databaseBuild(db);
         if (now != script.build)
             throw core::Exception(QStringLiteral("The upgrade script %1 left the database at build %2")
@@ -158,14 +204,163 @@ QStringList upgrade(fb::Database& db, const QString& dbDir) {
                                       .arg(now));
         ran << kScripts + u'/' + script.fileName;
     }
-    for (const QString& name : ruleFiles(rulesFolder)) {
-        fb::runScriptFile(db, QDir(rulesFolder).filePath(name));
+    for (const QString& name : ruleFiles(plan.rulesFolder)) {
+        fb::runScriptFile(db, QDir(plan.rulesFolder).filePath(name));
         ran << kRules + u'/' + name;
     }
     single(db,
            QStringLiteral("update DB_UPGRADE set FINISHED = current_timestamp, RULES = :P0 where ID = :P1"),
-           {digest, run});
+           {plan.digest, run});
     return ran;
+}
+
+[[noreturn]] void raiseFile(const QString& what, const QString& path, int error) {
+    throw core::Exception(
+        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// A descriptor closed with its scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Forces the file's or folder's bytes onto the disk.
+void syncToDisk(const QString& path, bool folder) {
+    const Fd fd(::open(QFile::encodeName(path).constData(),
+                       (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC));
+    if (fd.get() < 0 || (::fsync(fd.get()) != 0 && !(folder && errno == EINVAL)))
+        raiseFile(QStringLiteral("Cannot write to the disk"), path, errno);
+}
+
+// A copy of the file, made where no file of the name is, with its owner's rights and on the disk.
+void copyFile(const QString& from, const QString& to) {
+    const Fd in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) raiseFile(QStringLiteral("Cannot read"), from, errno);
+    const Fd out(::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0) raiseFile(QStringLiteral("Cannot create"), to, errno);
+    // The file's own owner and rights, so that whoever opened the file opens the copy that replaces it.
+    if (::geteuid() == 0 && ::fchown(out.get(), st.st_uid, st.st_gid) != 0)
+        raiseFile(QStringLiteral("Cannot give the owner to"), to, errno);
+    if (::fchmod(out.get(), st.st_mode & 07777) != 0)
+        raiseFile(QStringLiteral("Cannot set the rights of"), to, errno);
+    off_t left = st.st_size;
+    bool ranges = true;
+    std::vector<char> buffer;
+    while (left > 0) {
+        ssize_t n = -1;
+        if (ranges) {
+            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, static_cast<size_t>(left), 0);
+            // A file system that copies no ranges between these two: the bytes pass through here.
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                ranges = false;
+                buffer.resize(1 << 20);
+                continue;
+            }
+        } else {
+            n = ::read(in.get(), buffer.data(), std::min<size_t>(buffer.size(), static_cast<size_t>(left)));
+            if (n > 0) {
+                for (ssize_t written = 0; written < n;) {
+                    const ssize_t w =
+                        ::write(out.get(), buffer.data() + written, static_cast<size_t>(n - written));
+                    if (w < 0 && errno == EINTR) continue;
+                    if (w <= 0) raiseFile(QStringLiteral("Cannot write"), to, w < 0 ? errno : ENOSPC);
+                    written += w;
+                }
+            }
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) raiseFile(QStringLiteral("Cannot copy to"), to, errno);
+        if (n == 0) raiseFile(QStringLiteral("Cannot read"), from, EIO);
+        left -= n;
+    }
+    if (::fsync(out.get()) != 0) raiseFile(QStringLiteral("Cannot write to the disk"), to, errno);
+}
+
+}  // namespace
+
+QStringList upgrade(fb::Database& db, const QString& dbDir) {
+    const Plan plan(dbDir);
+    makeRunTable(db);
+    const Found found = find(db);
+    if (!plan.due(found)) return {};
+    // The run is recorded before anything changes: a stop from here on leaves it open.
+    return applyRun(db, plan, found.from, recordRun(db, found.from));
+}
+
+QString workCopy(const QString& path) {
+    return path + QStringLiteral(".upgrading");
+}
+
+FileRun upgradeFile(const QString& path, const QString& dbDir,
+                    const std::function<void(fb::Database&)>& connect) {
+    const Plan plan(dbDir);
+    // A link names the file: the file itself is replaced, never the link.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty()) raiseFile(QStringLiteral("Cannot find"), path, ENOENT);
+    const QString work = workCopy(file);
+    const auto opened = [&](const QString& name) {
+        auto db = std::make_unique<fb::Database>(name);
+        if (connect) connect(*db);
+        db->open();
+        return db;
+    };
+
+    FileRun result;
+    QString run;
+    {
+        const auto db = opened(file);
+        const Found found = find(*db);
+        result.from = result.to = found.from;
+        result.stopped = found.unfinished;
+        const bool due = plan.due(found);
+        if (!due && found.granted) return result;
+        // The program refuses the file from here until the run is whole. A database made before runs
+        // were recorded has no table for it: it stays as it was until the whole copy takes its place.
+        if (due && found.runTable) run = recordRun(*db, found.from);
+        db->close();
+    }
+    // No other engine opens the file from here to the end, nor another run: the lock is the engines'
+    // own, taken once this process's engine has let the file go.
+    const Fd lock(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+    if (lock.get() < 0) raiseFile(QStringLiteral("Cannot open"), file, errno);
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+        throw core::Exception(
+            QStringLiteral("The database %1 is open elsewhere: close it there and run the upgrade again")
+                .arg(file));
+    // A copy here is a killed run's: this lock was its own.
+    if (::unlink(QFile::encodeName(work).constData()) != 0 && errno != ENOENT)
+        raiseFile(QStringLiteral("Cannot remove"), work, errno);
+    try {
+        copyFile(file, work);
+        const auto db = opened(work);
+        makeRunTable(*db);
+        const Found found = find(*db);
+        if (plan.due(found)) {
+            if (run.isEmpty()) run = recordRun(*db, found.from);
+            result.ran = applyRun(*db, plan, found.from, run);
+        }
+        result.to = databaseBuild(*db);
+        db->close();
+        syncToDisk(work, false);
+        if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file).constData()) != 0)
+            raiseFile(QStringLiteral("Cannot put the upgraded copy in place of"), file, errno);
+    } catch (...) {
+        ::unlink(QFile::encodeName(work).constData());
+        throw;
+    }
+    syncToDisk(QFileInfo(file).absolutePath(), true);
+    return result;
 }
 
 }  // namespace dbupgrade

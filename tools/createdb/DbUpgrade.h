@@ -10,9 +10,16 @@
 // statement) leaves the row open: the program refuses such a database, and the next run starts again
 // from the build the database records. Every script and the rules can run again over their own partial
 // state.
+//
+// A database file on this computer is never changed by the run's definitions themselves: an engine
+// killed inside the commit of a new table or index leaves pages behind that its transaction no longer
+// owns, and the next table made takes the same number and meets them (an index that cannot be made, a
+// table that loses its rows). Its run works on a copy beside the file, which takes the file's name
+// once whole; the file itself gets only the run's row.
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace fb {
@@ -44,5 +51,25 @@ bool upgradeUnfinished(fb::Database& db);
 // are made or mended first all the same. A script that does not record its own build raises
 // core::Exception, and so does any failing statement; the run stays open.
 QStringList upgrade(fb::Database& db, const QString& dbDir);
+
+// What a run of upgradeFile did.
+struct FileRun {
+    int from = 0;          // the build the database recorded before the run
+    int to = 0;            // and after it
+    bool stopped = false;  // the database's last run had not finished: this one finished it
+    QStringList ran;       // as upgrade() gives it
+};
+
+// The same upgrade of a database file on this computer (the embedded engine), made so that a process
+// killed at any moment leaves the file as it was (its run recorded and open, where the database keeps
+// runs, so the program refuses it) or whole: the run's row is written into the file, then the run works
+// on a copy beside it, "<file>.upgrading", which replaces the file once stamped finished and on the
+// disk. The file is locked against every other engine from the copy to the end; a copy a killed run
+// left is made anew. connect sets up each connection before it opens (the user, the password). Raises
+// core::Exception, leaving the file as it was but for the open run.
+FileRun upgradeFile(const QString& path, const QString& dbDir,
+                    const std::function<void(fb::Database&)>& connect = {});
+// The work copy upgradeFile makes beside the file.
+QString workCopy(const QString& path);
 
 }  // namespace dbupgrade

@@ -30,36 +30,46 @@ bool onServer(const QString& name) {
 }
 
 int upgradeDatabase(const QString& target, const QString& dbDir, QTextStream& out, QTextStream& err) {
-    const QString name = onServer(target) ? target : QFileInfo(target).absoluteFilePath();
-    if (!onServer(target) && !QFileInfo::exists(name)) {
+    const bool server = onServer(target);
+    const QString name = server ? target : QFileInfo(target).absoluteFilePath();
+    if (!server && !QFileInfo::exists(name)) {
         err << "tolvanix-createdb: " << target << " does not exist\n";
         return 1;
     }
-    try {
-        fb::Database db(name);
+    const auto connect = [](fb::Database& db) {
         const QString user = qEnvironmentVariable("ISC_USER");
         if (!user.isEmpty()) db.setUserName(user);
         db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
-        db.open();
-        const int from = dbupgrade::databaseBuild(db);
+    };
+    try {
+        dbupgrade::FileRun run;
+        if (server) {
+            // The server's engine outlives this process: a run stopped here ends at a statement's edge.
+            fb::Database db(name);
+            connect(db);
+            db.open();
+            run.from = dbupgrade::databaseBuild(db);
+            run.stopped = dbupgrade::upgradeUnfinished(db);
+            run.ran = dbupgrade::upgrade(db, dbDir);
+            run.to = dbupgrade::databaseBuild(db);
+            db.close();
+        } else {
+            run = dbupgrade::upgradeFile(name, dbDir, connect);
+        }
+        for (const QString& step : run.ran) out << step << '\n';
         // A stopped run is taken up again by this one: the line says so rather than call it an upgrade.
-        const bool stopped = dbupgrade::upgradeUnfinished(db);
-        const QStringList run = dbupgrade::upgrade(db, dbDir);
-        const int to = dbupgrade::databaseBuild(db);
-        for (const QString& step : run) out << step << '\n';
-        if (stopped) {
-            out << "finished the upgrade stopped at build " << from;
-            if (to != from) out << ", now at build " << to;
-        } else if (run.isEmpty()) {
-            out << "up to date at build " << from;
-        } else if (to != from) {
-            out << "upgraded from build " << from << " to build " << to;
+        if (run.stopped) {
+            out << "finished the upgrade stopped at build " << run.from;
+            if (run.to != run.from) out << ", now at build " << run.to;
+        } else if (run.ran.isEmpty()) {
+            out << "up to date at build " << run.from;
+        } else if (run.to != run.from) {
+            out << "upgraded from build " << run.from << " to build " << run.to;
         } else {
             // Only the cashier's rules were due: the build stays.
-            out << "rules applied at build " << from;
+            out << "rules applied at build " << run.from;
         }
         out << ": " << name << '\n';
-        db.close();
     } catch (const core::Exception& e) {
         err << "tolvanix-createdb: " << e.message() << '\n';
         return 1;

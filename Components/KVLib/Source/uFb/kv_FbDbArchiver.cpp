@@ -1,12 +1,19 @@
 #include "kv_FbDbArchiver.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +23,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "kv_Exception.h"
@@ -26,6 +34,7 @@
 #include "platform/core/Exception.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/LockFolder.h"
 #include "platform/fb/Service.h"
 #include "platform/os/ExitCleanup.h"
 
@@ -124,6 +133,14 @@ public:
         }
         changed_.notify_all();
         return given;
+    }
+    // The same, waiting at most `wait` for a piece: -1 when none came meanwhile.
+    qsizetype take(char* buffer, qsizetype max, std::chrono::milliseconds wait) {
+        {
+            std::unique_lock lock(mutex_);
+            if (!changed_.wait_for(lock, wait, [&] { return closed_ || !pieces_.empty(); })) return -1;
+        }
+        return take(buffer, max);
     }
     // On the restore's side, once it is whole: waits for the backup's end and raises its failure, so that
     // a copy counts only when both ended well.
@@ -246,6 +263,210 @@ private:
     }
 
     int pageSize_ = 0;
+};
+
+// The program that restores the check copy, beside the program's own file (kv_FbRestoreMain.cpp).
+constexpr char kRestoreHelper[] = "tolvanix-restore";
+// How much of the stream may wait for the helper to read it.
+constexpr qint64 kFedAhead = 1 << 20;
+
+// The check copy restored from the backup's stream by the helper, in a process of its own with an engine
+// of its own: the embedded engine failing on a full disk has ended its process by a segmentation fault,
+// which must not be the program's. keepGoing is asked between the steps with whether the stream has
+// ended and the restore's replies since; false stops the restore (its copy is left for the caller to
+// remove). The helper's failure raises core::Exception with its words.
+bool restoreApart(BackupPipe& pipe, const QString& copy,
+                  const std::function<bool(bool streamEnded, int replies)>& keepGoing) {
+    // Beside the running program's own file, wherever the program takes its folder to be.
+    const QString helper =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + u'/' + QLatin1String(kRestoreHelper);
+    if (!QFileInfo(helper).isExecutable())
+        throw core::Exception(QStringLiteral("The program that restores the copy is missing: ") + helper);
+    // Its engine's locks in a folder of their own: the copy is no other engine's, and a helper killed
+    // half-way leaves its locks where no other engine looks, and they go with the folder.
+    QTemporaryDir locks(fb::prepareLockFolder() + QStringLiteral("/restore-XXXXXX"));
+    if (!locks.isValid())
+        throw core::Exception(QStringLiteral("Cannot make a lock folder: ") + locks.errorString());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), locks.path());
+    child.setProcessEnvironment(env);
+    // The program's own files stay its own: a database file the helper held open would keep its lock.
+    child.setChildProcessModifier([] { ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); });
+    child.start(helper, {copy});
+    if (!child.waitForStarted(-1))
+        throw core::Exception(QStringLiteral("Cannot start %1: %2").arg(helper, child.errorString()));
+    // Every way out ends the helper: a restore that is not whole is no use to anybody. The end of the
+    // process too, which leaves no scope: its lock folder goes then as well.
+    const os::ExitCleanup ended([&] {
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            if (!os::runningAtExit()) child.waitForFinished(-1);
+        }
+        if (os::runningAtExit()) locks.remove();
+    });
+    std::vector<char> piece(1 << 16);
+    bool feeding = true;
+    int replies = 0;
+    while (child.state() != QProcess::NotRunning) {
+        // A line for each reply; read all along, so that the helper never waits to write one.
+        const int lines = static_cast<int>(child.readAllStandardOutput().count('\n'));
+        if (!feeding) replies += lines;
+        if (!keepGoing(!feeding, replies)) return false;
+        if (feeding && child.bytesToWrite() < kFedAhead) {
+            const qsizetype n =
+                pipe.take(piece.data(), static_cast<qsizetype>(piece.size()), std::chrono::milliseconds(20));
+            if (n > 0) child.write(piece.data(), n);
+            // The stream's end: the helper's input closes once what waits for it is written.
+            if (n == 0) {
+                child.closeWriteChannel();
+                feeding = false;
+            }
+        } else if (child.bytesToWrite() > 0) {
+            child.waitForBytesWritten(20);
+        } else {
+            child.waitForReadyRead(20);
+        }
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        QString text = QString::fromUtf8(child.readAllStandardError()).trimmed();
+        if (child.exitStatus() != QProcess::NormalExit)
+            text += QStringLiteral("\nThe restore's process ended by signal %1").arg(child.exitCode());
+        throw core::Exception(text.trimmed());
+    }
+    if (feeding) throw core::Exception(QStringLiteral("The restore ended before the backup did"));
+    return true;
+}
+
+// Whole tenths of a megabyte (of a gigabyte with gb) as a user reads them.
+QString roomText(qint64 tenths, bool gb) {
+    return QString::number(tenths / 10) + u'.' + QString::number(tenths % 10) +
+           (gb ? QStringLiteral(" ГБ") : QStringLiteral(" МБ"));
+}
+
+// The room a user may still write into on the disk of the path, and the disk; false when unknown.
+bool roomOf(const QString& path, qint64& free, dev_t& disk) {
+    struct statvfs fs {};
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::statvfs(name.constData(), &fs) != 0 || ::stat(name.constData(), &st) != 0) return false;
+    free = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
+    disk = st.st_dev;
+    return true;
+}
+
+// What an archive of the database will take: as much of the file as its newest archive in the folder
+// took of the file then, an eighth more for a database that packs less well since and a megabyte for
+// the archive's own records; half the file when there is none to go by.
+qint64 archiveEstimate(const QString& backupDir, const QString& base, qint64 dbSize) {
+    const QFileInfoList archives =
+        QDir(backupDir).entryInfoList({base + QStringLiteral("_*.zip")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& archive : archives) {
+        qint64 packed = 0;
+        qint64 size = 0;
+        if (!Zipper::entrySizes(archive.absoluteFilePath(), packed, size) || size <= 0) continue;
+        return static_cast<qint64>(static_cast<double>(dbSize) * packed / size * 9 / 8) + (1 << 20);
+    }
+    return dbSize / 2;
+}
+
+// Below this much room a disk counts as full: a write that failed on it failed for want of room.
+constexpr qint64 kFullBelow = 1 << 20;
+
+// The refusal of a backup whose disks have not the room it needs, in words naming the folder and the
+// room missing; empty when they have. The work folder holds the copy (as large as the database and an
+// eighth more: a restore may make a small database a little larger than its file), the backup's stream
+// where this computer's engine writes it there (taken as half the file), and the compressed blocks
+// waiting for the archive; the backup folder holds the archive. One disk holds them all unless the work
+// folder is another disk's.
+QString missingRoom(const QString& dbFile, const QString& backupDir, const QString& work, bool streamHere) {
+    const qint64 dbSize = QFileInfo(dbFile).size();
+    const qint64 archive = archiveEstimate(backupDir, baseName(dbFile), dbSize);
+    const qint64 workNeed = dbSize + dbSize / 8 + (streamHere ? dbSize / 2 : 0) + archive;
+    qint64 backupFree = 0;
+    qint64 workFree = 0;
+    dev_t backupDisk = 0;
+    dev_t workDisk = 0;
+    if (!roomOf(backupDir, backupFree, backupDisk) || !roomOf(work, workFree, workDisk)) return {};
+    struct Disk {
+        QString folder;
+        qint64 need;
+        qint64 free;
+    };
+    std::vector<Disk> disks;
+    if (backupDisk == workDisk) {
+        disks.push_back({backupDir, workNeed + archive, backupFree});
+    } else {
+        disks.push_back({work, workNeed, workFree});
+        disks.push_back({backupDir, archive, backupFree});
+    }
+    for (const Disk& disk : disks) {
+        if (disk.free >= disk.need) continue;
+        // In megabytes, in gigabytes from 10 GB; the room missing as the two figures shown give it.
+        constexpr qint64 kMb = 1 << 20;
+        const bool gb = disk.need >= 10 * 1024 * kMb;
+        const qint64 tenth = (gb ? 1024 * kMb : kMb) / 10;
+        const qint64 need = (disk.need + tenth - 1) / tenth;
+        const qint64 free = disk.free / tenth;
+        return utl::KVException(QString::fromLatin1(kSection), 7)
+            .message()
+            .arg(QDir::toNativeSeparators(disk.folder), roomText(need, gb), roomText(free, gb),
+                 roomText(need - free, gb));
+    }
+    return {};
+}
+
+// The first of the folders whose disk is full, empty when none is.
+QString fullDisk(const QStringList& folders) {
+    for (const QString& folder : folders) {
+        qint64 free = 0;
+        dev_t disk = 0;
+        if (roomOf(folder, free, disk) && free < kFullBelow) return folder;
+    }
+    return {};
+}
+
+// Follows the room left on the backup's disks while it runs, so that a failure on a disk that filled up
+// meanwhile (by another program, or by more than was reckoned) is told as such, whatever the failing part
+// has freed of its own files by the time the failure is seen. The folders in the order they are named.
+class RoomWatch {
+public:
+    explicit RoomWatch(QStringList folders) : folders_(std::move(folders)), thread_([this] { follow(); }) {}
+    ~RoomWatch() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RoomWatch(const RoomWatch&) = delete;
+    RoomWatch& operator=(const RoomWatch&) = delete;
+
+    // The first folder whose disk was seen full, empty while none was.
+    QString full() const {
+        const std::lock_guard lock(mutex_);
+        return full_;
+    }
+
+private:
+    void follow() {
+        std::unique_lock lock(mutex_);
+        while (!stopped_ && full_.isEmpty()) {
+            lock.unlock();
+            QString seen = fullDisk(folders_);
+            lock.lock();
+            full_ = seen;
+            changed_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+
+    const QStringList folders_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    QString full_;
+    bool stopped_ = false;
+    std::thread thread_;
 };
 
 // The lock file of a backup's own work folder, held while the backup runs.
@@ -427,6 +648,14 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     // folder locked by no one: the next backup removes it.
     os::ExitCleanup cleanup(removeWork);
     removeAbandonedWork(work, backupDir_, baseName(dbFile_));
+    const bool ownEngine = connectionPath_.startsWith(u'/');
+    // Refused in words before anything is written where the disks have not the room the backup needs:
+    // the engine writing the copy onto a full disk fails badly, and a backup should not end half way.
+    const QString noRoom = missingRoom(dbFile_, backupDir_, work, ownEngine);
+    if (!noRoom.isEmpty()) {
+        ui::dialogs().message(noRoom, ui::MsgType::Error, ui::Button::Ok, QString());
+        return false;
+    }
     claim = claimWork(getArchiveFileName(), work);
     // The copy's path is this call's alone, though a backup of the same second after a cancelled or
     // failed one claims the same folder name: a restore told to end may hold its database in the engine
@@ -445,17 +674,16 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     // Named after the copy, never as the copy, whatever the database file's own extension.
     backupFile = copy + QStringLiteral(".fbk");
     const QString& archive = claim.archive;
-    const auto serviceFailed = [](const fb::Error& e, int line) {
+    const auto serviceFailed = [](const QString& text, int line) {
         return utl::KVException(QString::fromLatin1(kSection), 4,
-                                u'\n' + e.fullText() + place("DbArchiver::doArchiveDbFile", line));
+                                u'\n' + text + place("DbArchiver::doArchiveDbFile", line));
     };
 
     fb::Service reader;
-    const bool ownEngine = connectionPath_.startsWith(u'/');
     try {
         attachReader(reader, connectionPath_);
     } catch (const fb::Error& e) {
-        throw serviceFailed(e, __LINE__);
+        throw serviceFailed(e.fullText(), __LINE__);
     }
     const qint64 dbSize = std::max<qint64>(1, QFileInfo(dbFile_).size());
     const Zipper::Prepare makeCopy = [&](const ZipTask::Progress& progress) {
@@ -482,28 +710,27 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
             const os::ExitCleanup joined([&] {
                 pipe.stop();
                 if (pump.joinable()) pump.join();
-                // The restore is still open in the engine, waiting for this stream: the engine's own
-                // shutdown fails under it, so the process ends once the work files are removed.
+                // A backup abandoned half-way may still be ending in the engine, whose own shutdown then
+                // fails under it: the process ends once the work files are removed.
                 if (os::runningAtExit()) os::endAfterExitCleanups();
             });
-            // The program's own engine writes the copy under SYSDBA: the server writes no file here.
-            fb::Service restorer;
-            restorer.attach();
-            int repliesAfter = 0;
+            // The helper's engine writes the copy under SYSDBA in a process of its own: the server writes
+            // no file here, and an engine that fails on the disk takes only that process with it.
             // The backup's stream is smaller than the file: half the copy's bar goes to it.
-            const bool restored = restorer.restore(
-                [&](char* buffer, qsizetype max) { return pipe.take(buffer, max); }, copy,
-                [&] {
-                    if (!pipe.ended())
-                        return progress(
-                            static_cast<int>(std::min<qint64>(50, pipe.received() * 50 / dbSize)));
-                    ++repliesAfter;
-                    return progress(50 + std::min(49, repliesAfter / 4));
-                });
+            const bool restored = restoreApart(pipe, copy, [&](bool streamEnded, int replies) {
+                if (!streamEnded)
+                    return progress(static_cast<int>(std::min<qint64>(50, pipe.received() * 50 / dbSize)));
+                return progress(50 + std::min(49, replies / 4));
+            });
             if (restored) pipe.awaitEnd();
             return restored && progress(100);
         } catch (const fb::Error& e) {
-            throw serviceFailed(e, __LINE__);
+            throw serviceFailed(e.fullText(), __LINE__);
+        } catch (const utl::KVException&) {
+            throw;
+        } catch (const core::Exception& e) {
+            // The helper's own words, or why it could not be started.
+            throw serviceFailed(e.message(), __LINE__);
         }
     };
 
@@ -517,7 +744,28 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     });
     // The copy is zipped block by block while the restore writes it, not only once it is whole.
     // The archive is written aside and takes its name only once whole and read back.
-    const bool zipped = zipper.zipFile(copy, archive, true, caption, makeCopy, kCopyShare, PagesWritten());
+    bool zipped = false;
+    // The backup folder names its disk; the work folder only where it is another disk.
+    QStringList disks{backupDir_};
+    qint64 ignored = 0;
+    dev_t backupDisk = 0;
+    dev_t workDisk = 0;
+    if (roomOf(backupDir_, ignored, backupDisk) && roomOf(work, ignored, workDisk) && workDisk != backupDisk)
+        disks << work;
+    std::optional<RoomWatch> watch(std::in_place, disks);
+    try {
+        zipped = zipper.zipFile(copy, archive, true, caption, makeCopy, kCopyShare, PagesWritten());
+        watch.reset();
+    } catch (const std::exception&) {
+        // A disk filled meanwhile is told as such; the work files go as the failure passes on.
+        QString full = watch->full();
+        watch.reset();
+        if (full.isEmpty()) full = fullDisk(disks);
+        if (full.isEmpty()) throw;
+        throw utl::KVException(
+            QString::fromLatin1(kSection), 8,
+            u' ' + QDir::toNativeSeparators(full) + place("DbArchiver::doArchiveDbFile", __LINE__));
+    }
     cleanup.dismiss();
     removeWork();
     if (!QFileInfo(dbFile_).isFile()) {

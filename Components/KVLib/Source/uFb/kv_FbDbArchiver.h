@@ -1,10 +1,12 @@
 #pragma once
 // The backup of a database on this computer: a dated zip archive in the backup folder holding one
 // database file. The copy is taken through Firebird's backup service, so that it is one consistent
-// moment while others go on working, restored through the embedded engine into a work folder and
-// zipped from there, block by block while the restore still writes it; the live database file is never
-// moved. The archive takes its name only once whole and read back; a backup that was killed leaves its
-// work to the next one, which removes it.
+// moment while others go on working, restored into a work folder by the engine of a program of its own
+// beside the program (tolvanix-restore: an engine that fails on a full disk takes only that process
+// with it) and zipped from there, block by block while the restore still writes it; the live database
+// file is never moved. A backup whose disks have not the room it needs is refused before it writes; the
+// archive takes its name only once whole and read back; a backup that was killed leaves its work to the
+// next one, which removes it.
 
 #include <QString>
 #include <functional>
@@ -39,7 +41,9 @@ public:
     bool checkYesterdayBackup() const;
     // Backs the database up through the progress window; true when the archive was written and read
     // back. turnComp comes back true only then, with the switch-off box ticked: the computer has been
-    // asked to power off once the work files were gone. Failures raise "DbArchiver" codes.
+    // asked to power off once the work files were gone. Disks without the room the backup needs are told
+    // in an error box ("DbArchiver" 7, the folder and the room missing) and the answer is false, nothing
+    // written. Failures raise "DbArchiver" codes: 8 when a disk filled up meanwhile.
     bool doArchiveDbFile(bool& turnComp);
 
     const QString& connectionPath() const { return connectionPath_; }

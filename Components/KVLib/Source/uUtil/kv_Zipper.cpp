@@ -257,6 +257,20 @@ bool Zipper::opensAsArchive(const QString& file) {
     return archive && zip_get_num_entries(archive.get(), 0) > 0;
 }
 
+bool Zipper::entrySizes(const QString& archiveName, qint64& packed, qint64& size) {
+    int code = 0;
+    ZipPtr archive(zip_open(QFile::encodeName(archiveName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!archive || zip_get_num_entries(archive.get(), 0) < 1 ||
+        zip_stat_index(archive.get(), 0, 0, &stat) < 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        !(stat.valid & ZIP_STAT_COMP_SIZE))
+        return false;
+    packed = static_cast<qint64>(stat.comp_size);
+    size = static_cast<qint64>(stat.size);
+    return true;
+}
+
 QString Zipper::partName(const QString& archiveName) {
     return archiveName + QStringLiteral(".part");
 }

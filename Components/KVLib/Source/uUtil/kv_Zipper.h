@@ -69,6 +69,9 @@ public:
     // Whether the file opens as a zip archive of at least one entry: its directory read and checked
     // against the entries' own headers, nothing unpacked. An empty or cut file is none.
     static bool opensAsArchive(const QString& file);
+    // The packed and the whole size of the archive's first entry, as its directory gives them; false when
+    // the file is no such archive.
+    static bool entrySizes(const QString& archiveName, qint64& packed, qint64& size);
     // The name zipFile writes the archive under until it is whole: the archive's name and ".part".
     static QString partName(const QString& archiveName);
     // Removes what a write of the archive left beside it: the part and the files libzip writes it into.

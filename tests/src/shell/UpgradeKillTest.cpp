@@ -1,0 +1,283 @@
+// The database tool's upgrade of a file killed from outside at any moment: the file is either as it was
+// (its run left open where the database keeps runs, so that the program refuses it) or whole, never half
+// of two builds, and the next run makes of it exactly the database an upgrade in one go makes.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <random>
+
+#include "DbUpgrade.h"
+#include "U_VersionManager.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Script.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+// The first column of every row of the statement, as text.
+QStringList firstColumn(fb::Transaction& t, const QString& sql) {
+    fb::Statement q(&t);
+    q.setSql(sql);
+    q.execute();
+    QStringList values;
+    while (q.fetch()) values << q.value(0).toText();
+    return values;
+}
+
+// Everything of the database an upgrade makes or changes, to compare two databases by: the tables and
+// their columns with their types, the indices with their columns, the constraints, the triggers and
+// procedures with their texts, the exceptions, generators and grants, the cashier's list and the builds
+// recorded. The runs' own record stays out: its times and keys differ from run to run.
+QStringList catalogue(fb::Database& db) {
+    const char* const queries[] = {
+        "select 'table ' || trim(RDB$RELATION_NAME) || ' ' || coalesce(RDB$RELATION_TYPE, 0) || ' ' "
+        "|| coalesce(trim(RDB$OWNER_NAME), '') from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'column ' || trim(F.RDB$RELATION_NAME) || '.' || trim(F.RDB$FIELD_NAME) || ' ' "
+        "|| coalesce(F.RDB$FIELD_POSITION, -1) || ' ' || S.RDB$FIELD_TYPE || ' ' || S.RDB$FIELD_LENGTH "
+        "|| ' ' || coalesce(S.RDB$FIELD_SCALE, 0) || ' ' || coalesce(S.RDB$FIELD_SUB_TYPE, 0) "
+        "|| ' ' || coalesce(F.RDB$NULL_FLAG, 0) || ' ' || coalesce(F.RDB$DEFAULT_SOURCE, '') "
+        "from RDB$RELATION_FIELDS F join RDB$FIELDS S on S.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE "
+        "where coalesce(F.RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'index ' || trim(I.RDB$RELATION_NAME) || '.' || trim(I.RDB$INDEX_NAME) || ' ' "
+        "|| coalesce(I.RDB$UNIQUE_FLAG, 0) || ' ' || coalesce(I.RDB$INDEX_INACTIVE, 0) || ' ' "
+        "|| coalesce(I.RDB$INDEX_TYPE, 0) || ' ' || coalesce(trim(I.RDB$FOREIGN_KEY), '') || ' ' "
+        "|| coalesce((select list(trim(S.RDB$FIELD_NAME), ',') from RDB$INDEX_SEGMENTS S "
+        "where S.RDB$INDEX_NAME = I.RDB$INDEX_NAME), '') "
+        "from RDB$INDICES I where coalesce(I.RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'constraint ' || trim(RDB$RELATION_NAME) || '.' || trim(RDB$CONSTRAINT_NAME) || ' ' "
+        "|| trim(RDB$CONSTRAINT_TYPE) || ' ' || coalesce(trim(RDB$INDEX_NAME), '') "
+        "from RDB$RELATION_CONSTRAINTS",
+        "select 'trigger ' || trim(RDB$TRIGGER_NAME) || ' ' || coalesce(trim(RDB$RELATION_NAME), '') "
+        "|| ' ' || RDB$TRIGGER_TYPE || ' ' || RDB$TRIGGER_SEQUENCE || ' ' "
+        "|| coalesce(RDB$TRIGGER_INACTIVE, 0) || ' ' || hash(RDB$TRIGGER_SOURCE) "
+        "from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'procedure ' || trim(RDB$PROCEDURE_NAME) || ' ' || hash(RDB$PROCEDURE_SOURCE) || ' ' "
+        "|| (select count(*) from RDB$PROCEDURE_PARAMETERS P "
+        "where P.RDB$PROCEDURE_NAME = R.RDB$PROCEDURE_NAME) "
+        "from RDB$PROCEDURES R where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'function ' || trim(RDB$FUNCTION_NAME) || ' ' || coalesce(hash(RDB$FUNCTION_SOURCE), 0) "
+        "from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'exception ' || trim(RDB$EXCEPTION_NAME) || ' ' || RDB$MESSAGE from RDB$EXCEPTIONS",
+        "select 'generator ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS "
+        "where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'grant ' || trim(RDB$USER) || ' ' || RDB$USER_TYPE || ' ' || RDB$PRIVILEGE || ' ' "
+        "|| trim(RDB$RELATION_NAME) || ' ' || RDB$OBJECT_TYPE || ' ' || coalesce(trim(RDB$FIELD_NAME), '') "
+        "|| ' ' || coalesce(RDB$GRANT_OPTION, 0) from RDB$USER_PRIVILEGES",
+        "select 'version ' || ID || ' ' || VER_NUM from DB_VERSION",
+    };
+    fb::Transaction t(&db);
+    QStringList picture;
+    for (const char* query : queries) picture << firstColumn(t, QString::fromUtf8(query));
+    // The rows of the cashier's list, where the database has one.
+    if (firstColumn(t, QStringLiteral("select count(*) from RDB$RELATIONS "
+                                      "where RDB$RELATION_NAME = 'AGENT_WRITES'")) != QStringList{"0"})
+        picture << firstColumn(t, QStringLiteral("select 'list ' || TABLE_NAME || ' ' || ACTION || ' ' "
+                                                 "|| coalesce(COLUMNS, '') || ' ' || coalesce(OPENED_BY, '') "
+                                                 "|| ' ' || coalesce(ROW_CONDITION, '') || ' ' "
+                                                 "|| coalesce(FROZEN, '') || ' ' || coalesce(REFUSAL, '') "
+                                                 "from AGENT_WRITES"));
+    t.commit();
+    picture.sort();
+    return picture;
+}
+
+// What one catalogue has that the other has not, a few lines of each, for a failure's message.
+std::string difference(const QStringList& found, const QStringList& wanted) {
+    QStringList lines;
+    for (const QString& line : found)
+        if (!wanted.contains(line) && lines.size() < 8) lines << QStringLiteral("+ ") + line;
+    for (const QString& line : wanted)
+        if (!found.contains(line) && lines.size() < 16) lines << QStringLiteral("- ") + line;
+    return lines.join(u'\n').toStdString();
+}
+
+// The database as a look at it finds it: its catalogue, whether its last run is open, and what the
+// program's version check says of it (its refusal, empty when it takes the database).
+struct Seen {
+    QStringList catalogue;
+    bool open = false;
+    QString refusal;
+};
+
+Seen look(const QString& path) {
+    tolvtest::ProgramConnection connection(path, {}, {});
+    return {catalogue(connection.db()), dbupgrade::upgradeUnfinished(connection.db()),
+            Common::VersionManager().refusal()};
+}
+
+// The database tool's upgrade of the file, in a lock folder of its own (a killed engine leaves its
+// locks there, not in the tests' one). Killed at the write numbered killAt of its files, or from outside
+// after killAfterMs; the writes it made go into writesFile when it ends.
+struct ToolRun {
+    qint64 killAt = 0;
+    int killAfterMs = -1;
+    QString writesFile;
+};
+
+// The tool's end: killed, or its status and what it printed.
+struct ToolEnd {
+    bool killed = false;
+    int status = 0;
+    QString output;
+};
+
+ToolEnd runTool(const QString& path, const QString& lockFolder, const ToolRun& how = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TOLV_KILL_AT_WRITE));
+    if (how.killAt > 0) env.insert(QStringLiteral("TOLV_KILL_AT_WRITE"), QString::number(how.killAt));
+    if (!how.writesFile.isEmpty()) env.insert(QStringLiteral("TOLV_WRITES_FILE"), how.writesFile);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(TOLV_CREATEDB), {QStringLiteral("--upgrade"), path});
+    EXPECT_TRUE(p.waitForStarted());
+    if (how.killAfterMs < 0 || !p.waitForFinished(how.killAfterMs)) {
+        if (how.killAfterMs >= 0) p.kill();
+        EXPECT_TRUE(p.waitForFinished(120000));
+    }
+    return {p.exitStatus() == QProcess::CrashExit, p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+QString sourceDb() {
+    return tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+}
+
+// A database of the build before runs were recorded, whose cashier's rules were spread over its scripts.
+void previousBuild(const QString& path) {
+    tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+    const QString folder =
+        tolvtest::TestDatabase::sourceDir() + QStringLiteral("/tests/fixtures/db-previous/upgrade");
+    fb::Database db(path);
+    db.open();
+    for (const auto& script : dbupgrade::scripts(folder))
+        fb::runScriptFile(db, folder + u'/' + script.fileName);
+    db.close();
+}
+
+// A database one build behind, its runs recorded by the runner.
+void buildBefore(const QString& path) {
+    tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+    QTemporaryDir older;
+    for (const char* sub : {"upgrade", "rules"}) QDir(older.path()).mkpath(QLatin1String(sub));
+    const auto all = dbupgrade::scripts(sourceDb() + QStringLiteral("/upgrade"));
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        QFile::copy(sourceDb() + QStringLiteral("/upgrade/") + all[i].fileName,
+                    older.filePath(QStringLiteral("upgrade/") + all[i].fileName));
+    const QDir rules(sourceDb() + QStringLiteral("/rules"));
+    for (const QString& name : rules.entryList({QStringLiteral("*.sql")}, QDir::Files))
+        QFile::copy(rules.filePath(name), older.filePath(QStringLiteral("rules/") + name));
+    fb::Database db(path);
+    db.open();
+    dbupgrade::upgrade(db, older.path());
+    db.close();
+}
+
+}  // namespace
+
+// Killed at writes spread over a whole run (each a random one of its stretch of the run, the seed in the
+// trace) and from outside at moments spread over its time, from a database of the build before runs were
+// recorded and from one a build behind: as it was or whole after the kill, refused by the program while
+// its run is open, and the database of an upgrade in one go after the next run.
+TEST(UpgradeKillTest, AnUpgradeKilledAnywhereIsFinishedWholeByTheNextRun) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+    const auto version = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
+    const unsigned seed = ::testing::UnitTest::GetInstance()->random_seed();
+    SCOPED_TRACE(::testing::Message() << "kill points drawn with seed " << seed);
+    std::mt19937 random(seed);
+    const struct {
+        const char* name;
+        void (*make)(const QString& path);
+        int writeKills;
+        int timeKills;
+    } starts[] = {
+        {"a database of the build before runs were recorded", previousBuild, 6, 2},
+        {"a database a build behind", buildBefore, 3, 1},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        QTemporaryDir dir;
+        const QString original = dir.filePath(QStringLiteral("original.fdb"));
+        const QString lock = dir.filePath(QStringLiteral("lock"));
+        start.make(original);
+        const Seen found = look(original);
+        const QStringList before = found.catalogue;
+        ASSERT_FALSE(found.open);
+        const QString path = dir.filePath(QStringLiteral("office.fdb"));
+        const auto fresh = [&] {
+            QFile::remove(path);
+            QFile::remove(dbupgrade::workCopy(path));
+            ASSERT_TRUE(QFile::copy(original, path));
+        };
+
+        // The upgrade in one go, its writes counted and its time taken.
+        fresh();
+        const QString writesFile = dir.filePath(QStringLiteral("writes"));
+        QElapsedTimer took;
+        took.start();
+        const ToolEnd inOneGo = runTool(path, lock, {.writesFile = writesFile});
+        const qint64 runMs = took.elapsed();
+        ASSERT_FALSE(inOneGo.killed);
+        ASSERT_EQ(inOneGo.status, 0) << inOneGo.output.toStdString();
+        const Seen whole = look(path);
+        const QStringList after = whole.catalogue;
+        ASSERT_NE(after, before);
+        EXPECT_TRUE(whole.refusal.isEmpty());
+        QFile counted(writesFile);
+        ASSERT_TRUE(counted.open(QIODevice::ReadOnly));
+        const qint64 writes = counted.readAll().trimmed().toLongLong();
+        ASSERT_GT(writes, 100);
+
+        // One kill in each stretch of the run, its writes or its time cut into equal parts.
+        std::vector<ToolRun> kills;
+        for (int i = 0; i < start.writeKills; ++i) {
+            std::uniform_int_distribution<qint64> at(1 + i * writes / start.writeKills,
+                                                     (i + 1) * writes / start.writeKills);
+            kills.push_back({.killAt = at(random)});
+        }
+        for (int i = 0; i < start.timeKills; ++i) {
+            std::uniform_int_distribution<qint64> moment(i * runMs / start.timeKills,
+                                                         (i + 1) * runMs / start.timeKills);
+            kills.push_back({.killAfterMs = static_cast<int>(moment(random))});
+        }
+        for (const ToolRun& kill : kills) {
+            SCOPED_TRACE(kill.killAt > 0
+                             ? ::testing::Message() << "killed at write " << kill.killAt << " of " << writes
+                             : ::testing::Message()
+                                   << "killed after " << kill.killAfterMs << " ms of " << runMs);
+            fresh();
+            const ToolEnd killed = runTool(path, lock, kill);
+            // A run's writes vary a little with the engine's own threads: one of its last few may not come.
+            if (kill.killAt > 0 && kill.killAt < writes * 9 / 10)
+                EXPECT_TRUE(killed.killed) << killed.output.toStdString();
+            // As it was, or whole; while the run it recorded is open, the program refuses it.
+            const Seen left = look(path);
+            if (left.catalogue == after) {
+                EXPECT_TRUE(left.refusal.isEmpty()) << left.refusal.toStdString();
+            } else {
+                EXPECT_TRUE(left.catalogue == before) << difference(left.catalogue, before);
+                EXPECT_EQ(left.refusal.isEmpty(), !left.open) << left.refusal.toStdString();
+            }
+            // The next run, as the tool runs it on a file.
+            const dbupgrade::FileRun next = dbupgrade::upgradeFile(path, sourceDb());
+            EXPECT_EQ(next.stopped, left.open);
+            EXPECT_EQ(next.to, QStringLiteral(TOLV_VERSION).section(u'.', -1).toInt());
+            const Seen finished = look(path);
+            EXPECT_TRUE(finished.catalogue == after) << difference(finished.catalogue, after);
+            EXPECT_TRUE(finished.refusal.isEmpty()) << finished.refusal.toStdString();
+            EXPECT_FALSE(QFile::exists(dbupgrade::workCopy(path)));
+        }
+    }
+}
