@@ -162,21 +162,27 @@ begin
     execute procedure HOLD_SERVICE_TYPE(new.ID_SERVICE, 0) returning_values :EVENT;
 end^
 
--- An object its own transaction brings: the charges written before it under its key count.
+-- An object its own transaction brings (KIND 0 a contract, 1 an operation): the charges written before it
+-- under its key count.
+create or alter procedure SERVICE_OBJECT_BROUGHT (ID_OBJ integer, KIND smallint)
+as
+begin
+  if (rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null) then
+    delete from SERVICE_CHARGE_OBJECTS N where N.ID_OBJ = :ID_OBJ and N.KIND = :KIND;
+end^
+
 create or alter trigger PENALTY_CONTRACTS_CHARGES for PENALTY_CONTRACTS active after insert or update position 8
 as
 begin
-  if ((inserting or new.CONTRACT_ID is distinct from old.CONTRACT_ID)
-      and rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null) then
-    delete from SERVICE_CHARGE_OBJECTS where ID_OBJ = new.CONTRACT_ID and KIND = 0;
+  if (inserting or new.CONTRACT_ID is distinct from old.CONTRACT_ID) then
+    execute procedure SERVICE_OBJECT_BROUGHT(new.CONTRACT_ID, 0);
 end^
 
 create or alter trigger PENALTY_OPERATIONS_CHARGES for PENALTY_OPERATIONS active after insert or update position 8
 as
 begin
-  if ((inserting or new.OP_ID is distinct from old.OP_ID)
-      and rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null) then
-    delete from SERVICE_CHARGE_OBJECTS where ID_OBJ = new.OP_ID and KIND = 1;
+  if (inserting or new.OP_ID is distinct from old.OP_ID) then
+    execute procedure SERVICE_OBJECT_BROUGHT(new.OP_ID, 1);
 end^
 
 -- A change of a type's key or event, or its delete, meets the holds of other transactions not ended. The
@@ -221,8 +227,9 @@ grant select, insert, delete on SERVICE_CHARGE_OBJECTS to procedure SERVICE_CHAR
 grant execute on procedure HOLD_SERVICE_TYPE to trigger ADD_SERVICES_TYPE;
 grant execute on procedure SERVICE_CHARGE_COUNTS to trigger ADD_SERVICES_TYPE;
 grant select, delete on SERVICE_CHARGE_OBJECTS to trigger ADD_SERVICES_TYPE;
-grant select, delete on SERVICE_CHARGE_OBJECTS to trigger PENALTY_CONTRACTS_CHARGES;
-grant select, delete on SERVICE_CHARGE_OBJECTS to trigger PENALTY_OPERATIONS_CHARGES;
+grant select, delete on SERVICE_CHARGE_OBJECTS to procedure SERVICE_OBJECT_BROUGHT;
+grant execute on procedure SERVICE_OBJECT_BROUGHT to trigger PENALTY_CONTRACTS_CHARGES;
+grant execute on procedure SERVICE_OBJECT_BROUGHT to trigger PENALTY_OPERATIONS_CHARGES;
 grant select, delete on SERVICE_TYPE_HOLDS to trigger DIR_ADD_SERVICES_HOLDS;
 grant select on SERVICE_CHARGE_OBJECTS to trigger SERVICE_CHARGES_COMMIT;
 grant select on ADD_SERVICES to trigger SERVICE_CHARGES_COMMIT;

@@ -88,7 +88,8 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                                  QStringLiteral("AGENT_TAKE_CASH_DAY"),
                                  QStringLiteral("AGENT_NOTE_SERVICE"),
                                  QStringLiteral("HOLD_SERVICE_TYPE"),
-                                 QStringLiteral("SERVICE_CHARGE_COUNTS")}));
+                                 QStringLiteral("SERVICE_CHARGE_COUNTS"),
+                                 QStringLiteral("SERVICE_OBJECT_BROUGHT")}));
     EXPECT_EQ(
         names(sql, QStringLiteral("select RDB$FUNCTION_NAME from RDB$FUNCTIONS "
                                   "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null")),
