@@ -163,12 +163,13 @@ int bareWorkstation(const QStringList& args) {
     tolvtest::ProgramConnection connection(args[0], QStringLiteral("SYSDBA"),
                                            qEnvironmentVariable("TOLV_BENCH_PASSWORD"));
     const int contract = args[1].toInt();
-    const DateTime today = DateTime::today();
+    // A day of its own, long past: the payments' days read the operations of their date.
+    const DateTime day = DateTime::today().addDays(-19);
     waitForStart();
     int inserted = 0;
     QElapsedTimer clock;
     clock.start();
-    for (; clock.elapsed() < seconds() * 1000; ++inserted) cashday::bareInsert(contract, today);
+    for (; clock.elapsed() < seconds() * 1000; ++inserted) cashday::bareInsert(contract, day);
     std::printf("done %d %lld 0 0 0 0 0\n", inserted, static_cast<long long>(clock.elapsed()));
     std::fflush(stdout);
     return 0;
