@@ -10,9 +10,13 @@ public:
     void hide() override {}
 };
 
+WaitDisplay& none() {
+    static NoWaitDisplay display;
+    return display;
+}
+
 WaitDisplay*& installed() {
-    static NoWaitDisplay none;
-    static WaitDisplay* display = &none;
+    static WaitDisplay* display = &none();
     return display;
 }
 
@@ -23,8 +27,7 @@ WaitDisplay& waitDisplay() {
 }
 
 void setWaitDisplay(WaitDisplay* display) {
-    static NoWaitDisplay none;
-    installed() = display ? display : &none;
+    installed() = display ? display : &none();
 }
 
 ShownWait::ShownWait(const QString& text) {

@@ -713,6 +713,42 @@ TEST_F(AgentCashTest, AChargeCountsOnlyForAnObjectItsTransactionFindsOrBrings) {
         owner.exec(planted, keys);
         EXPECT_THROW(owner.commit(), fb::Error);
     }
+    // The transaction's context, which a client may clear, spares the check nothing.
+    const QString contextCleared = QStringLiteral(
+        "execute block as declare CLEARED integer; begin CLEARED = rdb$set_context('USER_TRANSACTION', "
+        "'SERVICE_CHARGE_NOTED', null); CLEARED = rdb$set_context('USER_TRANSACTION', 'SERVICE_TYPE_HELD', "
+        "null); end");
+    text.clear();
+    EXPECT_EQ(asCashier({planted, contextCleared}, &text), ServerRefusal::None);
+    EXPECT_TRUE(text.contains(QStringLiteral("NO_SERVICE_OBJECT"))) << text.toStdString();
+    {
+        Sql owner(fresh.db());
+        owner.exec(planted, keys);
+        owner.exec(contextCleared, keys);
+        EXPECT_THROW(owner.commit(), fb::Error);
+    }
+    // Nor does a change of the charged type's event and back in the same transaction, which would end
+    // its holds: the type's hold that marks the notes stays, and refuses the change.
+    {
+        Sql owner(fresh.db());
+        owner.exec(planted, keys);
+        EXPECT_THROW(
+            {
+                owner.exec(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K15"), keys);
+                owner.exec(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 1 where ID = :K15"), keys);
+                owner.exec(contextCleared, keys);
+                owner.commit();
+            },
+            fb::Error);
+    }
+    // A charge that counts, its context cleared: its transaction's hold of the type goes with the commit.
+    EXPECT_EQ(asCashier({"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
+                         "'Оцінка', :K3, current_date, 2000)",
+                         "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :K21", contextCleared},
+                        &text),
+              ServerRefusal::None)
+        << text.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from SERVICE_TYPE_HOLDS")), 0);
     // Planted while a colleague's payment makes that operation and commits first.
     auto planting =
         tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
