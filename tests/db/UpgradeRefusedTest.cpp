@@ -119,27 +119,28 @@ protected:
     Found before;
 };
 
-// A statement the engine refuses, and a write that fails (the copy cut short by a file-size limit, as a
-// full disk cuts it): the file is as found, and the tool says so, naming the build whose program works
-// with it. The next run, the cause gone, upgrades it.
+// A statement the engine refuses, and a step on the file that fails (the work copy cannot take its place
+// beside the file): the file is as found, and the tool says so, naming the build whose program works with
+// it. The next run, the cause gone, upgrades it.
 TEST_F(UpgradeRefusedTest, ARunThatFailsLeavesTheFileAsItFoundIt) {
     QTemporaryDir failing;
     failingFolder(failing.path());
+    const QString inTheWay = dbupgrade::workCopy(path);
     const struct {
         const char* name;
         QString dbDir;
-        QString wrapper;
+        bool folderInTheWay;
         const char* cause;
     } cases[] = {
-        {"a statement refused", failing.path(), QStringLiteral("%TOOL%"), "NO_SUCH_TABLE"},
-        {"the copy cut short", sourceDb(),
-         // A write past the limit fails (EFBIG) rather than ending the tool.
-         QStringLiteral("trap '' XFSZ; exec prlimit --fsize=%1 %TOOL%").arg(QFileInfo(path).size() / 2),
-         "Cannot"},
+        {"a statement refused", failing.path(), false, "NO_SUCH_TABLE"},
+        {"the work copy's place taken", sourceDb(), true, "Cannot remove"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolEnd end = runTool(path, c.dbDir, c.wrapper);
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(QDir().mkpath(inTheWay + QStringLiteral("/kept")));
+        }
+        const ToolEnd end = runTool(path, c.dbDir);
         EXPECT_EQ(end.status, 1);
         EXPECT_TRUE(end.error.contains(QLatin1String(c.cause))) << end.error.toStdString();
         EXPECT_TRUE(
@@ -147,6 +148,7 @@ TEST_F(UpgradeRefusedTest, ARunThatFailsLeavesTheFileAsItFoundIt) {
                                               "that build works with it")
                                    .arg(before.build)))
             << end.error.toStdString();
+        if (c.folderInTheWay) ASSERT_TRUE(QDir(inTheWay).removeRecursively());
         expectAsFound();
     }
     EXPECT_EQ(runTool(path, sourceDb()).status, 0);
