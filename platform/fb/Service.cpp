@@ -268,10 +268,8 @@ bool Service::awaitBackup(BackupAttachments& attachments,
                           const std::function<void(const char*, qsizetype)>& sink,
                           const KeepGoing& keepGoing) {
     // Every way out but the backup's own end stops it and waits for it: nothing of it is left at work.
-    const auto stop = [&] {
-        attachments.end();
-        stopAction();
-    };
+    // Its attachment may come only after the stop: it is ended again while the action runs.
+    const auto stop = [&] { stopAction([&] { attachments.end(); }); };
     bool done = false;
     try {
         done = readOutput([this](const unsigned char* items, unsigned n, unsigned char* buffer,
@@ -289,7 +287,7 @@ bool Service::awaitBackup(BackupAttachments& attachments,
     return true;
 }
 
-void Service::stopAction() noexcept {
+void Service::stopAction(const std::function<void()>& endAtEngine) noexcept {
     // Its end is awaited, as long as a user action may take, before the attachment goes.
     try {
         QElapsedTimer waited;
@@ -297,6 +295,7 @@ void Service::stopAction() noexcept {
         std::vector<unsigned char> buffer(60000);
         const unsigned char items[] = {isc_info_svc_to_eof};
         while (running() && waited.elapsed() < kActionTimeoutMs) {
+            endAtEngine();
             // Its report is read away, so that a service that writes one never waits for a reader.
             queryReply(items, sizeof items, buffer.data(), static_cast<unsigned>(buffer.size()));
         }

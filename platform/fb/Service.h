@@ -99,8 +99,9 @@ private:
     // sink; a backup keepGoing stopped, or whose reading failed, is ended at the engine and waited for.
     bool awaitBackup(BackupAttachments& attachments, const std::function<void(const char*, qsizetype)>& sink,
                      const KeepGoing& keepGoing);
-    // Waits for the action's end, as long as a user action may take, then leaves the attachment.
-    void stopAction() noexcept;
+    // Ends the action at the engine (endAtEngine, asked again while it runs) and waits for its end, as
+    // long as a user action may take, then leaves the attachment.
+    void stopAction(const std::function<void()>& endAtEngine) noexcept;
     // Starts a restore of the backup named (a file, or "stdin") into the database.
     void startRestore(const char* backupFile, const QString& database);
 
