@@ -143,14 +143,14 @@ struct Report {
 
 // The backup in a child process of the program (this test program unless another is named).
 Report backUpApart(const QString& db, const QString& folder, const QString& room, int fillAt, int language,
-                   const QString& program = QCoreApplication::applicationFilePath()) {
+                   const QString& childProgram = QCoreApplication::applicationFilePath()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kRoomDb), db);
     env.insert(QString::fromLatin1(kRoomFolder), folder);
     env.insert(QString::fromLatin1(kRoom), room);
     env.insert(QString::fromLatin1(kRoomLanguage), QString::number(language));
     if (fillAt >= 0) env.insert(QString::fromLatin1(kRoomFillAt), QString::number(fillAt));
-    QStringList args = {program, QStringLiteral("--gtest_also_run_disabled_tests"),
+    QStringList args = {childProgram, QStringLiteral("--gtest_also_run_disabled_tests"),
                         QStringLiteral("--gtest_filter=DbArchiverRoomChild.DISABLED_BacksUpOntoASmallDisk")};
     QString program = args.takeFirst();
     if (room.startsWith(QStringLiteral("mount:"))) {
