@@ -93,7 +93,8 @@ end^
 -- the commit judges them by it, so a setting changed meanwhile applies to the days taken after. Anyone
 -- may take a day (the program's saves take theirs before they write, whoever works); the cashier's rows
 -- take theirs as they come. A day of a branch marked as imported is the import's, which replaces its days
--- whole: the commit leaves it, and it takes no lock. A day of no branch is kept apart from every branch
+-- whole: the commit leaves it, and it takes no lock. So does a day of no branch (a contract of none), which
+-- no branch's cash book holds: the program keeps no orders for it. It is kept apart from every branch
 -- number. A conflict met after waiting for the other transaction is tried once more, so that a
 -- transaction that waits reads the other's commit and goes on; one that does not wait fails with the
 -- conflict at once.
@@ -117,8 +118,9 @@ begin
   -- The save's first step fixes its day: a statement after midnight is judged by the day it began.
   if (AGENT = 1) then
     TODAY = AGENT_TODAY();
-  if (AGENT = 1 and (ID_FILIAL is null or exists(select * from DIR_FILIAL where ID = :ID_FILIAL and IS_IMPORT = 1))
-      and AGENT_IMPORTS(ID_FILIAL) = 1) then
+  if (AGENT = 1 and (ID_FILIAL is null
+                    or (exists(select * from DIR_FILIAL where ID = :ID_FILIAL and IS_IMPORT = 1)
+                        and AGENT_IMPORTS(ID_FILIAL) = 1))) then
   begin
     insert into AGENT_TAKEN_DAYS (FILIAL_KEY, NO_FILIAL, ID_FILIAL, CASH_DAY, IMPORTED)
       values (:FILIAL_KEY, :NO_FILIAL, :ID_FILIAL, :CASH_DAY, 1);

@@ -226,7 +226,7 @@ void WarrantInfo::deleteById(fb::Transaction* transaction) {
             day.setSql(QStringLiteral("select ID_FILIAL, W_DATE from WARRANTES where ID = :ID"));
             day.setParam(QStringLiteral("ID"), id);
             day.execute();
-            if (day.fetch()) takeCashDays(*chosen, day.value(0), {day.value(1).toDateTime()});
+            if (day.fetch()) takeCashDays(*chosen, BranchKey::of(day.value(0)), {day.value(1).toDateTime()});
         }
         fb::Statement st(chosen);
         st.setSql(QStringLiteral(" delete from WARRANTES  where ID = :ID"));

@@ -316,7 +316,7 @@ bool RegisterStructure::changeNumber(int number) {
         branch = q->fieldByName(QStringLiteral("ID_FILIAL")).value();
         day = q->fieldByName(QStringLiteral("R_DATE")).asDateTime();
     }
-    takeCashDays(*change.get(), branch, {day});
+    takeCashDays(*change.get(), BranchKey::of(branch), {day});
     bool stored = false;
     retryWhileDayBusy(
         [&] {

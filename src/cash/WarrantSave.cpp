@@ -161,7 +161,7 @@ void WarrantSave::save(const WarrantInput& input) {
         // The order's day, and the one it leaves, before anything of them is written.
         std::vector<core::DateTime> days{input.date};
         if (editing_) days.push_back(w.GetField(WarrantInfo::wW_DATE).toDateTime());
-        takeCashDays(*unit.get(), branchId_, days);
+        takeCashDays(*unit.get(), BranchKey(branchId_), days);
         fill(input);
         if (!editing_) takeNumber(input, unit.get());
         w.save(unit.get());

@@ -297,8 +297,8 @@ namespace {
 
 // The method a regeneration on the transaction works by: see scCreate. A day without registers is kept
 // by the method the server noted when the transaction took the day, the one its commit judges them by.
+// The branch is the one whose orders are kept: a contract's, never "the current one".
 CalculationMethod methodIn(DateTime date, int branchId, fb::Transaction& transaction) {
-    if (branchId == -1) branchId = FilialsDir::scGetCurentFilialId(false);
     const QString sql = QStringLiteral(
         "select coalesce((select first 1 iif(R.R_TYPE = 0, 1, 2) from REGISTERS R where R.R_DATE = :DATE_FOR "
         "and R.ID_FILIAL = :BRANCH), AGENT_TAKEN_METHOD(:BRANCH, :DATE_FOR)) as METHOD from RDB$DATABASE");

@@ -10,6 +10,7 @@
 
 #include "platform/core/DateTime.h"
 #include "u_ContractHooks.h"
+#include "u_filials.h"
 
 namespace fb {
 class Database;
@@ -66,6 +67,12 @@ public:
     // changed by a manager meanwhile applies to the days taken after.
     static std::unique_ptr<WarrantCalculationManager> scCreate(core::DateTime date, int branchId,
                                                                fb::Transaction* transaction);
+    // The same for a contract's branch; none for a contract of no branch, which is in no branch's cash
+    // book: no orders are kept for it, by either method.
+    static std::unique_ptr<WarrantCalculationManager> scCreate(core::DateTime date, const BranchKey& branch,
+                                                               fb::Transaction* transaction) {
+        return branch.none() ? nullptr : scCreate(date, branch.id(), transaction);
+    }
 
     // The branch's counters of order numbers (the next number to give), read committed; the
     // advances are committed at once.

@@ -269,12 +269,13 @@ WarrantCalculationDetail::~WarrantCalculationDetail() = default;
 void WarrantCalculationDetail::recalc(DateTime date, TPenaltyContractInfo& contract, const QString& code,
                                       TPenaltyOperationInfo* operation, ServicesList* services,
                                       const QString& text) {
-    const Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
+    // A contract of no branch is in no branch's cash book: no register or counter of a branch takes its
+    // orders.
+    if (contract.branch().none()) return;
     ufb::UnitOfWork work(getTransaction(), database());
     cashcalc::Templates templates(work.get());
-    const Movement m{
-        date,       contract, operation, filial.isEmpty() ? 0 : filial.toInt(), contract.getIdDepositeType(),
-        work.get(), templates};
+    const Movement m{date,       contract,  operation, contract.branch().id(), contract.getIdDepositeType(),
+                     work.get(), templates};
     if (code == QLatin1String("EXPENSE_DEPOSIT")) {
         issueStep(m, m.getRegister(kExpense));
         if (services) calcServices(m, *services);

@@ -51,7 +51,7 @@ int insertMarker(DateTime date, int branch, fb::Transaction* transaction) {
 // day is the transaction's from here on (a save took it before it wrote, and holds it): another
 // workstation's regeneration of the day waits for this one and then sees its orders.
 int heldMarker(DateTime date, int branch, fb::Transaction* transaction) {
-    takeCashDays(*transaction, branch, {date});
+    takeCashDays(*transaction, BranchKey(branch), {date});
     fb::Statement st(transaction);
     st.setSql(
         QStringLiteral("select ID from REGISTERS where R_DATE = :DATE_FOR and R_TYPE = 0 and ID_FILIAL = ") +
@@ -768,8 +768,9 @@ WarrantCalculationSum::~WarrantCalculationSum() = default;
 
 void WarrantCalculationSum::recalc(DateTime date, TPenaltyContractInfo& contract, const QString&,
                                    TPenaltyOperationInfo*, ServicesList* services, const QString&) {
-    const Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
-    const int branch = filial.isEmpty() ? 0 : filial.toInt();
+    // A contract of no branch is in no branch's cash book, as an importing branch's is.
+    if (contract.branch().none()) return;
+    const int branch = contract.branch().id();
     ufb::UnitOfWork work(getTransaction(), database());
     if (FilialsDir::scIsFilialImported(branch, work.get())) return;
     regenerate(date, branch, services, work.get());
@@ -778,8 +779,8 @@ void WarrantCalculationSum::recalc(DateTime date, TPenaltyContractInfo& contract
 
 void WarrantCalculationSum::recalcInserted(DateTime date, TPenaltyContractInfo& contract, const QString&,
                                            TPenaltyOperationInfo& operation, ServicesList* services) {
-    const Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
-    const int branch = filial.isEmpty() ? 0 : filial.toInt();
+    if (contract.branch().none()) return;
+    const int branch = contract.branch().id();
     ufb::UnitOfWork work(getTransaction(), database());
     if (FilialsDir::scIsFilialImported(branch, work.get())) return;
     if (!addOperation(date, branch, contract, operation, work.get()))

@@ -13,6 +13,7 @@
 #include "platform/core/DateTime.h"
 #include "u_DbFields.h"
 #include "u_PercCalc.h"
+#include "u_filials.h"
 
 namespace data {
 class Dataset;
@@ -136,6 +137,8 @@ public:
 
     // Columns by position; a column the record does not hold raises the record's missing-field error.
     core::Variant getContractValue(int index) const;
+    // The contract's branch (FILIAL_ID), or none: the key of its cash day and of its orders.
+    BranchKey branch() const { return BranchKey::of(getContractValue(cFILIAL_ID)); }
     core::Variant getDepositValue(int index) const;
     core::Variant getImportValue(int index) const;
     // Setting CONTRACT_ID moves the contract record's key with it.

@@ -55,7 +55,7 @@ void TPenaltyContractInfo::save(fb::Transaction* transaction, bool regenerate, S
         // The loan's day, and the day it leaves, before anything of them is written.
         std::vector<DateTime> days{getContractValue(cCONTRACT_DATE).toDateTime()};
         if (dateChanged) days.push_back(old->getContractValue(cCONTRACT_DATE).toDateTime());
-        takeCashDays(*t, getContractValue(cFILIAL_ID), days);
+        takeCashDays(*t, branch(), days);
         if (isNewContract) {
             const int id = udb::genId(QStringLiteral("GEN_CONTRACTS_ID"), t);
             setContractValue(cCONTRACT_ID, id);
@@ -170,7 +170,7 @@ void TPenaltyContractInfo::remove() {
     const int id = getContractValue(cCONTRACT_ID).toInt();
     ufb::UnitOfWork work(transaction_, TolvMain::getZarvelDb());
     fb::Transaction* t = work.get();
-    takeCashDays(*t, getContractValue(cFILIAL_ID), days);
+    takeCashDays(*t, branch(), days);
     // Terms, items, operations, sale rows and services go with the contract row in the database.
     udb::execSql(QStringLiteral(" delete from PENALTY_CONTRACTS  where CONTRACT_ID = ") + QString::number(id),
                  t);

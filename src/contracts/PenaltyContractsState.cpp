@@ -109,7 +109,7 @@ void TPenaltyContracts::setState(int contractId, DateTime date, int state, fb::T
     if (state != csOPENED && state != csONSALE) days.push_back(date);
     const Variant storedClose = contract.getContractValue(TPenaltyContractInfo::cCONTRACT_CLOSE);
     if (!storedClose.isEmpty()) days.push_back(storedClose.toDateTime());
-    takeCashDays(*work, contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID), days);
+    takeCashDays(*work, contract.branch(), days);
     udb::execSql(
         QStringLiteral(" update PENALTY_CONTRACTS set                             CONTRACT_STATE = ") +
             QString::number(state) + QStringLiteral(",           CONTRACT_CLOSE = ") + close +

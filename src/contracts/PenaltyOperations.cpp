@@ -208,7 +208,7 @@ void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, Servi
         contract = read.get();
     }
     const DateTime date = operation.getValue(Op::oOP_DATE).toDateTime();
-    takeCashDays(*transaction, contract->getContractValue(TPenaltyContractInfo::cFILIAL_ID), {date});
+    takeCashDays(*transaction, contract->branch(), {date});
 
     operation.setDatabase(getDatabase());
     operation.setValue(Op::oOP_ID, udb::genId(QStringLiteral("GEN_OPERATIONS_ID"), transaction));
@@ -251,7 +251,7 @@ void TPenaltyOperations::updateOperation(TPenaltyOperationInfo& operation, Servi
     TPenaltyContractInfo contract(depositId, transaction);
     std::vector<DateTime> days{operation.getValue(Op::oOP_DATE).toDateTime()};
     if (hadDate) days.push_back(oldDate.toDateTime());
-    takeCashDays(*transaction, contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID), days);
+    takeCashDays(*transaction, contract.branch(), days);
     for (int rest : {Op::oOP_REST_BASE, Op::oOP_REST_PENALTY, Op::oOP_REST_PERC, Op::oOP_REST_STORAGE}) {
         operation.setValue(rest, Variant::null());
     }
@@ -303,7 +303,7 @@ void TPenaltyOperations::deleteOperation(TPenaltyOperationInfo& operation, Servi
     const DateTime date = operation.getValue(Op::oOP_DATE).toDateTime();
     const bool increase = isIncrease(operation.getValue(Op::oOP_SUM));
     const ServiceEvent event = servicesEventOf(increase, opId.toInt(), transaction);
-    takeCashDays(*transaction, contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID), {date});
+    takeCashDays(*transaction, contract.branch(), {date});
     std::unique_ptr<WarrantCalculation> calc = createWarrantCalculation(date, contract, transaction);
     operation.Delete(transaction);
     clearCheckpoints(depositId, reachOf(operation), transaction);

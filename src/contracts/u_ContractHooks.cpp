@@ -37,8 +37,11 @@ WarrantCalculationFactory& warrantCalculationFactory() {
 std::unique_ptr<WarrantCalculation> createWarrantCalculation(core::DateTime date,
                                                              const TPenaltyContractInfo& contract,
                                                              fb::Transaction* transaction) {
-    const core::Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
-    return warrantCalculationFactory().scCreate(date, filial.isEmpty() ? 0 : filial.toInt(), transaction);
+    // A contract of no branch is in no branch's cash book: no orders are kept for it, by either method
+    // (WarrantCalculationManager::scCreate).
+    const BranchKey branch = contract.branch();
+    if (branch.none()) return nullptr;
+    return warrantCalculationFactory().scCreate(date, branch.id(), transaction);
 }
 
 void recalcWarrants(core::DateTime date, TPenaltyContractInfo& contract, const QString& code,

@@ -217,8 +217,7 @@ void retryWhileDayBusy(const std::function<bool()>& attempt, core::DateTime date
                    kvtr::textOf(kTexts, "SaveStep.", "dayInLimbo").arg(day));
 }
 
-void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId,
-                  std::vector<core::DateTime> dates) {
+void takeCashDays(fb::Transaction& transaction, const BranchKey& branch, std::vector<core::DateTime> dates) {
     for (core::DateTime& date : dates) date = date.datePart();
     std::sort(dates.begin(), dates.end());
     dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
@@ -229,7 +228,7 @@ void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId,
                 // The values as parameters: one prepared statement serves every save of the connection.
                 fb::Statement take(&transaction);
                 take.setSql(QStringLiteral("execute procedure AGENT_TAKE_CASH_DAY(:BRANCH, :DAY)"));
-                take.setParam(QStringLiteral("BRANCH"), branchId);
+                take.setParam(QStringLiteral("BRANCH"), branch.param());
                 take.setParam(QStringLiteral("DAY"), date);
                 take.execute();
                 return true;

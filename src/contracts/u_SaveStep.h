@@ -16,6 +16,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Variant.h"
+#include "u_filials.h"
 
 namespace fb {
 class Database;
@@ -173,8 +174,7 @@ void retryWhileDayBusy(const std::function<bool()>& attempt, core::DateTime date
 // one transaction at a time writes a day's cash, so a second workstation's save of the same day waits
 // here (as long as retryWhileDayBusy waits) instead of failing at its first write. Held until the
 // transaction ends. Days taken in ascending order, by every save, never meet each other crosswise.
-void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId,
-                  std::vector<core::DateTime> dates);
+void takeCashDays(fb::Transaction& transaction, const BranchKey& branch, std::vector<core::DateTime> dates);
 
 // The texts of this unit's translator keys in the language (1 Russian, 2 Ukrainian).
 std::vector<std::pair<QString, QString>> saveStepTexts(int language);

@@ -438,6 +438,11 @@ int FilialsDir::scGetFilialNumber(int filialId, fb::Transaction* transaction) {
     return number ? number->toInt() : -1;
 }
 
+int BranchKey::id() const {
+    if (!id_) throw core::Exception(QStringLiteral("BranchKey::id() - no branch"));
+    return *id_;
+}
+
 bool FilialsDir::scIsFilialImported(int filialId, fb::Transaction* transaction) {
     const std::optional<Variant> flag =
         lookUp(QStringLiteral("select is_import from DIR_FILIAL where id=") + QString::number(filialId),

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -11,8 +12,31 @@
 #include "kv_QueryWrapper.h"
 #include "kv_Translator.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Variant.h"
 
 namespace TolvLogic {
+
+// A branch, or none: the one spelling of "no branch" from a contract's FILIAL_ID to a statement's
+// parameter. A contract of no branch (an import's rows before it stamps theirs, an early release's
+// contracts) has a cash day of its own, kept apart from every branch number, and no branch's cash book.
+class BranchKey {
+public:
+    BranchKey() = default;
+    explicit BranchKey(int id) : id_(id) {}
+    // A FILIAL_ID as read: NULL is none.
+    static BranchKey of(const core::Variant& value) {
+        return value.isEmpty() ? BranchKey() : BranchKey(value.toInt());
+    }
+    bool none() const { return !id_.has_value(); }
+    // The branch's id; raises for none.
+    int id() const;
+    // The key as a statement's parameter: NULL for none.
+    core::Variant param() const { return id_ ? core::Variant(*id_) : core::Variant(); }
+    bool operator==(const BranchKey&) const = default;
+
+private:
+    std::optional<int> id_;
+};
 
 // Positions of the branch record's columns (getField, setField).
 extern const char* const dirFilialFields[12];

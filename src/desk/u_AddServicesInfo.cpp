@@ -121,12 +121,12 @@ void AddServicesInfo::deleteSaleDownService() {
     // The deletion and the day's orders commit together: a receipt order never counts a service that is
     // gone, nor misses one that stayed.
     fb::Transaction* t = getTransaction();
-    const core::Variant filial = contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
+    const BranchKey branch = contract.branch();
     try {
-        takeCashDays(*t, filial, {date});
+        takeCashDays(*t, branch, {date});
         TakingSaleDownService services(contractId, date, t);
         services.deleteService(rowId);
-        if (auto calc = WarrantCalculationManager::scCreate(date, filial.isEmpty() ? 0 : filial.toInt(), t))
+        if (auto calc = WarrantCalculationManager::scCreate(date, branch, t))
             calc->recalc(date, contract, QStringLiteral("RECEIPT_SERVICE"), nullptr, &services, QString());
         t->commitRetaining();
     } catch (...) {

@@ -243,15 +243,14 @@ TakingSaleDown::SaveResult TakingSaleDown::write(bool receiptDue) {
     // 0. Nothing is written unless the contract still stands as the dialog showed it; the loan's day,
     // whose orders the contract's save rebuilds, and the services' day are this save's from here on.
     checkStillOnSale();
-    takeCashDays(*trn_, contract_->getContractValue(Contract::cFILIAL_ID),
+    takeCashDays(*trn_, contract_->branch(),
                  {contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime(), date_});
     // 1. The row goes and the contract is open again, its automatic orders recomputed.
     contract_->takeOffSale(trn_.get());
     // 2. The services under the contract.
     services_->save(contractId_, false);
     // 3. The day's services orders, before the receipt: a failing order must not follow a printed one.
-    if (auto calc = WarrantCalculationManager::scCreate(
-            date_, contract_->getContractValue(Contract::cFILIAL_ID).toInt(), trn_.get())) {
+    if (auto calc = WarrantCalculationManager::scCreate(date_, contract_->branch(), trn_.get())) {
         calc->recalc(date_, *contract_, kReceiptCode, nullptr, services_.get(), QString());
     }
     if (detailCashMethod()) {

@@ -323,6 +323,46 @@ TEST_F(AgentFlowsServerTest, PaymentsOnADayFoundUnevenAreAccepted) {
         1);
 }
 
+// A contract of no branch (an early release's, or an import's before it stamps its branch): the
+// cashier's payment on it, under either method of the day, is stored with its services, taking the day
+// of no branch, which no branch's cash book holds, and writing no order under any key; the server's
+// commit finds no day it judges uneven.
+TEST_F(AgentFlowsServerTest, APaymentOnAContractOfNoBranchTakesTheDayItsOrdersAreKeptUnder) {
+    for (const char* method : {"1", "2"}) {
+        SCOPED_TRACE(method);
+        const int contract = olderContract();
+        {
+            owner->install();
+            const auto back = qScopeGuard([] { cashier->install(); });
+            udb::execSql(
+                QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1")
+                    .arg(contract));
+            udb::execSql(QStringLiteral("update INI set VAL = '%1' where SECTION = 'DEFAULTS' and NAME = "
+                                        "'WarrantCalculationMethod'")
+                             .arg(QLatin1String(method)));
+            udb::dbIniDropCache();
+        }
+        const int orders = rows(QStringLiteral("WARRANTES"));
+        const int registers = rows(QStringLiteral("REGISTERS"));
+        auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+        p->open(contract, -1, today, nullptr);
+        p->setSum(100.00);
+        boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
+        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+        EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_DATE = current_date")
+                           .arg(contract)),
+                  1);
+        EXPECT_EQ(rows(QStringLiteral("WARRANTES")), orders);
+        EXPECT_EQ(rows(QStringLiteral("REGISTERS")), registers);
+    }
+    owner->install();
+    const auto back = qScopeGuard([] { cashier->install(); });
+    udb::execSql(
+        QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
+                       "'WarrantCalculationMethod'"));
+    udb::dbIniDropCache();
+}
+
 // Today's cash held open in another client (the cashier's own isql, say, with a manual order written
 // and not committed): the program's payment waits for the day, then says the day is busy, keeping its
 // input and storing nothing; once the other client ends, the same input is stored, with its orders.
