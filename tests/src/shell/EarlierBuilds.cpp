@@ -138,9 +138,10 @@ ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword) 
 
 Rows rowsOf(fb::Database& db, const Rows* before) {
     Rows rows;
+    // The tables that keep rows: a global temporary table's are its transaction's or connection's alone.
     for (const QString& table : column(db, QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where "
-                                                          "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR "
-                                                          "is null")))
+                                                          "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and "
+                                                          "coalesce(RDB$RELATION_TYPE, 0) = 0")))
         rows.counts[table] =
             column(db, QStringLiteral("select count(*) from \"%1\"").arg(table)).value(0).toInt();
     // The day of the newest payments: the fixture's own day.
@@ -221,7 +222,9 @@ void expectUpgradedWhole(fb::Database& db, const Rows& before) {
         }
     }
     EXPECT_EQ(after.dayRows.toStdString(), before.dayRows.toStdString());
-    EXPECT_EQ(column(db, QStringLiteral("select VER_NUM from DB_VERSION order by ID")), fresh().versions);
+    EXPECT_EQ(
+        column(db, QStringLiteral("select VER_NUM from DB_VERSION order by ID")).join(u' ').toStdString(),
+        fresh().versions.join(u' ').toStdString());
 
     EXPECT_FALSE(dbupgrade::upgradeUnfinished(db));
     EXPECT_EQ(dbupgrade::databaseBuild(db), programsBuild());

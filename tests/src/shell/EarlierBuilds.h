@@ -36,9 +36,9 @@ struct ToolEnd {
 };
 ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword = QString());
 
-// What of a database's rows the upgrade keeps: the rows of each table, and the rows its newest payments'
-// day holds in the tables of a day's money (payments, charges, cash orders and registers), in the columns
-// they had before the upgrade.
+// What of a database's rows the upgrade keeps: the rows of each table (but the temporary ones), and the rows
+// its newest payments' day holds in the tables of a day's money (payments, charges, cash orders and
+// registers), in the columns they had before the upgrade.
 struct Rows {
     std::map<QString, int> counts;
     QString dayRows;

@@ -130,7 +130,7 @@ TEST_P(EarlierBuildsServerTest, ItsDatabaseIsUpgradedInPlaceThroughAServerAndTak
         db.close();
     }
     const earlier::ToolEnd end = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
-    EXPECT_EQ(end.status, 0) << end.output.toStdString();
+    ASSERT_EQ(end.status, 0) << end.output.toStdString();
     QStringList open;
     {
         tolvtest::ProgramConnection owner(url, QStringLiteral("SYSDBA"), PrivateServer::sysdbaPassword());

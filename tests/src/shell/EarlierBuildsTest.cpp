@@ -28,8 +28,7 @@ TEST_P(EarlierBuildsTest, ItsDatabaseIsUpgradedOnItsFileWhole) {
         db.close();
     }
     const earlier::ToolEnd end = earlier::upgradeWithTool(path);
-    EXPECT_EQ(end.status, 0) << end.output.toStdString();
-    // Whatever the tool said, the file is looked at as the program finds it.
+    ASSERT_EQ(end.status, 0) << end.output.toStdString();
     tolvtest::ProgramConnection connection(path, {}, {});
     earlier::expectUpgradedWhole(connection.db(), before);
 }
