@@ -1,8 +1,10 @@
 #include "tests/src/shell/EarlierBuilds.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -99,12 +101,25 @@ QString fixtureFile(int build) {
     return fixtureFolder() + QStringLiteral("/build-%1.fbk.gz").arg(build);
 }
 
-void restoreFixture(int build, const QString& path) {
-    const QString file = fixtureFile(build);
-    ASSERT_TRUE(QFile::exists(file)) << "no fixture of build " << build << " (" << file.toStdString()
-                                     << "): make it with make-fixture.sh beside the others";
+namespace {
+
+// The fixture restored into a file of the build tree's cache, once for every test program and suite: a
+// restore writes every page through to the disk, which is most of a case's time. The copy keeps its writes
+// off, as every test database does (gfix), and takes its name once whole.
+QString restoredFixture(const QString& file) {
+    QFile packed(file);
+    if (!packed.open(QIODevice::ReadOnly)) return QString();
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(packed.readAll(), QCryptographicHash::Sha1).toHex().left(16));
+    const QString cache = QStringLiteral(TOLV_FIXTURE_CACHE);
+    QDir().mkpath(cache);
+    const QString path = cache + QStringLiteral("/earlier-") + key + QStringLiteral(".fdb");
+    if (QFile::exists(path)) return path;
+    const QString building =
+        cache + QStringLiteral("/restoring-%1.fdb").arg(QCoreApplication::applicationPid());
+    QFile::remove(building);
     gzFile in = gzopen(QFile::encodeName(file).constData(), "rb");
-    ASSERT_NE(in, nullptr) << file.toStdString();
+    if (!in) return QString();
     const auto closing = qScopeGuard([in] { gzclose(in); });
     const fb::Service::Source source = [in, &file](char* buffer, qsizetype max) -> qsizetype {
         const int n = gzread(in, buffer, static_cast<unsigned>(std::min<qsizetype>(max, 1 << 20)));
@@ -113,8 +128,28 @@ void restoreFixture(int build, const QString& path) {
     };
     fb::Service service;
     service.attach();
-    ASSERT_TRUE(service.restore(source, path));
+    const bool restored = service.restore(source, building);
     service.detach();
+    if (!restored || QProcess::execute(QStringLiteral("gfix"),
+                                       {QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                        QStringLiteral("-write"), QStringLiteral("async"), building}) != 0)
+        return QString();
+    if (::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(building);
+    return path;
+}
+
+}  // namespace
+
+void restoreFixture(int build, const QString& path) {
+    const QString file = fixtureFile(build);
+    ASSERT_TRUE(QFile::exists(file)) << "no fixture of build " << build << " (" << file.toStdString()
+                                     << "): make it with make-fixture.sh beside the others";
+    const QString restored = restoredFixture(file);
+    ASSERT_FALSE(restored.isEmpty()) << "the fixture of build " << build << " does not restore";
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(restored, path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword) {

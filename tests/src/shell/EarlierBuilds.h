@@ -25,7 +25,8 @@ int programsBuild();
 std::vector<int> fixtureBuilds();
 // The fixture of the build: its file in the source tree.
 QString fixtureFile(int build);
-// The fixture restored into a new database file at the path; a missing or broken fixture fails the test.
+// The fixture restored into a new database file at the path (a copy of its restore, made once and kept in
+// the build tree); a missing or broken fixture fails the test.
 void restoreFixture(int build, const QString& path);
 
 // The database tool of this build run with --upgrade on a file, or on host/port:path through a server as
