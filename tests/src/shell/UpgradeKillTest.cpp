@@ -22,85 +22,29 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/Catalogue.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
-// The first column of every row of the statement, as text.
-QStringList firstColumn(fb::Transaction& t, const QString& sql) {
-    fb::Statement q(&t);
-    q.setSql(sql);
-    q.execute();
-    QStringList values;
-    while (q.fetch()) values << q.value(0).toText();
-    return values;
-}
-
-// Everything of the database an upgrade makes or changes, to compare two databases by: the tables and
-// their columns with their types, the indices with their columns, the constraints, the triggers and
-// procedures with their texts, the exceptions, generators and grants, the cashier's list and the builds
-// recorded. The runs' own record stays out: its times and keys differ from run to run.
+// Everything of the database an upgrade makes or changes, to compare two databases by: its whole catalogue
+// by the names the engine gave (tests/support/Catalogue) and the builds recorded. The runs' own record stays
+// out: its times and keys differ from run to run.
 QStringList catalogue(fb::Database& db) {
-    const char* const queries[] = {
-        "select 'table ' || trim(RDB$RELATION_NAME) || ' ' || coalesce(RDB$RELATION_TYPE, 0) || ' ' "
-        "|| coalesce(trim(RDB$OWNER_NAME), '') from RDB$RELATIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'column ' || trim(F.RDB$RELATION_NAME) || '.' || trim(F.RDB$FIELD_NAME) || ' ' "
-        "|| coalesce(F.RDB$FIELD_POSITION, -1) || ' ' || S.RDB$FIELD_TYPE || ' ' || S.RDB$FIELD_LENGTH "
-        "|| ' ' || coalesce(S.RDB$FIELD_SCALE, 0) || ' ' || coalesce(S.RDB$FIELD_SUB_TYPE, 0) "
-        "|| ' ' || coalesce(F.RDB$NULL_FLAG, 0) || ' ' || coalesce(F.RDB$DEFAULT_SOURCE, '') "
-        "from RDB$RELATION_FIELDS F join RDB$FIELDS S on S.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE "
-        "where coalesce(F.RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'index ' || trim(I.RDB$RELATION_NAME) || '.' || trim(I.RDB$INDEX_NAME) || ' ' "
-        "|| coalesce(I.RDB$UNIQUE_FLAG, 0) || ' ' || coalesce(I.RDB$INDEX_INACTIVE, 0) || ' ' "
-        "|| coalesce(I.RDB$INDEX_TYPE, 0) || ' ' || coalesce(trim(I.RDB$FOREIGN_KEY), '') || ' ' "
-        "|| coalesce((select list(trim(S.RDB$FIELD_NAME), ',') from RDB$INDEX_SEGMENTS S "
-        "where S.RDB$INDEX_NAME = I.RDB$INDEX_NAME), '') "
-        "from RDB$INDICES I where coalesce(I.RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'constraint ' || trim(RDB$RELATION_NAME) || '.' || trim(RDB$CONSTRAINT_NAME) || ' ' "
-        "|| trim(RDB$CONSTRAINT_TYPE) || ' ' || coalesce(trim(RDB$INDEX_NAME), '') "
-        "from RDB$RELATION_CONSTRAINTS",
-        "select 'trigger ' || trim(RDB$TRIGGER_NAME) || ' ' || coalesce(trim(RDB$RELATION_NAME), '') "
-        "|| ' ' || RDB$TRIGGER_TYPE || ' ' || RDB$TRIGGER_SEQUENCE || ' ' "
-        "|| coalesce(RDB$TRIGGER_INACTIVE, 0) || ' ' || hash(RDB$TRIGGER_SOURCE) "
-        "from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'procedure ' || trim(RDB$PROCEDURE_NAME) || ' ' || hash(RDB$PROCEDURE_SOURCE) || ' ' "
-        "|| (select count(*) from RDB$PROCEDURE_PARAMETERS P "
-        "where P.RDB$PROCEDURE_NAME = R.RDB$PROCEDURE_NAME) "
-        "from RDB$PROCEDURES R where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'function ' || trim(RDB$FUNCTION_NAME) || ' ' || coalesce(hash(RDB$FUNCTION_SOURCE), 0) "
-        "from RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'exception ' || trim(RDB$EXCEPTION_NAME) || ' ' || RDB$MESSAGE from RDB$EXCEPTIONS",
-        "select 'generator ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS "
-        "where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
-        "select 'grant ' || trim(RDB$USER) || ' ' || RDB$USER_TYPE || ' ' || RDB$PRIVILEGE || ' ' "
-        "|| trim(RDB$RELATION_NAME) || ' ' || RDB$OBJECT_TYPE || ' ' || coalesce(trim(RDB$FIELD_NAME), '') "
-        "|| ' ' || coalesce(RDB$GRANT_OPTION, 0) from RDB$USER_PRIVILEGES",
-        "select 'version ' || ID || ' ' || VER_NUM from DB_VERSION",
-    };
+    QStringList picture = tolvtest::catalogue(db, tolvtest::CatalogueNames::Exact);
     fb::Transaction t(&db);
-    QStringList picture;
-    for (const char* query : queries) picture << firstColumn(t, QString::fromUtf8(query));
-    // The rows of the cashier's list, where the database has one.
-    if (firstColumn(t, QStringLiteral("select count(*) from RDB$RELATIONS "
-                                      "where RDB$RELATION_NAME = 'AGENT_WRITES'")) != QStringList{"0"})
-        picture << firstColumn(t, QStringLiteral("select 'list ' || TABLE_NAME || ' ' || ACTION || ' ' "
-                                                 "|| coalesce(COLUMNS, '') || ' ' || coalesce(OPENED_BY, '') "
-                                                 "|| ' ' || coalesce(ROW_CONDITION, '') || ' ' "
-                                                 "|| coalesce(FROZEN, '') || ' ' || coalesce(REFUSAL, '') "
-                                                 "from AGENT_WRITES"));
+    fb::Statement q(&t);
+    q.setSql(QStringLiteral("select 'version ' || ID || ' ' || VER_NUM from DB_VERSION"));
+    q.execute();
+    while (q.fetch()) picture << q.value(0).toText();
+    q.close();
     t.commit();
     picture.sort();
     return picture;
 }
 
-// What one catalogue has that the other has not, a few lines of each, for a failure's message.
 std::string difference(const QStringList& found, const QStringList& wanted) {
-    QStringList lines;
-    for (const QString& line : found)
-        if (!wanted.contains(line) && lines.size() < 8) lines << QStringLiteral("+ ") + line;
-    for (const QString& line : wanted)
-        if (!found.contains(line) && lines.size() < 16) lines << QStringLiteral("- ") + line;
-    return lines.join(u'\n').toStdString();
+    return tolvtest::catalogueDifference(found, wanted, 8);
 }
 
 // The database as a look at it finds it: its catalogue, whether its last run is open, and what the

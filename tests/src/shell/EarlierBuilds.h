@@ -1,0 +1,62 @@
+#pragma once
+// The databases of the earlier builds as their own tools made them (tests/fixtures/earlier-builds: each a
+// demo database with a day of payments and charges, backed up by gbak and packed by gzip), restored and
+// upgraded by this build's tool, and what an upgraded one must be: the catalogue of a database this build
+// makes afresh, every row it had, its run finished and the program's version check taking it.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace fb {
+class Database;
+}
+
+namespace earlier {
+
+// The program's own build, the last number of its version.
+int programsBuild();
+// The builds whose fixtures the tests upgrade: every build before the program's, which must all have one,
+// and the program's own once its fixture is there.
+std::vector<int> fixtureBuilds();
+// The fixture of the build: its file in the source tree.
+QString fixtureFile(int build);
+// The fixture restored into a new database file at the path (a copy of its restore, made once and kept in
+// the build tree); a missing or broken fixture fails the test.
+void restoreFixture(int build, const QString& path);
+
+// The database tool of this build run with --upgrade on a file, or on host/port:path through a server as
+// SYSDBA with the password: its status and all it printed.
+struct ToolEnd {
+    int status = -1;
+    QString output;
+};
+ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword = QString());
+
+// What of a database's rows the upgrade keeps: the rows of each table (but the temporary ones), and the rows
+// its newest payments' day holds in the tables of a day's money (payments, charges, cash orders and
+// registers), in the columns they had before the upgrade.
+struct Rows {
+    std::map<QString, int> counts;
+    QString dayRows;
+    std::map<QString, QStringList> dayColumns;
+};
+Rows rowsOf(fb::Database& db, const Rows* before = nullptr);
+
+// The tables whose rows an upgrade writes itself (the builds it records, its runs, the cashier's list):
+// those a database of the first release gains or loses rows in when this build's tool upgrades it.
+const std::set<QString>& tablesTheUpgradeFills();
+
+// The database this build makes afresh with the demo, as the fixtures were made: its catalogue.
+const QStringList& freshCatalogue();
+
+// Checks the upgraded database on the connection, which the program's check reads as its own: the
+// catalogue of a fresh one, every routine and trigger valid, the rows it had before, its last run finished
+// at the program's build, and the program's version check taking it.
+void expectUpgradedWhole(fb::Database& db, const Rows& before);
+
+}  // namespace earlier
