@@ -258,10 +258,13 @@ private:
              [](const Fields& f) { return QStringLiteral("generator ") + f[0]; }},
             {"select RDB$ROLE_NAME, RDB$OWNER_NAME from RDB$ROLES where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
              [](const Fields& f) { return QStringLiteral("role %1 owner=%2").arg(f[0], f[1]); }},
-            // Who granted it stays out: the owner and the one who ran the scripts may differ.
-            {"select RDB$USER, RDB$USER_TYPE, RDB$PRIVILEGE, RDB$RELATION_NAME, RDB$OBJECT_TYPE, "
-             "RDB$FIELD_NAME, "
-             "coalesce(RDB$GRANT_OPTION, 0) from RDB$USER_PRIVILEGES",
+            // Who granted it stays out: the owner and the one who ran the scripts may differ. So does the
+            // usage of a column's own domain that is gone with its column: the engine keeps that row, which
+            // no statement can revoke and which names nothing any more.
+            {"select P.RDB$USER, P.RDB$USER_TYPE, P.RDB$PRIVILEGE, P.RDB$RELATION_NAME, P.RDB$OBJECT_TYPE, "
+             "P.RDB$FIELD_NAME, coalesce(P.RDB$GRANT_OPTION, 0) from RDB$USER_PRIVILEGES P "
+             "where P.RDB$OBJECT_TYPE <> 9 "
+             "or exists(select * from RDB$FIELDS F where F.RDB$FIELD_NAME = P.RDB$RELATION_NAME)",
              [this](const Fields& f) {
                  return QStringLiteral("grant %1 (%2) %3 on %4 (%5) column=%6 option=%7")
                      .arg(name(f[0]), f[1], f[2], name(f[3]), f[4], f[5], f[6]);
@@ -283,6 +286,12 @@ private:
             for (int i = 0; i < names.size(); ++i) values << names[i] + u'=' + f[i];
             lines_ << QStringLiteral("list ") + values.join(u'|');
         }
+        // The routines his flows call, where the database lists them.
+        if (rows(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CALLS'"))
+                .empty())
+            return;
+        for (const Fields& f : rows(QStringLiteral("select ROUTINE_NAME from AGENT_CALLS")))
+            lines_ << QStringLiteral("calls ") + f[0];
     }
 
     fb::Transaction t_;

@@ -313,7 +313,7 @@ TEST(SaveStepLimboTest, ADayATransactionInLimboHoldsIsToldAtOnce) {
     fb::Transaction t(&fresh.db());
     t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
     try {
-        takeCashDays(t, core::Variant(), {core::DateTime::today()});
+        takeCashDays(t, BranchKey(), {core::DateTime::today()});
         ADD_FAILURE() << "a day held in limbo was taken";
     } catch (const ContractBusy& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("незавершённая транзакция прежнего подключения")))
