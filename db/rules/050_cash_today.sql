@@ -292,7 +292,9 @@ end^
 -- Where a day's automatic orders and its money differ under a method: per key, the orders' sum less the
 -- money's. Method 2 keeps a day per movement (contract, operation, kind, services event), method 1 per
 -- kind and services event. An automatic order of another type than its template is a difference of its
--- own ('W_TYPE'): the cash book would count it on the other side.
+-- own ('W_TYPE'): the cash book would count it on the other side. Every row is read by the day's index
+-- that holds the branch (an operation and a service by the branch they keep, their contract's asked all
+-- the same), so a branch's commit reads no other branch's day.
 create or alter procedure AGENT_CASH_KEYS (ID_FILIAL integer, CASH_DAY date, METHOD smallint)
 returns (CODE varchar(20), SERVICE_EVENT integer, CONTRACT_ID integer, OP_ID integer, DIFF bigint)
 as
@@ -318,7 +320,8 @@ begin
                             cast(coalesce(O.OP_SUM, 0) as bigint) + coalesce(O.OP_STORAGE_SUM, 0)
                             + coalesce(O.OP_PERC_SUM, 0) + coalesce(O.OP_PENALTY_SUM, 0))
                   from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
-                 where O.OP_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                 where O.OP_DATE = :CASH_DAY and O.FILIAL_ID is not distinct from :ID_FILIAL
+                   and C.FILIAL_ID is not distinct from :ID_FILIAL
                 union all
                 select 'EXPENSE_DEPOSIT', -1, C.CONTRACT_ID, 0, -cast(coalesce(P.DEPOSIT_SUM, 0) as bigint)
                   from PENALTY_CONTRACTS C left join PENALTY_DEPOSITS P on P.CONTRACT_ID = C.CONTRACT_ID
@@ -335,7 +338,8 @@ begin
                   from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
                        left join PENALTY_OPERATIONS PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ
                        join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID)
-                 where A.DATA = :CASH_DAY and A.PRICE <> 0 and DAS.ID_EVENT between 0 and 4
+                 where A.DATA = :CASH_DAY and A.FILIAL_ID is not distinct from :ID_FILIAL and A.PRICE <> 0
+                   and DAS.ID_EVENT between 0 and 4
                    and PC.FILIAL_ID is not distinct from :ID_FILIAL) K
          group by K.CODE, K.SERVICE_EVENT, K.CONTRACT_ID, K.OP_ID
         having sum(K.AMOUNT) <> 0
@@ -366,7 +370,8 @@ begin
                                sum(iif(O.OP_PENALTY_SUM > 0, O.OP_PENALTY_SUM, 0)) as PENALTY,
                                sum(iif(O.OP_SUM < 0, -O.OP_SUM, 0)) as PAID_OUT
                           from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
-                         where O.OP_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL) T
+                         where O.OP_DATE = :CASH_DAY and O.FILIAL_ID is not distinct from :ID_FILIAL
+                           and C.FILIAL_ID is not distinct from :ID_FILIAL) T
                        cross join (select 'RECEIPT_DEPOSIT' as CODE from RDB$DATABASE
                                    union all select 'RECEIPT_PERCENT' from RDB$DATABASE
                                    union all select 'RECEIPT_STORAGE' from RDB$DATABASE
@@ -387,7 +392,8 @@ begin
                   from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
                        left join PENALTY_OPERATIONS PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ
                        join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID)
-                 where A.DATA = :CASH_DAY and A.PRICE <> 0 and DAS.ID_EVENT between 0 and 4
+                 where A.DATA = :CASH_DAY and A.FILIAL_ID is not distinct from :ID_FILIAL and A.PRICE <> 0
+                   and DAS.ID_EVENT between 0 and 4
                    and PC.FILIAL_ID is not distinct from :ID_FILIAL) K
          group by K.CODE, K.SERVICE_EVENT
         having sum(K.AMOUNT) <> 0
