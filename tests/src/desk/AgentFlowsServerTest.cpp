@@ -19,6 +19,7 @@
 #include "kv_MainDb.h"
 #include "kv_UnitOfWork.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Script.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/support/PrivateServer.h"
 #include "u_DataDump.h"
@@ -605,14 +606,15 @@ protected:
 // the commit compares the day's money with its orders whole.
 TEST_F(AgentBranchDayServerTest, APaymentReadsNoOtherBranchsDay) {
     constexpr int kOtherDay = 150;
-    newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 91);
-    newService(QStringLiteral("Оцінка"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true, 92);
     {
         owner->install();
         const auto back = qScopeGuard([] { cashier->install(); });
+        newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 91);
+        newService(QStringLiteral("Оцінка"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true, 92);
         const int other = contracttest::newBranch(907, QStringLiteral("Сусідня"), false);
         const int client = contracttest::newClient(QStringLiteral("Сусідній клієнт"));
-        udb::execSql(QStringLiteral(R"(
+        fb::runScript(owner->db(), QStringLiteral(R"(
+set term ^ ;
 execute block as
   declare i integer = 0; declare c integer; declare op integer;
 begin
@@ -637,10 +639,12 @@ begin
     insert into SALES (CONTRACT_ID, SALE_SUM, IS_CREATE_WARRANT) values (:c, 70000, 1);
     i = i + 1;
   end
-end)")
-                         .arg(kOtherDay)
-                         .arg(client)
-                         .arg(other));
+end^
+set term ; ^
+)")
+                                       .arg(kOtherDay)
+                                       .arg(client)
+                                       .arg(other));
     }
     const struct {
         const char* name;
@@ -673,13 +677,15 @@ end)")
         EXPECT_EQ(state(contract), c.whole ? csCLOSED : csOPENED);
         for (const char* table : {"PENALTY_OPERATIONS", "ADD_SERVICES", "PENALTY_CONTRACTS", "SALES"}) {
             const QString name = QString::fromLatin1(table);
-            const qint64 read =
-                (after.count(name) ? after.at(name) : 0) - (before.count(name) ? before.at(name) : 0);
-            EXPECT_LT(read, kOtherDay) << table;
+            const auto count = [&name](const std::map<QString, qint64>& read) {
+                return read.count(name) ? read.at(name) : 0;
+            };
+            EXPECT_LT(count(after) - count(before), kOtherDay) << table;
         }
     }
+    // The first payment's two charges, written by the cashier, keep his branch.
     EXPECT_EQ(rows(QStringLiteral("ADD_SERVICES where DATA = current_date and FILIAL_ID = %1").arg(branch)),
-              6);
+              2);
 }
 
 }  // namespace
