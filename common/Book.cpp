@@ -61,6 +61,7 @@ enum class Refused {
     Changed,         // the row changed or went at another workstation meanwhile
     TypeCharged,     // a service type's event or key changed, or the type deleted, while a charge of it
                      // is being saved at another workstation
+    InLimbo,         // a row a prepared transaction of an earlier connection holds, until its owner ends it
     ServiceType,     // a service of no type of the directory
     NoRight,         // a table or routine the user's role is not granted
     Exception,       // any other exception of the database's rules
@@ -101,6 +102,7 @@ BookRefusal refusalOf(const fb::Error& e, bool deleting) {
         e.hasGdsCode(fb::gds::NumericRange))
         return {Refused::TooLarge};
     if (e.heldByAnother()) return {Refused::Changed};
+    if (e.heldInLimbo()) return {Refused::InLimbo};
     return {};
 }
 
@@ -253,10 +255,15 @@ const kvtr::Text kTexts[] = {
     {"rowChanged", u"Запись изменена или удалена на другом рабочем месте.",
      u"Запис змінено або вилучено на іншому робочому місці."},
     {"typeCharged",
-     u"Услугу этого вида сейчас начисляют на другом рабочем месте: событие и удаление вида ждут, пока "
-     u"начисление будет сохранено. Повторите через несколько секунд.",
-     u"Послугу цього виду зараз нараховують на іншому робочому місці: подія та вилучення виду чекають, доки "
-     u"нарахування буде збережено. Повторіть за кілька секунд."},
+     u"Услугу этого вида сейчас начисляют на другом рабочем месте, и начисление ещё не сохранено: событие "
+     u"вида нельзя изменить, а вид удалить, пока это начисление не сохранят или не отменят.",
+     u"Послугу цього виду зараз нараховують на іншому робочому місці, і нарахування ще не збережено: подію "
+     u"виду не можна змінити, а вид вилучити, доки це нарахування не збережуть або не скасують."},
+    {"rowInLimbo",
+     u"Запись держит незавершённая транзакция прежнего подключения: её подготовили к записи, но не записали "
+     u"и не отменили. Изменить запись можно, когда владелец базы данных завершит эту транзакцию.",
+     u"Запис тримає незавершена транзакція попереднього підключення: її підготували до запису, але не "
+     u"записали й не скасували. Змінити запис можна, коли власник бази даних завершить цю транзакцію."},
     {"serviceType", u"Услуга начисляется только по виду услуги из справочника, у которого есть событие.",
      u"Послуга нараховується лише за видом послуги з довідника, що має подію."},
     {"noRight", u"Сервер базы данных не дал на это действие прав.",
@@ -514,6 +521,9 @@ QString TBookForm::refusalMessage(const std::exception& e, ui::DbGrid::RowAction
                 break;
             case Refused::TypeCharged:
                 reason = message(QStringLiteral("typeCharged"));
+                break;
+            case Refused::InLimbo:
+                reason = message(QStringLiteral("rowInLimbo"));
                 break;
             case Refused::ServiceType:
                 reason = message(QStringLiteral("serviceType"));

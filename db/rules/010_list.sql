@@ -4,9 +4,10 @@
 --   020_conditions.sql the conditions the checks share, and the one "today" of his transaction
 --   030_contracts.sql  contracts, terms, items, operations, sales and on-sale rows
 --   040_past_cash.sql  the cash of days before today, the automatic order templates
---   050_cash_today.sql today's automatic cash orders follow today's money; a day's method and services
+--   050_cash_today.sql today's automatic cash orders follow today's money; a day's method
+--   055_service_charges.sql a charge names a type of the directory, holds it and finds its object
 --   060_settings.sql   settings, rates, gold prices, acts, exchange histories
---   090_rights.sql     the role's grants and one generated trigger per written table, from the list
+--   090_rights.sql     the role's grants and one generated trigger per written table, from the lists
 -- Managers (MASTERROLE) and the database owner keep every right; MASTERROLE's grants are those of
 -- db/schema/099_roles.sql.
 --
@@ -75,6 +76,9 @@ begin
     execute statement 'create table AGENT_WRITES (TABLE_NAME varchar(31) not null, ACTION varchar(6) not null, '
       || 'COLUMNS varchar(2000), OPENED_BY varchar(200), ROW_CONDITION varchar(1000), FROZEN varchar(30), '
       || 'REFUSAL varchar(300))';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CALLS')) then
+    execute statement 'create table AGENT_CALLS (ROUTINE_NAME varchar(31) not null, '
+      || 'constraint PK_AGENT_CALLS primary key (ROUTINE_NAME))';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CASH_MOVES')) then
     execute statement 'create global temporary table AGENT_CASH_MOVES (ID_FILIAL integer, CASH_DAY date not null, '
       || 'METHOD smallint not null, CODE varchar(20) not null, SERVICE_EVENT integer not null, '
@@ -254,6 +258,7 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZVIT_
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('LOG', 'hidden', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('TABLES_TABLE', 'hidden', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENT_WRITES', 'hidden', null, null);
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENT_CALLS', 'hidden', null, null);
 -- The cash days' locks and the service types' holds: taken by the rules alone.
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('AGENT_CASH_LOCKS', 'hidden', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SERVICE_TYPE_HOLDS', 'hidden', null, null);
@@ -518,6 +523,25 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, RE
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
   values ('ACT', 'freeze', 'IS_BLOCKED,MODIFY_DATE', 'AGENT_ANY_KEY(''CanAgentMakeActs,CanAgentImportData'') = 0',
           'update', 'WRITE_CLOSED: the export only marks the acts it sent');
+
+-- The routines his flows call themselves, the one list of what he may execute: a routine not named here
+-- is not his to call, whatever it does. The rules' own routines (the day's bookkeeping, the charges' notes
+-- and holds) are granted to the triggers and routines that call them, never to a role: called by a
+-- client of his own, such a routine could talk a check away. The generators stay his to use.
+delete from AGENT_CALLS;
+-- Every save that writes a day's cash takes the day first; a day's first registers keep its method.
+insert into AGENT_CALLS (ROUTINE_NAME) values ('AGENT_TAKE_CASH_DAY');
+insert into AGENT_CALLS (ROUTINE_NAME) values ('AGENT_TAKEN_METHOD');
+-- The login and the searches by name; the weights and sums of a parcel (acts, "CanAgentMakeActs").
+insert into AGENT_CALLS (ROUTINE_NAME) values ('UPCASE');
+insert into AGENT_CALLS (ROUTINE_NAME) values ('ROUNDTO');
+-- The reports a "PERMISSION" key opens to him: the general report, the other reports, the accruals, the
+-- services of a period.
+insert into AGENT_CALLS (ROUTINE_NAME) values ('R_GENERAL_REPORT');
+insert into AGENT_CALLS (ROUTINE_NAME) values ('R_GENERAL_PERC_QUERY');
+insert into AGENT_CALLS (ROUTINE_NAME) values ('R_CLOSED_CONTRACT');
+insert into AGENT_CALLS (ROUTINE_NAME) values ('R_PERIOD_PERC_DET');
+insert into AGENT_CALLS (ROUTINE_NAME) values ('R_ADDSERVICES_REP');
 
 -- The routines and triggers below are made by statements that must see the tables above.
 commit;

@@ -1,7 +1,8 @@
 set term ^ ;
 
 -- Today's cash follows today's money: a cashier's automatic cash orders change with the money they
--- follow, a day keeps its cash method, and a charged service names a type of a services event.
+-- follow, and a day keeps its cash method. A service's money goes by its type's event, which the rule of
+-- 055_service_charges.sql keeps.
 --
 -- The automatic orders of a day (those of a template whose code AGENT_CASH_KIND knows) are the
 -- program's picture of the day's money: per branch and money category (per movement under the detailed
@@ -608,68 +609,6 @@ begin
     execute procedure AGENT_CASH_SERVICE(old.ID_SERVICE, old.ID_OBJ, old.DATA, old.PRICE, -1);
   if (not deleting) then
     execute procedure AGENT_CASH_SERVICE(new.ID_SERVICE, new.ID_OBJ, new.DATA, new.PRICE, 1);
-end^
-
--- A service's event says whose day and order its money goes to: a service the cashier charges names a
--- type of one of the services' events (ADD_SERVICES_TYPE, for every writer, keeps it naming a type of the
--- directory, and DIR_ADD_SERVICES_NAMED keeps a named type in it); a type already charged keeps its event,
--- and a new one names an event the services know. A charge that counts holds its type's row to the end of
--- its transaction (ADD_SERVICES_TYPE, for every writer), so a type's change at another workstation meets it
--- at the engine; the commit looks again all the same (SERVICE_TYPES_AGENT), in a transaction that reads
--- committed rows, for a charge still under a dialog's -1, which holds nothing.
--- CHARGE: the charge (ADD_SERVICES.ID) that named the type with that event; NULL for a type deleted or
--- given another event.
-create or alter procedure AGENT_NOTE_SERVICE (ID_SERVICE integer, ID_EVENT integer, CHARGE integer)
-as
-begin
-  if (rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') is distinct from 'READ COMMITTED') then
-    exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes services and their types reading committed rows';
-  insert into AGENT_SERVICE_NOTES (ID_SERVICE, ID_EVENT, CHARGE) values (:ID_SERVICE, :ID_EVENT, :CHARGE);
-end^
-
-create or alter trigger ADD_SERVICES_AGENT for ADD_SERVICES active before insert or update position 5
-as
-declare variable EVENT integer;
-begin
-  if (current_role <> 'AGENTROLE' or (updating and new.ID_SERVICE is not distinct from old.ID_SERVICE)) then
-    exit;
-  select ID_EVENT from DIR_ADD_SERVICES where ID = new.ID_SERVICE into :EVENT;
-  if (EVENT is null or EVENT not between 0 and 4) then
-    exception AGENT_REFUSED 'SERVICE_TYPE: a charged service names a service type of one of the services'' events';
-  execute procedure AGENT_NOTE_SERVICE(new.ID_SERVICE, EVENT, new.ID);
-end^
-
-create or alter trigger DIR_ADD_SERVICES_AGENT for DIR_ADD_SERVICES active before insert or update or delete
-position 5
-as
-begin
-  if (current_role <> 'AGENTROLE') then
-    exit;
-  if (not deleting and (new.ID_EVENT is null or new.ID_EVENT not between 0 and 4)) then
-    exception AGENT_REFUSED 'SERVICE_TYPE: a service type names one of the services'' events';
-  if (not inserting
-      and (deleting or new.ID_EVENT is distinct from old.ID_EVENT or new.ID is distinct from old.ID)) then
-  begin
-    if (exists(select * from ADD_SERVICES where ID_SERVICE = old.ID)) then
-      exception AGENT_REFUSED 'SERVICE_TYPE: a service type already charged keeps its event';
-    execute procedure AGENT_NOTE_SERVICE(old.ID, null, null);
-  end
-end^
-
--- The commit of a cashier's transaction that charged services or changed their types: each charge of his
--- that still names its type finds it with the event it was charged under, and no service names a type he
--- deleted or gave another event.
-create or alter trigger SERVICE_TYPES_AGENT active on transaction commit position 8
-as
-begin
-  if (current_role = 'AGENTROLE'
-      and exists(select * from AGENT_SERVICE_NOTES N
-                  where (N.CHARGE is not null
-                         and exists(select * from ADD_SERVICES A where A.ID = N.CHARGE and A.ID_SERVICE = N.ID_SERVICE)
-                         and not exists(select * from DIR_ADD_SERVICES D where D.ID = N.ID_SERVICE
-                                                                         and D.ID_EVENT = N.ID_EVENT))
-                     or (N.CHARGE is null and exists(select * from ADD_SERVICES A where A.ID_SERVICE = N.ID_SERVICE)))) then
-    exception AGENT_REFUSED 'SERVICE_TYPE: a service names its type with the event it was charged under';
 end^
 
 -- An order or a register takes its day before it is written, so that what the day held when taken is

@@ -1,5 +1,5 @@
--- The rights and the list's triggers, made from AGENT_WRITES, the server's stamp of a cashier's changes,
--- and the removal of what earlier builds of these rules made and no longer need.
+-- The rights and the list's triggers, made from AGENT_WRITES and AGENT_CALLS, the server's stamp of a
+-- cashier's changes, and the removal of what earlier builds of these rules made and no longer need.
 
 -- What earlier builds of these rules made and no longer need: the past days' pictures gave way to the
 -- rows themselves, the hand-written freezes of a contract's terms and items to the list's, the day's
@@ -127,17 +127,26 @@ begin
     execute statement 'grant ' || iif(ACTION = 'read', 'select', ACTION) || ' on ' || TABLE_NAME
                       || ' to role AGENTROLE';
 
-  -- Generators, functions and procedures other than the log writer and the rules' own.
+  -- The generators, and the routines his flows call (AGENT_CALLS), none other. A listed routine that does
+  -- not exist is a slip in the list.
+  for select C.ROUTINE_NAME from AGENT_CALLS C
+       where not exists(select * from RDB$FUNCTIONS F where F.RDB$FUNCTION_NAME = C.ROUTINE_NAME
+                                                       and F.RDB$PACKAGE_NAME is null)
+         and not exists(select * from RDB$PROCEDURES P where P.RDB$PROCEDURE_NAME = C.ROUTINE_NAME
+                                                        and P.RDB$PACKAGE_NAME is null)
+        into :OBJECT_NAME
+  do
+    exception AGENT_REFUSED 'RULES: AGENT_CALLS names no routine ' || OBJECT_NAME;
   for select 'usage on generator ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS
        where coalesce(RDB$SYSTEM_FLAG, 0) = 0
       union all
-      select 'execute on function ' || trim(RDB$FUNCTION_NAME) from RDB$FUNCTIONS
-       where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null
-         and RDB$FUNCTION_NAME not starting with 'AGENT_'
+      select 'execute on function ' || trim(F.RDB$FUNCTION_NAME)
+        from RDB$FUNCTIONS F join AGENT_CALLS C on C.ROUTINE_NAME = F.RDB$FUNCTION_NAME
+       where F.RDB$PACKAGE_NAME is null
       union all
-      select 'execute on procedure ' || trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES
-       where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null and RDB$PROCEDURE_NAME <> 'WRITE_LOG'
-         and RDB$PROCEDURE_NAME not starting with 'AGENT_'
+      select 'execute on procedure ' || trim(P.RDB$PROCEDURE_NAME)
+        from RDB$PROCEDURES P join AGENT_CALLS C on C.ROUTINE_NAME = P.RDB$PROCEDURE_NAME
+       where P.RDB$PACKAGE_NAME is null
         into :RIGHT_TEXT
   do
     execute statement 'grant ' || RIGHT_TEXT || ' to role AGENTROLE';
@@ -295,11 +304,9 @@ begin
       execute statement 'grant select, insert, update, delete on ' || TABLE_NAME || ' to ' || OBJECT_NAME;
   end
 
-  -- The program's saves take their cash days before they write, a manager's as a cashier's, and keep a
-  -- day's first registers by the method noted when they took it.
-  execute statement 'grant execute on procedure AGENT_TAKE_CASH_DAY to role AGENTROLE';
+  -- The program's saves take their cash days before they write, a manager's as a cashier's (his through
+  -- AGENT_CALLS), and keep a day's first registers by the method noted when they took it.
   execute statement 'grant execute on procedure AGENT_TAKE_CASH_DAY to role MASTERROLE';
-  execute statement 'grant execute on function AGENT_TAKEN_METHOD to role AGENTROLE';
   execute statement 'grant execute on function AGENT_TAKEN_METHOD to role MASTERROLE';
 end^
 set term ; ^

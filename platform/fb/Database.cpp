@@ -57,6 +57,7 @@ void Database::connect(bool create, int pageSize) {
         if (!role_.isEmpty()) dpb->insertString(&st, isc_dpb_sql_role_name, detail::utf8(role_).constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, detail::utf8(charset_).constData());
         dpb->insertTag(&st, isc_dpb_utf8_filename);
+        if (!databaseTriggers_) dpb->insertInt(&st, isc_dpb_no_db_triggers, 1);
         const QByteArray path = detail::utf8(name_);
         if (create) {
             dpb->insertInt(&st, isc_dpb_page_size, pageSize);

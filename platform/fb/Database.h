@@ -49,6 +49,11 @@ public:
     // test's, may do without: a crash can corrupt it.
     void setForcedWrites(bool on) { forcedWrites_ = on; }
     bool forcedWrites() const { return forcedWrites_; }
+    // Whether the database's own triggers (on connect, on a transaction's start, commit and rollback) run
+    // for this connection; the owner may open without them, so that a commit trigger that can no longer
+    // be loaded stops none of his commits. On unless turned off before open().
+    void setDatabaseTriggers(bool on) { databaseTriggers_ = on; }
+    bool databaseTriggers() const { return databaseTriggers_; }
     void open();
     // Rolls back every active transaction, frees the statements, then detaches.
     void close();
@@ -98,6 +103,7 @@ private:
     QString charset_ = QStringLiteral("UTF8");
     QString defaultCharacterSet_;
     bool forcedWrites_ = true;
+    bool databaseTriggers_ = true;
     Firebird::IAttachment* attachment_ = nullptr;
     Transaction* defaultTransaction_ = nullptr;
     std::set<Transaction*> transactions_;

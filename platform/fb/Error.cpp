@@ -20,6 +20,10 @@ bool Error::heldByAnother() const {
            hasGdsCode(gds::ConcurrentTransaction);
 }
 
+bool Error::heldInLimbo() const {
+    return hasGdsCode(gds::RecordInLimbo);
+}
+
 bool Error::raised(const char* exceptionName) const {
     if (!hasGdsCode(gds::UserException) && !hasGdsCode(gds::UserExceptionText)) return false;
     // The status lines: "exception N", "-NAME", "-its text", "-At trigger ...".

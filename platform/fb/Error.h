@@ -30,6 +30,8 @@ constexpr long StringTruncation = 335544914;       // a text longer than the col
 constexpr long NumericRange = 335544916;           // a number outside the column's range
 constexpr long NoPermission = 335544352;           // no grant for the access
 constexpr long ConcurrentTransaction = 335544878;  // the number of the transaction that holds the row
+constexpr long RecordInLimbo = 335544459;          // a row of a prepared transaction whose end never came
+constexpr long AlreadyOpened = 335545107;          // the file is another engine's, which has it open
 }  // namespace gds
 
 class Error : public core::Exception {
@@ -52,6 +54,10 @@ public:
     // the holder's number, older servers as a lock conflict. Nothing is known changed: the statement may
     // succeed once the other transaction ends.
     bool heldByAnother() const;
+    // A transaction of an earlier connection that was prepared (the first phase of a two-phase commit)
+    // and never ended holds the row: it stays held until the database's owner ends that transaction
+    // (gfix -list, gfix -commit or -rollback); waiting frees nothing.
+    bool heldInLimbo() const;
 
 private:
     QString firstMessage_;

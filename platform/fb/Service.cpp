@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/fb/Client.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 
 namespace fb {
 
@@ -189,8 +192,57 @@ bool readOutput(Query&& query, const std::function<void(const char*, qsizetype)>
 
 }  // namespace
 
+// The attachments of a backup's database from before the backup started, so that the backup's own can
+// be told apart and ended: a service's engine goes on with an action whose caller has gone, and an
+// embedded engine taken down with its process while it still writes a backup has crashed the process.
+class Service::BackupAttachments {
+public:
+    BackupAttachments(const Service& service, const QString& database) noexcept {
+        try {
+            db_ = std::make_unique<Database>(service.server_.isEmpty() ? database
+                                                                       : service.server_ + u':' + database);
+            db_->setUserName(service.user_);
+            db_->setPassword(service.password_);
+            db_->open();
+            Transaction t(db_.get());
+            Statement q(&t);
+            q.setSql(QStringLiteral("select coalesce(max(MON$ATTACHMENT_ID), 0) from MON$ATTACHMENTS"));
+            q.execute();
+            if (q.fetch()) before_ = q.value(0).toInt64();
+            q.close();
+            t.commit();
+        } catch (const core::Exception&) {
+            // Not to be reached: the abandoned backup is waited for to its end instead.
+            db_.reset();
+        }
+    }
+    // Ends the attachments of the service's user made since: the backup fails at its next read.
+    void end() noexcept {
+        if (!db_) return;
+        try {
+            Transaction t(db_.get());
+            Statement q(&t);
+            q.setSql(QStringLiteral(
+                "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID > :BEFORE and MON$ATTACHMENT_ID <> "
+                "current_connection and MON$SYSTEM_FLAG = 0 and MON$USER = :SERVICE_USER"));
+            q.setParam(QStringLiteral("BEFORE"), before_);
+            q.setParam(QStringLiteral("SERVICE_USER"), db_->userName().toUpper());
+            q.execute();
+            q.close();
+            t.commit();
+        } catch (const core::Exception&) {
+            // Waited for to its end instead.
+        }
+    }
+
+private:
+    std::unique_ptr<Database> db_;
+    qint64 before_ = 0;
+};
+
 bool Service::backup(const QString& database, const std::function<void(const char*, qsizetype)>& sink,
                      const KeepGoing& keepGoing) {
+    BackupAttachments attachments(*this, database);
     startOnly([&](IXpbBuilder* spb, IStatus* status) {
         ThrowStatusWrapper st(status);
         spb->insertTag(&st, isc_action_svc_backup);
@@ -198,25 +250,59 @@ bool Service::backup(const QString& database, const std::function<void(const cha
         // "stdout": the backup comes back in the replies instead of going to a file of the server's.
         spb->insertString(&st, isc_spb_bkp_file, "stdout");
     });
-    const bool done = readOutput([this](const unsigned char* items, unsigned n, unsigned char* buffer,
-                                        unsigned size) { queryReply(items, n, buffer, size); },
-                                 sink, keepGoing);
-    if (!done) {
-        abandon();
-        return false;
-    }
-    finishAction();
-    return true;
+    return awaitBackup(attachments, sink, keepGoing);
 }
 
 bool Service::backup(const QString& database, const QString& backupFile, const KeepGoing& keepGoing) {
+    BackupAttachments attachments(*this, database);
     startOnly([&](IXpbBuilder* spb, IStatus* status) {
         ThrowStatusWrapper st(status);
         spb->insertTag(&st, isc_action_svc_backup);
         spb->insertString(&st, isc_spb_dbname, detail::utf8(database).constData());
         spb->insertString(&st, isc_spb_bkp_file, detail::utf8(backupFile).constData());
     });
-    return awaitAction(keepGoing);
+    return awaitBackup(attachments, {}, keepGoing);
+}
+
+bool Service::awaitBackup(BackupAttachments& attachments,
+                          const std::function<void(const char*, qsizetype)>& sink,
+                          const KeepGoing& keepGoing) {
+    // Every way out but the backup's own end stops it and waits for it: nothing of it is left at work.
+    // Its attachment may come only after the stop: it is ended again while the action runs.
+    const auto stop = [&] { stopAction([&] { attachments.end(); }); };
+    bool done = false;
+    try {
+        done = readOutput([this](const unsigned char* items, unsigned n, unsigned char* buffer,
+                                 unsigned size) { queryReply(items, n, buffer, size); },
+                          sink, keepGoing);
+    } catch (...) {
+        stop();
+        throw;
+    }
+    if (!done) {
+        stop();
+        return false;
+    }
+    finishAction();
+    return true;
+}
+
+void Service::stopAction(const std::function<void()>& endAtEngine) noexcept {
+    // Its end is awaited, as long as a user action may take, before the attachment goes.
+    try {
+        QElapsedTimer waited;
+        waited.start();
+        std::vector<unsigned char> buffer(60000);
+        const unsigned char items[] = {isc_info_svc_to_eof};
+        while (running() && waited.elapsed() < kActionTimeoutMs) {
+            endAtEngine();
+            // Its report is read away, so that a service that writes one never waits for a reader.
+            queryReply(items, sizeof items, buffer.data(), static_cast<unsigned>(buffer.size()));
+        }
+    } catch (const Error&) {
+        // The attachment goes below either way.
+    }
+    abandon();
 }
 
 void Service::startRestore(const char* backupFile, const QString& database) {

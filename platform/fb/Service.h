@@ -54,7 +54,9 @@ public:
     using KeepGoing = std::function<bool()>;
     // A backup in gbak's format of the database (its path on the service's computer), streamed to the
     // sink as the server writes it: one consistent snapshot, read while others go on working, and no
-    // file written by the server. False when keepGoing stopped it; the server's failure is raised.
+    // file written by the server. False when keepGoing stopped it; the server's failure is raised. A
+    // backup stopped or failed on this side is ended at the engine (its attachment to the database,
+    // made as the service's user, is ended) and waited for: none goes on behind its caller.
     bool backup(const QString& database, const std::function<void(const char* data, qsizetype size)>& sink,
                 const KeepGoing& keepGoing = {});
     // The same backup written by the service into a file on its computer (replaced when it exists), at
@@ -92,6 +94,14 @@ private:
     // Reads the report of the action just started to its end, then its outcome; false when keepGoing
     // stopped it (the action abandoned).
     bool awaitAction(const KeepGoing& keepGoing);
+    class BackupAttachments;
+    // The same for a backup, its report (the backup itself, when it comes in the replies) going to the
+    // sink; a backup keepGoing stopped, or whose reading failed, is ended at the engine and waited for.
+    bool awaitBackup(BackupAttachments& attachments, const std::function<void(const char*, qsizetype)>& sink,
+                     const KeepGoing& keepGoing);
+    // Ends the action at the engine (endAtEngine, asked again while it runs) and waits for its end, as
+    // long as a user action may take, then leaves the attachment.
+    void stopAction(const std::function<void()>& endAtEngine) noexcept;
     // Starts a restore of the backup named (a file, or "stdin") into the database.
     void startRestore(const char* backupFile, const QString& database);
 

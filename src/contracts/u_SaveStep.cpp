@@ -38,6 +38,20 @@ const kvtr::Text kTexts[] = {
      u"записано: повторите позже.",
      u"Касу за %1 зараз записує інше робоче місце або програма, що не завершила запис. Нічого не записано: "
      u"повторіть пізніше."},
+    {"SaveStep.dayInLimbo",
+     u"Кассу за %1 держит незавершённая транзакция прежнего подключения: её подготовили к записи, но не "
+     u"записали и не отменили. Ничего не записано. Освободить кассу может владелец базы данных, завершив "
+     u"эту транзакцию; до тех пор в неё не пишет никто.",
+     u"Касу за %1 тримає незавершена транзакція попереднього підключення: її підготували до запису, але не "
+     u"записали й не скасували. Нічого не записано. Звільнити касу може власник бази даних, завершивши цю "
+     u"транзакцію; доти до неї не пише ніхто."},
+    {"SaveStep.rowInLimbo",
+     u"Запись держит незавершённая транзакция прежнего подключения: её подготовили к записи, но не записали "
+     u"и не отменили. Ничего не записано. Освободить запись может владелец базы данных, завершив эту "
+     u"транзакцию.",
+     u"Запис тримає незавершена транзакція попереднього підключення: її підготували до запису, але не "
+     u"записали й не скасували. Нічого не записано. Звільнити запис може власник бази даних, завершивши цю "
+     u"транзакцію."},
     {"SaveStep.dayWait",
      u"Кассу за %1 сейчас записывает другое рабочее место: ожидание его записи (не дольше %2 с)…",
      u"Касу за %1 зараз записує інше робоче місце: очікування його запису (не довше %2 с)…"},
@@ -150,6 +164,7 @@ auto lockUnlessBusy(Lock&& lock) {
         // Read committed, the lock meets only a save still open elsewhere: what it will store is not
         // known yet.
         if (e.heldByAnother()) throw ContractBusy(kvtr::textOf(kTexts, "SaveStep.", "contractBusy"));
+        if (e.heldInLimbo()) throw ContractBusy(kvtr::textOf(kTexts, "SaveStep.", "rowInLimbo"));
         throw;
     }
 }
@@ -170,7 +185,8 @@ int dayLockWait() {
     return dayLockWaitMs;
 }
 
-void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText, const QString& waitText) {
+void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText, const QString& waitText,
+                    const QString& limboText) {
     // The deadline counts the attempts' own time: through a server each takes a round trip or more.
     QElapsedTimer clock;
     clock.start();
@@ -181,6 +197,10 @@ void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyTex
         try {
             if (attempt()) return;
         } catch (const fb::Error& e) {
+            // A transaction in limbo ends only by its owner's hand: no wait frees what it holds.
+            if (e.heldInLimbo())
+                throw ContractBusy(limboText.isEmpty() ? kvtr::textOf(kTexts, "SaveStep.", "rowInLimbo")
+                                                       : limboText);
             if (!isBusy(e)) throw;
         }
         const qint64 left = dayLockWaitMs - clock.elapsed();
@@ -193,7 +213,8 @@ void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyTex
 void retryWhileDayBusy(const std::function<bool()>& attempt, core::DateTime date) {
     const QString day = core::dateToStr(date);
     retryWhileBusy(attempt, kvtr::textOf(kTexts, "SaveStep.", "dayBusy").arg(day),
-                   kvtr::textOf(kTexts, "SaveStep.", "dayWait").arg(day).arg((dayLockWaitMs + 999) / 1000));
+                   kvtr::textOf(kTexts, "SaveStep.", "dayWait").arg(day).arg((dayLockWaitMs + 999) / 1000),
+                   kvtr::textOf(kTexts, "SaveStep.", "dayInLimbo").arg(day));
 }
 
 void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId,

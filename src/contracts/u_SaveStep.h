@@ -163,8 +163,10 @@ int dayLockWait();
 // Runs the attempt until it answers true; a busy database makes it wait and try again, until the wait
 // is over and ContractBusy is raised with busyText. From the first busy attempt on, the wait shows
 // waitText (ui::ShownWait). The failed statement alone is undone each time, so an attempt is one
-// statement, or statements that may run again.
-void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText, const QString& waitText);
+// statement, or statements that may run again. A row a transaction in limbo holds raises ContractBusy at
+// once, with limboText (words of a row in general when empty): no wait frees it.
+void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText, const QString& waitText,
+                    const QString& limboText = QString());
 // The same, told as the day's cash held elsewhere.
 void retryWhileDayBusy(const std::function<bool()>& attempt, core::DateTime date);
 // Takes the branch's cash day in the save's transaction before the save writes anything of that day:
@@ -178,8 +180,8 @@ void takeCashDays(fb::Transaction& transaction, const core::Variant& branchId,
 std::vector<std::pair<QString, QString>> saveStepTexts(int language);
 
 // Locks the contract's row in the save's transaction first thing, so that two saves of one contract
-// follow one another: a row another transaction holds raises ContractBusy, a row gone raises
-// ContractChanged with the text. Gone back with the savepoint, the lock goes with it.
+// follow one another: a row another transaction holds raises ContractBusy (a transaction in limbo too), a
+// row gone raises ContractChanged with the text. Gone back with the savepoint, the lock goes with it.
 void lockContractRow(fb::Transaction& transaction, int contractId, const QString& changedText);
 
 // The same lock for a save computed from the contract as it was loaded, by one statement that locks

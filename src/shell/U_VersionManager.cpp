@@ -46,12 +46,14 @@ void VersionManager::readProgramVersion() {
     programVersion = os::programVersion();
 }
 
+// Read on the connection's lookup transaction, which commits nothing: the check tells a database whose
+// commits fail (an upgrade stopped with an earlier build's commit trigger it cannot load) in words.
 void VersionManager::readDbVersion() {
     dbVersion.clear();
     ufb::AutoQuery q(
         QStringLiteral(" select VER_NUM                     from DB_VERSION                 where            "
                        "                      id=(select max(id)                       from DB_VERSION) "),
-        nullptr);
+        TolvMain::getZarvelDb()->lookupTransaction());
     q->open();
     if (!q->eof()) dbVersion = q->fieldByName(QStringLiteral("VER_NUM")).asString();
     if (dbVersion.isEmpty())
@@ -66,13 +68,13 @@ void VersionManager::readUpgradeRun() {
     databaseName = TolvMain::getZarvelDb()->databaseName();
     ufb::AutoQuery table(
         QStringLiteral("select count(*) as N from RDB$RELATIONS where RDB$RELATION_NAME = 'DB_UPGRADE'"),
-        nullptr);
+        TolvMain::getZarvelDb()->lookupTransaction());
     table->open();
     if (table->fieldByName(QStringLiteral("N")).asInteger() == 0) return;
     try {
         ufb::AutoQuery run(QStringLiteral("select FINISHED from DB_UPGRADE where ID = (select max(ID) from "
                                           "DB_UPGRADE)"),
-                           nullptr);
+                           TolvMain::getZarvelDb()->lookupTransaction());
         run->open();
         upgradeUnfinished = !run->eof() && run->fieldByName(QStringLiteral("FINISHED")).isNull();
     } catch (const core::Exception&) {

@@ -727,6 +727,15 @@ TEST_F(AgentCashTest, AChargeCountsOnlyForAnObjectItsTransactionFindsOrBrings) {
         owner.exec(contextCleared, keys);
         EXPECT_THROW(owner.commit(), fb::Error);
     }
+    // Nor do the charges' own routines, which would clear the plant's note or hold its type without a
+    // charge: they are their triggers' alone, and the cashier's client is refused the call.
+    for (const char* call : {"execute procedure SERVICE_OBJECT_BROUGHT(:K30, 1)",
+                             "execute procedure SERVICE_CHARGE_COUNTS(0, :K15, :K3)",
+                             "execute procedure HOLD_SERVICE_TYPE(:K15, 0)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(asCashier({planted, QString::fromLatin1(call)}), ServerRefusal::NoPermission);
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K30")), 0);
     // Nor does a change of the charged type's event and back in the same transaction, which would end
     // its holds: the type's hold that marks the notes stays, and refuses the change.
     {

@@ -67,6 +67,49 @@ TEST(AgentListTest, EveryTableIsListedAndTheRoleHoldsWhatTheListGives) {
     }
 }
 
+// The cashier's role may call exactly the routines of his list (AGENT_CALLS), every other user routine
+// being closed to him, the rules' own ones (the day's bookkeeping, the charges' notes and holds) among
+// them; a routine added later is closed until the list names it. The rules' routines are granted to the
+// triggers and routines that call them, to no role.
+TEST(AgentListTest, TheRoleCallsExactlyTheRoutinesOfItsList) {
+    tolvtest::TestDatabase fresh;
+    {
+        Sql owner(fresh.db());
+        owner.exec(QStringLiteral("create procedure LATER_ROUTINE as begin end"));
+        owner.commit();
+    }
+    tolvtest::applyRules(fresh.db(), [](const QString& rules) { return rules; });
+    Sql sql(fresh.db());
+    std::set<QString> listed;
+    for (const auto& row : sql.rows(QStringLiteral("select trim(ROUTINE_NAME) from AGENT_CALLS")))
+        listed.insert(row[0].toText());
+    EXPECT_TRUE(listed.count(QStringLiteral("AGENT_TAKE_CASH_DAY")));
+    std::set<QString> held;
+    for (const auto& row : sql.rows(QStringLiteral(
+             "select trim(RDB$RELATION_NAME) from RDB$USER_PRIVILEGES where RDB$USER = 'AGENTROLE' "
+             "and RDB$PRIVILEGE = 'X' and RDB$OBJECT_TYPE in (5, 15)")))
+        held.insert(row[0].toText());
+    EXPECT_EQ(held, listed);
+    EXPECT_FALSE(held.count(QStringLiteral("LATER_ROUTINE")));
+    for (const char* own : {"SERVICE_OBJECT_BROUGHT", "SERVICE_CHARGE_COUNTS", "HOLD_SERVICE_TYPE",
+                            "AGENT_CASH_MOVE", "AGENT_NOTE_SERVICE", "AGENT_TODAY"}) {
+        SCOPED_TRACE(own);
+        EXPECT_EQ(
+            sql.count(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = :R "
+                                     "and RDB$PRIVILEGE = 'X' "
+                                     "and RDB$USER in ('AGENTROLE', 'MASTERROLE', 'PUBLIC')"),
+                      {{"R", QString::fromLatin1(own)}}),
+            0)
+            << "a role or every user may call a routine of the rules";
+        EXPECT_GT(
+            sql.count(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = :R "
+                                     "and RDB$PRIVILEGE = 'X' and RDB$USER_TYPE in (2, 5, 15)"),
+                      {{"R", QString::fromLatin1(own)}}),
+            0)
+            << "no trigger or routine is granted the call";
+    }
+}
+
 // A column and a table added by a later build, and a column with a default: the cashier may not write
 // the first two until the list names them; a row of his that leaves them empty or at their default
 // still goes in. Applying the rules again over themselves changes nothing else.

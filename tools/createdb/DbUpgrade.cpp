@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -17,6 +18,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/fb/Database.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -181,6 +183,51 @@ struct Plan {
     }
 };
 
+// The triggers the rules make: those a rules file names in "create or alter trigger", and those it
+// makes by name from the catalogue, which end in _AGENT or _AGENT_LIST (an earlier build's too).
+QStringList ruleTriggers(const QString& folder) {
+    static const QRegularExpression kMade(QStringLiteral("create\\s+or\\s+alter\\s+trigger\\s+(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString& name : ruleFiles(folder)) {
+        QFile f(QDir(folder).filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            throw core::Exception(QStringLiteral("Cannot read ") + f.fileName());
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = kMade.globalMatch(text); m.hasNext();) names << m.next().captured(1).toUpper();
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+// The rules' triggers go before anything else of the run changes the database, and the rules make them
+// again at its end. An earlier build's trigger is compiled against the routines of its own build: left
+// in, it would run on the scripts' rows and at every commit of the run (a commit trigger) after a script
+// or rule file has changed a routine it calls, and fail there, on every commit of anyone. In one
+// transaction: they go together or not at all.
+void takeOutRuleTriggers(fb::Database& db, const QStringList& made) {
+    fb::Transaction t(&db);
+    QStringList found;
+    {
+        fb::Statement q(&t);
+        q.setSql(QStringLiteral(
+            "select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+            "and (trim(RDB$TRIGGER_NAME) like '%\\_AGENT' escape '\\' "
+            "or trim(RDB$TRIGGER_NAME) like '%\\_AGENT\\_LIST' escape '\\')"));
+        q.execute();
+        while (q.fetch()) found << q.value(0).toText();
+        q.close();
+    }
+    for (const QString& name : made) {
+        if (!found.contains(name) &&
+            valueIn(t, QStringLiteral("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = :P0"),
+                    {name}) != QStringLiteral("0"))
+            found << name;
+    }
+    for (const QString& name : found) valueIn(t, QStringLiteral("drop trigger ") + name);
+    t.commit();
+}
+
 // Records a run from the build before anything of it changes the database; its key.
 QString recordRun(fb::Database& db, int from) {
     const QString run = single(db, QStringLiteral("select coalesce(max(ID), 0) + 1 from DB_UPGRADE"));
@@ -194,6 +241,7 @@ QString recordRun(fb::Database& db, int from) {
 // The scripts newer than the build, the rules whole, then the run's stamp: the last of its writes.
 QStringList applyRun(fb::Database& db, const Plan& plan, int from, const QString& run) {
     QStringList ran;
+    takeOutRuleTriggers(db, ruleTriggers(plan.rulesFolder));
     for (const Script& script : plan.all) {
         if (script.build <= from) continue;
         fb::runScriptFile(db, QDir(plan.scriptFolder).filePath(script.fileName));
@@ -287,6 +335,99 @@ void copyFile(const QString& from, const QString& to) {
     if (::fsync(out.get()) != 0) raiseFile(QStringLiteral("Cannot write to the disk"), to, errno);
 }
 
+// Whether opening the file failed because another engine has it (the program, another run of this
+// tool, a server): the engines lock a file they open against every other.
+bool heldElsewhere(const fb::Error& e) {
+    return e.hasGdsCode(fb::gds::AlreadyOpened);
+}
+
+QString openElsewhere(const QString& file) {
+    return QStringLiteral(
+               "The database %1 is open elsewhere (the program, a server or another run of this "
+               "tool): close it there and run the upgrade again. Nothing was changed.")
+        .arg(file);
+}
+
+// Refuses a copy of the file that its folder has not the room for, naming the folder and the room. The
+// copy grows by what the run adds: an eighth of the file, and some megabytes for a small one.
+void checkRoomForCopy(const QString& file) {
+    const QString folder = QFileInfo(file).absolutePath();
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        raiseFile(QStringLiteral("Cannot find the room of"), folder, errno);
+    constexpr qint64 kMb = 1 << 20;
+    const qint64 size = QFileInfo(file).size();
+    const qint64 need = size + size / 8 + 16 * kMb;
+    const qint64 free = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
+    if (free >= need) return;
+    const auto mb = [](qint64 bytes) { return QString::number((bytes + kMb - 1) / kMb); };
+    throw core::Exception(
+        QStringLiteral("The folder %1 has not the room for the upgrade's copy of the database: "
+                       "it needs %2 MB, %3 MB are free, %4 MB are missing. Nothing was "
+                       "changed: make room there and run the upgrade again.")
+            .arg(folder, mb(need), QString::number(free / kMb), mb(need - free)));
+}
+
+QString asFound(const QString& file, int build) {
+    return QStringLiteral(
+               "The database %1 is as it was before the run, at build %2: the program of that build "
+               "works with it. Mend the cause and run the upgrade again.")
+        .arg(file)
+        .arg(build);
+}
+
+QString stillOpen(const QString& file) {
+    return QStringLiteral(
+               "The database %1 is as it was before the run but keeps the run open, so the program "
+               "refuses it: run the upgrade again once the cause is mended.")
+        .arg(file);
+}
+
+// Takes the run's row out of the file again; false when the file cannot be opened for it.
+template <class Open>
+bool forgetRun(const QString& file, const QString& run, const Open& opened) {
+    try {
+        const auto db = opened(file);
+        single(*db, QStringLiteral("delete from DB_UPGRADE where ID = :P0 and FINISHED is null"), {run});
+        db->close();
+        return true;
+    } catch (const core::Exception&) {
+        return false;
+    }
+}
+
+// The run on the copy beside the file, which takes the file's name once stamped and on the disk.
+template <class Open>
+void upgradeCopy(const QString& file, const QString& work, const Plan& plan, QString run, const Open& opened,
+                 FileRun& result) {
+    // No other engine opens the file from here to the end, nor another run: the lock is the engines'
+    // own, taken once this process's engine has let the file go.
+    const Fd lock(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+    if (lock.get() < 0) raiseFile(QStringLiteral("Cannot open"), file, errno);
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) throw core::Exception(openElsewhere(file));
+    // A copy here is a killed run's: this lock was its own.
+    if (::unlink(QFile::encodeName(work).constData()) != 0 && errno != ENOENT)
+        raiseFile(QStringLiteral("Cannot remove"), work, errno);
+    try {
+        copyFile(file, work);
+        const auto db = opened(work);
+        makeRunTable(*db);
+        const Found found = find(*db);
+        if (plan.due(found)) {
+            if (run.isEmpty()) run = recordRun(*db, found.from);
+            result.ran = applyRun(*db, plan, found.from, run);
+        }
+        result.to = databaseBuild(*db);
+        db->close();
+        syncToDisk(work, false);
+        if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file).constData()) != 0)
+            raiseFile(QStringLiteral("Cannot put the upgraded copy in place of"), file, errno);
+    } catch (...) {
+        ::unlink(QFile::encodeName(work).constData());
+        throw;
+    }
+}
+
 }  // namespace
 
 QStringList upgrade(fb::Database& db, const QString& dbDir) {
@@ -312,7 +453,14 @@ FileRun upgradeFile(const QString& path, const QString& dbDir,
     const auto opened = [&](const QString& name) {
         auto db = std::make_unique<fb::Database>(name);
         if (connect) connect(*db);
-        db->open();
+        // An earlier build's commit trigger that no longer loads stops no commit of the run.
+        db->setDatabaseTriggers(false);
+        try {
+            db->open();
+        } catch (const fb::Error& e) {
+            if (heldElsewhere(e)) throw core::Exception(openElsewhere(name));
+            throw;
+        }
         return db;
     };
 
@@ -325,39 +473,21 @@ FileRun upgradeFile(const QString& path, const QString& dbDir,
         result.stopped = found.unfinished;
         const bool due = plan.due(found);
         if (!due && found.granted) return result;
+        // Refused for want of room, the file stays as it was found: no run is recorded yet.
+        if (due) checkRoomForCopy(file);
         // The program refuses the file from here until the run is whole. A database made before runs
         // were recorded has no table for it: it stays as it was until the whole copy takes its place.
         if (due && found.runTable) run = recordRun(*db, found.from);
         db->close();
     }
-    // No other engine opens the file from here to the end, nor another run: the lock is the engines'
-    // own, taken once this process's engine has let the file go.
-    const Fd lock(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
-    if (lock.get() < 0) raiseFile(QStringLiteral("Cannot open"), file, errno);
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-        throw core::Exception(
-            QStringLiteral("The database %1 is open elsewhere: close it there and run the upgrade again")
-                .arg(file));
-    // A copy here is a killed run's: this lock was its own.
-    if (::unlink(QFile::encodeName(work).constData()) != 0 && errno != ENOENT)
-        raiseFile(QStringLiteral("Cannot remove"), work, errno);
     try {
-        copyFile(file, work);
-        const auto db = opened(work);
-        makeRunTable(*db);
-        const Found found = find(*db);
-        if (plan.due(found)) {
-            if (run.isEmpty()) run = recordRun(*db, found.from);
-            result.ran = applyRun(*db, plan, found.from, run);
-        }
-        result.to = databaseBuild(*db);
-        db->close();
-        syncToDisk(work, false);
-        if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file).constData()) != 0)
-            raiseFile(QStringLiteral("Cannot put the upgraded copy in place of"), file, errno);
-    } catch (...) {
-        ::unlink(QFile::encodeName(work).constData());
-        throw;
+        upgradeCopy(file, work, plan, run, opened, result);
+    } catch (const core::Exception& e) {
+        // Nothing of the run reached the file but its row: a run that failed takes it away again, so
+        // that the file is as it was found and the program of its build works with it.
+        if (!run.isEmpty() && !forgetRun(file, run, opened))
+            throw core::Exception(e.message() + QStringLiteral("\n") + stillOpen(file));
+        throw core::Exception(e.message() + QStringLiteral("\n") + asFound(file, result.from));
     }
     syncToDisk(QFileInfo(file).absolutePath(), true);
     return result;

@@ -29,6 +29,20 @@ bool onServer(const QString& name) {
     return colon > 1;
 }
 
+// What a run on a server that failed left, for its owner: the run is recorded before anything changes.
+QString afterFailure(fb::Database& db) {
+    bool open = true;
+    try {
+        open = dbupgrade::upgradeUnfinished(db);
+    } catch (const core::Exception&) {
+        // The connection is gone with the failure: the run may be open.
+    }
+    if (!open) return QStringLiteral("Nothing of the database was changed.");
+    return QStringLiteral(
+        "The database keeps its upgrade run open, so the program refuses it, while commits of its users go "
+        "on. Mend the cause and run the upgrade again: the run takes up where it stopped.");
+}
+
 int upgradeDatabase(const QString& target, const QString& dbDir, QTextStream& out, QTextStream& err) {
     const bool server = onServer(target);
     const QString name = server ? target : QFileInfo(target).absoluteFilePath();
@@ -47,10 +61,16 @@ int upgradeDatabase(const QString& target, const QString& dbDir, QTextStream& ou
             // The server's engine outlives this process: a run stopped here ends at a statement's edge.
             fb::Database db(name);
             connect(db);
+            // An earlier build's commit trigger that no longer loads stops no commit of the run.
+            db.setDatabaseTriggers(false);
             db.open();
             run.from = dbupgrade::databaseBuild(db);
             run.stopped = dbupgrade::upgradeUnfinished(db);
-            run.ran = dbupgrade::upgrade(db, dbDir);
+            try {
+                run.ran = dbupgrade::upgrade(db, dbDir);
+            } catch (const core::Exception& e) {
+                throw core::Exception(e.message() + u'\n' + afterFailure(db));
+            }
             run.to = dbupgrade::databaseBuild(db);
             db.close();
         } else {

@@ -91,13 +91,15 @@ bool TFMain::checkUser(const QString& login, const QString& password) {
         return false;
     }
 
+    // The login's reads commit nothing: a database whose commits fail (a commit trigger an earlier
+    // upgrade left unloadable) still reaches the version check, which tells what to do in words.
     QStringList roleNames;
     {
         ufb::AutoQuery q(QStringLiteral("select RDB$RELATION_NAME\n"
                                         "from RDB$USER_PRIVILEGES\n"
                                         "where RDB$PRIVILEGE='M'\n"
                                         " and RDB$USER=:Usr_N"),
-                         nullptr);
+                         db.lookupTransaction());
         q->setParam(QStringLiteral("Usr_N"), upperLogin);
         q->open();
         for (; !q->eof(); q->next())
@@ -113,7 +115,7 @@ bool TFMain::checkUser(const QString& login, const QString& password) {
     {
         ufb::AutoQuery q(QStringLiteral("select count(*) from AGENTS "
                                         "where UPCASE(AGENT_LOGIN) = cast(:AGENT_LOGIN as varchar(255))"),
-                         nullptr);
+                         db.lookupTransaction());
         q->setParam(QStringLiteral("AGENT_LOGIN"), upperLogin);
         q->open();
         known = q->field(0)->asInteger() > 0;

@@ -141,15 +141,16 @@ struct Report {
     std::string output;
 };
 
-Report backUpApart(const QString& db, const QString& folder, const QString& room, int fillAt, int language) {
+// The backup in a child process of the program (this test program unless another is named).
+Report backUpApart(const QString& db, const QString& folder, const QString& room, int fillAt, int language,
+                   const QString& childProgram = QCoreApplication::applicationFilePath()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kRoomDb), db);
     env.insert(QString::fromLatin1(kRoomFolder), folder);
     env.insert(QString::fromLatin1(kRoom), room);
     env.insert(QString::fromLatin1(kRoomLanguage), QString::number(language));
     if (fillAt >= 0) env.insert(QString::fromLatin1(kRoomFillAt), QString::number(fillAt));
-    QStringList args = {QCoreApplication::applicationFilePath(),
-                        QStringLiteral("--gtest_also_run_disabled_tests"),
+    QStringList args = {childProgram, QStringLiteral("--gtest_also_run_disabled_tests"),
                         QStringLiteral("--gtest_filter=DbArchiverRoomChild.DISABLED_BacksUpOntoASmallDisk")};
     QString program = args.takeFirst();
     if (room.startsWith(QStringLiteral("mount:"))) {
@@ -301,6 +302,37 @@ TEST(DbArchiverRoomTest, ARestoreEndedByASignalFailsTheBackupInWords) {
     EXPECT_NE(ended, 0);
     EXPECT_EQ(everythingIn(folder), QStringList());
     EXPECT_EQ(tolvtest::contentsOf(db), before);
+}
+
+// A program whose restore helper is not beside it (an installation not whole): the backup fails in the
+// user's language, naming the file it looked for, with nothing left behind.
+TEST(DbArchiverRoomTest, AMissingRestoreProgramIsToldInTheUsersLanguage) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("zarvel.fdb"));
+    tolvtest::TestDatabase::copyPrepared(db);
+    // This test program again, in a folder without the helper: linked where it can be, else copied.
+    const QString lonely = dir.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(lonely));
+    const QString program = lonely + QStringLiteral("/test_kvlib_uFb");
+    if (::link(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(),
+               QFile::encodeName(program).constData()) != 0)
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/kvlib.msg"),
+                            lonely + QStringLiteral("/kvlib.msg")));
+    const QString folder = dir.filePath(QStringLiteral("backup"));
+    for (const int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const Report report =
+            backUpApart(db, folder, QStringLiteral("limit:%1").arg(qint64(1) << 40), -1, language, program);
+        EXPECT_TRUE(report.exitedWell) << report.output;
+        EXPECT_EQ(report.outcome.toStdString(), "failed DbArchiver 9") << report.output;
+        EXPECT_TRUE(report.text.startsWith(firstLine(9, language))) << report.output;
+        EXPECT_TRUE(report.text.contains(lonely + QStringLiteral("/tolvanix-restore"))) << report.output;
+        EXPECT_FALSE(report.text.contains(QStringLiteral("missing"))) << report.output;
+        EXPECT_EQ(report.left.toStdString(), "") << report.output;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/fb/Error.h"
+#include "platform/fb/Script.h"
 #include "platform/fb/Service.h"
 #include "tests/platform/fb/ScratchDb.h"
 
@@ -257,6 +258,67 @@ TEST_F(ServiceBackupTest, ABackupIntoAFileGrowsOnlyAtItsEnd) {
     }
     EXPECT_TRUE(backupTo(dir.filePath(QStringLiteral("again.fbk"))));
     exec(QStringLiteral("delete from T_REC"));
+}
+
+// A backup stopped on this side, at once or half way, ends at the engine too: once backup() returns the
+// engine holds no attachment of it and writes no more of it, whether it writes a file or streams the
+// backup. An engine left writing a backup behind its caller has crashed the process as it ended.
+TEST(ServiceStopTest, AStoppedBackupLeavesNothingOfItAtWorkInTheEngine) {
+    // A database of its own, whose backup comes in many replies.
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("bulk.fdb"));
+    {
+        fb::Database db(database);
+        db.setForcedWrites(false);
+        db.create();
+        fb::runScript(db, QStringLiteral("create table T_BULK (ID integer, S varchar(1000));\n"
+                                         "set term ^ ;\n"
+                                         "execute block as declare I integer = 0; begin while (I < 100000) "
+                                         "do begin insert into T_BULK values (:I, lpad('', 400, 'x') || :I); "
+                                         "I = I + 1; end end^\n"));
+        db.close();
+    }
+    const auto attachments = [&] {
+        fb::Database db(database);
+        db.open();
+        fb::Transaction t(&db);
+        fb::Statement q(&t);
+        q.setSql(
+            QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                           "and MON$ATTACHMENT_ID <> current_connection"));
+        q.execute();
+        return q.fetch() ? q.value(0).toInt() : -1;
+    };
+    // Stopped at once, before the engine has even attached to the database for it, and half way (a
+    // backup into a file is asked whether to go on once a second, and this one is done sooner).
+    const struct {
+        bool toFile;
+        qint64 stopAt;
+    } stops[] = {{true, 0}, {false, 0}, {false, 1 << 20}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(::testing::Message() << (stop.toFile ? "into a file" : "streamed") << ", stopped at "
+                                          << stop.stopAt << " bytes");
+        const QString fbk =
+            dir.filePath(QStringLiteral("stopped-%1-%2.fbk").arg(stop.toFile).arg(stop.stopAt));
+        qint64 streamed = 0;
+        fb::Service service;
+        service.attach();
+        const fb::Service::KeepGoing keepGoing = [&] {
+            return (stop.toFile ? QFileInfo(fbk).size() : streamed) < stop.stopAt;
+        };
+        const bool done =
+            stop.toFile ? service.backup(database, fbk, keepGoing)
+                        : service.backup(
+                              database, [&](const char*, qsizetype size) { streamed += size; }, keepGoing);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(attachments(), 0);
+        const qint64 left = QFileInfo(fbk).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(QFileInfo(fbk).size(), left);
+    }
+    fb::Service whole;
+    whole.attach();
+    EXPECT_TRUE(whole.backup(database, dir.filePath(QStringLiteral("whole.fbk"))));
 }
 
 // Replies of more than 32 KB each: their length is read whole, and the copy has every row.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <firebird/Interface.h>
+#include <unistd.h>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -10,7 +13,9 @@
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_fiscalRegister.h"
+#include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "tests/support/WaitLines.h"
 #include "u_SaveStep.h"
@@ -266,6 +271,59 @@ TEST_F(SaveStepTest, AWaitShowsAtOnceAndEndsWithinItsLimitWhateverTheAttemptsCos
                      QStringLiteral("зайнято"), QStringLiteral("очікування")),
                  fb::Error);
     EXPECT_TRUE(waits.lines.isEmpty());
+}
+
+// A client of the cashier's own that took a day and prepared its transaction (the first phase of a
+// two-phase commit), then went: the prepared transaction stays in limbo, holding the day, until the
+// database's owner ends it. The child process does that and ends without its engine's shutdown.
+TEST(SaveStepLimboChild, DISABLED_TakesTheDayPreparesAndGoes) {
+    fb::Database db(qEnvironmentVariable("TOLV_TEST_LIMBO_DB"));
+    db.open();
+    fb::Transaction t(&db);
+    t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    fb::Statement take(&t);
+    take.setSql(QStringLiteral("execute procedure AGENT_TAKE_CASH_DAY(null, current_date)"));
+    take.execute();
+    take.close();
+    Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
+    t.handle()->prepare(&status, 0, nullptr);
+    std::printf("LIMBO-PREPARED\n");
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+// A save that meets a day held by a transaction in limbo says so at once, in the user's words: no wait
+// frees such a day, only its owner's hand.
+TEST(SaveStepLimboTest, ADayATransactionInLimboHoldsIsToldAtOnce) {
+    tolvtest::TestDatabase fresh;
+    fresh.db().close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLV_TEST_LIMBO_DB"), fresh.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=SaveStepLimboChild.DISABLED_TakesTheDayPreparesAndGoes")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.readAllStandardOutput().contains("LIMBO-PREPARED"));
+    fresh.db().open();
+    tolvtest::WaitLines waits;
+    QElapsedTimer clock;
+    clock.start();
+    fb::Transaction t(&fresh.db());
+    t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    try {
+        takeCashDays(t, core::Variant(), {core::DateTime::today()});
+        ADD_FAILURE() << "a day held in limbo was taken";
+    } catch (const ContractBusy& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("незавершённая транзакция прежнего подключения")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("владелец базы данных")))
+            << e.message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), dayLockWait());
+    EXPECT_TRUE(waits.lines.isEmpty());
+    t.rollback();
 }
 
 }  // namespace

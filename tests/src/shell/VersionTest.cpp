@@ -158,6 +158,20 @@ void openUpgradeRun(const QString& path) {
                               "select max(ID) + 1, current_timestamp, 3 from DB_UPGRADE")});
 }
 
+// The same run left by an earlier tool that stopped after a rules file had changed a routine that a
+// commit trigger of its build still called: every commit of anybody on the database fails on that trigger.
+void openUpgradeRunWithTriggerThatNoLongerLoads(const QString& path) {
+    fb::Database db(path);
+    db.setDatabaseTriggers(false);
+    db.open();
+    fb::runScript(db, QStringLiteral("set term ^ ;\n"
+                                     "create or alter function AGENT_DAY_METHOD (REGISTERS smallint) returns "
+                                     "smallint as begin return 1; end^\n"
+                                     "insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) select max(ID) + 1, "
+                                     "current_timestamp, 3 from DB_UPGRADE^\n"));
+    db.close();
+}
+
 QString unfinishedText(int language, const QString& path) {
     return (language == ui::kLanguageUkrainian
                 ? QStringLiteral("Оновлення бази даних не завершено.\nЗавершіть його, запустивши ще раз:\n")
@@ -230,8 +244,11 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
         int language;                       // of the refusal
         int boxesBefore;                    // shown by the way itself before the refusal
         std::function<void(TFMain&)> take;  // none: the start itself
+        void (*leave)(const QString& path) = openUpgradeRun;
     } ways[] = {
         {"the start in Russian", "", "tolvanix.fdb", ui::kLanguageRussian, 0, nullptr},
+        {"the start on a run stopped with a commit trigger that no longer loads", "", "tolvanix.fdb",
+         ui::kLanguageRussian, 0, nullptr, openUpgradeRunWithTriggerThatNoLongerLoads},
         {"the start in Ukrainian", "[LANG_MASTER]\ninterfeyce_lang=2\nis_showed_once=1\n", "tolvanix.fdb",
          ui::kLanguageUkrainian, 0, nullptr},
         {"the change of user, Shift+Ctrl+A", "", "tolvanix.fdb", ui::kLanguageRussian, 0,
@@ -285,7 +302,7 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
         bool shown = false;
         bool ended = false;
         if (!way.take) {
-            openUpgradeRun(refused);
+            way.leave(refused);
             answerLogin();
         } else {
             answerLogin();

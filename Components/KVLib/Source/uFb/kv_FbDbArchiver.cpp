@@ -280,8 +280,9 @@ bool restoreApart(BackupPipe& pipe, const QString& copy,
     // Beside the running program's own file, wherever the program takes its folder to be.
     const QString helper =
         QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + u'/' + QLatin1String(kRestoreHelper);
+    // Told in the user's language, with what to do: the program's installation is not whole.
     if (!QFileInfo(helper).isExecutable())
-        throw core::Exception(QStringLiteral("The program that restores the copy is missing: ") + helper);
+        throw utl::KVException(QString::fromLatin1(kSection), 9, u' ' + QDir::toNativeSeparators(helper));
     // Its engine's locks in a folder of their own: the copy is no other engine's, and a helper killed
     // half-way leaves its locks where no other engine looks, and they go with the folder.
     QTemporaryDir locks(fb::prepareLockFolder() + QStringLiteral("/restore-XXXXXX"));
@@ -295,7 +296,8 @@ bool restoreApart(BackupPipe& pipe, const QString& copy,
     child.setChildProcessModifier([] { ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); });
     child.start(helper, {copy});
     if (!child.waitForStarted(-1))
-        throw core::Exception(QStringLiteral("Cannot start %1: %2").arg(helper, child.errorString()));
+        throw utl::KVException(QString::fromLatin1(kSection), 10,
+                               u' ' + QDir::toNativeSeparators(helper) + u'\n' + child.errorString());
     // Every way out ends the helper: a restore that is not whole is no use to anybody. The end of the
     // process too, which leaves no scope: its lock folder goes then as well.
     const os::ExitCleanup ended([&] {
