@@ -175,8 +175,8 @@ end^
 set term ; ^
 commit;
 
--- The indices of the date alone go. The rules' routines this connection compiled at its start still name
--- them: an index is let go first, then dropped.
+-- The indices of the date alone go. A routine the connection compiled as it opened (through a commit
+-- trigger) may still name one, which refuses its drop: an index is let go first, then dropped.
 set term ^ ;
 
 execute block
