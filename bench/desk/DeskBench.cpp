@@ -207,6 +207,24 @@ void BM_Payment(benchmark::State& state) {
 }
 BENCHMARK(BM_Payment)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Rounds of payments and of bare inserts by turns in CPU time, then in wall time: per payment and insert
+// the medians, and the median ratios, as the benchmark's counters; the ratios (CPU, wall).
+std::pair<double, double> byTurns(benchmark::State& state, int perRound,
+                                  const std::function<void()>& payments, const std::function<void()>& inserts,
+                                  const std::function<void()>& takeAway) {
+    std::pair<double, double> ratios;
+    for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
+        const benchalt::Figures f =
+            benchalt::alternate(benchalt::rounds(), payments, inserts, clock, takeAway);
+        const std::string kind = clock == benchalt::Clock::Cpu ? "cpu_" : "wall_";
+        state.counters[kind + "payment_ms"] = f.first * 1000 / perRound;
+        state.counters[kind + "insert_ms"] = f.second * 1000 / perRound;
+        state.counters[kind + "ratio"] = f.ratio;
+        (clock == benchalt::Clock::Cpu ? ratios.first : ratios.second) = f.ratio;
+    }
+    return ratios;
+}
+
 // Rounds of 20 payments and of 20 bare inserts by turns, each round's rows taken away untimed after
 // it: per payment the median CPU time of this process (the embedded engine's included, and with forced
 // writes the system's synchronous writes of its pages) and wall time, and the median ratios to the
@@ -257,14 +275,7 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
             }
             takeAway();
         }
-        for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
-            const benchalt::Figures f =
-                benchalt::alternate(benchalt::rounds(), payments, inserts, clock, takeAway);
-            const std::string kind = clock == benchalt::Clock::Cpu ? "cpu_" : "wall_";
-            state.counters[kind + "payment_ms"] = f.first * 1000 / kPerRound;
-            state.counters[kind + "insert_ms"] = f.second * 1000 / kPerRound;
-            state.counters[kind + "ratio"] = f.ratio;
-        }
+        byTurns(state, kPerRound, payments, inserts, takeAway);
         const benchalt::Figures floor =
             benchalt::alternate(benchalt::rounds(), floors, inserts, benchalt::Clock::Wall, takeAway);
         state.counters["wall_floor_ms"] = floor.first * 1000 / kPerRound;
@@ -542,19 +553,10 @@ void BM_PaymentBesideOtherBranch(benchmark::State& state) {
             }
         }
         takeAway();
-        double ratios[2] = {};
-        for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
-            const benchalt::Figures f =
-                benchalt::alternate(benchalt::rounds(), payments, inserts, clock, takeAway);
-            const std::string kind = clock == benchalt::Clock::Cpu ? "cpu_" : "wall_";
-            state.counters[kind + "payment_ms"] = f.first * 1000 / kPerRound;
-            state.counters[kind + "insert_ms"] = f.second * 1000 / kPerRound;
-            state.counters[kind + "ratio"] = f.ratio;
-            ratios[clock == benchalt::Clock::Cpu ? 0 : 1] = f.ratio;
-        }
-        if (!besideBase) besideBase = std::pair{ratios[0], ratios[1]};
-        state.counters["cpu_to_first"] = ratios[0] / besideBase->first;
-        state.counters["wall_to_first"] = ratios[1] / besideBase->second;
+        const std::pair<double, double> ratios = byTurns(state, kPerRound, payments, inserts, takeAway);
+        if (!besideBase) besideBase = ratios;
+        state.counters["cpu_to_first"] = ratios.first / besideBase->first;
+        state.counters["wall_to_first"] = ratios.second / besideBase->second;
     }
     state.counters["forced_writes"] = commits == Commits::WrittenThrough ? 1 : 0;
 }
