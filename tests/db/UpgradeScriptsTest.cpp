@@ -44,6 +44,14 @@ void copyScripts(const QString& source, const QString& to, bool withRules,
             QFile::copy(source + QStringLiteral("/rules/") + name, to + QStringLiteral("/rules/") + name));
 }
 
+// The upgrade script of the database folder whose name ends so (none: build 0).
+dbupgrade::Script scriptOf(const QString& source, const QString& ending) {
+    dbupgrade::Script found;
+    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
+        if (script.fileName.endsWith(ending)) found = script;
+    return found;
+}
+
 // A database of the first release (the seed, before any upgrade) in the folder, and its path.
 QString firstRelease(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
@@ -208,9 +216,7 @@ TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndNoNewOneIsM
 // over a database where a type lost its number once more, numbers that one alone.
 TEST(UpgradeScriptsTest, TypesWithoutAnArticleAreNumberedFrom91) {
     const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
-    dbupgrade::Script numbering;
-    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
-        if (script.fileName.endsWith(QStringLiteral("_service_articles.sql"))) numbering = script;
+    const dbupgrade::Script numbering = scriptOf(source, QStringLiteral("_service_articles.sql"));
     ASSERT_GT(numbering.build, 0);
     QTemporaryDir db;
     const QString path = firstRelease(db, QStringLiteral("before.fdb"));
@@ -480,9 +486,7 @@ TEST(UpgradeScriptsTest, APreviousBuildsDatabaseGetsTheListWholeEvenHalfUpgraded
 // the connection that upgrades compiled, as it opened, a routine that reads the old ones.
 TEST(UpgradeScriptsTest, StoredOperationsAndChargesTakeTheirBranches) {
     const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
-    dbupgrade::Script branches;
-    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
-        if (script.fileName.endsWith(QStringLiteral("_branch_days.sql"))) branches = script;
+    const dbupgrade::Script branches = scriptOf(source, QStringLiteral("_branch_days.sql"));
     ASSERT_GT(branches.build, 0);
     QTemporaryDir db;
     const QString path = firstRelease(db, QStringLiteral("before.fdb"));

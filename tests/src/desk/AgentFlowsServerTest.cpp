@@ -164,6 +164,18 @@ protected:
         CashBook book(today, today, branch, false);
         EXPECT_GT(book.getDataSet()->recordCount(), 0);
     }
+    // Today's second receipt of the day's interest that no money follows, as an owner's repair can leave
+    // one: the day is found uneven.
+    void makeDayUneven() {
+        owner->install();
+        const auto back = qScopeGuard([] { cashier->install(); });
+        udb::execSql(
+            QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
+                           "W_DATE, W_SUM) select D.ID, %1, R.ID, 0, current_date, 10000 from "
+                           "DIR_WARRANTES D, REGISTERS R where D.CODE = 'RECEIPT_PERCENT' and "
+                           "R.R_DATE = current_date and R.R_TYPE = 0 and R.ID_FILIAL = %1")
+                .arg(branch));
+    }
     QString shown() {
         QStringList texts;
         for (const auto& s : boxes.shown) texts << s.text;
@@ -302,16 +314,7 @@ TEST_F(AgentFlowsServerTest, PaymentsOnADayFoundUnevenAreAccepted) {
     };
     ASSERT_EQ(pay(contracts[0], false), OperationPayment::SaveResult::Saved) << shown().toStdString();
     ASSERT_EQ(interestApart(), 0);
-    {
-        owner->install();
-        const auto back = qScopeGuard([] { cashier->install(); });
-        udb::execSql(
-            QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
-                           "W_DATE, W_SUM) select D.ID, %1, R.ID, 0, current_date, 10000 from "
-                           "DIR_WARRANTES D, REGISTERS R where D.CODE = 'RECEIPT_PERCENT' and "
-                           "R.R_DATE = current_date and R.R_TYPE = 0 and R.ID_FILIAL = %1")
-                .arg(branch));
-    }
+    makeDayUneven();
     ASSERT_EQ(interestApart(), 10000);
     ASSERT_EQ(pay(contracts[1], false), OperationPayment::SaveResult::Saved) << shown().toStdString();
     EXPECT_EQ(interestApart(), 10000);
@@ -656,17 +659,7 @@ set term ; ^
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int contract = olderContract();
-        if (c.uneven) {
-            // A second receipt of the day's interest that no money follows, as an owner's repair leaves one.
-            owner->install();
-            const auto back = qScopeGuard([] { cashier->install(); });
-            udb::execSql(
-                QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
-                               "W_DATE, W_SUM) select D.ID, %1, R.ID, 0, current_date, 10000 from "
-                               "DIR_WARRANTES D, REGISTERS R where D.CODE = 'RECEIPT_PERCENT' and "
-                               "R.R_DATE = current_date and R.R_TYPE = 0 and R.ID_FILIAL = %1")
-                    .arg(branch));
-        }
+        if (c.uneven) makeDayUneven();
         auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
         p->open(contract, -1, today, nullptr);
         p->setSum(c.whole ? double(p->debt().getTotal()) / 100 : 100.00);
