@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -206,6 +207,24 @@ void BM_Payment(benchmark::State& state) {
 }
 BENCHMARK(BM_Payment)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Rounds of payments and of bare inserts by turns in CPU time, then in wall time: per payment and insert
+// the medians, and the median ratios, as the benchmark's counters; the ratios (CPU, wall).
+std::pair<double, double> byTurns(benchmark::State& state, int perRound,
+                                  const std::function<void()>& payments, const std::function<void()>& inserts,
+                                  const std::function<void()>& takeAway) {
+    std::pair<double, double> ratios;
+    for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
+        const benchalt::Figures f =
+            benchalt::alternate(benchalt::rounds(), payments, inserts, clock, takeAway);
+        const std::string kind = clock == benchalt::Clock::Cpu ? "cpu_" : "wall_";
+        state.counters[kind + "payment_ms"] = f.first * 1000 / perRound;
+        state.counters[kind + "insert_ms"] = f.second * 1000 / perRound;
+        state.counters[kind + "ratio"] = f.ratio;
+        (clock == benchalt::Clock::Cpu ? ratios.first : ratios.second) = f.ratio;
+    }
+    return ratios;
+}
+
 // Rounds of 20 payments and of 20 bare inserts by turns, each round's rows taken away untimed after
 // it: per payment the median CPU time of this process (the embedded engine's included, and with forced
 // writes the system's synchronous writes of its pages) and wall time, and the median ratios to the
@@ -256,14 +275,7 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
             }
             takeAway();
         }
-        for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
-            const benchalt::Figures f =
-                benchalt::alternate(benchalt::rounds(), payments, inserts, clock, takeAway);
-            const std::string kind = clock == benchalt::Clock::Cpu ? "cpu_" : "wall_";
-            state.counters[kind + "payment_ms"] = f.first * 1000 / kPerRound;
-            state.counters[kind + "insert_ms"] = f.second * 1000 / kPerRound;
-            state.counters[kind + "ratio"] = f.ratio;
-        }
+        byTurns(state, kPerRound, payments, inserts, takeAway);
         const benchalt::Figures floor =
             benchalt::alternate(benchalt::rounds(), floors, inserts, benchalt::Clock::Wall, takeAway);
         state.counters["wall_floor_ms"] = floor.first * 1000 / kPerRound;
@@ -284,9 +296,11 @@ qint64 nextTransaction() {
     return q->fieldByName(QStringLiteral("N")).asLargeInt();
 }
 
-// What this connection has done to each table's rows so far: inserts, updates, deletes, backouts,
-// purges, expunges, locks, reads by an index, reads in storage order, old versions read.
-std::map<std::string, std::vector<qint64>> rowsTouched() {
+// What an attachment (this connection unless given) has done to each table's rows so far: inserts,
+// updates, deletes, backouts, purges, expunges, locks, reads by an index, reads in storage order, old
+// versions read.
+enum Touch { kInserts, kUpdates, kDeletes, kBackouts, kPurges, kExpunges, kLocks, kIndexReads, kSeqReads };
+std::map<std::string, std::vector<qint64>> rowsTouched(std::optional<qint64> attachment = std::nullopt) {
     ufb::AutoQuery q(
         QStringLiteral(
             "select trim(T.MON$TABLE_NAME) as NAME, R.MON$RECORD_INSERTS as I, R.MON$RECORD_UPDATES "
@@ -295,8 +309,9 @@ std::map<std::string, std::vector<qint64>> rowsTouched() {
             "R.MON$RECORD_SEQ_READS as S, R.MON$BACKVERSION_READS as V from MON$TABLE_STATS T join "
             "MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID where T.MON$STAT_GROUP = 1 "
             "and T.MON$STAT_ID = (select MON$STAT_ID from MON$ATTACHMENTS where MON$ATTACHMENT_ID "
-            "= current_connection)"),
+            "= coalesce(:A, current_connection))"),
         nullptr);
+    q->setParam(QStringLiteral("A"), attachment ? core::Variant(*attachment) : core::Variant::null());
     q->open();
     std::map<std::string, std::vector<qint64>> all;
     for (; !q->eof(); q->next()) {
@@ -392,6 +407,168 @@ void trace(int n) {
         round("floor", [&] { return bareSameRows(next(), busyDay(kMethod)); });
     }
 }
+
+// ---- a payment beside another branch's day ---------------------------------------------------------
+
+// Another branch of the office, sharing the database and the date with the cashier's and nothing else.
+constexpr int kOtherBranch = 901;
+// Its contracts, one for each operation of its busiest day.
+constexpr int kOtherFirst = 100001;
+constexpr int kOtherMost = 10000;
+// The cashier's contracts his measured payments take, past those whose operations make his own day.
+constexpr int kPaidFirst = 2001;
+constexpr int kPaidCount = 200;
+
+void makeOtherBranch() {
+    udb::execSql(QStringLiteral("insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (%1, %1, 'Філія "
+                                "%1', 0)")
+                     .arg(kOtherBranch));
+    const QString dated = dayZero().date().toString(QStringLiteral("yyyy-MM-dd"));
+    fb::runScript(*TolvMain::getZarvelDb(), QStringLiteral(R"(
+set term ^ ;
+execute block as
+  declare i integer = 0; declare fil integer;
+begin
+  select first 1 ID from DIR_FILIAL where IS_CURENT = 1 into :fil;
+  while (i < %1) do begin
+    insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, CONTRACT_NUM,
+      FILIAL_ID) values (%2 + :i, 1, 1, dateadd(-mod(:i, 60) day to date '%3'), 0, '2.' || :i, %4);
+    insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_PERC, PENALTY_PERC,
+      SUBJECT_PRICE, DEPOSIT_TYPE, STORAGE_TYPE, STORAGE_VAL) values (%2 + :i, 100000, 30, 1500, 100, 150000, 1, 1, 100);
+    i = i + 1;
+  end
+  i = 0;
+  while (i < %5) do begin
+    insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, CONTRACT_NUM,
+      FILIAL_ID) values (%6 + :i, 1, 1, dateadd(-mod(:i, 60) day to date '%3'), 0, '1.' || (%6 + :i), :fil);
+    insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_PERC, PENALTY_PERC,
+      SUBJECT_PRICE, DEPOSIT_TYPE, STORAGE_TYPE, STORAGE_VAL) values (%6 + :i, 100000, 30, 1500, 100, 150000, 1, 1, 100);
+    i = i + 1;
+  end
+end^
+set term ; ^
+)")
+                                                .arg(kOtherMost)
+                                                .arg(kOtherFirst)
+                                                .arg(dated)
+                                                .arg(kOtherBranch)
+                                                .arg(kPaidCount)
+                                                .arg(kPaidFirst));
+}
+
+// Today as the two branches have it: the cashier's branch with an operation on each of its first `own`
+// contracts, the other with one on each of its first `other`, every operation with the two formula
+// services a payment carries, and each branch's orders computed from its rows.
+void shapeToday(int own, int other) {
+    static bool made = false;
+    if (!made) makeOtherBranch();
+    made = true;
+    const DateTime day = busyDay(kMethod);
+    const QString d = udb::var2DbVar(day);
+    // An operation's services go with it.
+    udb::execSql(QStringLiteral("delete from PENALTY_OPERATIONS where OP_DATE = %1").arg(d));
+    for (const char* table : {"ADD_SERVICES where DATA", "WARRANTES where W_DATE", "REGISTERS where R_DATE"})
+        udb::execSql(QStringLiteral("delete from %1 = %2").arg(QString::fromLatin1(table), d));
+    fb::runScript(*TolvMain::getZarvelDb(), QStringLiteral(R"(
+set term ^ ;
+execute block as
+  declare i integer = 0; declare op integer; declare c integer;
+begin
+  while (i < %1 + %2) do begin
+    c = iif(i < %1, i + 1, %3 + i - %1);
+    op = gen_id(GEN_OPERATIONS_ID, 1);
+    insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_STORAGE_SUM, OP_PERC_SUM, OP_PENALTY_SUM, OP_DATE,
+      NON_CALC_DAYS) values (:op, :c, 10000, 300, 1500, 0, %4, 0);
+    insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE)
+      select gen_id(GEN_ADD_SERVICES_ID, 1), ID, NAME, :op, %4, iif(FORMULA starting with 'OP_SUM', 100, 500)
+        from DIR_ADD_SERVICES where ID_EVENT = 1 and IS_ACTIVE = 1;
+    i = i + 1;
+  end
+end^
+set term ; ^
+)")
+                                                .arg(own)
+                                                .arg(other)
+                                                .arg(kOtherFirst)
+                                                .arg(d));
+    for (const int branch : {FilialsDir::scGetCurentFilialId(false), kOtherBranch}) {
+        TPenaltyContractInfo contract(nullptr);
+        contract.setContractValue(TPenaltyContractInfo::cFILIAL_ID, branch);
+        WarrantCalculationSum(nullptr).recalc(day, contract, QString(), nullptr, nullptr, QString());
+    }
+    collectGarbage();
+}
+
+// The cashier's attachment, as the monitoring tables number it.
+qint64 cashierAttachment() {
+    fb::Transaction t(&cashierDb->db());
+    t.start();
+    fb::Statement st(&t);
+    st.setSql(QStringLiteral("select current_connection from RDB$DATABASE"));
+    st.execute();
+    if (!st.fetch()) throw std::runtime_error("no attachment");
+    const qint64 id = st.value(0).toInt64();
+    t.commit();
+    return id;
+}
+
+// The first case's figures, which the later cases are told against.
+std::optional<std::pair<double, double>> besideBase;
+
+// A payment in the cashier's branch, his own day of `own_day` operations, another branch's day of
+// `other_day`, by turns with the bare insert (rounds of 20, their rows taken away untimed): the medians per
+// payment and insert and their ratio, in CPU and wall time; the rows the cashier's attachment read per
+// payment and table (by an index and in storage order) in one untimed round before them; and each case's
+// ratios against the first case's (`cpu_to_first`, `wall_to_first`). It reshapes today, so it runs last.
+void BM_PaymentBesideOtherBranch(benchmark::State& state) {
+    constexpr int kPerRound = 20;
+    const int own = static_cast<int>(state.range(0));
+    const int other = static_cast<int>(state.range(1));
+    WarrantCalculationManager::setCalculationMethod(kMethod);
+    shapeToday(own, other);
+    TVersionConfig config(&cashierDb->db(), true);
+    const qint64 attachment = cashierAttachment();
+    int next = 0;
+    const auto contract = [&] { return kPaidFirst + next++ % kPaidCount; };
+    std::vector<int> made;
+    const auto payments = [&] {
+        for (int i = 0; i < kPerRound; ++i) made.push_back(takePayment(config, contract()));
+    };
+    const auto inserts = [&] {
+        for (int i = 0; i < kPerRound; ++i) made.push_back(bareInsert(contract(), busyDay(kMethod)));
+    };
+    const auto takeAway = [&] {
+        for (const int id : made) undoPayment(id);
+        made.clear();
+        collectGarbage();
+    };
+    for (auto _ : state) {
+        const auto before = rowsTouched(attachment);
+        payments();
+        for (const auto& [table, counts] : rowsTouched(attachment)) {
+            const auto was = before.find(table);
+            for (const auto& [touch, name] : {std::pair{kIndexReads, "_idx"}, std::pair{kSeqReads, "_seq"}}) {
+                const qint64 n = counts[touch] - (was == before.end() ? 0 : was->second[touch]);
+                if (n != 0) state.counters[table + name] = static_cast<double>(n) / kPerRound;
+            }
+        }
+        takeAway();
+        const std::pair<double, double> ratios = byTurns(state, kPerRound, payments, inserts, takeAway);
+        if (!besideBase) besideBase = ratios;
+        state.counters["cpu_to_first"] = ratios.first / besideBase->first;
+        state.counters["wall_to_first"] = ratios.second / besideBase->second;
+    }
+    state.counters["forced_writes"] = commits == Commits::WrittenThrough ? 1 : 0;
+}
+BENCHMARK(BM_PaymentBesideOtherBranch)
+    ->ArgNames({"own_day", "other_day"})
+    ->Args({10, 10})
+    ->Args({10, 1000})
+    ->Args({10, kOtherMost})
+    ->Args({1000, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

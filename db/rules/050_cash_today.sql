@@ -295,7 +295,11 @@ end^
 -- Where a day's automatic orders and its money differ under a method: per key, the orders' sum less the
 -- money's. Method 2 keeps a day per movement (contract, operation, kind, services event), method 1 per
 -- kind and services event. An automatic order of another type than its template is a difference of its
--- own ('W_TYPE'): the cash book would count it on the other side.
+-- own ('W_TYPE'): the cash book would count it on the other side. Every row is read by the day's index
+-- that holds the branch (an operation and a service by the branch they keep, their contract's asked all
+-- the same), so a branch's commit reads no other branch's day. The plans are named: a commit's trigger
+-- is compiled as its connection opens, and the engine would choose among the indices of the date by
+-- the rows the tables held then.
 create or alter procedure AGENT_CASH_KEYS (ID_FILIAL integer, CASH_DAY date, METHOD smallint)
 returns (CODE varchar(20), SERVICE_EVENT integer, CONTRACT_ID integer, OP_ID integer, DIFF bigint)
 as
@@ -321,16 +325,20 @@ begin
                             cast(coalesce(O.OP_SUM, 0) as bigint) + coalesce(O.OP_STORAGE_SUM, 0)
                             + coalesce(O.OP_PERC_SUM, 0) + coalesce(O.OP_PENALTY_SUM, 0))
                   from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
-                 where O.OP_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                 where O.OP_DATE = :CASH_DAY and O.FILIAL_ID is not distinct from :ID_FILIAL
+                   and C.FILIAL_ID is not distinct from :ID_FILIAL
+                  plan join (O index (IDX_PENALTY_OPERATIONS_DAY), C index (PK_PENALTY_CONTRACTS))
                 union all
                 select 'EXPENSE_DEPOSIT', -1, C.CONTRACT_ID, 0, -cast(coalesce(P.DEPOSIT_SUM, 0) as bigint)
                   from PENALTY_CONTRACTS C left join PENALTY_DEPOSITS P on P.CONTRACT_ID = C.CONTRACT_ID
                  where C.CONTRACT_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                  plan join (C index (IDX_PENALTY_CONTRACTS_DAY), P index (PK_PENALTY_DEPOSITS))
                 union all
                 select 'RECEIPT_SALE', -1, C.CONTRACT_ID, 0, -cast(coalesce(S.SALE_SUM, 0) as bigint)
                   from PENALTY_CONTRACTS C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID
                  where C.CONTRACT_CLOSE = :CASH_DAY and S.IS_CREATE_WARRANT = 1
                    and C.FILIAL_ID is not distinct from :ID_FILIAL
+                  plan join (C index (IDX_PENALTY_CONTRACTS_CLOSE_DAY), S index (PK_SALES))
                 -- Services belong to a contract (events 0 and 3) or to an operation (1, 2, 4).
                 union all
                 select iif(A.PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), DAS.ID_EVENT, PC.CONTRACT_ID,
@@ -338,8 +346,11 @@ begin
                   from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
                        left join PENALTY_OPERATIONS PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ
                        join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID)
-                 where A.DATA = :CASH_DAY and A.PRICE <> 0 and DAS.ID_EVENT between 0 and 4
-                   and PC.FILIAL_ID is not distinct from :ID_FILIAL) K
+                 where A.DATA = :CASH_DAY and A.FILIAL_ID is not distinct from :ID_FILIAL and A.PRICE <> 0
+                   and DAS.ID_EVENT between 0 and 4
+                   and PC.FILIAL_ID is not distinct from :ID_FILIAL
+                  plan join (join (join (A index (IDX_ADD_SERVICES_DAY), DAS index (PK_DIR_ADD_SERVICES)),
+                                   PO index (PK_PENALTY_OPERATIONS)), PC index (PK_PENALTY_CONTRACTS))) K
          group by K.CODE, K.SERVICE_EVENT, K.CONTRACT_ID, K.OP_ID
         having sum(K.AMOUNT) <> 0
           into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :DIFF
@@ -369,7 +380,9 @@ begin
                                sum(iif(O.OP_PENALTY_SUM > 0, O.OP_PENALTY_SUM, 0)) as PENALTY,
                                sum(iif(O.OP_SUM < 0, -O.OP_SUM, 0)) as PAID_OUT
                           from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
-                         where O.OP_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL) T
+                         where O.OP_DATE = :CASH_DAY and O.FILIAL_ID is not distinct from :ID_FILIAL
+                           and C.FILIAL_ID is not distinct from :ID_FILIAL
+                          plan join (O index (IDX_PENALTY_OPERATIONS_DAY), C index (PK_PENALTY_CONTRACTS))) T
                        cross join (select 'RECEIPT_DEPOSIT' as CODE from RDB$DATABASE
                                    union all select 'RECEIPT_PERCENT' from RDB$DATABASE
                                    union all select 'RECEIPT_STORAGE' from RDB$DATABASE
@@ -379,19 +392,24 @@ begin
                 select 'EXPENSE_DEPOSIT', -1, -coalesce(sum(cast(P.DEPOSIT_SUM as bigint)), 0)
                   from PENALTY_CONTRACTS C join PENALTY_DEPOSITS P on P.CONTRACT_ID = C.CONTRACT_ID
                  where C.CONTRACT_DATE = :CASH_DAY and C.FILIAL_ID is not distinct from :ID_FILIAL
+                  plan join (C index (IDX_PENALTY_CONTRACTS_DAY), P index (PK_PENALTY_DEPOSITS))
                 union all
                 select 'RECEIPT_SALE', -1, -coalesce(sum(cast(S.SALE_SUM as bigint)), 0)
                   from PENALTY_CONTRACTS C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID
                  where C.CONTRACT_CLOSE = :CASH_DAY and S.IS_CREATE_WARRANT = 1
                    and C.FILIAL_ID is not distinct from :ID_FILIAL
+                  plan join (C index (IDX_PENALTY_CONTRACTS_CLOSE_DAY), S index (PK_SALES))
                 union all
                 select iif(A.PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'), DAS.ID_EVENT,
                        -abs(cast(A.PRICE as bigint))
                   from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
                        left join PENALTY_OPERATIONS PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ
                        join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID)
-                 where A.DATA = :CASH_DAY and A.PRICE <> 0 and DAS.ID_EVENT between 0 and 4
-                   and PC.FILIAL_ID is not distinct from :ID_FILIAL) K
+                 where A.DATA = :CASH_DAY and A.FILIAL_ID is not distinct from :ID_FILIAL and A.PRICE <> 0
+                   and DAS.ID_EVENT between 0 and 4
+                   and PC.FILIAL_ID is not distinct from :ID_FILIAL
+                  plan join (join (join (A index (IDX_ADD_SERVICES_DAY), DAS index (PK_DIR_ADD_SERVICES)),
+                                   PO index (PK_PENALTY_OPERATIONS)), PC index (PK_PENALTY_CONTRACTS))) K
          group by K.CODE, K.SERVICE_EVENT
         having sum(K.AMOUNT) <> 0
           into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :DIFF

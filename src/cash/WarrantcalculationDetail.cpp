@@ -249,9 +249,10 @@ void calcServices(const Movement& m, ServicesList& services) {
                                                 : std::vector<int>{astCONTRACT, astSALEDOWN};
     for (const int other : events) {
         if (other == event) continue;
+        // Found by the object alone ("+ 0" keeps the server from also walking the day's index).
         ufb::AutoQuery stored(
             QStringLiteral("select A.NAME, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on "
-                           "DAS.ID = A.ID_SERVICE where A.ID_OBJ = %1 and A.DATA = :DATE_FOR and "
+                           "DAS.ID = A.ID_SERVICE where A.ID_OBJ = %1 and A.DATA + 0 = :DATE_FOR and "
                            "DAS.ID_EVENT = %2 order by A.ID")
                 .arg(object)
                 .arg(other),

@@ -124,16 +124,16 @@ public:
         ++wholeDays;
         const QString b = num(branch);
         // SRC 0: an operation of the day; 1: a sale that makes an order, AMOUNT its sum; 2: a contract
-        // made that day, once per deposit with AMOUNT its sum (once with none when it has none). The
-        // contracts of the day are found by their date alone ("+ 0" keeps the server from also
-        // walking every contract of the branch in its index).
+        // made that day, once per deposit with AMOUNT its sum (once with none when it has none). Each
+        // is found by the day's index that holds the branch, so no other branch's rows are read: the
+        // operations by the branch they keep, the contracts by their own.
         ufb::AutoQuery q(
             QStringLiteral(
                 "select 0 as SRC, PC.CONTRACT_NUM as C_NUM, PO.OP_SUM, PO.OP_PERC_SUM, PO.OP_STORAGE_SUM, "
                 "PO.OP_PENALTY_SUM, iif(PC.CONTRACT_CLOSE = :DATE_FOR and PC.CONTRACT_STATE = 1, 1, 0) as "
                 "CLOSED, cast(null as integer) as AMOUNT from PENALTY_CONTRACTS PC, PENALTY_OPERATIONS PO "
-                "where PO.OP_DATE = :DATE_FOR and PO.DEPOSIT_ID = PC.CONTRACT_ID and PC.FILIAL_ID = ") +
-                b +
+                "where PO.OP_DATE = :DATE_FOR and PO.FILIAL_ID = ") +
+                b + QStringLiteral(" and PO.DEPOSIT_ID = PC.CONTRACT_ID and PC.FILIAL_ID = ") + b +
                 QStringLiteral(
                     " union all select 1, PC.CONTRACT_NUM, null, null, null, null, 0, S.SALE_SUM from SALES "
                     "S, PENALTY_CONTRACTS PC where PC.CONTRACT_CLOSE = :DATE_FOR and S.IS_CREATE_WARRANT = 1 "
@@ -142,7 +142,7 @@ public:
                 QStringLiteral(
                     " union all select 2, PC.CONTRACT_NUM, null, null, null, null, 0, PD.DEPOSIT_SUM from "
                     "PENALTY_CONTRACTS PC left join PENALTY_DEPOSITS PD on PD.CONTRACT_ID = PC.CONTRACT_ID "
-                    "where PC.CONTRACT_DATE = :DATE_FOR and PC.FILIAL_ID + 0 = ") +
+                    "where PC.CONTRACT_DATE = :DATE_FOR and PC.FILIAL_ID = ") +
                 b + QStringLiteral(" order by 2"),
             transaction);
         q->setParam(QStringLiteral("DATE_FOR"), date);
@@ -194,10 +194,11 @@ private:
     std::vector<QString> closed_;
 };
 
-// The day's services rows, walked once for every event and sign: the events that have rows that day (of
-// any branch), and for the branch's rows with a price of each sign the amount, the distinct contract
-// numbers and the distinct names. A row belongs to the branch through its owner, told by the row's own
-// event: a contract for events 0 and 3, an operation for 1, 2 and 4 (the two kinds of ids coincide).
+// The branch's services rows of the day, walked once for every event and sign: the events that have rows
+// that day, and for the rows with a price of each sign the amount, the distinct contract numbers and the
+// distinct names. A row belongs to the branch through its owner, told by the row's own event: a contract
+// for events 0 and 3, an operation for 1, 2 and 4 (the two kinds of ids coincide). The rows are read by
+// the branch each keeps, and the owner's branch is asked all the same.
 class DayServices {
 public:
     // With only: the rows of that event and sign alone (true: the receipts), whose part is then the same
@@ -215,6 +216,7 @@ public:
                              kRows + part + QStringLiteral(" order by 6"),
                          transaction);
         q->setParam(QStringLiteral("DATE_FOR"), date);
+        q->setParam(QStringLiteral("BRANCH"), branch);
         q->open();
         data::Field& event = q->fieldByName(QStringLiteral("E"));
         data::Field& id = q->fieldByName(QStringLiteral("ID"));
@@ -269,6 +271,7 @@ public:
                           .arg(receipts ? QStringLiteral(">") : QStringLiteral("<"))
                           .arg(branch_));
             q->setParam(QStringLiteral("DATE_FOR"), date_);
+            q->setParam(QStringLiteral("BRANCH"), branch_);
         }
         q->open();
         return udb::joinFieldValues(*q.get(), QStringLiteral("NAME"), QStringLiteral("; "));
@@ -280,7 +283,8 @@ private:
         " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE left join "
         "PENALTY_OPERATIONS "
         "PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ left join PENALTY_CONTRACTS PC on "
-        "PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID) where A.DATA = :DATE_FOR");
+        "PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID) where A.DATA = :DATE_FOR and "
+        "A.FILIAL_ID = :BRANCH");
 
     struct Part {
         qint64 amount = 0;
@@ -551,12 +555,12 @@ qint64 share(const TPenaltyOperationInfo& operation, const Category& c) {
 // ---- one operation's services added -----------------------------------------------------------------
 
 // The services rows of the day of one event and sign that belong to the branch through an operation
-// other than the given one (:DATE_FOR, :OP_ID, :BRANCH).
+// other than the given one (:DATE_FOR, :OP_ID, :BRANCH), read by the branch they keep.
 QString otherOperationRows(int event, bool receipts) {
     return QStringLiteral(
                " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE join "
                "PENALTY_OPERATIONS PO on PO.OP_ID = A.ID_OBJ join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = "
-               "PO.DEPOSIT_ID where A.DATA = :DATE_FOR and DAS.ID_EVENT = ") +
+               "PO.DEPOSIT_ID where A.DATA = :DATE_FOR and A.FILIAL_ID = :BRANCH and DAS.ID_EVENT = ") +
            QString::number(event) +
            QStringLiteral(" and A.ID_OBJ <> :OP_ID and PC.FILIAL_ID = :BRANCH and A.PRICE ") +
            (receipts ? QStringLiteral("> 0") : QStringLiteral("< 0"));
@@ -571,12 +575,13 @@ struct AddedServices {
 using ServiceKey = std::pair<int, bool>;  // the event, and true for the receipts
 
 // The operation's own services rows of the day by event and sign (an id of ID_OBJ is an operation's only
-// under the events of an operation); rows priced 0 count in no order. None when a row has no name.
+// under the events of an operation); rows priced 0 count in no order. None when a row has no name. They
+// are found by the object alone ("+ 0" keeps the server from also walking the day's index).
 std::optional<std::map<ServiceKey, AddedServices>> servicesOf(int opId, DateTime date,
                                                               fb::Transaction* transaction) {
     ufb::AutoQuery q(QStringLiteral("select DAS.ID_EVENT as E, A.NAME, A.PRICE from ADD_SERVICES A join "
                                     "DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE where A.ID_OBJ = :OP_ID "
-                                    "and A.DATA = :DATE_FOR and DAS.ID_EVENT in (1, 2, 4)"),
+                                    "and A.DATA + 0 = :DATE_FOR and DAS.ID_EVENT in (1, 2, 4)"),
                      transaction);
     q->setParam(QStringLiteral("OP_ID"), opId);
     q->setParam(QStringLiteral("DATE_FOR"), date);
@@ -603,10 +608,11 @@ void bindOtherRows(fb::Query& q, DateTime date, int branch, int opId) {
     q.setParam(QStringLiteral("BRANCH"), branch);
 }
 
-// What the day's rows hold of the names the operation brings: the names (by event and sign) that another
-// operation's row of that event, sign and branch spells exactly so, and whether any row of the day spells
-// one of them in a way the database takes for the same name ("A" and "A "). One statement: each exact
-// look stops at its first row, and the day's rows are walked once, without joins, for every name at once.
+// What the branch's rows of the day hold of the names the operation brings: the names (by event and sign)
+// that another operation's row of that event, sign and branch spells exactly so, and whether any of the
+// branch's rows of the day spells one of them in a way the database takes for the same name ("A" and
+// "A "); another branch's rows are in no order of this one's. One statement: each exact look stops at its
+// first row, and the branch's rows are walked once, without joins, for every name at once.
 struct NamesOnRows {
     std::set<std::pair<ServiceKey, QString>> exact;
     bool alike = false;
@@ -634,7 +640,8 @@ NamesOnRows namesOnRows(const std::map<ServiceKey, AddedServices>& added, DateTi
     if (names.empty()) return on;
     ufb::AutoQuery q(
         QStringLiteral("select ") + looks.join(QStringLiteral(", ")) +
-            QStringLiteral(", (select first 1 1 from ADD_SERVICES A where A.DATA = :DATE_FOR and (") +
+            QStringLiteral(", (select first 1 1 from ADD_SERVICES A where A.DATA = :DATE_FOR and "
+                           "A.FILIAL_ID = :BRANCH and (") +
             spellings.join(QStringLiteral(" or ")) + QStringLiteral(")) as ALIKE from RDB$DATABASE"),
         transaction);
     bindOtherRows(*q.get(), date, branch, opId);
@@ -663,12 +670,12 @@ bool alikeSpellings(const std::set<QString>& names) {
 }
 
 // The exists-condition over a contract PC (:DATE_FOR, :OP_ID) under which the services order of the
-// event and sign lists its number through another operation's row.
+// event and sign lists its number through another operation's row (found by its operation alone).
 QString servicesThrough(const ServiceKey& key) {
     return QStringLiteral(
                "exists (select 1 from PENALTY_OPERATIONS PO join ADD_SERVICES A on A.ID_OBJ = PO.OP_ID join "
                "DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE where PO.DEPOSIT_ID = PC.CONTRACT_ID and "
-               "PO.OP_ID <> :OP_ID and A.DATA = :DATE_FOR and DAS.ID_EVENT = ") +
+               "PO.OP_ID <> :OP_ID and A.DATA + 0 = :DATE_FOR and DAS.ID_EVENT = ") +
            QString::number(key.first) + QStringLiteral(" and A.PRICE ") +
            (key.second ? QStringLiteral("> 0)") : QStringLiteral("< 0)"));
 }

@@ -46,12 +46,14 @@ DateTime reachOf(const Op& operation) {
 void clearCheckpoints(int depositId, DateTime from, fb::Transaction* transaction) {
     // The day goes as a parameter, never as text in the user's date format. A row holding no rests is
     // left alone: rewriting it would change nothing but add a row version and a change-log line (the
-    // row just inserted is always such a row).
+    // row just inserted is always such a row). The contract's rows are found by its own index: the day's
+    // would walk every operation of every branch from that day on.
     ufb::AutoQuery q(
         QStringLiteral(" update PENALTY_OPERATIONS set OP_REST_BASE=NULL, OP_REST_PERC=NULL, "
                        "OP_REST_PENALTY=NULL, OP_REST_STORAGE=NULL where DEPOSIT_ID = :DEPOSIT_ID "
                        "and OP_DATE >= :FROM_DAY and (OP_REST_BASE is not null or OP_REST_PERC is not "
-                       "null or OP_REST_PENALTY is not null or OP_REST_STORAGE is not null)"),
+                       "null or OP_REST_PENALTY is not null or OP_REST_STORAGE is not null) "
+                       "PLAN (PENALTY_OPERATIONS INDEX (IDX_PENALTY_OPERATIONS_RUN))"),
         transaction);
     q->setParam(QStringLiteral("DEPOSIT_ID"), depositId);
     q->setParam(QStringLiteral("FROM_DAY"), from.datePart());

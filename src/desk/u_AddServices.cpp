@@ -104,10 +104,12 @@ AddServices::AddServices(quint8 event, int objectId, DateTime date, fb::Transact
     // Kept rows are changes the query holds and never applies: the save writes them itself.
     q->setCachedUpdates(keepsRows());
     if (objectId_ == -1 && !keepsRows()) insertActiveServices();
+    // The object's rows are found by the object alone ("+ 0" keeps the server from also walking the
+    // day's index, every branch's rows of the day).
     setSql(
         QStringLiteral(" select a.ID, a.ID_SERVICE, a.NAME, a.ID_OBJ, a.DATA, a.PRICE from ADD_SERVICES a "
                        "left join DIR_ADD_SERVICES D on D.ID=a.ID_SERVICE where a.ID_OBJ= :ID_OBJ and "
-                       "D.ID_EVENT= :ID_EVENT and A.DATA= :DATA "));
+                       "D.ID_EVENT= :ID_EVENT and A.DATA + 0 = :DATA "));
     addIntegerField(QStringLiteral("ID"));
     addIntegerField(QStringLiteral("ID_SERVICE"));
     addIntegerField(QStringLiteral("ID_OBJ"));
@@ -532,7 +534,7 @@ int AddServices::getTotal(bool fromRows) {
         QStringLiteral(
             " select sum(AD.PRICE) as PRICE from ADD_SERVICES AD left join DIR_ADD_SERVICES DAS on "
             "DAS.ID=AD.ID_SERVICE where AD.ID_OBJ = :OBJ and DAS.ID_EVENT=") +
-            num(event_) + QStringLiteral(" and AD.DATA = :DATA") +
+            num(event_) + QStringLiteral(" and AD.DATA + 0 = :DATA") +
             (objectId_ == -1 ? ownRows(QStringLiteral("AD.")) : QString()),
         getTransaction());
     q->setParam(QStringLiteral("OBJ"), objectId_);

@@ -100,7 +100,8 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                            QStringLiteral("AGENT_TODAY"), QStringLiteral("AGENT_TODAY_GRACE"),
                            QStringLiteral("AGENT_DAY_REGISTERS"), QStringLiteral("AGENT_DAY_METHOD"),
                            QStringLiteral("AGENT_DAY_HOLDS"), QStringLiteral("AGENT_CASH_KIND"),
-                           QStringLiteral("AGENT_SETTING_METHOD"), QStringLiteral("AGENT_TAKEN_METHOD")}));
+                           QStringLiteral("AGENT_SETTING_METHOD"), QStringLiteral("AGENT_TAKEN_METHOD"),
+                           QStringLiteral("SERVICE_BRANCH")}));
 }
 
 TEST_F(SchemaBuildTest, GeneratorsAdvanceByOneAsTheProgramReadsThem) {

@@ -65,7 +65,9 @@ Found look(const QString& path) {
     return found;
 }
 
-// A database a build behind, its runs recorded: the real scripts but the newest, and the rules.
+// A database a build behind, its runs recorded: the real scripts but the newest. Without the rules: those
+// of the tree may read what the newest script brings (the branch an operation keeps), and the run
+// applies them whole anyway.
 void buildBehind(const QString& path) {
     tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
     QTemporaryDir older;
@@ -74,9 +76,6 @@ void buildBehind(const QString& path) {
     for (std::size_t i = 0; i + 1 < all.size(); ++i)
         ASSERT_TRUE(QFile::copy(sourceDb() + QStringLiteral("/upgrade/") + all[i].fileName,
                                 older.filePath(QStringLiteral("upgrade/") + all[i].fileName)));
-    const QDir rules(sourceDb() + QStringLiteral("/rules"));
-    for (const QString& name : rules.entryList({QStringLiteral("*.sql")}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(rules.filePath(name), older.filePath(QStringLiteral("rules/") + name)));
     fb::Database db(path);
     db.open();
     dbupgrade::upgrade(db, older.path());

@@ -44,6 +44,14 @@ void copyScripts(const QString& source, const QString& to, bool withRules,
             QFile::copy(source + QStringLiteral("/rules/") + name, to + QStringLiteral("/rules/") + name));
 }
 
+// The upgrade script of the database folder whose name ends so (none: build 0).
+dbupgrade::Script scriptOf(const QString& source, const QString& ending) {
+    dbupgrade::Script found;
+    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
+        if (script.fileName.endsWith(ending)) found = script;
+    return found;
+}
+
 // A database of the first release (the seed, before any upgrade) in the folder, and its path.
 QString firstRelease(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
@@ -208,9 +216,7 @@ TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndNoNewOneIsM
 // over a database where a type lost its number once more, numbers that one alone.
 TEST(UpgradeScriptsTest, TypesWithoutAnArticleAreNumberedFrom91) {
     const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
-    dbupgrade::Script numbering;
-    for (const auto& script : dbupgrade::scripts(source + QStringLiteral("/upgrade")))
-        if (script.fileName.endsWith(QStringLiteral("_service_articles.sql"))) numbering = script;
+    const dbupgrade::Script numbering = scriptOf(source, QStringLiteral("_service_articles.sql"));
     ASSERT_GT(numbering.build, 0);
     QTemporaryDir db;
     const QString path = firstRelease(db, QStringLiteral("before.fdb"));
@@ -473,4 +479,91 @@ TEST(UpgradeScriptsTest, APreviousBuildsDatabaseGetsTheListWholeEvenHalfUpgraded
         EXPECT_EQ(rulesPicture(db), expected);
         db.close();
     }
+}
+
+// An earlier build's operations and charges take their contracts' branches, without a line of the change
+// log, and the day's indices that hold the branch take the place of those of the date alone, also where
+// the connection that upgrades compiled, as it opened, a routine that reads the old ones.
+TEST(UpgradeScriptsTest, StoredOperationsAndChargesTakeTheirBranches) {
+    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+    const dbupgrade::Script branches = scriptOf(source, QStringLiteral("_branch_days.sql"));
+    ASSERT_GT(branches.build, 0);
+    QTemporaryDir db;
+    const QString path = firstRelease(db, QStringLiteral("before.fdb"));
+    {
+        QTemporaryDir older;
+        copyScripts(source, older.path(), false, branches.build);
+        fb::Database first(path);
+        first.open();
+        dbupgrade::upgrade(first, older.path());
+        tolvtest::Sql sql(first);
+        for (const char* row :
+             {"insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (77, 77, 'Філія на Оболоні', 0)",
+              "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (5, 'Оцінка', 0)",
+              "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (6, 'Довідка', 1)",
+              "insert into PENALTY_CONTRACTS (CONTRACT_ID, CONTRACT_DATE, FILIAL_ID) values (1, "
+              "current_date, "
+              "(select ID from DIR_FILIAL where IS_CURENT = 1))",
+              "insert into PENALTY_CONTRACTS (CONTRACT_ID, CONTRACT_DATE, FILIAL_ID) values (2, "
+              "current_date, 77)",
+              "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (3, 1, "
+              "current_date, 100)",
+              "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (4, 2, "
+              "current_date, 100)",
+              "insert into ADD_SERVICES (ID, ID_SERVICE, ID_OBJ, DATA, PRICE) values (1, 6, 3, current_date, "
+              "500)",
+              "insert into ADD_SERVICES (ID, ID_SERVICE, ID_OBJ, DATA, PRICE) values (2, 6, 4, current_date, "
+              "500)",
+              "insert into ADD_SERVICES (ID, ID_SERVICE, ID_OBJ, DATA, PRICE) values (3, 5, 2, current_date, "
+              "500)",
+              "insert into ADD_SERVICES (ID, ID_SERVICE, ID_OBJ, DATA, PRICE) values (4, 6, -1, "
+              "current_date, 500)"})
+            sql.exec(QString::fromUtf8(row));
+        sql.commit();
+        // A check every connection compiles as it opens, for a cashier alone, through a routine that reads
+        // the services by their date, as the rules' commit check reads a day's sums.
+        fb::runScript(first,
+                      QStringLiteral("set term ^ ;\ncreate procedure UPGRADE_TEST_DAY returns (N integer) "
+                                     "as begin select count(*) from ADD_SERVICES where DATA = "
+                                     "current_date into :N; suspend; end^\ncreate trigger "
+                                     "UPGRADE_TEST_DAY active on transaction commit as declare N integer; "
+                                     "begin if (current_role = 'AGENTROLE') then N = (select N from "
+                                     "UPGRADE_TEST_DAY); end^\nset term ; ^\n"));
+        first.close();
+    }
+    fb::Database first(path);
+    first.open();
+    const auto logged = [&first] {
+        tolvtest::Sql sql(first);
+        return sql.count(QStringLiteral(
+            "select count(*) from LOG where LOG_TABLE in ('PENALTY_OPERATIONS', 'ADD_SERVICES')"));
+    };
+    const int lines = logged();
+    EXPECT_FALSE(dbupgrade::upgrade(first, source).isEmpty());
+    EXPECT_EQ(dbupgrade::databaseBuild(first), programsBuild());
+    tolvtest::Sql sql(first);
+    const QString current =
+        sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1")).toText();
+    EXPECT_EQ(sql.value(QStringLiteral("select list(OP_ID || ':' || FILIAL_ID, ' ') from (select OP_ID, "
+                                       "FILIAL_ID from PENALTY_OPERATIONS order by OP_ID)"))
+                  .toText(),
+              QStringLiteral("3:%1 4:77").arg(current));
+    EXPECT_EQ(sql.value(QStringLiteral("select list(ID || ':' || coalesce(FILIAL_ID, '-'), ' ') from (select "
+                                       "ID, FILIAL_ID from ADD_SERVICES order by ID)"))
+                  .toText(),
+              QStringLiteral("1:%1 2:77 3:77 4:-").arg(current));
+    EXPECT_EQ(logged(), lines);
+    EXPECT_EQ(sql.count(QStringLiteral(
+                  "select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME in "
+                  "('PENALTY_OPERATIONS_LOG', 'ADD_SERVICES_LOG') and RDB$TRIGGER_INACTIVE = 0")),
+              2);
+    EXPECT_EQ(sql.value(QStringLiteral(
+                            "select list(trim(RDB$INDEX_NAME), ' ') from (select RDB$INDEX_NAME from "
+                            "RDB$INDICES where RDB$INDEX_NAME in ('IDX_PENALTY_OPERATIONS_DATE', "
+                            "'IDX_ADD_SERVICES_DATA', 'IDX_PENALTY_CONTRACTS_CLOSE', "
+                            "'IDX_PENALTY_OPERATIONS_DAY', 'IDX_ADD_SERVICES_DAY', "
+                            "'IDX_PENALTY_CONTRACTS_DAY', 'IDX_PENALTY_CONTRACTS_CLOSE_DAY') order by 1)"))
+                  .toText(),
+              QStringLiteral("IDX_ADD_SERVICES_DAY IDX_PENALTY_CONTRACTS_CLOSE_DAY IDX_PENALTY_CONTRACTS_DAY "
+                             "IDX_PENALTY_OPERATIONS_DAY"));
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
+#include <map>
 #include <memory>
 
 #include "CashBook.h"
@@ -18,6 +19,7 @@
 #include "kv_MainDb.h"
 #include "kv_UnitOfWork.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Script.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/support/PrivateServer.h"
 #include "u_DataDump.h"
@@ -162,6 +164,18 @@ protected:
         CashBook book(today, today, branch, false);
         EXPECT_GT(book.getDataSet()->recordCount(), 0);
     }
+    // Today's second receipt of the day's interest that no money follows, as an owner's repair can leave
+    // one: the day is found uneven.
+    void makeDayUneven() {
+        owner->install();
+        const auto back = qScopeGuard([] { cashier->install(); });
+        udb::execSql(
+            QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
+                           "W_DATE, W_SUM) select D.ID, %1, R.ID, 0, current_date, 10000 from "
+                           "DIR_WARRANTES D, REGISTERS R where D.CODE = 'RECEIPT_PERCENT' and "
+                           "R.R_DATE = current_date and R.R_TYPE = 0 and R.ID_FILIAL = %1")
+                .arg(branch));
+    }
     QString shown() {
         QStringList texts;
         for (const auto& s : boxes.shown) texts << s.text;
@@ -300,16 +314,7 @@ TEST_F(AgentFlowsServerTest, PaymentsOnADayFoundUnevenAreAccepted) {
     };
     ASSERT_EQ(pay(contracts[0], false), OperationPayment::SaveResult::Saved) << shown().toStdString();
     ASSERT_EQ(interestApart(), 0);
-    {
-        owner->install();
-        const auto back = qScopeGuard([] { cashier->install(); });
-        udb::execSql(
-            QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
-                           "W_DATE, W_SUM) select D.ID, %1, R.ID, 0, current_date, 10000 from "
-                           "DIR_WARRANTES D, REGISTERS R where D.CODE = 'RECEIPT_PERCENT' and "
-                           "R.R_DATE = current_date and R.R_TYPE = 0 and R.ID_FILIAL = %1")
-                .arg(branch));
-    }
+    makeDayUneven();
     ASSERT_EQ(interestApart(), 10000);
     ASSERT_EQ(pay(contracts[1], false), OperationPayment::SaveResult::Saved) << shown().toStdString();
     EXPECT_EQ(interestApart(), 10000);
@@ -613,6 +618,107 @@ TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
     owner->install();
     const auto back = qScopeGuard([] { cashier->install(); });
     EXPECT_EQ(rows(QStringLiteral("AGENT_CASH_KEYS(%1, current_date, 2)").arg(branch)), 0);
+}
+
+// A database of its own: another branch's busy day and the services every payment here carries.
+class AgentBranchDayServerTest : public AgentFlowsServerTest {
+protected:
+    // The rows of each table the cashier's connection has read so far, by an index or in storage order.
+    static std::map<QString, qint64> rowsRead() {
+        ufb::AutoQuery q(
+            QStringLiteral(
+                "select trim(T.MON$TABLE_NAME) as NAME, R.MON$RECORD_IDX_READS + R.MON$RECORD_SEQ_READS as N "
+                "from MON$ATTACHMENTS A join MON$TABLE_STATS T on T.MON$STAT_ID = A.MON$STAT_ID join "
+                "MON$RECORD_STATS R on R.MON$STAT_ID = T.MON$RECORD_STAT_ID where A.MON$ATTACHMENT_ID = "
+                "current_connection"),
+            nullptr);
+        q->open();
+        std::map<QString, qint64> read;
+        for (; !q->eof(); q->next())
+            read[q->fieldByName(QStringLiteral("NAME")).asString()] =
+                q->fieldByName(QStringLiteral("N")).asLargeInt();
+        return read;
+    }
+};
+
+// Another branch's busy day shares nothing with a cashier's payment but the date: the payment's save
+// reads none of that day's rows, in the program's orders and in the server's check of the day alike.
+// The other branch's day holds, of each table a day reads, more rows than the cashier's whole save reads
+// of it: its operations with their services, its new contracts and its sales. A payment changes the
+// orders its own rows change; a closing payment computes the day's orders whole; on a day found uneven
+// the commit compares the day's money with its orders whole.
+TEST_F(AgentBranchDayServerTest, APaymentReadsNoOtherBranchsDay) {
+    constexpr int kOtherDay = 150;
+    {
+        owner->install();
+        const auto back = qScopeGuard([] { cashier->install(); });
+        newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("5"), true, 91);
+        newService(QStringLiteral("Оцінка"), astOP_PAY, QStringLiteral("OP_SUM*0.01"), true, 92);
+        const int other = contracttest::newBranch(907, QStringLiteral("Сусідня"), false);
+        const int client = contracttest::newClient(QStringLiteral("Сусідній клієнт"));
+        fb::runScript(owner->db(), QStringLiteral(R"(
+set term ^ ;
+execute block as
+  declare i integer = 0; declare c integer; declare op integer;
+begin
+  while (i < %1) do begin
+    c = gen_id(GEN_CONTRACTS_ID, 1);
+    insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, CONTRACT_NUM,
+      FILIAL_ID) values (:c, %2, 0, current_date - 20, 0, 'С.' || :i, %3);
+    insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_PERC) values (:c, 50000, 30, 50);
+    op = gen_id(GEN_OPERATIONS_ID, 1);
+    insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_PERC_SUM, OP_DATE) values (:op, :c, 10000, 500,
+      current_date);
+    insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE)
+      select gen_id(GEN_ADD_SERVICES_ID, 1), ID, NAME, :op, current_date, 500 from DIR_ADD_SERVICES
+       where ID_EVENT = 1 and IS_ACTIVE = 1;
+    c = gen_id(GEN_CONTRACTS_ID, 1);
+    insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, CONTRACT_NUM,
+      FILIAL_ID) values (:c, %2, 0, current_date, 0, 'Н.' || :i, %3);
+    insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_PERC) values (:c, 50000, 30, 50);
+    c = gen_id(GEN_CONTRACTS_ID, 1);
+    insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_STATE, CONTRACT_CLOSE,
+      CONTRACT_NUM, FILIAL_ID) values (:c, %2, 0, current_date - 60, 2, current_date, 'П.' || :i, %3);
+    insert into SALES (CONTRACT_ID, SALE_SUM, IS_CREATE_WARRANT) values (:c, 70000, 1);
+    i = i + 1;
+  end
+end^
+set term ; ^
+)")
+                                       .arg(kOtherDay)
+                                       .arg(client)
+                                       .arg(other));
+    }
+    const struct {
+        const char* name;
+        bool whole;
+        bool uneven;
+    } cases[] = {{"a payment", false, false},
+                 {"a closing payment", true, false},
+                 {"a closing payment on a day found uneven", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int contract = olderContract();
+        if (c.uneven) makeDayUneven();
+        auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+        p->open(contract, -1, today, nullptr);
+        p->setSum(c.whole ? double(p->debt().getTotal()) / 100 : 100.00);
+        boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
+        const std::map<QString, qint64> before = rowsRead();
+        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+        const std::map<QString, qint64> after = rowsRead();
+        EXPECT_EQ(state(contract), c.whole ? csCLOSED : csOPENED);
+        for (const char* table : {"PENALTY_OPERATIONS", "ADD_SERVICES", "PENALTY_CONTRACTS", "SALES"}) {
+            const QString name = QString::fromLatin1(table);
+            const auto count = [&name](const std::map<QString, qint64>& read) {
+                return read.count(name) ? read.at(name) : 0;
+            };
+            EXPECT_LT(count(after) - count(before), kOtherDay) << table;
+        }
+    }
+    // The first payment's two charges, written by the cashier, keep his branch.
+    EXPECT_EQ(rows(QStringLiteral("ADD_SERVICES where DATA = current_date and FILIAL_ID = %1").arg(branch)),
+              2);
 }
 
 }  // namespace
