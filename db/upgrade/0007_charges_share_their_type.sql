@@ -15,7 +15,7 @@
 -- its transaction does not find counts only if that transaction brings the object; otherwise its commit is
 -- refused (NO_SERVICE_OBJECT): a charge committed on an operation number not used yet would otherwise be
 -- taken into the day of whoever's operation gets that number. Charges an earlier build committed so keep
--- their rows; the generators move past their numbers (0010_planted_charges_find_no_object.sql).
+-- their rows; the generators move past their numbers (0010_branch_days.sql).
 --
 -- The holds, the notes and their checks are db/rules/055_service_charges.sql; this script makes their
 -- tables. Every statement may run again over a stopped run.

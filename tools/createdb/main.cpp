@@ -39,8 +39,9 @@ QString afterFailure(fb::Database& db) {
     }
     if (!open) return QStringLiteral("Nothing of the database was changed.");
     return QStringLiteral(
-        "The database keeps its upgrade run open, so the program refuses it, while commits of its users go "
-        "on. Mend the cause and run the upgrade again: the run takes up where it stopped.");
+        "The database keeps its upgrade run open, so the program refuses it; commits of its users go on, "
+        "without the cashier's checks, which the run took out to make them anew. Mend the cause and run the "
+        "upgrade again at once: the run takes up where it stopped.");
 }
 
 int upgradeDatabase(const QString& target, const QString& dbDir, QTextStream& out, QTextStream& err) {

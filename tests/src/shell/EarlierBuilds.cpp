@@ -152,7 +152,7 @@ void restoreFixture(int build, const QString& path) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword) {
+ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword, const QString& dbDir) {
     QProcess p;
     if (!sysdbaPassword.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -161,7 +161,9 @@ ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword) 
         p.setProcessEnvironment(env);
     }
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(TOLV_CREATEDB), {QStringLiteral("--upgrade"), database});
+    QStringList arguments{QStringLiteral("--upgrade"), database};
+    if (!dbDir.isEmpty()) arguments = QStringList{QStringLiteral("--db-dir"), dbDir} + arguments;
+    p.start(QStringLiteral(TOLV_CREATEDB), arguments);
     if (!p.waitForFinished(300000)) {
         p.kill();
         p.waitForFinished();

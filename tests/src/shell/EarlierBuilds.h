@@ -35,7 +35,8 @@ struct ToolEnd {
     int status = -1;
     QString output;
 };
-ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword = QString());
+ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword = QString(),
+                        const QString& dbDir = QString());
 
 // What of a database's rows the upgrade keeps: the rows of each table (but the temporary ones), and the rows
 // its newest payments' day holds in the tables of a day's money (payments, charges, cash orders and

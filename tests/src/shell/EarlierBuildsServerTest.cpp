@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <memory>
+#include <tuple>
 
 #include "DbUpgrade.h"
 #include "U_LoggedUser.h"
+#include "U_VersionManager.h"
 #include "Warrantcalculation.h"
 #include "kv_MainDb.h"
 #include "platform/dialogs/Dialogs.h"
@@ -164,6 +169,58 @@ TEST_P(EarlierBuildsServerTest, ItsDatabaseIsUpgradedInPlaceThroughAServerAndTak
         valueOf(owner.db(), QStringLiteral("select count(*) from WARRANTES where W_DATE = current_date")),
         QStringLiteral("0"))
         << "the payments' cash orders of today";
+}
+
+// A run through a server that fails part way (a statement of the rules the engine refuses): the tool says
+// what failed and that the run stays open for its next run to take up; the program refuses the database
+// meanwhile, while commits of its users go on; the next run, the cause gone, finishes it.
+TEST_F(EarlierBuildsServerTest, ARunThatFailsThroughAServerStaysOpenWhileCommitsGoOn) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+    const auto version = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
+    QTemporaryDir dir;
+    const QString restored = dir.filePath(QStringLiteral("restored.fdb"));
+    ASSERT_NO_FATAL_FAILURE(earlier::restoreFixture(earlier::programsBuild() - 1, restored));
+    const QString url = server->placeDatabase(restored, QStringLiteral("failing.fdb"));
+    ASSERT_FALSE(url.isEmpty());
+    // The real scripts and rules, and a last rules file the engine refuses.
+    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+    for (const char* sub : {"upgrade", "rules"}) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QLatin1String(sub))));
+        const QDir from(source + u'/' + QLatin1String(sub));
+        for (const QString& name : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(from.filePath(name), dir.filePath(QLatin1String(sub) + u'/' + name)));
+    }
+    QFile refused(dir.filePath(QStringLiteral("rules/099_refused.sql")));
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.write("insert into NO_SUCH_TABLE values (1);\n");
+    refused.close();
+
+    const earlier::ToolEnd failed =
+        earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), dir.path());
+    EXPECT_EQ(failed.status, 1);
+    for (const char* words : {"NO_SUCH_TABLE", "keeps its upgrade run open", "without the cashier's checks",
+                              "takes up where it stopped"})
+        EXPECT_TRUE(failed.output.contains(QLatin1String(words))) << failed.output.toStdString();
+    for (const auto& [user, password, role] :
+         {std::tuple{QStringLiteral("SYSDBA"), PrivateServer::sysdbaPassword(), QString()},
+          std::tuple{kCashier, cashierPassword, QStringLiteral("AGENTROLE")}}) {
+        SCOPED_TRACE(user.toStdString());
+        tolvtest::ProgramConnection connection(url, user, password, role);
+        EXPECT_TRUE(
+            Common::VersionManager().refusal().contains(QStringLiteral("tolvanix-createdb --upgrade")));
+        fb::Transaction t(&connection.db());
+        fb::Statement q(&t);
+        q.setSql(QStringLiteral("select count(*) from CLIENTS"));
+        q.execute();
+        q.close();
+        EXPECT_NO_THROW(t.commit());
+    }
+    const earlier::ToolEnd finished = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
+    ASSERT_EQ(finished.status, 0) << finished.output.toStdString();
+    EXPECT_TRUE(finished.output.contains(QStringLiteral("finished the upgrade stopped at build")))
+        << finished.output.toStdString();
+    tolvtest::ProgramConnection owner(url, QStringLiteral("SYSDBA"), PrivateServer::sysdbaPassword());
+    EXPECT_TRUE(Common::VersionManager().refusal().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEarlierBuild, EarlierBuildsServerTest,

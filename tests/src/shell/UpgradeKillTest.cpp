@@ -22,6 +22,7 @@
 #include "platform/fb/Script.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "tests/src/shell/EarlierBuilds.h"
 #include "tests/support/Catalogue.h"
 #include "tests/support/TestDatabase.h"
 
@@ -111,22 +112,9 @@ void previousBuild(const QString& path) {
     db.close();
 }
 
-// A database one build behind, its runs recorded by the runner.
+// A database of the build before this one, as that build's own tool made it.
 void buildBefore(const QString& path) {
-    tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
-    QTemporaryDir older;
-    for (const char* sub : {"upgrade", "rules"}) QDir(older.path()).mkpath(QLatin1String(sub));
-    const auto all = dbupgrade::scripts(sourceDb() + QStringLiteral("/upgrade"));
-    for (std::size_t i = 0; i + 1 < all.size(); ++i)
-        QFile::copy(sourceDb() + QStringLiteral("/upgrade/") + all[i].fileName,
-                    older.filePath(QStringLiteral("upgrade/") + all[i].fileName));
-    const QDir rules(sourceDb() + QStringLiteral("/rules"));
-    for (const QString& name : rules.entryList({QStringLiteral("*.sql")}, QDir::Files))
-        QFile::copy(rules.filePath(name), older.filePath(QStringLiteral("rules/") + name));
-    fb::Database db(path);
-    db.open();
-    dbupgrade::upgrade(db, older.path());
-    db.close();
+    earlier::restoreFixture(earlier::programsBuild() - 1, path);
 }
 
 }  // namespace

@@ -90,13 +90,19 @@ TEST(VersionManagerTest, TheDatabaseVersionIsTheRowOfTheGreatestId) {
     }
     fb::Transaction t(&db.db());
     t.start();
-    udb::execSql(QStringLiteral("insert into DB_VERSION (ID, VER_NUM) values (12, '6.3.1.900')"), &t);
-    udb::execSql(QStringLiteral("insert into DB_VERSION (ID, VER_NUM) values (13, '6.3.1.100')"), &t);
+    // Past the rows of every build there is: the greater key is the row read, whatever its version.
+    udb::execSql(QStringLiteral("insert into DB_VERSION (ID, VER_NUM) select max(ID) + 100, '6.3.1.900' from "
+                                "DB_VERSION"),
+                 &t);
+    udb::execSql(QStringLiteral("insert into DB_VERSION (ID, VER_NUM) select max(ID) + 1, '6.3.1.100' from "
+                                "DB_VERSION"),
+                 &t);
     t.commit();
     EXPECT_EQ(VersionManager().getDbVersion(), QStringLiteral("6.3.1.100"));
 
     t.start();
-    udb::execSql(QStringLiteral("update DB_VERSION set VER_NUM = '' where ID = 13"), &t);
+    udb::execSql(
+        QStringLiteral("update DB_VERSION set VER_NUM = '' where ID = (select max(ID) from DB_VERSION)"), &t);
     t.commit();
     EXPECT_EQ(tolvtest::errorText([] { VersionManager(); }),
               QStringLiteral("Не получилось определить версию базы данных."));
