@@ -275,7 +275,7 @@ void WarrantCalculationDetail::recalc(DateTime date, TPenaltyContractInfo& contr
     if (contract.branch().none()) return;
     ufb::UnitOfWork work(getTransaction(), database());
     cashcalc::Templates templates(work.get());
-    const Movement m{date,       contract,  operation, contract.branch().id(), contract.getIdDepositeType(),
+    const Movement m{date,       contract, operation, contract.branch().id(), contract.getIdDepositeType(),
                      work.get(), templates};
     if (code == QLatin1String("EXPENSE_DEPOSIT")) {
         issueStep(m, m.getRegister(kExpense));
