@@ -32,6 +32,12 @@ void NumberEdit::requireTaken() {
     throw core::Exception(refusal_);
 }
 
+void requireNumbersTaken(const QWidget& window) {
+    for (NumberEdit* e : window.findChildren<NumberEdit*>()) {
+        if (!e->isReadOnly() && e->isEnabled()) e->requireTaken();
+    }
+}
+
 void NumberEdit::setDisplayFormat(const QString& pattern) {
     pattern_ = pattern;
     // Shows the value again in the new pattern.

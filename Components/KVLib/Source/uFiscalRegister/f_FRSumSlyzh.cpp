@@ -8,6 +8,7 @@
 #include "kv_Translator.h"
 #include "kv_frCommon.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/Words.h"
 
 namespace KassRegister {
 
@@ -85,14 +86,15 @@ void TFRSumSlyzh::okClicked() {
         switch (mode_) {
             case 0:
             case 1:
+                ced_FRSum->requireTaken();
                 fr_.printSluzhKassa(Money100::toHundredths(ced_FRSum->value()), mode_ == 1);
                 break;
             case 2: {
                 bool ok = false;
                 const int number = ed_Text->text().trimmed().toInt(&ok);
                 if (!ok)
-                    throw core::Exception(
-                        QStringLiteral("'%1' is not a valid integer value").arg(ed_Text->text()));
+                    throw core::Exception(ui::fillIn(ui::platformText("NotANumber"),
+                                                     {ed_Text->text(), ui::captionOf(ed_Text)}));
                 fr_.fiscalSetReturn(number);
                 break;
             }
