@@ -95,8 +95,11 @@ void TFExchange::buildLayout() {
     p_Exchange = build.make<QFrame>("p_Exchange");
     auto* rate = new QGridLayout(p_Exchange);
     rate->setContentsMargins(6, 2, 6, 2);
-    rate->addWidget(build.in(p_Exchange).label(QStringLiteral("Курс:"), QStringLiteral("Курс:")), 0, 0);
+    QLabel* rateLabel = build.in(p_Exchange).label(QStringLiteral("Курс:"), QStringLiteral("Курс:"));
+    rate->addWidget(rateLabel, 0, 0);
     rxed_Exchange = build.in(p_Exchange).make<ui::NumberEdit>("rxed_Exchange", 4);
+    // The rate's words name it by its label.
+    rateLabel->setBuddy(rxed_Exchange);
     rxed_Exchange->setDisplayFormat(QStringLiteral(",0.0000##"));
     // The rate is kept in 32-bit ten-thousandths: digits past it are refused as they are typed.
     rxed_Exchange->setRange(-Money100::kMaxTenThousandths, Money100::kMaxTenThousandths);

@@ -682,8 +682,9 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
         };
         DateEdit->requireValid();
         // A number field that did not take what was typed refuses the save, naming itself.
-        for (ui::NumberEdit* e : {DepositSumEdit, e_Storage, DayPercEdit, PercEdit, PenaltyPercEdit,
-                                  ce_minAccrualDays, ce_ExceedDays, DollarPriceEdit})
+        for (ui::NumberEdit* e : std::initializer_list<ui::NumberEdit*>{
+                 DepositSumEdit, e_Storage, DayPercEdit, PercEdit, PenaltyPercEdit, ce_minAccrualDays,
+                 ce_ExceedDays, DollarPriceEdit})
             e->requireTaken();
         ContractEditor::SaveResult result = trySave();
         // Asked once the save has ended, so nothing is held open while the user answers; on yes the

@@ -252,6 +252,9 @@ TEST(NumberEdit, AWindowsNumbersAreAskedInTheirOrderAndTheFirstNotTakenRefuses) 
     ui::NumberEdit first(2, &window);
     ui::NumberEdit shown(2, &window);
     ui::NumberEdit second(2, &window);
+    // A label's colon is no part of the name it gives.
+    QLabel label(QStringLiteral("Сума:"), &window);
+    label.setBuddy(&second);
     shown.setReadOnly(true);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -266,7 +269,7 @@ TEST(NumberEdit, AWindowsNumbersAreAskedInTheirOrderAndTheFirstNotTakenRefuses) 
         ADD_FAILURE() << "taken";
     } catch (const core::Exception& e) {
         EXPECT_EQ(e.message(), second.lastRefusal());
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Значение «1e5»"))) << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("Значение «1e5» в поле «Сума» не является числом, в поле осталось 15.00"));
     }
     EXPECT_TRUE(second.hasFocus());
     QTest::keyClick(line, Qt::Key_Backspace);

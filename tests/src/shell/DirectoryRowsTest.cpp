@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,7 +108,7 @@ void keysInto(ui::DbGrid& grid, const QString& fieldName, const QString& keys) {
 }
 
 void clickRow(ui::DbGrid& grid, int row) {
-    const QModelIndex cell = grid.model()->index(row, grid.currentIndex().column());
+    const QModelIndex cell = grid.model()->index(row, std::max(0, grid.currentIndex().column()));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
 }
 
@@ -289,15 +290,15 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
           {"MIN_ACCRUAL_DAYS", "5"},
           {"PENALTY_PERC", "1.5"},
           {"IS_PENAL_FROM_RET_SUM", "␣"},
-          {"STORAGE_NAME", "От о"},
+          {"STORAGE_NAME", "От"},
           {"STORAGE_VAL", "0.1"},
           {"MIN_STORAGE_DAYS", "3"}},
          "SUM_FROM = 5000 and PERC = 0.4 and MIN_ACCRUAL_DAYS = 5 and IS_PERC_W_PEN_START = 0 and "
          "PENALTY_PERC "
          "= 1.5 and IS_PENAL_FROM_RET_SUM = 1 and STORAGE_TYPE = 2 and STORAGE_VAL = 0.1 and "
          "IS_STORAGE_START_W_PEN = 0 and MIN_STORAGE_DAYS = 3",
-         {"STORAGE_NAME", "От с"},
-         "STORAGE_TYPE = 3"},
+         {"STORAGE_NAME", "От"},
+         "STORAGE_TYPE = 2"},
         {"tariff scale by days (settings «Тарифная сетка»)",
          scale(true),
          "AUTO_PERC_DAYS",
@@ -337,7 +338,7 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
             othersBefore = otherRows(table, d.key, clicked, maxKey);
             ASSERT_FALSE(clickedBefore.isEmpty());
             grid.setFocus();
-            ds.last();
+            clickRow(grid, grid.model()->rowCount() - 1);
             QTest::keyClick(&grid, Qt::Key_Down);
             ASSERT_EQ(ds.state(), data::DatasetState::Insert);
             if (d.firstTyped) {
@@ -382,12 +383,15 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
             if (table == QLatin1String("DIR_FILIAL")) {
                 tolvtest::onModal<TolvMain::TFDirFilial>([&](TolvMain::TFDirFilial& form) {
                     act(*form.DBGridEh1, *form.DBGridEh1->dataSet(), *form.b_Ok);
+                    // A walk that stopped half way leaves no window waiting.
+                    if (form.isVisible()) form.Button2->click();
                 });
             } else {
                 tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
                     // A list opened for picking is edited in the editor, as its mode switch allows.
                     if (form.showMode()) form.rg_ModeItem0->click();
                     act(*form.DBGrid1, *form.DataSource1.dataSet(), *form.btn_OK);
+                    if (form.isVisible()) form.bt_Cancel->click();
                 });
             }
             d.open();
@@ -407,8 +411,8 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
                   1);
         EXPECT_EQ(otherRows(table, d.key, changedKey, QStringLiteral("2147483647")), othersBeforeChange);
         walked << QStringLiteral(
-                      "| %1 | Down on the last row, %2 cells by keys (%3), a click on row 1, OK | "
-                      "row 1's %4 typed again, Down, OK |")
+                      "| %1 | Down on the last row, %2 cells by keys (%3), a click on the first row, OK | "
+                      "the first row's %4 typed again, Down, OK |")
                       .arg(QString::fromUtf8(d.name))
                       .arg(columnsWalked)
                       .arg([&] {

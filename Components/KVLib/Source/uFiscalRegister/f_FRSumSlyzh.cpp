@@ -29,6 +29,8 @@ TFRSumSlyzh::TFRSumSlyzh(FiscalRegister& fr, int mode)
     ed_Text->setObjectName(QStringLiteral("ed_Text"));
     ed_Text->setInputMask(QStringLiteral("9999;_"));
     ed_Text->hide();
+    // The prompt names the field its words tell of: the sum, or the receipt's number.
+    l_EnterSumm->setBuddy(mode == 2 ? static_cast<QWidget*>(ed_Text) : ced_FRSum);
     bt_OK = new QPushButton(kvtr::tr("f_FRSumSlyzh.bt_OK.Caption", u"Печать"), this);
     bt_OK->setObjectName(QStringLiteral("bt_OK"));
     bt_Cancel = new QPushButton(kvtr::tr("f_FRSumSlyzh.bt_Cancel.Caption", u"Отмена"), this);
@@ -92,9 +94,11 @@ void TFRSumSlyzh::okClicked() {
             case 2: {
                 bool ok = false;
                 const int number = ed_Text->text().trimmed().toInt(&ok);
-                if (!ok)
-                    throw core::Exception(ui::fillIn(ui::platformText("NotANumber"),
-                                                     {ed_Text->text(), ui::captionOf(ed_Text)}));
+                if (!ok) {
+                    const QString typed = ed_Text->text().trimmed();
+                    throw core::Exception(ui::fillIn(ui::platformText(typed.isEmpty() ? "Missing" : "NotANumber"),
+                                                     {typed, ui::captionOf(ed_Text)}));
+                }
                 fr_.fiscalSetReturn(number);
                 break;
             }

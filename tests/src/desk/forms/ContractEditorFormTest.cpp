@@ -341,6 +341,34 @@ TEST_F(ContractEditorFormTest, TheSumsFollowANewPledgeRowAsItsCellsAreLeft) {
     }
 }
 
+// The count of an item's pieces takes nothing below 0, and its range words start there, in the interface
+// language (the column's title is the translator's, Russian in this test program).
+TEST_F(ContractEditorFormTest, AnItemsCountIsRefusedInWordsThatStartAt0) {
+    const auto russianAgain = qScopeGuard([] { ui::Translations::setLanguage(1); });
+    const struct {
+        int language;
+        const char* typed;
+        const char16_t* words;
+    } cases[] = {
+        {1, "99999999999",
+         u"Значение «99999999999» в поле «Предметов» вне допустимого диапазона (0 .. 2147483647)"},
+        {1, "-2", u"Значение «-2» в поле «Предметов» вне допустимого диапазона (0 .. 2147483647)"},
+        {2, "-2", u"Значення «-2» у полі «Предметов» поза допустимим діапазоном (0 .. 2147483647)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui::Translations::setLanguage(c.language);
+        auto f = form();
+        ui::DbGrid& grid = *f->rg_Subjs;
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Insert);
+        boxes.shown.clear();
+        typeItemCell(grid, "ITEMS_COUNT", QString::fromLatin1(c.typed), leaveByEnter);
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf16(c.words)});
+        QTest::keyClick(&grid, Qt::Key_Escape);
+    }
+}
+
 // A stored row edited in the grid moves the sums as its cell is left; Esc on a row being typed takes its
 // share of the sums back with it.
 TEST_F(ContractEditorFormTest, TheSumsFollowAnEditedAndACancelledPledgeRow) {
