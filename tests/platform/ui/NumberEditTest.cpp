@@ -262,6 +262,7 @@ TEST(NumberEdit, AWindowsNumbersAreAskedInTheirOrderAndTheFirstNotTakenRefuses) 
     EXPECT_NO_THROW(ui::requireNumbersTaken(window));
     QLineEdit* line = second.findChild<QLineEdit*>();
     line->setFocus();
+    line->selectAll();
     QTest::keyClicks(line, QStringLiteral("1e5"));
     first.setFocus();
     try {
@@ -269,7 +270,8 @@ TEST(NumberEdit, AWindowsNumbersAreAskedInTheirOrderAndTheFirstNotTakenRefuses) 
         ADD_FAILURE() << "taken";
     } catch (const core::Exception& e) {
         EXPECT_EQ(e.message(), second.lastRefusal());
-        EXPECT_EQ(e.message(), QStringLiteral("Значение «1e5» в поле «Сума» не является числом, в поле осталось 15.00"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Значение «1e5» в поле «Сума» не является числом, в поле осталось 15.00"));
     }
     EXPECT_TRUE(second.hasFocus());
     QTest::keyClick(line, Qt::Key_Backspace);
