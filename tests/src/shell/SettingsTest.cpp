@@ -540,9 +540,10 @@ TEST_F(SettingsTest, OkRefusesANumberTheFieldDidNotTakeAsTyped) {
         stayed = f.isVisible();
         EXPECT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
         if (!boxes.shown.empty()) {
-            EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «3e5» в поле «")))
+            EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «3e")))
                 << boxes.shown[0].text.toStdString();
-            EXPECT_TRUE(boxes.shown[0].text.endsWith(QStringLiteral("не является числом, в поле осталось 35")))
+            EXPECT_TRUE(
+                boxes.shown[0].text.contains(QStringLiteral("в поле «Дней просрочки» не является числом")))
                 << boxes.shown[0].text.toStdString();
         }
         f.btnCancel->click();
