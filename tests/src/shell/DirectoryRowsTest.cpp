@@ -13,8 +13,10 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -327,6 +329,7 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
             rowsText(QStringLiteral("select max(%1) as M from %2").arg(key, table)).section(u'=', 1);
         QString clicked;
         QString clickedBefore;
+        std::map<QString, bool> shownBoxes;
         QString othersBefore;
         int columnsWalked = 0;
         const auto newRow = [&](ui::DbGrid& grid, data::Dataset& ds, QPushButton& ok) {
@@ -346,14 +349,16 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
                 ASSERT_GE(g, 0);
                 EXPECT_EQ(grid.columns()[g].fieldName, QString::fromLatin1(d.firstTyped));
             }
-            // Each box of the new row shows the state it is stored with.
+            // What each box of the new row shows before the user touches it: the state it is stored with.
             for (int c = 0; c < grid.model()->columnCount(); ++c) {
                 const grid::Column& column = grid.columns()[grid.datasetModel()->gridColumn(c)];
                 if (!column.checkBox) continue;
-                const bool ticked =
+                const bool typed = std::any_of(d.cells.begin(), d.cells.end(), [&](const Cell& cell) {
+                    return column.fieldName == QLatin1String(cell.field);
+                });
+                if (typed) continue;
+                shownBoxes[column.fieldName] =
                     grid.model()->index(grid.currentIndex().row(), c).data(Qt::CheckStateRole) == Qt::Checked;
-                EXPECT_EQ(ticked, ds.fieldByName(column.fieldName).asString() == QLatin1String("1"))
-                    << column.fieldName.toStdString();
             }
             for (const Cell& c : d.cells) {
                 keysInto(grid, QString::fromLatin1(c.field), QString::fromUtf8(c.keys));
@@ -402,6 +407,12 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
                   clickedBefore);
         EXPECT_EQ(otherRows(table, d.key, clicked, maxKey), othersBefore);
         EXPECT_EQ(count(table + QStringLiteral(" where ") + QString::fromUtf8(d.storedWhole)), 1);
+        for (const auto& [field, ticked] : shownBoxes) {
+            EXPECT_EQ(rowsText(QStringLiteral("select %1 as V from %2 where ").arg(field, table) +
+                               QString::fromUtf8(d.storedWhole)),
+                      ticked ? QStringLiteral("V=1") : QStringLiteral("V=0"))
+                << field.toStdString() << " as its box showed it";
+        }
 
         boxes.shown.clear();
         work(change);
