@@ -475,7 +475,7 @@ QString TBookForm::rowName(const std::vector<core::Variant>* values) const {
     for (const grid::Column& c : DBGrid1->columns()) {
         if (!c.visible || c.checkBox || !c.keyList.isEmpty()) continue;
         const data::Field* f = ds->findField(c.fieldName);
-        if (!f || f->dataType() != data::DataType::String) continue;
+        if (!f || f->kind() != data::FieldKind::Data || f->dataType() != data::DataType::String) continue;
         const auto at = static_cast<size_t>(f->index());
         const core::Variant v = !values ? f->value() : at < values->size() ? (*values)[at] : core::Variant();
         const QString text = v.isEmpty() ? QString() : v.toText().trimmed();

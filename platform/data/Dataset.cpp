@@ -515,6 +515,10 @@ void Dataset::setFieldValue(int fieldIndex, const Variant& value) {
     if (f->readOnly() && f->kind() == FieldKind::Data) {
         fail(QStringLiteral("Field '%1' cannot be modified").arg(f->displayLabel()));
     }
+    if (f->kind() == FieldKind::Lookup && f->lookupDataset()) {
+        pickLookup(*f, value);
+        return;
+    }
     buffer_[fieldIndex] = f->convert(value);
     if (f->kind() == FieldKind::Data) bufferCalcValid_ = false;
     modified_ = true;
@@ -523,6 +527,25 @@ void Dataset::setFieldValue(int fieldIndex, const Variant& value) {
         handler(*f);
     }
     if (!controlsDisabled() && cur_ >= 0) emit rowChanged(cur_);
+}
+
+void Dataset::pickLookup(Field& f, const Variant& value) {
+    // The value given is what the user reads: the key fields behind it take the keys of its entry.
+    const QString text = value.isEmpty() ? QString() : value.toText();
+    if (text.isEmpty()) {
+        f.setLookupKeys(std::vector<Variant>(f.keyFieldList().size(), Variant::null()));
+    } else {
+        const std::vector<Field::LookupEntry> entries = f.lookupEntries();
+        auto found = std::find_if(entries.begin(), entries.end(),
+                                  [&](const Field::LookupEntry& e) { return e.text == text; });
+        if (found == entries.end()) {
+            found = std::find_if(entries.begin(), entries.end(), [&](const Field::LookupEntry& e) {
+                return e.text.compare(text, Qt::CaseInsensitive) == 0;
+            });
+        }
+        if (found == entries.end()) throw ConversionError(f, text, ConversionError::Refusal::NotAValue);
+        f.setLookupKeys(found->keys);
+    }
 }
 
 const std::vector<Variant>& Dataset::storedValues(int row) const {

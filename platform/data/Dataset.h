@@ -227,6 +227,8 @@ private:
     // The new row at the view position becomes current with an empty buffer, in insert state.
     void startNewRow(int pos);
     bool editing() const { return state_ == DatasetState::Edit || state_ == DatasetState::Insert; }
+    // A lookup field given its text: its key fields take the keys of the entry showing it.
+    void pickLookup(Field& field, const core::Variant& value);
     // One post of the edit buffer with its events.
     void postRow();
     // Leaves the row being edited (checkBrowseMode) on the way to the row at the view position; the

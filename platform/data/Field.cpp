@@ -1,5 +1,6 @@
 #include "platform/data/Field.h"
 
+#include <cmath>
 #include <limits>
 
 #include "platform/core/Exception.h"
@@ -31,9 +32,12 @@ QString conversionText(const QString& text, const QString& label, ConversionErro
     }
 }
 
+// The range of a whole type, from the field's own least value when it has one.
 template <class T>
-QString limitsOf() {
-    return QStringLiteral("%1 .. %2").arg(std::numeric_limits<T>::min()).arg(std::numeric_limits<T>::max());
+QString limitsOf(const std::optional<double>& lowest) {
+    const QString low = lowest ? QString::number(static_cast<qint64>(std::ceil(*lowest)))
+                               : QString::number(std::numeric_limits<T>::min());
+    return QStringLiteral("%1 .. %2").arg(low).arg(std::numeric_limits<T>::max());
 }
 
 }  // namespace
@@ -163,6 +167,13 @@ void Field::setText(const QString& text) {
                                                                                     : Variant(text));
 }
 
+QString Field::rangeWords() const {
+    // The whole types name their range; a real one overflows only far beyond any amount.
+    if (type_ == DataType::LargeInt) return limitsOf<qint64>(minValue_);
+    if (type_ == DataType::SmallInt || type_ == DataType::Integer) return limitsOf<qint32>(minValue_);
+    return QString();
+}
+
 ConversionError Field::refusalOf(const Variant& v) const {
     using Refusal = ConversionError::Refusal;
     const QString text = v.toText();
@@ -176,14 +187,7 @@ ConversionError Field::refusalOf(const Variant& v) const {
             double number = 0;
             if (v.type() == core::VarType::Text && !core::tryStrToFloat(text, number))
                 return ConversionError(*this, text, Refusal::NotANumber);
-            // The whole types name their range; a real one overflows only far beyond any amount.
-            QString limits;
-            if (type_ == DataType::LargeInt) {
-                limits = limitsOf<qint64>();
-            } else if (type_ != DataType::Float && type_ != DataType::Currency) {
-                limits = limitsOf<qint32>();
-            }
-            return ConversionError(*this, text, Refusal::OutOfRange, limits);
+            return ConversionError(*this, text, Refusal::OutOfRange, rangeWords());
         }
         case DataType::Date:
         case DataType::DateTime:
@@ -197,17 +201,22 @@ ConversionError Field::refusalOf(const Variant& v) const {
 
 Variant Field::convert(const Variant& v) const {
     if (v.isEmpty()) return Variant::null();
+    Variant converted;
     try {
         switch (type_) {
             case DataType::SmallInt:
             case DataType::Integer:
-                return Variant(v.toInt());
+                converted = Variant(v.toInt());
+                break;
             case DataType::LargeInt:
-                return Variant(v.toInt64());
+                converted = Variant(v.toInt64());
+                break;
             case DataType::Float:
-                return Variant(v.toDouble());
+                converted = Variant(v.toDouble());
+                break;
             case DataType::Currency:
-                return Variant(v.toCurrency());
+                converted = Variant(v.toCurrency());
+                break;
             case DataType::Boolean:
                 return Variant(v.toBool());
             case DataType::Date:
@@ -226,6 +235,11 @@ Variant Field::convert(const Variant& v) const {
     } catch (const core::Exception&) {
         throw refusalOf(v);
     }
+    if (isNumeric()) {
+        if (minValue_ && converted.toDouble() < *minValue_)
+            throw ConversionError(*this, v.toText(), ConversionError::Refusal::OutOfRange, rangeWords());
+        return converted;
+    }
     // A text is never cut to the field's size: what the user typed is kept or refused.
     QString text = v.toText();
     if (size_ > 0 && text.size() > size_) {
@@ -233,6 +247,69 @@ Variant Field::convert(const Variant& v) const {
             throw ConversionError(*this, text, ConversionError::Refusal::TooLong, QString::number(size_));
     }
     return Variant(std::move(text));
+}
+
+// ---- Lookup fields --------------------------------------------------------------------------------
+
+namespace {
+
+QStringList namesOf(const QString& list) {
+    QStringList names;
+    for (const QString& n : list.split(u';', Qt::SkipEmptyParts)) names << n.trimmed();
+    return names;
+}
+
+}  // namespace
+
+std::vector<Field*> Field::keyFieldList() const {
+    std::vector<Field*> keys;
+    for (const QString& name : namesOf(keyFields_)) keys.push_back(&dataset_->fieldByName(name));
+    return keys;
+}
+
+bool Field::isPickedLookup() const {
+    if (kind_ != FieldKind::Lookup || !lookupDataset_ || !dataset_) return false;
+    const QStringList names = namesOf(keyFields_);
+    if (names.isEmpty() || names.size() != namesOf(lookupKeyFields_).size()) return false;
+    for (const QString& name : names) {
+        const Field* key = dataset_->findField(name);
+        if (!key || key->kind() != FieldKind::Data || key->readOnly()) return false;
+    }
+    return true;
+}
+
+std::vector<Field::LookupEntry> Field::lookupEntries() const {
+    std::vector<LookupEntry> entries;
+    if (kind_ != FieldKind::Lookup || !lookupDataset_ || !lookupDataset_->active()) return entries;
+    Dataset& list = *lookupDataset_;
+    list.fetchAll();
+    std::vector<int> keyIndexes;
+    for (const QString& name : namesOf(lookupKeyFields_))
+        keyIndexes.push_back(list.fieldByName(name).index());
+    const int result = list.fieldByName(lookupResultField_).index();
+    for (int row = 0; row < list.recordCount(); ++row) {
+        const Variant shown = list.valueAt(row, result);
+        // A row without a text (a kind without a name in this language) is nothing a user could pick.
+        if (shown.isEmpty() || shown.toText().isEmpty()) continue;
+        LookupEntry entry{shown.toText(), {}};
+        for (const int k : keyIndexes) entry.keys.push_back(list.valueAt(row, k));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void Field::setLookupKeys(const std::vector<Variant>& keys) {
+    const std::vector<Field*> fields = keyFieldList();
+    if (keys.size() != fields.size())
+        throw core::Exception(QStringLiteral("Lookup field '%1' has %2 key fields, %3 keys given")
+                                  .arg(displayLabel())
+                                  .arg(fields.size())
+                                  .arg(keys.size()));
+    for (size_t i = 0; i < fields.size(); ++i) fields[i]->setValue(keys[i]);
+    if (onChange_) {
+        const ChangeHandler handler = onChange_;  // the handler may take itself off
+        handler(*this);
+    }
 }
 
 }  // namespace data

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Variant.h"
@@ -122,10 +124,34 @@ public:
     const QString& keyFields() const { return keyFields_; }
     const QString& lookupKeyFields() const { return lookupKeyFields_; }
     const QString& lookupResultField() const { return lookupResultField_; }
+    // One row of a lookup field's list as the user picks it: the text the field shows for it and the
+    // values its key fields take, in keyFields order.
+    struct LookupEntry {
+        QString text;
+        std::vector<core::Variant> keys;
+    };
+    // The rows of the lookup dataset that show a text, in its order (every row read); empty for a field
+    // that is no lookup.
+    std::vector<LookupEntry> lookupEntries() const;
+    // This dataset's fields named by keyFields; raises core::Exception for a name it lacks.
+    std::vector<Field*> keyFieldList() const;
+    // Whether a user may pick the field's value: a lookup over a dataset, whose key fields are data
+    // fields that take a value.
+    bool isPickedLookup() const;
+    // Gives the key fields the keys of a picked entry (through their own values and handlers), then runs
+    // this field's change handler.
+    void setLookupKeys(const std::vector<core::Variant>& keys);
+
+    // The least value a number field takes (a count takes none below 0): a value below it is refused as
+    // out of range, and the range words start there.
+    std::optional<double> minValue() const { return minValue_; }
+    void setMinValue(double lowest) { minValue_ = lowest; }
 
     // The value in the current row (the edit buffer while editing); null when there is no row.
     core::Variant value() const;
-    // Stores a value in the current row; the dataset must be editing (or computing fields).
+    // Stores a value in the current row; the dataset must be editing (or computing fields). A lookup
+    // field's value is its text: its key fields take the keys of the first entry showing that text, and
+    // a text no entry shows is refused; an empty one clears them.
     void setValue(const core::Variant& value);
     void clear() { setValue(core::Variant::null()); }
     bool isNull() const { return value().isEmpty(); }
@@ -151,6 +177,8 @@ private:
     friend class Dataset;
     QString formatted(const QString& pattern) const;
     ConversionError refusalOf(const core::Variant& value) const;
+    // The range a whole number field holds, in words ("0 .. 2147483647"); empty for other fields.
+    QString rangeWords() const;
 
     Dataset* dataset_;
     QString name_;
@@ -173,6 +201,7 @@ private:
     QString keyFields_;
     QString lookupKeyFields_;
     QString lookupResultField_;
+    std::optional<double> minValue_;
 };
 
 }  // namespace data

@@ -201,6 +201,24 @@ QString shownValue(const Column& column, const QString& value) {
     return at >= 0 && at < column.pickList.size() ? column.pickList[at] : QString();
 }
 
+QString GridView::titleOf(const QString& fieldName) const {
+    const auto shown = [](const Column& c) { return QString(c.title).replace(u'|', u' '); };
+    for (const Column& c : columns_) {
+        if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0 && !c.title.isEmpty()) return shown(c);
+    }
+    // A key no column shows is the value the user picks in its lookup's column.
+    const data::Dataset* ds = dataSet();
+    if (!ds) return QString();
+    for (const Column& c : columns_) {
+        const data::Field* f = ds->findField(c.fieldName);
+        if (!f || f->kind() != data::FieldKind::Lookup || c.title.isEmpty()) continue;
+        for (const QString& key : f->keyFields().split(u';', Qt::SkipEmptyParts)) {
+            if (key.trimmed().compare(fieldName, Qt::CaseInsensitive) == 0) return shown(c);
+        }
+    }
+    return QString();
+}
+
 void GridView::setFooterRowCount(int rows) {
     footerRows_ = std::clamp(rows, 0, 1);
     refreshFooter();

@@ -177,6 +177,11 @@ public:
     // The mouse moved over the grid's cells: the handler runs and the hint is the one to show.
     QString mouseMovedOver(int column);
 
+    // The title of the first column of the field as the user reads it (its stacked rows on one line); for
+    // a key field no column shows, the title of the column of the lookup it stands behind. Empty when no
+    // column tells it.
+    QString titleOf(const QString& fieldName) const;
+
     // An editing grid edits in place; a read-only one only shows and selects.
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on);

@@ -144,15 +144,32 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || !dataSet_ || (role != Qt::EditRole && role != Qt::CheckStateRole)) return false;
+    if (!index.isValid() || !dataSet_ ||
+        (role != Qt::EditRole && role != Qt::CheckStateRole && role != kLookupEntryRole))
+        return false;
     data::Field* field = fieldOf(index.column());
     if (!field) return false;
     // A cell left as it was shown changes nothing: an empty amount passed through is no emptied one.
     if (role == Qt::EditRole && value.toString() == data(index, Qt::EditRole).toString()) return true;
+    std::vector<core::Variant> picked;
+    if (role == kLookupEntryRole) {
+        const std::vector<data::Field::LookupEntry> entries = field->lookupEntries();
+        const int at = value.toInt();
+        if (!field->isPickedLookup() || at < 0 || at >= static_cast<int>(entries.size())) return false;
+        picked = entries[at].keys;
+        // The entry the row already names changes nothing.
+        bool same = true;
+        const std::vector<data::Field*> keys = field->keyFieldList();
+        for (size_t i = 0; i < keys.size() && same; ++i)
+            same = dataSet_->valueAt(index.row(), keys[i]->index()) == picked[i];
+        if (same) return true;
+    }
     try {
         if (dataSet_->recNo() != index.row() + 1) dataSet_->setRecNo(index.row() + 1);
         dataSet_->edit();
-        if (role == Qt::CheckStateRole) {
+        if (role == kLookupEntryRole) {
+            field->setLookupKeys(picked);
+        } else if (role == Qt::CheckStateRole) {
             // As typed text, so that a field's own set-text handler may refuse or redirect the tick.
             field->setText(value.toInt() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
         } else {
@@ -176,11 +193,18 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
     const int g = gridColumn(index.column());
     if (g < 0) return f;
     const grid::Column& column = grid_.columns()[g];
-    data::Field* field = fieldOf(index.column());
-    const bool editable = !readOnly_ && !column.readOnly && field && !field->readOnly() &&
-                          field->kind() == data::FieldKind::Data;
-    if (editable) f |= column.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    if (editedField(index)) f |= column.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return f;
+}
+
+data::Field* DatasetModel::editedField(const QModelIndex& index) const {
+    const int g = gridColumn(index.column());
+    if (g < 0 || readOnly_ || grid_.columns()[g].readOnly) return nullptr;
+    data::Field* field = fieldOf(index.column());
+    if (!field || field->readOnly()) return nullptr;
+    // A stored value edits as typed; a lookup's is picked from its list, which sets the keys behind it.
+    const bool stored = field->kind() == data::FieldKind::Data;
+    return stored || field->isPickedLookup() ? field : nullptr;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -15,6 +15,9 @@ class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kPage = 100;
+    // setData of a lookup column's cell by the position of the entry picked among the field's entries
+    // (data::Field::lookupEntries), so that two entries that read alike are told apart.
+    static constexpr int kLookupEntryRole = Qt::UserRole + 1;
 
     explicit DatasetModel(grid::GridView& grid, QObject* parent = nullptr);
 
@@ -47,6 +50,8 @@ private:
     void appended(int first, int last);
     void rowChanged(int row);
     data::Field* fieldOf(int modelColumn) const;
+    // The field whose cell edits at the index, when it may be edited at all.
+    data::Field* editedField(const QModelIndex& index) const;
 
     grid::GridView& grid_;
     data::Dataset* dataSet_ = nullptr;

@@ -22,7 +22,16 @@ namespace ui {
 
 namespace {
 
-// Columns with a pick list edit in an editable drop-down of its values.
+// The lookup field a column over it shows, when its value is picked from the lookup's list.
+data::Field* pickedLookupOf(const DbGrid& grid, const QModelIndex& index) {
+    const int g = grid.datasetModel()->gridColumn(index.column());
+    if (g < 0 || !grid.dataSet() || !grid.columns()[g].pickList.isEmpty()) return nullptr;
+    data::Field* field = grid.dataSet()->findField(grid.columns()[g].fieldName);
+    return field && field->isPickedLookup() ? field : nullptr;
+}
+
+// Columns with a pick list edit in an editable drop-down of its values; a lookup's column in a drop-down
+// of its list's texts, whose pick sets the keys behind it.
 class PickListDelegate : public QStyledItemDelegate {
 public:
     PickListDelegate(DbGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
@@ -30,6 +39,14 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         const int g = grid_.datasetModel()->gridColumn(index.column());
+        if (data::Field* lookup = pickedLookupOf(grid_, index)) {
+            // Not typed into: a typed letter goes to the entry starting with the letters typed so far.
+            auto* combo = new QComboBox(parent);
+            const std::vector<data::Field::LookupEntry> entries = lookup->lookupEntries();
+            for (size_t i = 0; i < entries.size(); ++i) combo->addItem(entries[i].text, static_cast<int>(i));
+            combo->setMaxVisibleItems(std::max(1, grid_.columns()[g].dropDownRows));
+            return combo;
+        }
         if (g >= 0 && !grid_.columns()[g].pickList.isEmpty()) {
             auto* combo = new QComboBox(parent);
             // A key list takes only its names; a plain pick list also takes typed text.
@@ -56,14 +73,35 @@ public:
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (data::Field* lookup = combo ? pickedLookupOf(grid_, index) : nullptr) {
+            // The entry of the row's keys: two entries may read alike.
+            const std::vector<data::Field::LookupEntry> entries = lookup->lookupEntries();
+            const std::vector<data::Field*> keys = lookup->keyFieldList();
+            int current = -1;
+            for (size_t e = 0; e < entries.size() && current < 0; ++e) {
+                bool same = true;
+                for (size_t k = 0; k < keys.size() && same; ++k)
+                    same = grid_.dataSet()->valueAt(index.row(), keys[k]->index()) == entries[e].keys[k];
+                if (same) current = static_cast<int>(e);
+            }
+            combo->setCurrentIndex(current);
+            return;
+        }
+        if (combo) {
             combo->setCurrentText(index.data(Qt::EditRole).toString());
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (combo && pickedLookupOf(grid_, index)) {
+            if (combo->currentIndex() >= 0)
+                model->setData(index, combo->currentData(), DatasetModel::kLookupEntryRole);
+            return;
+        }
+        if (combo) {
             const int g = grid_.datasetModel()->gridColumn(index.column());
             const grid::Column& column = grid_.columns()[g];
             if (column.keyList.isEmpty()) {
@@ -398,14 +436,6 @@ void DbGrid::postFailed(const core::Exception& e, RowAction action) {
     if (!postFailure_ || !postFailure_(e, action)) showError(refusalText(e));
 }
 
-QString DbGrid::titleOf(const QString& fieldName) const {
-    for (const grid::Column& c : columns()) {
-        if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0 && !c.title.isEmpty())
-            return QString(c.title).replace(u'|', u' ');
-    }
-    return QString();
-}
-
 QString DbGrid::refusalText(const core::Exception& e) const {
     if (const auto* refused = dynamic_cast<const data::ConversionError*>(&e))
         return conversionMessage(*refused, titleOf(refused->fieldName()));
@@ -439,6 +469,17 @@ void DbGrid::datasetRowChanged(int row) {
 
 void DbGrid::keyPressEvent(QKeyEvent* event) {
     if (!event->text().isEmpty()) keyPressed(event->text().front());
+    // Alt+Down opens a drop-down cell with its list shown, as the drop-down itself does.
+    if (event->key() == Qt::Key_Down && event->modifiers().testFlag(Qt::AltModifier) &&
+        state() != QAbstractItemView::EditingState &&
+        model_->flags(currentIndex()).testFlag(Qt::ItemIsEditable)) {
+        const int g = model_->gridColumn(currentIndex().column());
+        if (g >= 0 && (!columns()[g].pickList.isEmpty() || pickedLookupOf(*this, currentIndex()))) {
+            edit(currentIndex());
+            if (auto* combo = qobject_cast<QComboBox*>(indexWidget(currentIndex()))) combo->showPopup();
+            return;
+        }
+    }
     // Up and Down leave a cell being typed as Enter does, its text taken, and then move as over a row being
     // read: on the last row the view alone would keep the cell open with what was typed.
     if (state() == QAbstractItemView::EditingState &&

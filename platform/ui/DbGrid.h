@@ -47,9 +47,6 @@ public:
     // The failure in the interface language: a field's refusal names the title of the field's column;
     // any other failure its own text.
     QString refusalText(const core::Exception& e) const;
-    // The title of the first column of the field as the user reads it (its stacked rows on one line);
-    // empty when no column shows it.
-    QString titleOf(const QString& fieldName) const;
 
 protected:
     void refreshColumns() override;

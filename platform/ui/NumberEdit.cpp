@@ -32,6 +32,12 @@ void NumberEdit::requireTaken() {
     throw core::Exception(refusal_);
 }
 
+void requireNumbersTaken(const QWidget& window) {
+    for (NumberEdit* e : window.findChildren<NumberEdit*>()) {
+        if (!e->isReadOnly() && e->isEnabled()) e->requireTaken();
+    }
+}
+
 void NumberEdit::setDisplayFormat(const QString& pattern) {
     pattern_ = pattern;
     // Shows the value again in the new pattern.
@@ -105,7 +111,11 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
             // text typed: the number the field holds then is not the one the keys wrote.
             const bool typedOn =
                 refusalPending_ && letterRefused_ && input.size() > taken_.size() && input.startsWith(taken_);
-            if (typedOn) {
+            if (typedOn && text == textFromValue(v)) {
+                // The field showing what it holds in its own pattern as it loses the focus: no key, and the
+                // refusal stands naming what was typed.
+                heldText_ = text;
+            } else if (typedOn) {
                 heldText_ = text;
                 refuse(fillIn(platformText(notANumber),
                               {typedSoFar(input).trimmed(), caption, textFromValue(v)}),

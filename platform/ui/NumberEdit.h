@@ -74,4 +74,8 @@ private:
     mutable TextLook lookBeforeRefusal_ = TextLook::Normal;
 };
 
+// requireTaken of every number field of the window the user may type into, in their order: a save
+// asks it so that none of its numbers is stored other than typed.
+void requireNumbersTaken(const QWidget& window);
+
 }  // namespace ui

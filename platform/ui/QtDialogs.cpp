@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "platform/dialogs/Wait.h"
 
@@ -350,9 +352,22 @@ public:
     void pop() override { QApplication::restoreOverrideCursor(); }
 };
 
-// A wait's line: a band across the foot of the window in use, over its controls, with the busy cursor.
-// The wait runs on the user-interface thread without letting events through (a timer's work must not run
-// inside a save), so the line is painted at once rather than on the next pass of the event loop.
+// Where a wait's line ends at the foot of the window: above the row of buttons there, so that the
+// buttons stay in sight; the window's foot when none stands in its lower half.
+int waitLineBottom(const QWidget& window) {
+    int bottom = window.height() - 4;
+    for (const QPushButton* b : window.findChildren<QPushButton*>()) {
+        if (!b->isVisibleTo(&window)) continue;
+        const int top = b->mapTo(&window, QPoint(0, 0)).y();
+        if (top > window.height() / 2) bottom = std::min(bottom, top - 4);
+    }
+    return bottom;
+}
+
+// A wait's line: a band across the foot of the window in use, over its controls but above its buttons,
+// with the busy cursor. The wait runs on the user-interface thread without letting events through (a
+// timer's work must not run inside a save), so the line is painted at once rather than on the next pass
+// of the event loop.
 class QtWaitDisplay : public WaitDisplay {
 public:
     void show(const QString& text) override {
@@ -376,8 +391,9 @@ public:
         }
         line_->setText(text);
         const int width = qMax(window->width() - 8, 1);
-        const int height = qMin(line_->heightForWidth(width), window->height());
-        line_->setGeometry(4, window->height() - height - 4, width, height);
+        const int bottom = waitLineBottom(*window);
+        const int height = qMin(line_->heightForWidth(width), bottom);
+        line_->setGeometry(4, bottom - height, width, height);
         line_->raise();
         line_->show();
         line_->repaint();

@@ -117,8 +117,10 @@ QString captionOf(const QWidget* field) {
         for (const QLabel* label : top->findChildren<QLabel*>()) {
             const QWidget* buddy = label->buddy();
             if (buddy && (buddy == field || field->isAncestorOf(buddy))) {
-                QString text = label->text();
-                return text.remove(u'&').trimmed();
+                QString text = label->text().remove(u'&').trimmed();
+                // "Курс:" names the field «Курс».
+                if (text.endsWith(u':')) text.chop(1);
+                return text.trimmed();
             }
         }
     }

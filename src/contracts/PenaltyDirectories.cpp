@@ -128,7 +128,8 @@ DepositSubjsDir::DepositSubjsDir(fb::Database* database)
     required(addStringField(QStringLiteral("S_NAME"), 255));
     required(addIntegerField(QStringLiteral("DEPOSIT_TYPE_ID")))->setVisible(false);
     addLookupField(*this, "DEPOSIT_TYPE_NAME", 80, types_->getDataSet(), "DEPOSIT_TYPE_ID", "ID", "NAME");
-    required(addIntegerField(QStringLiteral("ITEMS_COUNT")));
+    // A count of pieces: none below 0.
+    required(addIntegerField(QStringLiteral("ITEMS_COUNT")))->setMinValue(0);
 
     addColumnEh(QStringLiteral("S_NAME"), 130, tr("field.NAME", u"Предмет залога"),
                 QStringLiteral("DS.NAME"));
@@ -365,6 +366,11 @@ AutoPercDir::AutoPercDir(const QString& tableName, fb::Database* database)
     column("MIN_STORAGE_DAYS", 70, storageGroup + minDays);
     column("IS_STORAGE_START_W_PEN", 70, storageGroup + fromPenaltyStart).checkBox = true;
 
+    // A new row's boxes show what it will be stored with: cleared, not an empty value its post refuses.
+    getTable()->onNewRecord = [](data::Dataset& ds) {
+        for (const char* box : {"IS_PERC_W_PEN_START", "IS_PENAL_FROM_RET_SUM", "IS_STORAGE_START_W_PEN"})
+            ds.fieldByName(latin(box)).setValue(0);
+    };
     // A saved row may move in the scale's order: read the scale again and stay on that row.
     getTable()->afterPost = [](data::Dataset& ds) { udb::refreshLocate(ds, QStringLiteral("ID")); };
 }

@@ -127,7 +127,8 @@ void ContractSubjects::initFields() {
     const auto change = [this](data::Field& f) { onFieldChange(f); };
     addIntegerField(kID)->setVisible(false);
     data::Field* name = addStringField(kNAME, kWholeText);
-    addIntegerField(kITEMS_COUNT);
+    // A count of pieces: none below 0.
+    addIntegerField(kITEMS_COUNT)->setMinValue(0);
     data::Field* price = addMoney100Field(kPRICE);
     data::Field* credit = addMoney100Field(kDEPOSIT_SUM);
     for (data::Field* f : {name, price, credit}) {

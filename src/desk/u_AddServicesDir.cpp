@@ -98,6 +98,8 @@ DirAddServices::DirAddServices(quint8 event, fb::Transaction* transaction)
         for (; !used->eof(); used->next()) usedArticles_.push_back(used->fieldByName(kArticle).asInteger());
     }
 
+    // A new service is automatic unless the user clears the box: the row shows so from its start.
+    q->onNewRecord = [](data::Dataset& ds) { ds.fieldByName(kIsActive).setValue(1); };
     q->beforeDelete = [this](data::Dataset&) { BeforeDelete(); };
     q->beforePost = [this](data::Dataset&) { BeforePost(); };
     q->afterPost = [this](data::Dataset&) { AfterPost(); };

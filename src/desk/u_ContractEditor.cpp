@@ -36,7 +36,7 @@ using core::DateTime;
 using core::Variant;
 using Contract = TPenaltyContractInfo;
 using F = ContractFieldError;
-using ContractTerms::checkRange;
+using ContractTerms::fitsColumn;
 using ContractTerms::round2;
 
 namespace {
@@ -102,6 +102,20 @@ const kvtr::Text kTexts[] = {
      u"Відсоткова ставка пені на день, %/день"},
     {"PenaltyOrderEdit.userDefaults", u"Договор сохранён, но настройки по умолчанию не записаны:\n\n",
      u"Договір збережено, але налаштування за замовчуванням не записано:\n\n"},
+    // A value a field cannot keep, told naming the field, the value, the largest it holds and what it kept.
+    {"PenaltyOrderEdit.rangeRefused",
+     u"Значение %1 в поле «%2» вне допустимого диапазона (не больше %3), в поле осталось %4",
+     u"Значення %1 у полі «%2» поза допустимим діапазоном (не більше %3), у полі залишилось %4"},
+    {"PenaltyOrderEdit.termRangeRefused",
+     u"При длительности договора %1 дн. процент за весь срок (%2) вне допустимого диапазона (не больше "
+     u"%3): в полях «Процент за сутки, %» и «Процент общий, %» осталось 0.00",
+     u"При тривалості договору %1 дн. відсоток за весь строк (%2) поза допустимим діапазоном (не більше "
+     u"%3): у полях «Відсоток за добу, %» і «Відсоток загальний, %» залишилось 0.00"},
+    {"PenaltyOrderEdit.fieldDayPerc", u"Процент за сутки, %", u"Відсоток за добу, %"},
+    {"PenaltyOrderEdit.fieldPerc", u"Процент общий, %", u"Відсоток загальний, %"},
+    {"PenaltyOrderEdit.fieldPenalty", u"Пеня, %", u"Пеня, %"},
+    {"PenaltyOrderEdit.fieldDepositSum", u"Сумма кредита", u"Сума кредиту"},
+    {"PenaltyOrderEdit.fieldDollar", u"Курс $", u"Курс $"},
     {"PenaltyOrderEdit.subjPriceRange", u"Оценочная стоимость залога превышает допустимую сумму 21474836.47",
      u"Оціночна вартість застави перевищує допустиму суму 21474836.47"},
     {"PenaltyOrderEdit.contractChanged",
@@ -346,14 +360,29 @@ int ContractEditor::penaltyDays() const {
     return ContractTerms::termDays(term_.text());
 }
 
+QString ContractEditor::shownNumber(double value, int decimals) {
+    // As the number fields show it: thousands grouped, the process's decimal point.
+    return core::formatFloat(
+        decimals > 0 ? QStringLiteral(",0.") + QString(decimals, u'0') : QStringLiteral(",0"), value);
+}
+
+void ContractEditor::refuseRange(ContractFieldError::Field field, const char* caption, double typed,
+                                 double most, double kept, int decimals) const {
+    throw ContractFieldError(field, texts("rangeRefused")
+                                        .arg(shownNumber(typed, decimals), texts(caption),
+                                             shownNumber(most, decimals), shownNumber(kept, decimals)));
+}
+
 void ContractEditor::wholeFromPerDay() {
-    perc_ = ContractTerms::wholePerc(dayPerc_, penaltyDays());
-    try {
-        checkRange(perc_);
-    } catch (...) {
+    const double whole = ContractTerms::wholePerc(dayPerc_, penaltyDays());
+    // Refused before any sum is computed from it: the rates go back to 0, as the fields then show.
+    if (!fitsColumn(whole)) {
         dayPerc_ = perc_ = 0;
-        throw;
+        throw ContractFieldError(F::fPerc, texts("termRangeRefused")
+                                               .arg(QString::number(penaltyDays()), shownNumber(whole, 2),
+                                                    shownNumber(Money100::kMaxHundredths, 2)));
     }
+    perc_ = whole;
 }
 
 void ContractEditor::perDayFromWhole() {
@@ -361,26 +390,40 @@ void ContractEditor::perDayFromWhole() {
 }
 
 void ContractEditor::setDayPerc(double perc) {
+    if (!fitsColumn(perc)) {
+        dayPerc_ = perc_ = 0;
+        refuseRange(F::fPerc, "fieldDayPerc", perc, Money100::kMaxHundredths, 0, 2);
+    }
     dayPerc_ = std::fabs(perc);
     wholeFromPerDay();
     onChanged();
 }
 
 void ContractEditor::setPerc(double perc) {
-    perc_ = std::fabs(perc);
-    try {
-        checkRange(perc_);
-    } catch (...) {
-        perc_ = 0;
-        throw;
+    if (!fitsColumn(perc)) {
+        dayPerc_ = perc_ = 0;
+        refuseRange(F::fPerc, "fieldPerc", perc, Money100::kMaxHundredths, 0, 2);
     }
+    perc_ = std::fabs(perc);
     perDayFromWhole();
     onChanged();
 }
 
 void ContractEditor::setPenaltyPerc(double perc) {
+    if (!fitsColumn(perc)) {
+        penaltyPerc_ = 0;
+        refuseRange(F::fPenaltyPerc, "fieldPenalty", perc, Money100::kMaxHundredths, 0, 2);
+    }
     penaltyPerc_ = std::fabs(perc);
     onChanged();
+}
+
+void ContractEditor::setDollarPrice(double price) {
+    if (!fitsColumn(price, 10000.0)) {
+        dollarPrice_ = 0;
+        refuseRange(F::fDollarPrice, "fieldDollar", price, Money100::kMaxTenThousandths, 0, 4);
+    }
+    dollarPrice_ = price;
 }
 
 void ContractEditor::setExceedDays(int days) {
@@ -447,7 +490,8 @@ void ContractEditor::setDepositSum(qint64 hundredths) {
     if (std::llabs(hundredths) > std::numeric_limits<qint32>::max()) {
         depositSum_ = 0;
         onChanged();
-        throw core::Exception(QStringLiteral("Arithmetic overflow"));
+        refuseRange(F::fSubjects, "fieldDepositSum", Money100::fromHundredths(hundredths),
+                    Money100::kMaxHundredths, 0, 2);
     }
     depositSum_ = hundredths;
     if (!subjectsSync_) contract_->getSubjects()->spreadDepositSum(Money100::fromHundredths(depositSum_));
@@ -510,7 +554,9 @@ void ContractEditor::setStorage(int type, double value, int minDays, bool startW
 
 void ContractEditor::setStorageSum(double units) {
     if (receiptFixed()) return;
-    checkRange(units);
+    if (!fitsColumn(units))
+        refuseRange(F::fStorage, "IDS_1", units, Money100::kMaxHundredths,
+                    Money100::fromHundredths(storageSum()), 2);
     setStorage(1, std::fabs(units), storageMinDays_, storageStartWithPenalty_);
 }
 

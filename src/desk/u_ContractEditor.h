@@ -141,7 +141,7 @@ public:
     void setPenaltyPerc(double perc);
     void setMinAccrualDays(int days) { minAccrualDays_ = days; }
     void setExceedDays(int days);
-    void setDollarPrice(double price) { dollarPrice_ = price; }
+    void setDollarPrice(double price);
     // The loan sum in hundredths; spread over the items unless it came from them.
     void setDepositSum(qint64 hundredths);
     // The loan sum to a whole unit, halves to even.
@@ -280,6 +280,11 @@ private:
     void refreshStorageSum();
     void copyFieldsToContract();
     [[noreturn]] void fieldError(ContractFieldError::Field field, const char* id) const;
+    // A number past what its column holds, refused naming the field (its caption's key), the value, the
+    // largest it holds and what the field kept.
+    [[noreturn]] void refuseRange(ContractFieldError::Field field, const char* caption, double typed,
+                                  double most, double kept, int decimals) const;
+    static QString shownNumber(double value, int decimals);
     QString hintMoney(double units) const;
     bool numberTaken(const QString& number, fb::Transaction* transaction) const;
     SaveResult writeNew(bool receiptDue);

@@ -12,9 +12,8 @@ double round2(double value) {
     return std::round(value * 100.0) / 100.0;
 }
 
-void checkRange(double units) {
-    if (!std::isfinite(units) || std::fabs(units) * 100.0 > double(std::numeric_limits<qint32>::max()))
-        throw core::Exception(QStringLiteral("Arithmetic overflow"));
+bool fitsColumn(double units, double scale) {
+    return std::isfinite(units) && std::fabs(units) * scale <= double(std::numeric_limits<qint32>::max());
 }
 
 int termDays(const QString& text) {

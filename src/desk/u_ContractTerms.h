@@ -10,9 +10,8 @@ namespace TolvLogic::ContractTerms {
 
 // To two decimals, halves away from zero.
 double round2(double value);
-// A value in units whose hundredths do not fit the 32 bits they are stored in raises "Arithmetic
-// overflow".
-void checkRange(double units);
+// Whether a value in units fits in the column by its hundredths (or, with 10000, its ten-thousandths).
+bool fitsColumn(double units, double scale = 100.0);
 // The term's days as typed; 0 for a text that is no whole number.
 int termDays(const QString& text);
 // The rate for the whole term from the rate a day; 0 without days.

@@ -1,5 +1,7 @@
 #include "SettingsUnit.h"
 
+#include <limits>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -213,6 +215,8 @@ QGroupBox* group(ui::Form* form, QWidget* parent, const char* name, const QStrin
 ui::CurrencyEdit* wholeNumber(QWidget* parent, const char* name) {
     auto* e = new ui::CurrencyEdit(parent, 0);
     e->setObjectName(QString::fromLatin1(name));
+    // The settings keep whole numbers of 32 bits.
+    e->setRange(-std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::max());
     e->setDisplayFormat(QStringLiteral(",0;-,0"));
     return e;
 }

@@ -339,7 +339,14 @@ void TSettingsForm::saveFileSettings() {
 
 void TSettingsForm::wire() {
     auto guarded = [](std::function<void()> handler) { return [handler] { ui::runGuarded(handler); }; };
-    connect(btnApply, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Ok); });
+    connect(btnApply, &QPushButton::clicked, this, [this] {
+        ui::runGuarded([this] {
+            // A number field that did not take what was typed refuses the save, naming itself.
+            for (ui::CurrencyEdit* e : {ce_ExceedDays, ce_ParcelAutoinc, ce_parcelPacketPieceCount})
+                e->requireTaken();
+            setModalResult(ui::ModalResult::Ok);
+        });
+    });
     connect(btnCancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     connect(btn_TariffScale, &QPushButton::clicked, this, guarded([this] { btn_TariffScaleClick(); }));
     // Checking a radio button, by the user or by loading, runs its handler.

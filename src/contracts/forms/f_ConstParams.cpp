@@ -1,5 +1,7 @@
 #include "f_ConstParams.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,6 +14,7 @@
 
 #include "PenaltyDirectories.h"
 #include "kv_FbDbIni.h"
+#include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/NumberEdit.h"
 
 namespace {
@@ -54,6 +57,9 @@ TFConstParams::TFConstParams(QWidget* owner)
         QLabel* l = label(box, ru, uk);
         auto* edit = new ui::NumberEdit(decimals, box);
         edit->setObjectName(key(name));
+        // No more than a contract keeps: rates in 32-bit hundredths, days in 32-bit whole days.
+        const double most = decimals > 0 ? ui::CurrencyEdit::kMaxMoney : std::numeric_limits<qint32>::max();
+        edit->setRange(-most, most);
         addCaption(edit, "toolTip", hintRu, hintUk);
         l->setBuddy(edit);
         box->layout()->addWidget(edit);
@@ -164,10 +170,13 @@ void TFConstParams::fill() {
 }
 
 void TFConstParams::b_OKClick() {
-    // What is being typed counts, as the user sees it.
+    // What is being typed counts, as the user sees it; a field that did not take what was typed refuses
+    // the save, naming itself.
     for (ui::NumberEdit* edit :
-         {DayPercEdit, PenaltyPercEdit, ce_minAccrualDays, cedit_StorageVal, cedit_MinStorageDays})
+         {DayPercEdit, PenaltyPercEdit, ce_minAccrualDays, cedit_StorageVal, cedit_MinStorageDays}) {
         edit->interpretText();
+        edit->requireTaken();
+    }
     udb::dbIniWrite(kDefaults, key("percent"), DayPercEdit->value());
     udb::dbIniWrite(kDefaults, key("penalty"), PenaltyPercEdit->value());
     udb::dbIniWrite(kDefaults, key("minAccrualDays"), qRound(ce_minAccrualDays->value()));

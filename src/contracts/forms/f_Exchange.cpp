@@ -18,6 +18,7 @@
 #include "kv_DbGridUtl.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "kv_Money100.h"
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Formats.h"
@@ -94,9 +95,14 @@ void TFExchange::buildLayout() {
     p_Exchange = build.make<QFrame>("p_Exchange");
     auto* rate = new QGridLayout(p_Exchange);
     rate->setContentsMargins(6, 2, 6, 2);
-    rate->addWidget(build.in(p_Exchange).label(QStringLiteral("Курс:"), QStringLiteral("Курс:")), 0, 0);
+    QLabel* rateLabel = build.in(p_Exchange).label(QStringLiteral("Курс:"), QStringLiteral("Курс:"));
+    rate->addWidget(rateLabel, 0, 0);
     rxed_Exchange = build.in(p_Exchange).make<ui::NumberEdit>("rxed_Exchange", 4);
+    // The rate's words name it by its label.
+    rateLabel->setBuddy(rxed_Exchange);
     rxed_Exchange->setDisplayFormat(QStringLiteral(",0.0000##"));
+    // The rate is kept in 32-bit ten-thousandths: digits past it are refused as they are typed.
+    rxed_Exchange->setRange(-Money100::kMaxTenThousandths, Money100::kMaxTenThousandths);
     rxed_Exchange->setMinimumWidth(110);
     rate->addWidget(rxed_Exchange, 0, 1);
     bt_Ok = build.in(p_Exchange).button("bt_Ok", QStringLiteral("OK"), QStringLiteral("OK"));
@@ -291,7 +297,8 @@ bool TFExchange::isRateLocked() const {
 
 void TFExchange::bt_OkClick() {
     rxed_Exchange->interpretText();
-    // A refused rate keeps the window open with nothing stored.
+    // A refused rate keeps the window open with nothing stored; so does one the field did not take as typed.
+    rxed_Exchange->requireTaken();
     exchange_->setRate(rxed_Exchange->value());
     exchange_->save();
     setModalResult(ui::ModalResult::Ok);

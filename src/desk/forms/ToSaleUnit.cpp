@@ -209,6 +209,9 @@ void TToSaleForm::showState() {
 void TToSaleForm::AddBtnClick() {
     runHandler([this] {
         de_Date->requireValid();
+        // Digits typed past the column's range are refused, never cut to a smaller sum.
+        SumEdit->requireTaken();
+        PriceEdit->requireTaken();
         if (de_Date->date() != logic_->date()) logic_->setDate(de_Date->date());
         try {
             logic_->save();

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 
 #include "Book.h"
 #include "PenaltyContracts.h"
@@ -23,6 +25,7 @@
 #include "fr_AddServices.h"
 #include "kv_DbGridUtl.h"
 #include "kv_FrReportList.h"
+#include "kv_Money100.h"
 #include "kv_ReportSystem.h"
 #include "kv_Valuta.h"
 #include "kv_settingsFile.h"
@@ -36,6 +39,7 @@
 #include "platform/ui/Looks.h"
 #include "platform/ui/LookupCombo.h"
 #include "u_AddServices.h"
+#include "u_ContractTerms.h"
 #include "u_TolvReportSystem.h"
 #include "u_VersionConfig.h"
 #include "u_contractSubjects.h"
@@ -163,9 +167,11 @@ ui::CurrencyEdit* TPenaltyOrderEditForm::moneyEdit(const ui::FormBuilder& build,
 }
 
 ui::NumberEdit* TPenaltyOrderEditForm::numberEdit(const ui::FormBuilder& build, const char* name,
-                                                  int decimals) {
+                                                  int decimals, double most) {
     auto* e = build.make<ui::NumberEdit>(name, decimals);
-    e->setRange(-1e9, 1e9);
+    // No more than the field's column keeps: digits past it are refused as they are typed, in words
+    // naming the field and what it kept.
+    e->setRange(-most, most);
     return e;
 }
 
@@ -224,17 +230,22 @@ QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
     combo_penaltyDays->setEditable(true);
     // Digits only: a stand-in until the platform's digits-only combo.
     combo_penaltyDays->setValidator(new QIntValidator(0, 99999, combo_penaltyDays));
-    DayPercEdit = numberEdit(build, "DayPercEdit", 2);
-    PercEdit = numberEdit(build, "PercEdit", 2);
-    PenaltyPercEdit = numberEdit(build, "PenaltyPercEdit", 2);
-    ce_minAccrualDays = numberEdit(build, "ce_minAccrualDays", 0);
+    // The rates are kept in 32-bit hundredths of a percent, the days in 32-bit whole days, the dollar rate
+    // in 32-bit ten-thousandths.
+    const double days = std::numeric_limits<qint32>::max();
+    DayPercEdit = numberEdit(build, "DayPercEdit", 2, Money100::kMaxHundredths);
+    PercEdit = numberEdit(build, "PercEdit", 2, Money100::kMaxHundredths);
+    PenaltyPercEdit = numberEdit(build, "PenaltyPercEdit", 2, Money100::kMaxHundredths);
+    ce_minAccrualDays = numberEdit(build, "ce_minAccrualDays", 0, days);
     build.hint(ce_minAccrualDays, QStringLiteral("Минимальный срок начисления процентов по кредиту, сут."),
                QStringLiteral("Мінімальний строк нарахування відсотків за кредитом, діб"));
-    ce_ExceedDays = numberEdit(build, "ce_ExceedDays", 0);
+    ce_ExceedDays = numberEdit(build, "ce_ExceedDays", 0, days);
     build.hint(ce_ExceedDays, QStringLiteral("Количество дней просрочки"),
                QStringLiteral("Кількість днів прострочення"));
-    DollarPriceEdit = numberEdit(build, "DollarPriceEdit", 4);
+    DollarPriceEdit = numberEdit(build, "DollarPriceEdit", 4, Money100::kMaxTenThousandths);
     rxl_Exchange = build.make<QLabel>("rxl_Exchange");
+    // The rate's words name it by its label, which follows the indexation.
+    rxl_Exchange->setBuddy(DollarPriceEdit);
 
     auto* terms = new QGridLayout;
     int r = build.rows(
@@ -479,6 +490,11 @@ void TPenaltyOrderEditForm::showState() {
     }
     combo_penaltyDays->setEditable(!term.pickOnly());
     if (combo_penaltyDays->currentText() != term.text()) combo_penaltyDays->setCurrentText(term.text());
+    // A rate a day is typed no higher than the term's days let the whole term's rate be kept.
+    const int termDays = l.penaltyDays();
+    const double dayMost = termDays > 0 ? std::floor(Money100::kMaxHundredths * 100.0 / termDays) / 100.0
+                                        : Money100::kMaxHundredths;
+    if (DayPercEdit->maximum() != dayMost) DayPercEdit->setRange(-dayMost, dayMost);
     showNumber(DayPercEdit, l.dayPerc());
     showNumber(PercEdit, l.perc());
     showNumber(PenaltyPercEdit, l.penaltyPerc());
@@ -665,6 +681,11 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
             }
         };
         DateEdit->requireValid();
+        // A number field that did not take what was typed refuses the save, naming itself.
+        for (ui::NumberEdit* e : std::initializer_list<ui::NumberEdit*>{
+                 DepositSumEdit, e_Storage, DayPercEdit, PercEdit, PenaltyPercEdit, ce_minAccrualDays,
+                 ce_ExceedDays, DollarPriceEdit})
+            e->requireTaken();
         ContractEditor::SaveResult result = trySave();
         // Asked once the save has ended, so nothing is held open while the user answers; on yes the
         // contract is saved again under the new number.

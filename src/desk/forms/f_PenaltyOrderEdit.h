@@ -140,7 +140,9 @@ private:
     enum class MoneyInput { Typed, Shown };
     static ui::CurrencyEdit* moneyEdit(const ui::FormBuilder& build, const char* name,
                                        MoneyInput input = MoneyInput::Shown);
-    static ui::NumberEdit* numberEdit(const ui::FormBuilder& build, const char* name, int decimals);
+    // A typed number field holding at most `most` either way: a minus is typed and taken positive.
+    static ui::NumberEdit* numberEdit(const ui::FormBuilder& build, const char* name, int decimals,
+                                      double most);
     void applyTexts();
     void wire();
     // The controls as the logic stands: the values from its getters, the access from one value.

@@ -111,11 +111,11 @@ void TPenaltyOpsReportForm::buildLayout() {
     number->setSpacing(0);
     number->addWidget(NumEdit);
     number->addWidget(NumEditButton);
-    top->addWidget(label("lbl_Num", "Договор", "Договiр", NumEdit), 0, 0);
+    top->addWidget(label("lbl_Num", "Договор", "Договір", NumEdit), 0, 0);
     top->addLayout(number, 0, 1);
     top->addWidget(label("lbl_Client", "Клиент", "Клієнт", ClientEdit), 0, 2);
     top->addWidget(ClientEdit, 0, 3, 1, 3);
-    top->addWidget(label("lbl_Month", "Месяц", "Мiсяць", MonthCombo), 1, 0);
+    top->addWidget(label("lbl_Month", "Месяц", "Місяць", MonthCombo), 1, 0);
     top->addWidget(MonthCombo, 1, 1);
     top->addWidget(label("lbl_StartDate", "Начальная дата", "Початкова дата", StartDateEdit), 1, 2);
     top->addWidget(StartDateEdit, 1, 3);

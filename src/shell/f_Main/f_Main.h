@@ -144,6 +144,8 @@ public:
     bool isBackupAvailable() const;
     // The backup folder of [Backup] BackupDir, asked for when it is missing; false when none is set.
     bool ensureBackupDir();
+    // The folder chooser over the backup folder in use; the folder chosen becomes the backup folder.
+    bool chooseBackupDir();
     // The backup: the connection closed, the archive made through the progress window, the connection
     // opened again (unless the computer is going off). A failure leaves the connection closed.
     void a_RunBackupExecute();

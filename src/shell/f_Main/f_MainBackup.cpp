@@ -12,6 +12,7 @@
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
+#include "platform/ui/Words.h"
 
 namespace TolvMain {
 
@@ -37,6 +38,8 @@ void TFMain::addBackupTexts() {
         {"IDS_88", u"Задайте папку для резервных копий Базы Данных",
          u"Задайте папку для резервних копій Бази Даних"},
         {"IDS_89", u"Папка резервных копий недоступна\\n", u"Папка резервних копій недоступна\\n"},
+        {"backupNotWritten", u"Резервная копия в папку «%1» не записана.\\n\\nВыбрать для неё другую папку?",
+         u"Резервну копію в папку «%1» не записано.\\n\\nВибрати для неї іншу папку?"},
     };
     texts_.addMessages(texts);
 }
@@ -56,7 +59,12 @@ bool TFMain::isBackupAvailable() const {
 bool TFMain::ensureBackupDir() {
     const QString dir = backupDir();
     if (!dir.isEmpty() && QFileInfo(dir).isDir()) return true;
-    const std::optional<QString> chosen = ui::chooseFolder(message(QStringLiteral("IDS_88")), dir, true);
+    return chooseBackupDir();
+}
+
+bool TFMain::chooseBackupDir() {
+    const std::optional<QString> chosen =
+        ui::chooseFolder(message(QStringLiteral("IDS_88")), backupDir(), true);
     if (!chosen) return false;
     if (!chosen->isEmpty() && QFileInfo(*chosen).isDir()) {
         utl::SettingsFile::writeString(QStringLiteral("Backup"), QStringLiteral("BackupDir"), *chosen);
@@ -72,22 +80,33 @@ void TFMain::a_RunBackupExecute() {
     // Read while the list is open: closing the connection closes it.
     const int contractId = listsMade_ && globalVersionConfig() ? currentContractId() : 0;
     fb::Database& db = *getZarvelDb();
-    {
-        const utl::AutoScreenCursor hourglass;
-        if (db.connected()) db.close();
+    for (;;) {
+        {
+            const utl::AutoScreenCursor hourglass;
+            if (db.connected()) db.close();
+        }
+        ufb::DbArchiver backup = archiver();
+        bool turnComp = false;
+        // A failure passes on with the connection closed: the reconnect action opens it again.
+        const bool written = backup.doArchiveDbFile(turnComp);
+        if (turnComp) {
+            // The computer is going off over a written archive: the program ends.
+            close();
+            return;
+        }
+        // Closing the connection closed every list on it: they are made anew, the contract list with
+        // the search panel's filter on the contract that was current.
+        reconnectAt(contractId);
+        // A backup that wrote nothing (its disks had not the room, its folder went, the user stopped it)
+        // may go to another folder at once, rather than to the same one at the next try.
+        if (written) return;
+        const QString question =
+            ui::fillIn(message(QStringLiteral("backupNotWritten")), {backup.backupDir()});
+        if (ui::dialogs().message(question, ui::MsgType::Confirmation, ui::Button::Yes | ui::Button::No,
+                                  QString()) != ui::ModalResult::Yes ||
+            !chooseBackupDir())
+            return;
     }
-    ufb::DbArchiver backup = archiver();
-    bool turnComp = false;
-    // A failure passes on with the connection closed: the reconnect action opens it again.
-    backup.doArchiveDbFile(turnComp);
-    if (turnComp) {
-        // The computer is going off over a written archive: the program ends.
-        close();
-        return;
-    }
-    // Closing the connection closed every list on it: they are made anew, the contract list with the
-    // search panel's filter on the contract that was current.
-    reconnectAt(contractId);
 }
 
 void TFMain::a_CheckBackupExecute() {

@@ -1,5 +1,7 @@
 #include "f_CompanyInfo.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +15,7 @@
 #include "kv_ModalMinimize.h"
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/NumberEdit.h"
@@ -24,7 +27,7 @@ namespace TolvMain {
 namespace {
 
 const kvtr::Text kTexts[] = {
-    {"IDS_0", u"Общая информация о ломбарде", u"Загальна iнформацiя про ломбард"},
+    {"IDS_0", u"Общая информация о ломбарде", u"Загальна інформація про ломбард"},
 };
 
 struct RowField {
@@ -86,7 +89,7 @@ int TFCompanyInfo::showCompanyInfo(int companyRowId, const QString& titleSuffix,
 void TFCompanyInfo::buildLayout() {
     const ui::FormBuilder build(*this);
     build.caption(this, "windowTitle", QStringLiteral("Информация о ломбарде"),
-                  QStringLiteral("Iнформацiя про ломбард"));
+                  QStringLiteral("Інформація про ломбард"));
     pc_Info = build.make<QTabWidget>("pc_Info");
     ts_mainInfo = new QWidget;
     ts_mainInfo->setObjectName(QStringLiteral("ts_mainInfo"));
@@ -95,7 +98,7 @@ void TFCompanyInfo::buildLayout() {
     pc_Info->addTab(ts_mainInfo, QString());
     pc_Info->addTab(ts_reportInfo, QString());
     translations().addCaption(ts_mainInfo, "tabTitle", QStringLiteral("Общая информация"),
-                              QStringLiteral("Загальна iнформацiя"));
+                              QStringLiteral("Загальна інформація"));
     translations().addCaption(ts_reportInfo, "tabTitle", QStringLiteral("Информация для отчетов"),
                               QStringLiteral("Інформація для звітів"));
 
@@ -113,8 +116,10 @@ void TFCompanyInfo::buildLayout() {
         grid1->addWidget(edit, (i / 2) * 2 + 1, i % 2);
     }
     ce_SubDepCount = main.make<ui::NumberEdit>("ce_SubDepCount", 0);
+    // A count, kept in 32 bits.
+    ce_SubDepCount->setRange(0, std::numeric_limits<qint32>::max());
     ce_SubDepCount->setDisplayFormat(QStringLiteral("0"));
-    QLabel* subDeps = main.label(QStringLiteral("Подразделений"), QStringLiteral("Пiдроздiлiв"));
+    QLabel* subDeps = main.label(QStringLiteral("Подразделений"), QStringLiteral("Підрозділів"));
     subDeps->setBuddy(ce_SubDepCount);
     grid1->addWidget(subDeps, 16, 1);
     grid1->addWidget(ce_SubDepCount, 17, 1);
@@ -186,7 +191,13 @@ void TFCompanyInfo::buildLayout() {
     all->addWidget(panel);
     setDefaultButton(bt_OK);
     setCancelButton(bt_Cancel);
-    connect(bt_OK, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Ok); });
+    connect(bt_OK, &QPushButton::clicked, this, [this] {
+        // A number field that did not take what was typed refuses OK, naming itself.
+        ui::runGuarded([this] {
+            ui::requireNumbersTaken(*this);
+            setModalResult(ui::ModalResult::Ok);
+        });
+    });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     setPlacementStorage(utl::SettingsFile::userIniFileName(), QStringLiteral("TFCompanyInfo"));
 }

@@ -14,8 +14,10 @@
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Exception.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/FormBuilder.h"
+#include "platform/ui/NumberEdit.h"
 #include "u_KeptInstance.h"
 #include "u_ZvitForms.h"
 #include "u_ZvitLines.h"
@@ -88,7 +90,13 @@ void TFZvitBalance::buildLayout() {
     all->addWidget(pc_Balance, 1);
     all->addWidget(panel);
     setCancelButton(bt_Cancel);
-    connect(bt_OK, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Ok); });
+    connect(bt_OK, &QPushButton::clicked, this, [this] {
+        // A number field that did not take what was typed refuses OK, naming itself.
+        ui::runGuarded([this] {
+            ui::requireNumbersTaken(*this);
+            setModalResult(ui::ModalResult::Ok);
+        });
+    });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     setFixedLanguage(reportLanguage());
     retitlePages();
@@ -111,7 +119,7 @@ void TFZvitBalance::buildPage(QWidget* page, int pageIndex) {
         QStringLiteral("                                           Найменування показника"));
     translations().addCaption(begin, "text", QStringLiteral("Начало, грн."),
                               QStringLiteral(" Початок, грн."));
-    translations().addCaption(end, "text", QStringLiteral("  Конец, грн."), QStringLiteral("  Кiнець, грн."));
+    translations().addCaption(end, "text", QStringLiteral("  Конец, грн."), QStringLiteral("  Кінець, грн."));
     for (QLineEdit* h : {head, begin, end}) {
         QFont bold = h->font();
         bold.setBold(true);

@@ -15,8 +15,10 @@
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Exception.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/FormBuilder.h"
+#include "platform/ui/NumberEdit.h"
 #include "u_KeptInstance.h"
 #include "u_ZvitForms.h"
 #include "u_ZvitLines.h"
@@ -103,7 +105,13 @@ void TFZvitResults::buildLayout() {
     setCancelButton(bt_Cancel);
     connect(btn_Recalc, &QPushButton::clicked, this,
             [this] { ui::runGuarded([this] { btn_RecalcClick(); }); });
-    connect(bt_OK, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Ok); });
+    connect(bt_OK, &QPushButton::clicked, this, [this] {
+        // A number field that did not take what was typed refuses OK, naming itself.
+        ui::runGuarded([this] {
+            ui::requireNumbersTaken(*this);
+            setModalResult(ui::ModalResult::Ok);
+        });
+    });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     setFixedLanguage(reportLanguage());
     retitlePages();
@@ -119,7 +127,7 @@ void TFZvitResults::buildPage(QWidget* page, int pageNumber) {
     translations().addCaption(head, "text", QStringLiteral("Наименование показателя"),
                               QStringLiteral("Найменування показника"));
     translations().addCaption(period, "text", QStringLiteral("За период, грн."),
-                              QStringLiteral("За перiод, грн."));
+                              QStringLiteral("За період, грн."));
     translations().addCaption(year, "text", QStringLiteral("С начала, грн."),
                               QStringLiteral("З початку, грн."));
     for (QLineEdit* h : {head, period, year}) {

@@ -227,6 +227,32 @@ TEST_F(FormsTest, ServiceCashSendsTheTypedAmountInHundredths) {
     }
 }
 
+// A service cash sum the field did not take as typed, and a return receipt's number not given, are told in
+// words naming the field; nothing goes to the register.
+TEST_F(FormsTest, ServiceCashAndAReturnNumberNotTakenAsTypedSendNothing) {
+    sim.clearLog();
+    boxes.shown.clear();
+    onModal<TFRSumSlyzh>([](TFRSumSlyzh& d) {
+        type(d.ced_FRSum, QStringLiteral("1e5"));
+        QTest::mouseClick(d.bt_OK, Qt::LeftButton);
+    });
+    fr.showSluzhVnesenie();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «1e5»"))) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("не является числом, в поле осталось 15.00")))
+        << boxes.shown[0].text.toStdString();
+    boxes.shown.clear();
+    QString prompt;
+    onModal<TFRSumSlyzh>([&prompt](TFRSumSlyzh& d) {
+        prompt = d.l_EnterSumm->text().remove(u':').trimmed();
+        QTest::keyClick(d.ed_Text, Qt::Key_Return);
+    });
+    fr.showReturnCheck();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Значение в поле «%1» не задано").arg(prompt));
+    EXPECT_TRUE(sim.log().isEmpty());
+}
+
 TEST_F(FormsTest, ReturnReceiptPasswordCancelAndAnUnknownMode) {
     onModal<TFRSumSlyzh>([](TFRSumSlyzh& d) {
         EXPECT_FALSE(d.ced_FRSum->isVisible());

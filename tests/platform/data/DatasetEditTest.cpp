@@ -389,6 +389,7 @@ TEST(FieldTextTest, ARefusedValueNamesItsTextItsFieldAndTheReason) {
     MemTable t;
     t.addField(QStringLiteral("N"), DataType::Integer)->setDisplayLabel(QStringLiteral("Кількість"));
     t.addField(QStringLiteral("BIG"), DataType::LargeInt);
+    t.addField(QStringLiteral("COUNT"), DataType::Integer)->setMinValue(0);
     t.addField(QStringLiteral("F"), DataType::Float);
     t.addField(QStringLiteral("C"), DataType::Currency);
     t.addField(QStringLiteral("D"), DataType::Date);
@@ -406,6 +407,10 @@ TEST(FieldTextTest, ARefusedValueNamesItsTextItsFieldAndTheReason) {
         {"N", QStringLiteral("99999999999"), Refusal::OutOfRange,
          QStringLiteral("-2147483648 .. 2147483647")},
         {"N", 1e20, Refusal::OutOfRange, QStringLiteral("-2147483648 .. 2147483647")},
+        // A count takes nothing below its least value, and its range words start there.
+        {"COUNT", QStringLiteral("99999999999"), Refusal::OutOfRange, QStringLiteral("0 .. 2147483647")},
+        {"COUNT", -3, Refusal::OutOfRange, QStringLiteral("0 .. 2147483647")},
+        {"COUNT", QStringLiteral("-1"), Refusal::OutOfRange, QStringLiteral("0 .. 2147483647")},
         {"BIG", QStringLiteral("99999999999999999999"), Refusal::OutOfRange,
          QStringLiteral("-9223372036854775808 .. 9223372036854775807")},
         {"F", QStringLiteral("1.2.3"), Refusal::NotANumber, {}},
@@ -430,7 +435,67 @@ TEST(FieldTextTest, ARefusedValueNamesItsTextItsFieldAndTheReason) {
     }
     EXPECT_EQ(errorText([&] { t[QStringLiteral("N")].setText(QStringLiteral("x")); }),
               QStringLiteral("'x' is not a valid value for field 'Кількість'"));
+    t[QStringLiteral("COUNT")].setValue(0);
+    EXPECT_EQ(t[QStringLiteral("COUNT")].asInteger(), 0) << "the least value itself is taken";
     t.cancel();
+}
+
+// A lookup field's value is picked from its list: the text picks the first entry reading so (in any
+// letter case) and its key fields take that entry's keys; a text no entry reads is refused, an empty one
+// clears the keys. Its entries are the lookup's rows that show a text, with their keys, and picking by
+// entry tells apart two that read alike.
+TEST(DatasetEditTest, ALookupsTextPicksTheKeysBehindIt) {
+    Contracts c;
+    for (auto [id, name] : {std::pair{3, u""}, std::pair{4, u"Літвін"}}) {
+        c.clients.append();
+        c.clients[QStringLiteral("ID")].setValue(id);
+        c.clients[QStringLiteral("NAME")].setValue(QString::fromUtf16(name));
+        c.clients.post();
+    }
+    c.clients.setRecNo(2);
+    data::Field& client = c.table[QStringLiteral("CLIENT")];
+    std::vector<QString> texts;
+    std::vector<int> keys;
+    for (const data::Field::LookupEntry& e : client.lookupEntries()) {
+        texts.push_back(e.text);
+        ASSERT_EQ(e.keys.size(), 1u);
+        keys.push_back(e.keys[0].toInt());
+    }
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Літвін"), QStringLiteral("Дем'яненко"),
+                                           QStringLiteral("Літвін")}));
+    EXPECT_EQ(keys, (std::vector<int>{1, 2, 4}));
+    EXPECT_TRUE(client.isPickedLookup());
+    EXPECT_FALSE(c.table[QStringLiteral("NUM")].isPickedLookup());
+
+    int changes = 0;
+    client.setOnChange([&changes](data::Field&) { ++changes; });
+    c.table.append();
+    c.table[QStringLiteral("ID")].setValue(5);
+    client.setText(QStringLiteral("дем'яненко"));
+    EXPECT_EQ(c.table[QStringLiteral("CLIENT_ID")].asInteger(), 2);
+    EXPECT_EQ(client.asString(), QStringLiteral("Дем'яненко"));
+    client.setLookupKeys({Variant(4)});
+    EXPECT_EQ(c.table[QStringLiteral("CLIENT_ID")].asInteger(), 4);
+    try {
+        client.setValue(QStringLiteral("Коваль"));
+        ADD_FAILURE() << "taken";
+    } catch (const data::ConversionError& e) {
+        EXPECT_EQ(e.refusal(), data::ConversionError::Refusal::NotAValue);
+        EXPECT_EQ(e.fieldName(), QStringLiteral("CLIENT"));
+        EXPECT_EQ(e.text(), QStringLiteral("Коваль"));
+    }
+    EXPECT_EQ(c.table[QStringLiteral("CLIENT_ID")].asInteger(), 4) << "a refused text changes nothing";
+    client.setText(QString());
+    EXPECT_TRUE(c.table[QStringLiteral("CLIENT_ID")].isNull());
+    client.setText(QStringLiteral("Літвін"));
+    c.table.post();
+    EXPECT_EQ(changes, 4) << "a text, an entry, the keys cleared and a text again";
+    EXPECT_EQ(c.table[QStringLiteral("CLIENT_ID")].asInteger(), 1);
+    EXPECT_EQ(c.clients.recNo(), 2) << "the list is read without a move";
+
+    // A key another field cannot take makes the lookup no pick.
+    c.table[QStringLiteral("CLIENT_ID")].setReadOnly(true);
+    EXPECT_FALSE(client.isPickedLookup());
 }
 
 TEST(FieldTextTest, FormatsHandlersAndValidCharacters) {

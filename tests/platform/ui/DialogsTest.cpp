@@ -360,4 +360,23 @@ TEST(DialogsTest, AWaitShowsItsLineOverTheWindowInUseUntilItEnds) {
     }
     EXPECT_EQ(line(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A dialog's buttons at its foot stay in sight: the line stands above them.
+    QPushButton ok(QStringLiteral("OK"), &window);
+    QPushButton cancel(QStringLiteral("Скасувати"), &window);
+    QPushButton top(QStringLiteral("..."), &window);
+    ok.setGeometry(200, 262, 90, 30);
+    cancel.setGeometry(300, 266, 90, 26);
+    top.setGeometry(10, 10, 40, 24);
+    ok.show();
+    cancel.show();
+    top.show();
+    {
+        const ui::ShownWait wait(QStringLiteral("Касу за 15.12.2026 зараз записує інше робоче місце"));
+        ASSERT_NE(line(), nullptr);
+        EXPECT_EQ(line()->geometry().bottom(), 262 - 5);
+        EXPECT_GT(line()->geometry().top(), top.geometry().bottom());
+        EXPECT_FALSE(line()->geometry().intersects(ok.geometry()));
+        EXPECT_FALSE(line()->geometry().intersects(cancel.geometry()));
+    }
 }

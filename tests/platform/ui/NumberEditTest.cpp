@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/core/Exception.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/NumberEdit.h"
 #include "platform/ui/Translations.h"
@@ -237,6 +239,43 @@ TEST(NumberEdit, ANegativeValueSetByTheProgramIsNoRefusedMinus) {
     EXPECT_DOUBLE_EQ(edit.value(), -12.5);
     EXPECT_EQ(refusals.count(), 0);
     EXPECT_TRUE(edit.lastRefusal().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A window's save asks every number field the user may type into: the first that did not take what was
+// typed refuses, naming itself, with the focus on it; a read-only or disabled one is no field of the save.
+TEST(NumberEdit, AWindowsNumbersAreAskedInTheirOrderAndTheFirstNotTakenRefuses) {
+    QWidget window;
+    ui::NumberEdit first(2, &window);
+    ui::NumberEdit shown(2, &window);
+    ui::NumberEdit second(2, &window);
+    // A label's colon is no part of the name it gives.
+    QLabel label(QStringLiteral("Сума:"), &window);
+    label.setBuddy(&second);
+    shown.setReadOnly(true);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_NO_THROW(ui::requireNumbersTaken(window));
+    QLineEdit* line = second.findChild<QLineEdit*>();
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("1e5"));
+    first.setFocus();
+    try {
+        ui::requireNumbersTaken(window);
+        ADD_FAILURE() << "taken";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(e.message(), second.lastRefusal());
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Значение «1e5» в поле «Сума» не является числом, в поле осталось 15.00"));
+    }
+    EXPECT_TRUE(second.hasFocus());
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_NO_THROW(ui::requireNumbersTaken(window));
 }
 
 }  // namespace

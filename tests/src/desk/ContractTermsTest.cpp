@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 
+#include "kv_Money100.h"
 #include "tests/support/ErrorText.h"
 #include "u_ContractDocuments.h"
 #include "u_ContractTerms.h"
@@ -41,13 +44,15 @@ TEST(ContractTerms, TheRateADayAndTheWholeTermsRateFollowEachOther) {
 }
 
 TEST(ContractTerms, AValueBeyondItsHundredthsIsRefused) {
-    EXPECT_NO_THROW(ContractTerms::checkRange(21474836.47));
-    EXPECT_EQ(tolvtest::errorText([] { ContractTerms::checkRange(21474836.48); }),
-              QStringLiteral("Arithmetic overflow"));
-    EXPECT_EQ(tolvtest::errorText([] { ContractTerms::checkRange(-1e12); }),
-              QStringLiteral("Arithmetic overflow"));
-    EXPECT_EQ(tolvtest::errorText([] { ContractTerms::checkRange(std::nan("")); }),
-              QStringLiteral("Arithmetic overflow"));
+    EXPECT_TRUE(ContractTerms::fitsColumn(Money100::kMaxHundredths));
+    EXPECT_TRUE(ContractTerms::fitsColumn(-Money100::kMaxHundredths));
+    EXPECT_FALSE(ContractTerms::fitsColumn(21474836.48));
+    EXPECT_FALSE(ContractTerms::fitsColumn(-1e12));
+    EXPECT_FALSE(ContractTerms::fitsColumn(std::nan("")));
+    EXPECT_FALSE(ContractTerms::fitsColumn(std::numeric_limits<double>::infinity()));
+    // The dollar rate is kept in ten-thousandths.
+    EXPECT_TRUE(ContractTerms::fitsColumn(Money100::kMaxTenThousandths, 10000.0));
+    EXPECT_FALSE(ContractTerms::fitsColumn(214748.3648, 10000.0));
 }
 
 struct RoundCase {

@@ -6,17 +6,22 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "Book.h"
+#include "SettingsUnit.h"
 #include "f_DirFilial.h"
 #include "f_Main.h"
 #include "kv_FbQueryGod.h"
@@ -24,6 +29,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Translations.h"
 #include "tests/src/shell/ShellFixture.h"
+#include "tests/support/GridKeys.h"
 
 namespace {
 
@@ -70,8 +76,41 @@ void typeInto(ui::DbGrid& grid, const QString& fieldName, const QString& typed) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The text stands for a box's tick: Space in its cell.
+const QString kTick = QStringLiteral("␣");
+
+// The model column of the field's first column; -1 when none shows it.
+int columnOf(const ui::DbGrid& grid, const QString& fieldName) {
+    for (int g = 0; g < static_cast<int>(grid.columns().size()); ++g) {
+        if (grid.columns()[g].fieldName == fieldName) return grid.datasetModel()->modelColumn(g);
+    }
+    return -1;
+}
+
+// A click on the cell of the field in the row, scrolled into sight first.
+void clickCell(ui::DbGrid& grid, int row, const QString& fieldName) {
+    const int column = columnOf(grid, fieldName);
+    ASSERT_GE(column, 0) << fieldName.toStdString();
+    const QModelIndex cell = grid.model()->index(row, column);
+    grid.scrollTo(cell);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+}
+
+// The keys a user presses in the cell of the field in the current row: a click on the cell, the text
+// typed (which opens its editor, a drop-down's list too, where the letters pick the entry starting so),
+// Enter; or Space in a box's cell.
+void keysInto(ui::DbGrid& grid, const QString& fieldName, const QString& keys) {
+    clickCell(grid, grid.currentIndex().row(), fieldName);
+    if (keys == kTick) {
+        QTest::keyClick(&grid, Qt::Key_Space);
+        return;
+    }
+    tolvtest::typeIntoCell(grid, keys);
+    tolvtest::enterInCell(grid);
+}
+
 void clickRow(ui::DbGrid& grid, int row) {
-    const QModelIndex cell = grid.model()->index(row, grid.currentIndex().column());
+    const QModelIndex cell = grid.model()->index(row, std::max(0, grid.currentIndex().column()));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
 }
 
@@ -95,84 +134,214 @@ protected:
     }
 };
 
-// One directory as the test works it: how it opens, its table and key, the cells typed into a new row,
-// what its new row must be stored with, and a value no cell of the grid takes (a lookup's key).
+// One cell as the user gives it: its field and the keys typed in it.
+struct Cell {
+    const char* field;
+    const char* keys;
+};
+
+// One directory or editing grid as the test works it: how it opens, its table and key, the cells of a new
+// row in the order typed, the condition the new row's stored columns meet, and a cell of the first row
+// typed again, left by the Down key, with the condition that row then meets.
 struct Directory {
     const char* name;
     std::function<void()> open;
     const char* table;
     const char* key;
-    std::vector<std::pair<const char*, const char*>> cells;
-    const char* storedWhole;  // the condition the new row's stored columns meet
-    std::function<void(data::Dataset&)> untyped = {};
+    std::vector<Cell> cells;
+    const char* storedWhole;
+    Cell changed;
+    const char* changedWhole;
     const char* firstTyped = nullptr;  // the field a new row starts in, when it matters
 };
 
-// A new row typed, then a click on the first row as the grid takes it, then OK: the row clicked is as it
-// was in the database, the new row is stored with everything its handlers give it, and the list arrived
-// at the row clicked, browsing.
+// The rows of the table but the one with the key, as stored.
+QString otherRows(const QString& table, const char* key, const QString& except, const QString& upTo) {
+    return rowsText(QStringLiteral("select * from %1 where %2 <> %3 and %2 <= %4 order by %2")
+                        .arg(table, QString::fromLatin1(key), except, upTo));
+}
+
+// Every directory of «Справочники» with a grid, and every editing grid of the program that takes new rows,
+// worked by keys and clicks: a new row typed (the columns of lookups picked from their lists by letters),
+// a click on the first row, OK; then the first row's cell typed again and left by the Down key, OK. The
+// new row is stored whole, the row typed again holds what was typed, and every other row stays as it was.
 TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
+    tolvtest::runAsAdministrator(
+        folder.filePath(QStringLiteral("tolvanix.fdb")),
+        {QStringLiteral(
+             "insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, STORAGE_TYPE, "
+             "STORAGE_VAL, MIN_STORAGE_DAYS) values (0, 0.5, 7, 1, 1, 0, 0)"),
+         QStringLiteral(
+             "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
+             "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (30, 80, 0.5, 7, 1, 1, 0, 0)")});
+    main->reconnectAt(0);
     const auto action = [this](const char* name) { return [this, name] { trigger(name); }; };
+    const auto scale = [this](bool days) {
+        return [this, days] {
+            TolvMain::TSettingsForm settings;
+            (days ? settings.rb_DaysPercCalc : settings.rb_SumPercCalc)->click();
+            settings.btn_TariffScale->click();
+        };
+    };
     const Directory directories[] = {
-        {"services",
+        {"services «Дополнительные услуги»",
          action("a_AddServices"),
          "DIR_ADD_SERVICES",
          "ID",
          {{"NAME", "Сбор за оплату"}, {"ID_EVENT", "Операция погашения кредита"}, {"FORMULA", "OP_SUM*0.01"}},
          "NAME = 'Сбор за оплату' and ID_EVENT = 1 and FORMULA = 'OP_SUM*0.01' and IS_ACTIVE = 1 and "
          "ARTICLE_NUM = 93 and CODE is null",
-         {},
+         {"FORMULA", "25"},
+         "FORMULA = '25'",
          "NAME"},
-        {"order templates",
+        {"order templates «Шаблоны ордеров»",
          action("A_WarrantesTypes"),
          "DIR_WARRANTES",
          "ID",
-         {{"FOUNDATION", "Взнос на хранение"}, {"OPERATION_SUBJECT", "Клиент"}, {"ACCOUNT_NUMBER", "301"}},
-         "ACCOUNT_NUMBER = '301' and W_TYPE = 0 and CODE is null and ID in (select ID_REC from "
+         {{"FOUNDATION", "Взнос на хранение"},
+          {"OPERATION_SUBJECT", "Клиент"},
+          {"ACCOUNT_NUMBER", "301"},
+          {"W_TYPE_STR", "Р"}},
+         "ACCOUNT_NUMBER = '301' and W_TYPE = 1 and CODE is null and ID in (select ID_REC from "
          "DIR_WARRANTES_LANGS where ID_LANG = 1 and FOUNDATION = 'Взнос на хранение' and OPERATION_SUBJECT = "
          "'Клиент')",
-         [](data::Dataset& ds) { ds.fieldByName(QStringLiteral("W_TYPE")).setValue(0); }},
-        {"users",
+         {"ACCOUNT_NUMBER", "378"},
+         "ACCOUNT_NUMBER = '378'"},
+        {"users «Агенты»",
          action("AgentsBookAct"),
          "AGENTS",
          "AGENT_ID",
-         {{"AGENT_NAME", "Ґудзь Олесь"}, {"AGENT_LOGIN", "GUDZ"}, {"KASSIR_ID", "7"}},
+         {{"AGENT_NAME", "Ґудзь Олесь"},
+          {"AG_GROUP", "А"},
+          {"AGENT_LOGIN", "GUDZ"},
+          {"AGENT_PASSWORD", "*******"},
+          {"KASSIR_ID", "7"}},
          "AGENT_NAME = 'Ґудзь Олесь' and AGENT_LOGIN = 'GUDZ' and KASSIR_ID = '7' and GROUP_ID = 0 and "
-         "AGENT_ID > 0",
-         [](data::Dataset& ds) {
-             ds.fieldByName(QStringLiteral("AGENT_PASSWORD")).setValue(QStringLiteral("*******"));
-             ds.fieldByName(QStringLiteral("GROUP_ID")).setValue(0);
-         }},
-        {"clients",
+         "AGENT_PASSWORD = '*******' and AGENT_ID > 0",
+         {"KASSIR_ID", "5"},
+         "KASSIR_ID = '5'"},
+        {"storage places «Местонахождение залогов»",
+         action("PlaceBookAct"),
+         "PLACES",
+         "PLACE_ID",
+         {{"PLACE_NAME", "Сейф №2"}},
+         "PLACE_NAME = 'Сейф №2'",
+         {"PLACE_NAME", "Сейф №3"},
+         "PLACE_NAME = 'Сейф №3'"},
+        {"pledged-item names «Предметы залога»",
+         action("A_SubectsBook"),
+         "DEPOSIT_SUBJECTS",
+         "ID",
+         {{"S_NAME", "Планшет"}, {"ITEMS_COUNT", "1"}, {"DEPOSIT_TYPE_NAME", "Б"}},
+         "NAME = 'Планшет' and ITEMS_COUNT = 1 and DEPOSIT_TYPE_ID = (select ID from DEPOSIT_TYPES where "
+         "CODE "
+         "= 'TECH')",
+         {"DEPOSIT_TYPE_NAME", "Др"},
+         "DEPOSIT_TYPE_ID = (select ID from DEPOSIT_TYPES where CODE = 'ELSE')"},
+        {"passport issuers «Кем выдан паспорт»",
+         action("A_PassportData"),
+         "PASPORT_DATA",
+         "ID",
+         {{"DATA", "Оболонським РУ ГУ МВС України в м. Києві"}},
+         "DATA = 'Оболонським РУ ГУ МВС України в м. Києві'",
+         {"DATA", "Подільським РУ ГУ МВС України в м. Києві"},
+         "DATA = 'Подільським РУ ГУ МВС України в м. Києві'"},
+        {"metal kinds «Типы драг.металлов»",
+         action("a_DragMeType"),
+         "DIR_DRAGME_TYPE",
+         "ID",
+         {{"NAME", "Платина"}},
+         "NAME = 'Платина'",
+         {"NAME", "Паладій"},
+         "NAME = 'Паладій'"},
+        {"gold tariffs «Цены на драг.металлы»",
+         action("A_GoldTariff"),
+         "GOLD_TARIF",
+         "ID",
+         {{"ME_TYPE", "С"}, {"PROB_NAME", "875"}, {"PRICE_PER_GRAM", "25"}, {"DEPOSIT_PER_GRAM", "20"}},
+         "PROB_NAME = '875' and PRICE_PER_GRAM = 2500 and DEPOSIT_PER_GRAM = 2000 and ID_ME_TYPE = (select "
+         "ID "
+         "from DIR_DRAGME_TYPE where NAME = 'Серебро')",
+         {"ME_TYPE", "С"},
+         "ID_ME_TYPE = (select ID from DIR_DRAGME_TYPE where NAME = 'Серебро')",
+         "ME_TYPE"},
+        {"clients (the picker's editor)",
          [this] { main->bt_Client->click(); },
          "CLIENTS",
          "CLIENT_ID",
          {{"CLIENT_NAME", "Гнатюк Олег"}, {"CLIENT_ADDRESS", "м. Київ, вул. Січових Стрільців, 5"}},
          "CLIENT_NAME = 'Гнатюк Олег' and CLIENT_ADDRESS = 'м. Київ, вул. Січових Стрільців, 5' and "
-         "CLIENT_ID > 0"},
-        {"branches",
+         "CLIENT_ID > 0",
+         {"CLIENT_PHONE", "0441234567"},
+         "CLIENT_PHONE = '0441234567'"},
+        {"branches «Филиалы»",
          action("a_DirFilial"),
          "DIR_FILIAL",
          "ID",
          {{"NUMBER", "7"}, {"NAME", "Філія на Подолі"}},
          "NUMBER = 7 and NAME = 'Філія на Подолі' and IS_IMPORT = 0 and IS_CURENT = 0 and ORDER_NUM_AUTOINC "
-         "= 1 "
-         "and WNT_RECEIPT_NUM_AUTOINC = 1 and ACT_AUTOINC = 1"},
+         "= 1 and WNT_RECEIPT_NUM_AUTOINC = 1 and ACT_AUTOINC = 1",
+         {"NAME", "Головний офіс"},
+         "NAME = 'Головний офіс'"},
+        {"tariff scale by sum (settings «Тарифная сетка»)",
+         scale(false),
+         "AUTO_PERC_SUM",
+         "ID",
+         {{"SUM_FROM", "5000"},
+          {"PERC", "0.4"},
+          {"MIN_ACCRUAL_DAYS", "5"},
+          {"PENALTY_PERC", "1.5"},
+          {"IS_PENAL_FROM_RET_SUM", "␣"},
+          {"STORAGE_NAME", "От"},
+          {"STORAGE_VAL", "0.1"},
+          {"MIN_STORAGE_DAYS", "3"}},
+         "SUM_FROM = 5000 and PERC = 0.4 and MIN_ACCRUAL_DAYS = 5 and IS_PERC_W_PEN_START = 0 and "
+         "PENALTY_PERC "
+         "= 1.5 and IS_PENAL_FROM_RET_SUM = 1 and STORAGE_TYPE = 2 and STORAGE_VAL = 0.1 and "
+         "IS_STORAGE_START_W_PEN = 0 and MIN_STORAGE_DAYS = 3",
+         {"STORAGE_NAME", "От"},
+         "STORAGE_TYPE = 2"},
+        {"tariff scale by days (settings «Тарифная сетка»)",
+         scale(true),
+         "AUTO_PERC_DAYS",
+         "ID",
+         {{"DAYS", "60"},
+          {"CREDIT_PERC", "70"},
+          {"PERC", "0.3"},
+          {"MIN_ACCRUAL_DAYS", "5"},
+          {"PENALTY_PERC", "1"},
+          {"STORAGE_NAME", "Ф"},
+          {"STORAGE_VAL", "2"},
+          {"MIN_STORAGE_DAYS", "1"},
+          {"IS_STORAGE_START_W_PEN", "␣"}},
+         "DAYS = 60 and CREDIT_PERC = 70 and PERC = 0.3 and MIN_ACCRUAL_DAYS = 5 and PENALTY_PERC = 1 and "
+         "IS_PERC_W_PEN_START = 0 and IS_PENAL_FROM_RET_SUM = 0 and STORAGE_TYPE = 1 and STORAGE_VAL = 2 and "
+         "MIN_STORAGE_DAYS = 1 and IS_STORAGE_START_W_PEN = 1",
+         {"MIN_ACCRUAL_DAYS", "9"},
+         "MIN_ACCRUAL_DAYS = 9"},
     };
+    QStringList walked;
     for (const Directory& d : directories) {
         SCOPED_TRACE(d.name);
         const QString table = QString::fromLatin1(d.table);
+        const QString key = QString::fromLatin1(d.key);
+        const QString maxKey =
+            rowsText(QStringLiteral("select max(%1) as M from %2").arg(key, table)).section(u'=', 1);
         QString clicked;
         QString clickedBefore;
-        const auto work = [&](ui::DbGrid& grid, data::Dataset& ds, QPushButton& ok) {
+        std::map<QString, bool> shownBoxes;
+        QString othersBefore;
+        int columnsWalked = 0;
+        const auto newRow = [&](ui::DbGrid& grid, data::Dataset& ds, QPushButton& ok) {
             ASSERT_TRUE(ds.active());
             ds.first();
-            clicked = ds.fieldByName(QString::fromLatin1(d.key)).asString();
+            clicked = ds.fieldByName(key).asString();
             clickedBefore =
-                rowsText(QStringLiteral("select * from %1 where %2 = %3").arg(table, d.key, clicked));
+                rowsText(QStringLiteral("select * from %1 where %2 = %3").arg(table, key, clicked));
+            othersBefore = otherRows(table, d.key, clicked, maxKey);
             ASSERT_FALSE(clickedBefore.isEmpty());
             grid.setFocus();
-            ds.last();
+            clickRow(grid, grid.model()->rowCount() - 1);
             QTest::keyClick(&grid, Qt::Key_Down);
             ASSERT_EQ(ds.state(), data::DatasetState::Insert);
             if (d.firstTyped) {
@@ -180,32 +349,93 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
                 ASSERT_GE(g, 0);
                 EXPECT_EQ(grid.columns()[g].fieldName, QString::fromLatin1(d.firstTyped));
             }
-            for (const auto& [field, typed] : d.cells)
-                typeInto(grid, QString::fromLatin1(field), QString::fromUtf8(typed));
-            if (d.untyped) d.untyped(ds);
+            // What each box of the new row shows before the user touches it: the state it is stored with.
+            for (int c = 0; c < grid.model()->columnCount(); ++c) {
+                const grid::Column& column = grid.columns()[grid.datasetModel()->gridColumn(c)];
+                if (!column.checkBox) continue;
+                const bool typed = std::any_of(d.cells.begin(), d.cells.end(), [&](const Cell& cell) {
+                    return column.fieldName == QLatin1String(cell.field);
+                });
+                if (typed) continue;
+                shownBoxes[column.fieldName] =
+                    grid.model()->index(grid.currentIndex().row(), c).data(Qt::CheckStateRole) == Qt::Checked;
+            }
+            for (const Cell& c : d.cells) {
+                keysInto(grid, QString::fromLatin1(c.field), QString::fromUtf8(c.keys));
+                ASSERT_EQ(ds.state(), data::DatasetState::Insert) << c.field;
+                ++columnsWalked;
+            }
             clickRow(grid, 0);
             EXPECT_EQ(ds.state(), data::DatasetState::Browse);
-            EXPECT_EQ(ds.fieldByName(QString::fromLatin1(d.key)).asString(), clicked);
+            EXPECT_EQ(ds.fieldByName(key).asString(), clicked);
             EXPECT_EQ(grid.currentIndex().row(), ds.recNo() - 1);
             ok.click();
         };
-        if (QLatin1String(d.table) == QLatin1String("DIR_FILIAL")) {
-            tolvtest::onModal<TolvMain::TFDirFilial>([&](TolvMain::TFDirFilial& form) {
-                work(*form.DBGridEh1, *form.DBGridEh1->dataSet(), *form.b_Ok);
-            });
-        } else {
-            tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
-                // A list opened for picking is edited in the editor, as its mode switch allows.
-                if (form.showMode()) form.rg_ModeItem0->click();
-                work(*form.DBGrid1, *form.DataSource1.dataSet(), *form.btn_OK);
-            });
-        }
-        d.open();
+        QString changedKey;
+        QString othersBeforeChange;
+        const auto change = [&](ui::DbGrid& grid, data::Dataset& ds, QPushButton& ok) {
+            grid.setFocus();
+            clickCell(grid, 0, QString::fromLatin1(d.changed.field));
+            changedKey = ds.fieldByName(key).asString();
+            othersBeforeChange = otherRows(table, d.key, changedKey, QStringLiteral("2147483647"));
+            tolvtest::typeIntoCell(grid, QString::fromUtf8(d.changed.keys));
+            tolvtest::enterInCell(grid);
+            QTest::keyClick(&grid, Qt::Key_Down);
+            EXPECT_EQ(ds.state(), data::DatasetState::Browse);
+            ok.click();
+        };
+        const auto work = [&](const std::function<void(ui::DbGrid&, data::Dataset&, QPushButton&)>& act) {
+            if (table == QLatin1String("DIR_FILIAL")) {
+                tolvtest::onModal<TolvMain::TFDirFilial>([&](TolvMain::TFDirFilial& form) {
+                    act(*form.DBGridEh1, *form.DBGridEh1->dataSet(), *form.b_Ok);
+                    // A walk that stopped half way leaves no window waiting.
+                    if (form.isVisible()) form.Button2->click();
+                });
+            } else {
+                tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+                    // A list opened for picking is edited in the editor, as its mode switch allows.
+                    if (form.showMode()) form.rg_ModeItem0->click();
+                    act(*form.DBGrid1, *form.DataSource1.dataSet(), *form.btn_OK);
+                    if (form.isVisible()) form.bt_Cancel->click();
+                });
+            }
+            d.open();
+        };
+        work(newRow);
         EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
-        EXPECT_EQ(rowsText(QStringLiteral("select * from %1 where %2 = %3").arg(table, d.key, clicked)),
+        EXPECT_EQ(rowsText(QStringLiteral("select * from %1 where %2 = %3").arg(table, key, clicked)),
                   clickedBefore);
+        EXPECT_EQ(otherRows(table, d.key, clicked, maxKey), othersBefore);
         EXPECT_EQ(count(table + QStringLiteral(" where ") + QString::fromUtf8(d.storedWhole)), 1);
+        for (const auto& [field, ticked] : shownBoxes) {
+            EXPECT_EQ(rowsText(QStringLiteral("select %1 as V from %2 where ").arg(field, table) +
+                               QString::fromUtf8(d.storedWhole)),
+                      ticked ? QStringLiteral("V=1") : QStringLiteral("V=0"))
+                << field.toStdString() << " as its box showed it";
+        }
+
+        boxes.shown.clear();
+        work(change);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(count(table + QStringLiteral(" where %1 = %2 and ").arg(key, changedKey) +
+                        QString::fromUtf8(d.changedWhole)),
+                  1);
+        EXPECT_EQ(otherRows(table, d.key, changedKey, QStringLiteral("2147483647")), othersBeforeChange);
+        walked << QStringLiteral(
+                      "| %1 | Down on the last row, %2 cells by keys (%3), a click on the first row, OK | "
+                      "the first row's %4 typed again, Down, OK |")
+                      .arg(QString::fromUtf8(d.name))
+                      .arg(columnsWalked)
+                      .arg([&] {
+                          QStringList fields;
+                          for (const Cell& c : d.cells) fields << QString::fromLatin1(c.field);
+                          return fields.join(QStringLiteral(", "));
+                      }())
+                      .arg(QString::fromLatin1(d.changed.field));
+        boxes.shown.clear();
     }
+    // The table of what was walked, for the record.
+    std::printf("%s\n", qPrintable(walked.join(u'\n')));
 }
 
 // A service type that charges name is kept when the user deletes it in the directory, with words saying

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <deque>
 #include <optional>
 
 #include "WinMain.h"
@@ -42,13 +43,21 @@ enum class Zip { Start, Cancel };
 // expects is cancelled, so that an unexpected one fails the row instead of waiting for ever.
 class ZipperAnswers {
 public:
-    explicit ZipperAnswers(std::optional<Zip> act) {
+    explicit ZipperAnswers(std::optional<Zip> act)
+        : ZipperAnswers(act ? std::deque<Zip>{*act} : std::deque<Zip>{}) {}
+    // One act for each window in turn.
+    explicit ZipperAnswers(std::deque<Zip> acts) : acts_(std::move(acts)) {
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this, act] {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* w = qobject_cast<TFZipper*>(QApplication::activeModalWidget());
             if (!w || !w->isVisible() || w->property("answered").toBool()) return;
             w->setProperty("answered", true);
             ++shown;
+            std::optional<Zip> act;
+            if (!acts_.empty()) {
+                act = acts_.front();
+                acts_.pop_front();
+            }
             caption = w->windowTitle();
             if (TolvMain::FMain && TolvMain::FMain->isVisible())
                 centreOffset = w->geometry().center() - TolvMain::FMain->geometry().center();
@@ -66,6 +75,7 @@ public:
     std::optional<QPoint> centreOffset;
 
 private:
+    std::deque<Zip> acts_;
     QTimer timer_;
 };
 
@@ -118,6 +128,12 @@ int agentCount() {
 }
 
 const QString kZipWritten = utl::KVException(QStringLiteral("Zipper"), 2).message();
+
+// The question after a backup that wrote nothing.
+QString notWrittenText(const QString& folder) {
+    return QStringLiteral("Резервная копия в папку «%1» не записана.\n\nВыбрать для неё другую папку?")
+        .arg(folder);
+}
 
 // The message of a written archive: it names the database file and the archive.
 QString writtenText(const QString& database, const QString& archive) {
@@ -182,10 +198,11 @@ TEST_F(MainBackupTest, AMissingBackupFolderIsAskedForAndAFolderThatIsGoneIsRefus
          .asked = true,
          .box = QStringLiteral("Папка резервных копий недоступна\n") + gone,
          .settingAfter = gone},
-        {.name = "empty, a folder chosen, then cancelled before Start",
+        {.name = "empty, a folder chosen, then cancelled before Start, and no other folder wanted",
          .chosen = backup,
          .asked = true,
          .zip = Zip::Cancel,
+         .box = notWrittenText(backup),
          .settingAfter = backup},
         {.name = "gone, a folder chosen and the backup started",
          .setting = gone,
@@ -212,6 +229,7 @@ TEST_F(MainBackupTest, AMissingBackupFolderIsAskedForAndAFolderThatIsGoneIsRefus
         boxes.shown.clear();
         boxes.choosers.clear();
         boxes.chosenFolders = {row.chosen};
+        boxes.answers = {ui::ModalResult::No};
         ZipperAnswers zipper(row.zip);
         main->action(QStringLiteral("a_RunBackup"))->trigger();
 
@@ -245,6 +263,54 @@ TEST_F(MainBackupTest, AMissingBackupFolderIsAskedForAndAFolderThatIsGoneIsRefus
         EXPECT_EQ(agentCount(), agents);
     }
     EXPECT_EQ(powerOff.calls, 0);
+}
+
+// A backup that wrote nothing (refused for want of room, its folder gone, stopped by the user) offers another
+// folder at once: the chooser starts at the folder in use, and the folder chosen takes the archive and
+// becomes the backup folder; the menu item then goes there too.
+TEST_F(MainBackupTest, ABackupThatWroteNothingOffersAnotherFolder) {
+    const QString other = folder.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkdir(other));
+    writeIni(QStringLiteral("tolvanix.fdb"), backup, false);
+    makeWindow();
+    login();
+    const int agents = agentCount();
+    const FixedClock clock(core::DateTime(core::DateTime::encode(2026, 3, 2).value() + 7 / 1440.0));
+    boxes.answers = {ui::ModalResult::Yes};
+    boxes.chosenFolders = {other};
+    {
+        ZipperAnswers zipper(std::deque<Zip>{Zip::Cancel, Zip::Start});
+        main->action(QStringLiteral("a_RunBackup"))->trigger();
+        EXPECT_EQ(zipper.shown, 2);
+    }
+    ASSERT_EQ(boxes.shown.size(), 2u) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes.shown[0].text, notWrittenText(backup));
+    EXPECT_EQ(boxes.shown[0].buttons, ui::Button::Yes | ui::Button::No);
+    EXPECT_EQ(boxes.shown[1].text, writtenText(folder.filePath(QStringLiteral("tolvanix.fdb")),
+                                               other + QStringLiteral("/tolvanix_2026-03-02_00-07-00.zip")));
+    ASSERT_EQ(boxes.choosers.size(), 1u);
+    EXPECT_EQ(boxes.choosers[0].caption, QStringLiteral("Задайте папку для резервных копий Базы Данных"));
+    EXPECT_EQ(boxes.choosers[0].filterOrStart, backup);
+    EXPECT_EQ(backupDirSetting(), other);
+    EXPECT_TRUE(zipsIn(backup).isEmpty());
+    EXPECT_EQ(zipsIn(other).size(), 1);
+    EXPECT_TRUE(db().connected());
+    EXPECT_EQ(agentCount(), agents);
+
+    // No other folder wanted: the folder stays, nothing is written, the connection is open.
+    boxes.shown.clear();
+    boxes.choosers.clear();
+    boxes.answers = {ui::ModalResult::No};
+    {
+        ZipperAnswers zipper(Zip::Cancel);
+        main->action(QStringLiteral("a_RunBackup"))->trigger();
+        EXPECT_EQ(zipper.shown, 1);
+    }
+    EXPECT_EQ(boxes.texts(), QStringList{notWrittenText(other)});
+    EXPECT_TRUE(boxes.choosers.empty());
+    EXPECT_EQ(backupDirSetting(), other);
+    EXPECT_EQ(zipsIn(other).size(), 1);
+    EXPECT_TRUE(db().connected());
 }
 
 TEST_F(MainBackupTest, TheActionIsOfferedOnlyForADatabaseOnThisComputer) {

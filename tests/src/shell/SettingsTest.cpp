@@ -524,6 +524,34 @@ TEST_F(SettingsTest, TheControlsFollowWhatTheyDependOn) {
     });
 }
 
+// A whole number the field did not take as typed keeps the dialog open at OK in words naming the field,
+// and stores nothing.
+TEST_F(SettingsTest, OkRefusesANumberTheFieldDidNotTakeAsTyped) {
+    login();
+    const int before = udb::dbIniReadInt(QStringLiteral("DEFAULTS"), QStringLiteral("repExceedDays"), -1);
+    bool stayed = false;
+    showSettings([&stayed, this](TSettingsForm& f) {
+        QLineEdit* line = f.ce_ExceedDays->findChild<QLineEdit*>();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("3e5"));
+        boxes.shown.clear();
+        ok(f);
+        stayed = f.isVisible();
+        EXPECT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+        if (!boxes.shown.empty()) {
+            EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «3e")))
+                << boxes.shown[0].text.toStdString();
+            EXPECT_TRUE(
+                boxes.shown[0].text.contains(QStringLiteral("в поле «Дней просрочки» не является числом")))
+                << boxes.shown[0].text.toStdString();
+        }
+        f.btnCancel->click();
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(udb::dbIniReadInt(QStringLiteral("DEFAULTS"), QStringLiteral("repExceedDays"), -1), before);
+}
+
 TEST_F(SettingsTest, TheTariffButtonOpensTheEditorOfTheChosenSource) {
     login();
     showSettings([](TSettingsForm& f) {

@@ -195,6 +195,11 @@ bool DataSetWrapper::emptyFieldError(data::Field& field) {
     if (gridEh_) {
         if (grid::Column* c = utl::DbGridUtl::findColumnEh(*gridEh_, field.fieldName())) caption = c->title;
     }
+    // A key no column shows is named by the column of the lookup it is picked in.
+    for (const grid::GridView* g : {gridEh_, grid_}) {
+        if (caption != field.fieldName() || !g) continue;
+        if (const QString title = g->titleOf(field.fieldName()); !title.isEmpty()) caption = title;
+    }
     const bool empty =
         field.asString().isEmpty() || (field.dataType() == data::DataType::Integer && field.asInteger() == 0);
     if (!empty) return true;

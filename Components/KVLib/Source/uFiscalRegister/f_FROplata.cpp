@@ -224,6 +224,7 @@ void TFROplata::okClicked() {
     if (!payOut_ && changeHundredths() < 0) return;
     // A register that fails leaves the dialog open and its result as it was.
     ui::runGuarded([this] {
+        ced_Cash->requireTaken();
         fr_.closeCheckPayments(payOut_ ? 0 : Money100::toHundredths(ced_Cash->value()), 0, 0, 0);
         result_ = true;
         setModalResult(ui::ModalResult::Ok);

@@ -8,6 +8,7 @@
 #include "kv_Translator.h"
 #include "kv_frCommon.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/Words.h"
 
 namespace KassRegister {
 
@@ -28,6 +29,8 @@ TFRSumSlyzh::TFRSumSlyzh(FiscalRegister& fr, int mode)
     ed_Text->setObjectName(QStringLiteral("ed_Text"));
     ed_Text->setInputMask(QStringLiteral("9999;_"));
     ed_Text->hide();
+    // The prompt names the field its words tell of: the sum, or the receipt's number.
+    l_EnterSumm->setBuddy(mode == 2 ? static_cast<QWidget*>(ed_Text) : ced_FRSum);
     bt_OK = new QPushButton(kvtr::tr("f_FRSumSlyzh.bt_OK.Caption", u"Печать"), this);
     bt_OK->setObjectName(QStringLiteral("bt_OK"));
     bt_Cancel = new QPushButton(kvtr::tr("f_FRSumSlyzh.bt_Cancel.Caption", u"Отмена"), this);
@@ -85,14 +88,17 @@ void TFRSumSlyzh::okClicked() {
         switch (mode_) {
             case 0:
             case 1:
+                ced_FRSum->requireTaken();
                 fr_.printSluzhKassa(Money100::toHundredths(ced_FRSum->value()), mode_ == 1);
                 break;
             case 2: {
                 bool ok = false;
                 const int number = ed_Text->text().trimmed().toInt(&ok);
-                if (!ok)
-                    throw core::Exception(
-                        QStringLiteral("'%1' is not a valid integer value").arg(ed_Text->text()));
+                if (!ok) {
+                    const QString typed = ed_Text->text().trimmed();
+                    throw core::Exception(ui::fillIn(ui::platformText(typed.isEmpty() ? "Missing" : "NotANumber"),
+                                                     {typed, ui::captionOf(ed_Text)}));
+                }
                 fr_.fiscalSetReturn(number);
                 break;
             }

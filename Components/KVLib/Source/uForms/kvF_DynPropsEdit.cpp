@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/dialogs/Dialogs.h"
+#include "platform/ui/NumberEdit.h"
+
 namespace utl::DynProps {
 
 TFKVDynPropsEdit::TFKVDynPropsEdit(QWidget* owner, int unitsPerColumn, const QString& caption)
@@ -47,7 +50,13 @@ TFKVDynPropsEdit::TFKVDynPropsEdit(QWidget* owner, int unitsPerColumn, const QSt
 
     setDefaultButton(OkBtn);
     setCancelButton(CancelBtn);
-    connect(OkBtn, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Ok); });
+    connect(OkBtn, &QPushButton::clicked, this, [this] {
+        ui::runGuarded([this] {
+            // A number field that did not take what was typed refuses OK, naming itself.
+            ui::requireNumbersTaken(*pnl_Props);
+            setModalResult(ui::ModalResult::Ok);
+        });
+    });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
 
     setMinimumWidth(200);

@@ -1,5 +1,7 @@
 #include "kv_dynPropsEdit.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -39,6 +41,9 @@ QString ControlPrmsFloat::displayFormat(int decimals) {
 
 QWidget* ControlPrmsFloat::createControl(QWidget* panel) {
     auto* edit = new ui::CurrencyEdit(panel, decimals_);
+    // No more than the columns keep: amounts and rates in 32-bit hundredths, counts as 32-bit numbers.
+    const double most = decimals_ > 0 ? ui::CurrencyEdit::kMaxMoney : std::numeric_limits<qint32>::max();
+    edit->setRange(-most, most);
     edit->setDisplayFormat(displayFormat(decimals_));
     edit->setValue(value_);
     return edit;

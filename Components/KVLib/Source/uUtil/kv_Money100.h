@@ -7,6 +7,11 @@
 
 namespace Money100 {
 
+// The largest values in units the 32-bit columns keep: by hundredths (amounts, rates in percent) and by
+// ten-thousandths (the dollar rate).
+constexpr double kMaxHundredths = 21474836.47;
+constexpr double kMaxTenThousandths = 214748.3647;
+
 // The count rounded to a whole number, halves to the even neighbour, then divided by 100.
 double fromHundredths(double hundredths);
 // value * 100 rounded once to double precision, then to a whole number, halves to the even neighbour.

@@ -129,6 +129,37 @@ TEST_F(ConstParamsTest, NoKindSelectedStoresZeroAndCancelStoresNothing) {
     EXPECT_EQ(stored()[5], "0");
 }
 
+// A default the field did not take as typed (a letter among the digits, digits past what a contract keeps)
+// keeps the dialog open at OK in words naming the field, and stores nothing.
+TEST_F(ConstParamsTest, OkRefusesANumberTheFieldDidNotTakeAsTyped) {
+    const struct {
+        ui::NumberEdit* TFConstParams::*field;
+        const char* typed;
+        const char* words;
+    } cases[] = {
+        {&TFConstParams::PenaltyPercEdit, "1e999",
+         "Значение «1e999» в поле «Пеня, %» не является числом, в поле осталось 1 999.00"},
+        {&TFConstParams::ce_minAccrualDays, "99999999999",
+         "Значение «99999999999» в поле «Мин срок начислений» вне допустимого диапазона (от -2 147 483 647 до "
+         "2 147 483 647), в поле осталось 999 999 999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.shown.clear();
+        bool stayed = false;
+        tolvtest::onModal<TFConstParams>([&](TFConstParams& d) {
+            type(d.*c.field, QString::fromLatin1(c.typed));
+            QTest::mouseClick(d.b_OK, Qt::LeftButton);
+            stayed = d.isVisible();
+            QTest::mouseClick(d.b_Cancel, Qt::LeftButton);
+        });
+        TFConstParams::scExecute();
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8(c.words)});
+        EXPECT_EQ(stored(), QStringList(9, QStringLiteral("<none>")));
+    }
+}
+
 TEST_F(ConstParamsTest, UkrainianTexts) {
     ui::Form::setLanguage(ui::kLanguageUkrainian);
     TFConstParams d;

@@ -136,6 +136,38 @@ TEST_F(ExchangeWindowTest, OkRefusesRatesOfZeroOrLessAndStoresAPositiveOne) {
     EXPECT_EQ(rows(day(10, 3)), 1);
 }
 
+// A rate the field did not take as typed (a letter among its digits, digits past what the ten-thousandths
+// keep) keeps the window open at OK in words naming it, and stores nothing.
+TEST_F(ExchangeWindowTest, OkRefusesARateTheFieldDidNotTakeAsTyped) {
+    const struct {
+        const char* typed;
+        const char* words;
+    } cases[] = {
+        {"41e5", "Значение «41e5» в поле «Курс» не является числом, в поле осталось 415.0000"},
+        {"9999999",
+         "Значение «9999999» в поле «Курс» вне допустимого диапазона (от -214 748.3647 до 214 748.3647), в "
+         "поле осталось 99 999.0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.shown.clear();
+        bool stillOpen = false;
+        QString atOnce;
+        tolvtest::onModal<TFExchange>([&](TFExchange& w) {
+            typeRate(w, QString::fromLatin1(c.typed));
+            atOnce = w.rxed_Exchange->lastRefusal();
+            QTest::mouseClick(w.bt_Ok, Qt::LeftButton);
+            stillOpen = w.isVisible();
+            QTest::mouseClick(w.bt_Cancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(TFExchange::scExecute(filial, day(10, 3)), ui::ModalResult::Cancel);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(atOnce, QString::fromUtf8(c.words));
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf8(c.words)});
+        EXPECT_EQ(rows(day(10, 3)), 0);
+    }
+}
+
 TEST_F(ExchangeWindowTest, HistoryPartHidesAndComesBackAtItsSize) {
     TFExchange w(nullptr, day(10, 3), filial);
     w.fill();

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <limits>
@@ -21,12 +22,14 @@
 #include "kvF_DynPropsEdit.h"
 #include "kv_DbGridUtl.h"
 #include "kv_FrReportList.h"
+#include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/ButtonEdit.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/Translations.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
 #include "tests/src/desk/EditorRows.h"
@@ -338,6 +341,34 @@ TEST_F(ContractEditorFormTest, TheSumsFollowANewPledgeRowAsItsCellsAreLeft) {
     }
 }
 
+// The count of an item's pieces takes nothing below 0, and its range words start there, in the interface
+// language (the column's title is the translator's, Russian in this test program).
+TEST_F(ContractEditorFormTest, AnItemsCountIsRefusedInWordsThatStartAt0) {
+    const auto russianAgain = qScopeGuard([] { ui::Translations::setLanguage(1); });
+    const struct {
+        int language;
+        const char* typed;
+        const char16_t* words;
+    } cases[] = {
+        {1, "99999999999",
+         u"Значение «99999999999» в поле «Предметов» вне допустимого диапазона (0 .. 2147483647)"},
+        {1, "-2", u"Значение «-2» в поле «Предметов» вне допустимого диапазона (0 .. 2147483647)"},
+        {2, "-2", u"Значення «-2» у полі «Предметов» поза допустимим діапазоном (0 .. 2147483647)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui::Translations::setLanguage(c.language);
+        auto f = form();
+        ui::DbGrid& grid = *f->rg_Subjs;
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Insert);
+        boxes.shown.clear();
+        typeItemCell(grid, "ITEMS_COUNT", QString::fromLatin1(c.typed), leaveByEnter);
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf16(c.words)});
+        QTest::keyClick(&grid, Qt::Key_Escape);
+    }
+}
+
 // A stored row edited in the grid moves the sums as its cell is left; Esc on a row being typed takes its
 // share of the sums back with it.
 TEST_F(ContractEditorFormTest, TheSumsFollowAnEditedAndACancelledPledgeRow) {
@@ -380,6 +411,105 @@ TEST_F(ContractEditorFormTest, TypedSumsPastTheColumnsAreRefusedAtTheField) {
         EXPECT_LE(edit->value(), ui::CurrencyEdit::kMaxMoney);
     }
     EXPECT_LE(f->logic().depositSum(), std::numeric_limits<qint32>::max()) << "hundredths";
+}
+
+// The contract's number fields take only what they can keep: digits past the field's range and a letter are
+// refused as they are typed, in the interface language, naming the field and what it kept; Save then
+// refuses in the same words and stores nothing, and no field shows the engine's English words.
+TEST_F(ContractEditorFormTest, ANumberAFieldCannotKeepIsToldAtOnceAndRefusedAtTheSave) {
+    const auto useLanguage = [](int language) {
+        ui::Translations::setLanguage(language);
+        for (const auto& [key, text] : TolvLogic::ContractEditor::texts.in(language))
+            KVLibTranslator::instance().set(key, text);
+    };
+    const auto russianAgain = qScopeGuard([&useLanguage] { useLanguage(1); });
+    struct Case {
+        const char* name;
+        ui::NumberEdit* TPenaltyOrderEditForm::*field;
+        const char* typed;
+        const char16_t* ru;
+        const char16_t* uk;
+    };
+    const Case cases[] = {
+        {"a rate a day past what 30 days keep", &TPenaltyOrderEditForm::DayPercEdit, "99999999999",
+         u"Значение «99999999999» в поле «Процент за сутки, %» вне допустимого диапазона (от -715 827.88 до "
+         u"715 827.88), в поле осталось 99 999.00",
+         u"Значення «99999999999» у полі «Відсоток за добу, %» поза допустимим діапазоном (від -715 827.88 "
+         u"до "
+         u"715 827.88), у полі залишилось 99 999.00"},
+        {"a penalty written with a letter", &TPenaltyOrderEditForm::PenaltyPercEdit, "1e999",
+         u"Значение «1e999» в поле «Пеня, %» не является числом, в поле осталось 1 999.00",
+         u"Значення «1e999» у полі «Пеня, %» не є числом, у полі залишилось 1 999.00"},
+        {"a whole term's rate past the column", &TPenaltyOrderEditForm::PercEdit, "99999999999",
+         u"Значение «99999999999» в поле «Процент общий, %» вне допустимого диапазона (от -21 474 836.47 до "
+         u"21 474 836.47), в поле осталось 9 999 999.00",
+         u"Значення «99999999999» у полі «Відсоток загальний, %» поза допустимим діапазоном (від -21 474 "
+         u"836.47 "
+         u"до 21 474 836.47), у полі залишилось 9 999 999.00"},
+        {"days past 32 bits", &TPenaltyOrderEditForm::ce_ExceedDays, "99999999999",
+         u"Значение «99999999999» в поле «Дней просрочки» вне допустимого диапазона (от -2 147 483 647 до "
+         u"2 147 483 647), в поле осталось 999 999 999",
+         u"Значення «99999999999» у полі «Днів прострочення» поза допустимим діапазоном (від -2 147 483 647 "
+         u"до "
+         u"2 147 483 647), у полі залишилось 999 999 999"},
+        {"a dollar rate past its ten-thousandths", &TPenaltyOrderEditForm::DollarPriceEdit, "9999999",
+         u"Значение «9999999» в поле «Курс $ (справочно)» вне допустимого диапазона (от -214 748.3647 до "
+         u"214 748.3647), в поле осталось 99 999.0000",
+         u"Значення «9999999» у полі «Курс $ (довідково)» поза допустимим діапазоном (від -214 748.3647 до "
+         u"214 748.3647), у полі залишилось 99 999.0000"},
+    };
+    for (const int language : {1, 2}) {
+        useLanguage(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (language == 1 ? " ru" : " uk"));
+            auto f = form();
+            QTest::keyClicks(f->NumEdit, QStringLiteral("K-9"));
+            fillTheRest(*f);
+            ui::NumberEdit* edit = (*f).*c.field;
+            QLineEdit* line = edit->findChild<QLineEdit*>();
+            line->setFocus();
+            line->selectAll();
+            boxes.shown.clear();
+            QTest::keyClicks(line, QString::fromLatin1(c.typed));
+            const QString words = QString::fromUtf16(language == 1 ? c.ru : c.uk);
+            EXPECT_EQ(edit->lastRefusal(), words);
+            EXPECT_TRUE(boxes.shown.empty())
+                << "told at the field: " << boxes.texts().join(u'|').toStdString();
+            const int contracts = count(QStringLiteral("PENALTY_CONTRACTS"));
+            QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+            EXPECT_EQ(boxes.texts(), QStringList{words});
+            EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+            EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
+        }
+    }
+}
+
+// A term whose days take the rate a day past what the whole term's column keeps is refused in words before
+// any sum is computed from it: both rates go back to 0, as the fields then show, and nothing says
+// "overflow".
+TEST_F(ContractEditorFormTest, ATermThatTakesTheRatePastItsColumnIsRefusedInWords) {
+    auto f = form();
+    f->DayPercEdit->setValue(700000);
+    ASSERT_DOUBLE_EQ(f->logic().dayPerc(), 700000);
+    boxes.shown.clear();
+    f->combo_penaltyDays->setCurrentText(QStringLiteral("60"));
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral(
+                  "При длительности договора 60 дн. процент за весь срок (42 000 000.00) вне допустимого "
+                  "диапазона (не больше 21 474 836.47): в полях «Процент за сутки, %» и «Процент общий, %» "
+                  "осталось 0.00")});
+    EXPECT_DOUBLE_EQ(f->DayPercEdit->value(), 0);
+    EXPECT_DOUBLE_EQ(f->PercEdit->value(), 0);
+    EXPECT_DOUBLE_EQ(f->logic().perc(), 0);
+    // With 60 days a rate a day past 357 913.94 is refused at its field.
+    QLineEdit* line = f->DayPercEdit->findChild<QLineEdit*>();
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("400000"));
+    EXPECT_TRUE(f->DayPercEdit->lastRefusal().contains(QStringLiteral("до 357 913.94)")))
+        << f->DayPercEdit->lastRefusal().toStdString();
+    EXPECT_DOUBLE_EQ(f->logic().dayPerc(), 40000);
+    EXPECT_DOUBLE_EQ(f->logic().perc(), 2400000);
 }
 
 // The dollar rate and the other number fields take what is typed over their selected text, with "." or

@@ -172,6 +172,31 @@ TEST_F(StorageDialogTest, AFeeTooLargeFallsBackToZero) {
     EXPECT_EQ(contract->getDepositInt(TPenaltyContractInfo::dSTORAGE_SUM), 0);
 }
 
+// A rate the dialog's field did not take as typed keeps the dialog open at OK, in words naming what was
+// typed; the terms stay as they were.
+TEST_F(StorageDialogTest, ARateTheFieldDidNotTakeAsTypedKeepsTheDialogOpen) {
+    ui::ScriptedDialogs boxes;
+    ui::ScopedDialogs scope{&boxes};
+    const StorageTerms before = terms;
+    bool stayed = false;
+    onModal<TFKVDynPropsEdit>([&](TFKVDynPropsEdit& d) {
+        auto* val = d.pnl_Props->findChild<ui::CurrencyEdit*>(QStringLiteral("e_StorageVal"));
+        val->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(val, QStringLiteral("1e999"));
+        QTest::mouseClick(d.OkBtn, Qt::LeftButton);
+        stayed = d.modalResult() == ui::ModalResult::None;
+        QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(b_Storage, Qt::LeftButton);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «1e999»")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("не является числом, в поле осталось 1 999.00")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(terms.value, before.value);
+}
+
 // The editor's table gives the texts in the interface language.
 TEST_F(StorageDialogTest, TextsFollowTheEditorsLanguage) {
     TolvMain::addStorageMessages(*form);

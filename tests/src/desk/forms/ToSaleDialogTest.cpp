@@ -148,6 +148,12 @@ TEST_F(ToSaleDialogTest, ARefusalFocusesItsFieldAndKeepsTheDialogOpen) {
     };
     const Case cases[] = {
         {.name = "no price", .price = "0", .focus = f->SumEdit, .text = "Не указана цена реализации"},
+        // The price the field did not take as typed is never stored as the number its digits left.
+        {.name = "a letter among the digits",
+         .price = "1e999",
+         .focus = f->SumEdit,
+         .text =
+             "Значение «1e999» в поле «Цена реализации» не является числом, в поле осталось 1 999.00 грн."},
         {.name = "before the last operation",
          .price = "1200",
          .focus = f->de_Date,

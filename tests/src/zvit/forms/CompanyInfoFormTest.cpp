@@ -2,8 +2,10 @@
 // the row and the settings, Cancel nothing, and a report's missing row.
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTabWidget>
 
@@ -82,10 +84,10 @@ TEST_F(CompanyInfoForm, FromTheMenuItSpeaksTheInterfaceLanguageFromAReportTheRep
     const Case cases[] = {
         {"menu, Russian", 1, TFCompanyInfo::Speaks::Interface, "Общая информация о ломбарде",
          "Общая информация", "Отмена"},
-        {"menu, Ukrainian", 2, TFCompanyInfo::Speaks::Interface, "Загальна iнформацiя про ломбард",
-         "Загальна iнформацiя", "Скасувати"},
-        {"report, Ukrainian country", 1, TFCompanyInfo::Speaks::Report, "Загальна iнформацiя про ломбард",
-         "Загальна iнформацiя", "Скасувати"},
+        {"menu, Ukrainian", 2, TFCompanyInfo::Speaks::Interface, "Загальна інформація про ломбард",
+         "Загальна інформація", "Скасувати"},
+        {"report, Ukrainian country", 1, TFCompanyInfo::Speaks::Report, "Загальна інформація про ломбард",
+         "Загальна інформація", "Скасувати"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +96,13 @@ TEST_F(CompanyInfoForm, FromTheMenuItSpeaksTheInterfaceLanguageFromAReportTheRep
             EXPECT_EQ(f.windowTitle(), c.title);
             EXPECT_EQ(f.pc_Info->tabText(0), c.firstTab);
             EXPECT_EQ(f.bt_Cancel->text(), c.cancel);
+            // Ukrainian is spelt with its own letter і, never the Latin one among Cyrillic letters.
+            static const QRegularExpression latinI(
+                QStringLiteral("[А-Яа-яІіЇїЄєҐґ][iI]|[iI][А-Яа-яІіЇїЄєҐґ]"));
+            QStringList texts{f.windowTitle()};
+            for (int t = 0; t < f.pc_Info->count(); ++t) texts << f.pc_Info->tabText(t);
+            for (const QLabel* l : f.findChildren<QLabel*>()) texts << l->text();
+            for (const QString& text : texts) EXPECT_FALSE(text.contains(latinI)) << text.toStdString();
             f.bt_Cancel->click();
         });
         TFCompanyInfo::showCompanyInfo(1, QString(), c.speaks);

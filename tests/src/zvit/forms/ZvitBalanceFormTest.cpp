@@ -71,6 +71,25 @@ TEST_F(ZvitBalanceForm, StoredHundredthsShowAsUnitsAndTypedUnitsStoreWholeHundre
     }
 }
 
+// An amount the field did not take as typed keeps the form open at OK in words naming what was typed, and
+// stores nothing.
+TEST_F(ZvitBalanceForm, OkRefusesAnAmountTheFieldDidNotTakeAsTyped) {
+    bool stayed = false;
+    boxes.shown.clear();
+    edit(
+        [&stayed](TFZvitBalance& f) {
+            typeInto(f.amount(QStringLiteral("BP020_04")), QStringLiteral("1e999"));
+            f.bt_OK->click();
+            stayed = f.isVisible();
+        },
+        false);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «1e999»")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(stored("BP020_04"), 0);
+}
+
 TEST_F(ZvitBalanceForm, SubtotalsFollowTheirLinesInEachColumn) {
     edit(
         [](TFZvitBalance& f) {
