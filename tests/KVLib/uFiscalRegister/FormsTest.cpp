@@ -238,7 +238,8 @@ TEST_F(FormsTest, ServiceCashAndAReturnNumberNotTakenAsTypedSendNothing) {
     });
     fr.showSluzhVnesenie();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «1e5»"))) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «1e5»")))
+        << boxes.shown[0].text.toStdString();
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("не является числом, в поле осталось 15.00")))
         << boxes.shown[0].text.toStdString();
     boxes.shown.clear();

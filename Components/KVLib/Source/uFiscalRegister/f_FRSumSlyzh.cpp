@@ -96,8 +96,9 @@ void TFRSumSlyzh::okClicked() {
                 const int number = ed_Text->text().trimmed().toInt(&ok);
                 if (!ok) {
                     const QString typed = ed_Text->text().trimmed();
-                    throw core::Exception(ui::fillIn(ui::platformText(typed.isEmpty() ? "Missing" : "NotANumber"),
-                                                     {typed, ui::captionOf(ed_Text)}));
+                    throw core::Exception(
+                        ui::fillIn(ui::platformText(typed.isEmpty() ? "Missing" : "NotANumber"),
+                                   {typed, ui::captionOf(ed_Text)}));
                 }
                 fr_.fiscalSetReturn(number);
                 break;
