@@ -233,9 +233,8 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
          "DEPOSIT_SUBJECTS",
          "ID",
          {{"S_NAME", "Планшет"}, {"ITEMS_COUNT", "1"}, {"DEPOSIT_TYPE_NAME", "Б"}},
-         "NAME = 'Планшет' and ITEMS_COUNT = 1 and DEPOSIT_TYPE_ID = (select ID from DEPOSIT_TYPES where "
-         "CODE "
-         "= 'TECH')",
+         "NAME = 'Планшет' and ITEMS_COUNT = 1 and DEPOSIT_TYPE_ID = "
+         "(select ID from DEPOSIT_TYPES where CODE = 'TECH')",
          {"DEPOSIT_TYPE_NAME", "Др"},
          "DEPOSIT_TYPE_ID = (select ID from DEPOSIT_TYPES where CODE = 'ELSE')"},
         {"passport issuers «Кем выдан паспорт»",
@@ -259,9 +258,8 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
          "GOLD_TARIF",
          "ID",
          {{"ME_TYPE", "С"}, {"PROB_NAME", "875"}, {"PRICE_PER_GRAM", "25"}, {"DEPOSIT_PER_GRAM", "20"}},
-         "PROB_NAME = '875' and PRICE_PER_GRAM = 2500 and DEPOSIT_PER_GRAM = 2000 and ID_ME_TYPE = (select "
-         "ID "
-         "from DIR_DRAGME_TYPE where NAME = 'Серебро')",
+         "PROB_NAME = '875' and PRICE_PER_GRAM = 2500 and DEPOSIT_PER_GRAM = 2000 and ID_ME_TYPE = "
+         "(select ID from DIR_DRAGME_TYPE where NAME = 'Серебро')",
          {"ME_TYPE", "С"},
          "ID_ME_TYPE = (select ID from DIR_DRAGME_TYPE where NAME = 'Серебро')",
          "ME_TYPE"},
@@ -279,8 +277,8 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
          "DIR_FILIAL",
          "ID",
          {{"NUMBER", "7"}, {"NAME", "Філія на Подолі"}},
-         "NUMBER = 7 and NAME = 'Філія на Подолі' and IS_IMPORT = 0 and IS_CURENT = 0 and ORDER_NUM_AUTOINC "
-         "= 1 and WNT_RECEIPT_NUM_AUTOINC = 1 and ACT_AUTOINC = 1",
+         "NUMBER = 7 and NAME = 'Філія на Подолі' and IS_IMPORT = 0 and IS_CURENT = 0 and "
+         "ORDER_NUM_AUTOINC = 1 and WNT_RECEIPT_NUM_AUTOINC = 1 and ACT_AUTOINC = 1",
          {"NAME", "Головний офіс"},
          "NAME = 'Головний офіс'"},
         {"tariff scale by sum (settings «Тарифная сетка»)",
@@ -296,8 +294,7 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
           {"STORAGE_VAL", "0.1"},
           {"MIN_STORAGE_DAYS", "3"}},
          "SUM_FROM = 5000 and PERC = 0.4 and MIN_ACCRUAL_DAYS = 5 and IS_PERC_W_PEN_START = 0 and "
-         "PENALTY_PERC "
-         "= 1.5 and IS_PENAL_FROM_RET_SUM = 1 and STORAGE_TYPE = 2 and STORAGE_VAL = 0.1 and "
+         "PENALTY_PERC = 1.5 and IS_PENAL_FROM_RET_SUM = 1 and STORAGE_TYPE = 2 and STORAGE_VAL = 0.1 and "
          "IS_STORAGE_START_W_PEN = 0 and MIN_STORAGE_DAYS = 3",
          {"STORAGE_NAME", "От"},
          "STORAGE_TYPE = 2"},
