@@ -44,6 +44,13 @@ void copyScripts(const QString& source, const QString& to, bool withRules,
             QFile::copy(source + QStringLiteral("/rules/") + name, to + QStringLiteral("/rules/") + name));
 }
 
+// Upgrades an open database with the scripts below the given build, the rules left as they are.
+void upgradeBelow(fb::Database& db, const QString& source, int build) {
+    QTemporaryDir older;
+    copyScripts(source, older.path(), false, build);
+    dbupgrade::upgrade(db, older.path());
+}
+
 // The upgrade script of the database folder whose name ends so (none: build 0).
 dbupgrade::Script scriptOf(const QString& source, const QString& ending) {
     dbupgrade::Script found;
@@ -160,11 +167,9 @@ TEST(UpgradeScriptsTest, ChargesOfMissingServiceTypesKeepTheirRowsAndNoNewOneIsM
     const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
     QTemporaryDir db;
     const QString path = firstRelease(db, QStringLiteral("build4.fdb"));
-    QTemporaryDir older;
-    copyScripts(source, older.path(), false, 5);
     fb::Database first(path);
     first.open();
-    dbupgrade::upgrade(first, older.path());
+    upgradeBelow(first, source, 5);
     ASSERT_EQ(dbupgrade::databaseBuild(first), 4);
     {
         tolvtest::Sql sql(first);
@@ -220,11 +225,9 @@ TEST(UpgradeScriptsTest, TypesWithoutAnArticleAreNumberedFrom91) {
     ASSERT_GT(numbering.build, 0);
     QTemporaryDir db;
     const QString path = firstRelease(db, QStringLiteral("before.fdb"));
-    QTemporaryDir older;
-    copyScripts(source, older.path(), false, numbering.build);
     fb::Database first(path);
     first.open();
-    dbupgrade::upgrade(first, older.path());
+    upgradeBelow(first, source, numbering.build);
     ASSERT_EQ(dbupgrade::databaseBuild(first), numbering.build - 1);
     const auto articles = [&first] {
         tolvtest::Sql sql(first);
@@ -491,11 +494,9 @@ TEST(UpgradeScriptsTest, StoredOperationsAndChargesTakeTheirBranches) {
     QTemporaryDir db;
     const QString path = firstRelease(db, QStringLiteral("before.fdb"));
     {
-        QTemporaryDir older;
-        copyScripts(source, older.path(), false, branches.build);
         fb::Database first(path);
         first.open();
-        dbupgrade::upgrade(first, older.path());
+        upgradeBelow(first, source, branches.build);
         tolvtest::Sql sql(first);
         for (const char* row :
              {"insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (77, 77, 'Філія на Оболоні', 0)",
