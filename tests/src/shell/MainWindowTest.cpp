@@ -129,8 +129,9 @@ TEST_F(MainWindowStartTest, TheStartRunsInOrderAndTheCloseKeepsTheFilterAndLayou
         for (QAction* a : w.actionList) {
             if (a->property("Tag").toInt() != 1) continue;
             EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
-            if (!bySelection.contains(a->property("category").toString()))
+            if (!bySelection.contains(a->property("category").toString())) {
                 EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+            }
         }
         // The document events, registered in the program's order with their Russian names.
         ReportSys::ReportSystem& documents = ReportSys::ReportSystem::instance();
@@ -144,11 +145,15 @@ TEST_F(MainWindowStartTest, TheStartRunsInOrderAndTheCloseKeepsTheFilterAndLayou
         EXPECT_EQ(documents.getLanguageCodes(), QStringList({"no", "ru", "ua"}));
         EXPECT_EQ(documents.getLanguageName(QStringLiteral("ru")), QStringLiteral("Русский"));
         EXPECT_EQ(documents.getCurrentLanguage(), QStringLiteral("ru"));
-        // A reconnect applies the stored branch again.
-        auto* oldClients = TolvMain::globalClients();
+        // A reconnect makes the lists anew and applies the stored branch again. (The lists' addresses
+        // prove nothing: a list made anew may take the place the freed one had.)
+        steps.clear();
         w.ReconnectActExecute();
         EXPECT_TRUE(listsExist());
-        EXPECT_NE(TolvMain::globalClients(), oldClients);
+        const qsizetype freed = steps.indexOf(QStringLiteral("freeGlobalLists"));
+        EXPECT_GE(freed, 0) << steps.join(u',').toStdString();
+        EXPECT_GT(steps.indexOf(QStringLiteral("createGlobalLists"), freed), freed)
+            << steps.join(u',').toStdString();
         EXPECT_EQ(w.combo_FilialFilter->keyValue().toInt(), 7);
         steps.clear();
     });
