@@ -212,6 +212,10 @@ public:
     // Positions, widths and visibility; a column without a key keeps its state. Raises
     // core::Exception for a value it cannot read.
     void restoreLayout(const os::IniFile& ini, const QString& section);
+    // The grid shows a layout its owner must not keep: a stored one that could not be restored, or
+    // columns left half changed. The mark lives and dies with the grid.
+    bool layoutSpoilt() const { return layoutSpoilt_; }
+    void setLayoutSpoilt(bool on) { layoutSpoilt_ = on; }
 
 protected:
     // The widget redraws its columns and selection.
@@ -241,6 +245,7 @@ private:
     bool autoSortMarking_ = false;
     bool showHint_ = false;
     bool readOnly_ = false;
+    bool layoutSpoilt_ = false;
     QString selectedField_;
     int footerRows_ = 0;
     bool enabled_ = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -310,6 +311,37 @@ TEST(GridLayoutTest, FormsFramesAndFailedRestores) {
     EXPECT_FALSE(file.sectionExists(QStringLiteral("FMain_gr_Contracts")));
     utl::DbGridUtl::saveGridLayout(*grid, QString(), ini);  // still not stored in this run
     EXPECT_FALSE(file.sectionExists(QStringLiteral("FMain_gr_Contracts")));
+    // A layout restored whole (another list's, say) is the grid's again, and kept.
+    file.writeString(QStringLiteral("FMain_gr_Contracts_debitors"), QStringLiteral("gr_Contracts.ID"),
+                     QStringLiteral("0,40,0,1"));
+    utl::DbGridUtl::restoreGridLayout(*grid, QStringLiteral("_debitors"), ini);
+    EXPECT_EQ(grid->columns()[0].width, 40);
+    utl::DbGridUtl::saveGridLayout(*grid, QString(), ini);
+    EXPECT_TRUE(file.sectionExists(QStringLiteral("FMain_gr_Contracts")));
+}
+
+// The mark dies with its grid: a grid made later where a spoilt one lay keeps its layout.
+TEST(GridLayoutTest, AGridInThePlaceOfASpoiltOneKeepsItsLayout) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("sTolvanix.ini"));
+    const os::IniFile file(ini);
+    std::optional<ui::DbGrid> place;
+    const auto make = [&] {
+        place.emplace(grid::GridKind::Eh);
+        place->setObjectName(QStringLiteral("gr_Alone"));
+        place->setColumns({grid::Column{.fieldName = QStringLiteral("ID"), .width = 50}});
+        return &*place;
+    };
+    const ui::DbGrid* spoilt = make();
+    file.writeString(QStringLiteral("_gr_Alone"), QStringLiteral("gr_Alone.ID"), QStringLiteral("bad"));
+    utl::DbGridUtl::restoreGridLayout(*place, QString(), ini);
+    place.reset();
+    file.eraseSection(QStringLiteral("_gr_Alone"));
+    ASSERT_EQ(make(), spoilt);
+    utl::DbGridUtl::saveGridLayout(*place, QString(), ini);
+    EXPECT_EQ(file.readString(QStringLiteral("_gr_Alone"), QStringLiteral("gr_Alone.ID"), QString())
+                  .section(u',', 1, 1),
+              QStringLiteral("50"));
 }
 
 class PickListTest : public WrapperTest {};

@@ -20,6 +20,7 @@
 #include "WinMain.h"
 #include "f_Main.h"
 #include "kvF_Login.h"
+#include "kv_ReportSystem.h"
 
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
@@ -98,6 +99,9 @@ public:
         QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
     }
     ~ProgramFolder() {
+        // What was read from this folder goes with it, as at the program's end: the document system
+        // would otherwise write its settings into a folder no longer there.
+        ReportSys::ReportSystem::releaseInstance();
         utl::SettingsFile::reset();
         os::setProgramFile(QString());
         QCoreApplication::setApplicationVersion(QString());

@@ -12,11 +12,6 @@ namespace utl {
 
 namespace {
 
-std::set<const grid::GridView*>& failedLayouts() {
-    static std::set<const grid::GridView*> failed;
-    return failed;
-}
-
 template <typename F>
 void forEachSortMarkerGrid(QObject* owner, const F& f) {
     for (QObject* child : owner->children()) {
@@ -99,7 +94,7 @@ grid::Column* DbGridUtl::findColumn(grid::GridView& grid, const QString& fieldNa
 void DbGridUtl::saveGridLayout(grid::GridView& grid, const QString& suffix, const QString& iniFile) {
     const os::IniFile ini(iniFile);
     const QString section = getGridPath(grid) + suffix;
-    if (failedLayouts().count(&grid)) {
+    if (grid.layoutSpoilt()) {
         ini.eraseSection(section);
         return;
     }
@@ -109,13 +104,14 @@ void DbGridUtl::saveGridLayout(grid::GridView& grid, const QString& suffix, cons
 void DbGridUtl::restoreGridLayout(grid::GridView& grid, const QString& suffix, const QString& iniFile) {
     try {
         grid.restoreLayout(os::IniFile(iniFile), getGridPath(grid) + suffix);
+        grid.setLayoutSpoilt(false);
     } catch (...) {
-        failedLayouts().insert(&grid);
+        grid.setLayoutSpoilt(true);
     }
 }
 
 void DbGridUtl::markLayoutFailed(grid::GridView& grid) {
-    failedLayouts().insert(&grid);
+    grid.setLayoutSpoilt(true);
 }
 
 void DbGridUtl::saveFormGridsLayout(QObject* form, const QString& suffix, const QString& iniFile) {

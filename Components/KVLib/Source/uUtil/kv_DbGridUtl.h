@@ -25,7 +25,8 @@ public:
     static grid::Column* findColumn(grid::GridView& grid, const QString& fieldName);
 
     static void saveGridLayout(grid::GridView& grid, const QString& suffix, const QString& iniFile);
-    // Never fails: a layout that cannot be restored marks the grid, and its next save erases it.
+    // Never fails: a layout that cannot be restored marks the grid, whose saves then erase its section
+    // until a layout is restored whole.
     static void restoreGridLayout(grid::GridView& grid, const QString& suffix, const QString& iniFile);
     static void markLayoutFailed(grid::GridView& grid);
     // Every sort-marker grid of the form and of its frames, at any depth, in creation order.
