@@ -13,14 +13,24 @@
 # Build with -DCMAKE_BUILD_TYPE=CI (or -DTOLV_UNITY_BUILD=ON) before a merge to find clashes; with
 # -DTOLV_UNITY_BATCH=1000 every unit of a target shares one batch, so every clash shows at once.
 
-# CI: optimised enough for the tests' loops, no debug information (it is most of the compile and link
-# time and of the objects' size), and binutils' gold linker, which links a test program in a third of
-# the default linker's time. The sanitizer build keeps its own Debug type.
-set(CMAKE_CXX_FLAGS_CI "-O1 -DNDEBUG" CACHE STRING "Flags of the CI build type")
-set(CMAKE_EXE_LINKER_FLAGS_CI "-fuse-ld=gold" CACHE STRING "Linker flags of the CI build type")
+# CI: no optimisation and no debug information (the compile is most of a run on two cores, and -O1 makes
+# a test unit compile about 30 % longer), and
+# binutils' gold linker, which links a test program in a third of the default linker's time. The sanitizer
+# build keeps its own Debug type. CMake makes an empty entry for the flags of the build type it is given
+# before this file runs, so an empty entry is replaced; one a user gave is kept.
+foreach(flags_and_value
+        "CMAKE_CXX_FLAGS_CI|-O0"
+        "CMAKE_EXE_LINKER_FLAGS_CI|-fuse-ld=gold"
+        "CMAKE_SHARED_LINKER_FLAGS_CI|-fuse-ld=gold"
+        "CMAKE_MODULE_LINKER_FLAGS_CI|-fuse-ld=gold")
+    string(REPLACE "|" ";" pair "${flags_and_value}")
+    list(GET pair 0 name)
+    list(GET pair 1 value)
+    if(NOT ${name})
+        set(${name} "${value}" CACHE STRING "Flags of the CI build type" FORCE)
+    endif()
+endforeach()
 set(CMAKE_STATIC_LINKER_FLAGS_CI "" CACHE STRING "Archiver flags of the CI build type")
-set(CMAKE_SHARED_LINKER_FLAGS_CI "-fuse-ld=gold" CACHE STRING "Linker flags of the CI build type")
-set(CMAKE_MODULE_LINKER_FLAGS_CI "-fuse-ld=gold" CACHE STRING "Linker flags of the CI build type")
 mark_as_advanced(CMAKE_CXX_FLAGS_CI CMAKE_EXE_LINKER_FLAGS_CI CMAKE_STATIC_LINKER_FLAGS_CI
     CMAKE_SHARED_LINKER_FLAGS_CI CMAKE_MODULE_LINKER_FLAGS_CI)
 
