@@ -14,10 +14,10 @@
 # -DTOLV_UNITY_BATCH=1000 every unit of a target shares one batch, so every clash shows at once.
 
 # CI: no optimisation and no debug information (the compile is most of a run on two cores, and -O1 makes
-# a test unit compile about 30 % longer), and
-# binutils' gold linker, which links a test program in a third of the default linker's time. The sanitizer
-# build keeps its own Debug type. CMake makes an empty entry for the flags of the build type it is given
-# before this file runs, so an empty entry is replaced; one a user gave is kept.
+# a test unit compile about 30 % longer), and binutils' gold linker, which links a test program in a
+# third of the default linker's time. The sanitizer build keeps its own Debug type. CMake makes an empty
+# entry for the flags of the build type it is given before this file runs, so an empty entry is
+# replaced; one a user gave is kept.
 foreach(flags_and_value
         "CMAKE_CXX_FLAGS_CI|-O0"
         "CMAKE_EXE_LINKER_FLAGS_CI|-fuse-ld=gold"

@@ -318,6 +318,11 @@ TEST(GridLayoutTest, FormsFramesAndFailedRestores) {
     EXPECT_EQ(grid->columns()[0].width, 40);
     utl::DbGridUtl::saveGridLayout(*grid, QString(), ini);
     EXPECT_TRUE(file.sectionExists(QStringLiteral("FMain_gr_Contracts")));
+    // No stored layout to read leaves the mark where it is.
+    utl::DbGridUtl::markLayoutFailed(*grid);
+    utl::DbGridUtl::restoreGridLayout(*grid, QStringLiteral("_none"), ini);
+    utl::DbGridUtl::saveGridLayout(*grid, QString(), ini);
+    EXPECT_FALSE(file.sectionExists(QStringLiteral("FMain_gr_Contracts")));
 }
 
 // The mark dies with its grid: a grid made later where a spoilt one lay keeps its layout.

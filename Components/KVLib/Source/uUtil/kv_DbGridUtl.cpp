@@ -103,8 +103,11 @@ void DbGridUtl::saveGridLayout(grid::GridView& grid, const QString& suffix, cons
 
 void DbGridUtl::restoreGridLayout(grid::GridView& grid, const QString& suffix, const QString& iniFile) {
     try {
-        grid.restoreLayout(os::IniFile(iniFile), getGridPath(grid) + suffix);
-        grid.setLayoutSpoilt(false);
+        const os::IniFile ini(iniFile);
+        const QString section = getGridPath(grid) + suffix;
+        grid.restoreLayout(ini, section);
+        // Only a stored layout read whole replaces what the grid shows; without one it shows what it did.
+        if (ini.sectionExists(section)) grid.setLayoutSpoilt(false);
     } catch (...) {
         grid.setLayoutSpoilt(true);
     }

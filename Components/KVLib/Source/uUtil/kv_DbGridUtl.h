@@ -26,7 +26,7 @@ public:
 
     static void saveGridLayout(grid::GridView& grid, const QString& suffix, const QString& iniFile);
     // Never fails: a layout that cannot be restored marks the grid, whose saves then erase its section
-    // until a layout is restored whole.
+    // until a stored layout is restored whole.
     static void restoreGridLayout(grid::GridView& grid, const QString& suffix, const QString& iniFile);
     static void markLayoutFailed(grid::GridView& grid);
     // Every sort-marker grid of the form and of its frames, at any depth, in creation order.
