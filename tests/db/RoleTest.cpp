@@ -52,7 +52,7 @@ TEST_F(RoleTest, AgentConnectsWithItsRole) {
     EXPECT_EQ(who[0][1].toText(), QStringLiteral("AGENTROLE"));
 }
 
-TEST_F(RoleTest, AgentUsesEveryGeneratorAndFunction) {
+TEST_F(RoleTest, AgentUsesEveryGeneratorAndTheFunctionsHisFlowsCall) {
     auto db = agent();
     Sql sql(*db);
     std::set<QString> generators;
