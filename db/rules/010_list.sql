@@ -3,6 +3,7 @@
 --   010_list.sql       the list of his flows' writes (this file)
 --   020_conditions.sql the conditions the checks share, and the one "today" of his transaction
 --   030_contracts.sql  contracts, terms, items, operations, sales and on-sale rows
+--   035_branches.sql   the branch an operation and a charged service keep, for every writer
 --   040_past_cash.sql  the cash of days before today, the automatic order templates
 --   050_cash_today.sql today's automatic cash orders follow today's money; a day's method
 --   055_service_charges.sql a charge names a type of the directory, holds it and finds its object

@@ -92,12 +92,17 @@ end^
 -- gives a day without registers is noted too: the program keeps such a day's first registers by it, and
 -- the commit judges them by it, so a setting changed meanwhile applies to the days taken after. Anyone
 -- may take a day (the program's saves take theirs before they write, whoever works); the cashier's rows
--- take theirs as they come. A day of a branch marked as imported is the import's, which replaces its days
--- whole: the commit leaves it, and it takes no lock. So does a day of no branch (a contract of none), which
--- no branch's cash book holds: the program keeps no orders for it. It is kept apart from every branch
--- number. A conflict met after waiting for the other transaction is tried once more, so that a
--- transaction that waits reads the other's commit and goes on; one that does not wait fails with the
--- conflict at once.
+-- take theirs as they come. A day of no branch (a contract of none: an early release's, or an import's
+-- before it stamps its branch) is a day like any other, kept apart from every branch number. A day of a
+-- branch marked as imported is the import's, which replaces its days whole: with the import's key the
+-- commit leaves it, and it takes no lock. A conflict met after waiting for the other transaction is tried
+-- once more, so that a transaction that waits reads the other's commit and goes on; one that does not
+-- wait fails with the conflict at once.
+--
+-- A cashier takes only the days his flows write: a day of a branch of this office or of none, today, and
+-- a day before today where his key opens past days. Without it a past day is judged at his commit (its
+-- rows read as before, its keys no further from even) but he holds nothing of it: no day ahead and no
+-- past day of his makes a lock row or keeps another transaction waiting.
 create or alter procedure AGENT_TAKE_CASH_DAY (ID_FILIAL integer, CASH_DAY date)
 as
 declare variable FILIAL_KEY integer;
@@ -115,19 +120,32 @@ begin
                                                and T.CASH_DAY = :CASH_DAY)) then
     exit;
   AGENT = iif(current_role = 'AGENTROLE', 1, 0);
-  -- The save's first step fixes its day: a statement after midnight is judged by the day it began.
   if (AGENT = 1) then
-    TODAY = AGENT_TODAY();
-  if (AGENT = 1 and (ID_FILIAL is null
-                    or (exists(select * from DIR_FILIAL where ID = :ID_FILIAL and IS_IMPORT = 1)
-                        and AGENT_IMPORTS(ID_FILIAL) = 1))) then
   begin
-    insert into AGENT_TAKEN_DAYS (FILIAL_KEY, NO_FILIAL, ID_FILIAL, CASH_DAY, IMPORTED)
-      values (:FILIAL_KEY, :NO_FILIAL, :ID_FILIAL, :CASH_DAY, 1);
-    exit;
+    -- The save's first step fixes its day: a statement after midnight is judged by the day it began.
+    TODAY = AGENT_TODAY();
+    if (ID_FILIAL is not null and not exists(select * from DIR_FILIAL where ID = :ID_FILIAL)) then
+      exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes the cash of a branch of the office or of none, not '
+                              || ID_FILIAL;
+    if (CASH_DAY > TODAY) then
+      exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes no cash of a day after today, ' || CASH_DAY;
+    if (ID_FILIAL is not null and exists(select * from DIR_FILIAL where ID = :ID_FILIAL and IS_IMPORT = 1)
+        and AGENT_IMPORTS(ID_FILIAL) = 1) then
+    begin
+      insert into AGENT_TAKEN_DAYS (FILIAL_KEY, NO_FILIAL, ID_FILIAL, CASH_DAY, IMPORTED)
+        values (:FILIAL_KEY, :NO_FILIAL, :ID_FILIAL, :CASH_DAY, 1);
+      exit;
+    end
+    if (rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') is distinct from 'READ COMMITTED') then
+      exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes a day''s cash in a transaction that reads committed rows';
+    if (CASH_DAY < TODAY and AGENT_KEY('CanAgentSeeCashDate') = 0) then
+    begin
+      insert into AGENT_TAKEN_DAYS (FILIAL_KEY, NO_FILIAL, ID_FILIAL, CASH_DAY, IMPORTED, REGISTERS, SETTING_METHOD)
+        values (:FILIAL_KEY, :NO_FILIAL, :ID_FILIAL, :CASH_DAY, 0, AGENT_DAY_REGISTERS(:ID_FILIAL, :CASH_DAY),
+                AGENT_SETTING_METHOD());
+      exit;
+    end
   end
-  if (AGENT = 1 and rdb$get_context('SYSTEM', 'ISOLATION_LEVEL') is distinct from 'READ COMMITTED') then
-    exception AGENT_REFUSED 'WRITE_CLOSED: a cashier writes a day''s cash in a transaction that reads committed rows';
   -- The day's first taker makes its row apart, committed at once, so that every take of the day is a
   -- change of one committed row and meets another's as such.
   if (not exists(select * from AGENT_CASH_LOCKS L where L.FILIAL_KEY = :FILIAL_KEY and L.NO_FILIAL = :NO_FILIAL
@@ -462,8 +480,9 @@ begin
                                        new.ID_CONTRACT, new.ID_OPERATION, new.ID_SERVICE_EVENT, 1);
 end^
 
--- An operation's money is that of its contract's branch on its day; a new one brings the services
--- already written for it.
+-- An operation's money is that of the branch it keeps, its contract's, on its day; a new one brings the
+-- services already written for it. One that follows its contract to another branch (the import stamping
+-- the branch of a contract it wrote without one) takes its money, and its services', along.
 create or alter trigger PENALTY_OPERATIONS_CASH_AGENT for PENALTY_OPERATIONS active after insert or update or delete
 position 7
 as
@@ -477,34 +496,35 @@ begin
           and new.OP_STORAGE_SUM is not distinct from old.OP_STORAGE_SUM
           and new.OP_PENALTY_SUM is not distinct from old.OP_PENALTY_SUM
           and new.OP_DATE is not distinct from old.OP_DATE and new.DEPOSIT_ID is not distinct from old.DEPOSIT_ID
-          and new.OP_ID is not distinct from old.OP_ID)) then
+          and new.OP_ID is not distinct from old.OP_ID and new.FILIAL_ID is not distinct from old.FILIAL_ID)) then
     exit;
   if (not inserting) then
   begin
-    execute procedure AGENT_CASH_OPERATION((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.DEPOSIT_ID),
-                                           old.OP_DATE, old.DEPOSIT_ID, old.OP_ID, old.OP_SUM, old.OP_PERC_SUM,
-                                           old.OP_STORAGE_SUM, old.OP_PENALTY_SUM, -1);
-    if (deleting or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID) then
+    execute procedure AGENT_CASH_OPERATION(old.FILIAL_ID, old.OP_DATE, old.DEPOSIT_ID, old.OP_ID, old.OP_SUM,
+                                           old.OP_PERC_SUM, old.OP_STORAGE_SUM, old.OP_PENALTY_SUM, -1);
+    if (deleting or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID
+        or new.FILIAL_ID is distinct from old.FILIAL_ID) then
       for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
            where A.ID_OBJ = old.OP_ID and DAS.ID_EVENT in (1, 2, 4)
             into :ID_SERVICE, :SERVICE_DAY, :PRICE
       do
-        execute procedure AGENT_CASH_MOVE((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = old.DEPOSIT_ID),
-                                          SERVICE_DAY, 0, iif(PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'),
+        execute procedure AGENT_CASH_MOVE(old.FILIAL_ID, SERVICE_DAY, 0, iif(PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'),
                                           (select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE),
                                           old.DEPOSIT_ID, old.OP_ID, abs(PRICE));
   end
   if (not deleting) then
   begin
-    execute procedure AGENT_CASH_OPERATION((select FILIAL_ID from PENALTY_CONTRACTS where CONTRACT_ID = new.DEPOSIT_ID),
-                                           new.OP_DATE, new.DEPOSIT_ID, new.OP_ID, new.OP_SUM, new.OP_PERC_SUM,
-                                           new.OP_STORAGE_SUM, new.OP_PENALTY_SUM, 1);
-    if (inserting or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID) then
+    execute procedure AGENT_CASH_OPERATION(new.FILIAL_ID, new.OP_DATE, new.DEPOSIT_ID, new.OP_ID, new.OP_SUM,
+                                           new.OP_PERC_SUM, new.OP_STORAGE_SUM, new.OP_PENALTY_SUM, 1);
+    if (inserting or new.OP_ID is distinct from old.OP_ID or new.DEPOSIT_ID is distinct from old.DEPOSIT_ID
+        or new.FILIAL_ID is distinct from old.FILIAL_ID) then
       for select A.ID_SERVICE, A.DATA, A.PRICE from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
            where A.ID_OBJ = new.OP_ID and DAS.ID_EVENT in (1, 2, 4)
             into :ID_SERVICE, :SERVICE_DAY, :PRICE
       do
-        execute procedure AGENT_CASH_SERVICE(ID_SERVICE, new.OP_ID, SERVICE_DAY, PRICE, 1);
+        execute procedure AGENT_CASH_MOVE(new.FILIAL_ID, SERVICE_DAY, 0, iif(PRICE > 0, 'RECEIPT_SERVICE', 'EXPENSE_SERVICE'),
+                                          (select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE),
+                                          new.DEPOSIT_ID, new.OP_ID, -abs(PRICE));
   end
 end^
 

@@ -16,12 +16,19 @@
 -- rolls back; one a commit without the database's triggers left is cleared by the next change of its
 -- type. A charge that meets a type being changed meets that change's lock and is told so as a conflict.
 --
--- A charge counts only for a contract (events 0 and 3) or an operation (1, 2 and 4) that its transaction
--- finds or brings: one written under an object not there is noted (SERVICE_CHARGE_OBJECTS), the object's
--- own row clears the note when it comes (SERVICE_OBJECT_BROUGHT), and the commit refuses a charge whose
--- note is left (NO_SERVICE_OBJECT), so a charge planted on an operation number not used yet never comes
--- into the day of whoever's operation gets that number. The work is told by the transaction's own holds,
--- which no client writes; the context only spares the charges' own triggers their work.
+-- A charge counts only for a contract (events 0 and 3) or an operation (1, 2 and 4) that is there when its
+-- transaction commits, found or brought by that transaction. One written under an object it finds holds
+-- that object's row to its end, so nobody else takes the object away meanwhile; one written under an
+-- object not there is noted (SERVICE_CHARGE_OBJECTS), the object's own row clears the note when the same
+-- transaction brings it (SERVICE_OBJECT_BROUGHT), and an object that transaction takes away again, or
+-- gives another key, notes the charges under it anew (SERVICE_OBJECT_GONE). The commit refuses a charge
+-- whose note is left (NO_SERVICE_OBJECT), however the transaction made, moved or renumbered rows, the
+-- import's too, so a charge planted on an operation number not used yet never comes into the day of
+-- whoever's operation gets that number. The other way round, an object never takes charges stored
+-- before it under its key (an earlier build's, left under a number not used then; the upgrade keeps them
+-- apart, 0011_charges_apart.sql): its insert is refused, whatever moved the generators. The work is told
+-- by the transaction's own holds, which no client writes; the context only spares the charges' own
+-- triggers their work.
 --
 -- The routines here are the triggers' alone: no role may call them, so no client talks a note or a hold
 -- away (the cashier's calls are the list AGENT_CALLS of 010_list.sql).
@@ -90,40 +97,77 @@ begin
   end
 end^
 
--- A charge that comes to count, for every writer: its type held, and its object found or noted. The
--- transaction's context says whether it noted any (SERVICE_CHARGE_NOTED), so that a payment, whose charges
--- find their operation, never reads the notes; a note marks its type's hold of the transaction (NOTED),
--- which no client writes, so that the commit reads the notes whatever the context says.
+-- A charge that comes to count, for every writer: its type held, and its object found and held, or noted.
+-- The transaction's context says whether it noted any (SERVICE_CHARGE_NOTED), so that a payment, whose
+-- charges find their operation, never reads the notes; a note marks its type's hold of the transaction
+-- (NOTED), which no client writes, so that the commit reads the notes whatever the context says.
+create or alter procedure SERVICE_CHARGE_NOTE (CHARGE integer, SERVICE_TYPE integer, ID_OBJ integer,
+                                               KIND smallint)
+as
+declare variable NOTED integer;
+begin
+  insert into SERVICE_CHARGE_OBJECTS (CHARGE, ID_OBJ, KIND) values (:CHARGE, :ID_OBJ, :KIND);
+  -- The commit reads the notes where a hold of its transaction says so.
+  update SERVICE_TYPE_HOLDS set NOTED = 1
+   where TRANSACTION_ID = current_transaction and ID_SERVICE = :SERVICE_TYPE and NOTED is null;
+  NOTED = rdb$set_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED', '1');
+end^
+
 create or alter procedure SERVICE_CHARGE_COUNTS (CHARGE integer, SERVICE_TYPE integer, ID_OBJ integer)
 as
 declare variable EVENT integer;
 declare variable KIND smallint;
-declare variable NOTED integer;
+declare variable FOUND integer;
 begin
   execute procedure HOLD_SERVICE_TYPE(SERVICE_TYPE, 1) returning_values :EVENT;
   if (rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null) then
     delete from SERVICE_CHARGE_OBJECTS where CHARGE = :CHARGE;
   -- A charge of no object (NULL, as -1) counts in no day.
   KIND = decode(EVENT, 0, 0, 3, 0, 1, 1, 2, 1, 4, 1);
-  if (ID_OBJ is not null
-      and ((KIND = 0 and not exists(select * from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ))
-           or (KIND = 1 and not exists(select * from PENALTY_OPERATIONS where OP_ID = :ID_OBJ)))) then
-  begin
-    insert into SERVICE_CHARGE_OBJECTS (CHARGE, ID_OBJ, KIND) values (:CHARGE, :ID_OBJ, :KIND);
-    -- The commit reads the notes where a hold of its transaction says so.
-    update SERVICE_TYPE_HOLDS set NOTED = 1
-     where TRANSACTION_ID = current_transaction and ID_SERVICE = :SERVICE_TYPE and NOTED is null;
-    NOTED = rdb$set_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED', '1');
-  end
+  if (ID_OBJ is null or KIND is null) then
+    exit;
+  -- Held to the transaction's end: free where the transaction wrote or locked the row already.
+  if (KIND = 0) then
+    select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ with lock into :FOUND;
+  else
+    select OP_ID from PENALTY_OPERATIONS where OP_ID = :ID_OBJ with lock into :FOUND;
+  if (FOUND is null) then
+    execute procedure SERVICE_CHARGE_NOTE(CHARGE, SERVICE_TYPE, ID_OBJ, KIND);
 end^
 
 -- An object its own transaction brings (KIND 0 a contract, 1 an operation): the charges written before it
--- under its key count.
+-- under its key count. Charges stored under the key before, which its transaction did not write for it,
+-- are not its own: the object is refused rather than take them.
 create or alter procedure SERVICE_OBJECT_BROUGHT (ID_OBJ integer, KIND smallint)
 as
 begin
+  if (exists(select * from ADD_SERVICES A join DIR_ADD_SERVICES D on D.ID = A.ID_SERVICE
+              where A.ID_OBJ = :ID_OBJ and D.ID_EVENT in (0, 1, 2, 3, 4)
+                and decode(D.ID_EVENT, 0, 0, 3, 0, 1) = :KIND
+                and not exists(select * from SERVICE_CHARGE_OBJECTS N
+                                where N.CHARGE = A.ID and N.ID_OBJ = :ID_OBJ and N.KIND = :KIND))) then
+    exception NO_SERVICE_OBJECT 'The ' || iif(KIND = 0, 'contract ', 'operation ') || ID_OBJ
+                                || ' would take charges stored under its key before it';
   if (rdb$get_context('USER_TRANSACTION', 'SERVICE_CHARGE_NOTED') is not null) then
     delete from SERVICE_CHARGE_OBJECTS N where N.ID_OBJ = :ID_OBJ and N.KIND = :KIND;
+end^
+
+-- An object its own transaction takes away, or gives another key: the charges still under the key it
+-- leaves are noted as charges of an object not there, so that its commit refuses any left so.
+create or alter procedure SERVICE_OBJECT_GONE (ID_OBJ integer, KIND smallint)
+as
+declare variable CHARGE integer;
+declare variable SERVICE_TYPE integer;
+declare variable EVENT integer;
+begin
+  for select A.ID, A.ID_SERVICE from ADD_SERVICES A join DIR_ADD_SERVICES D on D.ID = A.ID_SERVICE
+       where A.ID_OBJ = :ID_OBJ and D.ID_EVENT in (0, 1, 2, 3, 4) and decode(D.ID_EVENT, 0, 0, 3, 0, 1) = :KIND
+        into :CHARGE, :SERVICE_TYPE
+  do
+  begin
+    execute procedure HOLD_SERVICE_TYPE(SERVICE_TYPE, 0) returning_values :EVENT;
+    execute procedure SERVICE_CHARGE_NOTE(CHARGE, SERVICE_TYPE, ID_OBJ, KIND);
+  end
 end^
 
 -- The cashier's note of a type as a charge of his named it, or as he changed or deleted it, which his
@@ -222,17 +266,23 @@ begin
     execute procedure HOLD_SERVICE_TYPE(new.ID_SERVICE, 0) returning_values :EVENT;
 end^
 
-create or alter trigger PENALTY_CONTRACTS_CHARGES for PENALTY_CONTRACTS active after insert or update position 8
+create or alter trigger PENALTY_CONTRACTS_CHARGES for PENALTY_CONTRACTS active after insert or update or delete
+position 8
 as
 begin
-  if (inserting or new.CONTRACT_ID is distinct from old.CONTRACT_ID) then
+  if (not inserting and (deleting or new.CONTRACT_ID is distinct from old.CONTRACT_ID)) then
+    execute procedure SERVICE_OBJECT_GONE(old.CONTRACT_ID, 0);
+  if (not deleting and (inserting or new.CONTRACT_ID is distinct from old.CONTRACT_ID)) then
     execute procedure SERVICE_OBJECT_BROUGHT(new.CONTRACT_ID, 0);
 end^
 
-create or alter trigger PENALTY_OPERATIONS_CHARGES for PENALTY_OPERATIONS active after insert or update position 8
+create or alter trigger PENALTY_OPERATIONS_CHARGES for PENALTY_OPERATIONS active after insert or update or delete
+position 8
 as
 begin
-  if (inserting or new.OP_ID is distinct from old.OP_ID) then
+  if (not inserting and (deleting or new.OP_ID is distinct from old.OP_ID)) then
+    execute procedure SERVICE_OBJECT_GONE(old.OP_ID, 1);
+  if (not deleting and (inserting or new.OP_ID is distinct from old.OP_ID)) then
     execute procedure SERVICE_OBJECT_BROUGHT(new.OP_ID, 1);
 end^
 
@@ -288,24 +338,36 @@ grant usage on exception NO_SERVICE_OBJECT to trigger SERVICE_CHARGES_COMMIT;
 grant usage on exception ROW_IN_USE to trigger DIR_ADD_SERVICES_NAMED;
 grant select, update on DIR_ADD_SERVICES to procedure HOLD_SERVICE_TYPE;
 grant select, insert on SERVICE_TYPE_HOLDS to procedure HOLD_SERVICE_TYPE;
+grant select, insert on SERVICE_CHARGE_OBJECTS to procedure SERVICE_CHARGE_NOTE;
+grant select, update on SERVICE_TYPE_HOLDS to procedure SERVICE_CHARGE_NOTE;
 grant execute on procedure HOLD_SERVICE_TYPE to procedure SERVICE_CHARGE_COUNTS;
-grant select on PENALTY_CONTRACTS to procedure SERVICE_CHARGE_COUNTS;
-grant select on PENALTY_OPERATIONS to procedure SERVICE_CHARGE_COUNTS;
-grant select, insert, delete on SERVICE_CHARGE_OBJECTS to procedure SERVICE_CHARGE_COUNTS;
-grant select, update on SERVICE_TYPE_HOLDS to procedure SERVICE_CHARGE_COUNTS;
+grant execute on procedure SERVICE_CHARGE_NOTE to procedure SERVICE_CHARGE_COUNTS;
+grant select, update on PENALTY_CONTRACTS to procedure SERVICE_CHARGE_COUNTS;
+grant select, update on PENALTY_OPERATIONS to procedure SERVICE_CHARGE_COUNTS;
+grant select, delete on SERVICE_CHARGE_OBJECTS to procedure SERVICE_CHARGE_COUNTS;
 grant execute on procedure HOLD_SERVICE_TYPE to trigger ADD_SERVICES_TYPE;
 grant execute on procedure SERVICE_CHARGE_COUNTS to trigger ADD_SERVICES_TYPE;
 grant select, delete on SERVICE_CHARGE_OBJECTS to trigger ADD_SERVICES_TYPE;
+grant usage on exception NO_SERVICE_OBJECT to procedure SERVICE_OBJECT_BROUGHT;
+grant select on ADD_SERVICES to procedure SERVICE_OBJECT_BROUGHT;
+grant select on DIR_ADD_SERVICES to procedure SERVICE_OBJECT_BROUGHT;
 grant select, delete on SERVICE_CHARGE_OBJECTS to procedure SERVICE_OBJECT_BROUGHT;
+grant select on ADD_SERVICES to procedure SERVICE_OBJECT_GONE;
+grant select on DIR_ADD_SERVICES to procedure SERVICE_OBJECT_GONE;
+grant execute on procedure HOLD_SERVICE_TYPE to procedure SERVICE_OBJECT_GONE;
+grant execute on procedure SERVICE_CHARGE_NOTE to procedure SERVICE_OBJECT_GONE;
 grant execute on procedure SERVICE_OBJECT_BROUGHT to trigger PENALTY_CONTRACTS_CHARGES;
 grant execute on procedure SERVICE_OBJECT_BROUGHT to trigger PENALTY_OPERATIONS_CHARGES;
+grant execute on procedure SERVICE_OBJECT_GONE to trigger PENALTY_CONTRACTS_CHARGES;
+grant execute on procedure SERVICE_OBJECT_GONE to trigger PENALTY_OPERATIONS_CHARGES;
 grant select, delete on SERVICE_TYPE_HOLDS to trigger DIR_ADD_SERVICES_HOLDS;
 grant select on SERVICE_CHARGE_OBJECTS to trigger SERVICE_CHARGES_COMMIT;
 grant select on ADD_SERVICES to trigger SERVICE_CHARGES_COMMIT;
 grant select, delete on SERVICE_TYPE_HOLDS to trigger SERVICE_CHARGES_COMMIT;
 commit;
 
--- Earlier builds let the managers' role call the hold; no flow of theirs does.
+-- Earlier builds let the managers' role call the hold; no flow of theirs does. And the count of a charge
+-- wrote its notes itself, which a routine of their own writes now.
 set term ^ ;
 execute block
 as
@@ -313,6 +375,13 @@ begin
   if (exists(select * from RDB$USER_PRIVILEGES where RDB$USER = 'MASTERROLE' and RDB$USER_TYPE = 13
                                                  and RDB$RELATION_NAME = 'HOLD_SERVICE_TYPE')) then
     execute statement 'revoke execute on procedure HOLD_SERVICE_TYPE from role MASTERROLE';
+  if (exists(select * from RDB$USER_PRIVILEGES where RDB$USER = 'SERVICE_CHARGE_COUNTS' and RDB$USER_TYPE = 5
+                                                 and RDB$RELATION_NAME = 'SERVICE_CHARGE_OBJECTS'
+                                                 and RDB$PRIVILEGE = 'I')) then
+    execute statement 'revoke insert on SERVICE_CHARGE_OBJECTS from procedure SERVICE_CHARGE_COUNTS';
+  if (exists(select * from RDB$USER_PRIVILEGES where RDB$USER = 'SERVICE_CHARGE_COUNTS' and RDB$USER_TYPE = 5
+                                                 and RDB$RELATION_NAME = 'SERVICE_TYPE_HOLDS')) then
+    execute statement 'revoke select, update on SERVICE_TYPE_HOLDS from procedure SERVICE_CHARGE_COUNTS';
 end^
 set term ; ^
 commit;

@@ -72,9 +72,12 @@ Error toError(const FbException& e) {
     std::vector<long> codes;
     std::vector<intptr_t> first;
     bool firstDone = false;
+    qint64 limbo = 0;
     for (size_t i = 0; v[i] != isc_arg_end; i += argLength(v[i])) {
         if (v[i] == isc_arg_gds) {
             codes.push_back(static_cast<long>(v[i + 1]));
+            // The record in limbo names its transaction in the argument that follows.
+            if (v[i + 1] == gds::RecordInLimbo && v[i + 2] == isc_arg_number) limbo = v[i + 3];
             if (!first.empty()) firstDone = true;
         } else if (v[i] == isc_arg_warning || v[i] == isc_arg_sql_state) {
             firstDone = true;
@@ -83,7 +86,9 @@ Error toError(const FbException& e) {
     }
     first.push_back(isc_arg_end);
     const int sqlCode = static_cast<int>(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(v)));
-    return Error(format(v), format(first.data()), std::move(codes), sqlCode);
+    Error error(format(v), format(first.data()), std::move(codes), sqlCode);
+    error.setLimboTransaction(limbo);
+    return error;
 }
 
 void raise(const QString& text) {

@@ -24,6 +24,10 @@ bool Error::heldInLimbo() const {
     return hasGdsCode(gds::RecordInLimbo);
 }
 
+bool Error::shutDown() const {
+    return hasGdsCode(gds::Shutdown);
+}
+
 bool Error::raised(const char* exceptionName) const {
     if (!hasGdsCode(gds::UserException) && !hasGdsCode(gds::UserExceptionText)) return false;
     // The status lines: "exception N", "-NAME", "-its text", "-At trigger ...".

@@ -32,6 +32,7 @@ constexpr long NoPermission = 335544352;           // no grant for the access
 constexpr long ConcurrentTransaction = 335544878;  // the number of the transaction that holds the row
 constexpr long RecordInLimbo = 335544459;          // a row of a prepared transaction whose end never came
 constexpr long AlreadyOpened = 335545107;          // the file is another engine's, which has it open
+constexpr long Shutdown = 335544528;               // the database is shut to all but its owner
 }  // namespace gds
 
 class Error : public core::Exception {
@@ -58,11 +59,18 @@ public:
     // and never ended holds the row: it stays held until the database's owner ends that transaction
     // (gfix -list, gfix -commit or -rollback); waiting frees nothing.
     bool heldInLimbo() const;
+    // The number of that prepared transaction, as gfix -list shows it; 0 when the status names none.
+    qint64 limboTransaction() const { return limboTransaction_; }
+    void setLimboTransaction(qint64 number) { limboTransaction_ = number; }
+    // The database is shut by its owner (for an upgrade, say) to everyone else: no attachment of anyone
+    // else is let in until it is brought online again.
+    bool shutDown() const;
 
 private:
     QString firstMessage_;
     std::vector<long> codes_;
     int sqlCode_;
+    qint64 limboTransaction_ = 0;
 };
 
 }  // namespace fb

@@ -91,7 +91,7 @@ void Service::startOnly(const std::function<void(IXpbBuilder*, IStatus*)>& fill)
 
 void Service::startAction(const std::function<void(IXpbBuilder*, IStatus*)>& fill) {
     startOnly(fill);
-    finishAction();
+    finishAction(kActionTimeoutMs);
 }
 
 void Service::addUser(const QString& userName, const QString& password, const QString& firstName) {
@@ -118,17 +118,47 @@ void Service::deleteUser(const QString& userName) {
     }
 }
 
-void Service::finishAction() {
+void Service::finishAction(qint64 timeoutMs) {
     // The server runs the action on a thread of its own and reports a failure on a query that
     // follows its end: ask until it is done, then once more.
     const auto done = qScopeGuard([this] { actionPending_ = false; });
     QElapsedTimer waited;
     waited.start();
-    while (running() && waited.elapsed() < kActionTimeoutMs) QThread::msleep(5);
+    while (running() && waited.elapsed() < timeoutMs) QThread::msleep(5);
     const unsigned char items[] = {isc_info_svc_line};
     unsigned char buffer[256] = {};
     Status st;
     call([&] { service_->query(&st, 0, nullptr, sizeof items, items, sizeof buffer, buffer); });
+}
+
+bool Service::shutDown(const QString& database, int waitSeconds) {
+    const unsigned char mode = isc_spb_prp_sm_multi;
+    try {
+        startOnly([&](IXpbBuilder* spb, IStatus* status) {
+            ThrowStatusWrapper st(status);
+            spb->insertTag(&st, isc_action_svc_properties);
+            spb->insertString(&st, isc_spb_dbname, detail::utf8(database).constData());
+            spb->insertBytes(&st, isc_spb_prp_shutdown_mode, &mode, 1);
+            spb->insertInt(&st, isc_spb_prp_attachments_shutdown, waitSeconds);
+        });
+        // The engine itself gives up once the time has passed; the margin covers its last look.
+        finishAction(waitSeconds * qint64(1000) + kActionTimeoutMs);
+    } catch (const Error& e) {
+        // The engine's own refusal to shut it while others stay, whichever reply brings it.
+        if (e.hasGdsCode(isc_shutfail)) return false;
+        throw;
+    }
+    return true;
+}
+
+void Service::bringOnline(const QString& database) {
+    const unsigned char mode = isc_spb_prp_sm_normal;
+    startAction([&](IXpbBuilder* spb, IStatus* status) {
+        ThrowStatusWrapper st(status);
+        spb->insertTag(&st, isc_action_svc_properties);
+        spb->insertString(&st, isc_spb_dbname, detail::utf8(database).constData());
+        spb->insertBytes(&st, isc_spb_prp_online_mode, &mode, 1);
+    });
 }
 
 bool Service::running() {
@@ -283,7 +313,7 @@ bool Service::awaitBackup(BackupAttachments& attachments,
         stop();
         return false;
     }
-    finishAction();
+    finishAction(kActionTimeoutMs);
     return true;
 }
 
@@ -330,7 +360,7 @@ bool Service::awaitAction(const KeepGoing& keepGoing) {
         abandon();
         return false;
     }
-    finishAction();
+    finishAction(kActionTimeoutMs);
     return true;
 }
 
@@ -393,7 +423,7 @@ void Service::endFedRestore(qsizetype requested) {
             finished = queryFed(nullptr, requested > 0 ? 0 : -1, requested);
         if (finished) {
             try {
-                finishAction();
+                finishAction(kActionTimeoutMs);
             } catch (const Error&) {
                 // The failure asked for.
             }
@@ -436,7 +466,7 @@ bool Service::restore(const Source& source, const QString& database, const KeepG
             throw;
         }
     }
-    finishAction();
+    finishAction(kActionTimeoutMs);
     return true;
 }
 

@@ -73,11 +73,21 @@ public:
     bool restore(const Source& source, const QString& database, const KeepGoing& keepGoing = {});
     void setReplyTimeout(int seconds) { replyTimeout_ = seconds; }
 
+    // Shuts the database (its path on the service's computer) to everyone but its owner and the
+    // server's administrators (the engine's multi-user maintenance mode), as the engine does it: from
+    // the call on nobody else attaches, and those attached have waitSeconds to leave. False when some
+    // were still there then: the database stays online as it was. Other failures (a user without the
+    // right to shut it) are raised. The mode is kept in the database until bringOnline, whatever
+    // becomes of the caller.
+    bool shutDown(const QString& database, int waitSeconds);
+    void bringOnline(const QString& database);
+
 private:
     // Starts the action the builder describes, once the server is free for it, and waits for its end.
     void startAction(const std::function<void(Firebird::IXpbBuilder*, Firebird::IStatus*)>& fill);
-    // Reads the service's answer to the action just started until it is done; raises its failure.
-    void finishAction();
+    // Reads the service's answer to the action just started until it is done, waiting for it at most
+    // timeoutMs; raises its failure.
+    void finishAction(qint64 timeoutMs);
 
     // Starts the action without waiting for its end.
     void startOnly(const std::function<void(Firebird::IXpbBuilder*, Firebird::IStatus*)>& fill);

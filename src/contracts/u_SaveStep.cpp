@@ -38,20 +38,22 @@ const kvtr::Text kTexts[] = {
      u"записано: повторите позже.",
      u"Касу за %1 зараз записує інше робоче місце або програма, що не завершила запис. Нічого не записано: "
      u"повторіть пізніше."},
+    // The prepared transaction by the number gfix -list shows, which its owner ends (the README says how).
     {"SaveStep.dayInLimbo",
-     u"Кассу за %1 держит незавершённая транзакция прежнего подключения: её подготовили к записи, но не "
+     u"Кассу за %1 держит незавершённая транзакция %2 прежнего подключения: её подготовили к записи, но не "
      u"записали и не отменили. Ничего не записано. Освободить кассу может владелец базы данных, завершив "
-     u"эту транзакцию; до тех пор в неё не пишет никто.",
-     u"Касу за %1 тримає незавершена транзакція попереднього підключення: її підготували до запису, але не "
-     u"записали й не скасували. Нічого не записано. Звільнити касу може власник бази даних, завершивши цю "
-     u"транзакцію; доти до неї не пише ніхто."},
+     u"транзакцию %2 (gfix -list); до тех пор в неё не пишет никто.",
+     u"Касу за %1 тримає незавершена транзакція %2 попереднього підключення: її підготували до запису, але "
+     u"не "
+     u"записали й не скасували. Нічого не записано. Звільнити касу може власник бази даних, завершивши "
+     u"транзакцію %2 (gfix -list); доти до неї не пише ніхто."},
     {"SaveStep.rowInLimbo",
-     u"Запись держит незавершённая транзакция прежнего подключения: её подготовили к записи, но не записали "
-     u"и не отменили. Ничего не записано. Освободить запись может владелец базы данных, завершив эту "
-     u"транзакцию.",
-     u"Запис тримає незавершена транзакція попереднього підключення: її підготували до запису, але не "
-     u"записали й не скасували. Нічого не записано. Звільнити запис може власник бази даних, завершивши цю "
-     u"транзакцію."},
+     u"Запись держит незавершённая транзакция %1 прежнего подключения: её подготовили к записи, но не "
+     u"записали и не отменили. Ничего не записано. Освободить запись может владелец базы данных, завершив "
+     u"транзакцию %1 (gfix -list).",
+     u"Запис тримає незавершена транзакція %1 попереднього підключення: її підготували до запису, але не "
+     u"записали й не скасували. Нічого не записано. Звільнити запис може власник бази даних, завершивши "
+     u"транзакцію %1 (gfix -list)."},
     {"SaveStep.dayWait",
      u"Кассу за %1 сейчас записывает другое рабочее место: ожидание его записи (не дольше %2 с)…",
      u"Касу за %1 зараз записує інше робоче місце: очікування його запису (не довше %2 с)…"},
@@ -164,7 +166,8 @@ auto lockUnlessBusy(Lock&& lock) {
         // Read committed, the lock meets only a save still open elsewhere: what it will store is not
         // known yet.
         if (e.heldByAnother()) throw ContractBusy(kvtr::textOf(kTexts, "SaveStep.", "contractBusy"));
-        if (e.heldInLimbo()) throw ContractBusy(kvtr::textOf(kTexts, "SaveStep.", "rowInLimbo"));
+        if (e.heldInLimbo())
+            throw ContractBusy(kvtr::textOf(kTexts, "SaveStep.", "rowInLimbo").arg(e.limboTransaction()));
         throw;
     }
 }
@@ -199,8 +202,9 @@ void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyTex
         } catch (const fb::Error& e) {
             // A transaction in limbo ends only by its owner's hand: no wait frees what it holds.
             if (e.heldInLimbo())
-                throw ContractBusy(limboText.isEmpty() ? kvtr::textOf(kTexts, "SaveStep.", "rowInLimbo")
-                                                       : limboText);
+                throw ContractBusy(
+                    (limboText.isEmpty() ? kvtr::textOf(kTexts, "SaveStep.", "rowInLimbo") : limboText)
+                        .arg(e.limboTransaction()));
             if (!isBusy(e)) throw;
         }
         const qint64 left = dayLockWaitMs - clock.elapsed();

@@ -165,7 +165,8 @@ int dayLockWait();
 // is over and ContractBusy is raised with busyText. From the first busy attempt on, the wait shows
 // waitText (ui::ShownWait). The failed statement alone is undone each time, so an attempt is one
 // statement, or statements that may run again. A row a transaction in limbo holds raises ContractBusy at
-// once, with limboText (words of a row in general when empty): no wait frees it.
+// once, with limboText (words of a row in general when empty) given the number of that transaction as its
+// next argument: no wait frees it.
 void retryWhileBusy(const std::function<bool()>& attempt, const QString& busyText, const QString& waitText,
                     const QString& limboText = QString());
 // The same, told as the day's cash held elsewhere.

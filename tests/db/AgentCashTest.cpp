@@ -26,7 +26,7 @@ constexpr long kUserException = 335544517;
 class AgentCashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        keys = tolvtest::freshKeys(40);
+        keys = tolvtest::freshKeys(50);
         Sql sql(fresh.db());
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
         for (const char* code : {"RECEIPT_DEPOSIT", "RECEIPT_PERCENT", "RECEIPT_SERVICE", "EXPENSE_DEPOSIT",
@@ -197,6 +197,8 @@ TEST_F(AgentCashTest, AnOrderApartFromItsMoneyOrADaysMethodChangedIsRefusedAtThe
 // today written, changed and deleted, an automatic order's texts, services with their order; a day's
 // first registers and the registers of a day left without orders.
 TEST_F(AgentCashTest, MoneyWithItsOrdersManualOrdersAndTheProgramsRegistersCommit) {
+    asOwner(QStringLiteral(
+        "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K40, 840, 'Філія 840', 0)"));
     const struct {
         const char* what;
         QStringList statements;
@@ -222,11 +224,11 @@ TEST_F(AgentCashTest, MoneyWithItsOrdersManualOrdersAndTheProgramsRegistersCommi
         {"an automatic order's texts",
          {"update WARRANTES set OPERATION_SUBJECT = 'Олійник П.', FOUNDATION = 'Сплата відсотків' where ID = "
           ":K6"}},
-        // Tomorrow, a day without registers yet: the first marker of the summary method, as the program
+        // A branch's day without registers yet: the first marker of the summary method, as the program
         // writes it, and dropped again with the day left without orders.
         {"a day's first marker",
-         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K19, :F, 0, -1, "
-          "current_date + 1)"}},
+         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K19, :K40, 0, -1, "
+          "current_date)"}},
         {"the marker of a day without orders dropped", {"delete from REGISTERS where ID = :K19"}},
     };
     for (const auto& c : cases) {
@@ -235,7 +237,7 @@ TEST_F(AgentCashTest, MoneyWithItsOrdersManualOrdersAndTheProgramsRegistersCommi
         EXPECT_EQ(asCashier(c.statements, &text), ServerRefusal::None) << text.toStdString();
     }
     EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K5")), 10000 + 5000);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where R_DATE = current_date + 1")), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID_FILIAL = :K40")), 0);
 }
 
 // A day left uneven by someone else, as an owner's repair leaves one: a second interest receipt of
@@ -487,13 +489,14 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
     EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K34")), 30000);
 
     // An empty day's first registers, alone: of the setting's kind only, and of one kind.
+    asOwner(QStringLiteral(
+        "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K41, 841, 'Філія 841', 0)"));
     const QString receiptRegister = QStringLiteral(
         "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values "
-        "(gen_id(GEN_REGISTERS_ID, 1), :K30, 1, 1, current_date + 1, 1)");
-    const QString tomorrowsMarker = QStringLiteral(
+        "(gen_id(GEN_REGISTERS_ID, 1), :K41, 1, 1, current_date, 1)");
+    const QString emptyDaysMarker = QStringLiteral(
         "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (gen_id(GEN_REGISTERS_ID, "
-        "1), "
-        ":K30, 0, -1, current_date + 1)");
+        "1), :K41, 0, -1, current_date)");
     const struct {
         const char* what;
         const char* method;
@@ -503,9 +506,9 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
         {"a receipt register under the summary setting", "1", {receiptRegister}, ServerRefusal::CashMethod},
         {"a marker and a receipt register",
          "1",
-         {tomorrowsMarker, receiptRegister},
+         {emptyDaysMarker, receiptRegister},
          ServerRefusal::CashMethod},
-        {"a marker under the detailed setting", "2", {tomorrowsMarker}, ServerRefusal::CashMethod},
+        {"a marker under the detailed setting", "2", {emptyDaysMarker}, ServerRefusal::CashMethod},
         {"a receipt register under the detailed setting", "2", {receiptRegister}, ServerRefusal::None},
     };
     for (const auto& c : cases) {
@@ -519,11 +522,11 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
     asOwner(
         QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
                        "'WarrantCalculationMethod'"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID_FILIAL = :K30 and R_DATE = "
-                                   "current_date + 1 and R_TYPE = 1")),
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID_FILIAL = :K41 and R_DATE = "
+                                   "current_date and R_TYPE = 1")),
               1);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID_FILIAL = :K30 and R_DATE = "
-                                   "current_date + 1 and R_TYPE = 0")),
+    EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID_FILIAL = :K41 and R_DATE = "
+                                   "current_date and R_TYPE = 0")),
               0);
 }
 
@@ -667,30 +670,35 @@ TEST_F(AgentCashTest, BranchesChargeOneTypeAtOnceAndItsChangeWaitsForEveryCharge
 // the manager's switch committed meanwhile applies to the days taken after, and the program reads the
 // method noted for a taken day.
 TEST_F(AgentCashTest, ADaysFirstRegistersKeepTheMethodNotedWhenTheDayWasTaken) {
+    // Two branches whose today holds no register yet.
+    asOwner(QStringLiteral(
+        "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K42, 942, 'Філія 942', 0)"));
+    asOwner(QStringLiteral(
+        "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K43, 943, 'Філія 943', 0)"));
     auto cashier =
         tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    const auto method = [&](Sql& sql, const char* day) {
-        return sql.count(
-            QStringLiteral("select AGENT_TAKEN_METHOD(:F, %1) from RDB$DATABASE").arg(QLatin1String(day)),
-            keys);
+    const auto method = [&](Sql& sql, const char* branch) {
+        return sql.count(QStringLiteral("select AGENT_TAKEN_METHOD(:%1, current_date) from RDB$DATABASE")
+                             .arg(QLatin1String(branch)),
+                         keys);
     };
     {
         Sql a(*cashier);
         ASSERT_EQ(
             a.refusal(QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values "
-                                     "(:K19, :F, 0, -1, current_date + 1)"),
+                                     "(:K19, :K42, 0, -1, current_date)"),
                       keys),
             0);
         asOwner(
             QStringLiteral("update INI set VAL = '2' where SECTION = 'DEFAULTS' and NAME = "
                            "'WarrantCalculationMethod'"));
-        EXPECT_EQ(method(a, "current_date + 1"), 1);
-        EXPECT_EQ(method(a, "current_date + 2"), 2);
+        EXPECT_EQ(method(a, "K42"), 1);
+        EXPECT_EQ(method(a, "K43"), 2);
         EXPECT_EQ(committed(a), ServerRefusal::None);
     }
     // The next day taken after the switch: a marker of the old method is the one refused.
     EXPECT_EQ(asCashier({"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values "
-                         "(gen_id(GEN_REGISTERS_ID, 1), :F, 0, -1, current_date + 2)"}),
+                         "(gen_id(GEN_REGISTERS_ID, 1), :K43, 0, -1, current_date)"}),
               ServerRefusal::CashMethod);
     asOwner(
         QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
@@ -809,6 +817,200 @@ TEST_F(AgentCashTest, NoBranchAndBranchMinusOneAreTwoDays) {
         ServerRefusal::CashOrders)
         << text.toStdString();
     EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K32")), 10000);
+}
+
+// A day of no branch (a contract of none: an early release's, or an import's before it stamps its branch)
+// is judged like any branch's day: an automatic order with nothing behind it is refused, alone, after the
+// day of branch -1 was taken or after the no-branch day's first register, and with the import's key too;
+// a payment on a contract of no branch with its order goes through.
+TEST_F(AgentCashTest, ADayOfNoBranchIsJudgedLikeAnyOther) {
+    asOwner(QStringLiteral(
+        "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (-1, 899, 'Філія -1', 0)"));
+    asOwner(
+        QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM) "
+                       "values (:K34, :K1, current_date - 5, '1.26.834')"));
+    asOwner(
+        QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K34, "
+                       "400000, 30)"));
+    const QString unbacked = QStringLiteral(
+        "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM) values "
+        "(:T_RECEIPT_PERCENT, "
+        "null, 0, current_date, 100000)");
+    const struct {
+        const char* what;
+        QStringList before;
+    } cases[] = {
+        {"alone", {}},
+        {"after branch -1's day was taken", {"execute procedure AGENT_TAKE_CASH_DAY(-1, current_date)"}},
+        {"after the day's first register",
+         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (gen_id(GEN_REGISTERS_ID, "
+          "1), "
+          "null, 0, -1, current_date)"}},
+    };
+    for (const bool importKey : {false, true}) {
+        asOwner(QStringLiteral("update INI set VAL = '%1' where SECTION = 'PERMISSION' and NAME = "
+                               "'CanAgentImportData'")
+                    .arg(importKey ? 1 : 0));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << (importKey ? ", with the import's key" : ""));
+            QString text;
+            EXPECT_EQ(asCashier(c.before + QStringList{unbacked}, &text), ServerRefusal::CashOrders)
+                << text.toStdString();
+        }
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from WARRANTES where ID_FILIAL is null")), 0);
+    QString text;
+    EXPECT_EQ(
+        asCashier({"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
+                   "(:K35, :K34, current_date, 0, 12000)",
+                   "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K36, null, 0, "
+                   "-1, current_date)",
+                   "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
+                   "values (:T_RECEIPT_PERCENT, null, :K36, 0, current_date, 12000)"},
+                  &text),
+        ServerRefusal::None)
+        << text.toStdString();
+}
+
+// A charge is judged by what stands when its transaction commits, the import's rows too: one planted on
+// the next operation number under an operation its transaction made there and then renumbered away, or
+// under a contract it made and renumbered, is refused; so is one that found its operation and saw it
+// renumbered. No operation made later takes a charge stored before it under its number, whatever moved
+// the generator: such an operation is refused that number, by the cashier and the owner alike.
+TEST_F(AgentCashTest, AChargeWhoseObjectIsGoneAtTheCommitIsRefused) {
+    asOwner(QStringLiteral(
+        "update INI set VAL = '1' where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData'"));
+    asOwner(QStringLiteral(
+        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K37, 'Огляд', 0, "
+        "1)"));
+    // A contract of no branch: the import's rows, not held to the cashier's lists.
+    const QString contract = QStringLiteral(
+        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM) values (:K38, "
+        ":K1, "
+        "current_date - 2, '1.26.838')");
+    const QString planted = QStringLiteral(
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K30, "
+        "current_date - 2, 10000)");
+    const QString operation = QStringLiteral(
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K30, :K38, "
+        "current_date - 2, "
+        "0)");
+    const struct {
+        const char* what;
+        QStringList statements;
+    } cases[] = {
+        {"planted, its operation made and renumbered away",
+         {contract, planted, operation,
+          "update PENALTY_OPERATIONS set OP_ID = OP_ID + 5000 where OP_ID = :K30"}},
+        {"under an operation it found, which was then renumbered",
+         {contract, operation, planted,
+          "update PENALTY_OPERATIONS set OP_ID = OP_ID + 5000 where OP_ID = :K30"}},
+        {"under a contract it made and renumbered",
+         {contract,
+          "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K37, 'Огляд', :K38, "
+          "current_date - 2, 10000)",
+          "update PENALTY_CONTRACTS set CONTRACT_ID = CONTRACT_ID + 5000 where CONTRACT_ID = :K38"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString text;
+        asCashier(c.statements, &text);
+        EXPECT_TRUE(text.contains(QStringLiteral("NO_SERVICE_OBJECT"))) << text.toStdString();
+        EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where PRICE = 10000")), 0);
+    }
+    // A charge an earlier build let through under a number not used yet (its commit ran without the
+    // database's triggers): the operation that number would go to is refused, never takes it.
+    {
+        fb::Database raw(fresh.path());
+        raw.setDatabaseTriggers(false);
+        fresh.db().close();
+        raw.open();
+        Sql owner(raw);
+        owner.exec(planted, keys);
+        owner.commit();
+        raw.close();
+        fresh.db().open();
+    }
+    QString text;
+    EXPECT_EQ(
+        asCashier({"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K30, :K2, "
+                   "current_date, 5000)",
+                   "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5"},
+                  &text),
+        ServerRefusal::None);
+    EXPECT_TRUE(text.contains(QStringLiteral("would take charges stored under its key before it")))
+        << text.toStdString();
+    {
+        Sql owner(fresh.db());
+        EXPECT_NE(owner.refusal(
+                      QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) "
+                                     "values (:K30, :K2, current_date, 5000)"),
+                      keys),
+                  0);
+    }
+    EXPECT_EQ(value(QStringLiteral("select count(*) from PENALTY_OPERATIONS where OP_ID = :K30")), 0);
+}
+
+// An operation holds its contract until its transaction ends: a manager's move of the contract to another
+// branch meanwhile is told the contract is busy, and once the payment is stored the move takes the
+// operation along, so no stored operation stands in a branch its contract is not in.
+TEST_F(AgentCashTest, AnOperationFollowsItsContractToAnotherBranch) {
+    auto cashier =
+        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    const QString move =
+        QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = :K8 where CONTRACT_ID = :K2");
+    {
+        Sql paying(*cashier);
+        ASSERT_EQ(paying.refusal(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, "
+                                                "OP_SUM) values (:K39, :K2, current_date, 5000)"),
+                                 keys),
+                  0);
+        ASSERT_EQ(
+            paying.refusal(QStringLiteral("update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5"), keys),
+            0);
+        {
+            Sql manager(fresh.db());
+            EXPECT_NE(manager.refusal(move, keys), 0);
+        }
+        paying.commit();
+    }
+    asOwner(move);
+    EXPECT_EQ(value(QStringLiteral(
+                  "select count(*) from PENALTY_OPERATIONS where DEPOSIT_ID = :K2 and FILIAL_ID is "
+                  "distinct from :K8")),
+              0);
+}
+
+// A cashier takes only the days his flows write: no day ahead, no branch the office lacks; a past day,
+// without the key that opens past days, is judged at his commit but makes no lock and holds nothing;
+// with the key it is taken as today is.
+TEST_F(AgentCashTest, ACashierTakesOnlyTheDaysHisFlowsWrite) {
+    const struct {
+        const char* what;
+        const char* take;
+        ServerRefusal refusal;
+    } refused[] = {
+        {"a day ahead", "execute procedure AGENT_TAKE_CASH_DAY(:F, current_date + 1)",
+         ServerRefusal::NoPermission},
+        {"a branch the office lacks", "execute procedure AGENT_TAKE_CASH_DAY(:K8 + 100000, current_date)",
+         ServerRefusal::NoPermission},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        QString text;
+        EXPECT_EQ(asCashier({QString::fromLatin1(r.take)}, &text), r.refusal) << text.toStdString();
+    }
+    const QString locks = QStringLiteral(
+        "select count(*) from AGENT_CASH_LOCKS where CASH_DAY > current_date or CASH_DAY = current_date - 3");
+    const int before = value(locks);
+    EXPECT_EQ(asCashier({"execute procedure AGENT_TAKE_CASH_DAY(:F, current_date - 3)"}),
+              ServerRefusal::None);
+    EXPECT_EQ(value(locks), before);
+    asOwner(QStringLiteral(
+        "update INI set VAL = '1' where SECTION = 'PERMISSION' and NAME = 'CanAgentSeeCashDate'"));
+    EXPECT_EQ(asCashier({"execute procedure AGENT_TAKE_CASH_DAY(:F, current_date - 3)"}),
+              ServerRefusal::None);
+    EXPECT_EQ(value(locks), before + 1);
 }
 
 }  // namespace

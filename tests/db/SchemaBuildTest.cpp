@@ -89,7 +89,9 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                                  QStringLiteral("AGENT_NOTE_SERVICE"),
                                  QStringLiteral("HOLD_SERVICE_TYPE"),
                                  QStringLiteral("SERVICE_CHARGE_COUNTS"),
-                                 QStringLiteral("SERVICE_OBJECT_BROUGHT")}));
+                                 QStringLiteral("SERVICE_CHARGE_NOTE"),
+                                 QStringLiteral("SERVICE_OBJECT_BROUGHT"),
+                                 QStringLiteral("SERVICE_OBJECT_GONE")}));
     EXPECT_EQ(
         names(sql, QStringLiteral("select RDB$FUNCTION_NAME from RDB$FUNCTIONS "
                                   "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null")),

@@ -20,6 +20,7 @@
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Script.h"
+#include "platform/fb/Service.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
@@ -200,12 +201,31 @@ QStringList ruleTriggers(const QString& folder) {
     return names;
 }
 
-// The rules' triggers go before anything else of the run changes the database, and the rules make them
-// again at its end. An earlier build's trigger is compiled against the routines of its own build: left
-// in, it would run on the scripts' rows and at every commit of the run (a commit trigger) after a script
-// or rule file has changed a routine it calls, and fail there, on every commit of anyone. In one
-// transaction: they go together or not at all.
-void takeOutRuleTriggers(fb::Database& db, const QStringList& made) {
+// The cashier's rights, as the grants a statement takes back: the rules' rights file grants them anew.
+QStringList agentRights(fb::Transaction& t) {
+    fb::Statement q(&t);
+    q.setSql(QStringLiteral(
+        "select trim(decode(RDB$PRIVILEGE, 'S', 'select', 'I', 'insert', 'U', 'update', 'D', 'delete', "
+        "'R', 'references', 'X', 'execute', 'G', 'usage')) || coalesce(' (' || trim(RDB$FIELD_NAME) || ')', "
+        "'') || ' on ' || decode(RDB$OBJECT_TYPE, 5, 'procedure ', 14, 'generator ', 15, 'function ', 7, "
+        "'exception ', '') || trim(RDB$RELATION_NAME) from RDB$USER_PRIVILEGES where RDB$USER = 'AGENTROLE' "
+        "and RDB$USER_TYPE = 13 and RDB$PRIVILEGE in ('S', 'I', 'U', 'D', 'R', 'X', 'G')"));
+    q.execute();
+    QStringList rights;
+    while (q.fetch()) rights << q.value(0).toText();
+    q.close();
+    rights.removeDuplicates();
+    return rights;
+}
+
+// The rules' triggers and the cashier's rights go before anything else of the run changes the database,
+// and the rules make both again at its end. An earlier build's trigger is compiled against the routines
+// of its own build: left in, it would run on the scripts' rows and at every commit of the run (a commit
+// trigger) after a script or rule file has changed a routine it calls, and fail there, on every commit
+// of anyone. Without them the rules hold nothing, so the cashier's role holds nothing either: a run
+// that stops keeps him from writing until the next run finishes. In one transaction: they go together
+// or not at all.
+void takeOutRules(fb::Database& db, const QStringList& made) {
     fb::Transaction t(&db);
     QStringList found;
     {
@@ -225,6 +245,8 @@ void takeOutRuleTriggers(fb::Database& db, const QStringList& made) {
             found << name;
     }
     for (const QString& name : found) valueIn(t, QStringLiteral("drop trigger ") + name);
+    for (const QString& right : agentRights(t))
+        valueIn(t, QStringLiteral("revoke ") + right + QStringLiteral(" from role AGENTROLE"));
     t.commit();
 }
 
@@ -241,7 +263,7 @@ QString recordRun(fb::Database& db, int from) {
 // The scripts newer than the build, the rules whole, then the run's stamp: the last of its writes.
 QStringList applyRun(fb::Database& db, const Plan& plan, int from, const QString& run) {
     QStringList ran;
-    takeOutRuleTriggers(db, ruleTriggers(plan.rulesFolder));
+    takeOutRules(db, ruleTriggers(plan.rulesFolder));
     for (const Script& script : plan.all) {
         if (script.build <= from) continue;
         fb::runScriptFile(db, QDir(plan.scriptFolder).filePath(script.fileName));
@@ -368,7 +390,16 @@ void checkRoomForCopy(const QString& file) {
             .arg(folder, mb(need), QString::number(free / kMb), mb(need - free)));
 }
 
-QString asFound(const QString& file, int build) {
+// What a run on a file that failed leaves, as the program will find it: the file as it was found, which
+// the program of its build takes unless it keeps an earlier run open.
+QString asFound(const QString& file, int build, bool runOpen) {
+    if (runOpen)
+        return QStringLiteral(
+                   "The database %1 is as it was before this run: at build %2, it keeps open the run of an "
+                   "upgrade stopped earlier, so the program refuses it until a run finishes. Mend the cause "
+                   "and run the upgrade again.")
+            .arg(file)
+            .arg(build);
     return QStringLiteral(
                "The database %1 is as it was before the run, at build %2: the program of that build "
                "works with it. Mend the cause and run the upgrade again.")
@@ -487,9 +518,189 @@ FileRun upgradeFile(const QString& path, const QString& dbDir,
         // that the file is as it was found and the program of its build works with it.
         if (!run.isEmpty() && !forgetRun(file, run, opened))
             throw core::Exception(e.message() + QStringLiteral("\n") + stillOpen(file));
-        throw core::Exception(e.message() + QStringLiteral("\n") + asFound(file, result.from));
+        throw core::Exception(e.message() + QStringLiteral("\n") +
+                              asFound(file, result.from, result.stopped));
     }
     syncToDisk(QFileInfo(file).absolutePath(), true);
+    return result;
+}
+
+namespace {
+
+// "host[/port]:path": the server as the service manager names it, and the database's path there.
+struct ServerName {
+    QString server;
+    QString path;
+};
+
+ServerName splitServerName(const QString& name) {
+    const qsizetype colon = name.indexOf(u':');
+    return {name.left(colon), name.mid(colon + 1)};
+}
+
+// The connections to the database but this one, each in a line its owner can act on: the key that
+// ends it (MON$ATTACHMENTS), who, from where, since when, and a transaction it holds open.
+QStringList otherConnections(fb::Database& db) {
+    fb::Transaction t(&db);
+    fb::Statement q(&t);
+    q.setSql(
+        QStringLiteral("select A.MON$ATTACHMENT_ID, trim(A.MON$USER), trim(coalesce(A.MON$ROLE, '')), "
+                       "coalesce(A.MON$REMOTE_ADDRESS, 'this computer'), coalesce(A.MON$REMOTE_PROCESS, ''), "
+                       "substring(cast(A.MON$TIMESTAMP as varchar(24)) from 1 for 19), (select "
+                       "substring(cast(min(T.MON$TIMESTAMP) as varchar(24)) from 1 for 19) from "
+                       "MON$TRANSACTIONS T where T.MON$ATTACHMENT_ID = A.MON$ATTACHMENT_ID) "
+                       "from MON$ATTACHMENTS A where A.MON$ATTACHMENT_ID <> current_connection "
+                       "and coalesce(A.MON$SYSTEM_FLAG, 0) = 0 order by A.MON$TIMESTAMP"));
+    q.execute();
+    QStringList lines;
+    while (q.fetch()) {
+        QString line = QStringLiteral("  connection %1: %2").arg(q.value(0).toText(), q.value(1).toText());
+        if (!q.value(2).toText().isEmpty() && q.value(2).toText() != QStringLiteral("NONE"))
+            line += QStringLiteral(" (%1)").arg(q.value(2).toText());
+        line += QStringLiteral(" from %1").arg(q.value(3).toText());
+        if (!q.value(4).toText().isEmpty()) line += QStringLiteral(", %1").arg(q.value(4).toText());
+        line += QStringLiteral(", connected since %1").arg(q.value(5).toText());
+        if (!q.value(6).isNull())
+            line += QStringLiteral(", a transaction open since %1").arg(q.value(6).toText());
+        lines << line;
+    }
+    q.close();
+    t.commit();
+    return lines;
+}
+
+// The engine's shutdown mode the database is in: 0 online.
+int shutdownMode(fb::Database& db) {
+    return single(db, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt();
+}
+
+}  // namespace
+
+FileRun upgradeServer(const QString& name, const QString& dbDir,
+                      const std::function<void(fb::Database&)>& connect,
+                      const std::function<void(const QString&)>& report, int waitSeconds) {
+    const Plan plan(dbDir);
+    const ServerName where = splitServerName(name);
+    // The server's engine outlives this process: a run stopped here ends at a statement's edge.
+    fb::Database db(name);
+    if (connect) connect(db);
+    // An earlier build's commit trigger that no longer loads stops no commit of the run.
+    db.setDatabaseTriggers(false);
+    db.open();
+    const auto service = [&] {
+        auto s = std::make_unique<fb::Service>();
+        s->setServerName(where.server);
+        s->setUserName(db.userName());
+        s->setPassword(db.password());
+        s->attach();
+        return s;
+    };
+
+    FileRun result;
+    makeRunTable(db);
+    const Found found = find(db);
+    result.from = result.to = found.from;
+    result.stopped = found.unfinished;
+    if (!plan.due(found)) {
+        db.close();
+        return result;
+    }
+    // Found shut with a run of this tool open, it was that run's shutdown: the database goes online with
+    // the run whole. Found shut without one, it is its owner's, and stays as found.
+    const int mode = shutdownMode(db);
+    const bool opens = mode == 0 || found.unfinished;
+    // From here the program refuses the database, and a cashier's own client may write nothing: his
+    // rights go with the run's record, before anything else changes, and come back with the rules.
+    QString run;
+    QStringList rights;
+    {
+        fb::Transaction t(&db);
+        run = valueIn(t, QStringLiteral("select coalesce(max(ID), 0) + 1 from DB_UPGRADE"));
+        valueIn(t,
+                QStringLiteral(
+                    "insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) values (:P0, current_timestamp, :P1)"),
+                {run, QString::number(found.from)});
+        rights = agentRights(t);
+        for (const QString& right : rights)
+            valueIn(t, QStringLiteral("revoke ") + right + QStringLiteral(" from role AGENTROLE"));
+        t.commit();
+    }
+    if (mode == 0) {
+        const QStringList others = otherConnections(db);
+        if (others.isEmpty()) {
+            report(QStringLiteral("No other connection to %1: it is shut to everyone but its owner for the "
+                                  "upgrade.")
+                       .arg(name));
+        } else {
+            report(QStringLiteral("%1 other connection(s) to %2:\n%3\nThe upgrade waits up to %4 s for "
+                                  "them to close, letting nobody else connect meanwhile, then shuts the "
+                                  "database to everyone but its owner for the run.")
+                       .arg(others.size())
+                       .arg(name, others.join(u'\n'))
+                       .arg(waitSeconds));
+        }
+        db.close();
+        bool shut = false;
+        QString failure;
+        try {
+            shut = service()->shutDown(where.path, waitSeconds);
+        } catch (const core::Exception& e) {
+            failure = e.message();
+        }
+        if (!shut) {
+            // Nothing of the run reached the database but its row and the rights it took, which come back.
+            db.open();
+            {
+                fb::Transaction t(&db);
+                valueIn(t, QStringLiteral("delete from DB_UPGRADE where ID = :P0 and FINISHED is null"),
+                        {run});
+                for (const QString& right : rights)
+                    valueIn(t, QStringLiteral("grant ") + right + QStringLiteral(" to role AGENTROLE"));
+                t.commit();
+            }
+            const QStringList still = otherConnections(db);
+            db.close();
+            if (!failure.isEmpty())
+                throw core::Exception(failure + QStringLiteral("\nThe database %1 could not be shut for the "
+                                                               "upgrade. Nothing was changed.")
+                                                    .arg(name));
+            throw core::Exception(
+                QStringLiteral("Still connected to %1 after %2 s:\n%3\nNothing was changed and the database "
+                               "works as before. Close the program at those workstations, or end those "
+                               "connections (the README says how), and run the upgrade again.")
+                    .arg(name)
+                    .arg(waitSeconds)
+                    .arg(still.isEmpty() ? QStringLiteral("  (they left as the wait ended)")
+                                         : still.join(u'\n')));
+        }
+        db.open();
+    }
+    try {
+        result.ran = applyRun(db, plan, found.from, run);
+        result.to = databaseBuild(db);
+        db.close();
+    } catch (const core::Exception& e) {
+        throw core::Exception(
+            e.message() +
+            QStringLiteral("\nThe database %1 keeps its upgrade run open and stays shut to everyone but its "
+                           "owner, the cashier's rules and rights out meanwhile, so no program or other "
+                           "client works with it. Mend the cause and run the upgrade again at once: the run "
+                           "takes up where it stopped and opens the database again at its end.")
+                .arg(name));
+    }
+    if (!opens) {
+        report(QStringLiteral("The database %1 stays shut to everyone but its owner, as it was found.")
+                   .arg(name));
+        return result;
+    }
+    try {
+        service()->bringOnline(where.path);
+    } catch (const core::Exception& e) {
+        throw core::Exception(e.message() +
+                              QStringLiteral("\nThe upgrade of %1 is whole, but the database stays shut to "
+                                             "everyone but its owner: bring it online (gfix -online).")
+                                  .arg(name));
+    }
     return result;
 }
 

@@ -5,17 +5,30 @@
 // database runs them all after its seed; an existing one runs the scripts newer than the build it
 // records, and the rules whenever they ran last in another form.
 //
-// An upgrade is all or nothing to its users: DB_UPGRADE gets a row before anything is changed and its
-// FINISHED stamp after the last statement. A run stopped in between (a killed tool, a refused
-// statement) leaves the row open: the program refuses such a database, and the next run starts again
-// from the build the database records. Every script and the rules can run again over their own partial
-// state.
+// An upgrade is all or nothing to its users. DB_UPGRADE gets a row before anything is changed and its
+// FINISHED stamp after the last statement; the program refuses a database whose last row is open. The
+// run then takes out every trigger of the rules, and the cashier's role (AGENTROLE) every right, in one
+// transaction, before any script or rules file changes a routine an earlier build's trigger calls; the
+// rules' files make both again at the end. Every script and rules file runs again over its own partial
+// state, so the next run finishes a stopped one from the build the database records. The connection a
+// caller gives upgrade() must be opened without the database's own triggers
+// (fb::Database::setDatabaseTriggers(false)): an earlier build's commit trigger that no longer loads
+// would stop every commit of the run.
 //
-// A database file on this computer is never changed by the run's definitions themselves: an engine
-// killed inside the commit of a new table or index leaves pages behind that its transaction no longer
-// owns, and the next table made takes the same number and meets them (an index that cannot be made, a
-// table that loses its rows). Its run works on a copy beside the file, which takes the file's name
-// once whole; the file itself gets only the run's row.
+// What a stop leaves, per life of the database:
+// - A file on this computer (upgradeFile) is never changed by the run's definitions themselves: an engine
+//   killed inside the commit of a new table or index leaves pages behind that its transaction no longer
+//   owns, which the next table of the same number meets. The run works on a copy beside the file, which
+//   takes the file's name once whole; the file gets only the run's row, and no other engine opens it
+//   meanwhile. Killed, the file is as it was with its run open (the program refuses it until a run
+//   finishes). A run that fails takes its row away again: the file is as it was found, open run and all.
+// - A database on a server (upgradeServer) is changed in place, a statement ending whole there: its
+//   engine outlives the tool. Before the run changes anything, the database is shut to everyone but its
+//   owner and the server's administrators (the engine's maintenance mode, kept in the database itself),
+//   once the other connections have gone; one still there after the wait refuses the run, nothing
+//   changed. Killed or failed, the database keeps its run open and stays shut, its cashier's rules and
+//   rights out, so no client writes what the rules refuse; the next run finishes it and brings the
+//   database online again.
 
 #include <QString>
 #include <QStringList>
@@ -49,10 +62,11 @@ bool upgradeUnfinished(fb::Database& db);
 // as "upgrade/<file>" and "rules/<file>". Nothing runs, and no run is recorded, when the database is at
 // the newest build and its rules are those of the folder; the run table and its grant to every user
 // are made or mended first all the same. A script that does not record its own build raises
-// core::Exception, and so does any failing statement; the run stays open.
+// core::Exception, and so does any failing statement; the run stays open. For a database no other
+// connection reaches meanwhile: a new one, a file's copy; a server's goes through upgradeServer.
 QStringList upgrade(fb::Database& db, const QString& dbDir);
 
-// What a run of upgradeFile did.
+// What a run of upgradeFile or upgradeServer did.
 struct FileRun {
     int from = 0;          // the build the database recorded before the run
     int to = 0;            // and after it
@@ -71,5 +85,17 @@ FileRun upgradeFile(const QString& path, const QString& dbDir,
                     const std::function<void(fb::Database&)>& connect = {});
 // The work copy upgradeFile makes beside the file.
 QString workCopy(const QString& path);
+
+// The same upgrade of a database on a server ("host[/port]:path"), in place, as the owner or an
+// administrator of the server (connect sets up each connection: the user, the password). When a run is
+// due, the other connections to the database are told to `report` with what the run does about them:
+// the database is shut to all but its owner, nobody else connecting meanwhile, once they have gone,
+// waiting for that at most waitSeconds; one still connected then refuses the run, naming it, nothing
+// changed. The database is brought online again when the run is whole (unless it was found shut by
+// its owner with no run of this tool open). Raises core::Exception with what failed and what the
+// database is left as.
+FileRun upgradeServer(const QString& name, const QString& dbDir,
+                      const std::function<void(fb::Database&)>& connect,
+                      const std::function<void(const QString&)>& report, int waitSeconds);
 
 }  // namespace dbupgrade

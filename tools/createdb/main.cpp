@@ -2,9 +2,10 @@
 // or upgrades an existing one with the upgrade scripts newer than the build it records and the cashier's
 // rules of db/rules. A stopped upgrade is finished by running the tool again.
 //   tolvanix-createdb [--demo] [--db-dir DIR] DATABASE_FILE
-//   tolvanix-createdb --upgrade [--db-dir DIR] DATABASE
+//   tolvanix-createdb --upgrade [--db-dir DIR] [--wait SECONDS] DATABASE
 // An upgrade opens a file with the embedded engine and "host[/port]:path" on a server, as the owner
-// ISC_USER (SYSDBA when unset) with the password ISC_PASSWORD, the Firebird tools' own variables.
+// ISC_USER (SYSDBA when unset) with the password ISC_PASSWORD, the Firebird tools' own variables. On a
+// server it waits at most --wait seconds (30 unless given) for the other connections to close.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,10 @@ namespace {
 
 const char kUsage[] =
     "usage: tolvanix-createdb [--demo] [--db-dir DIR] DATABASE_FILE\n"
-    "       tolvanix-createdb --upgrade [--db-dir DIR] DATABASE\n";
+    "       tolvanix-createdb --upgrade [--db-dir DIR] [--wait SECONDS] DATABASE\n";
+
+// How long a run through a server waits for the other connections to close, unless told.
+constexpr int kDefaultWaitSeconds = 30;
 
 // A database name with a server part ("host:path", "host/port:path"); "C:\..." is a local file.
 bool onServer(const QString& name) {
@@ -29,22 +33,8 @@ bool onServer(const QString& name) {
     return colon > 1;
 }
 
-// What a run on a server that failed left, for its owner: the run is recorded before anything changes.
-QString afterFailure(fb::Database& db) {
-    bool open = true;
-    try {
-        open = dbupgrade::upgradeUnfinished(db);
-    } catch (const core::Exception&) {
-        // The connection is gone with the failure: the run may be open.
-    }
-    if (!open) return QStringLiteral("Nothing of the database was changed.");
-    return QStringLiteral(
-        "The database keeps its upgrade run open, so the program refuses it; commits of its users go on, "
-        "without the cashier's checks, which the run took out to make them anew. Mend the cause and run the "
-        "upgrade again at once: the run takes up where it stopped.");
-}
-
-int upgradeDatabase(const QString& target, const QString& dbDir, QTextStream& out, QTextStream& err) {
+int upgradeDatabase(const QString& target, const QString& dbDir, int waitSeconds, QTextStream& out,
+                    QTextStream& err) {
     const bool server = onServer(target);
     const QString name = server ? target : QFileInfo(target).absoluteFilePath();
     if (!server && !QFileInfo::exists(name)) {
@@ -59,21 +49,13 @@ int upgradeDatabase(const QString& target, const QString& dbDir, QTextStream& ou
     try {
         dbupgrade::FileRun run;
         if (server) {
-            // The server's engine outlives this process: a run stopped here ends at a statement's edge.
-            fb::Database db(name);
-            connect(db);
-            // An earlier build's commit trigger that no longer loads stops no commit of the run.
-            db.setDatabaseTriggers(false);
-            db.open();
-            run.from = dbupgrade::databaseBuild(db);
-            run.stopped = dbupgrade::upgradeUnfinished(db);
-            try {
-                run.ran = dbupgrade::upgrade(db, dbDir);
-            } catch (const core::Exception& e) {
-                throw core::Exception(e.message() + u'\n' + afterFailure(db));
-            }
-            run.to = dbupgrade::databaseBuild(db);
-            db.close();
+            run = dbupgrade::upgradeServer(
+                name, dbDir, connect,
+                [&](const QString& line) {
+                    out << line << '\n';
+                    out.flush();
+                },
+                waitSeconds);
         } else {
             run = dbupgrade::upgradeFile(name, dbDir, connect);
         }
@@ -139,6 +121,7 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     bool demo = false;
     bool upgrade = false;
+    int waitSeconds = kDefaultWaitSeconds;
     QString dbDir = QStringLiteral(TOLV_SOURCE_DIR) + QStringLiteral("/db");
     QString target;
     for (int i = 0; i < args.size(); ++i) {
@@ -148,6 +131,13 @@ int main(int argc, char** argv) {
             upgrade = true;
         } else if (args[i] == QStringLiteral("--db-dir") && i + 1 < args.size()) {
             dbDir = args[++i];
+        } else if (args[i] == QStringLiteral("--wait") && i + 1 < args.size()) {
+            bool ok = false;
+            waitSeconds = args[++i].toInt(&ok);
+            if (!ok || waitSeconds < 0 || waitSeconds > 3600) {
+                target.clear();
+                break;
+            }
         } else if (target.isEmpty() && !args[i].startsWith(u'-')) {
             target = args[i];
         } else {
@@ -161,5 +151,6 @@ int main(int argc, char** argv) {
     }
     // The program's own lock folder, so that the two never open one file at once.
     fb::prepareLockFolder();
-    return upgrade ? upgradeDatabase(target, dbDir, out, err) : createDatabase(target, dbDir, demo, out, err);
+    return upgrade ? upgradeDatabase(target, dbDir, waitSeconds, out, err)
+                   : createDatabase(target, dbDir, demo, out, err);
 }

@@ -93,6 +93,13 @@ const kvtr::Text kTexts[] = {
     // Under the list while it shows only the contract an action changed.
     {"shownContract", u"Показан договор № %1; «Искать» возвращает список",
      u"Показано договір № %1; «Шукати» повертає список"},
+    // A database its owner has shut (an upgrade running, stopped or failed through a server).
+    {"IDS_21",
+     u"База данных %1 закрыта её владельцем для обслуживания (например, обновления) и сейчас недоступна. "
+     u"Войдите, когда владелец базы откроет её снова.",
+     u"Базу даних %1 закрито її власником для обслуговування (наприклад, оновлення), і зараз вона "
+     u"недоступна. "
+     u"Увійдіть, коли власник бази відкриє її знову."},
     {"IDS_20", u"Агент с таким именем не найден в базе данных",
      u"Агента з таким ім'ям не знайдено в базі даних"},
     // What the database server refuses a cashier, after the common beginning IDS_101.

@@ -99,6 +99,8 @@ public:
     // The box shown when the database cannot be reached: IDS_8, the database name, IDS_9, the advice
     // IDS_10 to IDS_14 for an unavailable database only, IDS_15 and the server's text.
     QString connectErrorText(long gdsCode, const QString& databaseName, const QString& serverText) const;
+    // The words for a database its owner has shut to everyone else (an upgrade through a server).
+    QString shutText(const QString& databaseName) const;
 
     // The settings dialog's database page, shown after a connection error so the user can correct the
     // path; the settings dialog installs it. An empty hook shows nothing.

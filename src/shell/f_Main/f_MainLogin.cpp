@@ -52,6 +52,10 @@ QString TFMain::connectErrorText(long gdsCode, const QString& databaseName, cons
     return text + message(QStringLiteral("IDS_15")) + serverText;
 }
 
+QString TFMain::shutText(const QString& databaseName) const {
+    return message(QStringLiteral("IDS_21")).arg(databaseName);
+}
+
 bool TFMain::checkUser(const QString& login, const QString& password) {
     const utl::AutoScreenCursor hourglass;
     fb::Database& db = *getZarvelDb();
@@ -73,7 +77,9 @@ bool TFMain::checkUser(const QString& login, const QString& password) {
             case fb::gds::LoginFailed:
                 return false;
             default:
-                throw;
+                if (!e.shutDown()) throw;
+                ui::showError(shutText(db.databaseName()));
+                return false;
         }
     }
 

@@ -94,7 +94,8 @@ bool TFMain::reconnectAt(int contractId) {
     } catch (const std::exception& e) {
         // Nothing may run without the lists: the error, then a new login; its Cancel ends the program.
         freeGlobalLists();
-        ui::showError(QString::fromUtf8(e.what()));
+        const auto* error = dynamic_cast<const fb::Error*>(&e);
+        ui::showError(error && error->shutDown() ? shutText(db.databaseName()) : QString::fromUtf8(e.what()));
         if (!reloginOrEnd(QStringLiteral("PATH"))) return false;
     }
     // The database may have changed since the login (an upgrade run on it meanwhile): it is checked

@@ -285,15 +285,21 @@ TEST(SaveStepLimboChild, DISABLED_TakesTheDayPreparesAndGoes) {
     take.setSql(QStringLiteral("execute procedure AGENT_TAKE_CASH_DAY(null, current_date)"));
     take.execute();
     take.close();
+    fb::Statement number(&t);
+    number.setSql(QStringLiteral("select current_transaction from RDB$DATABASE"));
+    number.execute();
+    number.fetch();
+    const QString prepared = number.value(0).toText();
+    number.close();
     Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
     t.handle()->prepare(&status, 0, nullptr);
-    std::printf("LIMBO-PREPARED\n");
+    std::printf("LIMBO-PREPARED %s\n", qPrintable(prepared));
     std::fflush(stdout);
     ::_exit(0);
 }
 
-// A save that meets a day held by a transaction in limbo says so at once, in the user's words: no wait
-// frees such a day, only its owner's hand.
+// A save that meets a day held by a transaction in limbo says so at once, in the user's words, naming the
+// transaction its owner ends (gfix -list shows it by that number): no wait frees such a day.
 TEST(SaveStepLimboTest, ADayATransactionInLimboHoldsIsToldAtOnce) {
     tolvtest::TestDatabase fresh;
     fresh.db().close();
@@ -305,7 +311,11 @@ TEST(SaveStepLimboTest, ADayATransactionInLimboHoldsIsToldAtOnce) {
                 {QStringLiteral("--gtest_also_run_disabled_tests"),
                  QStringLiteral("--gtest_filter=SaveStepLimboChild.DISABLED_TakesTheDayPreparesAndGoes")});
     ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_TRUE(child.readAllStandardOutput().contains("LIMBO-PREPARED"));
+    const QString said = QString::fromLatin1(child.readAllStandardOutput());
+    const qsizetype at = said.indexOf(QStringLiteral("LIMBO-PREPARED "));
+    ASSERT_GE(at, 0) << said.toStdString();
+    const QString prepared = said.mid(at + 15).section(u'\n', 0, 0).trimmed();
+    ASSERT_FALSE(prepared.isEmpty());
     fresh.db().open();
     tolvtest::WaitLines waits;
     QElapsedTimer clock;
@@ -316,7 +326,10 @@ TEST(SaveStepLimboTest, ADayATransactionInLimboHoldsIsToldAtOnce) {
         takeCashDays(t, BranchKey(), {core::DateTime::today()});
         ADD_FAILURE() << "a day held in limbo was taken";
     } catch (const ContractBusy& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("незавершённая транзакция прежнего подключения")))
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("незавершённая транзакция %1 прежнего подключения").arg(prepared)))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("завершив транзакцию %1 (gfix -list)").arg(prepared)))
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("владелец базы данных")))
             << e.message().toStdString();

@@ -56,6 +56,15 @@ struct DayTable {
     const char* date;
     const char* key;
 };
+// A charge's object as the upgrade leaves it: none where the contract or operation it names is not there.
+constexpr char kChargeObject[] =
+    "iif(A.ID_OBJ = -1 or not exists(select * from DIR_ADD_SERVICES D where D.ID = A.ID_SERVICE "
+    "and D.ID_EVENT between 0 and 4) or exists(select * from DIR_ADD_SERVICES D where D.ID = A.ID_SERVICE "
+    "and ((D.ID_EVENT in (0, 3) and exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = "
+    "A.ID_OBJ)) "
+    "or (D.ID_EVENT in (1, 2, 4) and exists(select * from PENALTY_OPERATIONS O where O.OP_ID = A.ID_OBJ)))), "
+    "A.ID_OBJ, null)";
+
 constexpr DayTable kDayTables[] = {
     {"PENALTY_OPERATIONS", "OP_DATE", "OP_ID"},
     {"ADD_SERVICES", "DATA", "ID"},
@@ -152,7 +161,7 @@ void restoreFixture(int build, const QString& path) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword, const QString& dbDir) {
+ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword, const ToolOptions& options) {
     QProcess p;
     if (!sysdbaPassword.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -162,8 +171,16 @@ ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword, 
     }
     p.setProcessChannelMode(QProcess::MergedChannels);
     QStringList arguments{QStringLiteral("--upgrade"), database};
-    if (!dbDir.isEmpty()) arguments = QStringList{QStringLiteral("--db-dir"), dbDir} + arguments;
+    if (!options.dbDir.isEmpty())
+        arguments = QStringList{QStringLiteral("--db-dir"), options.dbDir} + arguments;
+    if (options.waitSeconds >= 0)
+        arguments = QStringList{QStringLiteral("--wait"), QString::number(options.waitSeconds)} + arguments;
     p.start(QStringLiteral(TOLV_CREATEDB), arguments);
+    if (options.killAfterMs >= 0 && !p.waitForFinished(options.killAfterMs)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, QString::fromUtf8(p.readAll()), true};
+    }
     if (!p.waitForFinished(300000)) {
         p.kill();
         p.waitForFinished();
@@ -192,10 +209,15 @@ Rows rowsOf(fb::Database& db, const Rows* before) {
                    : column(db, QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS where "
                                                "RDB$RELATION_NAME = '%1' order by RDB$FIELD_POSITION")
                                     .arg(table));
-        for (const QString& row :
-             column(db, QStringLiteral("select %1 from %2 where %3 = '%4' order by %5")
-                            .arg(rows.dayColumns[table].join(u','), table, QString::fromLatin1(t.date), day,
-                                 QString::fromLatin1(t.key))))
+        // A charge an earlier build let stand under an object that is not there is kept apart by the
+        // upgrade, naming no object: it is compared as such (the server's test follows it by its key).
+        QStringList columns = rows.dayColumns[table];
+        if (table == QStringLiteral("ADD_SERVICES"))
+            columns.replaceInStrings(QRegularExpression(QStringLiteral("^ID_OBJ$")),
+                                     QString::fromLatin1(kChargeObject));
+        for (const QString& row : column(db, QStringLiteral("select %1 from %2 A where %3 = '%4' order by %5")
+                                                 .arg(columns.join(u','), table, QString::fromLatin1(t.date),
+                                                      day, QString::fromLatin1(t.key))))
             lines << table + QStringLiteral(": ") + row;
     }
     rows.dayRows = lines.join(u'\n');

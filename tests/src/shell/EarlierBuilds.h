@@ -30,13 +30,21 @@ QString fixtureFile(int build);
 void restoreFixture(int build, const QString& path);
 
 // The database tool of this build run with --upgrade on a file, or on host/port:path through a server as
-// SYSDBA with the password: its status and all it printed.
+// SYSDBA with the password: its status and all it printed. waitSeconds, when not negative, is the tool's
+// --wait for other connections; killAfterMs, when not negative, kills the tool that long after its start
+// (killed comes back true when it was still at work then).
 struct ToolEnd {
     int status = -1;
     QString output;
+    bool killed = false;
+};
+struct ToolOptions {
+    QString dbDir;
+    int waitSeconds = -1;
+    int killAfterMs = -1;
 };
 ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword = QString(),
-                        const QString& dbDir = QString());
+                        const ToolOptions& options = {});
 
 // What of a database's rows the upgrade keeps: the rows of each table (but the temporary ones), and the rows
 // its newest payments' day holds in the tables of a day's money (payments, charges, cash orders and

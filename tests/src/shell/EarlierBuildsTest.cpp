@@ -1,12 +1,21 @@
 // The database of every earlier build, as that build's own tool made it and an office then worked on it
 // for a day, is upgraded on its file by this build's tool as the README says an office runs it: it becomes
-// the database this build makes afresh, keeps every row, and the program's version check takes it.
+// the database this build makes afresh, keeps every row, and the program's version check takes it. A run on
+// a file that fails says truly what the program will do with the file it leaves, in every state it may
+// have found it in.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "DbUpgrade.h"
+#include "U_VersionManager.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "tests/src/shell/EarlierBuilds.h"
 #include "tests/support/TestDatabase.h"
 
@@ -31,6 +40,67 @@ TEST_P(EarlierBuildsTest, ItsDatabaseIsUpgradedOnItsFileWhole) {
     ASSERT_EQ(end.status, 0) << end.output.toStdString();
     tolvtest::ProgramConnection connection(path, {}, {});
     earlier::expectUpgradedWhole(connection.db(), before);
+}
+
+// A run on a file that fails (a rules file the engine refuses) leaves the file as it found it, and says what
+// the program then does with it: takes it, or refuses it for a run an earlier upgrade left open. Each
+// state a file can be found in: an earlier build's, one a killed run left open, and each of them as a failed
+// run left it.
+TEST(UpgradeWordsTest, AFailedRunOnAFileSaysWhatTheProgramWillDoWithIt) {
+    QTemporaryDir failing;
+    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+    for (const char* sub : {"upgrade", "rules"}) {
+        ASSERT_TRUE(QDir().mkpath(failing.filePath(QLatin1String(sub))));
+        const QDir from(source + u'/' + QLatin1String(sub));
+        for (const QString& name : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(from.filePath(name), failing.filePath(QLatin1String(sub) + u'/' + name)));
+    }
+    QFile refused(failing.filePath(QStringLiteral("rules/099_refused.sql")));
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.write("insert into NO_SUCH_TABLE values (1);\n");
+    refused.close();
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+    const auto version = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
+    const int build = earlier::programsBuild() - 1;
+
+    const struct {
+        const char* name;
+        bool killedRunOpen;
+        const char* words;
+    } states[] = {
+        {"an earlier build's file", false, "the program of that build works with it"},
+        {"a file a killed run left open", true, "so the program refuses it until a run finishes"},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("office.fdb"));
+        ASSERT_NO_FATAL_FAILURE(earlier::restoreFixture(build, path));
+        if (state.killedRunOpen) {
+            fb::Database db(path);
+            db.open();
+            fb::Transaction t(&db);
+            fb::Statement st(&t);
+            st.setSql(
+                QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) select coalesce(max(ID), 0) "
+                               "+ 1, current_timestamp, %1 from DB_UPGRADE")
+                    .arg(build));
+            st.execute();
+            st.close();
+            t.commit();
+            db.close();
+        }
+        // Found so, and found as the first failed run left it.
+        for (const char* run : {"the first failed run", "a failed run after it"}) {
+            SCOPED_TRACE(run);
+            const earlier::ToolEnd end = earlier::upgradeWithTool(path, {}, {.dbDir = failing.path()});
+            EXPECT_EQ(end.status, 1);
+            EXPECT_TRUE(end.output.contains(QLatin1String(state.words))) << end.output.toStdString();
+            tolvtest::ProgramConnection connection(path, {}, {});
+            EXPECT_EQ(dbupgrade::databaseBuild(connection.db()), build);
+            EXPECT_EQ(Common::VersionManager().refusal().isEmpty(), !state.killedRunOpen);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEarlierBuild, EarlierBuildsTest, ::testing::ValuesIn(earlier::fixtureBuilds()),
