@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+#include <QByteArray>
+
 #include <vector>
 
 namespace fb::detail {
@@ -40,6 +42,20 @@ size_t argLength(intptr_t type) {
     return type == isc_arg_cstring ? 3 : 2;
 }
 
+// The number an argument of a status vector gives, as a number or as digits; 0 for any other.
+qint64 numberArgument(const intptr_t* arg) {
+    switch (arg[0]) {
+        case isc_arg_number:
+            return static_cast<qint64>(arg[1]);
+        case isc_arg_string:
+            return QByteArray(reinterpret_cast<const char*>(arg[1])).toLongLong();
+        case isc_arg_cstring:
+            return QByteArray(reinterpret_cast<const char*>(arg[2]), static_cast<int>(arg[1])).toLongLong();
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -76,8 +92,9 @@ Error toError(const FbException& e) {
     for (size_t i = 0; v[i] != isc_arg_end; i += argLength(v[i])) {
         if (v[i] == isc_arg_gds) {
             codes.push_back(static_cast<long>(v[i + 1]));
-            // The record in limbo names its transaction in the argument that follows.
-            if (v[i + 1] == gds::RecordInLimbo && v[i + 2] == isc_arg_number) limbo = v[i + 3];
+            // The record in limbo names its transaction in the argument that follows: a number, or its
+            // digits as a text where the status came over the wire.
+            if (v[i + 1] == gds::RecordInLimbo) limbo = numberArgument(v + i + 2);
             if (!first.empty()) firstDone = true;
         } else if (v[i] == isc_arg_warning || v[i] == isc_arg_sql_state) {
             firstDone = true;

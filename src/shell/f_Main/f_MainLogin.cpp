@@ -53,7 +53,7 @@ QString TFMain::connectErrorText(long gdsCode, const QString& databaseName, cons
 }
 
 QString TFMain::shutText(const QString& databaseName) const {
-    return message(QStringLiteral("IDS_21")).arg(databaseName);
+    return message(QStringLiteral("IDS_120")).arg(databaseName);
 }
 
 bool TFMain::checkUser(const QString& login, const QString& password) {

@@ -143,11 +143,19 @@ TEST_F(WarrantCalculationFaultTest, TwoWorkstationsRegeneratingOneDay) {
         const int branch = newBranch(95 + method, QStringLiteral("Два місця"), false);
         setCounters(branch, 1, 1);
         const int client = newClient(QStringLiteral("Клієнт"));
-        const int c = newContract(Contract{
-            .clientId = client, .date = d24(1, 12), .number = QStringLiteral("8.24.1"), .filialId = branch});
+        // A contract each: a workstation's payment holds its own contract, and the two meet at the day.
+        const int contracts[] = {newContract(Contract{.clientId = client,
+                                                      .date = d24(1, 12),
+                                                      .number = QStringLiteral("8.24.1"),
+                                                      .filialId = branch}),
+                                 newContract(Contract{.clientId = client,
+                                                      .date = d24(1, 12),
+                                                      .number = QStringLiteral("8.24.2"),
+                                                      .filialId = branch})};
         const DateTime day = d24(5, 12);
         // Each workstation stores a payment and regenerates the day in its transaction.
         const auto work = [&](fb::Database* db, int sum) {
+            const int c = contracts[db == TolvMain::getZarvelDb() ? 0 : 1];
             auto t = udb::createTransaction(db);
             t->start();
             try {
@@ -169,8 +177,9 @@ TEST_F(WarrantCalculationFaultTest, TwoWorkstationsRegeneratingOneDay) {
         EXPECT_TRUE(error.contains(QStringLiteral("записывает другое рабочее место"))) << error.toStdString();
         first->commit();
         EXPECT_EQ(
-            scalar(
-                QStringLiteral("select count(*) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(c))
+            scalar(QStringLiteral("select count(*) as V from PENALTY_OPERATIONS where DEPOSIT_ID in (%1, %2)")
+                       .arg(contracts[0])
+                       .arg(contracts[1]))
                 .toInt(),
             1);
         // Once the first is committed the second goes through and counts its money once.

@@ -368,7 +368,11 @@ TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
                                     op.getValue(Op::oOP_ID).toInt(), old, nullptr);
                 list.moveTo(day);
                 op.setValue(Op::oOP_DATE, day);
-                operations.updateOperation(op, &list);
+                storeWith(list, [&](fb::Transaction* t) {
+                    op.setTransaction(t);
+                    operations.updateOperation(op, &list);
+                    op.setTransaction(nullptr);
+                });
                 touched.push_back({day, touched.back().second});
                 break;
             }
@@ -422,7 +426,7 @@ TEST_F(CashPropertyTest, EveryTouchedDayEqualsItsComputationFromScratch) {
                 StoredServices list(astCONTRACT, c, old, nullptr);
                 list.moveTo(day);
                 info.setContractValue(Info::cCONTRACT_DATE, day);
-                info.save(nullptr, true, &list);
+                saveWith(info, list);
                 touched.push_back({day, touched.back().second});
                 break;
             }

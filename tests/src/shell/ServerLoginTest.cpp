@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <map>
 
 #include "DbUpgrade.h"
@@ -20,6 +21,7 @@
 #include "kv_MainDb.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Script.h"
+#include "platform/fb/Service.h"
 #include "platform/ui/Form.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/PrivateServer.h"
@@ -184,6 +186,25 @@ TEST_F(ServerLoginTest, TheRoleAndTheRefusalsFollowTheServersGrantsAndPasswords)
             EXPECT_TRUE(boxes.shown[0].text.contains(c.box)) << boxes.shown[0].text.toStdString();
         }
     }
+}
+
+// A database its owner shut to everyone else (an upgrade running through the server, or one that stopped):
+// the login says so in the user's language, not in the engine's, and lets nobody in until it is online.
+TEST_F(ServerLoginTest, ADatabaseItsOwnerShutIsToldInWords) {
+    fb::Service service;
+    service.setServerName(theServer->server.host());
+    service.setPassword(PrivateServer::sysdbaPassword());
+    service.attach();
+    const QString path = theServer->url.section(u':', 1);
+    ASSERT_TRUE(service.shutDown(path, 5));
+    const auto online = qScopeGuard([&] { service.bringOnline(path); });
+    boxes.shown.clear();
+    EXPECT_TRUE(login(QStringLiteral("KASSA1"), password(QStringLiteral("KASSA1"))));
+    EXPECT_FALSE(db().connected());
+    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("закрыта её владельцем для обслуживания")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(theServer->url)) << boxes.shown[0].text.toStdString();
 }
 
 TEST_F(ServerLoginTest, AReconnectKeepsTheRole) {
