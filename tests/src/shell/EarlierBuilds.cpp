@@ -190,6 +190,19 @@ ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword, 
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
 }
 
+void failingDbDir(const QString& to, const QString& refusedFile) {
+    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
+    for (const char* sub : {"upgrade", "rules"}) {
+        ASSERT_TRUE(QDir().mkpath(to + u'/' + QLatin1String(sub)));
+        const QDir from(source + u'/' + QLatin1String(sub));
+        for (const QString& name : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(from.filePath(name), to + u'/' + QLatin1String(sub) + u'/' + name));
+    }
+    QFile refused(to + QStringLiteral("/rules/") + refusedFile);
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.write("insert into NO_SUCH_TABLE values (1);\n");
+}
+
 Rows rowsOf(fb::Database& db, const Rows* before) {
     Rows rows;
     // The tables that keep rows: a global temporary table's are its transaction's or connection's alone.

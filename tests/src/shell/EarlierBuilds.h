@@ -45,6 +45,9 @@ struct ToolOptions {
 };
 ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword = QString(),
                         const ToolOptions& options = {});
+// A database folder for the tool (ToolOptions::dbDir) made in the folder given: the real scripts and rules
+// with one more rules file, named so, whose statement the engine refuses.
+void failingDbDir(const QString& to, const QString& refusedFile);
 
 // What of a database's rows the upgrade keeps: the rows of each table (but the temporary ones), and the rows
 // its newest payments' day holds in the tables of a day's money (payments, charges, cash orders and

@@ -57,21 +57,6 @@ QString valueOf(fb::Database& db, const QString& sql) {
     return value;
 }
 
-// A database folder of the real scripts and rules with one more rules file, named so, whose statement the
-// engine refuses.
-void failingDbDir(const QString& to, const QString& refusedFile) {
-    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
-    for (const char* sub : {"upgrade", "rules"}) {
-        ASSERT_TRUE(QDir().mkpath(to + u'/' + QLatin1String(sub)));
-        const QDir from(source + u'/' + QLatin1String(sub));
-        for (const QString& name : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(from.filePath(name), to + u'/' + QLatin1String(sub) + u'/' + name));
-    }
-    QFile refused(to + QStringLiteral("/rules/") + refusedFile);
-    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
-    refused.write("insert into NO_SUCH_TABLE values (1);\n");
-}
-
 // What a cashier's own client tries, each in a transaction of its own, and what tells that it went through:
 // a value the owner reads, which the write would change (a moment of change the server stamps anew does
 // not count).
@@ -375,7 +360,7 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
     for (const char* refusedFile : {"005_refused.sql", "099_refused.sql"}) {
         SCOPED_TRACE(refusedFile);
         QTemporaryDir failing;
-        ASSERT_NO_FATAL_FAILURE(failingDbDir(failing.path(), QLatin1String(refusedFile)));
+        ASSERT_NO_FATAL_FAILURE(earlier::failingDbDir(failing.path(), QLatin1String(refusedFile)));
         const earlier::ToolEnd failed =
             earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.dbDir = failing.path()});
         EXPECT_EQ(failed.status, 1);

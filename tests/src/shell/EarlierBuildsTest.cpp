@@ -48,17 +48,7 @@ TEST_P(EarlierBuildsTest, ItsDatabaseIsUpgradedOnItsFileWhole) {
 // run left it.
 TEST(UpgradeWordsTest, AFailedRunOnAFileSaysWhatTheProgramWillDoWithIt) {
     QTemporaryDir failing;
-    const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
-    for (const char* sub : {"upgrade", "rules"}) {
-        ASSERT_TRUE(QDir().mkpath(failing.filePath(QLatin1String(sub))));
-        const QDir from(source + u'/' + QLatin1String(sub));
-        for (const QString& name : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(from.filePath(name), failing.filePath(QLatin1String(sub) + u'/' + name)));
-    }
-    QFile refused(failing.filePath(QStringLiteral("rules/099_refused.sql")));
-    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
-    refused.write("insert into NO_SUCH_TABLE values (1);\n");
-    refused.close();
+    ASSERT_NO_FATAL_FAILURE(earlier::failingDbDir(failing.path(), QStringLiteral("099_refused.sql")));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
     const auto version = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
     const int build = earlier::programsBuild() - 1;
