@@ -36,43 +36,29 @@ const QString kSummarySql = QStringLiteral(
     "for 255) as FOUNDATION, DW.CODE "
     "from WARRANTES WR left join DIR_WARRANTES DW on DW.ID = WR.ID_DIR_WARRANTES ");
 
-// The list statement by modification date and grouping, for the branch (:ID_FILIAL).
+// The list statements by [by modification date][grouping]; each braced column stands for the condition
+// that selects the branch's rows by it (:ID_FILIAL).
+const char* const kListSql[2][2] = {
+    {" select w.id, w.id_dir_warrantes, w.w_type, w.number from WARRANTES w where w_date between "
+     ":DATE_START and :DATE_END and {w.id_filial} order by w.w_type, w.number ",
+     " select w.id, w.id_dir_warrantes from WARRANTES w where w_date between :DATE_START and :DATE_END "
+     "and {w.id_filial} and w.id_dir_warrantes is null union all select r.id, r.id_dir_warrantes from "
+     "registers r where r_date between :DATE_START and :DATE_END and {r.id_filial} and r.r_number <> -1 "},
+    {" select w.id, w.id_dir_warrantes, w.w_type, w.number from WARRANTES w where W.modify_date between "
+     ":DATE_START and :DATE_END and {w.id_filial} order by w.w_type, w.number ",
+     " select w.id, w.id_dir_warrantes from WARRANTES w where W.modify_date between :DATE_START and "
+     ":DATE_END and {w.id_filial} and w.ID_CONTRACT is null union all select r.id, r.id_dir_warrantes from "
+     "registers r where id in ( Select distinct W2.id_register from WARRANTES W2 where W2.modify_date "
+     "between :DATE_START and :DATE_END and {W2.id_filial} and W2.ID_CONTRACT is not null ) and "
+     "{r.id_filial} and r.r_number <> -1 "}};
+
 QString listSql(bool byModificationDate, bool grouping, const BranchKey& branch) {
-    const auto of = [&branch](const char* column) {
-        return branch.condition(QLatin1String(column), QStringLiteral("ID_FILIAL"));
-    };
-    if (!byModificationDate && !grouping) {
-        return QStringLiteral(
-                   " select w.id, w.id_dir_warrantes, w.w_type, w.number from WARRANTES w where w_date "
-                   "between :DATE_START and :DATE_END and ") +
-               of("w.id_filial") + QStringLiteral(" order by w.w_type, w.number ");
+    QString sql = QString::fromUtf8(kListSql[byModificationDate ? 1 : 0][grouping ? 1 : 0]);
+    for (const char* column : {"w.id_filial", "r.id_filial", "W2.id_filial"}) {
+        const QString name = QLatin1String(column);
+        sql.replace(u'{' + name + u'}', branch.condition(name, QStringLiteral("ID_FILIAL")));
     }
-    if (!byModificationDate) {
-        return QStringLiteral(
-                   " select w.id, w.id_dir_warrantes from WARRANTES w where w_date between :DATE_START "
-                   "and :DATE_END and ") +
-               of("w.id_filial") +
-               QStringLiteral(
-                   " and w.id_dir_warrantes is null union all select r.id, r.id_dir_warrantes from "
-                   "registers r where r_date between :DATE_START and :DATE_END and ") +
-               of("r.id_filial") + QStringLiteral(" and r.r_number <> -1 ");
-    }
-    if (!grouping) {
-        return QStringLiteral(
-                   " select w.id, w.id_dir_warrantes, w.w_type, w.number from WARRANTES w where "
-                   "W.modify_date between :DATE_START and :DATE_END and ") +
-               of("w.id_filial") + QStringLiteral(" order by w.w_type, w.number ");
-    }
-    return QStringLiteral(
-               " select w.id, w.id_dir_warrantes from WARRANTES w where W.modify_date between "
-               ":DATE_START and :DATE_END and ") +
-           of("w.id_filial") +
-           QStringLiteral(
-               " and w.ID_CONTRACT is null union all select r.id, r.id_dir_warrantes from registers r "
-               "where id in ( Select distinct W2.id_register from WARRANTES W2 where W2.modify_date "
-               "between :DATE_START and :DATE_END and ") +
-           of("W2.id_filial") + QStringLiteral(" and W2.ID_CONTRACT is not null ) and ") + of("r.id_filial") +
-           QStringLiteral(" and r.r_number <> -1 ");
+    return sql;
 }
 
 // A calculated text field holds at most its size: longer texts are shown cut.

@@ -35,6 +35,25 @@ protected:
             QStringLiteral("RECEIPT_STORAGE|300|12|Договоры 1.24.7|Хранение||704")};
     }
 
+    // A contract lent on its day, saved as the contract editor saves one: that day's orders regenerated.
+    static std::unique_ptr<Info> savedLoan(int client, DateTime date, const QString& number,
+                                           const core::Variant& branch, int sum, int price) {
+        auto info = std::make_unique<Info>(nullptr);
+        info->setContractValue(Info::cCLIENT_ID, client);
+        info->setContractValue(Info::cAGENT_ID, 1);
+        info->setContractValue(Info::cCONTRACT_DATE, date);
+        info->setContractValue(Info::cCONTRACT_STATE, 0);
+        info->setContractValue(Info::cCONTRACT_NUM, number);
+        info->setContractValue(Info::cFILIAL_ID, branch);
+        info->setDepositValue(Info::dDEPOSIT_SUM, sum);
+        info->setDepositValue(Info::dPENALTY_DAYS, 30);
+        info->setDepositValue(Info::dDEPOSIT_PERC, 1500);
+        info->setDepositValue(Info::dPENALTY_PERC, 100);
+        info->setDepositValue(Info::dSUBJECT_PRICE, price);
+        info->save(nullptr, true, nullptr);
+        return info;
+    }
+
     TPenaltyOperations operations{TolvMain::getZarvelDb(), nullptr};
 };
 
@@ -161,23 +180,12 @@ TEST_F(WarrantCalculationTest, SummaryDayFollowsEveryChangeOfMoney) {
 
     // A contract alone on the next day: its payout order, then nothing at all once it is deleted.
     const DateTime next = d24(16, 3);
-    Info info(nullptr);
-    info.setContractValue(Info::cCLIENT_ID, s.client);
-    info.setContractValue(Info::cAGENT_ID, 1);
-    info.setContractValue(Info::cCONTRACT_DATE, next);
-    info.setContractValue(Info::cCONTRACT_STATE, 0);
-    info.setContractValue(Info::cCONTRACT_NUM, QStringLiteral("1.24.10"));
-    info.setContractValue(Info::cFILIAL_ID, s.branch);
-    info.setDepositValue(Info::dDEPOSIT_SUM, 70000);
-    info.setDepositValue(Info::dPENALTY_DAYS, 30);
-    info.setDepositValue(Info::dDEPOSIT_PERC, 1500);
-    info.setDepositValue(Info::dPENALTY_PERC, 100);
-    info.setDepositValue(Info::dSUBJECT_PRICE, 90000);
-    info.save(nullptr, true, nullptr);
+    const std::unique_ptr<Info> info =
+        savedLoan(s.client, next, QStringLiteral("1.24.10"), s.branch, 70000, 90000);
     EXPECT_EQ(dayOrders(next, s.branch),
               std::vector<QString>{QStringLiteral(
                   "EXPENSE_DEPOSIT|70000|6|Договоры 1.24.10|Выдача займа|Договоры 1.24.10|377")});
-    info.remove();
+    info->remove();
     EXPECT_TRUE(dayOrders(next, s.branch).empty());
     EXPECT_EQ(registerCount(next, s.branch), 0);
     EXPECT_EQ(counters(s.branch), QStringLiteral("14 / 7"));
@@ -513,21 +521,11 @@ TEST_F(WarrantCalculationTest, ADayOfNoBranchIsKeptOverItsOwnContractsByEitherMe
         operations.insertOperation(branchPay, nullptr);
         TPenaltyOperationInfo pay = operationRecord(row.day, ofNone, 20000, 0, 1500);
         operations.insertOperation(pay, nullptr);
-        // A loan of no branch given that day, saved as the contract editor saves one.
-        Info loan(nullptr);
-        loan.setContractValue(Info::cCLIENT_ID, client);
-        loan.setContractValue(Info::cAGENT_ID, 1);
-        loan.setContractValue(Info::cCONTRACT_DATE, row.day);
-        loan.setContractValue(Info::cCONTRACT_STATE, 0);
-        loan.setContractValue(Info::cCONTRACT_NUM, QStringLiteral("Н.2"));
-        loan.setContractValue(Info::cFILIAL_ID, core::Variant::null());
-        loan.setDepositValue(Info::dDEPOSIT_SUM, 40000);
-        loan.setDepositValue(Info::dPENALTY_DAYS, 30);
-        loan.setDepositValue(Info::dDEPOSIT_PERC, 1500);
-        loan.setDepositValue(Info::dPENALTY_PERC, 100);
-        loan.setDepositValue(Info::dSUBJECT_PRICE, 50000);
-        loan.save(nullptr, true, nullptr);
-        const int loanId = loan.getContractValue(Info::cCONTRACT_ID).toInt();
+        // A loan of no branch given that day.
+        const int loanId =
+            savedLoan(client, row.day, QStringLiteral("Н.2"), core::Variant::null(), 40000, 50000)
+                ->getContractValue(Info::cCONTRACT_ID)
+                .toInt();
 
         const auto orders = [&row](const QString& branchCondition) {
             ufb::AutoQuery q(QStringLiteral("select DW.CODE || '|' || W.W_SUM || '|' || W.NUMBER as V from "

@@ -126,6 +126,19 @@ protected:
     static int currentId(const TFCashBook& w) {
         return rows(w).fieldByName(QStringLiteral("ID")).asInteger();
     }
+    // A manual receipt of 20.00 added through the order dialog; the number the dialog proposed.
+    static QString addManualReceipt(TFCashBook& w) {
+        QString proposed;
+        tolvtest::onModal<TFWarrantEdit>([&proposed](TFWarrantEdit& d) {
+            proposed = d.ed_Number->text();
+            d.ce_Sum->setHundredths(2000);
+            d.ed_OperationSubject->setText(QStringLiteral("Петров"));
+            d.ed_Foundation->setText(QStringLiteral("Внесок"));
+            QTest::mouseClick(d.bt_AddChange, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.bt_Add, Qt::LeftButton);
+        return proposed;
+    }
 
     const DateTime D = d24(15, 3);
     SummaryDay day1{};
@@ -266,13 +279,7 @@ TEST_F(CashBookWindowTest, EditOpensTheDialogOnASummaryDayAndRelocatesTheRow) {
 TEST_F(CashBookWindowTest, AddThenDeleteAManualOrderAndTheBalancesFollow) {
     caseOneDay();
     auto w = window(day1.branch, D);
-    tolvtest::onModal<TFWarrantEdit>([](TFWarrantEdit& d) {
-        d.ce_Sum->setHundredths(2000);
-        d.ed_OperationSubject->setText(QStringLiteral("Петров"));
-        d.ed_Foundation->setText(QStringLiteral("Внесок"));
-        QTest::mouseClick(d.bt_AddChange, Qt::LeftButton);
-    });
-    QTest::mouseClick(w->bt_Add, Qt::LeftButton);
+    addManualReceipt(*w);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(sums(*w), (QStringList{"700.00", "549.50", "600.00", "649.50"}));
     ASSERT_EQ(rows(*w).recordCount(), 6);
@@ -363,15 +370,7 @@ TEST_F(CashBookWindowTest, TheBookOfNoBranchKeepsItsDayAndItsManualOrders) {
         EXPECT_EQ(listed(), c.listed);
         EXPECT_EQ(sums(*w), shown(c.start, 21500, 5000));
 
-        QString proposed;
-        tolvtest::onModal<TFWarrantEdit>([&proposed](TFWarrantEdit& d) {
-            proposed = d.ed_Number->text();
-            d.ce_Sum->setHundredths(2000);
-            d.ed_OperationSubject->setText(QStringLiteral("Петров"));
-            d.ed_Foundation->setText(QStringLiteral("Внесок"));
-            QTest::mouseClick(d.bt_AddChange, Qt::LeftButton);
-        });
-        QTest::mouseClick(w->bt_Add, Qt::LeftButton);
+        const QString proposed = addManualReceipt(*w);
         EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
         EXPECT_EQ(proposed, c.added.right(2));
         const int added =
