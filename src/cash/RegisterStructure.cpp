@@ -358,15 +358,15 @@ void RegBook::load(DateTime start, DateTime end, const BranchKey& branch, int or
     branch_ = branch;
     orderType_ = orderType;
     close();
-    setSql(
-        QStringLiteral("select w_date as W_DATE, number as W_NUMBER, (w_sum/100.00) as W_SUM, foundation as "
-                       "W_FOUNDATION FROM warrantes WHERE w_type = :W_TYPE and w_date between :DATE_START "
-                       "and :DATE_END and ") +
-        branch.condition(QStringLiteral("id_filial"), QStringLiteral("ID_FILIAL")));
     open();
 }
 
 bool RegBook::open() {
+    setSql(
+        QStringLiteral("select w_date as W_DATE, number as W_NUMBER, (w_sum/100.00) as W_SUM, foundation as "
+                       "W_FOUNDATION FROM warrantes WHERE w_type = :W_TYPE and w_date between :DATE_START "
+                       "and :DATE_END and ") +
+        branch_.condition(QStringLiteral("id_filial"), QStringLiteral("ID_FILIAL")));
     prepareSql();
     fb::Query* q = getQuery();
     q->setParam(QStringLiteral("W_TYPE"), orderType_);

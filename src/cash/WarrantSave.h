@@ -1,9 +1,8 @@
 #pragma once
 // The store of a manual cash order, as the cash order dialog collects it: a new order of a branch (or of
 // no branch), its number proposed from the counter that numbers that key's orders, or a stored order
-// corrected. The window only gathers the
-// input and calls save(); the order goes in one unit of work, with the rows it stands on locked and
-// checked again inside it.
+// corrected. The window only gathers the input and calls save(); the order goes in one unit of work, with
+// the rows it stands on locked and checked again inside it.
 
 #include <QString>
 #include <memory>
