@@ -36,24 +36,30 @@ const QString kSummarySql = QStringLiteral(
     "for 255) as FOUNDATION, DW.CODE "
     "from WARRANTES WR left join DIR_WARRANTES DW on DW.ID = WR.ID_DIR_WARRANTES ");
 
-// The list statements by [by modification date][grouping].
-const QString kListSql[2][2] = {
-    {QStringLiteral(" select w.id, w.id_dir_warrantes, w.w_type, w.number from WARRANTES w where w_date "
-                    "between :DATE_START and :DATE_END and w.id_filial = :ID_FILIAL order by w.w_type, "
-                    "w.number "),
-     QStringLiteral(" select w.id, w.id_dir_warrantes from WARRANTES w where w_date between :DATE_START "
-                    "and :DATE_END and w.id_filial = :ID_FILIAL and w.id_dir_warrantes is null union all "
-                    "select r.id, r.id_dir_warrantes from registers r where r_date between :DATE_START "
-                    "and :DATE_END and r.id_filial = :ID_FILIAL and r.r_number <> -1 ")},
-    {QStringLiteral(" select w.id, w.id_dir_warrantes, w.w_type, w.number from WARRANTES w where "
-                    "W.modify_date between :DATE_START and :DATE_END and w.id_filial = :ID_FILIAL order "
-                    "by w.w_type, w.number "),
-     QStringLiteral(" select w.id, w.id_dir_warrantes from WARRANTES w where W.modify_date between "
-                    ":DATE_START and :DATE_END and w.id_filial = :ID_FILIAL and w.ID_CONTRACT is null "
-                    "union all select r.id, r.id_dir_warrantes from registers r where id in ( Select "
-                    "distinct W2.id_register from WARRANTES W2 where W2.modify_date between :DATE_START "
-                    "and :DATE_END and W2.id_filial = :ID_FILIAL and W2.ID_CONTRACT is not null ) and "
-                    "r.id_filial = :ID_FILIAL and r.r_number <> -1 ")}};
+// The list statements by [by modification date][grouping]; each braced column stands for the condition
+// that selects the branch's rows by it (:ID_FILIAL).
+const char* const kListSql[2][2] = {
+    {" select w.id, w.id_dir_warrantes, w.w_type, w.number from WARRANTES w where w_date between "
+     ":DATE_START and :DATE_END and {w.id_filial} order by w.w_type, w.number ",
+     " select w.id, w.id_dir_warrantes from WARRANTES w where w_date between :DATE_START and :DATE_END "
+     "and {w.id_filial} and w.id_dir_warrantes is null union all select r.id, r.id_dir_warrantes from "
+     "registers r where r_date between :DATE_START and :DATE_END and {r.id_filial} and r.r_number <> -1 "},
+    {" select w.id, w.id_dir_warrantes, w.w_type, w.number from WARRANTES w where W.modify_date between "
+     ":DATE_START and :DATE_END and {w.id_filial} order by w.w_type, w.number ",
+     " select w.id, w.id_dir_warrantes from WARRANTES w where W.modify_date between :DATE_START and "
+     ":DATE_END and {w.id_filial} and w.ID_CONTRACT is null union all select r.id, r.id_dir_warrantes from "
+     "registers r where id in ( Select distinct W2.id_register from WARRANTES W2 where W2.modify_date "
+     "between :DATE_START and :DATE_END and {W2.id_filial} and W2.ID_CONTRACT is not null ) and "
+     "{r.id_filial} and r.r_number <> -1 "}};
+
+QString listSql(bool byModificationDate, bool grouping, const BranchKey& branch) {
+    QString sql = QString::fromUtf8(kListSql[byModificationDate ? 1 : 0][grouping ? 1 : 0]);
+    for (const char* column : {"w.id_filial", "r.id_filial", "W2.id_filial"}) {
+        const QString name = QLatin1String(column);
+        sql.replace(u'{' + name + u'}', branch.condition(name, QStringLiteral("ID_FILIAL")));
+    }
+    return sql;
+}
 
 // A calculated text field holds at most its size: longer texts are shown cut.
 void setText(data::Dataset& dataset, const QString& name, const QString& text) {
@@ -121,9 +127,9 @@ CashBook::CashBook(fb::Transaction* transaction) : QueryWrapper(transaction) {
     grouping_ = CashSettings::groupAutoOrdersInRegister();
 }
 
-CashBook::CashBook(core::DateTime begin, core::DateTime end, int branchId, bool byModificationDate)
+CashBook::CashBook(core::DateTime begin, core::DateTime end, const BranchKey& branch, bool byModificationDate)
     : QueryWrapper(static_cast<fb::Transaction*>(nullptr)) {
-    load(begin, end, branchId, byModificationDate);
+    load(begin, end, branch, byModificationDate);
 }
 
 CashBook::RowKind CashBook::rowKind(const Variant& dirWarrantes) {
@@ -135,10 +141,11 @@ CashBook::~CashBook() {
     if (data::Dataset* ds = getDataSet()) ds->close();
 }
 
-void CashBook::load(core::DateTime begin, core::DateTime end, int branchId, bool byModificationDate) {
+void CashBook::load(core::DateTime begin, core::DateTime end, const BranchKey& branch,
+                    bool byModificationDate) {
     begin_ = begin;
     end_ = end;
-    branchId_ = branchId;
+    branch_ = branch;
     byModificationDate_ = byModificationDate;
     grouping_ = CashSettings::groupAutoOrdersInRegister();
     close();
@@ -147,7 +154,7 @@ void CashBook::load(core::DateTime begin, core::DateTime end, int branchId, bool
         layout_ = List;
     } else {
         dateColumn_ = kDate;
-        layout_ = WarrantCalculationManager::calculationMethod(end_, branchId_, getDatabase()) ==
+        layout_ = WarrantCalculationManager::calculationMethod(end_, branch_, getDatabase()) ==
                           CalculationMethod::Summary
                       ? Summary
                       : List;
@@ -178,7 +185,7 @@ void CashBook::defineSummary() {
 }
 
 void CashBook::defineList() {
-    setSql(kListSql[byModificationDate_ ? 1 : 0][grouping_ ? 1 : 0]);
+    setSql(listSql(byModificationDate_, grouping_, branch_));
     setWhere(QString());
     clearFields();
     addIntegerField(kId)->setVisible(false);
@@ -226,14 +233,15 @@ void CashBook::defineCalculated() {
 bool CashBook::open() {
     if (getDataSet()->fieldCount() == 0) return false;  // nothing loaded yet
     if (layout_ == Summary) {
-        setWhere(QStringLiteral(" ID_FILIAL = :ID_FILIAL AND ") + dateColumn_ +
+        setWhere(u' ' + branch_.condition(QStringLiteral("ID_FILIAL"), QStringLiteral("ID_FILIAL")) +
+                 QStringLiteral(" AND ") + dateColumn_ +
                  QStringLiteral(" BETWEEN :DATE_START AND :DATE_END"));
     }
     prepareSql();
     fb::Query* q = getQuery();
     q->setParam(QStringLiteral("DATE_START"), Variant(begin_));
     q->setParam(QStringLiteral("DATE_END"), Variant(end_));
-    q->setParam(QStringLiteral("ID_FILIAL"), branchId_);
+    q->setParam(QStringLiteral("ID_FILIAL"), branch_.param());
     q->prepare();
     return IbDataSetWrapper::open();
 }

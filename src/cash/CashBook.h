@@ -10,6 +10,7 @@
 #include "kv_QueryWrapper.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "u_filials.h"
 
 namespace TolvLogic {
 
@@ -22,11 +23,12 @@ public:
     // On the transaction (none: the program database with a transaction of its own); nothing opened.
     explicit CashBook(fb::Transaction* transaction);
     // On the program database, loaded at once.
-    CashBook(core::DateTime begin, core::DateTime end, int branchId, bool byModificationDate);
+    CashBook(core::DateTime begin, core::DateTime end, const BranchKey& branch, bool byModificationDate);
     ~CashBook() override;
 
-    // Defines the layout of the period's end date (or the list by modification date) and opens it.
-    void load(core::DateTime begin, core::DateTime end, int branchId, bool byModificationDate);
+    // Defines the layout of the period's end date (or the list by modification date) and opens it: the
+    // documents of the branch, or of no branch.
+    void load(core::DateTime begin, core::DateTime end, const BranchKey& branch, bool byModificationDate);
     bool open() override;
     // The plain grid does not sort.
     void gridTitleClick(int) override {}
@@ -70,7 +72,7 @@ private:
     bool byModificationDate_ = false;
     core::DateTime begin_;
     core::DateTime end_;
-    int branchId_ = 0;
+    BranchKey branch_;
     int layout_ = List;
     QString dateColumn_ = QStringLiteral("W_DATE");
 };

@@ -20,15 +20,16 @@ CashPrintEvent rowPrintEvent(int id, const Variant& dirWarrantes, int dayMethod,
             {Variant(id), Variant(-1), Variant(-1), Variant(QStringLiteral("0"))}};
 }
 
-std::vector<CashPrintEvent> bookPrintEvents(core::DateTime date, int branchId, bool numberSheets) {
+std::vector<CashPrintEvent> bookPrintEvents(core::DateTime date, int branchKey, bool numberSheets) {
     std::vector<CashPrintEvent> events;
+    const BranchKey branch = BranchKey::ofCashBookKey(branchKey);
     // A day without money has no cash book page: filling nothing would print an earlier page's values.
-    if (WarrantCalculationManager::hasReceipts(date, branchId) ||
-        WarrantCalculationManager::hasExpenses(date, branchId)) {
+    if (WarrantCalculationManager::hasReceipts(date, branch) ||
+        WarrantCalculationManager::hasExpenses(date, branch)) {
         events.push_back(
-            {QStringLiteral("CB_CASHBOOK"), {Variant(date), Variant(branchId), Variant(numberSheets)}});
+            {QStringLiteral("CB_CASHBOOK"), {Variant(date), Variant(branchKey), Variant(numberSheets)}});
     }
-    events.push_back({QStringLiteral("CB_REGBOOK"), {Variant(date), Variant(date), Variant(branchId)}});
+    events.push_back({QStringLiteral("CB_REGBOOK"), {Variant(date), Variant(date), Variant(branchKey)}});
     return events;
 }
 

@@ -21,8 +21,8 @@ struct CashPrintEvent {
 // grouping is off. A row whose order or register is gone raises the record's load error.
 CashPrintEvent rowPrintEvent(int id, const core::Variant& dirWarrantes, int dayMethod, bool grouping);
 
-// The book of the day: CB_CASHBOOK (date, branch, numbered sheets) only on a day with receipts or
-// expenses, then CB_REGBOOK (date, date, branch).
-std::vector<CashPrintEvent> bookPrintEvents(core::DateTime date, int branchId, bool numberSheets);
+// The book of the day of the cash book's branch (key 0: no branch): CB_CASHBOOK (date, branch, numbered
+// sheets) only on a day with receipts or expenses, then CB_REGBOOK (date, date, branch).
+std::vector<CashPrintEvent> bookPrintEvents(core::DateTime date, int branchKey, bool numberSheets);
 
 }  // namespace TolvLogic

@@ -112,7 +112,7 @@ void WarrantInfo::loadOrInit(const core::DateTime& date, int templateId, const T
     clearKey();
     SetKey(QStringLiteral("W_DATE"), date);
     SetKey(QStringLiteral("ID_DIR_WARRANTES"), templateId);
-    SetKey(QStringLiteral("ID_FILIAL"), contract.getContractValue(TPenaltyContractInfo::cFILIAL_ID));
+    contract.branch().keyIn(*this, QStringLiteral("ID_FILIAL"));
     SetKey(QStringLiteral("ID_CONTRACT"), contract.getContractValue(TPenaltyContractInfo::cCONTRACT_ID));
     // Without an operation only the contract's own order counts, never an operation's order of the
     // same day and template (a credit increase's, for one).
@@ -129,12 +129,12 @@ void WarrantInfo::loadOrInit(const core::DateTime& date, int templateId, const T
     }
 }
 
-void WarrantInfo::setDayKey(const core::DateTime& date, int templateId, int branchId,
+void WarrantInfo::setDayKey(const core::DateTime& date, int templateId, const BranchKey& branch,
                             std::optional<int> serviceEvent) {
     clearKey();
     SetKey(QStringLiteral("W_DATE"), date);
     SetKey(QStringLiteral("ID_DIR_WARRANTES"), templateId);
-    SetKey(QStringLiteral("ID_FILIAL"), branchId);
+    branch.keyIn(*this, QStringLiteral("ID_FILIAL"));
     if (serviceEvent) SetKey(QStringLiteral("ID_SERVICE_EVENT"), *serviceEvent);
 }
 
@@ -144,15 +144,15 @@ void WarrantInfo::initNew(const core::DateTime& date, int templateId) {
     Field(QStringLiteral("ID_DIR_WARRANTES")) = templateId;
 }
 
-void WarrantInfo::loadOrInitForDay(const core::DateTime& date, int templateId, int branchId,
+void WarrantInfo::loadOrInitForDay(const core::DateTime& date, int templateId, const BranchKey& branch,
                                    fb::Transaction* transaction, std::optional<int> serviceEvent) {
-    setDayKey(date, templateId, branchId, serviceEvent);
+    setDayKey(date, templateId, branch, serviceEvent);
     if (Select(transaction) == 0) initNew(date, templateId);
 }
 
-void WarrantInfo::loadOrInitForDay(const core::DateTime& date, int templateId, int branchId,
+void WarrantInfo::loadOrInitForDay(const core::DateTime& date, int templateId, const BranchKey& branch,
                                    data::Dataset* found, std::optional<int> serviceEvent) {
-    setDayKey(date, templateId, branchId, serviceEvent);
+    setDayKey(date, templateId, branch, serviceEvent);
     if (!found || !LoadFromDataSet(*found)) initNew(date, templateId);
 }
 
@@ -287,12 +287,12 @@ void RegisterInfo::SetField(int index, const Variant& value) {
     TDBRecord::SetField(registerColumn(index), value);
 }
 
-bool RegisterInfo::loadOrInit(int branchId, int rType, const core::DateTime& date, int subjType,
+bool RegisterInfo::loadOrInit(const BranchKey& branch, int rType, const core::DateTime& date, int subjType,
                               fb::Transaction* transaction) {
     clearKey();
     SetKey(QStringLiteral("R_DATE"), date);
     SetKey(QStringLiteral("R_TYPE"), rType);
-    SetKey(QStringLiteral("ID_FILIAL"), branchId);
+    branch.keyIn(*this, QStringLiteral("ID_FILIAL"));
     SetKey(QStringLiteral("R_SUBJ_TYPE"), subjType);
     if (Select(transaction) > 0) return true;
     // A new register: the four stay as its values.
@@ -303,7 +303,8 @@ bool RegisterInfo::loadOrInit(int branchId, int rType, const core::DateTime& dat
 int RegisterInfo::insertNumbered(fb::Transaction* transaction) {
     const int counter = GetField(rR_TYPE).toInt() == 1 ? FilialInfo::fREG_RECEIPT_NUM_AUTOINC
                                                        : FilialInfo::fREG_EXPENSE_NUM_AUTOINC;
-    SetField(rR_NUMBER, FilialInfo::scTakeNumber(GetField(rID_FILIAL).toInt(), counter, false, database()));
+    const int numbering = FilialsDir::scNumberingFilialId(BranchKey::of(GetField(rID_FILIAL)));
+    SetField(rR_NUMBER, FilialInfo::scTakeNumber(numbering, counter, false, database()));
     const int id = genId(transaction);
     clearKey();
     SetKey(QStringLiteral("ID"), id);

@@ -11,6 +11,7 @@
 #include "kv_DBRecord.h"
 #include "platform/core/DateTime.h"
 #include "u_DbFields.h"
+#include "u_filials.h"
 
 namespace data {
 class Dataset;
@@ -78,13 +79,13 @@ public:
     void loadOrInit(const core::DateTime& date, int templateId, const TPenaltyContractInfo& contract,
                     const TPenaltyOperationInfo* operation, fb::Transaction* transaction,
                     std::optional<int> serviceEvent = std::nullopt);
-    // The branch's order of the day and template (the summary method's daily orders).
-    void loadOrInitForDay(const core::DateTime& date, int templateId, int branchId,
+    // The branch's (or no branch's) order of the day and template (the summary method's daily orders).
+    void loadOrInitForDay(const core::DateTime& date, int templateId, const BranchKey& branch,
                           fb::Transaction* transaction, std::optional<int> serviceEvent = std::nullopt);
     // The same, the order found beforehand: the dataset's current row as read by selectList(), or a
     // new order when there is none (null).
-    void loadOrInitForDay(const core::DateTime& date, int templateId, int branchId, data::Dataset* found,
-                          std::optional<int> serviceEvent = std::nullopt);
+    void loadOrInitForDay(const core::DateTime& date, int templateId, const BranchKey& branch,
+                          data::Dataset* found, std::optional<int> serviceEvent = std::nullopt);
     // The columns the record reads, for a statement that reads orders on its behalf.
     static QString selectList();
     // The operation's order of the automatic template with the code; raises when no template has it.
@@ -111,7 +112,8 @@ public:
 
 private:
     void init();
-    void setDayKey(const core::DateTime& date, int templateId, int branchId, std::optional<int> serviceEvent);
+    void setDayKey(const core::DateTime& date, int templateId, const BranchKey& branch,
+                   std::optional<int> serviceEvent);
     void initNew(const core::DateTime& date, int templateId);
     bool isNew() const;
     // Found orders are written by their own key, not by the key they were looked up with: two
@@ -134,13 +136,13 @@ public:
     using ufb::TDBRecord::GetField;
     using ufb::TDBRecord::SetField;
 
-    // The branch's register of the day, type and pledge type; when there is none the four values stay
-    // in the record as a new register's and the result is false.
-    bool loadOrInit(int branchId, int rType, const core::DateTime& date, int subjType,
+    // The branch's (or no branch's) register of the day, type and pledge type; when there is none the
+    // four values stay in the record as a new register's and the result is false.
+    bool loadOrInit(const BranchKey& branch, int rType, const core::DateTime& date, int subjType,
                     fb::Transaction* transaction);
-    // Takes the next number of the branch's receipt (R_TYPE 1) or expense register counter, in a
-    // transaction of its own (used up even when the caller rolls back), and inserts the register with
-    // a new key on the caller's transaction; the key.
+    // Takes the next number of the receipt (R_TYPE 1) or expense register counter of its branch
+    // (FilialsDir::scNumberingFilialId), in a transaction of its own (used up even when the caller rolls
+    // back), and inserts the register with a new key on the caller's transaction; the key.
     int insertNumbered(fb::Transaction* transaction);
     // Deletes the register when no order is grouped in it.
     void deleteIfEmpty(fb::Transaction* transaction);

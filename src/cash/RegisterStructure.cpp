@@ -152,7 +152,7 @@ void RegisterStructure::loadHeader() {
     const Variant date = q->fieldByName(QStringLiteral("RDATE")).value();
     date_ = date.isEmpty() ? DateTime() : date.toDateTime();
     const Variant branch = q->fieldByName(QStringLiteral("IDFILIAL")).value();
-    imported_ = FilialsDir::scIsFilialImported(branch.isEmpty() ? -1 : branch.toInt());
+    imported_ = FilialsDir::scIsFilialImported(BranchKey::of(branch));
 }
 
 void RegisterStructure::loadTotals() {
@@ -340,10 +340,6 @@ bool RegisterStructure::changeNumber(int number) {
 // ---- RegBook --------------------------------------------------------------------------------------
 
 RegBook::RegBook(fb::Transaction* transaction) : QueryWrapper(transaction) {
-    setSql(QStringLiteral(
-        "select w_date as W_DATE, number as W_NUMBER, (w_sum/100.00) as W_SUM, foundation as W_FOUNDATION "
-        "FROM warrantes WHERE w_type = :W_TYPE and w_date between :DATE_START and :DATE_END and "
-        "id_filial = :ID_FILIAL"));
     // The book lists the orders as numbered; numbers are texts, so shorter ones come first.
     setOrderBy(QStringLiteral("w_date, char_length(number), number, id"));
 }
@@ -356,22 +352,27 @@ data::Dataset* RegBook::getDataSet() {
     return QueryWrapper::getDataSet();
 }
 
-void RegBook::load(DateTime start, DateTime end, int branchId, int orderType) {
+void RegBook::load(DateTime start, DateTime end, const BranchKey& branch, int orderType) {
     start_ = start;
     end_ = end;
-    branchId_ = branchId;
+    branch_ = branch;
     orderType_ = orderType;
     close();
     open();
 }
 
 bool RegBook::open() {
+    setSql(
+        QStringLiteral("select w_date as W_DATE, number as W_NUMBER, (w_sum/100.00) as W_SUM, foundation as "
+                       "W_FOUNDATION FROM warrantes WHERE w_type = :W_TYPE and w_date between :DATE_START "
+                       "and :DATE_END and ") +
+        branch_.condition(QStringLiteral("id_filial"), QStringLiteral("ID_FILIAL")));
     prepareSql();
     fb::Query* q = getQuery();
     q->setParam(QStringLiteral("W_TYPE"), orderType_);
     q->setParam(QStringLiteral("DATE_START"), Variant(start_));
     q->setParam(QStringLiteral("DATE_END"), Variant(end_));
-    q->setParam(QStringLiteral("ID_FILIAL"), branchId_);
+    q->setParam(QStringLiteral("ID_FILIAL"), branch_.param());
     q->prepare();
     return IbDataSetWrapper::open();
 }

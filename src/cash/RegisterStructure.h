@@ -9,6 +9,7 @@
 
 #include "kv_QueryWrapper.h"
 #include "platform/core/DateTime.h"
+#include "u_filials.h"
 
 namespace TolvLogic {
 
@@ -95,13 +96,14 @@ public:
 
     data::Dataset* getDataSet() override;
     bool open() override;
-    // The branch's orders of the type (0 receipts, 1 expenses) dated from start to end, both included.
-    void load(core::DateTime start, core::DateTime end, int branchId, int orderType);
+    // The branch's (or no branch's) orders of the type (0 receipts, 1 expenses) dated from start to end,
+    // both included.
+    void load(core::DateTime start, core::DateTime end, const BranchKey& branch, int orderType);
 
 private:
     core::DateTime start_;
     core::DateTime end_;
-    int branchId_ = 0;
+    BranchKey branch_;
     int orderType_ = 0;
 };
 

@@ -80,7 +80,7 @@ QString warrantCounterColumn(CashOrderKind kind) {
 
 }  // namespace
 
-WarrantSave::WarrantSave(int branchId) : order_(std::make_unique<WarrantInfo>()), branchId_(branchId) {
+WarrantSave::WarrantSave(const BranchKey& branch) : order_(std::make_unique<WarrantInfo>()), branch_(branch) {
     order_->SetField(WarrantInfo::wID, -1);
 }
 
@@ -89,13 +89,14 @@ WarrantSave::~WarrantSave() = default;
 bool WarrantSave::load(int id) {
     if (!order_->loadById(id, nullptr)) return false;
     editing_ = true;
-    branchId_ = order_->GetField(WarrantInfo::wID_FILIAL).toInt();
+    branch_ = BranchKey::of(order_->GetField(WarrantInfo::wID_FILIAL));
     read_ = warrantColumns(*order_);
     return true;
 }
 
 int WarrantSave::proposedNumber(CashOrderKind kind) {
-    const int number = FilialInfo(branchId_).getField(warrantCounter(kind)).toInt();
+    const int number =
+        FilialInfo(FilialsDir::scNumberingFilialId(branch_)).getField(warrantCounter(kind)).toInt();
     proposed_[static_cast<int>(kind)] = number;
     return number;
 }
@@ -110,7 +111,7 @@ void WarrantSave::fill(const WarrantInput& input) {
     w.SetField(WarrantInfo::wOPERATION_SUBJECT, input.subject);
     w.SetField(WarrantInfo::wFOUNDATION, input.foundation);
     w.SetField(WarrantInfo::wADDITION, input.addition);
-    w.SetField(WarrantInfo::wID_FILIAL, branchId_);
+    w.SetField(WarrantInfo::wID_FILIAL, branch_.param());
     w.SetField(WarrantInfo::wIDENTIFICATION_DATA,
                input.kind == CashOrderKind::Expense ? input.identification : QString());
 }
@@ -137,15 +138,16 @@ void WarrantSave::takeNumber(const WarrantInput& input, fb::Transaction* transac
     if (!whole || QString::number(number) != input.number) return;
     // The counter moves on only from the number typed, under the row's lock: two workstations never
     // both store the number as the counter's, and a counter another one moved on is left alone.
+    const int numbering = FilialsDir::scNumberingFilialId(branch_);
     ufb::AutoQuery q(QStringLiteral("update DIR_FILIAL set %1 = %1 + 1 where ID = :ID and %1 = :NUMBER")
                          .arg(warrantCounterColumn(input.kind)),
                      transaction);
-    q->setParam(QStringLiteral("ID"), branchId_);
+    q->setParam(QStringLiteral("ID"), numbering);
     q->setParam(QStringLiteral("NUMBER"), number);
     q->execSql();
     if (q->rowsAffected() > 0 || number != proposed_[static_cast<int>(input.kind)]) return;
     // The dialog proposed this number and the counter has gone past it: another order has it.
-    const int next = FilialInfo(branchId_, transaction).getField(warrantCounter(input.kind)).toInt();
+    const int next = FilialInfo(numbering, transaction).getField(warrantCounter(input.kind)).toInt();
     proposed_[static_cast<int>(input.kind)] = next;
     throw WarrantNumberTaken(warrantSaveText("numberTaken").arg(number).arg(next));
 }
@@ -161,7 +163,7 @@ void WarrantSave::save(const WarrantInput& input) {
         // The order's day, and the one it leaves, before anything of them is written.
         std::vector<core::DateTime> days{input.date};
         if (editing_) days.push_back(w.GetField(WarrantInfo::wW_DATE).toDateTime());
-        takeCashDays(*unit.get(), BranchKey(branchId_), days);
+        takeCashDays(*unit.get(), branch_, days);
         fill(input);
         if (!editing_) takeNumber(input, unit.get());
         w.save(unit.get());

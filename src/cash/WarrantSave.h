@@ -1,8 +1,8 @@
 #pragma once
-// The store of a manual cash order, as the cash order dialog collects it: a new order of a branch, its
-// number proposed from the branch's counter, or a stored order corrected. The window only gathers the
-// input and calls save(); the order goes in one unit of work, with the rows it stands on locked and
-// checked again inside it.
+// The store of a manual cash order, as the cash order dialog collects it: a new order of a branch (or of
+// no branch), its number proposed from the counter that numbers that key's orders, or a stored order
+// corrected. The window only gathers the input and calls save(); the order goes in one unit of work, with
+// the rows it stands on locked and checked again inside it.
 
 #include <QString>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Variant.h"
+#include "u_filials.h"
 
 namespace fb {
 class Transaction;
@@ -50,19 +51,21 @@ public:
 
 class WarrantSave {
 public:
-    // A new order of the branch (ID -1).
-    explicit WarrantSave(int branchId);
+    // A new order of the branch, or of no branch (ID -1).
+    explicit WarrantSave(const BranchKey& branch);
     ~WarrantSave();
     WarrantSave(const WarrantSave&) = delete;
     WarrantSave& operator=(const WarrantSave&) = delete;
 
-    // Reads the stored order to correct it; false when there is none.
+    // Reads the stored order to correct it, and its branch (none for ID_FILIAL NULL); false when there
+    // is none.
     bool load(int id);
     bool isNew() const { return !editing_; }
-    int branchId() const { return branchId_; }
+    const BranchKey& branch() const { return branch_; }
     const WarrantInfo& order() const { return *order_; }
 
-    // The number the branch's counter proposes now for an order of the kind (committed rows).
+    // The number the key's counter (FilialsDir::scNumberingFilialId) proposes now for an order of the
+    // kind (committed rows).
     int proposedNumber(CashOrderKind kind);
 
     // Stores the order in one transaction. A new order whose number is the counter's moves that counter
@@ -80,7 +83,7 @@ private:
     std::unique_ptr<WarrantInfo> order_;
     // The columns of the stored order as the dialog read them.
     std::vector<core::Variant> read_;
-    int branchId_;
+    BranchKey branch_;
     bool editing_ = false;
     // The numbers proposed to the dialog, by kind; a save of one of them found taken is refused.
     int proposed_[2] = {-1, -1};

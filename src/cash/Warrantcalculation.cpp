@@ -123,9 +123,9 @@ const Template& Templates::get(const QString& code) {
         .first->second;
 }
 
-DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
+DayOrders::DayOrders(DateTime date, const BranchKey& branch, fb::Transaction* transaction,
                      const std::vector<int>* templates)
-    : date_(date), branchId_(branchId), transaction_(transaction) {
+    : date_(date), branch_(branch), transaction_(transaction) {
     QString only;
     if (templates) {
         templates_ = *templates;
@@ -135,10 +135,9 @@ DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
         if (templates->empty()) only = QStringLiteral(" and 1 = 0");
     }
     const QString sql = QStringLiteral("select ") + WarrantInfo::selectList() +
-                        QStringLiteral(
-                            " from WARRANTES where W_DATE = :W_DATE and ID_FILIAL = :ID_FILIAL and "
-                            "ID_DIR_WARRANTES is not null") +
-                        only;
+                        QStringLiteral(" from WARRANTES where W_DATE = :W_DATE and ") +
+                        branch.condition(QStringLiteral("ID_FILIAL"), QStringLiteral("ID_FILIAL")) +
+                        QStringLiteral(" and ID_DIR_WARRANTES is not null") + only;
     // Every payment reads its day's orders: on the program's connection the selection stays prepared,
     // its columns described once.
     if (transaction && transaction->defaultDatabase() == TolvMain::getZarvelDb()) {
@@ -150,7 +149,7 @@ DayOrders::DayOrders(DateTime date, int branchId, fb::Transaction* transaction,
         rows_ = own_.get();
     }
     rows_->setParam(QStringLiteral("W_DATE"), date);
-    rows_->setParam(QStringLiteral("ID_FILIAL"), branchId);
+    rows_->setParam(QStringLiteral("ID_FILIAL"), branch.param());
     if (templates) {
         for (size_t i = 0; i < templates->size(); ++i)
             rows_->setParam(QStringLiteral("T%1").arg(i), (*templates)[i]);
@@ -185,7 +184,7 @@ void DayOrders::loadOrInit(WarrantInfo& order, int templateId, std::optional<int
         rows.setRecNo(firstAt);
         found = &rows;
     }
-    order.loadOrInitForDay(date_, templateId, branchId_, found, serviceEvent);
+    order.loadOrInitForDay(date_, templateId, branch_, found, serviceEvent);
 }
 
 std::vector<int> DayOrders::others(int templateId, std::optional<int> serviceEvent) {
@@ -215,7 +214,7 @@ std::set<int> DayOrders::serviceEvents() {
     return events;
 }
 
-void storeOrder(WarrantInfo& order, int branchId, fb::Transaction* transaction) {
+void storeOrder(WarrantInfo& order, const BranchKey& branch, fb::Transaction* transaction) {
     // A day's summed order is kept in 32-bit hundredths: a day that would pass it refuses the change
     // that brought it there, in the program's words rather than the database's.
     const qint64 amount = order.GetField(WarrantInfo::wW_SUM).toInt64();
@@ -229,8 +228,12 @@ void storeOrder(WarrantInfo& order, int branchId, fb::Transaction* transaction) 
                             ? FilialInfo::fWNT_RECEIPT_NUM_AUTOINC
                             : FilialInfo::fWNT_EXPENSE_NUM_AUTOINC;
     fb::Database* db = transaction->defaultDatabase();
-    order.saveOrDrop([&] { return QString::number(FilialInfo::scTakeNumber(branchId, counter, false, db)); },
-                     transaction);
+    order.saveOrDrop(
+        [&] {
+            return QString::number(
+                FilialInfo::scTakeNumber(FilialsDir::scNumberingFilialId(branch), counter, false, db));
+        },
+        transaction);
 }
 
 }  // namespace cashcalc
@@ -247,20 +250,38 @@ fb::Database* WarrantCalculationManager::database() const {
     return TolvMain::getZarvelDb();
 }
 
-int WarrantCalculationManager::getDayCalculationMethod(DateTime date, int branchId, fb::Database* database) {
-    if (branchId == -1) branchId = FilialsDir::scGetCurentFilialId(false);
+namespace {
+
+// A branch id as the method's callers give it: -1 the current branch (0 without exactly one).
+BranchKey branchOfId(int branchId) {
+    return BranchKey(branchId == -1 ? FilialsDir::scGetCurentFilialId(false) : branchId);
+}
+
+}  // namespace
+
+int WarrantCalculationManager::getDayCalculationMethod(DateTime date, const BranchKey& branch,
+                                                       fb::Database* database) {
     std::unique_ptr<fb::Query> q = udb::createLookupQuery(database ? database : TolvMain::getZarvelDb());
-    q->setSql(QStringLiteral("SELECT r_type from registers where r_date = :DATE_FOR and ID_FILIAL = ") +
-              QString::number(branchId));
+    q->setSql(QStringLiteral("SELECT r_type from registers where r_date = :DATE_FOR and ") +
+              branch.condition(QStringLiteral("ID_FILIAL")));
     q->setParam(QStringLiteral("DATE_FOR"), date);
     q->open();
     return q->eof() ? 0 : (q->fieldByName(QStringLiteral("R_TYPE")).asInteger() == 0 ? 1 : 2);
 }
 
-int WarrantCalculationManager::getCalculationMethod(DateTime date, int branchId, fb::Database* database) {
-    const int recorded = getDayCalculationMethod(date, branchId, database);
+int WarrantCalculationManager::getDayCalculationMethod(DateTime date, int branchId, fb::Database* database) {
+    return getDayCalculationMethod(date, branchOfId(branchId), database);
+}
+
+int WarrantCalculationManager::getCalculationMethod(DateTime date, const BranchKey& branch,
+                                                    fb::Database* database) {
+    const int recorded = getDayCalculationMethod(date, branch, database);
     if (recorded != 0) return recorded;
     return static_cast<quint8>(CashSettings::warrantCalculationMethod());
+}
+
+int WarrantCalculationManager::getCalculationMethod(DateTime date, int branchId, fb::Database* database) {
+    return getCalculationMethod(date, branchOfId(branchId), database);
 }
 
 namespace {
@@ -278,9 +299,14 @@ CalculationMethod methodNamed(int method) {
 
 }  // namespace
 
+CalculationMethod WarrantCalculationManager::calculationMethod(DateTime date, const BranchKey& branch,
+                                                               fb::Database* database) {
+    return methodNamed(getCalculationMethod(date, branch, database));
+}
+
 CalculationMethod WarrantCalculationManager::calculationMethod(DateTime date, int branchId,
                                                                fb::Database* database) {
-    return methodNamed(getCalculationMethod(date, branchId, database));
+    return calculationMethod(date, branchOfId(branchId), database);
 }
 
 bool WarrantCalculationManager::setCalculationMethod(int method) {
@@ -297,14 +323,17 @@ namespace {
 
 // The method a regeneration on the transaction works by: see scCreate. A day without registers is kept
 // by the method the server noted when the transaction took the day, the one its commit judges them by.
-// The branch is the one whose orders are kept: a contract's, never "the current one".
-CalculationMethod methodIn(DateTime date, int branchId, fb::Transaction& transaction) {
-    const QString sql = QStringLiteral(
-        "select coalesce((select first 1 iif(R.R_TYPE = 0, 1, 2) from REGISTERS R where R.R_DATE = :DATE_FOR "
-        "and R.ID_FILIAL = :BRANCH), AGENT_TAKEN_METHOD(:BRANCH, :DATE_FOR)) as METHOD from RDB$DATABASE");
+// The branch is the one whose orders are kept: a contract's (or none), never "the current one".
+CalculationMethod methodIn(DateTime date, const BranchKey& branch, fb::Transaction& transaction) {
+    const QString sql =
+        QStringLiteral(
+            "select coalesce((select first 1 iif(R.R_TYPE = 0, 1, 2) from REGISTERS R where "
+            "R.R_DATE = :DATE_FOR and ") +
+        branch.condition(QStringLiteral("R.ID_FILIAL"), QStringLiteral("BRANCH")) +
+        QStringLiteral("), AGENT_TAKEN_METHOD(:BRANCH, :DATE_FOR)) as METHOD from RDB$DATABASE");
     const auto read = [&](fb::Query& q) {
         q.setParam(QStringLiteral("DATE_FOR"), date);
-        q.setParam(QStringLiteral("BRANCH"), branchId);
+        q.setParam(QStringLiteral("BRANCH"), branch.param());
         q.open();
         return static_cast<quint8>(q.fieldByName(QStringLiteral("METHOD")).asInteger());
     };
@@ -318,10 +347,11 @@ CalculationMethod methodIn(DateTime date, int branchId, fb::Transaction& transac
 
 }  // namespace
 
-std::unique_ptr<WarrantCalculationManager> WarrantCalculationManager::scCreate(DateTime date, int branchId,
+std::unique_ptr<WarrantCalculationManager> WarrantCalculationManager::scCreate(DateTime date,
+                                                                               const BranchKey& branch,
                                                                                fb::Transaction* transaction) {
     const CalculationMethod method =
-        transaction ? methodIn(date, branchId, *transaction) : calculationMethod(date, branchId, nullptr);
+        transaction ? methodIn(date, branch, *transaction) : calculationMethod(date, branch, nullptr);
     switch (method) {
         case CalculationMethod::Summary:
             return std::make_unique<WarrantCalculationSum>(transaction);
@@ -333,20 +363,24 @@ std::unique_ptr<WarrantCalculationManager> WarrantCalculationManager::scCreate(D
     return nullptr;
 }
 
-int WarrantCalculationManager::getReceiptNumber(int branchId) {
-    return FilialInfo(branchId).getField(FilialInfo::fWNT_RECEIPT_NUM_AUTOINC).toInt();
+int WarrantCalculationManager::getReceiptNumber(const BranchKey& branch) {
+    return FilialInfo(FilialsDir::scNumberingFilialId(branch))
+        .getField(FilialInfo::fWNT_RECEIPT_NUM_AUTOINC)
+        .toInt();
 }
 
-int WarrantCalculationManager::getExpenseNumber(int branchId) {
-    return FilialInfo(branchId).getField(FilialInfo::fWNT_EXPENSE_NUM_AUTOINC).toInt();
+int WarrantCalculationManager::getExpenseNumber(const BranchKey& branch) {
+    return FilialInfo(FilialsDir::scNumberingFilialId(branch))
+        .getField(FilialInfo::fWNT_EXPENSE_NUM_AUTOINC)
+        .toInt();
 }
 
-void WarrantCalculationManager::advanceReceiptNumber(int branchId) {
-    FilialInfo::scTakeNumber(branchId, FilialInfo::fWNT_RECEIPT_NUM_AUTOINC);
+void WarrantCalculationManager::advanceReceiptNumber(const BranchKey& branch) {
+    FilialInfo::scTakeNumber(FilialsDir::scNumberingFilialId(branch), FilialInfo::fWNT_RECEIPT_NUM_AUTOINC);
 }
 
-void WarrantCalculationManager::advanceExpenseNumber(int branchId) {
-    FilialInfo::scTakeNumber(branchId, FilialInfo::fWNT_EXPENSE_NUM_AUTOINC);
+void WarrantCalculationManager::advanceExpenseNumber(const BranchKey& branch) {
+    FilialInfo::scTakeNumber(FilialsDir::scNumberingFilialId(branch), FilialInfo::fWNT_EXPENSE_NUM_AUTOINC);
 }
 
 qint64 WarrantCalculationManager::selectSum(const QString& sql, DateTime date, fb::Transaction* transaction) {
@@ -360,33 +394,35 @@ qint64 WarrantCalculationManager::selectSum(const QString& sql, DateTime date, f
 
 namespace {
 
-QString daySumSql(bool before, int branchId, int type) {
+QString daySumSql(bool before, const BranchKey& branch, int type) {
     return QStringLiteral(" select sum(W.W_SUM) AS C_SUM from WARRANTES W where ") +
            (before ? QStringLiteral("W.W_DATE<:DATE_FOR") : QStringLiteral("W.W_DATE=:DATE_FOR")) +
-           QStringLiteral(" and W.ID_FILIAL = ") + QString::number(branchId) +
+           QStringLiteral(" and ") + branch.condition(QStringLiteral("W.ID_FILIAL")) +
            QStringLiteral(" and W.W_TYPE = ") + QString::number(type);
 }
 
 }  // namespace
 
-bool WarrantCalculationManager::hasReceipts(DateTime date, int branchId, fb::Transaction* transaction) {
-    return selectSum(daySumSql(false, branchId, 0), date, transaction) > 0;
+bool WarrantCalculationManager::hasReceipts(DateTime date, const BranchKey& branch,
+                                            fb::Transaction* transaction) {
+    return selectSum(daySumSql(false, branch, 0), date, transaction) > 0;
 }
 
-bool WarrantCalculationManager::hasExpenses(DateTime date, int branchId, fb::Transaction* transaction) {
-    return selectSum(daySumSql(false, branchId, 1), date, transaction) > 0;
+bool WarrantCalculationManager::hasExpenses(DateTime date, const BranchKey& branch,
+                                            fb::Transaction* transaction) {
+    return selectSum(daySumSql(false, branch, 1), date, transaction) > 0;
 }
 
-qint64 WarrantCalculationManager::getBalanceBefore(DateTime date, int branchId,
+qint64 WarrantCalculationManager::getBalanceBefore(DateTime date, const BranchKey& branch,
                                                    fb::Transaction* transaction) {
-    return selectSum(daySumSql(true, branchId, 0), date, transaction) -
-           selectSum(daySumSql(true, branchId, 1), date, transaction);
+    return selectSum(daySumSql(true, branch, 0), date, transaction) -
+           selectSum(daySumSql(true, branch, 1), date, transaction);
 }
 
-void WarrantCalculationManager::getDayTotals(DateTime date, int branchId, qint64& receipts, qint64& expenses,
-                                             fb::Transaction* transaction) {
-    receipts = selectSum(daySumSql(false, branchId, 0), date, transaction);
-    expenses = selectSum(daySumSql(false, branchId, 1), date, transaction);
+void WarrantCalculationManager::getDayTotals(DateTime date, const BranchKey& branch, qint64& receipts,
+                                             qint64& expenses, fb::Transaction* transaction) {
+    receipts = selectSum(daySumSql(false, branch, 0), date, transaction);
+    expenses = selectSum(daySumSql(false, branch, 1), date, transaction);
 }
 
 void WarrantCalculationManager::recalcTwoDates(DateTime date1, DateTime date2, TPenaltyContractInfo& contract,
@@ -405,9 +441,10 @@ void WarrantCalculationManager::recalcDates(const std::vector<DateTime>& dates,
 
 // ---- the factory ------------------------------------------------------------------------------------
 
-std::unique_ptr<WarrantCalculation> WarrantCalculationManagerFactory::scCreate(DateTime date, int filialId,
+std::unique_ptr<WarrantCalculation> WarrantCalculationManagerFactory::scCreate(DateTime date,
+                                                                               const BranchKey& branch,
                                                                                fb::Transaction* transaction) {
-    return WarrantCalculationManager::scCreate(date, filialId, transaction);
+    return WarrantCalculationManager::scCreate(date, branch, transaction);
 }
 
 void installWarrantCalculation() {

@@ -45,11 +45,18 @@ public:
     ~WarrantCalculationManager() override;
 
     // 0 when the branch's REGISTERS rows of the day record nothing, 1 when the first row is a day
-    // marker, else 2. Committed rows only. Branch -1: the current branch (0 without exactly one).
+    // marker, else 2. Committed rows only.
+    static int getDayCalculationMethod(core::DateTime date, const BranchKey& branch,
+                                       fb::Database* database = nullptr);
+    // The same for a branch id; -1: the current branch (0 without exactly one).
     static int getDayCalculationMethod(core::DateTime date, int branchId, fb::Database* database = nullptr);
     // The recorded method, else the setting.
+    static int getCalculationMethod(core::DateTime date, const BranchKey& branch,
+                                    fb::Database* database = nullptr);
     static int getCalculationMethod(core::DateTime date, int branchId, fb::Database* database = nullptr);
     // The same, named.
+    static CalculationMethod calculationMethod(core::DateTime date, const BranchKey& branch,
+                                               fb::Database* database = nullptr);
     static CalculationMethod calculationMethod(core::DateTime date, int branchId,
                                                fb::Database* database = nullptr);
     // Stores the setting in a transaction of its own.
@@ -59,27 +66,25 @@ public:
     }
     // False when today already records a method other than this one in the current branch.
     static bool checkCalculationMethod(int method);
-    // The strategy of the method in force for the day and branch, working on the transaction; none
-    // for a method other than 1 and 2. On a transaction, the day's registers are read as it sees them
-    // (a marker it made is its own until it commits), and a day without any follows the setting as the
-    // server noted it when the transaction took the day (as it is now for a day not taken), not as this
-    // workstation read it before: the server judges a day's first registers by that note, so a setting
-    // changed by a manager meanwhile applies to the days taken after.
-    static std::unique_ptr<WarrantCalculationManager> scCreate(core::DateTime date, int branchId,
-                                                               fb::Transaction* transaction);
-    // The same for a contract's branch; none for a contract of no branch, which is in no branch's cash
-    // book: no orders are kept for it, by either method.
+    // The strategy of the method in force for the day and branch (a contract's, or no branch), working
+    // on the transaction; none for a method other than 1 and 2. On a transaction, the day's registers
+    // are read as it sees them (a marker it made is its own until it commits), and a day without any
+    // follows the setting as the server noted it when the transaction took the day (as it is now for a
+    // day not taken), not as this workstation read it before: the server judges a day's first registers
+    // by that note, so a setting changed by a manager meanwhile applies to the days taken after.
     static std::unique_ptr<WarrantCalculationManager> scCreate(core::DateTime date, const BranchKey& branch,
+                                                               fb::Transaction* transaction);
+    static std::unique_ptr<WarrantCalculationManager> scCreate(core::DateTime date, int branchId,
                                                                fb::Transaction* transaction) {
-        return branch.none() ? nullptr : scCreate(date, branch.id(), transaction);
+        return scCreate(date, BranchKey(branchId), transaction);
     }
 
-    // The branch's counters of order numbers (the next number to give), read committed; the
-    // advances are committed at once.
-    static int getReceiptNumber(int branchId);
-    static int getExpenseNumber(int branchId);
-    static void advanceReceiptNumber(int branchId);
-    static void advanceExpenseNumber(int branchId);
+    // The counters of order numbers of the key (FilialsDir::scNumberingFilialId: the next number to
+    // give), read committed; the advances are committed at once.
+    static int getReceiptNumber(const BranchKey& branch);
+    static int getExpenseNumber(const BranchKey& branch);
+    static void advanceReceiptNumber(const BranchKey& branch);
+    static void advanceExpenseNumber(const BranchKey& branch);
 
     fb::Transaction* getTransaction() const { return transaction_; }
 
@@ -87,10 +92,13 @@ public:
     // rows. They need no strategy.
     // The statement's C_SUM with :DATE_FOR set to the date; 0 for no row or NULL.
     static qint64 selectSum(const QString& sql, core::DateTime date, fb::Transaction* transaction = nullptr);
-    static bool hasReceipts(core::DateTime date, int branchId, fb::Transaction* transaction = nullptr);
-    static bool hasExpenses(core::DateTime date, int branchId, fb::Transaction* transaction = nullptr);
-    static qint64 getBalanceBefore(core::DateTime date, int branchId, fb::Transaction* transaction = nullptr);
-    static void getDayTotals(core::DateTime date, int branchId, qint64& receipts, qint64& expenses,
+    static bool hasReceipts(core::DateTime date, const BranchKey& branch,
+                            fb::Transaction* transaction = nullptr);
+    static bool hasExpenses(core::DateTime date, const BranchKey& branch,
+                            fb::Transaction* transaction = nullptr);
+    static qint64 getBalanceBefore(core::DateTime date, const BranchKey& branch,
+                                   fb::Transaction* transaction = nullptr);
+    static void getDayTotals(core::DateTime date, const BranchKey& branch, qint64& receipts, qint64& expenses,
                              fb::Transaction* transaction = nullptr);
 
     // recalc for the first date, then for the second when it differs.
@@ -126,11 +134,12 @@ public:
                         TPenaltyOperationInfo& operation, ServicesList* services) override;
 
 private:
-    void regenerate(core::DateTime date, int branch, ServicesList* services, fb::Transaction* transaction);
+    void regenerate(core::DateTime date, const BranchKey& branch, ServicesList* services,
+                    fb::Transaction* transaction);
     // The day's marker, held by this transaction (made when the day has none).
-    int lockedMarker(core::DateTime date, int branch, fb::Transaction* transaction);
+    int lockedMarker(core::DateTime date, const BranchKey& branch, fb::Transaction* transaction);
     // False when the stored orders cannot tell the new ones: nothing is written then.
-    bool addOperation(core::DateTime date, int branch, TPenaltyContractInfo& contract,
+    bool addOperation(core::DateTime date, const BranchKey& branch, TPenaltyContractInfo& contract,
                       TPenaltyOperationInfo& operation, fb::Transaction* transaction);
 };
 
@@ -147,7 +156,7 @@ public:
 // The factory the contract layer regenerates orders through.
 class WarrantCalculationManagerFactory : public WarrantCalculationFactory {
 public:
-    std::unique_ptr<WarrantCalculation> scCreate(core::DateTime date, int filialId,
+    std::unique_ptr<WarrantCalculation> scCreate(core::DateTime date, const BranchKey& branch,
                                                  fb::Transaction* transaction) override;
 };
 

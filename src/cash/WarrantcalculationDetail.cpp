@@ -44,7 +44,7 @@ struct Movement {
     DateTime date;
     TPenaltyContractInfo& contract;
     TPenaltyOperationInfo* operation;
-    int branch;
+    BranchKey branch;
     int pledgeType;
     fb::Transaction* transaction;
     cashcalc::Templates& templates;
@@ -88,7 +88,7 @@ struct Movement {
         order.loadOrInit(date, t.id, contract, op, transaction, serviceEvent);
         order.SetField(WarrantInfo::wW_TYPE, t.type);
         order.SetField(WarrantInfo::wACCOUNT_NUMBER, t.account);
-        order.SetField(WarrantInfo::wID_FILIAL, branch);
+        order.SetField(WarrantInfo::wID_FILIAL, branch.param());
         order.SetField(WarrantInfo::wID_CONTRACT,
                        contract.getContractValue(TPenaltyContractInfo::cCONTRACT_ID));
         order.SetField(WarrantInfo::wID_REGISTER, reg);
@@ -270,12 +270,9 @@ WarrantCalculationDetail::~WarrantCalculationDetail() = default;
 void WarrantCalculationDetail::recalc(DateTime date, TPenaltyContractInfo& contract, const QString& code,
                                       TPenaltyOperationInfo* operation, ServicesList* services,
                                       const QString& text) {
-    // A contract of no branch is in no branch's cash book: no register or counter of a branch takes its
-    // orders.
-    if (contract.branch().none()) return;
     ufb::UnitOfWork work(getTransaction(), database());
     cashcalc::Templates templates(work.get());
-    const Movement m{date,       contract, operation, contract.branch().id(), contract.getIdDepositeType(),
+    const Movement m{date,       contract, operation, contract.branch(), contract.getIdDepositeType(),
                      work.get(), templates};
     if (code == QLatin1String("EXPENSE_DEPOSIT")) {
         issueStep(m, m.getRegister(kExpense));

@@ -13,6 +13,7 @@
 #include "u_PreparedReads.h"
 
 #include "platform/core/DateTime.h"
+#include "u_filials.h"
 
 namespace fb {
 class Query;
@@ -57,7 +58,7 @@ class DayOrders {
 public:
     // Every automatic order of the day; with templates, only the orders of those (their long texts
     // are read only for the orders asked for).
-    DayOrders(core::DateTime date, int branchId, fb::Transaction* transaction,
+    DayOrders(core::DateTime date, const BranchKey& branch, fb::Transaction* transaction,
               const std::vector<int>* templates = nullptr);
     ~DayOrders();
     // WarrantInfo::loadOrInitForDay without a statement. A template the orders were not read for
@@ -71,7 +72,7 @@ public:
 
 private:
     core::DateTime date_;
-    int branchId_;
+    BranchKey branch_;
     fb::Transaction* transaction_;
     std::optional<std::vector<int>> templates_;
     std::unique_ptr<PreparedReads::Use> kept_;
@@ -86,9 +87,9 @@ qint64 wholeDayReads();
 // (a new operation whose services orders the stored ones tell does not).
 qint64 wholeDayServicesReads();
 
-// Stores a regenerated order: a new one with an amount takes the next number of the branch's counter
-// (receipt or expense by W_TYPE) at that moment, and only then, so two workstations never store one
-// number and an order of amount 0 takes none.
-void storeOrder(WarrantInfo& order, int branchId, fb::Transaction* transaction);
+// Stores a regenerated order: a new one with an amount takes the next number of the key's counter
+// (receipt or expense by W_TYPE, FilialsDir::scNumberingFilialId) at that moment, and only then, so two
+// workstations never store one number and an order of amount 0 takes none.
+void storeOrder(WarrantInfo& order, const BranchKey& branch, fb::Transaction* transaction);
 
 }  // namespace TolvLogic::cashcalc

@@ -37,11 +37,12 @@ QString num(int value) {
 }
 
 // A new day marker on the transaction; its id.
-int insertMarker(DateTime date, int branch, fb::Transaction* transaction) {
+int insertMarker(DateTime date, const BranchKey& branch, fb::Transaction* transaction) {
     const int id = udb::genId(QStringLiteral("GEN_REGISTERS_ID"), transaction);
     fb::Statement st(transaction);
     st.setSql(QStringLiteral(" INSERT INTO REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) VALUES (") +
-              num(id) + QStringLiteral(", ") + num(branch) + QStringLiteral(", 0, -1, :DATE_FOR)"));
+              num(id) + QStringLiteral(", :BRANCH, 0, -1, :DATE_FOR)"));
+    st.setParam(QStringLiteral("BRANCH"), branch.param());
     st.setParam(QStringLiteral("DATE_FOR"), date);
     st.execute();
     return id;
@@ -50,12 +51,11 @@ int insertMarker(DateTime date, int branch, fb::Transaction* transaction) {
 // The day marker as the caller's transaction sees it (committed, or its own); -1 when there is none. The
 // day is the transaction's from here on (a save took it before it wrote, and holds it): another
 // workstation's regeneration of the day waits for this one and then sees its orders.
-int heldMarker(DateTime date, int branch, fb::Transaction* transaction) {
-    takeCashDays(*transaction, BranchKey(branch), {date});
+int heldMarker(DateTime date, const BranchKey& branch, fb::Transaction* transaction) {
+    takeCashDays(*transaction, branch, {date});
     fb::Statement st(transaction);
-    st.setSql(
-        QStringLiteral("select ID from REGISTERS where R_DATE = :DATE_FOR and R_TYPE = 0 and ID_FILIAL = ") +
-        num(branch));
+    st.setSql(QStringLiteral("select ID from REGISTERS where R_DATE = :DATE_FOR and R_TYPE = 0 and ") +
+              branch.condition(QStringLiteral("ID_FILIAL")));
     st.setParam(QStringLiteral("DATE_FOR"), date);
     st.execute();
     return st.fetch() ? st.value(0).toInt() : -1;
@@ -119,10 +119,11 @@ std::atomic<qint64> wholeDayServices{0};
 // database's order of the numbers.
 class DayRows {
 public:
-    DayRows(const std::vector<Category>& all, DateTime date, int branch, fb::Transaction* transaction)
+    DayRows(const std::vector<Category>& all, DateTime date, const BranchKey& branch,
+            fb::Transaction* transaction)
         : amounts_(all.size()), numbers_(all.size()), closed_(all.size()) {
         ++wholeDays;
-        const QString b = num(branch);
+        const QString contractOf = branch.condition(QStringLiteral("PC.FILIAL_ID"));
         // SRC 0: an operation of the day; 1: a sale that makes an order, AMOUNT its sum; 2: a contract
         // made that day, once per deposit with AMOUNT its sum (once with none when it has none). Each
         // is found by the day's index that holds the branch, so no other branch's rows are read: the
@@ -132,18 +133,19 @@ public:
                 "select 0 as SRC, PC.CONTRACT_NUM as C_NUM, PO.OP_SUM, PO.OP_PERC_SUM, PO.OP_STORAGE_SUM, "
                 "PO.OP_PENALTY_SUM, iif(PC.CONTRACT_CLOSE = :DATE_FOR and PC.CONTRACT_STATE = 1, 1, 0) as "
                 "CLOSED, cast(null as integer) as AMOUNT from PENALTY_CONTRACTS PC, PENALTY_OPERATIONS PO "
-                "where PO.OP_DATE = :DATE_FOR and PO.FILIAL_ID = ") +
-                b + QStringLiteral(" and PO.DEPOSIT_ID = PC.CONTRACT_ID and PC.FILIAL_ID = ") + b +
+                "where PO.OP_DATE = :DATE_FOR and ") +
+                branch.condition(QStringLiteral("PO.FILIAL_ID")) +
+                QStringLiteral(" and PO.DEPOSIT_ID = PC.CONTRACT_ID and ") + contractOf +
                 QStringLiteral(
                     " union all select 1, PC.CONTRACT_NUM, null, null, null, null, 0, S.SALE_SUM from SALES "
                     "S, PENALTY_CONTRACTS PC where PC.CONTRACT_CLOSE = :DATE_FOR and S.IS_CREATE_WARRANT = 1 "
-                    "and S.CONTRACT_ID = PC.CONTRACT_ID and PC.FILIAL_ID = ") +
-                b +
+                    "and S.CONTRACT_ID = PC.CONTRACT_ID and ") +
+                contractOf +
                 QStringLiteral(
                     " union all select 2, PC.CONTRACT_NUM, null, null, null, null, 0, PD.DEPOSIT_SUM from "
                     "PENALTY_CONTRACTS PC left join PENALTY_DEPOSITS PD on PD.CONTRACT_ID = PC.CONTRACT_ID "
-                    "where PC.CONTRACT_DATE = :DATE_FOR and PC.FILIAL_ID = ") +
-                b + QStringLiteral(" order by 2"),
+                    "where PC.CONTRACT_DATE = :DATE_FOR and ") +
+                contractOf + QStringLiteral(" order by 2"),
             transaction);
         q->setParam(QStringLiteral("DATE_FOR"), date);
         q->open();
@@ -203,7 +205,7 @@ class DayServices {
 public:
     // With only: the rows of that event and sign alone (true: the receipts), whose part is then the same
     // as the whole day's.
-    DayServices(DateTime date, int branch, fb::Transaction* transaction,
+    DayServices(DateTime date, const BranchKey& branch, fb::Transaction* transaction,
                 std::optional<std::pair<int, bool>> only = std::nullopt)
         : date_(date), branch_(branch), transaction_(transaction) {
         if (!only) ++wholeDayServices;
@@ -213,10 +215,10 @@ public:
                                          .arg(only->second ? QStringLiteral(">") : QStringLiteral("<"));
         ufb::AutoQuery q(QStringLiteral("select DAS.ID_EVENT as E, A.ID, A.NAME, A.PRICE, PC.FILIAL_ID as F, "
                                         "PC.CONTRACT_NUM as C_NUM") +
-                             kRows + part + QStringLiteral(" order by 6"),
+                             rows() + part + QStringLiteral(" order by 6"),
                          transaction);
         q->setParam(QStringLiteral("DATE_FOR"), date);
-        q->setParam(QStringLiteral("BRANCH"), branch);
+        q->setParam(QStringLiteral("BRANCH"), branch.param());
         q->open();
         data::Field& event = q->fieldByName(QStringLiteral("E"));
         data::Field& id = q->fieldByName(QStringLiteral("ID"));
@@ -229,7 +231,7 @@ public:
             const int e = event.asInteger();
             events_.insert(e);
             const qint64 value = price.isNull() ? 0 : price.value().toInt64();
-            if (value == 0 || filial.isNull() || filial.asInteger() != branch) continue;
+            if (value == 0 || BranchKey::of(filial.value()) != branch) continue;
             Part& part = parts_[{e, value > 0}];
             part.amount += value;
             append(part.numbers, part.lastNumber, Last{true, number.isNull(), number.asString()}, u",");
@@ -265,13 +267,13 @@ public:
             int i = 0;
             for (const auto& [spelling, row] : spellings) q->setParam(QStringLiteral("R%1").arg(i++), row);
         } else {
-            q->setSql(QStringLiteral("select distinct A.NAME") + kRows +
-                      QStringLiteral(" and DAS.ID_EVENT = %1 and A.PRICE %2 0 and PC.FILIAL_ID = %3")
+            q->setSql(QStringLiteral("select distinct A.NAME") + rows() +
+                      QStringLiteral(" and DAS.ID_EVENT = %1 and A.PRICE %2 0 and ")
                           .arg(event)
-                          .arg(receipts ? QStringLiteral(">") : QStringLiteral("<"))
-                          .arg(branch_));
+                          .arg(receipts ? QStringLiteral(">") : QStringLiteral("<")) +
+                      branch_.condition(QStringLiteral("PC.FILIAL_ID")));
             q->setParam(QStringLiteral("DATE_FOR"), date_);
-            q->setParam(QStringLiteral("BRANCH"), branch_);
+            q->setParam(QStringLiteral("BRANCH"), branch_.param());
         }
         q->open();
         return udb::joinFieldValues(*q.get(), QStringLiteral("NAME"), QStringLiteral("; "));
@@ -279,12 +281,15 @@ public:
 
 private:
     static constexpr size_t kNameRowsMax = 64;
-    inline static const QString kRows = QStringLiteral(
-        " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE left join "
-        "PENALTY_OPERATIONS "
-        "PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ left join PENALTY_CONTRACTS PC on "
-        "PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, PO.DEPOSIT_ID) where A.DATA = :DATE_FOR and "
-        "A.FILIAL_ID = :BRANCH");
+    // The day's rows the branch keeps (:DATE_FOR, :BRANCH), with their owners.
+    QString rows() const {
+        return QStringLiteral(
+                   " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE left join "
+                   "PENALTY_OPERATIONS PO on DAS.ID_EVENT in (1, 2, 4) and PO.OP_ID = A.ID_OBJ left join "
+                   "PENALTY_CONTRACTS PC on PC.CONTRACT_ID = iif(DAS.ID_EVENT in (0, 3), A.ID_OBJ, "
+                   "PO.DEPOSIT_ID) where A.DATA = :DATE_FOR and ") +
+               branch_.condition(QStringLiteral("A.FILIAL_ID"), QStringLiteral("BRANCH"));
+    }
 
     struct Part {
         qint64 amount = 0;
@@ -294,7 +299,7 @@ private:
     };
 
     DateTime date_;
-    int branch_;
+    BranchKey branch_;
     fb::Transaction* transaction_;
     std::set<int> events_;
     std::map<std::pair<int, bool>, Part> parts_;
@@ -302,8 +307,8 @@ private:
 
 // The order of the day and template (and services event) as found among the day's orders, given its
 // amount and texts.
-void fillDayOrder(WarrantInfo& order, const cashcalc::Template& t, int branch, int marker, qint64 amount,
-                  const QString& subject, const QString& foundation, const QString& addition) {
+void fillDayOrder(WarrantInfo& order, const cashcalc::Template& t, const BranchKey& branch, int marker,
+                  qint64 amount, const QString& subject, const QString& foundation, const QString& addition) {
     order.SetField(WarrantInfo::wW_TYPE, t.type);
     order.SetField(WarrantInfo::wACCOUNT_NUMBER, t.account);
     order.SetField(WarrantInfo::wW_SUM, amount);
@@ -311,12 +316,12 @@ void fillDayOrder(WarrantInfo& order, const cashcalc::Template& t, int branch, i
     order.SetField(WarrantInfo::wFOUNDATION, foundation);
     order.SetField(WarrantInfo::wADDITION, addition);
     order.SetField(WarrantInfo::wIDENTIFICATION_DATA, QString());
-    order.SetField(WarrantInfo::wID_FILIAL, branch);
+    order.SetField(WarrantInfo::wID_FILIAL, branch.param());
     order.SetField(WarrantInfo::wID_REGISTER, marker);
 }
 
-void storeDayOrder(WarrantInfo& order, const cashcalc::Template& t, int branch, int marker, qint64 amount,
-                   const QString& subject, const QString& foundation, const QString& addition,
+void storeDayOrder(WarrantInfo& order, const cashcalc::Template& t, const BranchKey& branch, int marker,
+                   qint64 amount, const QString& subject, const QString& foundation, const QString& addition,
                    cashcalc::DayOrders& dayOrders, std::optional<int> serviceEvent = std::nullopt) {
     dayOrders.loadOrInit(order, t.id, serviceEvent);
     fillDayOrder(order, t, branch, marker, amount, subject, foundation, addition);
@@ -336,7 +341,7 @@ void dropOtherDayOrders(int templateId, std::optional<int> serviceEvent, cashcal
 
 // The orders of the services events of the day: the list's event, those with services rows that day and
 // those with an order that day.
-void storeServiceOrders(DateTime date, int branch, int marker, ServicesList* services,
+void storeServiceOrders(DateTime date, const BranchKey& branch, int marker, ServicesList* services,
                         cashcalc::Templates& templates, cashcalc::DayOrders& dayOrders,
                         fb::Transaction* transaction) {
     DayServices dayServices(date, branch, transaction);
@@ -368,18 +373,18 @@ void storeServiceOrders(DateTime date, int branch, int marker, ServicesList* ser
 }
 
 // A day left without any order follows the setting again.
-void dropEmptyDay(DateTime date, int branch, fb::Transaction* transaction) {
+void dropEmptyDay(DateTime date, const BranchKey& branch, fb::Transaction* transaction) {
     {
-        ufb::AutoQuery q(
-            QStringLiteral("SELECT first 1 id from warrantes where W_DATE = :DATE_FOR and ID_FILIAL = ") +
-                num(branch),
-            transaction);
+        ufb::AutoQuery q(QStringLiteral("SELECT first 1 id from warrantes where W_DATE = :DATE_FOR and ") +
+                             branch.condition(QStringLiteral("ID_FILIAL")),
+                         transaction);
         q->setParam(QStringLiteral("DATE_FOR"), date);
         q->open();
         if (!q->eof()) return;
     }
     fb::Statement st(transaction);
-    st.setSql(QStringLiteral("delete from registers where R_DATE = :DATE_FOR and ID_FILIAL =") + num(branch));
+    st.setSql(QStringLiteral("delete from registers where R_DATE = :DATE_FOR and ") +
+              branch.condition(QStringLiteral("ID_FILIAL")));
     st.setParam(QStringLiteral("DATE_FOR"), date);
     st.execute();
 }
@@ -456,7 +461,7 @@ public:
         asked_.push_back(numbers);
         return asked_.size() - 1;
     }
-    void answer(DateTime date, int branch, int opId, fb::Transaction* transaction) {
+    void answer(DateTime date, const BranchKey& branch, int opId, fb::Transaction* transaction) {
         QStringList numbers;
         for (const QStringList& list : asked_) {
             for (const QString& n : list)
@@ -468,15 +473,16 @@ public:
             flags << QStringLiteral("iif(") + conditions_[i] + QStringLiteral(", 1, 0) as Q%1").arg(i);
         QStringList places;
         for (qsizetype i = 0; i < numbers.size(); ++i) places << QStringLiteral(":X%1").arg(i);
-        ufb::AutoQuery q(
-            QStringLiteral("select PC.CONTRACT_NUM as C_NUM, ") + flags.join(QStringLiteral(", ")) +
-                QStringLiteral(" from PENALTY_CONTRACTS PC where PC.FILIAL_ID = :BRANCH and "
-                               "PC.CONTRACT_NUM in (") +
-                places.join(u',') + QStringLiteral(") PLAN (PC INDEX (IDX_PENALTY_CONTRACTS_NUM))"),
-            transaction);
+        ufb::AutoQuery q(QStringLiteral("select PC.CONTRACT_NUM as C_NUM, ") +
+                             flags.join(QStringLiteral(", ")) +
+                             QStringLiteral(" from PENALTY_CONTRACTS PC where ") +
+                             branch.condition(QStringLiteral("PC.FILIAL_ID"), QStringLiteral("BRANCH")) +
+                             QStringLiteral(" and PC.CONTRACT_NUM in (") + places.join(u',') +
+                             QStringLiteral(") PLAN (PC INDEX (IDX_PENALTY_CONTRACTS_NUM))"),
+                         transaction);
         q->setParam(QStringLiteral("DATE_FOR"), date);
         q->setParam(QStringLiteral("OP_ID"), opId);
-        q->setParam(QStringLiteral("BRANCH"), branch);
+        q->setParam(QStringLiteral("BRANCH"), branch.param());
         for (qsizetype i = 0; i < numbers.size(); ++i) q->setParam(QStringLiteral("X%1").arg(i), numbers[i]);
         q->open();
         data::Field& number = q->fieldByName(QStringLiteral("C_NUM"));
@@ -556,14 +562,16 @@ qint64 share(const TPenaltyOperationInfo& operation, const Category& c) {
 
 // The services rows of the day of one event and sign that belong to the branch through an operation
 // other than the given one (:DATE_FOR, :OP_ID, :BRANCH), read by the branch they keep.
-QString otherOperationRows(int event, bool receipts) {
+QString otherOperationRows(const BranchKey& branch, int event, bool receipts) {
     return QStringLiteral(
                " from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE join "
                "PENALTY_OPERATIONS PO on PO.OP_ID = A.ID_OBJ join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = "
-               "PO.DEPOSIT_ID where A.DATA = :DATE_FOR and A.FILIAL_ID = :BRANCH and DAS.ID_EVENT = ") +
-           QString::number(event) +
-           QStringLiteral(" and A.ID_OBJ <> :OP_ID and PC.FILIAL_ID = :BRANCH and A.PRICE ") +
-           (receipts ? QStringLiteral("> 0") : QStringLiteral("< 0"));
+               "PO.DEPOSIT_ID where A.DATA = :DATE_FOR and ") +
+           branch.condition(QStringLiteral("A.FILIAL_ID"), QStringLiteral("BRANCH")) +
+           QStringLiteral(" and DAS.ID_EVENT = ") + QString::number(event) +
+           QStringLiteral(" and A.ID_OBJ <> :OP_ID and ") +
+           branch.condition(QStringLiteral("PC.FILIAL_ID"), QStringLiteral("BRANCH")) +
+           QStringLiteral(" and A.PRICE ") + (receipts ? QStringLiteral("> 0") : QStringLiteral("< 0"));
 }
 
 // What one operation's services rows add to the services order of one event and sign: the sum of their
@@ -602,10 +610,10 @@ std::optional<std::map<ServiceKey, AddedServices>> servicesOf(int opId, DateTime
 }
 
 // Binds the parameters every statement over the other operations' services rows names.
-void bindOtherRows(fb::Query& q, DateTime date, int branch, int opId) {
+void bindOtherRows(fb::Query& q, DateTime date, const BranchKey& branch, int opId) {
     q.setParam(QStringLiteral("DATE_FOR"), date);
     q.setParam(QStringLiteral("OP_ID"), opId);
-    q.setParam(QStringLiteral("BRANCH"), branch);
+    q.setParam(QStringLiteral("BRANCH"), branch.param());
 }
 
 // What the branch's rows of the day hold of the names the operation brings: the names (by event and sign)
@@ -617,15 +625,15 @@ struct NamesOnRows {
     std::set<std::pair<ServiceKey, QString>> exact;
     bool alike = false;
 };
-NamesOnRows namesOnRows(const std::map<ServiceKey, AddedServices>& added, DateTime date, int branch, int opId,
-                        fb::Transaction* transaction) {
+NamesOnRows namesOnRows(const std::map<ServiceKey, AddedServices>& added, DateTime date,
+                        const BranchKey& branch, int opId, fb::Transaction* transaction) {
     std::vector<std::pair<ServiceKey, QString>> names;
     QStringList looks;
     QStringList spellings;
     for (const auto& [key, part] : added) {
         for (const QString& name : part.names) {
             const QString n = QString::number(names.size());
-            looks << QStringLiteral("(select first 1 1") + otherOperationRows(key.first, key.second) +
+            looks << QStringLiteral("(select first 1 1") + otherOperationRows(branch, key.first, key.second) +
                          QStringLiteral(" and A.NAME = :N%1 and char_length(A.NAME) = :L%1) as E%1").arg(n);
             // Another spelling of a name without trailing blanks is a longer one: the lengths alone
             // turn most rows away before any comparison of texts.
@@ -640,9 +648,10 @@ NamesOnRows namesOnRows(const std::map<ServiceKey, AddedServices>& added, DateTi
     if (names.empty()) return on;
     ufb::AutoQuery q(
         QStringLiteral("select ") + looks.join(QStringLiteral(", ")) +
-            QStringLiteral(", (select first 1 1 from ADD_SERVICES A where A.DATA = :DATE_FOR and "
-                           "A.FILIAL_ID = :BRANCH and (") +
-            spellings.join(QStringLiteral(" or ")) + QStringLiteral(")) as ALIKE from RDB$DATABASE"),
+            QStringLiteral(", (select first 1 1 from ADD_SERVICES A where A.DATA = :DATE_FOR and ") +
+            branch.condition(QStringLiteral("A.FILIAL_ID"), QStringLiteral("BRANCH")) +
+            QStringLiteral(" and (") + spellings.join(QStringLiteral(" or ")) +
+            QStringLiteral(")) as ALIKE from RDB$DATABASE"),
         transaction);
     bindOtherRows(*q.get(), date, branch, opId);
     for (size_t i = 0; i < names.size(); ++i) {
@@ -696,11 +705,9 @@ struct ServiceChange {
 // read again from the rows of that event and sign alone. A stored order whose texts are not the
 // regeneration's, a number the list could not place for certain, or spellings the database takes for one
 // name: none, and the day is computed whole.
-std::optional<std::vector<ServiceChange>> serviceChanges(const QString& number, int opId, DateTime date,
-                                                         int branch, cashcalc::Templates& templates,
-                                                         cashcalc::DayOrders& dayOrders,
-                                                         ListedElsewhere& elsewhere,
-                                                         fb::Transaction* transaction) {
+std::optional<std::vector<ServiceChange>> serviceChanges(
+    const QString& number, int opId, DateTime date, const BranchKey& branch, cashcalc::Templates& templates,
+    cashcalc::DayOrders& dayOrders, ListedElsewhere& elsewhere, fb::Transaction* transaction) {
     const std::optional<std::map<ServiceKey, AddedServices>> added = servicesOf(opId, date, transaction);
     if (!added) return std::nullopt;
     std::vector<ServiceChange> changes;
@@ -775,9 +782,7 @@ WarrantCalculationSum::~WarrantCalculationSum() = default;
 
 void WarrantCalculationSum::recalc(DateTime date, TPenaltyContractInfo& contract, const QString&,
                                    TPenaltyOperationInfo*, ServicesList* services, const QString&) {
-    // A contract of no branch is in no branch's cash book, as an importing branch's is.
-    if (contract.branch().none()) return;
-    const int branch = contract.branch().id();
+    const BranchKey branch = contract.branch();
     ufb::UnitOfWork work(getTransaction(), database());
     if (FilialsDir::scIsFilialImported(branch, work.get())) return;
     regenerate(date, branch, services, work.get());
@@ -786,8 +791,7 @@ void WarrantCalculationSum::recalc(DateTime date, TPenaltyContractInfo& contract
 
 void WarrantCalculationSum::recalcInserted(DateTime date, TPenaltyContractInfo& contract, const QString&,
                                            TPenaltyOperationInfo& operation, ServicesList* services) {
-    if (contract.branch().none()) return;
-    const int branch = contract.branch().id();
+    const BranchKey branch = contract.branch();
     ufb::UnitOfWork work(getTransaction(), database());
     if (FilialsDir::scIsFilialImported(branch, work.get())) return;
     if (!addOperation(date, branch, contract, operation, work.get()))
@@ -795,7 +799,8 @@ void WarrantCalculationSum::recalcInserted(DateTime date, TPenaltyContractInfo& 
     work.commit();
 }
 
-int WarrantCalculationSum::lockedMarker(DateTime date, int branch, fb::Transaction* transaction) {
+int WarrantCalculationSum::lockedMarker(DateTime date, const BranchKey& branch,
+                                        fb::Transaction* transaction) {
     int marker = -1;
     // The marker is made in the regeneration's own transaction, which took the day and so is the one
     // writer of its cash: it lives and dies with the work it marks, and is written on the day the
@@ -811,7 +816,7 @@ int WarrantCalculationSum::lockedMarker(DateTime date, int branch, fb::Transacti
     return marker;
 }
 
-void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* services,
+void WarrantCalculationSum::regenerate(DateTime date, const BranchKey& branch, ServicesList* services,
                                        fb::Transaction* transaction) {
     cashcalc::Templates templates(transaction);
     const int marker = lockedMarker(date, branch, transaction);
@@ -845,8 +850,9 @@ void WarrantCalculationSum::regenerate(DateTime date, int branch, ServicesList* 
 // (a loan of 0 lists its contract all the same), texts another template wrote, a number the lists
 // could not place for certain: the whole day is computed instead. The services orders change as
 // serviceChanges tells, under the same terms.
-bool WarrantCalculationSum::addOperation(DateTime date, int branch, TPenaltyContractInfo& contract,
-                                         TPenaltyOperationInfo& operation, fb::Transaction* transaction) {
+bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
+                                         TPenaltyContractInfo& contract, TPenaltyOperationInfo& operation,
+                                         fb::Transaction* transaction) {
     using Info = TPenaltyContractInfo;
     const Variant numberValue = contract.getContractValue(Info::cCONTRACT_NUM);
     const QString number = numberValue.isEmpty() ? QString() : numberValue.toText();

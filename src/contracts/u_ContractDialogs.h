@@ -59,8 +59,8 @@ struct ChosenPeriod {
 // before saving.
 struct ExpenseOrderDraft {
     core::DateTime date;
-    int branchId = 0;
-    qint64 sum = 0;  // hundredths
+    int branchId = 0;  // as the cash book holds it: 0 is no branch
+    qint64 sum = 0;    // hundredths
     QString recipient;
     // The recipient's document ("IDENTIFICATION_DATA"); empty when none is known.
     QString identification;

@@ -37,11 +37,7 @@ WarrantCalculationFactory& warrantCalculationFactory() {
 std::unique_ptr<WarrantCalculation> createWarrantCalculation(core::DateTime date,
                                                              const TPenaltyContractInfo& contract,
                                                              fb::Transaction* transaction) {
-    // A contract of no branch is in no branch's cash book: no orders are kept for it, by either method
-    // (WarrantCalculationManager::scCreate).
-    const BranchKey branch = contract.branch();
-    if (branch.none()) return nullptr;
-    return warrantCalculationFactory().scCreate(date, branch.id(), transaction);
+    return warrantCalculationFactory().scCreate(date, contract.branch(), transaction);
 }
 
 void recalcWarrants(core::DateTime date, TPenaltyContractInfo& contract, const QString& code,

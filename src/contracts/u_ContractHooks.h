@@ -17,6 +17,7 @@ class Transaction;
 
 namespace TolvLogic {
 
+class BranchKey;
 class TPenaltyContractInfo;
 class TPenaltyOperationInfo;
 
@@ -69,12 +70,12 @@ public:
     }
 };
 
-// The cash layer's WarrantCalculationManager::scCreate: the calculation of a date and branch on the
-// transaction, or none when the method stored for that date is unknown.
+// The cash layer's WarrantCalculationManager::scCreate: the calculation of a date and branch (or no
+// branch) on the transaction, or none when the method stored for that date is unknown.
 class WarrantCalculationFactory {
 public:
     virtual ~WarrantCalculationFactory() = default;
-    virtual std::unique_ptr<WarrantCalculation> scCreate(core::DateTime date, int filialId,
+    virtual std::unique_ptr<WarrantCalculation> scCreate(core::DateTime date, const BranchKey& branch,
                                                          fb::Transaction* transaction) = 0;
 };
 
@@ -85,7 +86,7 @@ ServicesFactory& servicesFactory();
 void setWarrantCalculationFactory(WarrantCalculationFactory* factory);
 WarrantCalculationFactory& warrantCalculationFactory();
 
-// The cash-order calculation of a date for the contract's branch (FILIAL_ID), in the transaction.
+// The cash-order calculation of a date for the contract's branch (FILIAL_ID, or none), in the transaction.
 std::unique_ptr<WarrantCalculation> createWarrantCalculation(core::DateTime date,
                                                              const TPenaltyContractInfo& contract,
                                                              fb::Transaction* transaction);

@@ -443,6 +443,31 @@ int BranchKey::id() const {
     return *id_;
 }
 
+QString BranchKey::condition(const QString& column, const QString& parameter) const {
+    if (!parameter.isEmpty()) {
+        return column + (id_ ? QStringLiteral(" = :") : QStringLiteral(" is not distinct from :")) +
+               parameter;
+    }
+    return id_ ? column + QStringLiteral(" = ") + udb::var2DbVar(Variant(*id_))
+               : column + QStringLiteral(" is null");
+}
+
+void BranchKey::keyIn(ufb::TDBRecord& record, const QString& column) const {
+    if (id_) {
+        record.SetKey(column, *id_);
+    } else {
+        record.SetKey(column, ufb::nullMarker);
+    }
+}
+
+bool FilialsDir::scIsFilialImported(const BranchKey& branch, fb::Transaction* transaction) {
+    return !branch.none() && scIsFilialImported(branch.id(), transaction);
+}
+
+int FilialsDir::scNumberingFilialId(const BranchKey& branch) {
+    return branch.none() ? scGetCurentFilialId(false) : branch.id();
+}
+
 bool FilialsDir::scIsFilialImported(int filialId, fb::Transaction* transaction) {
     const std::optional<Variant> flag =
         lookUp(QStringLiteral("select is_import from DIR_FILIAL where id=") + QString::number(filialId),

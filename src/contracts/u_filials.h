@@ -17,8 +17,9 @@
 namespace TolvLogic {
 
 // A branch, or none: the one spelling of "no branch" from a contract's FILIAL_ID to a statement's
-// parameter. A contract of no branch (an import's rows before it stamps theirs, an early release's
-// contracts) has a cash day of its own, kept apart from every branch number, and no branch's cash book.
+// condition. A contract of no branch (an import's rows before it stamps theirs, an early release's
+// contracts) has a cash day of its own, kept apart from every branch number, whose orders and registers
+// are stored with ID_FILIAL NULL: the cash book's "no branch" (its filter's key 0).
 class BranchKey {
 public:
     BranchKey() = default;
@@ -27,11 +28,21 @@ public:
     static BranchKey of(const core::Variant& value) {
         return value.isEmpty() ? BranchKey() : BranchKey(value.toInt());
     }
+    // A branch as the cash book's filter and the windows it opens hold it: key 0 is no branch.
+    static BranchKey ofCashBookKey(int key) { return key == 0 ? BranchKey() : BranchKey(key); }
     bool none() const { return !id_.has_value(); }
     // The branch's id; raises for none.
     int id() const;
-    // The key as a statement's parameter: NULL for none.
-    core::Variant param() const { return id_ ? core::Variant(*id_) : core::Variant(); }
+    // The key as a statement's parameter or a column's value: NULL for none.
+    core::Variant param() const { return id_ ? core::Variant(*id_) : core::Variant::null(); }
+    // The condition selecting this key's rows by the column, the only spelling of no branch in a
+    // statement: "<column> = <literal>", or "<column> is null". With a parameter, bound to param():
+    // "<column> = :<parameter>", or "<column> is not distinct from :<parameter>". Either reads the
+    // indices that hold the column as the branch's does.
+    QString condition(const QString& column, const QString& parameter = QString()) const;
+    // The record's key field of the column selects this key's rows (none: the column is null); a row
+    // the record inserts then carries the key.
+    void keyIn(ufb::TDBRecord& record, const QString& column) const;
     bool operator==(const BranchKey&) const = default;
 
 private:
@@ -139,6 +150,11 @@ public:
     static int scGetFilialNumber(int filialId, fb::Transaction* transaction = nullptr);
     // IS_IMPORT; an unknown branch counts as imported, so nothing is regenerated for it.
     static bool scIsFilialImported(int filialId, fb::Transaction* transaction = nullptr);
+    // The same for a key; no branch is no import's: its cash is kept like a branch's.
+    static bool scIsFilialImported(const BranchKey& branch, fb::Transaction* transaction = nullptr);
+    // The branch row whose counters number the key's cash orders and registers: the branch's own, and
+    // for no branch, which has no row, the current branch's (0 without exactly one, whose row is missing).
+    static int scNumberingFilialId(const BranchKey& branch);
 
 private:
     void build();

@@ -529,7 +529,8 @@ ReportParamCashBook::~ReportParamCashBook() = default;
 void ReportParamCashBook::fill(DateTime day, int branchId, quint8 sheetNumber) {
     clear();
     const DateTime d = day.datePart();
-    book_->load(d, d, branchId, false);
+    const BranchKey branch = BranchKey::ofCashBookKey(branchId);
+    book_->load(d, d, branch, false);
     data::Dataset& rows = *book_->getDataSet();
     int receipts = 0;
     int expenses = 0;
@@ -548,11 +549,11 @@ void ReportParamCashBook::fill(DateTime day, int branchId, quint8 sheetNumber) {
     rows.setObjectName(QStringLiteral("mCashBook"));
     addDataSet(&rows);
 
-    const qint64 begin = WarrantCalculationManager::getBalanceBefore(d, branchId);
-    const qint64 end = WarrantCalculationManager::getBalanceBefore(d.addDays(1), branchId);
+    const qint64 begin = WarrantCalculationManager::getBalanceBefore(d, branch);
+    const qint64 end = WarrantCalculationManager::getBalanceBefore(d.addDays(1), branch);
     qint64 dayReceipts = 0;
     qint64 dayExpenses = 0;
-    WarrantCalculationManager::getDayTotals(d, branchId, dayReceipts, dayExpenses);
+    WarrantCalculationManager::getDayTotals(d, branch, dayReceipts, dayExpenses);
     addParam(QStringLiteral("DATE"), Variant(d));
     addMoneyParam(QStringLiteral("REMINDER_BEGIN"), begin / 100.0);
     addMoneyParam(QStringLiteral("REMINDER_END"), end / 100.0);
@@ -579,8 +580,9 @@ ReportParamRegBook::~ReportParamRegBook() = default;
 
 void ReportParamRegBook::fill(DateTime firstDay, DateTime lastDay, int branchId) {
     clear();
-    receipts_->load(firstDay.datePart(), lastDay.datePart(), branchId, 0);
-    expenses_->load(firstDay.datePart(), lastDay.datePart(), branchId, 1);
+    const BranchKey branch = BranchKey::ofCashBookKey(branchId);
+    receipts_->load(firstDay.datePart(), lastDay.datePart(), branch, 0);
+    expenses_->load(firstDay.datePart(), lastDay.datePart(), branch, 1);
     data::Dataset& r = *receipts_->getDataSet();
     data::Dataset& e = *expenses_->getDataSet();
 

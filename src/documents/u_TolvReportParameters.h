@@ -120,7 +120,8 @@ public:
     void fill(int warrantId, int contractId, int operationId, const QString& code);
 };
 
-// CASHBOOK: the cash book sheet of a branch and a day, its balances and the table "mCashBook".
+// CASHBOOK: the cash book sheet of a branch and a day, its balances and the table "mCashBook". The branch
+// as the cash book holds it: 0 is no branch.
 class ReportParamCashBook : public ReportSys::ReportParameters {
 public:
     ReportParamCashBook();
@@ -132,7 +133,8 @@ private:
     std::unique_ptr<TolvLogic::CashBook> book_;
 };
 
-// REGBOOK: the receipt and expense orders of a branch in a period side by side, the table "mRegBook".
+// REGBOOK: the receipt and expense orders of a branch (0: no branch) in a period side by side, the table
+// "mRegBook".
 class ReportParamRegBook : public ReportSys::ReportParameters {
 public:
     ReportParamRegBook();

@@ -208,7 +208,7 @@ void Exporter::applyPeriod() {
     contracts->clearFilter();
     contracts->filterForExport(id, first, last);
     contracts->reopen();
-    cashBook->load(first, last, id, true);
+    cashBook->load(first, last, TolvLogic::BranchKey(id), true);
     usualActs->clearFilter();
     usualActs->filterWarehouses();
     usualActs->setPeriodFilter(id, first, last);

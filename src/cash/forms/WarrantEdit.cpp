@@ -38,7 +38,7 @@ TFWarrantEdit::TFWarrantEdit(QWidget* owner)
     : ui::Form(QStringLiteral("FWarrantEdit"), owner,
                Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint),
-      order_(std::make_unique<WarrantSave>(0)) {
+      order_(std::make_unique<WarrantSave>(TolvLogic::BranchKey())) {
     buildLayout();
     applyTexts();
     wire();
@@ -206,7 +206,7 @@ int TFWarrantEdit::scEditWarrant(int id) {
 
 void TFWarrantEdit::setNew() {
     editMode_ = false;
-    order_ = std::make_unique<WarrantSave>(branchId_);
+    order_ = std::make_unique<WarrantSave>(branch_);
     de_Date->setDate(core::DateTime::today());
     const QSignalBlocker quiet(cb_Type);
     cb_Type->setCurrentIndex(0);
@@ -241,7 +241,7 @@ void TFWarrantEdit::setEdit(int id) {
     editMode_ = true;
     setWindowTitle(message(QStringLiteral("IDS_2")));
     bt_AddChange->setText(message(QStringLiteral("IDS_3")));
-    order_ = std::make_unique<WarrantSave>(0);
+    order_ = std::make_unique<WarrantSave>(TolvLogic::BranchKey());
     if (!order_->load(id)) throw core::Exception(message(QStringLiteral("IDS_4")));
     const WarrantInfo& w = order();
     ed_Number->setText(w.GetField(WarrantInfo::wNUMBER).toText());
@@ -256,10 +256,10 @@ void TFWarrantEdit::setEdit(int id) {
     ed_Foundation->setText(w.GetField(WarrantInfo::wFOUNDATION).toText());
     ed_Addition->setText(w.GetField(WarrantInfo::wADDITION).toText());
     ed_IdentificationData->setText(w.GetField(WarrantInfo::wIDENTIFICATION_DATA).toText());
-    branchId_ = w.GetField(WarrantInfo::wID_FILIAL).toInt();
+    branch_ = order_->branch();
     cb_TypeChange();
     cb_Type->setEnabled(false);
-    const bool imported = TolvLogic::FilialsDir::scIsFilialImported(branchId_);
+    const bool imported = TolvLogic::FilialsDir::scIsFilialImported(branch_);
     if (w.isAutomatic() || imported) {
         for (QWidget* c : std::initializer_list<QWidget*>{de_Date, cb_Type, ce_Sum, ed_OperationSubject,
                                                           ed_Foundation, ed_Addition, ed_IdentificationData})

@@ -7,6 +7,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/ui/Form.h"
+#include "u_filials.h"
 
 class QComboBox;
 class QLabel;
@@ -35,14 +36,15 @@ public:
     explicit TFWarrantEdit(QWidget* owner = nullptr);
     ~TFWarrantEdit() override;
 
-    // Both give 1 when the order was saved, else 0. Editing a missing order raises IDS_4.
+    // Both give 1 when the order was saved, else 0. Editing a missing order raises IDS_4. The branch as
+    // the cash book holds it: 0 is no branch.
     static int scNewWarrant(core::DateTime date, int branchId);
     static int scEditWarrant(int id);
     // A new expense order filled in from the draft (money paid back to a client); nothing is stored
     // until the user saves it.
     static int scNewExpenseWarrant(const TolvMain::ExpenseOrderDraft& draft);
 
-    void setBranch(int branchId) { branchId_ = branchId; }
+    void setBranch(int branchId) { branch_ = TolvLogic::BranchKey::ofCashBookKey(branchId); }
     void setNew();
     // A new expense order of the dialog's branch filled in from the draft; the dialog stays new.
     void setNewExpense(const TolvMain::ExpenseOrderDraft& draft);
@@ -87,7 +89,7 @@ private:
     TolvLogic::CashOrderKind kind() const;
 
     std::unique_ptr<TolvLogic::WarrantSave> order_;
-    int branchId_ = 0;
+    TolvLogic::BranchKey branch_;
     bool editMode_ = false;
     int result_ = 0;
 };

@@ -308,6 +308,10 @@ int TFCashBook::branchId() const {
     return key.isEmpty() ? 0 : key.toInt();
 }
 
+TolvLogic::BranchKey TFCashBook::branch() const {
+    return TolvLogic::BranchKey::ofCashBookKey(branchId());
+}
+
 void TFCashBook::saveWidths() const {
     if (sheet_) sheet_->saveColumnWidths(utl::SettingsFile::userIniFileName(), kWidthsSection);
 }
@@ -326,7 +330,7 @@ void TFCashBook::reloadCashBook() {
         calculation_.reset();
     }
     const core::DateTime day = de_Date->date();
-    const int branch = branchId();
+    const TolvLogic::BranchKey branch = this->branch();
     sheet_ = std::make_unique<TolvLogic::CashBook>(day, day, branch, false);
     fb::Transaction* transaction = sheet_->getTransaction();
     // None for a method other than 1 and 2; the sums below do not need it.
@@ -364,8 +368,7 @@ TolvLogic::CashBook::RowKind TFCashBook::currentKind() const {
 }
 
 void TFCashBook::updateButtons() {
-    const int branch = branchId();
-    bt_Add->setEnabled(branch == 0 || !TolvLogic::FilialsDir::scIsFilialImported(branch));
+    bt_Add->setEnabled(!TolvLogic::FilialsDir::scIsFilialImported(branch()));
     btn_Edit->setEnabled(!atEnd() && bt_Add->isEnabled());
     btn_Delete->setEnabled(btn_Edit->isEnabled());
     const bool isRegister = currentKind() == TolvLogic::CashBook::RowKind::Register;

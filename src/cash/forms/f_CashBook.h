@@ -74,7 +74,10 @@ public:
     void setDateEnabled(bool enabled);
     TolvLogic::CashBook* sheet() const { return sheet_.get(); }
     int dayMethod() const { return dayMethod_; }
+    // The branch filter's key: 0 is no branch.
     int branchId() const;
+    // The branch the book shows, or no branch.
+    TolvLogic::BranchKey branch() const;
 
     void reloadCashBook();
     void updateButtons();

@@ -76,21 +76,32 @@ TEST_F(CashBookPrintTest, RowEventByTheRecordedType) {
               QStringLiteral("Невозможно загрузить ордер. ID=-55"));
 }
 
+// The book of the cash book's key 0 is the day of no branch: a branch's money of that day gives it no page.
 TEST_F(CashBookPrintTest, NoCashBookPageForADayWithoutMoney) {
     const int branch = newBranch(862, QStringLiteral("Книга"), false);
     const DateTime day = d24(14, 3);
     const QString date = Variant(day).toText();
-    auto codes = [&](DateTime d) {
-        QStringList out;
-        for (const CashPrintEvent& e : bookPrintEvents(d, branch, true)) out << text(e);
-        return out;
-    };
-    EXPECT_EQ(codes(day), QStringList{QStringLiteral("CB_REGBOOK|%1|%1|%2").arg(date).arg(branch)});
-    newOrder(Order{.date = day, .filialId = branch, .sum = 100000});
-    EXPECT_EQ(
-        codes(day),
-        (QStringList{QStringLiteral("CB_CASHBOOK|%1|%2|%3").arg(date).arg(branch).arg(Variant(true).toText()),
-                     QStringLiteral("CB_REGBOOK|%1|%1|%2").arg(date).arg(branch)}));
+    const struct {
+        const char* name;
+        int key;
+        const char* storedUnder;  // the new order's ID_FILIAL
+    } cases[] = {{"a branch", branch, "ID_FILIAL"}, {"no branch", 0, "null"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto codes = [&](DateTime d) {
+            QStringList out;
+            for (const CashPrintEvent& e : bookPrintEvents(d, c.key, true)) out << text(e);
+            return out;
+        };
+        EXPECT_EQ(codes(day), QStringList{QStringLiteral("CB_REGBOOK|%1|%1|%2").arg(date).arg(c.key)});
+        udb::execSql(QStringLiteral("update WARRANTES set ID_FILIAL = %1 where ID = %2")
+                         .arg(QLatin1String(c.storedUnder))
+                         .arg(newOrder(Order{.date = day, .filialId = branch, .sum = 100000})));
+        EXPECT_EQ(codes(day),
+                  (QStringList{
+                      QStringLiteral("CB_CASHBOOK|%1|%2|%3").arg(date).arg(c.key).arg(Variant(true).toText()),
+                      QStringLiteral("CB_REGBOOK|%1|%1|%2").arg(date).arg(c.key)}));
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using contracttest::newBranch;
 using contracttest::newClient;
 using contracttest::newContract;
 using contracttest::scalar;
+using TolvLogic::BranchKey;
 using TolvLogic::WarrantInfo;
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(CashBookTest, SummaryDayListsTheOrdersWithTheirParties) {
     regenerate(D, s.c1);
     manualOrder(s.branch, D, 0, 12345, QStringLiteral("7"), QStringLiteral("Петров"));
 
-    CashBook book(D, D, s.branch, false);
+    CashBook book(D, D, BranchKey(s.branch), false);
     ASSERT_EQ(book.layout(), CashBook::Summary);
     EXPECT_EQ(sorted(rows(book)),
               sorted({QStringLiteral("  р. 5|Выдача займа Договоры 1.24.5; 1.24.8||600.00|"),
@@ -128,7 +129,7 @@ TEST_F(CashBookTest, SummaryDayListsTheOrdersWithTheirParties) {
     EXPECT_EQ(shaded, 5);
     for (const grid::Column& c : grid.columns()) EXPECT_FALSE(c.titleButton) << c.fieldName.toStdString();
     // Another branch's day is empty.
-    EXPECT_TRUE(rows(*std::make_unique<CashBook>(D, D, 1, false)).empty());
+    EXPECT_TRUE(rows(*std::make_unique<CashBook>(D, D, BranchKey(1), false)).empty());
 }
 
 class DetailedCashBookTest : public CashBookTest {
@@ -177,7 +178,7 @@ TEST_F(DetailedCashBookTest, GroupedRegistersAndManualOrders) {
     };
     for (const Case& c : cases) {
         setGrouping(c.grouping);
-        CashBook book(day, day, branch, false);
+        CashBook book(day, day, BranchKey(branch), false);
         ASSERT_EQ(book.layout(), CashBook::List);
         EXPECT_EQ(sorted(rows(book)), sorted(c.expected)) << c.grouping;
         EXPECT_EQ(columnFields(book),
@@ -185,7 +186,7 @@ TEST_F(DetailedCashBookTest, GroupedRegistersAndManualOrders) {
     }
     // The register row is shaded.
     setGrouping(true);
-    CashBook book(day, day, branch, false);
+    CashBook book(day, day, BranchKey(branch), false);
     int row = 0, shaded = 0;
     data::Dataset* ds = book.getDataSet();
     for (ds->first(); !ds->eof(); ds->next(), ++row) {
@@ -254,7 +255,7 @@ TEST_F(DetailedCashBookTest, RowKindsOfTheListedRows) {
     for (bool grouping : {true, false}) {
         SCOPED_TRACE(grouping);
         setGrouping(grouping);
-        CashBook book(day, day, branch, false);
+        CashBook book(day, day, BranchKey(branch), false);
         std::map<QString, Kind> kinds;
         data::Dataset* ds = book.getDataSet();
         int row = 0;
@@ -281,7 +282,7 @@ TEST_F(DetailedCashBookTest, ByModificationDateListsOrdersByTypeThenNumber) {
                      .arg(lit(day))
                      .arg(branch));
     const QString date = core::dateToStr(day);
-    CashBook plain(day, day.addDays(1), branch, true);
+    CashBook plain(day, day.addDays(1), BranchKey(branch), true);
     EXPECT_EQ(rows(plain),
               (std::vector<QString>{QStringLiteral("Орд.пр.20|Петренко П.П.|218.50||") + date + "|Ордер|",
                                     QStringLiteral("Орд.пр.4|Сидоренко|50.00||") + date + "|Ордер|301",
@@ -289,7 +290,7 @@ TEST_F(DetailedCashBookTest, ByModificationDateListsOrdersByTypeThenNumber) {
     EXPECT_EQ(columnFields(plain), (QStringList{"DOC_NUM", "DOC_TYPE", "W_DATE", "DOC_SUBJ", "ACCOUNT_NUMBER",
                                                 "REC_SUM", "EXP_SUM"}));
     setGrouping(true);
-    CashBook grouped(day, day.addDays(1), branch, true);
+    CashBook grouped(day, day.addDays(1), BranchKey(branch), true);
     EXPECT_EQ(sorted(rows(grouped)),
               sorted({QStringLiteral("Орд.пр.4|Сидоренко|50.00||") + date + "|Ордер|301",
                       QStringLiteral("Орд.р.2|Коваль||12.00|") + date + "|Ордер|301",
@@ -313,18 +314,18 @@ TEST_F(CashBookTest, LayoutOfTheEndDateLongTextsAndVanishedRows) {
                                 "(gen_id(GEN_REGISTERS_ID, 1), %1, 0, -1, %2)")
                      .arg(branch)
                      .arg(lit(d24(11, 4))));
-    CashBook summary(d24(10, 4), d24(11, 4), branch, false);
+    CashBook summary(d24(10, 4), d24(11, 4), BranchKey(branch), false);
     EXPECT_EQ(summary.layout(), CashBook::Summary);
     ASSERT_EQ(rows(summary).size(), 1u);
     EXPECT_EQ(rows(summary)[0], QStringLiteral("  р. 1|") + longSubject.left(510) + "||123.45|");
 
     setGrouping(true);
-    CashBook list(d24(10, 4), d24(10, 4), branch, false);
+    CashBook list(d24(10, 4), d24(10, 4), BranchKey(branch), false);
     EXPECT_EQ(list.layout(), CashBook::List);
     EXPECT_EQ(rows(list),
               (std::vector<QString>{QStringLiteral("Орд.р.1|") + longSubject.left(510) + "||123.45|||301"}));
     // The marker is never listed.
-    CashBook marker(d24(11, 4), d24(11, 4), branch, false);
+    CashBook marker(d24(11, 4), d24(11, 4), BranchKey(branch), false);
     EXPECT_TRUE(rows(marker).empty());
 
     // The order deleted after the list read it: the row's calculation raises the order's load error.
@@ -346,7 +347,7 @@ TEST_F(CashBookTest, ASummaryDayReadsAGroundPastAPlainValue) {
     const int branch = newBranch(84, QStringLiteral("Довга підстава"), false);
     const QString ground = QStringLiteral("Внесок до каси відділення ").repeated(400).left(9000);
     manualOrder(branch, d24(16, 4), 0, 4200, QStringLiteral("9"), QStringLiteral("Мар'яна"), ground);
-    CashBook book(d24(16, 4), d24(16, 4), branch, false);
+    CashBook book(d24(16, 4), d24(16, 4), BranchKey(branch), false);
     ASSERT_EQ(book.layout(), CashBook::Summary);
     EXPECT_EQ(rows(book), std::vector<QString>{QStringLiteral("пр. 9|Мар'яна|42.00||")});
 }

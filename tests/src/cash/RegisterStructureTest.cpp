@@ -17,6 +17,7 @@ using contracttest::newClient;
 using contracttest::newContract;
 using contracttest::scalar;
 using core::DateTime;
+using TolvLogic::BranchKey;
 using TolvLogic::RegBook;
 using TolvLogic::RegisterStructure;
 
@@ -336,7 +337,7 @@ TEST_F(RegisterTest, TheRegisterBookListsTheBranchsOrdersOfTheTypeInThePeriod) {
     RegBook book(nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        book.load(day(11, 3, 2024), day(12, 3, 2024), branch, c.type);
+        book.load(day(11, 3, 2024), day(12, 3, 2024), BranchKey(branch), c.type);
         data::Dataset* ds = book.getDataSet();
         QStringList rows;
         for (ds->first(); !ds->eof(); ds->next()) {

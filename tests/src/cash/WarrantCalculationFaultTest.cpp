@@ -186,7 +186,7 @@ TEST_F(WarrantCalculationFaultTest, TwoWorkstationsRegeneratingOneDay) {
         second = work(&other, 20000);
         second->commit();
         qint64 receipts = 0, expenses = 0;
-        WarrantCalculationManager::getDayTotals(day, branch, receipts, expenses);
+        WarrantCalculationManager::getDayTotals(day, BranchKey(branch), receipts, expenses);
         EXPECT_EQ(receipts, 30000);
         EXPECT_EQ(registerCount(day, branch, QStringLiteral("R_TYPE = 0")), method == 1 ? 1 : 0);
         EXPECT_EQ(registerCount(day, branch, QStringLiteral("R_TYPE = 1")), method == 2 ? 1 : 0);

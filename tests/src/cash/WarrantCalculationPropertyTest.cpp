@@ -230,11 +230,11 @@ protected:
         const std::vector<QString> stored = snapshot(day, branch, false);
         const auto [receipts, expenses] = moneyMoved(day, branch);
         qint64 r = 0, e = 0;
-        WarrantCalculationManager::getDayTotals(day, branch, r, e);
+        WarrantCalculationManager::getDayTotals(day, BranchKey(branch), r, e);
         EXPECT_EQ(r, receipts);
         EXPECT_EQ(e, expenses);
-        EXPECT_EQ(WarrantCalculationManager::getBalanceBefore(day.addDays(1), branch),
-                  WarrantCalculationManager::getBalanceBefore(day, branch) + r - e);
+        EXPECT_EQ(WarrantCalculationManager::getBalanceBefore(day.addDays(1), BranchKey(branch)),
+                  WarrantCalculationManager::getBalanceBefore(day, BranchKey(branch)) + r - e);
         if (method == 0) {
             EXPECT_TRUE(stored.empty());
             return;

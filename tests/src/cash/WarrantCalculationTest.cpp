@@ -35,6 +35,25 @@ protected:
             QStringLiteral("RECEIPT_STORAGE|300|12|Договоры 1.24.7|Хранение||704")};
     }
 
+    // A contract lent on its day, saved as the contract editor saves one: that day's orders regenerated.
+    static std::unique_ptr<Info> savedLoan(int client, DateTime date, const QString& number,
+                                           const core::Variant& branch, int sum, int price) {
+        auto info = std::make_unique<Info>(nullptr);
+        info->setContractValue(Info::cCLIENT_ID, client);
+        info->setContractValue(Info::cAGENT_ID, 1);
+        info->setContractValue(Info::cCONTRACT_DATE, date);
+        info->setContractValue(Info::cCONTRACT_STATE, 0);
+        info->setContractValue(Info::cCONTRACT_NUM, number);
+        info->setContractValue(Info::cFILIAL_ID, branch);
+        info->setDepositValue(Info::dDEPOSIT_SUM, sum);
+        info->setDepositValue(Info::dPENALTY_DAYS, 30);
+        info->setDepositValue(Info::dDEPOSIT_PERC, 1500);
+        info->setDepositValue(Info::dPENALTY_PERC, 100);
+        info->setDepositValue(Info::dSUBJECT_PRICE, price);
+        info->save(nullptr, true, nullptr);
+        return info;
+    }
+
     TPenaltyOperations operations{TolvMain::getZarvelDb(), nullptr};
 };
 
@@ -161,23 +180,12 @@ TEST_F(WarrantCalculationTest, SummaryDayFollowsEveryChangeOfMoney) {
 
     // A contract alone on the next day: its payout order, then nothing at all once it is deleted.
     const DateTime next = d24(16, 3);
-    Info info(nullptr);
-    info.setContractValue(Info::cCLIENT_ID, s.client);
-    info.setContractValue(Info::cAGENT_ID, 1);
-    info.setContractValue(Info::cCONTRACT_DATE, next);
-    info.setContractValue(Info::cCONTRACT_STATE, 0);
-    info.setContractValue(Info::cCONTRACT_NUM, QStringLiteral("1.24.10"));
-    info.setContractValue(Info::cFILIAL_ID, s.branch);
-    info.setDepositValue(Info::dDEPOSIT_SUM, 70000);
-    info.setDepositValue(Info::dPENALTY_DAYS, 30);
-    info.setDepositValue(Info::dDEPOSIT_PERC, 1500);
-    info.setDepositValue(Info::dPENALTY_PERC, 100);
-    info.setDepositValue(Info::dSUBJECT_PRICE, 90000);
-    info.save(nullptr, true, nullptr);
+    const std::unique_ptr<Info> info =
+        savedLoan(s.client, next, QStringLiteral("1.24.10"), s.branch, 70000, 90000);
     EXPECT_EQ(dayOrders(next, s.branch),
               std::vector<QString>{QStringLiteral(
                   "EXPENSE_DEPOSIT|70000|6|Договоры 1.24.10|Выдача займа|Договоры 1.24.10|377")});
-    info.remove();
+    info->remove();
     EXPECT_TRUE(dayOrders(next, s.branch).empty());
     EXPECT_EQ(registerCount(next, s.branch), 0);
     EXPECT_EQ(counters(s.branch), QStringLiteral("14 / 7"));
@@ -450,6 +458,128 @@ TEST_F(WarrantCalculationTest, DetailedSaleOrder) {
     EXPECT_EQ(sale(QString()), QStringLiteral("95000/95000/Марченко М.М."));
 }
 
+// A day of no branch (contracts whose FILIAL_ID is NULL) is kept by either method as a branch's is: its
+// orders and registers under ID_FILIAL NULL, over its own contracts' money alone, numbered by the current
+// branch's counters; a branch's contract of the same day stays in that branch's day. A second
+// regeneration changes no number.
+TEST_F(WarrantCalculationTest, ADayOfNoBranchIsKeptOverItsOwnContractsByEitherMethod) {
+    struct Row {
+        const char* name;
+        int method;
+        DateTime day;
+        int branchNumber;
+        std::vector<QString> noBranchOrders;  // CODE|sum|number, by code and sum
+        std::vector<QString> branchOrders;
+        QStringList noBranchRegisters;  // R_TYPE/R_NUMBER, by type
+        QString currentCounters;        // receipt / expense orders, then receipt / expense registers
+        QString branchCounters;
+    };
+    const Row rows[] = {
+        {.name = "summary",
+         .method = 1,
+         .day = d24(4, 4),
+         .branchNumber = 81,
+         .noBranchOrders = {QStringLiteral("EXPENSE_DEPOSIT|40000|5"),
+                            QStringLiteral("RECEIPT_DEPOSIT|20000|10"),
+                            QStringLiteral("RECEIPT_PERCENT|1500|11")},
+         .branchOrders = {QStringLiteral("RECEIPT_DEPOSIT|7000|70"),
+                          QStringLiteral("RECEIPT_PERCENT|300|71")},
+         .noBranchRegisters = {QStringLiteral("0/-1")},
+         .currentCounters = QStringLiteral("12 / 6 | 3 / 2"),
+         .branchCounters = QStringLiteral("72 / 80 | 7 / 8")},
+        {.name = "detailed",
+         .method = 2,
+         .day = d24(5, 4),
+         .branchNumber = 82,
+         .noBranchOrders = {QStringLiteral("EXPENSE_DEPOSIT|40000|5"),
+                            QStringLiteral("RECEIPT_DEPOSIT|21500|10")},
+         .branchOrders = {QStringLiteral("RECEIPT_DEPOSIT|7300|70")},
+         .noBranchRegisters = {QStringLiteral("1/3"), QStringLiteral("2/2")},
+         .currentCounters = QStringLiteral("11 / 6 | 4 / 3"),
+         .branchCounters = QStringLiteral("71 / 80 | 8 / 8")},
+    };
+    const int current = TolvLogic::FilialsDir::scGetCurentFilialId(true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setMethod(row.method);
+        const int branch = newBranch(row.branchNumber, QStringLiteral("Сусідня"), false);
+        setCounters(current, 10, 5, 3, 2);
+        setCounters(branch, 70, 80, 7, 8);
+        const int client = newClient(QStringLiteral("Без філії"));
+        const auto contract = [&](int filial, const char* number) {
+            return newContract(Contract{.clientId = client,
+                                        .date = row.day.addDays(-10),
+                                        .number = QString::fromUtf8(number),
+                                        .filialId = filial,
+                                        .depositSum = 100000});
+        };
+        const int ofNone = contract(current, "Н.1");
+        udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1")
+                         .arg(ofNone));
+        const int ofBranch = contract(branch, "Ф.1");
+        TPenaltyOperationInfo branchPay = operationRecord(row.day, ofBranch, 7000, 0, 300);
+        operations.insertOperation(branchPay, nullptr);
+        TPenaltyOperationInfo pay = operationRecord(row.day, ofNone, 20000, 0, 1500);
+        operations.insertOperation(pay, nullptr);
+        // A loan of no branch given that day.
+        const int loanId =
+            savedLoan(client, row.day, QStringLiteral("Н.2"), core::Variant::null(), 40000, 50000)
+                ->getContractValue(Info::cCONTRACT_ID)
+                .toInt();
+
+        const auto orders = [&row](const QString& branchCondition) {
+            ufb::AutoQuery q(QStringLiteral("select DW.CODE || '|' || W.W_SUM || '|' || W.NUMBER as V from "
+                                            "WARRANTES W join DIR_WARRANTES DW on DW.ID = W.ID_DIR_WARRANTES "
+                                            "where W.W_DATE = :D and W.") +
+                                 branchCondition + QStringLiteral(" order by DW.CODE, W.W_SUM"),
+                             nullptr);
+            q->setParam(QStringLiteral("D"), row.day);
+            std::vector<QString> found;
+            for (q->open(); !q->eof(); q->next())
+                found.push_back(q->fieldByName(QStringLiteral("V")).asString());
+            return found;
+        };
+        const auto noBranchRegisters = [&row] {
+            ufb::AutoQuery q(
+                QStringLiteral("select R_TYPE || '/' || R_NUMBER as V from REGISTERS where R_DATE = "
+                               ":D and ID_FILIAL is null order by R_TYPE"),
+                nullptr);
+            q->setParam(QStringLiteral("D"), row.day);
+            QStringList found;
+            for (q->open(); !q->eof(); q->next()) found << q->fieldByName(QStringLiteral("V")).asString();
+            return found;
+        };
+        const auto allCounters = [](int filial) {
+            return counters(filial) + QStringLiteral(" | ") +
+                   scalar(QStringLiteral("select REG_RECEIPT_NUM_AUTOINC || ' / ' || REG_EXPENSE_NUM_AUTOINC "
+                                         "as V from DIR_FILIAL where ID = %1")
+                              .arg(filial))
+                       .toText();
+        };
+        const auto check = [&] {
+            EXPECT_EQ(orders(QStringLiteral("ID_FILIAL is null")), row.noBranchOrders);
+            EXPECT_EQ(orders(QStringLiteral("ID_FILIAL = %1").arg(branch)), row.branchOrders);
+            EXPECT_TRUE(orders(QStringLiteral("ID_FILIAL = %1").arg(current)).empty());
+            EXPECT_EQ(noBranchRegisters(), row.noBranchRegisters);
+            EXPECT_EQ(allCounters(current), row.currentCounters);
+            EXPECT_EQ(allCounters(branch), row.branchCounters);
+            EXPECT_EQ(WarrantCalculationManager::getDayCalculationMethod(row.day, TolvLogic::BranchKey()),
+                      row.method);
+            EXPECT_EQ(scalar(QStringLiteral("select (select count(*) from WARRANTES where ID_FILIAL = 0) + "
+                                            "(select count(*) from REGISTERS where ID_FILIAL = 0) as V from "
+                                            "rdb$database"))
+                          .toInt(),
+                      0);
+        };
+        check();
+        // Again, as a later change of the day regenerates it: nothing moves.
+        TPenaltyOperationInfo stored(pay.getValue(TPenaltyOperationInfo::oOP_ID).toInt(), true);
+        regenerate(row.day, ofNone, QStringLiteral("RECEIPT_DEPOSIT"), nullptr, nullptr, &stored);
+        regenerate(row.day, loanId, QStringLiteral("EXPENSE_DEPOSIT"));
+        check();
+    }
+}
+
 TEST_F(WarrantCalculationTest, MethodOfADayAndItsSetting) {
     const int branch = newBranch(78, QStringLiteral("Метод"), false);
     const DateTime day = d24(1, 8);
@@ -542,20 +672,21 @@ TEST_F(WarrantCalculationTest, CashSettingsDefaults) {
 TEST_F(WarrantCalculationTest, DaySums) {
     const int branch = newBranch(79, QStringLiteral("Суми"), false);
     const DateTime day = d24(1, 9);
-    EXPECT_EQ(WarrantCalculationManager::getBalanceBefore(day, branch), 0);
+    EXPECT_EQ(WarrantCalculationManager::getBalanceBefore(day, BranchKey(branch)), 0);
     newOrder(Order{.date = day, .filialId = branch, .sum = 5000});
     newOrder(Order{.date = day.addDays(-1), .filialId = branch, .sum = 700});
     udb::execSql(QStringLiteral("update WARRANTES set W_TYPE = 1 where ID = %1")
                      .arg(newOrder(Order{.date = day, .filialId = branch, .sum = 1200})));
     qint64 receipts = 0, expenses = 0;
-    WarrantCalculationManager::getDayTotals(day, branch, receipts, expenses);
+    WarrantCalculationManager::getDayTotals(day, BranchKey(branch), receipts, expenses);
     EXPECT_EQ(receipts, 5000);
     EXPECT_EQ(expenses, 1200);
-    EXPECT_TRUE(WarrantCalculationManager::hasReceipts(day, branch));
-    EXPECT_TRUE(WarrantCalculationManager::hasExpenses(day, branch));
-    EXPECT_FALSE(WarrantCalculationManager::hasExpenses(day.addDays(-1), branch));
-    EXPECT_EQ(WarrantCalculationManager::getBalanceBefore(day, branch), 700);
-    EXPECT_EQ(WarrantCalculationManager::getBalanceBefore(day.addDays(1), branch), 700 + 5000 - 1200);
+    EXPECT_TRUE(WarrantCalculationManager::hasReceipts(day, BranchKey(branch)));
+    EXPECT_TRUE(WarrantCalculationManager::hasExpenses(day, BranchKey(branch)));
+    EXPECT_FALSE(WarrantCalculationManager::hasExpenses(day.addDays(-1), BranchKey(branch)));
+    EXPECT_EQ(WarrantCalculationManager::getBalanceBefore(day, BranchKey(branch)), 700);
+    EXPECT_EQ(WarrantCalculationManager::getBalanceBefore(day.addDays(1), BranchKey(branch)),
+              700 + 5000 - 1200);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 using namespace contracttest;
 using namespace cashtest;
+using TolvLogic::BranchKey;
 using TolvLogic::CashOrderKind;
 using TolvLogic::WarrantChanged;
 using TolvLogic::WarrantInfo;
@@ -101,7 +102,7 @@ TEST_F(WarrantSaveTest, ANewOrderTakesTheCounterOnlyForItsOwnNumber) {
         SCOPED_TRACE(r.name);
         setCounters(branch, 23, 9);
         udb::execSql(QStringLiteral("delete from WARRANTES where ID_FILIAL = %1").arg(branch));
-        WarrantSave save(branch);
+        WarrantSave save{BranchKey(branch)};
         const int proposal = save.proposedNumber(r.kind);
         save.save(input(r.proposed ? QString::number(proposal) : r.typed, r.kind));
         EXPECT_EQ(stored(), QStringList{r.storedRow});
@@ -111,8 +112,8 @@ TEST_F(WarrantSaveTest, ANewOrderTakesTheCounterOnlyForItsOwnNumber) {
 
 // Two workstations proposed the same number: the second save is refused whole and names the next one.
 TEST_F(WarrantSaveTest, ANumberTakenOnAnotherWorkstationIsRefused) {
-    WarrantSave first(branch);
-    WarrantSave second(branch);
+    WarrantSave first{BranchKey(branch)};
+    WarrantSave second{BranchKey(branch)};
     ASSERT_EQ(first.proposedNumber(CashOrderKind::Receipt), 23);
     ASSERT_EQ(second.proposedNumber(CashOrderKind::Receipt), 23);
     first.save(input(QStringLiteral("23")));
@@ -145,7 +146,7 @@ TEST_F(WarrantSaveTest, ARowHeldElsewhereWritesNothingAndTheRetryStores) {
     for (const bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "a correction, the order held" : "a new order, the counter held");
         const QStringList before = stored();
-        WarrantSave save(branch);
+        WarrantSave save{BranchKey(branch)};
         if (editing) ASSERT_TRUE(save.load(existing));
         const QString number =
             editing ? QStringLiteral("1а") : QString::number(save.proposedNumber(CashOrderKind::Receipt));
@@ -178,7 +179,7 @@ TEST_F(WarrantSaveTest, ACorrectionOfAnOrderChangedOrDeletedElsewhereIsRefused) 
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const int id = newOrder(Order{.date = d24(14, 3), .filialId = branch, .sum = 700});
-        WarrantSave save(branch);
+        WarrantSave save{BranchKey(branch)};
         ASSERT_TRUE(save.load(id));
         udb::execSql(QString::fromUtf8(r.elsewhere).arg(id));
         const QStringList before = stored();
@@ -193,7 +194,7 @@ TEST_F(WarrantSaveTest, ACorrectionOfAnOrderChangedOrDeletedElsewhereIsRefused) 
     }
     // Read again, the correction goes through.
     const int id = newOrder(Order{.date = d24(14, 3), .filialId = branch, .sum = 700});
-    WarrantSave save(branch);
+    WarrantSave save{BranchKey(branch)};
     ASSERT_TRUE(save.load(id));
     save.save(input(QStringLiteral("1в"), CashOrderKind::Receipt, 900));
     EXPECT_TRUE(stored().contains(QStringLiteral("1в|0|900|")));
@@ -205,7 +206,7 @@ TEST_F(WarrantSaveTest, AFailedInsertLeavesTheCounterAndTheOrderAsTheyWere) {
     udb::execSql(QStringLiteral("create exception E_TEST_ORDER 'order refused'"));
     udb::execSql(QStringLiteral(
         "create trigger T_TEST_ORDER for WARRANTES before insert as begin exception E_TEST_ORDER; end"));
-    WarrantSave save(branch);
+    WarrantSave save{BranchKey(branch)};
     const QString number = QString::number(save.proposedNumber(CashOrderKind::Receipt));
     EXPECT_TRUE(errorText([&] { save.save(input(number)); }).contains(QStringLiteral("order refused")));
     EXPECT_TRUE(stored().isEmpty());

@@ -16,6 +16,7 @@
 using core::Variant;
 using namespace contracttest;
 using namespace cashtest;
+using TolvLogic::BranchKey;
 using TolvLogic::FilialInfo;
 using TolvLogic::RegisterInfo;
 using TolvLogic::WarrantInfo;
@@ -170,7 +171,7 @@ TEST_F(WarrantsTest, SaveOrDropFollowsItsFourCases) {
             newOrder({.date = date, .templateId = t, .filialId = branch, .sum = 900, .number = "old"},
                      change());
         WarrantInfo order;
-        order.loadOrInitForDay(date, t, branch, change());
+        order.loadOrInitForDay(date, t, BranchKey(branch), change());
         EXPECT_EQ(order.GetField(WarrantInfo::wID).toInt() == -1, !c.stored);
         order.SetField(WarrantInfo::wID_FILIAL, branch);
         order.SetField(WarrantInfo::wW_SUM, c.sum);
@@ -202,7 +203,7 @@ TEST_F(WarrantsTest, AFoundOrderIsWrittenAndDroppedByItsOwnId) {
     };
 
     WarrantInfo order;
-    order.loadOrInitForDay(date, t, branch, change());
+    order.loadOrInitForDay(date, t, BranchKey(branch), change());
     const int taken = order.GetField(WarrantInfo::wID).toInt();
     ASSERT_TRUE(taken == first || taken == second);
     const int untouched = taken == first ? second : first;
@@ -317,13 +318,13 @@ TEST_F(WarrantsTest, RegistersSumTheirOrdersAndGoOnlyWhenEmpty) {
     // Committed: the counters are advanced in transactions of their own.
     const int branch = newBranch(43, QStringLiteral("Виноградар"), false);
     RegisterInfo reg;
-    EXPECT_FALSE(reg.loadOrInit(branch, 1, day(1, 8), 2, change()));
+    EXPECT_FALSE(reg.loadOrInit(BranchKey(branch), 1, day(1, 8), 2, change()));
     EXPECT_EQ(reg.GetField(RegisterInfo::rID).toInt(), -1);
     const int id = reg.insertNumbered(change());
     EXPECT_EQ(reg.getSum(change()), 0);
 
     RegisterInfo found;
-    EXPECT_TRUE(found.loadOrInit(branch, 1, day(1, 8), 2, change()));
+    EXPECT_TRUE(found.loadOrInit(BranchKey(branch), 1, day(1, 8), 2, change()));
     EXPECT_EQ(found.GetField(RegisterInfo::rID).toInt(), id);
     EXPECT_EQ(found.GetField(RegisterInfo::rID_DIR_WARRANTES).toInt(), -1);
 
@@ -336,7 +337,7 @@ TEST_F(WarrantsTest, RegistersSumTheirOrdersAndGoOnlyWhenEmpty) {
         1);
 
     RegisterInfo empty;
-    empty.loadOrInit(branch, 2, day(1, 8), 2, change());
+    empty.loadOrInit(BranchKey(branch), 2, day(1, 8), 2, change());
     const int emptyId = empty.insertNumbered(change());
     empty.deleteIfEmpty(change());
     EXPECT_EQ(
@@ -358,7 +359,7 @@ TEST_F(WarrantsTest, RegistersAreNumberedFromTheirBranchCounters) {
     int dayOfMonth = 1;
     for (const Case& c : cases) {
         RegisterInfo reg;
-        reg.loadOrInit(branch, c.rType, day(dayOfMonth++, 9), 1, change());
+        reg.loadOrInit(BranchKey(branch), c.rType, day(dayOfMonth++, 9), 1, change());
         const int id = reg.insertNumbered(change());
         EXPECT_EQ(
             scalar(QStringLiteral("select R_NUMBER as V from REGISTERS where ID = %1").arg(id), change())

@@ -113,9 +113,11 @@ private:
 class RecordingWarrants : public WarrantCalculationFactory {
 public:
     explicit RecordingWarrants(Recorder& recorder) : recorder_(recorder) {}
-    std::unique_ptr<WarrantCalculation> scCreate(core::DateTime date, int filialId,
+    std::unique_ptr<WarrantCalculation> scCreate(core::DateTime date, const BranchKey& branch,
                                                  fb::Transaction* transaction) override {
-        recorder_.log.push_back(QStringLiteral("calc %1 branch=%2").arg(d(date)).arg(filialId));
+        recorder_.log.push_back(
+            QStringLiteral("calc %1 branch=%2")
+                .arg(d(date), branch.none() ? QStringLiteral("none") : QString::number(branch.id())));
         recorder_.transaction = transaction;
         return std::make_unique<RecordingCalculation>(recorder_, transaction);
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -135,9 +136,9 @@ protected:
         ASSERT_GT(draft.sum, 0);
         qint64 received = 0;
         qint64 paidOut = 0;
-        WarrantCalculationManager::getDayTotals(today, branch, received, paidOut);
+        WarrantCalculationManager::getDayTotals(today, BranchKey(branch), received, paidOut);
         for (const bool keep : {true, false}) {
-            WarrantSave order(draft.branchId);
+            WarrantSave order(BranchKey::ofCashBookKey(draft.branchId));
             const WarrantInput input{.date = draft.date,
                                      .number = QString::number(order.proposedNumber(CashOrderKind::Expense)),
                                      .kind = CashOrderKind::Expense,
@@ -158,10 +159,10 @@ protected:
         }
         qint64 receivedNow = 0;
         qint64 paidOutNow = 0;
-        WarrantCalculationManager::getDayTotals(today, branch, receivedNow, paidOutNow);
+        WarrantCalculationManager::getDayTotals(today, BranchKey(branch), receivedNow, paidOutNow);
         EXPECT_EQ(receivedNow, received);
         EXPECT_EQ(paidOutNow, paidOut + draft.sum);
-        CashBook book(today, today, branch, false);
+        CashBook book(today, today, BranchKey(branch), false);
         EXPECT_GT(book.getDataSet()->recordCount(), 0);
     }
     // Today's second receipt of the day's interest that no money follows, as an owner's repair can leave
@@ -329,43 +330,139 @@ TEST_F(AgentFlowsServerTest, PaymentsOnADayFoundUnevenAreAccepted) {
 }
 
 // A contract of no branch (an early release's, or an import's before it stamps its branch): the
-// cashier's payment on it, under either method of the day, is stored with its services, taking the day
-// of no branch, which no branch's cash book holds, and writing no order under any key; the server's
-// commit finds no day it judges uneven.
-TEST_F(AgentFlowsServerTest, APaymentOnAContractOfNoBranchTakesTheDayItsOrdersAreKeptUnder) {
-    for (const char* method : {"1", "2"}) {
-        SCOPED_TRACE(method);
+// cashier's payment on it, under either method of the day, keeps its orders and those of its service
+// under no branch (ID_FILIAL NULL), each summing what the day's money of no branch gives its category
+// (summary) or its movement (detailed), as the server's own sums of the day find too; no branch's day
+// gains an order. The day of no branch and the setting are left as they were found.
+TEST_F(AgentFlowsServerTest, APaymentOnAContractOfNoBranchKeepsItsOrdersUnderNoBranch) {
+    const auto asOwner = [](const std::function<void()>& work) {
+        owner->install();
+        const auto back = qScopeGuard([] { cashier->install(); });
+        work();
+    };
+    int service = 0;
+    asOwner([&service] {
+        service = newService(QStringLiteral("Довідка"), astOP_PAY, QStringLiteral("15"), true);
+    });
+    // Today's rows of no branch go, with the contract that brought them; the setting is the suite's.
+    const auto clearDay = [&asOwner](int contract) {
+        asOwner([contract] {
+            udb::execSql(
+                QStringLiteral("delete from PENALTY_CONTRACTS where CONTRACT_ID = %1").arg(contract));
+            udb::execSql(
+                QStringLiteral("delete from WARRANTES where ID_FILIAL is null and W_DATE = current_date"));
+            udb::execSql(
+                QStringLiteral("delete from REGISTERS where ID_FILIAL is null and R_DATE = current_date"));
+        });
+    };
+    const auto restore = qScopeGuard([&asOwner, service] {
+        asOwner([service] {
+            udb::execSql(
+                QStringLiteral("update DIR_ADD_SERVICES set IS_ACTIVE = 0 where ID = %1").arg(service));
+            udb::execSql(
+                QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
+                               "'WarrantCalculationMethod'"));
+        });
+        udb::dbIniDropCache();
+    });
+    // "KEY=sum" rows, sorted: of the statement's K and V.
+    const auto picture = [](const QString& sql) {
+        ufb::AutoQuery q(QStringLiteral("select K, sum(V) as S from (") + sql +
+                             QStringLiteral(") group by K having sum(V) <> 0"),
+                         nullptr);
+        QStringList rows;
+        for (q->open(); !q->eof(); q->next()) {
+            rows << q->fieldByName(QStringLiteral("K")).asString().trimmed() + u'=' +
+                        q->fieldByName(QStringLiteral("S")).asString();
+        }
+        rows.sort();
+        return rows;
+    };
+    const struct {
+        const char* method;
+        const char* orderKey;  // over the order W
+        const char* shareKey;  // over an operation's share: the share's code C and the operation O
+        int registerType;      // of the day's one register
+    } cases[] = {
+        {"1", "D.CODE", "C", 0},
+        {"2", "D.CODE || '/' || W.ID_OPERATION",
+         "iif(C = 'RECEIPT_SERVICE', C, 'RECEIPT_DEPOSIT') || '/' || O", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
         const int contract = olderContract();
-        {
-            owner->install();
-            const auto back = qScopeGuard([] { cashier->install(); });
+        asOwner([&] {
             udb::execSql(
                 QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1")
                     .arg(contract));
             udb::execSql(QStringLiteral("update INI set VAL = '%1' where SECTION = 'DEFAULTS' and NAME = "
                                         "'WarrantCalculationMethod'")
-                             .arg(QLatin1String(method)));
-            udb::dbIniDropCache();
-        }
-        const int orders = rows(QStringLiteral("WARRANTES"));
-        const int registers = rows(QStringLiteral("REGISTERS"));
+                             .arg(QLatin1String(c.method)));
+        });
+        udb::dbIniDropCache();
+        const int ofBranches = rows(QStringLiteral("WARRANTES where ID_FILIAL is not null"));
+        const int branchesSum =
+            scalar(QStringLiteral(
+                       "select coalesce(sum(W_SUM), 0) as V from WARRANTES where ID_FILIAL is not null"))
+                .toInt();
         auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
         p->open(contract, -1, today, nullptr);
         p->setSum(100.00);
         boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
         ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
-        EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_DATE = current_date")
-                           .arg(contract)),
-                  1);
-        EXPECT_EQ(rows(QStringLiteral("WARRANTES")), orders);
-        EXPECT_EQ(rows(QStringLiteral("REGISTERS")), registers);
+        const int op =
+            scalar(QStringLiteral("select OP_ID as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1 and "
+                                  "OP_DATE = current_date")
+                       .arg(contract))
+                .toInt();
+        ASSERT_GT(op, 0);
+        ASSERT_EQ(rows(QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and PRICE = 1500").arg(op)), 1);
+
+        // The day's money of no branch: each positive share of its operations, and their services.
+        const QString money =
+            QStringLiteral(
+                "select %1 as K, S as V from (select N.C, O.OP_ID as O, decode(N.C, 'RECEIPT_DEPOSIT', "
+                "O.OP_SUM, 'RECEIPT_PERCENT', O.OP_PERC_SUM, 'RECEIPT_STORAGE', O.OP_STORAGE_SUM, "
+                "O.OP_PENALTY_SUM) as S from PENALTY_OPERATIONS O join PENALTY_CONTRACTS PC on "
+                "PC.CONTRACT_ID = "
+                "O.DEPOSIT_ID cross join (select 'RECEIPT_DEPOSIT' as C from rdb$database union all select "
+                "'RECEIPT_PERCENT' from rdb$database union all select 'RECEIPT_STORAGE' from rdb$database "
+                "union "
+                "all select 'RECEIPT_PENALTY' from rdb$database) N where O.OP_DATE = current_date and "
+                "PC.FILIAL_ID is null union all select 'RECEIPT_SERVICE', A.ID_OBJ, A.PRICE from "
+                "ADD_SERVICES A "
+                "join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE join PENALTY_OPERATIONS O on O.OP_ID = "
+                "A.ID_OBJ join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = O.DEPOSIT_ID where DAS.ID_EVENT in "
+                "(1, "
+                "2, 4) and A.DATA = current_date and PC.FILIAL_ID is null) X where S > 0")
+                .arg(QLatin1String(c.shareKey));
+        const QString orders =
+            QStringLiteral(
+                "select %1 as K, W.W_SUM as V from WARRANTES W join DIR_WARRANTES D on D.ID = "
+                "W.ID_DIR_WARRANTES where W.W_DATE = current_date and W.ID_FILIAL is null")
+                .arg(QLatin1String(c.orderKey));
+        const QStringList kept = picture(orders);
+        EXPECT_EQ(kept, picture(money));
+        EXPECT_TRUE(kept.join(u' ').contains(QStringLiteral("RECEIPT_SERVICE")))
+            << kept.join(u' ').toStdString();
+        EXPECT_EQ(rows(QStringLiteral("REGISTERS where ID_FILIAL is null and R_DATE = current_date")), 1);
+        EXPECT_EQ(
+            rows(QStringLiteral("REGISTERS where ID_FILIAL is null and R_DATE = current_date and R_TYPE = %1")
+                     .arg(c.registerType)),
+            1);
+        EXPECT_EQ(rows(QStringLiteral("WARRANTES where ID_FILIAL is not null")), ofBranches);
+        EXPECT_EQ(
+            scalar(QStringLiteral(
+                       "select coalesce(sum(W_SUM), 0) as V from WARRANTES where ID_FILIAL is not null"))
+                .toInt(),
+            branchesSum);
+        asOwner([&c] {
+            EXPECT_EQ(
+                rows(QStringLiteral("AGENT_CASH_KEYS(null, current_date, %1)").arg(QLatin1String(c.method))),
+                0);
+        });
+        clearDay(contract);
     }
-    owner->install();
-    const auto back = qScopeGuard([] { cashier->install(); });
-    udb::execSql(
-        QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
-                       "'WarrantCalculationMethod'"));
-    udb::dbIniDropCache();
 }
 
 // Today's cash held open in another client (the cashier's own isql, say, with a manual order written

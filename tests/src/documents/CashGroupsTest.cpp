@@ -153,6 +153,33 @@ TEST_F(CashGroups, TheJournalPutsReceiptsAndExpensesSideBySide) {
     EXPECT_EQ(table->recordCount(), 0);
 }
 
+// The book of the cash book's key 0 is the day of no branch: its orders, stored under none, and not a
+// branch's of the same day.
+TEST_F(CashGroups, TheBookOfKeyNoughtIsTheDayOfNoBranch) {
+    const int branch = newBranch(914, QStringLiteral("Поруч"), false);
+    const core::DateTime d = day(16, 3, 2024);
+    const auto ofNoBranch = [](int id) {
+        udb::execSql(QStringLiteral("update WARRANTES set ID_FILIAL = null where ID = %1").arg(id));
+    };
+    ofNoBranch(order(branch, day(1, 3, 2024), 0, 40000));
+    ofNoBranch(order(branch, d, 0, 10000, QStringLiteral("2")));
+    ofNoBranch(order(branch, d, 1, 2500, QStringLiteral("3")));
+    order(branch, d, 0, 77700, QStringLiteral("4"));
+
+    ReportSys::ReportEvnt* e = fill("CB_CASHBOOK", {.firstDay = d, .branchId = 0, .sheetNumber = 0});
+    const std::pair<const char*, const char*> values[] = {
+        {"CASHBOOK@REMINDER_BEGIN_F", "400.00"},   {"CASHBOOK@REMINDER_END_F", "475.00"},
+        {"CASHBOOK@CARRYING_RECEIPT_F", "100.00"}, {"CASHBOOK@CARRYING_EXPENSE_F", "25.00"},
+        {"CASHBOOK@RECEIPT_NUM", "один "},         {"CASHBOOK@EXPENSE_NUM", "один "},
+    };
+    for (const auto& [name, text] : values) EXPECT_EQ(value(e, name), QString::fromUtf8(text)) << name;
+    e = fill("CB_REGBOOK", {.firstDay = d, .lastDay = d, .branchId = 0});
+    data::Dataset* table = e->getParams().getDataSet(QStringLiteral("mRegBook"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(column(table, QStringLiteral("RW_NUMBER")), QStringLiteral("2"));
+    EXPECT_EQ(column(table, QStringLiteral("EW_NUMBER")), QStringLiteral("3"));
+}
+
 TEST_F(CashGroups, TheStatementsGiveTheirTotalsAndHeading) {
     const int branch = newBranch(913, QStringLiteral("Відомості"), false);
     const core::DateTime d = day(14, 3, 2024);

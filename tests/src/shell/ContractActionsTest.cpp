@@ -130,7 +130,8 @@ struct RecordingDialogs {
 class FailingWarrants : public TolvLogic::WarrantCalculationFactory {
 public:
     explicit FailingWarrants(int contractId) : contractId_(contractId) {}
-    std::unique_ptr<TolvLogic::WarrantCalculation> scCreate(core::DateTime, int, fb::Transaction*) override {
+    std::unique_ptr<TolvLogic::WarrantCalculation> scCreate(core::DateTime, const TolvLogic::BranchKey&,
+                                                            fb::Transaction*) override {
         return std::make_unique<Calculation>(*this);
     }
     int reached = 0;

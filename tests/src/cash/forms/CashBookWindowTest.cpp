@@ -126,6 +126,19 @@ protected:
     static int currentId(const TFCashBook& w) {
         return rows(w).fieldByName(QStringLiteral("ID")).asInteger();
     }
+    // A manual receipt of 20.00 added through the order dialog; the number the dialog proposed.
+    static QString addManualReceipt(TFCashBook& w) {
+        QString proposed;
+        tolvtest::onModal<TFWarrantEdit>([&proposed](TFWarrantEdit& d) {
+            proposed = d.ed_Number->text();
+            d.ce_Sum->setHundredths(2000);
+            d.ed_OperationSubject->setText(QStringLiteral("Петров"));
+            d.ed_Foundation->setText(QStringLiteral("Внесок"));
+            QTest::mouseClick(d.bt_AddChange, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.bt_Add, Qt::LeftButton);
+        return proposed;
+    }
 
     const DateTime D = d24(15, 3);
     SummaryDay day1{};
@@ -204,7 +217,7 @@ TEST_F(CashBookWindowTest, ImportedBranchLocksTheActionsAndTheDateFollowsTheRigh
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     w->combo_FilialFilter->setKeyValue(0);
     EXPECT_TRUE(w->bt_Add->isEnabled());
-    EXPECT_FALSE(w->btn_Edit->isEnabled());  // nothing listed without a branch
+    EXPECT_FALSE(w->btn_Edit->isEnabled());  // the day of no branch holds no order here
 
     // An agent without the right sees only the day given; with it, or as a manager, any day.
     for (const bool allowed : {false, true}) {
@@ -266,13 +279,7 @@ TEST_F(CashBookWindowTest, EditOpensTheDialogOnASummaryDayAndRelocatesTheRow) {
 TEST_F(CashBookWindowTest, AddThenDeleteAManualOrderAndTheBalancesFollow) {
     caseOneDay();
     auto w = window(day1.branch, D);
-    tolvtest::onModal<TFWarrantEdit>([](TFWarrantEdit& d) {
-        d.ce_Sum->setHundredths(2000);
-        d.ed_OperationSubject->setText(QStringLiteral("Петров"));
-        d.ed_Foundation->setText(QStringLiteral("Внесок"));
-        QTest::mouseClick(d.bt_AddChange, Qt::LeftButton);
-    });
-    QTest::mouseClick(w->bt_Add, Qt::LeftButton);
+    addManualReceipt(*w);
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
     EXPECT_EQ(sums(*w), (QStringList{"700.00", "549.50", "600.00", "649.50"}));
     ASSERT_EQ(rows(*w).recordCount(), 6);
@@ -292,6 +299,126 @@ TEST_F(CashBookWindowTest, AddThenDeleteAManualOrderAndTheBalancesFollow) {
     EXPECT_EQ(boxes.texts().mid(1), (QStringList{"Удалить ордер?", "Удалить ордер?"}));
     EXPECT_EQ(rows(*w).recordCount(), 5);
     EXPECT_EQ(sums(*w), (QStringList{"700.00", "529.50", "600.00", "629.50"}));
+}
+
+// The book of no branch (the filter's key 0) is the day of the contracts of no branch, by either method:
+// their automatic orders (or registers) and the manual orders of no branch, with the day's sums over
+// them; a manual order added there is stored under no branch with the number the current branch's
+// counter proposes, and one of no branch is corrected and deleted as a branch's is. A branch's book of the
+// same day counts none of it.
+TEST_F(CashBookWindowTest, TheBookOfNoBranchKeepsItsDayAndItsManualOrders) {
+    caseOneDay();
+    const struct {
+        const char* name;
+        int method;
+        DateTime day;
+        QStringList listed;  // DOC_NUM of the day's rows, sorted
+        QString added;       // the added order's DOC_NUM
+        int start;           // the balance of no branch before the day: the earlier rows' days too
+    } cases[] = {
+        {"summary", 1, d24(20, 3), {"  р. 7", "пр. 40", "пр. 41"}, "пр. 42", 10000},
+        {"detailed, grouped",
+         2,
+         d24(21, 3),
+         {"Вед.пр.3", "Орд.р.7"},
+         "Орд.пр.41",
+         10000 + 21500 - 6000 + 10000},
+    };
+    // Start, receipts, expenses, end: as the window shows hundredths.
+    const auto shown = [](int start, int receipts, int expenses) {
+        QStringList texts;
+        for (const int v : {start, receipts, expenses, start + receipts - expenses})
+            texts << QString::number(v / 100.0, 'f', 2);
+        return texts;
+    };
+    const int current = TolvLogic::FilialsDir::scGetCurentFilialId(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setMethod(c.method);
+        udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("groupAutoOrdersInRegister"), 1);
+        udb::dbIniDropCache();
+        setCounters(current, 40, 9, 3, 2);
+        const auto ofNoBranch = [](int id) {
+            udb::execSql(
+                QStringLiteral("update WARRANTES set ID_FILIAL = null, IDENTIFICATION_DATA = 'Паспорт' "
+                               "where ID = %1")
+                    .arg(id));
+            return id;
+        };
+        ofNoBranch(manual(current, c.day.addDays(-1), 0, 10000, "6"));
+        const int expense = ofNoBranch(manual(current, c.day, 1, 5000, "7"));
+        const int contract = contracttest::newContract(contracttest::Contract{
+            .clientId = day1.client,
+            .date = d24(1, 3),
+            .number = QStringLiteral("Н.24.1"),
+            .depositType = TolvLogic::TDepositTypes::scGetIdByCode(QStringLiteral("GOLD"))});
+        udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1")
+                         .arg(contract));
+        TolvLogic::TPenaltyOperationInfo pay = operationRecord(c.day, contract, 20000, 0, 1500);
+        TolvLogic::TPenaltyOperations(TolvMain::getZarvelDb(), nullptr).insertOperation(pay, nullptr);
+
+        auto w = window(0, c.day);
+        ASSERT_EQ(w->dayMethod(), c.method);
+        const auto listed = [&w] {
+            QStringList numbers;
+            data::Dataset& ds = rows(*w);
+            for (ds.first(); !ds.eof(); ds.next())
+                numbers << ds.fieldByName(QStringLiteral("DOC_NUM")).asString();
+            numbers.sort();
+            return numbers;
+        };
+        EXPECT_EQ(listed(), c.listed);
+        EXPECT_EQ(sums(*w), shown(c.start, 21500, 5000));
+
+        const QString proposed = addManualReceipt(*w);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(proposed, c.added.right(2));
+        const int added =
+            scalar(QStringLiteral("select ID as V from WARRANTES where ID_FILIAL is null and "
+                                  "ID_DIR_WARRANTES is null and W_DATE = %1 and NUMBER = %2 and "
+                                  "W_SUM = 2000")
+                       .arg(lit(c.day), lit(proposed)))
+                .toInt();
+        EXPECT_GT(added, 0);
+        EXPECT_EQ(counters(current).section(u' ', 0, 0), QString::number(proposed.toInt() + 1));
+        EXPECT_EQ(sums(*w), shown(c.start, 23500, 5000));
+        QStringList withAdded = c.listed;
+        withAdded << c.added;
+        withAdded.sort();
+        EXPECT_EQ(listed(), withAdded);
+
+        // Corrected: every field open, as for a branch's order, and still of no branch.
+        select(*w, QStringLiteral("ID"), expense);
+        tolvtest::onModal<TFWarrantEdit>([](TFWarrantEdit& d) {
+            EXPECT_TRUE(d.ce_Sum->isEnabled());
+            EXPECT_TRUE(d.ed_Number->isEnabled());
+            d.ce_Sum->setHundredths(6000);
+            QTest::mouseClick(d.bt_AddChange, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->btn_Edit, Qt::LeftButton);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select coalesce(ID_FILIAL, -1) || '/' || W_SUM as V from WARRANTES "
+                                        "where ID = %1")
+                             .arg(expense))
+                      .toText(),
+                  QStringLiteral("-1/6000"));
+        EXPECT_EQ(sums(*w), shown(c.start, 23500, 6000));
+
+        // Deleted.
+        select(*w, QStringLiteral("ID"), added);
+        boxes.answers = {ui::ModalResult::Yes};
+        QTest::mouseClick(w->btn_Delete, Qt::LeftButton);
+        EXPECT_EQ(
+            scalar(QStringLiteral("select count(*) as V from WARRANTES where ID = %1").arg(added)).toInt(),
+            0);
+        EXPECT_EQ(sums(*w), shown(c.start, 21500, 6000));
+        boxes.shown.clear();
+
+        // The branch's book of the day holds none of it.
+        w->combo_FilialFilter->setKeyValue(day1.branch);
+        EXPECT_EQ(rows(*w).recordCount(), 0);
+        EXPECT_EQ(sums(*w), (QStringList{"629.50", "0.00", "0.00", "629.50"}));
+    }
 }
 
 class DetailedWindowTest : public CashBookWindowTest {

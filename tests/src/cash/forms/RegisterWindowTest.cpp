@@ -190,11 +190,16 @@ TEST_F(RegisterWindowTest, TheHeaderFollowsTheRegistersTypeAndLanguage) {
     }
     ui::Form::setLanguage(ui::kLanguageRussian);
 
-    // An imported branch's register keeps its number.
+    // An imported branch's register keeps its number; one of no branch is renumbered as a branch's.
     const int imported = newBranch(990, QStringLiteral("Імпорт"), true);
     auto w = window(newRegister(imported, 1, 2));
     EXPECT_FALSE(w->e_RegisterNum->isEnabled());
     EXPECT_FALSE(w->bt_ChangeRegisterNum->isEnabled());
+    const int ofNoBranch = newRegister(imported, 2, 3);
+    udb::execSql(QStringLiteral("update REGISTERS set ID_FILIAL = null where ID = %1").arg(ofNoBranch));
+    auto none = window(ofNoBranch);
+    EXPECT_TRUE(none->e_RegisterNum->isEnabled());
+    EXPECT_TRUE(none->bt_ChangeRegisterNum->isEnabled());
 }
 
 TEST_F(RegisterWindowTest, TheNumberChangesOnlyForAWholeNumberAndAFailureIsShown) {

@@ -211,7 +211,7 @@ TEST_F(SaleDialogTest, AfterASaleWithMoneyBackTheExpenseOrderIsOffered) {
                                                  "CONTRACT_ID = %1")
                                       .arg(contract))
                                .toInt();
-        CashBook book(kSaleDay, kSaleDay, branch, false);
+        CashBook book(kSaleDay, kSaleDay, TolvLogic::BranchKey(branch), false);
         QStringList rows;
         data::Dataset* ds = book.getDataSet();
         for (ds->first(); !ds->eof(); ds->next())

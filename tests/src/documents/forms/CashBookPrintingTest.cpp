@@ -122,10 +122,13 @@ TEST_F(DemoCashBook, TheDetailedDayPrintsItsBookJournalAndBothStatements) {
     const QString expenseNo =
         scalar(QStringLiteral("select R_NUMBER as V from REGISTERS where ID = %1").arg(expense)).toText();
     const int branch = TolvLogic::FilialsDir::scGetCurentFilialId();
-    const QString begin =
-        QString::number(TolvLogic::WarrantCalculationManager::getBalanceBefore(day, branch) / 100.0, 'f', 2);
+    const QString begin = QString::number(
+        TolvLogic::WarrantCalculationManager::getBalanceBefore(day, TolvLogic::BranchKey(branch)) / 100.0,
+        'f', 2);
     const QString end = QString::number(
-        TolvLogic::WarrantCalculationManager::getBalanceBefore(day.addDays(1), branch) / 100.0, 'f', 2);
+        TolvLogic::WarrantCalculationManager::getBalanceBefore(day.addDays(1), TolvLogic::BranchKey(branch)) /
+            100.0,
+        'f', 2);
     const QString date = core::dateToStr(day);
 
     TFCashBook w;
