@@ -243,6 +243,11 @@ QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
     build.hint(ce_ExceedDays, QStringLiteral("Количество дней просрочки"),
                QStringLiteral("Кількість днів прострочення"));
     DollarPriceEdit = numberEdit(build, "DollarPriceEdit", 4, Money100::kMaxTenThousandths);
+    // The rates, the penalty, the exceed days and the storage fee keep a typed number's absolute value; the
+    // minimum accrual days and the dollar rate have no sign to drop, and refuse a typed minus in words.
+    for (ui::NumberEdit* e : {DayPercEdit, PercEdit, PenaltyPercEdit, ce_ExceedDays})
+        e->setTypedMinusDropped(true);
+    for (ui::NumberEdit* e : {ce_minAccrualDays, DollarPriceEdit}) e->setTypedMinusRefused(true);
     rxl_Exchange = build.make<QLabel>("rxl_Exchange");
     // The rate's words name it by its label, which follows the indexation.
     rxl_Exchange->setBuddy(DollarPriceEdit);
@@ -271,6 +276,7 @@ QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
 QVBoxLayout* TPenaltyOrderEditForm::buildSums(const ui::FormBuilder& build) {
     l_Storage = build.make<QLabel>("l_Storage");
     e_Storage = moneyEdit(build, "e_Storage", MoneyInput::Typed);
+    e_Storage->setTypedMinusDropped(true);
     b_Storage = build.make<QToolButton>("b_Storage");
     b_Storage->setText(QStringLiteral("..."));
     SubjPriceEdit = moneyEdit(build, "SubjPriceEdit");
@@ -383,7 +389,7 @@ void TPenaltyOrderEditForm::applyTexts() {
 // ---- wiring: every user action goes through handle() ------------------------------------------------
 
 void TPenaltyOrderEditForm::wire() {
-    connect(btn_Save, &QPushButton::clicked, this, [this] { btn_SaveClick(); });
+    onSave(btn_Save, [this] { btn_SaveClick(); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { bt_CancelClick(); });
     const auto click = [this](auto* control, auto signal, void (TPenaltyOrderEditForm::*action)()) {
         connect(control, signal, this, [this, action] { handle([this, action] { (this->*action)(); }); });
@@ -681,11 +687,6 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
             }
         };
         DateEdit->requireValid();
-        // A number field that did not take what was typed refuses the save, naming itself.
-        for (ui::NumberEdit* e : std::initializer_list<ui::NumberEdit*>{
-                 DepositSumEdit, e_Storage, DayPercEdit, PercEdit, PenaltyPercEdit, ce_minAccrualDays,
-                 ce_ExceedDays, DollarPriceEdit})
-            e->requireTaken();
         ContractEditor::SaveResult result = trySave();
         // Asked once the save has ended, so nothing is held open while the user answers; on yes the
         // contract is saved again under the new number.
