@@ -255,8 +255,7 @@ TEST(NumberEdit, TheWordsQuoteTheWholeTextTypedAndSayWhyItIsNotTaken) {
          .decimals = 2,
          .pattern = ",0.00",
          .typed = "12,345",
-         .refusal =
-             "Значение «12,345» в поле «Сумма» имеет больше 2 знаков после запятой, в поле осталось 12.34"},
+         .refusal = "Значение «12,345» в поле «Сумма»: знаков после запятой больше 2, в поле осталось 12.34"},
         {.name = "decimals past the field's and a second mark",
          .decimals = 2,
          .pattern = ",0.00",
@@ -266,8 +265,8 @@ TEST(NumberEdit, TheWordsQuoteTheWholeTextTypedAndSayWhyItIsNotTaken) {
          .decimals = 4,
          .pattern = ",0.0000",
          .typed = "41.25678",
-         .refusal = "Значение «41.25678» в поле «Сумма» имеет больше 4 знаков после запятой, в поле осталось "
-                    "41.2567",
+         .refusal =
+             "Значение «41.25678» в поле «Сумма»: знаков после запятой больше 4, в поле осталось 41.2567",
          .minusRefused = true},
         {.name = "a point in a whole number, and the digit after it",
          .decimals = 0,
