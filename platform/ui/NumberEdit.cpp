@@ -7,6 +7,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
+#include "platform/ui/DigitsCombo.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/Words.h"
 
@@ -35,6 +36,9 @@ void NumberEdit::requireTaken() {
 void requireNumbersTaken(const QWidget& window) {
     for (NumberEdit* e : window.findChildren<NumberEdit*>()) {
         if (!e->isReadOnly() && e->isEnabled() && e->isVisibleTo(&window)) e->requireTaken();
+    }
+    for (DigitsCombo* c : window.findChildren<DigitsCombo*>()) {
+        if (!c->pickOnly() && c->isEnabled() && c->isVisibleTo(&window)) c->requireTaken();
     }
 }
 
@@ -186,28 +190,27 @@ QString NumberEdit::refusalWords(const QString& typed, const QString& holds) con
     return fillIn(platformText(named ? "numberText" : "numberTextNoCaption"), {t, caption, holds});
 }
 
-QString NumberEdit::typedSoFar(const QString& input) const {
-    // What the key changed in the text the field holds: the text removed and the text put in at one place.
-    const QString& was = taken_;
+QString TypedKeys::typed(const QString& taken, const QString& input, bool refusalStands) {
+    // What the key changed in the text taken: the text removed and the text put in at one place.
     qsizetype head = 0;
-    while (head < was.size() && head < input.size() && was[head] == input[head]) ++head;
+    while (head < taken.size() && head < input.size() && taken[head] == input[head]) ++head;
     qsizetype tail = 0;
-    while (tail < was.size() - head && tail < input.size() - head &&
-           was[was.size() - 1 - tail] == input[input.size() - 1 - tail])
+    while (tail < taken.size() - head && tail < input.size() - head &&
+           taken[taken.size() - 1 - tail] == input[input.size() - 1 - tail])
         ++tail;
-    const QString removed = was.mid(head, was.size() - head - tail);
+    const QString removed = taken.mid(head, taken.size() - head - tail);
     const QString put = input.mid(head, input.size() - head - tail);
-    // While a refusal stands, a key typed on at the end, or at the place of the refused key (the field
-    // gave back its text and selection), adds to the text the keys made, though the field took none of
-    // them.
-    const bool atTheEnd = removed.isEmpty() && tail == 0 && head == was.size();
-    const bool atTheRefused = head == refusedAt_ && removed == refusedRemoved_;
-    const bool typedOn =
-        refusalPending_ && !refusedTyped_.isEmpty() && !put.isEmpty() && (atTheEnd || atTheRefused);
-    refusedTyped_ = typedOn ? refusedTyped_ + put : input;
-    refusedAt_ = head;
-    refusedRemoved_ = removed;
-    return refusedTyped_;
+    const bool atTheEnd = removed.isEmpty() && tail == 0 && head == taken.size();
+    const bool atTheRefused = head == at_ && removed == removed_;
+    const bool typedOn = refusalStands && !typed_.isEmpty() && !put.isEmpty() && (atTheEnd || atTheRefused);
+    typed_ = typedOn ? typed_ + put : input;
+    at_ = head;
+    removed_ = removed;
+    return typed_;
+}
+
+QString NumberEdit::typedSoFar(const QString& input) const {
+    return typedKeys_.typed(taken_, input, refusalPending_);
 }
 
 void NumberEdit::refuse(const QString& message, bool beep) const {
@@ -232,7 +235,6 @@ void NumberEdit::endRefusal() {
     heldText_.clear();
     skippedRefused_ = false;
     refusalPending_ = false;
-    refusedTyped_.clear();
     if (!marked_) return;
     marked_ = false;
     setTextLook(this, lookBeforeRefusal_);

@@ -18,6 +18,21 @@
 
 namespace ui {
 
+// The text the keys typed into a field would have made while the field refuses some of them: a key typed on
+// at the end, or at the place of the refused key (the field gave back its text and selection), adds to it,
+// though the field took none of them; any other key starts it again from the text the key made.
+class TypedKeys {
+public:
+    // The whole text typed, for the text the key made (input) of the text the field took last.
+    QString typed(const QString& taken, const QString& input, bool refusalStands);
+
+private:
+    QString typed_;
+    // Where the last key judged changed the text taken, and what it took away there.
+    qsizetype at_ = -1;
+    QString removed_;
+};
+
 class NumberEdit : public QDoubleSpinBox {
     Q_OBJECT
 public:
@@ -77,10 +92,7 @@ private:
     mutable bool refusalPending_ = false;
     // The last text taken as typed, and the number the refused keys since would have made.
     mutable QString taken_;
-    mutable QString refusedTyped_;
-    // Where the last key judged changed the text taken, and what it took away there.
-    mutable qsizetype refusedAt_ = -1;
-    mutable QString refusedRemoved_;
+    mutable TypedKeys typedKeys_;
     // A key was refused that the digits typed on after it would skip (a letter, a decimal mark, a decimal
     // past the field's), and the text those digits made (which keeps the refusal).
     mutable bool skippedRefused_ = false;
@@ -90,8 +102,9 @@ private:
     mutable TextLook lookBeforeRefusal_ = TextLook::Normal;
 };
 
-// Raises the refusal of the first number field of the window the user may type into (shown, enabled,
-// not read-only) that did not take what was typed, with the focus on it: a save asks it (ui::Form::onSave)
+// Raises the refusal of the first number field of the window the user may type into (a number edit or a
+// combo of whole numbers, shown, enabled, not read-only) that did not take what was typed, with the focus on
+// it: a save asks it (ui::Form::onSave)
 // so that none of its numbers is stored other than typed.
 void requireNumbersTaken(const QWidget& window);
 

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +34,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/DigitsCombo.h"
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/LookupCombo.h"
@@ -226,10 +226,9 @@ QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
     PlaceEdit->setReadOnly(true);
     build.hint(PlaceEdit, QStringLiteral("Место нахождения (хранения) залога"),
                QStringLiteral("Місце знаходження (зберігання) застави"));
-    combo_penaltyDays = build.make<QComboBox>("combo_penaltyDays");
-    combo_penaltyDays->setEditable(true);
-    // Digits only: a stand-in until the platform's digits-only combo.
-    combo_penaltyDays->setValidator(new QIntValidator(0, 99999, combo_penaltyDays));
+    combo_penaltyDays = build.make<ui::DigitsCombo>("combo_penaltyDays");
+    // Digits only, refused in words past them.
+    combo_penaltyDays->setMaximum(99999);
     // The rates are kept in 32-bit hundredths of a percent, the days in 32-bit whole days, the dollar rate
     // in 32-bit ten-thousandths.
     const double days = std::numeric_limits<qint32>::max();
@@ -494,7 +493,7 @@ void TPenaltyOrderEditForm::showState() {
         combo_penaltyDays->clear();
         combo_penaltyDays->addItems(term.items());
     }
-    combo_penaltyDays->setEditable(!term.pickOnly());
+    combo_penaltyDays->setPickOnly(term.pickOnly());
     if (combo_penaltyDays->currentText() != term.text()) combo_penaltyDays->setCurrentText(term.text());
     // A rate a day is typed no higher than the term's days let the whole term's rate be kept.
     const int termDays = l.penaltyDays();
