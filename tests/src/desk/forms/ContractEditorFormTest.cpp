@@ -29,6 +29,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/DigitsCombo.h"
 #include "platform/ui/Translations.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
@@ -499,6 +500,27 @@ TEST_F(ContractEditorFormTest, ANumberAFieldCannotKeepIsToldAtOnceAndRefusedAtTh
             EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
         }
     }
+}
+
+// A term written with a letter is told at the field, naming the whole text typed and the days it holds, and
+// Save refuses in the same words: the days typed on after the letter are no term the user wrote.
+TEST_F(ContractEditorFormTest, ATermWrittenWithALetterIsToldAndRefusedAtTheSave) {
+    auto f = form();
+    QTest::keyClicks(f->NumEdit, QStringLiteral("K-9"));
+    fillTheRest(*f);
+    ASSERT_FALSE(f->combo_penaltyDays->pickOnly());
+    f->combo_penaltyDays->setFocus();
+    f->combo_penaltyDays->lineEdit()->selectAll();
+    QTest::keyClicks(f->combo_penaltyDays, QStringLiteral("1e999"));
+    const QString words = QStringLiteral(
+        "Значение «1e999» в поле «Длит. договора, дни» не является числом, в поле осталось 1999");
+    EXPECT_EQ(f->combo_penaltyDays->lastRefusal(), words);
+    boxes.shown.clear();
+    const int contracts = count(QStringLiteral("PENALTY_CONTRACTS"));
+    QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(), QStringList{words});
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
 }
 
 // A minus typed where the contract's column is never negative: the minimum accrual days and the dollar rate
