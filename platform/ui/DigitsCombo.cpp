@@ -1,8 +1,6 @@
 #include "platform/ui/DigitsCombo.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QToolTip>
 #include <QValidator>
 #include <algorithm>
 
@@ -79,13 +77,8 @@ QValidator::State DigitsCombo::judge(const QString& input) const {
 void DigitsCombo::refuse(const QString& message, bool beep) const {
     refusal_ = message;
     refusalPending_ = true;
-    if (beep) QApplication::beep();
     auto* self = const_cast<DigitsCombo*>(this);
-    if (!marked_) {
-        marked_ = true;
-        setTextLook(self, TextLook::Red);
-    }
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), message, self);
+    look_.show(self, message, beep);
     emit self->refused(message);
 }
 
@@ -93,9 +86,7 @@ void DigitsCombo::endRefusal() {
     if (refusalPending_ && !held_.isEmpty() && currentText() == held_) return;
     held_.clear();
     refusalPending_ = false;
-    if (!marked_) return;
-    marked_ = false;
-    setTextLook(this, TextLook::Normal);
+    look_.end(this);
 }
 
 void DigitsCombo::requireTaken() {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <limits>
 
+#include "platform/ui/Looks.h"
 #include "platform/ui/NumberEdit.h"
 
 namespace ui {
@@ -50,7 +51,7 @@ private:
     mutable QString taken_;
     mutable QString held_;  // the text digits typed on after a refusal made, which keeps it
     mutable TypedKeys typedKeys_;
-    mutable bool marked_ = false;
+    mutable RefusalLook look_;
 };
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QToolTip>
 #include <QVariant>
 #include <QWidget>
 
@@ -83,6 +84,23 @@ void setHintLines(QWidget* control, const QStringList& lines) {
 void setHintSecondLine(QWidget* control, const QString& text) {
     const QStringList lines = hintLines(control);
     setHintLines(control, {lines.isEmpty() ? QString() : lines.first(), text});
+}
+
+void RefusalLook::show(QWidget* field, const QString& words, bool beep) {
+    if (beep) QApplication::beep();
+    // Red until a key is taken: the field shows what it holds, which is not what was typed.
+    if (!marked_) {
+        before_ = textLook(field);
+        marked_ = true;
+        setTextLook(field, TextLook::Red);
+    }
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), words, field);
+}
+
+void RefusalLook::end(QWidget* field) {
+    if (!marked_) return;
+    marked_ = false;
+    setTextLook(field, before_);
 }
 
 }  // namespace ui

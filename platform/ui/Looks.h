@@ -22,6 +22,18 @@ enum class TextLook { Normal, Blue, Red };
 void setTextLook(QWidget* control, TextLook look);
 TextLook textLook(const QWidget* control);
 
+// The look of a field that refused a key: its words beside it (with a beep), its text red until the refusal
+// ends, which gives the text back the colour it had.
+class RefusalLook {
+public:
+    void show(QWidget* field, const QString& words, bool beep);
+    void end(QWidget* field);
+
+private:
+    bool marked_ = false;
+    TextLook before_ = TextLook::Normal;
+};
+
 // The hint as lines (a "\r\n" or "\r" of a text given by the system is a line break too).
 QStringList hintLines(const QWidget* control);
 void setHintLines(QWidget* control, const QStringList& lines);

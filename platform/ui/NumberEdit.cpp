@@ -1,8 +1,6 @@
 #include "platform/ui/NumberEdit.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QToolTip>
 #include <algorithm>
 
 #include "platform/core/Exception.h"
@@ -217,15 +215,8 @@ void NumberEdit::refuse(const QString& message, bool beep) const {
     // Texts the program sets are within the range and keep their sign, so only typed keys come here.
     refusal_ = message;
     refusalPending_ = true;
-    if (beep) QApplication::beep();
     auto* self = const_cast<NumberEdit*>(this);
-    // Red until a key is taken: the field shows what it holds, which is not what was typed.
-    if (!marked_) {
-        lookBeforeRefusal_ = textLook(this);
-        marked_ = true;
-        setTextLook(self, TextLook::Red);
-    }
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), message, self);
+    look_.show(self, message, beep);
     emit self->refused(message);
 }
 
@@ -235,9 +226,7 @@ void NumberEdit::endRefusal() {
     heldText_.clear();
     skippedRefused_ = false;
     refusalPending_ = false;
-    if (!marked_) return;
-    marked_ = false;
-    setTextLook(this, lookBeforeRefusal_);
+    look_.end(this);
 }
 
 }  // namespace ui

@@ -97,9 +97,7 @@ private:
     // past the field's), and the text those digits made (which keeps the refusal).
     mutable bool skippedRefused_ = false;
     mutable QString heldText_;
-    // The text's look before a refusal turned it red, given back when the refusal ends.
-    mutable bool marked_ = false;
-    mutable TextLook lookBeforeRefusal_ = TextLook::Normal;
+    mutable RefusalLook look_;
 };
 
 // Raises the refusal of the first number field of the window the user may type into (a number edit or a

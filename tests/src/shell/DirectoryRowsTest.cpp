@@ -132,6 +132,35 @@ protected:
         a->setEnabled(true);
         a->trigger();
     }
+    // Opens the directory of the main window's action, as its menu item does.
+    std::function<void()> action(const char* name) {
+        return [this, name] { trigger(name); };
+    }
+    // Opens the tariff scale by sum or by days from the settings, as its button does.
+    static std::function<void()> scale(bool days) {
+        return [days] {
+            TolvMain::TSettingsForm settings;
+            (days ? settings.rb_DaysPercCalc : settings.rb_SumPercCalc)->click();
+            settings.btn_TariffScale->click();
+        };
+    }
+    // Rows of the tariff scales, by sum (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, STORAGE_TYPE,
+    // STORAGE_VAL, MIN_STORAGE_DAYS) and by days (DAYS, CREDIT_PERC and the same), seen by the window.
+    void addScaleRows(std::initializer_list<QString> bySum, std::initializer_list<QString> byDays) {
+        QStringList statements;
+        for (const QString& values : bySum)
+            statements << QStringLiteral(
+                              "insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
+                              "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (%1)")
+                              .arg(values);
+        for (const QString& values : byDays)
+            statements << QStringLiteral(
+                              "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, "
+                              "PENALTY_PERC, STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (%1)")
+                              .arg(values);
+        tolvtest::runAsAdministrator(folder.filePath(QStringLiteral("tolvanix.fdb")), statements);
+        main->reconnectAt(0);
+    }
 };
 
 // One cell as the user gives it: its field and the keys typed in it.
@@ -166,23 +195,7 @@ QString otherRows(const QString& table, const char* key, const QString& except, 
 // a click on the first row, OK; then the first row's cell typed again and left by the Down key, OK. The
 // new row is stored whole, the row typed again holds what was typed, and every other row stays as it was.
 TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
-    tolvtest::runAsAdministrator(
-        folder.filePath(QStringLiteral("tolvanix.fdb")),
-        {QStringLiteral(
-             "insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, STORAGE_TYPE, "
-             "STORAGE_VAL, MIN_STORAGE_DAYS) values (0, 0.5, 7, 1, 1, 0, 0)"),
-         QStringLiteral(
-             "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
-             "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (30, 80, 0.5, 7, 1, 1, 0, 0)")});
-    main->reconnectAt(0);
-    const auto action = [this](const char* name) { return [this, name] { trigger(name); }; };
-    const auto scale = [this](bool days) {
-        return [this, days] {
-            TolvMain::TSettingsForm settings;
-            (days ? settings.rb_DaysPercCalc : settings.rb_SumPercCalc)->click();
-            settings.btn_TariffScale->click();
-        };
-    };
+    addScaleRows({QStringLiteral("0, 0.5, 7, 1, 1, 0, 0")}, {QStringLiteral("30, 80, 0.5, 7, 1, 1, 0, 0")});
     const Directory directories[] = {
         {"services «Дополнительные услуги»",
          action("a_AddServices"),
@@ -461,23 +474,7 @@ struct Pick {
 // key would have changed (an entry the key would leave: not the list's first for the keys up, not its last
 // for the keys down).
 TEST_F(DirectoryRowsTest, APickedEntryIsStoredWhicheverKeyLeavesItsRow) {
-    tolvtest::runAsAdministrator(
-        folder.filePath(QStringLiteral("tolvanix.fdb")),
-        {QStringLiteral(
-             "insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, STORAGE_TYPE, "
-             "STORAGE_VAL, MIN_STORAGE_DAYS) values (0, 0.5, 7, 1, 1, 0, 0)"),
-         QStringLiteral(
-             "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
-             "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (30, 80, 0.5, 7, 1, 1, 0, 0)")});
-    main->reconnectAt(0);
-    const auto action = [this](const char* name) { return [this, name] { trigger(name); }; };
-    const auto scale = [this](bool days) {
-        return [this, days] {
-            TolvMain::TSettingsForm settings;
-            (days ? settings.rb_DaysPercCalc : settings.rb_SumPercCalc)->click();
-            settings.btn_TariffScale->click();
-        };
-    };
+    addScaleRows({QStringLiteral("0, 0.5, 7, 1, 1, 0, 0")}, {QStringLiteral("30, 80, 0.5, 7, 1, 1, 0, 0")});
     const struct {
         const char* name;
         std::function<void()> open;
@@ -614,21 +611,9 @@ TEST_F(DirectoryRowsTest, APickedEntryIsStoredWhicheverKeyLeavesItsRow) {
 // A new row stored by a click on another row of a list that reads itself anew in its order, the new row
 // coming before the row clicked: the row clicked is the current one, in the list and in the grid.
 TEST_F(DirectoryRowsTest, ANewRowStoredByAClickLeavesTheRowClickedCurrent) {
-    tolvtest::runAsAdministrator(
-        folder.filePath(QStringLiteral("tolvanix.fdb")),
-        {QStringLiteral(
-             "insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, STORAGE_TYPE, "
-             "STORAGE_VAL, MIN_STORAGE_DAYS) values (0, 0.5, 7, 1, 1, 0, 0)"),
-         QStringLiteral(
-             "insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, STORAGE_TYPE, "
-             "STORAGE_VAL, MIN_STORAGE_DAYS) values (100000, 0.3, 7, 1, 1, 0, 0)"),
-         QStringLiteral(
-             "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
-             "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (30, 80, 0.5, 7, 1, 1, 0, 0)"),
-         QStringLiteral(
-             "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
-             "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (90, 60, 0.4, 7, 1, 1, 0, 0)")});
-    main->reconnectAt(0);
+    addScaleRows(
+        {QStringLiteral("0, 0.5, 7, 1, 1, 0, 0"), QStringLiteral("100000, 0.3, 7, 1, 1, 0, 0")},
+        {QStringLiteral("30, 80, 0.5, 7, 1, 1, 0, 0"), QStringLiteral("90, 60, 0.4, 7, 1, 1, 0, 0")});
     const struct {
         const char* name;
         bool days;
@@ -680,9 +665,7 @@ TEST_F(DirectoryRowsTest, ANewRowStoredByAClickLeavesTheRowClickedCurrent) {
             form.btn_OK->click();
             if (form.isVisible()) form.bt_Cancel->click();
         });
-        TolvMain::TSettingsForm settings;
-        (s.days ? settings.rb_DaysPercCalc : settings.rb_SumPercCalc)->click();
-        settings.btn_TariffScale->click();
+        scale(s.days)();
         EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
         boxes.shown.clear();
     }

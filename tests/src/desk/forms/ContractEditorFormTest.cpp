@@ -69,6 +69,23 @@ protected:
         f.DollarPriceEdit->setValue(1);
     }
 
+    // The keys typed over the field's text, as a user retypes a number.
+    static void typeOver(ui::NumberEdit* edit, const QString& typed) {
+        QLineEdit* line = edit->findChild<QLineEdit*>();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+    }
+    // Save refuses in the words and stores no contract; the dialog stays open.
+    void expectSaveRefused(TPenaltyOrderEditForm& f, const QString& words) {
+        boxes.shown.clear();
+        const int contracts = count(QStringLiteral("PENALTY_CONTRACTS"));
+        QTest::mouseClick(f.btn_Save, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts(), QStringList{words});
+        EXPECT_EQ(f.modalResult(), ui::ModalResult::None);
+        EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
+    }
+
     std::unique_ptr<RecordedDocuments> documents;
 };
 
@@ -484,20 +501,13 @@ TEST_F(ContractEditorFormTest, ANumberAFieldCannotKeepIsToldAtOnceAndRefusedAtTh
             QTest::keyClicks(f->NumEdit, QStringLiteral("K-9"));
             fillTheRest(*f);
             ui::NumberEdit* edit = (*f).*c.field;
-            QLineEdit* line = edit->findChild<QLineEdit*>();
-            line->setFocus();
-            line->selectAll();
             boxes.shown.clear();
-            QTest::keyClicks(line, QString::fromLatin1(c.typed));
+            typeOver(edit, QString::fromLatin1(c.typed));
             const QString words = QString::fromUtf16(language == 1 ? c.ru : c.uk);
             EXPECT_EQ(edit->lastRefusal(), words);
             EXPECT_TRUE(boxes.shown.empty())
                 << "told at the field: " << boxes.texts().join(u'|').toStdString();
-            const int contracts = count(QStringLiteral("PENALTY_CONTRACTS"));
-            QTest::mouseClick(f->btn_Save, Qt::LeftButton);
-            EXPECT_EQ(boxes.texts(), QStringList{words});
-            EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
-            EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
+            expectSaveRefused(*f, words);
         }
     }
 }
@@ -515,12 +525,7 @@ TEST_F(ContractEditorFormTest, ATermWrittenWithALetterIsToldAndRefusedAtTheSave)
     const QString words = QStringLiteral(
         "Значение «1e999» в поле «Длит. договора, дни» не является числом, в поле осталось 1999");
     EXPECT_EQ(f->combo_penaltyDays->lastRefusal(), words);
-    boxes.shown.clear();
-    const int contracts = count(QStringLiteral("PENALTY_CONTRACTS"));
-    QTest::mouseClick(f->btn_Save, Qt::LeftButton);
-    EXPECT_EQ(boxes.texts(), QStringList{words});
-    EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
-    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
+    expectSaveRefused(*f, words);
 }
 
 // A minus typed where the contract's column is never negative: the minimum accrual days and the dollar rate
@@ -551,10 +556,7 @@ TEST_F(ContractEditorFormTest, AMinusIsDroppedOrRefusedInWordsWhereTheColumnIsNe
         QTest::keyClicks(f->NumEdit, num);
         fillTheRest(*f);
         ui::NumberEdit* edit = (*f).*c.field;
-        QLineEdit* line = edit->findChild<QLineEdit*>();
-        line->setFocus();
-        line->selectAll();
-        QTest::keyClicks(line, QString::fromLatin1(c.typed));
+        typeOver(edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->lastRefusal(), QString::fromUtf8(c.words));
         boxes.shown.clear();
         QTest::mouseClick(f->btn_Save, Qt::LeftButton);
