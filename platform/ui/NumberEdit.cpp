@@ -32,11 +32,12 @@ void NumberEdit::requireTaken() {
 }
 
 void requireNumbersTaken(const QWidget& window) {
+    // A field the window hid itself is none of its fields now; one on a page not shown is.
     for (NumberEdit* e : window.findChildren<NumberEdit*>()) {
-        if (!e->isReadOnly() && e->isEnabled() && e->isVisibleTo(&window)) e->requireTaken();
+        if (!e->isReadOnly() && e->isEnabled() && !e->isHidden()) e->requireTaken();
     }
     for (DigitsCombo* c : window.findChildren<DigitsCombo*>()) {
-        if (!c->pickOnly() && c->isEnabled() && c->isVisibleTo(&window)) c->requireTaken();
+        if (!c->pickOnly() && c->isEnabled() && !c->isHidden()) c->requireTaken();
     }
 }
 

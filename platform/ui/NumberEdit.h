@@ -101,9 +101,9 @@ private:
 };
 
 // Raises the refusal of the first number field of the window the user may type into (a number edit or a
-// combo of whole numbers, shown, enabled, not read-only) that did not take what was typed, with the focus on
-// it: a save asks it (ui::Form::onSave)
-// so that none of its numbers is stored other than typed.
+// combo of whole numbers, enabled, not read-only, not hidden by the window, on a page shown or not) that did
+// not take what was typed, with the focus on it: a save asks it (ui::Form::onSave) so that none of its
+// numbers is stored other than typed.
 void requireNumbersTaken(const QWidget& window);
 
 }  // namespace ui
