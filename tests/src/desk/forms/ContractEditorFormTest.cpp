@@ -561,7 +561,9 @@ TEST_F(ContractEditorFormTest, AMinusIsDroppedOrRefusedInWordsWhereTheColumnIsNe
         boxes.shown.clear();
         QTest::mouseClick(f->btn_Save, Qt::LeftButton);
         EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
-        EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = '%1' and ").arg(num) +
+        EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS C join PENALTY_DEPOSITS D on D.CONTRACT_ID = "
+                                       "C.CONTRACT_ID where C.CONTRACT_NUM = '%1' and D.")
+                            .arg(num) +
                         QString::fromUtf8(c.stored)),
                   1);
     }
