@@ -4,7 +4,6 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "platform/core/Exception.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/Words.h"
 
@@ -61,7 +60,7 @@ QValidator::State DigitsCombo::judge(const QString& input) const {
                       {typed, caption, QString::number(holds)});
     };
     if (digits && fits && n <= most_) {
-        if (refusalPending_ && input.size() > taken_.size() && input.startsWith(taken_)) {
+        if (refusal_.standing() && input.size() > taken_.size() && input.startsWith(taken_)) {
             // Digits typed on after a refused key are taken, and the refusal stands naming the whole text
             // typed: the number the combo holds then is not the one the keys wrote.
             held_ = input;
@@ -70,29 +69,24 @@ QValidator::State DigitsCombo::judge(const QString& input) const {
         taken_ = input;
         return QValidator::Acceptable;
     }
-    refuse(words(typedKeys_.typed(taken_, input, refusalPending_), taken_.toLongLong()));
+    refuse(words(typedKeys_.typed(taken_, input, refusal_.standing()), taken_.toLongLong()));
     return QValidator::Invalid;
 }
 
 void DigitsCombo::refuse(const QString& message, bool beep) const {
-    refusal_ = message;
-    refusalPending_ = true;
     auto* self = const_cast<DigitsCombo*>(this);
-    look_.show(self, message, beep);
+    refusal_.raise(self, message, beep);
     emit self->refused(message);
 }
 
 void DigitsCombo::endRefusal() {
-    if (refusalPending_ && !held_.isEmpty() && currentText() == held_) return;
+    if (refusal_.standing() && !held_.isEmpty() && currentText() == held_) return;
     held_.clear();
-    refusalPending_ = false;
-    look_.end(this);
+    refusal_.end(this);
 }
 
 void DigitsCombo::requireTaken() {
-    if (!refusalPending_) return;
-    setFocus();
-    throw core::Exception(refusal_);
+    refusal_.require(this);
 }
 
 }  // namespace ui

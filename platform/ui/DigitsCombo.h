@@ -29,8 +29,8 @@ public:
     // The largest number typed keys may make.
     void setMaximum(qint64 most) { most_ = most; }
     // Why the last refused key was refused (empty when none was); whether that refusal stands.
-    QString lastRefusal() const { return refusal_; }
-    bool refusalPending() const { return refusalPending_; }
+    QString lastRefusal() const { return refusal_.words(); }
+    bool refusalPending() const { return refusal_.standing(); }
 
 signals:
     void refused(const QString& message);
@@ -46,12 +46,10 @@ private:
     void requireTaken();
 
     qint64 most_ = std::numeric_limits<int>::max();
-    mutable QString refusal_;
-    mutable bool refusalPending_ = false;
     mutable QString taken_;
     mutable QString held_;  // the text digits typed on after a refusal made, which keeps it
     mutable TypedKeys typedKeys_;
-    mutable RefusalLook look_;
+    mutable FieldRefusal refusal_;
 };
 
 }  // namespace ui

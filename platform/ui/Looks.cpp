@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "platform/core/Exception.h"
+
 namespace ui {
 
 namespace {
@@ -86,7 +88,9 @@ void setHintSecondLine(QWidget* control, const QString& text) {
     setHintLines(control, {lines.isEmpty() ? QString() : lines.first(), text});
 }
 
-void RefusalLook::show(QWidget* field, const QString& words, bool beep) {
+void FieldRefusal::raise(QWidget* field, const QString& words, bool beep) {
+    words_ = words;
+    standing_ = true;
     if (beep) QApplication::beep();
     // Red until a key is taken: the field shows what it holds, which is not what was typed.
     if (!marked_) {
@@ -97,10 +101,17 @@ void RefusalLook::show(QWidget* field, const QString& words, bool beep) {
     QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), words, field);
 }
 
-void RefusalLook::end(QWidget* field) {
+void FieldRefusal::end(QWidget* field) {
+    standing_ = false;
     if (!marked_) return;
     marked_ = false;
     setTextLook(field, before_);
+}
+
+void FieldRefusal::require(QWidget* field) const {
+    if (!standing_) return;
+    field->setFocus();
+    throw core::Exception(words_);
 }
 
 }  // namespace ui

@@ -22,14 +22,22 @@ enum class TextLook { Normal, Blue, Red };
 void setTextLook(QWidget* control, TextLook look);
 TextLook textLook(const QWidget* control);
 
-// The look of a field that refused a key: its words beside it (with a beep), its text red until the refusal
-// ends, which gives the text back the colour it had.
-class RefusalLook {
+// A refusal a field of typed keys tells: its words, whether it stands (no key taken since), and the field's
+// look meanwhile: the words beside it (with a beep), its text red until the refusal ends, which gives the
+// text back the colour it had.
+class FieldRefusal {
 public:
-    void show(QWidget* field, const QString& words, bool beep);
+    const QString& words() const { return words_; }
+    bool standing() const { return standing_; }
+    void forgetWords() { words_.clear(); }
+    void raise(QWidget* field, const QString& words, bool beep);
     void end(QWidget* field);
+    // Raises the standing refusal's words (core::Exception) with the focus on the field.
+    void require(QWidget* field) const;
 
 private:
+    QString words_;
+    bool standing_ = false;
     bool marked_ = false;
     TextLook before_ = TextLook::Normal;
 };

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/ui/DigitsCombo.h"
 #include "platform/ui/Looks.h"
@@ -26,9 +25,7 @@ NumberEdit::NumberEdit(int decimals, QWidget* parent) : QDoubleSpinBox(parent) {
 }
 
 void NumberEdit::requireTaken() {
-    if (!refusalPending_) return;
-    setFocus();
-    throw core::Exception(refusal_);
+    refusal_.require(this);
 }
 
 void requireNumbersTaken(const QWidget& window) {
@@ -126,7 +123,7 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
         if (v >= minimum() && v <= maximum()) {
             // Digits typed on after a refused letter or mark are taken, and the refusal stands naming the
             // whole text typed: the number the field holds then is not the one the keys wrote.
-            const bool typedOn = refusalPending_ && skippedRefused_ && input.size() > taken_.size() &&
+            const bool typedOn = refusal_.standing() && skippedRefused_ && input.size() > taken_.size() &&
                                  input.startsWith(taken_);
             double before = 0.0;
             if (typedOn && text == textFromValue(v) && parse(taken_, before) && before == v) {
@@ -209,25 +206,22 @@ QString TypedKeys::typed(const QString& taken, const QString& input, bool refusa
 }
 
 QString NumberEdit::typedSoFar(const QString& input) const {
-    return typedKeys_.typed(taken_, input, refusalPending_);
+    return typedKeys_.typed(taken_, input, refusal_.standing());
 }
 
 void NumberEdit::refuse(const QString& message, bool beep) const {
     // Texts the program sets are within the range and keep their sign, so only typed keys come here.
-    refusal_ = message;
-    refusalPending_ = true;
     auto* self = const_cast<NumberEdit*>(this);
-    look_.show(self, message, beep);
+    refusal_.raise(self, message, beep);
     emit self->refused(message);
 }
 
 void NumberEdit::endRefusal() {
     // The text taken with a refused letter standing keeps the refusal; any other change ends it.
-    if (refusalPending_ && !heldText_.isEmpty() && lineEdit()->text() == heldText_) return;
+    if (refusal_.standing() && !heldText_.isEmpty() && lineEdit()->text() == heldText_) return;
     heldText_.clear();
     skippedRefused_ = false;
-    refusalPending_ = false;
-    look_.end(this);
+    refusal_.end(this);
 }
 
 }  // namespace ui

@@ -59,10 +59,10 @@ public:
     void setTypedMinusDropped(bool on) { typedMinusDropped_ = on; }
 
     // Why the last refused key was refused (empty when none was); cleared by clearRefusal.
-    QString lastRefusal() const { return refusal_; }
-    void clearRefusal() { refusal_.clear(); }
+    QString lastRefusal() const { return refusal_.words(); }
+    void clearRefusal() { refusal_.forgetWords(); }
     // Whether the last key typed was refused and nothing was taken since.
-    bool refusalPending() const { return refusalPending_; }
+    bool refusalPending() const { return refusal_.standing(); }
 
 signals:
     // A key was refused for the value's range; the text says why, in the interface language.
@@ -86,10 +86,8 @@ private:
     QString numberPart(const QString& text) const;
 
     QString pattern_;
-    mutable QString refusal_;
     bool typedMinusRefused_ = false;
     bool typedMinusDropped_ = false;
-    mutable bool refusalPending_ = false;
     // The last text taken as typed, and the number the refused keys since would have made.
     mutable QString taken_;
     mutable TypedKeys typedKeys_;
@@ -97,7 +95,7 @@ private:
     // past the field's), and the text those digits made (which keeps the refusal).
     mutable bool skippedRefused_ = false;
     mutable QString heldText_;
-    mutable RefusalLook look_;
+    mutable FieldRefusal refusal_;
 };
 
 // Raises the refusal of the first number field of the window the user may type into (a number edit or a
