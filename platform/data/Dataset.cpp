@@ -572,8 +572,25 @@ int Dataset::leaveRowFor(int pos) {
     // The row asked for by its identity: leaving the edited row may drop a new row before it, or the
     // handlers of the post may change the rows.
     const Bookmark target = pos >= 0 && pos < recordCount() ? bookmarkAt(pos) : kNoBookmark;
+    // A handler that reads the rows anew (a list reopened in its order) gives every row a new identity:
+    // the row is then the one holding the same data.
+    const std::vector<Variant> targetValues =
+        target == kNoBookmark || pos == cur_ ? std::vector<Variant>() : rows_[view_[pos]].values;
     checkBrowseMode();
-    return target == kNoBookmark ? -1 : viewPosOf(target);
+    if (target == kNoBookmark) return -1;
+    if (const int at = viewPosOf(target); at >= 0 || targetValues.empty()) return at;
+    return positionOfData(targetValues);
+}
+
+int Dataset::positionOfData(const std::vector<Variant>& values) {
+    for (int row = 0; ensureRow(row); ++row) {
+        const std::vector<Variant>& stored = rows_[view_[row]].values;
+        bool same = stored.size() == values.size();
+        for (int f = 0; same && f < fieldCount(); ++f)
+            same = fields_[f]->kind() != FieldKind::Data || stored[f] == values[f];
+        if (same) return row;
+    }
+    return -1;
 }
 
 void Dataset::edit() {

@@ -235,6 +235,8 @@ private:
     // position that row has afterwards, -1 when nothing was edited, the position held no row or the row
     // is gone.
     int leaveRowFor(int pos);
+    // The view position of the first row whose data fields hold the values; -1 when none does.
+    int positionOfData(const std::vector<core::Variant>& values);
     void setState(DatasetState state);
     // After the rows changed under the view: the view is rebuilt and stays on the given row if it can.
     void reseat(Bookmark current);

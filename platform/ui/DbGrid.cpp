@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -30,6 +31,52 @@ data::Field* pickedLookupOf(const DbGrid& grid, const QModelIndex& index) {
     return field && field->isPickedLookup() ? field : nullptr;
 }
 
+// A drop-down cell's editor. Its list opens on Alt+Down (or on the letters typed, which pick the entry
+// starting so) and its keys move in the list while it is open; while it is closed, the keys that move
+// between rows leave the cell as they leave every other cell, carrying the entry picked, instead of
+// changing it.
+class CellCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    // Its list at least as wide as its longest entry, so that no entry is cut.
+    void fitListToEntries() {
+        const QFontMetrics metrics(view()->font());
+        int widest = 0;
+        for (int i = 0; i < count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+        // The entry's margins and the list's scroll bar.
+        view()->setMinimumWidth(widest + 4 * metrics.averageCharWidth() +
+                                style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!view()->isVisible() && leavesRow(*event)) {
+            // Unhandled here, the key goes on to the grid.
+            event->ignore();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
+    }
+
+private:
+    static bool leavesRow(const QKeyEvent& event) {
+        const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+        switch (event.key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:  // Alt+Down opens the list
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                return !mods.testFlag(Qt::AltModifier);
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                return mods == Qt::ControlModifier;
+            default:
+                return false;
+        }
+    }
+};
+
 // Columns with a pick list edit in an editable drop-down of its values; a lookup's column in a drop-down
 // of its list's texts, whose pick sets the keys behind it.
 class PickListDelegate : public QStyledItemDelegate {
@@ -41,18 +88,20 @@ public:
         const int g = grid_.datasetModel()->gridColumn(index.column());
         if (data::Field* lookup = pickedLookupOf(grid_, index)) {
             // Not typed into: a typed letter goes to the entry starting with the letters typed so far.
-            auto* combo = new QComboBox(parent);
+            auto* combo = new CellCombo(parent);
             const std::vector<data::Field::LookupEntry> entries = lookup->lookupEntries();
             for (size_t i = 0; i < entries.size(); ++i) combo->addItem(entries[i].text, static_cast<int>(i));
             combo->setMaxVisibleItems(std::max(1, grid_.columns()[g].dropDownRows));
+            combo->fitListToEntries();
             return combo;
         }
         if (g >= 0 && !grid_.columns()[g].pickList.isEmpty()) {
-            auto* combo = new QComboBox(parent);
+            auto* combo = new CellCombo(parent);
             // A key list takes only its names; a plain pick list also takes typed text.
             combo->setEditable(grid_.columns()[g].keyList.isEmpty());
             combo->addItems(grid_.columns()[g].pickList);
             combo->setMaxVisibleItems(std::max(1, grid_.columns()[g].dropDownRows));
+            combo->fitListToEntries();
             if (grid_.columns()[g].keyList.isEmpty()) {
                 QObject::connect(combo, &QComboBox::activated, &grid_, [this, g](int at) {
                     if (grid_.onPickListChoice) grid_.onPickListChoice(g, at);

@@ -1,37 +1,92 @@
 #include "platform/ui/DigitsCombo.h"
 
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QValidator>
+#include <algorithm>
+
+#include "platform/ui/Looks.h"
+#include "platform/ui/Words.h"
 
 namespace ui {
 
-namespace {
+// Guards every way into the text, pasting too, not only the keys.
+class DigitsValidator : public QValidator {
+public:
+    DigitsValidator(const DigitsCombo& combo, QObject* parent) : QValidator(parent), combo_(combo) {}
+    State validate(QString& input, int&) const override { return combo_.judge(input); }
 
-void guardDigits(QComboBox& combo) {
-    // The validator guards every way into the text, pasting too, not only the keys.
-    combo.lineEdit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), combo.lineEdit()));
-}
-
-}  // namespace
+private:
+    const DigitsCombo& combo_;
+};
 
 DigitsCombo::DigitsCombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     // Typed text is a value, never a new item.
     setInsertPolicy(QComboBox::NoInsert);
-    guardDigits(*this);
+    guardDigits();
+}
+
+void DigitsCombo::guardDigits() {
+    lineEdit()->setValidator(new DigitsValidator(*this, lineEdit()));
+    // A key taken ends a refusal, but for digits typed on after it.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { endRefusal(); });
 }
 
 void DigitsCombo::setPickOnly(bool pickOnly) {
     if (pickOnly == !isEditable()) return;
     setEditable(!pickOnly);
-    if (!pickOnly) guardDigits(*this);
+    if (!pickOnly) guardDigits();
 }
 
 int DigitsCombo::number() const {
     bool ok = false;
     const int n = currentText().toInt(&ok);
     return ok ? n : 0;
+}
+
+QValidator::State DigitsCombo::judge(const QString& input) const {
+    const bool digits =
+        std::all_of(input.begin(), input.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool fits = true;
+    const qint64 n = input.isEmpty() ? 0 : input.toLongLong(&fits);
+    const QString caption = captionOf(this);
+    const auto words = [&](const QString& typed, qint64 holds) {
+        const bool isNumber = std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+        if (isNumber)
+            return fillIn(
+                platformText(caption.isEmpty() ? "numberRangeNoCaption" : "numberRange"),
+                {typed, caption, QStringLiteral("0"), QString::number(most_), QString::number(holds)});
+        return fillIn(platformText(caption.isEmpty() ? "numberTextNoCaption" : "numberText"),
+                      {typed, caption, QString::number(holds)});
+    };
+    if (digits && fits && n <= most_) {
+        if (refusal_.standing() && input.size() > taken_.size() && input.startsWith(taken_)) {
+            // Digits typed on after a refused key are taken, and the refusal stands naming the whole text
+            // typed: the number the combo holds then is not the one the keys wrote.
+            held_ = input;
+            refuse(words(typedKeys_.typed(taken_, input, true), n), false);
+        }
+        taken_ = input;
+        return QValidator::Acceptable;
+    }
+    refuse(words(typedKeys_.typed(taken_, input, refusal_.standing()), taken_.toLongLong()));
+    return QValidator::Invalid;
+}
+
+void DigitsCombo::refuse(const QString& message, bool beep) const {
+    auto* self = const_cast<DigitsCombo*>(this);
+    refusal_.raise(self, message, beep);
+    emit self->refused(message);
+}
+
+void DigitsCombo::endRefusal() {
+    if (refusal_.standing() && !held_.isEmpty() && currentText() == held_) return;
+    held_.clear();
+    refusal_.end(this);
+}
+
+void DigitsCombo::requireTaken() {
+    refusal_.require(this);
 }
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/os/IniFile.h"
+#include "platform/ui/NumberEdit.h"
 
 namespace ui {
 
@@ -58,6 +59,15 @@ void Form::setDefaultButton(QPushButton* button) {
         b->setAutoDefault(false);
         b->setDefault(b == button);
     }
+}
+
+void Form::onSave(QAbstractButton* button, std::function<void()> save) {
+    connect(button, &QAbstractButton::clicked, this, [this, save = std::move(save)] {
+        runGuarded([this, &save] {
+            requireNumbersTaken(*this);
+            save();
+        });
+    });
 }
 
 void Form::accept() {

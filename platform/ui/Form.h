@@ -89,6 +89,11 @@ public:
     static QString defaultPlacementFile();
     static void setPlacementFileHook(std::function<QString()> hook);
 
+    // The window's save on the button: a click runs it, its failure shown as any action's, only once every
+    // number field the user may type into took what was typed (requireNumbersTaken), so that no field of
+    // the window, a field added later too, is saved as a number other than the one typed.
+    void onSave(QAbstractButton* button, std::function<void()> save);
+
     void accept() override;
     void reject() override;
     void done(int result) override;

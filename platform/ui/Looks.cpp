@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QToolTip>
 #include <QVariant>
 #include <QWidget>
+
+#include "platform/core/Exception.h"
 
 namespace ui {
 
@@ -83,6 +86,32 @@ void setHintLines(QWidget* control, const QStringList& lines) {
 void setHintSecondLine(QWidget* control, const QString& text) {
     const QStringList lines = hintLines(control);
     setHintLines(control, {lines.isEmpty() ? QString() : lines.first(), text});
+}
+
+void FieldRefusal::raise(QWidget* field, const QString& words, bool beep) {
+    words_ = words;
+    standing_ = true;
+    if (beep) QApplication::beep();
+    // Red until a key is taken: the field shows what it holds, which is not what was typed.
+    if (!marked_) {
+        before_ = textLook(field);
+        marked_ = true;
+        setTextLook(field, TextLook::Red);
+    }
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), words, field);
+}
+
+void FieldRefusal::end(QWidget* field) {
+    standing_ = false;
+    if (!marked_) return;
+    marked_ = false;
+    setTextLook(field, before_);
+}
+
+void FieldRefusal::require(QWidget* field) const {
+    if (!standing_) return;
+    field->setFocus();
+    throw core::Exception(words_);
 }
 
 }  // namespace ui

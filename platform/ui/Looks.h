@@ -22,6 +22,26 @@ enum class TextLook { Normal, Blue, Red };
 void setTextLook(QWidget* control, TextLook look);
 TextLook textLook(const QWidget* control);
 
+// A refusal a field of typed keys tells: its words, whether it stands (no key taken since), and the field's
+// look meanwhile: the words beside it (with a beep), its text red until the refusal ends, which gives the
+// text back the colour it had.
+class FieldRefusal {
+public:
+    const QString& words() const { return words_; }
+    bool standing() const { return standing_; }
+    void forgetWords() { words_.clear(); }
+    void raise(QWidget* field, const QString& words, bool beep);
+    void end(QWidget* field);
+    // Raises the standing refusal's words (core::Exception) with the focus on the field.
+    void require(QWidget* field) const;
+
+private:
+    QString words_;
+    bool standing_ = false;
+    bool marked_ = false;
+    TextLook before_ = TextLook::Normal;
+};
+
 // The hint as lines (a "\r\n" or "\r" of a text given by the system is a line break too).
 QStringList hintLines(const QWidget* control);
 void setHintLines(QWidget* control, const QStringList& lines);

@@ -1,12 +1,10 @@
 #include "platform/ui/NumberEdit.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QToolTip>
 #include <algorithm>
 
-#include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
+#include "platform/ui/DigitsCombo.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/Words.h"
 
@@ -27,14 +25,16 @@ NumberEdit::NumberEdit(int decimals, QWidget* parent) : QDoubleSpinBox(parent) {
 }
 
 void NumberEdit::requireTaken() {
-    if (!refusalPending_) return;
-    setFocus();
-    throw core::Exception(refusal_);
+    refusal_.require(this);
 }
 
 void requireNumbersTaken(const QWidget& window) {
+    // A field the window hid itself is none of its fields now; one on a page not shown is.
     for (NumberEdit* e : window.findChildren<NumberEdit*>()) {
-        if (!e->isReadOnly() && e->isEnabled()) e->requireTaken();
+        if (!e->isReadOnly() && e->isEnabled() && !e->isHidden()) e->requireTaken();
+    }
+    for (DigitsCombo* c : window.findChildren<DigitsCombo*>()) {
+        if (!c->pickOnly() && c->isEnabled() && !c->isHidden()) c->requireTaken();
     }
 }
 
@@ -76,50 +76,63 @@ double NumberEdit::valueFromText(const QString& text) const {
     return parse(numberPart(text), v) ? v : value();
 }
 
-QValidator::State NumberEdit::validate(QString& text, int&) const {
-    // The pattern's text after the number (a currency name) is the field's own, not typed.
-    const QString input = numberPart(text);
-    // No more decimals than the edit keeps (none at all for whole numbers), as the platform's edit.
-    const qsizetype point = std::max(input.lastIndexOf(u'.'), input.lastIndexOf(u','));
-    if (point >= 0 && (decimals() == 0 || input.size() - point - 1 > decimals())) return QValidator::Invalid;
-    const QString caption = captionOf(this);
-    // A refused minus is a rule for typed keys: the text of a value the program set stands.
-    const bool ownText = typedMinusRefused_ && input == numberPart(textFromValue(value()));
-    if ((minimum() >= 0 || typedMinusRefused_) && !ownText && input.contains(u'-')) {
-        refuse(caption.isEmpty() ? platformText("numberNegativeNoCaption")
-                                 : fillIn(platformText("numberNegative"), {caption}));
-        return QValidator::Invalid;
-    }
-    // A letter, or any other sign no number is written with, is refused as it is typed: skipped without a
-    // word, "1e999" would read as 1999.
+namespace {
+
+// A letter, or any other sign no number is written with.
+bool hasForeignSign(const QString& text) {
     const QChar thousands = core::formats().thousandSeparator;
-    const bool foreign = std::any_of(input.begin(), input.end(), [thousands](QChar c) {
+    return std::any_of(text.begin(), text.end(), [thousands](QChar c) {
         return !c.isDigit() && !c.isSpace() && c != QChar(0x00A0) && c != thousands && c != u',' &&
                c != u'.' && c != u'-' && c != u'+';
     });
-    const char* notANumber = caption.isEmpty() ? "numberTextNoCaption" : "numberText";
-    if (foreign) {
-        refuse(
-            fillIn(platformText(notANumber), {typedSoFar(input).trimmed(), caption, textFromValue(value())}));
-        letterRefused_ = true;
+}
+
+// The decimals written after the text's last decimal mark; -1 without one.
+qsizetype decimalsWritten(const QString& text) {
+    const qsizetype point = std::max(text.lastIndexOf(u'.'), text.lastIndexOf(u','));
+    return point < 0 ? -1 : text.size() - point - 1;
+}
+
+}  // namespace
+
+QValidator::State NumberEdit::validate(QString& text, int&) const {
+    // The pattern's text after the number (a currency name) is the field's own, not typed.
+    const QString input = numberPart(text);
+    // The text of the value the program set stands as shown: only typed keys are refused.
+    const bool ownText = input == numberPart(textFromValue(value()));
+    const QString holds = textFromValue(value());
+    // No more decimals than the edit keeps (none at all for whole numbers), as the platform's edit; told,
+    // so that the digits past them are not lost without a word.
+    const qsizetype written = decimalsWritten(input);
+    if (written >= 0 && (decimals() == 0 || written > decimals())) {
+        if (!ownText) refuseSkipped(refusalWords(typedSoFar(input), holds));
+        return QValidator::Invalid;
+    }
+    // A refused minus is a rule for typed keys: the text of a value the program set stands.
+    if ((minimum() >= 0 || typedMinusRefused_) && !ownText && input.contains(u'-')) {
+        refuse(refusalWords(typedSoFar(input), holds));
+        return QValidator::Invalid;
+    }
+    // A letter is refused as it is typed: skipped without a word, "1e999" would read as 1999.
+    if (hasForeignSign(input)) {
+        refuseSkipped(refusalWords(typedSoFar(input), holds));
         return QValidator::Invalid;
     }
     double v = 0.0;
     if (parse(input, v)) {
         if (v >= minimum() && v <= maximum()) {
-            // Digits typed on after a refused letter are taken, and the refusal stands naming the whole
-            // text typed: the number the field holds then is not the one the keys wrote.
-            const bool typedOn =
-                refusalPending_ && letterRefused_ && input.size() > taken_.size() && input.startsWith(taken_);
-            if (typedOn && text == textFromValue(v)) {
+            // Digits typed on after a refused letter or mark are taken, and the refusal stands naming the
+            // whole text typed: the number the field holds then is not the one the keys wrote.
+            const bool typedOn = refusal_.standing() && skippedRefused_ && input.size() > taken_.size() &&
+                                 input.startsWith(taken_);
+            double before = 0.0;
+            if (typedOn && text == textFromValue(v) && parse(taken_, before) && before == v) {
                 // The field showing what it holds in its own pattern as it loses the focus: no key, and the
                 // refusal stands naming what was typed.
                 heldText_ = text;
             } else if (typedOn) {
                 heldText_ = text;
-                refuse(fillIn(platformText(notANumber),
-                              {typedSoFar(input).trimmed(), caption, textFromValue(v)}),
-                       false);
+                refuse(refusalWords(typedSoFar(input), textFromValue(v)), false);
             } else if (text != heldText_) {
                 // The spin box reads a text it took once more: that is no new key and ends nothing.
                 heldText_.clear();
@@ -127,12 +140,7 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
             taken_ = input;
             return QValidator::Acceptable;
         }
-        const QString typed = typedSoFar(input);
-        // The range the user may type: a field that refuses a typed minus takes nothing below zero.
-        const QString low = textFromValue(typedMinusRefused_ ? std::max(0.0, minimum()) : minimum());
-        const QString high = textFromValue(maximum());
-        refuse(fillIn(platformText(caption.isEmpty() ? "numberRangeNoCaption" : "numberRange"),
-                      {typed.trimmed(), caption, low, high, textFromValue(value())}));
+        refuse(refusalWords(typedSoFar(input), holds));
         return QValidator::Invalid;
     }
     // A sign or a point typed first is on its way to a number.
@@ -141,46 +149,79 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
         taken_ = input;
         return QValidator::Intermediate;
     }
+    // A second decimal mark, a sign inside the number: no number either.
+    if (!ownText) refuseSkipped(refusalWords(typedSoFar(input), holds));
     return QValidator::Invalid;
 }
 
+void NumberEdit::refuseSkipped(const QString& message) const {
+    refuse(message);
+    skippedRefused_ = true;
+}
+
+QString NumberEdit::refusalWords(const QString& typed, const QString& holds) const {
+    // The words judge the whole text typed, whichever of its keys was refused.
+    const QString t = typed.trimmed();
+    const QString caption = captionOf(this);
+    const bool named = !caption.isEmpty();
+    if ((minimum() >= 0 || typedMinusRefused_) && t.contains(u'-'))
+        return named ? fillIn(platformText("numberNegative"), {caption})
+                     : platformText("numberNegativeNoCaption");
+    double v = 0.0;
+    const bool number = !hasForeignSign(t) && parse(t, v);
+    const qsizetype written = decimalsWritten(t);
+    if (number && written >= 0 && decimals() == 0)
+        return fillIn(platformText(named ? "numberWhole" : "numberWholeNoCaption"), {t, caption, holds});
+    if (number && written > decimals())
+        return fillIn(platformText(named ? "numberDecimals" : "numberDecimalsNoCaption"),
+                      {t, caption, QString::number(decimals()), holds});
+    if (number && (v < minimum() || v > maximum())) {
+        // The range the user may type: a field that refuses a typed minus, or keeps a typed number's
+        // absolute value, takes nothing below zero.
+        const QString low =
+            textFromValue(typedMinusRefused_ || typedMinusDropped_ ? std::max(0.0, minimum()) : minimum());
+        return fillIn(platformText(named ? "numberRange" : "numberRangeNoCaption"),
+                      {t, caption, low, textFromValue(maximum()), holds});
+    }
+    return fillIn(platformText(named ? "numberText" : "numberTextNoCaption"), {t, caption, holds});
+}
+
+QString TypedKeys::typed(const QString& taken, const QString& input, bool refusalStands) {
+    // What the key changed in the text taken: the text removed and the text put in at one place.
+    qsizetype head = 0;
+    while (head < taken.size() && head < input.size() && taken[head] == input[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < taken.size() - head && tail < input.size() - head &&
+           taken[taken.size() - 1 - tail] == input[input.size() - 1 - tail])
+        ++tail;
+    const QString removed = taken.mid(head, taken.size() - head - tail);
+    const QString put = input.mid(head, input.size() - head - tail);
+    const bool atTheEnd = removed.isEmpty() && tail == 0 && head == taken.size();
+    const bool atTheRefused = head == at_ && removed == removed_;
+    const bool typedOn = refusalStands && !typed_.isEmpty() && !put.isEmpty() && (atTheEnd || atTheRefused);
+    typed_ = typedOn ? typed_ + put : input;
+    at_ = head;
+    removed_ = removed;
+    return typed_;
+}
+
 QString NumberEdit::typedSoFar(const QString& input) const {
-    // The whole text the keys would have made: keys typed on at the end after a refusal add to it, though
-    // the field took none of them.
-    QString typed = input;
-    if (refusalPending_ && !refusedTyped_.isEmpty() && input.size() > taken_.size() &&
-        input.startsWith(taken_))
-        typed = refusedTyped_ + input.mid(taken_.size());
-    refusedTyped_ = typed;
-    return typed;
+    return typedKeys_.typed(taken_, input, refusal_.standing());
 }
 
 void NumberEdit::refuse(const QString& message, bool beep) const {
     // Texts the program sets are within the range and keep their sign, so only typed keys come here.
-    refusal_ = message;
-    refusalPending_ = true;
-    if (beep) QApplication::beep();
     auto* self = const_cast<NumberEdit*>(this);
-    // Red until a key is taken: the field shows what it holds, which is not what was typed.
-    if (!marked_) {
-        lookBeforeRefusal_ = textLook(this);
-        marked_ = true;
-        setTextLook(self, TextLook::Red);
-    }
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), message, self);
+    refusal_.raise(self, message, beep);
     emit self->refused(message);
 }
 
 void NumberEdit::endRefusal() {
     // The text taken with a refused letter standing keeps the refusal; any other change ends it.
-    if (refusalPending_ && !heldText_.isEmpty() && lineEdit()->text() == heldText_) return;
+    if (refusal_.standing() && !heldText_.isEmpty() && lineEdit()->text() == heldText_) return;
     heldText_.clear();
-    letterRefused_ = false;
-    refusalPending_ = false;
-    refusedTyped_.clear();
-    if (!marked_) return;
-    marked_ = false;
-    setTextLook(this, lookBeforeRefusal_);
+    skippedRefused_ = false;
+    refusal_.end(this);
 }
 
 }  // namespace ui

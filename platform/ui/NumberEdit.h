@@ -4,18 +4,34 @@
 // grouped, a fixed count of decimals) and reads what the user types with "," or "." as the decimal
 // point and blanks between the thousands. An emptied field reads as 0.
 // A key that would take the text outside the range (a minus where no negative value is allowed, a digit
-// past the largest value) or make it no number (a letter) is refused visibly: the field says why beside
-// itself, naming its caption, the text the keys would have made and what the field still holds, turns its
-// text red and raises refused; the keys after it are taken as usual, so the field never shows another
-// number than the keys it took. A refusal stands until a key is taken or the program sets a value, but for
-// digits typed on at the end after a refused letter ("1e999" is no 1999): a form's save asks requireTaken,
-// so a number cut short or made by skipping refused keys is never saved as if it were the one typed.
+// past the largest value), past the decimals the field keeps, or make it no number (a letter, a second
+// decimal mark) is refused visibly: the field says why beside itself, naming its caption, the whole text
+// the keys typed would have made and what the field still holds, turns its text red and raises refused;
+// the keys after it are taken as usual, so the field never shows another number than the keys it took. A
+// refusal stands until a key is taken or the program sets a value, but for digits typed on at the end after a
+// refused letter or mark ("1e999" is no 1999, "1.5" no 15): a form's save asks requireNumbersTaken, so a
+// number cut short or made by skipping refused keys is never saved as if it were the one typed.
 
 #include <QDoubleSpinBox>
 
 #include "platform/ui/Looks.h"
 
 namespace ui {
+
+// The text the keys typed into a field would have made while the field refuses some of them: a key typed on
+// at the end, or at the place of the refused key (the field gave back its text and selection), adds to it,
+// though the field took none of them; any other key starts it again from the text the key made.
+class TypedKeys {
+public:
+    // The whole text typed, for the text the key made (input) of the text the field took last.
+    QString typed(const QString& taken, const QString& input, bool refusalStands);
+
+private:
+    QString typed_;
+    // Where the last key judged changed the text taken, and what it took away there.
+    qsizetype at_ = -1;
+    QString removed_;
+};
 
 class NumberEdit : public QDoubleSpinBox {
     Q_OBJECT
@@ -38,44 +54,54 @@ public:
     // Keys that would make the value negative are refused (the program may still set one): for fields
     // whose sign the form decides itself.
     void setTypedMinusRefused(bool on) { typedMinusRefused_ = on; }
+    // A typed minus is taken and the form keeps the number's absolute value: the range the field states
+    // starts at zero.
+    void setTypedMinusDropped(bool on) { typedMinusDropped_ = on; }
 
     // Why the last refused key was refused (empty when none was); cleared by clearRefusal.
-    QString lastRefusal() const { return refusal_; }
-    void clearRefusal() { refusal_.clear(); }
+    QString lastRefusal() const { return refusal_.words(); }
+    void clearRefusal() { refusal_.forgetWords(); }
     // Whether the last key typed was refused and nothing was taken since.
-    bool refusalPending() const { return refusalPending_; }
-    // Raises the refusal's message with the focus on the field while a refusal stands.
-    void requireTaken();
+    bool refusalPending() const { return refusal_.standing(); }
 
 signals:
     // A key was refused for the value's range; the text says why, in the interface language.
     void refused(const QString& message);
 
 private:
+    // Raises the refusal's message with the focus on the field while a refusal stands: asked of a whole
+    // window at its save, never of a field alone, so that no field of a save is left out.
+    void requireTaken();
+    friend void requireNumbersTaken(const QWidget& window);
+
     void refuse(const QString& message, bool beep = true) const;
+    // A refusal of a key that the digits typed on after it skip: they keep it standing.
+    void refuseSkipped(const QString& message) const;
     // The text the keys typed would have made, kept for the keys that follow a refusal.
     QString typedSoFar(const QString& input) const;
+    // Why the field does not take the text typed, in the interface language, with what it holds.
+    QString refusalWords(const QString& typed, const QString& holds) const;
     void endRefusal();
     // The text without the pattern's own text after the number (" грн." of a money pattern).
     QString numberPart(const QString& text) const;
 
     QString pattern_;
-    mutable QString refusal_;
     bool typedMinusRefused_ = false;
-    mutable bool refusalPending_ = false;
+    bool typedMinusDropped_ = false;
     // The last text taken as typed, and the number the refused keys since would have made.
     mutable QString taken_;
-    mutable QString refusedTyped_;
-    // A letter was refused, and the text the digits typed on after it made (which keeps the refusal).
-    mutable bool letterRefused_ = false;
+    mutable TypedKeys typedKeys_;
+    // A key was refused that the digits typed on after it would skip (a letter, a decimal mark, a decimal
+    // past the field's), and the text those digits made (which keeps the refusal).
+    mutable bool skippedRefused_ = false;
     mutable QString heldText_;
-    // The text's look before a refusal turned it red, given back when the refusal ends.
-    mutable bool marked_ = false;
-    mutable TextLook lookBeforeRefusal_ = TextLook::Normal;
+    mutable FieldRefusal refusal_;
 };
 
-// requireTaken of every number field of the window the user may type into, in their order: a save
-// asks it so that none of its numbers is stored other than typed.
+// Raises the refusal of the first number field of the window the user may type into (a number edit or a
+// combo of whole numbers, enabled, not read-only, not hidden by the window, on a page shown or not) that did
+// not take what was typed, with the focus on it: a save asks it (ui::Form::onSave) so that none of its
+// numbers is stored other than typed.
 void requireNumbersTaken(const QWidget& window);
 
 }  // namespace ui

@@ -131,7 +131,7 @@ TSettingsForm::TSettingsForm(QWidget* owner)
     addCaption(btnApply, "text", QStringLiteral("ОК"), QStringLiteral("ОК"));
     btnCancel = new QPushButton(this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    addCaption(btnCancel, "text", QStringLiteral("Отмена"), QStringLiteral("Відміна"));
+    addCaption(btnCancel, "text", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnApply);

@@ -339,14 +339,7 @@ void TSettingsForm::saveFileSettings() {
 
 void TSettingsForm::wire() {
     auto guarded = [](std::function<void()> handler) { return [handler] { ui::runGuarded(handler); }; };
-    connect(btnApply, &QPushButton::clicked, this, [this] {
-        ui::runGuarded([this] {
-            // A number field that did not take what was typed refuses the save, naming itself.
-            for (ui::CurrencyEdit* e : {ce_ExceedDays, ce_ParcelAutoinc, ce_parcelPacketPieceCount})
-                e->requireTaken();
-            setModalResult(ui::ModalResult::Ok);
-        });
-    });
+    onSave(btnApply, [this] { setModalResult(ui::ModalResult::Ok); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     connect(btn_TariffScale, &QPushButton::clicked, this, guarded([this] { btn_TariffScaleClick(); }));
     // Checking a radio button, by the user or by loading, runs its handler.
@@ -371,8 +364,11 @@ void TSettingsForm::wire() {
     for (QPushButton* b : {btn_pointAct, btn_autoAct})
         connect(b, &QPushButton::clicked, this, [this, b] { btn_actPointClick(b); });
     connect(btn_autoParcel, &QPushButton::clicked, this, [this] { btn_autoParcelClick(btn_autoParcel); });
-    for (ui::CurrencyEdit* e : {ce_ParcelAutoinc, ce_parcelPacketPieceCount})
+    // None of these is ever negative: a typed minus is dropped, as the contract's exceed days drop it.
+    for (ui::CurrencyEdit* e : {ce_ExceedDays, ce_ParcelAutoinc, ce_parcelPacketPieceCount}) {
+        e->setTypedMinusDropped(true);
         connect(e, &ui::CurrencyEdit::valueChanged, this, [this, e] { ce_ExceedDaysChange(e); });
+    }
     connect(sb_BackupDir, &QPushButton::clicked, this, guarded([this] { sb_BackupDirClick(); }));
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <limits>
@@ -98,6 +99,21 @@ TEST(UpgradeScriptsTest, OnlyTheNewerScriptsRunOnceEachInBuildOrder) {
     EXPECT_TRUE(dbupgrade::upgrade(fresh.db(), dir.path()).isEmpty());
     tolvtest::Sql sql(fresh.db());
     EXPECT_GT(sql.count(QStringLiteral("select count(*) from INI")), 1) << "the older build ran again";
+}
+
+// Each step of a run is told as it starts, in the order it runs, the step a run stops in too: the tool's
+// user sees which script it is in while a long one runs.
+TEST(UpgradeScriptsTest, EachStepIsToldAsItStarts) {
+    tolvtest::TestDatabase fresh;
+    const int built = dbupgrade::databaseBuild(fresh.db());
+    QTemporaryDir dir;
+    write(dir, scriptName(built + 1, "next"), recordsBuild(built + 1));
+    write(dir, scriptName(built + 2, "broken"), QStringLiteral("update NO_SUCH_TABLE set X = 1;\n"));
+    QStringList told;
+    EXPECT_THROW(dbupgrade::upgrade(fresh.db(), dir.path(), [&told](const QString& step) { told << step; }),
+                 core::Exception);
+    EXPECT_EQ(told, (QStringList{QStringLiteral("upgrade/") + scriptName(built + 1, "next"),
+                                 QStringLiteral("upgrade/") + scriptName(built + 2, "broken")}));
 }
 
 TEST(UpgradeScriptsTest, AScriptFolderThatWouldLieAboutItsBuildIsRefused) {
@@ -304,13 +320,18 @@ QStringList rulesPicture(fb::Database& db) {
 
 // Runs the database tool's upgrade on the file from the folder, as an office runs it; returns the last
 // line it printed, the one that says what its run did (as UTF-8, for a readable failure).
-std::string toolsLastLine(const QString& path, const QString& dbDir) {
+// The lines the tool's upgrade of the file writes.
+QStringList toolsLines(const QString& path, const QString& dbDir) {
     QProcess p;
     p.start(QStringLiteral(TOLV_CREATEDB),
             {QStringLiteral("--upgrade"), QStringLiteral("--db-dir"), dbDir, path});
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+std::string toolsLastLine(const QString& path, const QString& dbDir) {
+    const QStringList lines = toolsLines(path, dbDir);
     return lines.isEmpty() ? std::string() : lines.back().toStdString();
 }
 
@@ -437,7 +458,16 @@ TEST(UpgradeScriptsTest, TheToolSaysWhatItsRunDid) {
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.name);
-        EXPECT_EQ(toolsLastLine(path, run.dbDir), (run.line + QStringLiteral(": ") + path).toStdString());
+        const QStringList lines = toolsLines(path, run.dbDir);
+        EXPECT_EQ(lines.isEmpty() ? QString() : lines.back(), run.line + QStringLiteral(": ") + path);
+        // Each step it ran was told as it started, before the list of what ran.
+        for (const QString& step : lines.filter(QRegularExpression(QStringLiteral("^(upgrade|rules)/")))) {
+            const qsizetype told = lines.indexOf(QStringLiteral("running ") + step);
+            EXPECT_GE(told, 0) << step.toStdString();
+            EXPECT_LT(told, lines.indexOf(step)) << step.toStdString();
+        }
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^running "))).size(),
+                  lines.filter(QRegularExpression(QStringLiteral("^(upgrade|rules)/"))).size());
     }
     fb::Database upgraded(path);
     upgraded.open();

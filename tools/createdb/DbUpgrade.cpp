@@ -261,11 +261,13 @@ QString recordRun(fb::Database& db, int from) {
 }
 
 // The scripts newer than the build, the rules whole, then the run's stamp: the last of its writes.
-QStringList applyRun(fb::Database& db, const Plan& plan, int from, const QString& run) {
+QStringList applyRun(fb::Database& db, const Plan& plan, int from, const QString& run,
+                     const Progress& progress) {
     QStringList ran;
     takeOutRules(db, ruleTriggers(plan.rulesFolder));
     for (const Script& script : plan.all) {
         if (script.build <= from) continue;
+        if (progress) progress(kScripts + u'/' + script.fileName);
         fb::runScriptFile(db, QDir(plan.scriptFolder).filePath(script.fileName));
         const int now = databaseBuild(db);
         if (now != script.build)
@@ -275,6 +277,7 @@ QStringList applyRun(fb::Database& db, const Plan& plan, int from, const QString
         ran << kScripts + u'/' + script.fileName;
     }
     for (const QString& name : ruleFiles(plan.rulesFolder)) {
+        if (progress) progress(kRules + u'/' + name);
         fb::runScriptFile(db, QDir(plan.rulesFolder).filePath(name));
         ran << kRules + u'/' + name;
     }
@@ -430,7 +433,7 @@ bool forgetRun(const QString& file, const QString& run, const Open& opened) {
 // The run on the copy beside the file, which takes the file's name once stamped and on the disk.
 template <class Open>
 void upgradeCopy(const QString& file, const QString& work, const Plan& plan, QString run, const Open& opened,
-                 FileRun& result) {
+                 FileRun& result, const Progress& progress) {
     // No other engine opens the file from here to the end, nor another run: the lock is the engines'
     // own, taken once this process's engine has let the file go.
     const Fd lock(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
@@ -446,7 +449,7 @@ void upgradeCopy(const QString& file, const QString& work, const Plan& plan, QSt
         const Found found = find(*db);
         if (plan.due(found)) {
             if (run.isEmpty()) run = recordRun(*db, found.from);
-            result.ran = applyRun(*db, plan, found.from, run);
+            result.ran = applyRun(*db, plan, found.from, run, progress);
         }
         result.to = databaseBuild(*db);
         db->close();
@@ -461,13 +464,13 @@ void upgradeCopy(const QString& file, const QString& work, const Plan& plan, QSt
 
 }  // namespace
 
-QStringList upgrade(fb::Database& db, const QString& dbDir) {
+QStringList upgrade(fb::Database& db, const QString& dbDir, const Progress& progress) {
     const Plan plan(dbDir);
     makeRunTable(db);
     const Found found = find(db);
     if (!plan.due(found)) return {};
     // The run is recorded before anything changes: a stop from here on leaves it open.
-    return applyRun(db, plan, found.from, recordRun(db, found.from));
+    return applyRun(db, plan, found.from, recordRun(db, found.from), progress);
 }
 
 QString workCopy(const QString& path) {
@@ -475,7 +478,7 @@ QString workCopy(const QString& path) {
 }
 
 FileRun upgradeFile(const QString& path, const QString& dbDir,
-                    const std::function<void(fb::Database&)>& connect) {
+                    const std::function<void(fb::Database&)>& connect, const Progress& progress) {
     const Plan plan(dbDir);
     // A link names the file: the file itself is replaced, never the link.
     const QString file = QFileInfo(path).canonicalFilePath();
@@ -512,7 +515,7 @@ FileRun upgradeFile(const QString& path, const QString& dbDir,
         db->close();
     }
     try {
-        upgradeCopy(file, work, plan, run, opened, result);
+        upgradeCopy(file, work, plan, run, opened, result, progress);
     } catch (const core::Exception& e) {
         // Nothing of the run reached the file but its row: a run that failed takes it away again, so
         // that the file is as it was found and the program of its build works with it.
@@ -578,7 +581,8 @@ int shutdownMode(fb::Database& db) {
 
 FileRun upgradeServer(const QString& name, const QString& dbDir,
                       const std::function<void(fb::Database&)>& connect,
-                      const std::function<void(const QString&)>& report, int waitSeconds) {
+                      const std::function<void(const QString&)>& report, int waitSeconds,
+                      const Progress& progress) {
     const Plan plan(dbDir);
     const ServerName where = splitServerName(name);
     // The server's engine outlives this process: a run stopped here ends at a statement's edge.
@@ -676,7 +680,7 @@ FileRun upgradeServer(const QString& name, const QString& dbDir,
         db.open();
     }
     try {
-        result.ran = applyRun(db, plan, found.from, run);
+        result.ran = applyRun(db, plan, found.from, run, progress);
         result.to = databaseBuild(db);
         db.close();
     } catch (const core::Exception& e) {

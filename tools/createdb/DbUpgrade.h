@@ -58,13 +58,16 @@ int databaseBuild(fb::Database& db);
 // True when the database's last upgrade run started and did not finish.
 bool upgradeUnfinished(fb::Database& db);
 
+// Told each step of a run as it starts, as "upgrade/<file>" or "rules/<file>".
+using Progress = std::function<void(const QString& step)>;
+
 // Brings the database up to date from dbDir (its "upgrade" and "rules" folders) and returns what ran,
 // as "upgrade/<file>" and "rules/<file>". Nothing runs, and no run is recorded, when the database is at
 // the newest build and its rules are those of the folder; the run table and its grant to every user
 // are made or mended first all the same. A script that does not record its own build raises
 // core::Exception, and so does any failing statement; the run stays open. For a database no other
 // connection reaches meanwhile: a new one, a file's copy; a server's goes through upgradeServer.
-QStringList upgrade(fb::Database& db, const QString& dbDir);
+QStringList upgrade(fb::Database& db, const QString& dbDir, const Progress& progress = {});
 
 // What a run of upgradeFile or upgradeServer did.
 struct FileRun {
@@ -82,7 +85,7 @@ struct FileRun {
 // left is made anew. connect sets up each connection before it opens (the user, the password). Raises
 // core::Exception, leaving the file as it was but for the open run.
 FileRun upgradeFile(const QString& path, const QString& dbDir,
-                    const std::function<void(fb::Database&)>& connect = {});
+                    const std::function<void(fb::Database&)>& connect = {}, const Progress& progress = {});
 // The work copy upgradeFile makes beside the file.
 QString workCopy(const QString& path);
 
@@ -96,6 +99,7 @@ QString workCopy(const QString& path);
 // database is left as.
 FileRun upgradeServer(const QString& name, const QString& dbDir,
                       const std::function<void(fb::Database&)>& connect,
-                      const std::function<void(const QString&)>& report, int waitSeconds);
+                      const std::function<void(const QString&)>& report, int waitSeconds,
+                      const Progress& progress = {});
 
 }  // namespace dbupgrade

@@ -11,6 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "DbUpgrade.h"
 #include "platform/fb/Database.h"
@@ -33,6 +37,56 @@ bool onServer(const QString& name) {
     return colon > 1;
 }
 
+// Tells each step of an upgrade as it starts and, every ten seconds of a long one, that it is still at work:
+// a script holds the thread that runs it, so a thread of its own keeps the time.
+class StepTeller {
+public:
+    explicit StepTeller(QTextStream& out) : out_(out), clock_([this] { keepTime(); }) {}
+    ~StepTeller() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        woken_.notify_one();
+        clock_.join();
+    }
+    // A line of the run's own, between the steps' lines.
+    void say(const QString& line) {
+        const std::lock_guard lock(mutex_);
+        out_ << line << Qt::endl;
+    }
+    dbupgrade::Progress progress() {
+        return [this](const QString& step) {
+            const std::lock_guard lock(mutex_);
+            step_ = step;
+            started_ = std::chrono::steady_clock::now();
+            out_ << "running " << step << Qt::endl;
+            woken_.notify_one();
+        };
+    }
+
+private:
+    void keepTime() {
+        std::unique_lock lock(mutex_);
+        while (!done_) {
+            const auto since = started_;
+            woken_.wait_for(lock, std::chrono::seconds(10), [&] { return done_ || started_ != since; });
+            if (done_ || step_.isEmpty() || started_ != since) continue;
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_);
+            out_ << "still at work on " << step_ << ", " << seconds.count() << " s" << Qt::endl;
+        }
+    }
+
+    QTextStream& out_;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    bool done_ = false;
+    QString step_;
+    std::chrono::steady_clock::time_point started_;
+    std::thread clock_;  // last: it starts once the rest is made
+};
+
 int upgradeDatabase(const QString& target, const QString& dbDir, int waitSeconds, QTextStream& out,
                     QTextStream& err) {
     const bool server = onServer(target);
@@ -49,15 +103,13 @@ int upgradeDatabase(const QString& target, const QString& dbDir, int waitSeconds
     try {
         dbupgrade::FileRun run;
         if (server) {
+            StepTeller teller(out);
             run = dbupgrade::upgradeServer(
-                name, dbDir, connect,
-                [&](const QString& line) {
-                    out << line << '\n';
-                    out.flush();
-                },
-                waitSeconds);
+                name, dbDir, connect, [&](const QString& line) { teller.say(line); }, waitSeconds,
+                teller.progress());
         } else {
-            run = dbupgrade::upgradeFile(name, dbDir, connect);
+            StepTeller teller(out);
+            run = dbupgrade::upgradeFile(name, dbDir, connect, teller.progress());
         }
         for (const QString& step : run.ran) out << step << '\n';
         // A stopped run is taken up again by this one: the line says so rather than call it an upgrade.

@@ -105,7 +105,7 @@ void TFCommissioner::buildLayout() {
 
 void TFCommissioner::wire() {
     setCancelButton(btn_cancel);
-    connect(btn_save, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { btn_saveClick(); }); });
+    onSave(btn_save, [this] { btn_saveClick(); });
     connect(btn_cancel, &QPushButton::clicked, this, [this] { btn_cancelClick(); });
     for (QComboBox* combo : {cb_name, cb_contr}) {
         // Typing makes the text the user's own; a pick from the list makes it the list's again.

@@ -148,7 +148,7 @@ const kvtr::Text kTexts[] = {
     {"IDS_10", u"Не указано основание", u"Не зазначена підстава"},
     {"IDS_11", u"Не указана информация, которая удостоверяет личность получателя",
      u"Не зазначена інформація, яка засвідчує особу одержувача"},
-    {"IDS_12", u"Справочник типов ордеров", u"Довідник типів ордерів"},
+    {"IDS_12", u"Шаблоны ордеров", u"Шаблони ордерів"},
     {"cb_Type.0", u"Приходный", u"Прибутковий"},
     {"cb_Type.1", u"Расходный", u"Видатковий"},
 };
@@ -169,8 +169,7 @@ void TFWarrantEdit::wire() {
     connect(cb_Type, &QComboBox::currentIndexChanged, this, [this] { cb_TypeChange(); });
     connect(ed_Foundation, &ui::ButtonEdit::buttonClicked, this,
             [this] { ui::runGuarded([this] { ed_FoundationButtonClick(); }); });
-    connect(bt_AddChange, &QPushButton::clicked, this,
-            [this] { ui::runGuarded([this] { bt_AddChangeClick(); }); });
+    onSave(bt_AddChange, [this] { bt_AddChangeClick(); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { bt_CancelClick(); });
 }
 
@@ -296,7 +295,6 @@ void TFWarrantEdit::validate() {
     if (ed_Number->text().trimmed().isEmpty()) fail(ed_Number, "IDS_5");
     de_Date->requireValid();
     if (de_Date->isEmpty() || de_Date->date().isZero()) fail(de_Date, "IDS_6");
-    ce_Sum->requireTaken();
     if (ce_Sum->hundredths() == 0) fail(ce_Sum, "IDS_7");
     // A cash document moves money one way: a typed order's sum is above zero, its type gives the way.
     if (ce_Sum->hundredths() < 0 && !order().isAutomatic()) fail(ce_Sum, "sumNotPositive");

@@ -224,6 +224,8 @@ const kvtr::Text kTexts[] = {
     // The two windows this one reaches through what their layers install.
     {"NoRegisterWindow", u"Окно состава ведомости не подключено", u"Вікно складу відомості не підключено"},
     {"NoCashPrinting", u"Печать кассовых документов не подключена", u"Друк касових документів не підключено"},
+    // The book of no branch (key 0): the orders of contracts of none.
+    {"NoBranch", u"<без филиала>", u"<без філії>"},
 };
 
 }  // namespace
@@ -232,6 +234,8 @@ void TFCashBook::applyTexts() {
     addMessages(kTexts);
     applyLanguage();
     btn_Edit->setText(message(QStringLiteral("IDS_6")));
+    // Listed first, so that the money of a contract of no branch has a book one can choose.
+    combo_FilialFilter->setSpecialRow(message(QStringLiteral("NoBranch")), 0);
 }
 
 // ---- loading and wiring ---------------------------------------------------------------------------

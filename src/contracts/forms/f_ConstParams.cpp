@@ -126,13 +126,13 @@ TFConstParams::TFConstParams(QWidget* owner)
     addCaption(b_OK, "text", QStringLiteral("ОК"), QStringLiteral("ОК"));
     b_Cancel = new QPushButton(this);
     b_Cancel->setObjectName(QStringLiteral("b_Cancel"));
-    addCaption(b_Cancel, "text", QStringLiteral("Отмена"), QStringLiteral("Відміна"));
+    addCaption(b_Cancel, "text", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(b_OK);
     buttons->addWidget(b_Cancel);
     layout->addLayout(buttons);
-    connect(b_OK, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { b_OKClick(); }); });
+    onSave(b_OK, [this] { b_OKClick(); });
     connect(b_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     setCancelButton(b_Cancel);
 
@@ -170,13 +170,10 @@ void TFConstParams::fill() {
 }
 
 void TFConstParams::b_OKClick() {
-    // What is being typed counts, as the user sees it; a field that did not take what was typed refuses
-    // the save, naming itself.
+    // What is being typed counts, as the user sees it.
     for (ui::NumberEdit* edit :
-         {DayPercEdit, PenaltyPercEdit, ce_minAccrualDays, cedit_StorageVal, cedit_MinStorageDays}) {
+         {DayPercEdit, PenaltyPercEdit, ce_minAccrualDays, cedit_StorageVal, cedit_MinStorageDays})
         edit->interpretText();
-        edit->requireTaken();
-    }
     udb::dbIniWrite(kDefaults, key("percent"), DayPercEdit->value());
     udb::dbIniWrite(kDefaults, key("penalty"), PenaltyPercEdit->value());
     udb::dbIniWrite(kDefaults, key("minAccrualDays"), qRound(ce_minAccrualDays->value()));

@@ -106,7 +106,8 @@ void TFExchange::buildLayout() {
     rxed_Exchange->setMinimumWidth(110);
     rate->addWidget(rxed_Exchange, 0, 1);
     bt_Ok = build.in(p_Exchange).button("bt_Ok", QStringLiteral("OK"), QStringLiteral("OK"));
-    bt_Cancel = build.in(p_Exchange).button("bt_Cancel", QStringLiteral("Отмена"), QStringLiteral("Відміна"));
+    bt_Cancel =
+        build.in(p_Exchange).button("bt_Cancel", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
     rate->addWidget(bt_Ok, 0, 3);
     rate->addWidget(bt_Cancel, 1, 3);
     chbx_ExchangeHistory = build.in(p_Exchange)
@@ -247,7 +248,7 @@ void TFExchange::load() {
 // ---- wiring ---------------------------------------------------------------------------------------
 
 void TFExchange::wire() {
-    connect(bt_Ok, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { bt_OkClick(); }); });
+    onSave(bt_Ok, [this] { bt_OkClick(); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     connect(bt_Show, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { bt_ShowClick(); }); });
     connect(bt_ExpToExcel, &QPushButton::clicked, this,
@@ -297,8 +298,7 @@ bool TFExchange::isRateLocked() const {
 
 void TFExchange::bt_OkClick() {
     rxed_Exchange->interpretText();
-    // A refused rate keeps the window open with nothing stored; so does one the field did not take as typed.
-    rxed_Exchange->requireTaken();
+    // A refused rate keeps the window open with nothing stored.
     exchange_->setRate(rxed_Exchange->value());
     exchange_->save();
     setModalResult(ui::ModalResult::Ok);

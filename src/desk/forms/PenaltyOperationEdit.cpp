@@ -244,7 +244,7 @@ void TAddPenaltyOpForm::applyTexts() {
 // ---- wiring ---------------------------------------------------------------------------------------
 
 void TAddPenaltyOpForm::wire() {
-    connect(AddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
+    onSave(AddBtn, [this] { AddBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(bt_ForceEdit, &QPushButton::clicked, this,
             [this] { runHandler([this] { bt_ForceEditClick(); }); });
@@ -489,7 +489,6 @@ void TAddPenaltyOpForm::AddBtnClick() {
     runHandler([this] {
         OperationPayment::SaveResult result = OperationPayment::SaveResult::NotWritten;
         de_OpDate->requireValid();
-        SumEdit->requireTaken();
         try {
             result = logic_->save();
         } catch (const OperationFieldError& e) {

@@ -130,7 +130,7 @@ void TToSaleForm::buildLayout() {
 }
 
 void TToSaleForm::wire() {
-    connect(AddBtn, &QPushButton::clicked, this, [this] { AddBtnClick(); });
+    onSave(AddBtn, [this] { AddBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(SumEdit, &ui::CurrencyEdit::valueChanged, this, [this] { SumEditChange(); });
     connect(de_Date, &ui::DateEdit::changed, this, [this] { DateEditChange(); });
@@ -209,9 +209,6 @@ void TToSaleForm::showState() {
 void TToSaleForm::AddBtnClick() {
     runHandler([this] {
         de_Date->requireValid();
-        // Digits typed past the column's range are refused, never cut to a smaller sum.
-        SumEdit->requireTaken();
-        PriceEdit->requireTaken();
         if (de_Date->date() != logic_->date()) logic_->setDate(de_Date->date());
         try {
             logic_->save();

@@ -97,7 +97,7 @@ void TFRNalogs::buildLayout() {
     services->addWidget(gridEh_AddServices);
 
     btn_Save = build.button("btn_Save", QStringLiteral("Сохранить"), QStringLiteral("Зберегти"));
-    btn_Cancel = build.button("btn_Cancel", QStringLiteral("Отмена"), QStringLiteral("Відміна"));
+    btn_Cancel = build.button("btn_Cancel", QStringLiteral("Отмена"), QStringLiteral("Скасувати"));
     setDefaultButton(btn_Save);
     setCancelButton(btn_Cancel);
 

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +34,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/DigitsCombo.h"
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/LookupCombo.h"
@@ -226,10 +226,9 @@ QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
     PlaceEdit->setReadOnly(true);
     build.hint(PlaceEdit, QStringLiteral("Место нахождения (хранения) залога"),
                QStringLiteral("Місце знаходження (зберігання) застави"));
-    combo_penaltyDays = build.make<QComboBox>("combo_penaltyDays");
-    combo_penaltyDays->setEditable(true);
-    // Digits only: a stand-in until the platform's digits-only combo.
-    combo_penaltyDays->setValidator(new QIntValidator(0, 99999, combo_penaltyDays));
+    combo_penaltyDays = build.make<ui::DigitsCombo>("combo_penaltyDays");
+    // Digits only, refused in words past them.
+    combo_penaltyDays->setMaximum(99999);
     // The rates are kept in 32-bit hundredths of a percent, the days in 32-bit whole days, the dollar rate
     // in 32-bit ten-thousandths.
     const double days = std::numeric_limits<qint32>::max();
@@ -243,6 +242,11 @@ QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
     build.hint(ce_ExceedDays, QStringLiteral("Количество дней просрочки"),
                QStringLiteral("Кількість днів прострочення"));
     DollarPriceEdit = numberEdit(build, "DollarPriceEdit", 4, Money100::kMaxTenThousandths);
+    // The rates, the penalty, the exceed days and the storage fee keep a typed number's absolute value; the
+    // minimum accrual days and the dollar rate have no sign to drop, and refuse a typed minus in words.
+    for (ui::NumberEdit* e : {DayPercEdit, PercEdit, PenaltyPercEdit, ce_ExceedDays})
+        e->setTypedMinusDropped(true);
+    for (ui::NumberEdit* e : {ce_minAccrualDays, DollarPriceEdit}) e->setTypedMinusRefused(true);
     rxl_Exchange = build.make<QLabel>("rxl_Exchange");
     // The rate's words name it by its label, which follows the indexation.
     rxl_Exchange->setBuddy(DollarPriceEdit);
@@ -271,6 +275,7 @@ QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
 QVBoxLayout* TPenaltyOrderEditForm::buildSums(const ui::FormBuilder& build) {
     l_Storage = build.make<QLabel>("l_Storage");
     e_Storage = moneyEdit(build, "e_Storage", MoneyInput::Typed);
+    e_Storage->setTypedMinusDropped(true);
     b_Storage = build.make<QToolButton>("b_Storage");
     b_Storage->setText(QStringLiteral("..."));
     SubjPriceEdit = moneyEdit(build, "SubjPriceEdit");
@@ -383,7 +388,7 @@ void TPenaltyOrderEditForm::applyTexts() {
 // ---- wiring: every user action goes through handle() ------------------------------------------------
 
 void TPenaltyOrderEditForm::wire() {
-    connect(btn_Save, &QPushButton::clicked, this, [this] { btn_SaveClick(); });
+    onSave(btn_Save, [this] { btn_SaveClick(); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { bt_CancelClick(); });
     const auto click = [this](auto* control, auto signal, void (TPenaltyOrderEditForm::*action)()) {
         connect(control, signal, this, [this, action] { handle([this, action] { (this->*action)(); }); });
@@ -488,7 +493,7 @@ void TPenaltyOrderEditForm::showState() {
         combo_penaltyDays->clear();
         combo_penaltyDays->addItems(term.items());
     }
-    combo_penaltyDays->setEditable(!term.pickOnly());
+    combo_penaltyDays->setPickOnly(term.pickOnly());
     if (combo_penaltyDays->currentText() != term.text()) combo_penaltyDays->setCurrentText(term.text());
     // A rate a day is typed no higher than the term's days let the whole term's rate be kept.
     const int termDays = l.penaltyDays();
@@ -681,11 +686,6 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
             }
         };
         DateEdit->requireValid();
-        // A number field that did not take what was typed refuses the save, naming itself.
-        for (ui::NumberEdit* e : std::initializer_list<ui::NumberEdit*>{
-                 DepositSumEdit, e_Storage, DayPercEdit, PercEdit, PenaltyPercEdit, ce_minAccrualDays,
-                 ce_ExceedDays, DollarPriceEdit})
-            e->requireTaken();
         ContractEditor::SaveResult result = trySave();
         // Asked once the save has ended, so nothing is held open while the user answers; on yes the
         // contract is saved again under the new number.

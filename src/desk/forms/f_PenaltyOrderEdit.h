@@ -39,6 +39,7 @@ namespace ui {
 class ButtonEdit;
 class CurrencyEdit;
 class DateEdit;
+class DigitsCombo;
 class DbGrid;
 class FormBuilder;
 class LookupCombo;
@@ -86,7 +87,7 @@ public:
     QPushButton* bt_EditForce;
     ui::ButtonEdit* ed_deposType;
     ui::ButtonEdit* PlaceEdit;
-    QComboBox* combo_penaltyDays;
+    ui::DigitsCombo* combo_penaltyDays;
     ui::NumberEdit* DayPercEdit;
     ui::NumberEdit* PercEdit;
     ui::NumberEdit* PenaltyPercEdit;

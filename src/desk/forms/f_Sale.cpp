@@ -171,7 +171,7 @@ void TFSale::buildLayout() {
 }
 
 void TFSale::wire() {
-    connect(b_OK, &QPushButton::clicked, this, [this] { b_OKClick(); });
+    onSave(b_OK, [this] { b_OKClick(); });
     connect(b_Cancel, &QPushButton::clicked, this, [this] { b_CancelClick(); });
     connect(ce_Sum, &ui::CurrencyEdit::valueChanged, this,
             [this] { handle([this] { logic_->setSum(ce_Sum->value()); }); });
@@ -282,8 +282,6 @@ void TFSale::b_OKClick() {
     }
     Sale::SaveResult result = Sale::SaveResult::NotWritten;
     handle([this, &result] {
-        // Digits typed past the column's range are refused, never cut to a smaller sum.
-        ce_Sum->requireTaken();
         if (logic_->canChangeDate()) {
             de_Date->requireValid();
             if (de_Date->date() != logic_->date()) logic_->setDate(de_Date->date());

@@ -90,13 +90,7 @@ void TFZvitBalance::buildLayout() {
     all->addWidget(pc_Balance, 1);
     all->addWidget(panel);
     setCancelButton(bt_Cancel);
-    connect(bt_OK, &QPushButton::clicked, this, [this] {
-        // A number field that did not take what was typed refuses OK, naming itself.
-        ui::runGuarded([this] {
-            ui::requireNumbersTaken(*this);
-            setModalResult(ui::ModalResult::Ok);
-        });
-    });
+    onSave(bt_OK, [this] { setModalResult(ui::ModalResult::Ok); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     setFixedLanguage(reportLanguage());
     retitlePages();

@@ -105,13 +105,7 @@ void TFZvitResults::buildLayout() {
     setCancelButton(bt_Cancel);
     connect(btn_Recalc, &QPushButton::clicked, this,
             [this] { ui::runGuarded([this] { btn_RecalcClick(); }); });
-    connect(bt_OK, &QPushButton::clicked, this, [this] {
-        // A number field that did not take what was typed refuses OK, naming itself.
-        ui::runGuarded([this] {
-            ui::requireNumbersTaken(*this);
-            setModalResult(ui::ModalResult::Ok);
-        });
-    });
+    onSave(bt_OK, [this] { setModalResult(ui::ModalResult::Ok); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     setFixedLanguage(reportLanguage());
     retitlePages();

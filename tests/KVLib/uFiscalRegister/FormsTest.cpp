@@ -228,15 +228,20 @@ TEST_F(FormsTest, ServiceCashSendsTheTypedAmountInHundredths) {
 }
 
 // A service cash sum the field did not take as typed, and a return receipt's number not given, are told in
-// words naming the field; nothing goes to the register.
+// words naming the field; nothing goes to the register, and the refused sum waits in the open dialog.
 TEST_F(FormsTest, ServiceCashAndAReturnNumberNotTakenAsTypedSendNothing) {
     sim.clearLog();
     boxes.shown.clear();
-    onModal<TFRSumSlyzh>([](TFRSumSlyzh& d) {
+    bool stayed = false;
+    onModal<TFRSumSlyzh>([&stayed](TFRSumSlyzh& d) {
         type(d.ced_FRSum, QStringLiteral("1e5"));
         QTest::mouseClick(d.bt_OK, Qt::LeftButton);
+        // Refused, the sum stays in the open dialog to be mended.
+        stayed = d.isVisible();
+        QTest::mouseClick(d.bt_Cancel, Qt::LeftButton);
     });
     fr.showSluzhVnesenie();
+    EXPECT_TRUE(stayed);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «1e5»")))
         << boxes.shown[0].text.toStdString();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
@@ -364,6 +366,62 @@ TEST(DatasetEditTest, AMoveStoresTheRowItLeavesWholeAndArrivesAtItsRowInBrowse) 
     n.table[QStringLiteral("NAME")].setValue(QStringLiteral("A2"));
     n.table.setRecNo(2);
     EXPECT_EQ(n.rows(), QStringLiteral("A2:94 B: C: D:94"));
+}
+
+// A list that keeps its rows in a store of its own and reads them in the order of their names on open, as
+// a directory's statement does; with a calculated field beside the stored ones.
+class SortedStore : public data::Dataset {
+public:
+    std::vector<QString> names{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D")};
+
+    SortedStore() {
+        addField(QStringLiteral("NAME"), DataType::String, 20);
+        addField(QStringLiteral("SHOWN"), DataType::String, 20, FieldKind::Calculated);
+        onCalcFields = [](data::Dataset& ds) {
+            ds[QStringLiteral("SHOWN")].setValue(u'«' + ds[QStringLiteral("NAME")].asString() + u'»');
+        };
+        keepFieldsOnOpen(true);
+        // A stored row may move in the order: the list is read again, every row under a new identity.
+        afterPost = [](data::Dataset& ds) {
+            const QString name = ds[QStringLiteral("NAME")].asString();
+            ds.close();
+            ds.open();
+            ds.locate(QStringLiteral("NAME"), name);
+        };
+    }
+
+protected:
+    void doOpen() override {
+        std::sort(names.begin(), names.end());
+        for (const QString& name : names) appendRow({Variant(name), Variant()});
+    }
+    void doPost(const std::vector<Variant>& oldValues, std::vector<Variant>& newValues) override {
+        if (oldValues.empty()) names.push_back(newValues[0].toText());
+    }
+};
+
+// A move from a new row whose post reads the list again, in an order that puts the new row before the row
+// asked for, arrives at that row, not at the one then standing where it stood.
+TEST(DatasetEditTest, AMoveArrivesAtItsRowWhenThePostReadsTheListAnew) {
+    const struct {
+        const char* name;
+        std::function<void(data::Dataset&)> move;
+    } moves[] = {
+        {"setRecNo to the row clicked", [](data::Dataset& ds) { ds.setRecNo(3); }},
+        {"prior", [](data::Dataset& ds) { ds.prior(); }},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        SortedStore list;
+        list.open();
+        list.append();
+        list[QStringLiteral("NAME")].setValue(QStringLiteral("B"));
+        m.move(list);
+        EXPECT_EQ(list.state(), data::DatasetState::Browse);
+        EXPECT_EQ(list[QStringLiteral("NAME")].asString(), QStringLiteral("D"));
+        EXPECT_EQ(list.recNo(), 4);
+        EXPECT_EQ(list.recordCount(), 4);
+    }
 }
 
 // A handler that opens its row again after every post is refused in words once the row was stored a few

@@ -105,12 +105,15 @@ TEST(DbGridLookupTest, ALookupCellIsPickedFromItsListAndStoresTheKeyBehindIt) {
     EXPECT_EQ(f.table.state(), data::DatasetState::Browse);
     EXPECT_EQ(f.rows(), QStringLiteral("А-1:1 А-2:3 Б-7:3"));
 
-    // F2 and the arrow keys in the list.
+    // F2, Alt+Down and the arrow keys in the list.
     f.clickCell(0, 1);
     QTest::keyClick(f.grid, Qt::Key_F2);
     ASSERT_NE(f.editor(), nullptr);
     EXPECT_EQ(f.editor()->currentText(), QStringLiteral("Золото"));
-    QTest::keyClick(f.editor(), Qt::Key_Down);
+    QTest::keyClick(f.editor(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(f.editor()->view()->isVisible());
+    QTest::keyClick(f.editor()->view(), Qt::Key_Down);
+    QTest::keyClick(f.editor()->view(), Qt::Key_Return);
     f.enter();
     EXPECT_EQ(f.table[QStringLiteral("KIND")].asString(), QStringLiteral("Срібло"));
 
@@ -170,11 +173,82 @@ TEST(DbGridLookupTest, AMissingHiddenKeyIsToldByItsLookupsTitle) {
         QTest::keyClick(f.grid, Qt::Key_Right);
         QTest::keyClick(f.grid, Qt::Key_Space);
         ASSERT_NE(f.editor(), nullptr) << "Space opens the list";
-        f.editor()->hidePopup();
-        QTest::keyClick(f.editor(), Qt::Key_Down);
+        ASSERT_TRUE(f.editor()->view()->isVisible());
+        QTest::keyClick(f.editor()->view(), Qt::Key_Home);
+        QTest::keyClick(f.editor()->view(), Qt::Key_Return);
         f.enter();
         f.clickCell(0, 0);
         EXPECT_EQ(f.rows(), QStringLiteral("А-1:1 А-2:3 Б-8:1"));
+    }
+}
+
+// An entry picked in the list (a typed letter, Alt+Down, Enter) leaves its row on each key that moves between
+// rows, as every other cell does, and the row keeps the entry picked: inside the closed list those keys
+// would have picked its neighbour instead.
+TEST(DbGridLookupTest, APickedEntryLeavesItsRowOnTheKeysThatMoveBetweenRows) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int from;
+        int arrives;
+    } cases[] = {
+        {.name = "Up", .key = Qt::Key_Up, .modifiers = {}, .from = 1, .arrives = 0},
+        {.name = "PgUp", .key = Qt::Key_PageUp, .modifiers = {}, .from = 1, .arrives = 0},
+        {.name = "Ctrl+Home", .key = Qt::Key_Home, .modifiers = Qt::ControlModifier, .from = 1, .arrives = 0},
+        {.name = "Down", .key = Qt::Key_Down, .modifiers = {}, .from = 0, .arrives = 1},
+        {.name = "PgDn", .key = Qt::Key_PageDown, .modifiers = {}, .from = 0, .arrives = 1},
+        {.name = "Ctrl+End", .key = Qt::Key_End, .modifiers = Qt::ControlModifier, .from = 0, .arrives = 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KindsForm f;
+        ui::ScriptedDialogs dialogs;
+        ui::ScopedDialogs scope(&dialogs);
+        f.clickCell(c.from, 1);
+        // The entry reading «Срібло» after the row's own: from «Золото» the first of the two, which Down
+        // would leave for «Платина»; from «Платина» the last, which Up would leave for «Платина».
+        f.type(QStringLiteral("С"));
+        ASSERT_NE(f.editor(), nullptr);
+        QTest::keyClick(f.editor(), Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView* list = f.editor()->view();
+        ASSERT_TRUE(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_FALSE(list->isVisible());
+        ASSERT_EQ(f.editor()->currentText(), QStringLiteral("Срібло"));
+        QTest::keyClick(f.editor(), c.key, c.modifiers);
+        EXPECT_EQ(f.editor(), nullptr) << "the cell is left";
+        EXPECT_EQ(f.grid->currentIndex().row(), c.arrives);
+        EXPECT_EQ(f.table.state(), data::DatasetState::Browse);
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(f.rows(), c.from == 0 ? QStringLiteral("А-1:2 А-2:3") : QStringLiteral("А-1:1 А-2:4"));
+    }
+}
+
+// A lookup's list, and a pick list, is as wide as its longest entry, however narrow its column.
+TEST(DbGridLookupTest, AListIsAsWideAsItsLongestEntry) {
+    KindsForm f;
+    const QString longest = QStringLiteral("Ювелірні вироби з дорогоцінних металів та каміння");
+    f.kinds.append();
+    f.kinds[QStringLiteral("ID")].setValue(5);
+    f.kinds[QStringLiteral("NAME")].setValue(longest);
+    f.kinds.post();
+    f.grid->setColumns({{.fieldName = QStringLiteral("NUM"), .width = 80, .title = QStringLiteral("Номер")},
+                        {.fieldName = QStringLiteral("KIND"), .width = 60, .title = QStringLiteral("Вид")},
+                        {.fieldName = QStringLiteral("NUM"),
+                         .width = 60,
+                         .title = QStringLiteral("Номер зі списку"),
+                         .pickList = {QStringLiteral("А-1"), longest}}});
+    for (const int column : {1, 2}) {
+        SCOPED_TRACE(column);
+        f.clickCell(0, column);
+        QTest::keyClick(f.grid, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_NE(f.editor(), nullptr);
+        QAbstractItemView* list = f.editor()->view();
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_GT(list->width(), list->fontMetrics().horizontalAdvance(longest));
+        f.editor()->hidePopup();
+        QTest::keyClick(f.editor(), Qt::Key_Escape);
     }
 }
 

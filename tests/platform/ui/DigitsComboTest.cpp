@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "platform/core/Exception.h"
 #include "platform/ui/DigitsCombo.h"
 
 namespace {
@@ -32,6 +34,48 @@ TEST(DigitsComboTest, TakesDigitsOnlyFromKeysAndPastes) {
 
     combo.lineEdit()->clear();
     EXPECT_EQ(combo.number(), 0);
+}
+
+// A key the combo does not take is refused in words naming its caption, the whole text typed and what it
+// holds; digits typed on after a refused letter keep the refusal, and the window's save refuses in the same
+// words until a key is taken.
+TEST(DigitsComboTest, ARefusedKeyIsToldWithTheWholeTextTyped) {
+    const struct {
+        const char* name;
+        QString typed;
+        QString refusal;
+        bool stands;
+    } cases[] = {
+        {"a letter and the digits after it", "1e999",
+         "Значение «1e999» в поле «Дни» не является числом, в поле осталось 1999", true},
+        {"digits past the largest number", "123456",
+         "Значение «123456» в поле «Дни» вне допустимого диапазона (от 0 до 99999), в поле осталось 12345",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* label = new QLabel(QStringLiteral("Дни"), &window);
+        auto* combo = new ui::DigitsCombo(&window);
+        label->setBuddy(combo);
+        combo->setMaximum(99999);
+        window.show();
+        combo->setFocus();
+        QSignalSpy refusals(combo, &ui::DigitsCombo::refused);
+        QTest::keyClicks(combo, c.typed);
+        EXPECT_GT(refusals.count(), 0);
+        EXPECT_EQ(combo->lastRefusal(), c.refusal);
+        EXPECT_EQ(combo->refusalPending(), c.stands);
+        try {
+            ui::requireNumbersTaken(window);
+            ADD_FAILURE() << "taken";
+        } catch (const core::Exception& e) {
+            EXPECT_EQ(e.message(), c.refusal);
+        }
+        QTest::keyClick(combo, Qt::Key_Backspace);
+        EXPECT_FALSE(combo->refusalPending());
+        EXPECT_NO_THROW(ui::requireNumbersTaken(window));
+    }
 }
 
 // A pick-only combo offers its items alone; back to free digits it guards the text again.

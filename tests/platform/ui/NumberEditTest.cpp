@@ -226,6 +226,88 @@ TEST(NumberEdit, ARefusalNamesTheFieldTheWholeNumberTypedAndWhatTheFieldHolds) {
     }
 }
 
+// The words quote the whole text the keys typed, whichever of its keys the field refused, and say why the
+// field does not take it: letters, decimals past the field's, a second decimal mark, a point in a whole
+// number, a number past the range (from zero where the field keeps a number's absolute value). The refusal
+// stands while the field holds another number than the one typed.
+TEST(NumberEdit, TheWordsQuoteTheWholeTextTypedAndSayWhyItIsNotTaken) {
+    const QString money = QStringLiteral(",0.00 грн'.';-,0.00 грн'.'");
+    const struct {
+        const char* name;
+        int decimals;
+        QString pattern;
+        QString typed;
+        QString refusal;
+        bool minusRefused = false;
+        bool minusDropped = false;
+    } cases[] = {
+        {.name = "letters among the digits of a whole number",
+         .decimals = 0,
+         .pattern = ",0",
+         .typed = "1e999",
+         .refusal = "Значение «1e999» в поле «Сумма» не является числом, в поле осталось 1 999"},
+        {.name = "letters over a money field's text",
+         .decimals = 2,
+         .pattern = money,
+         .typed = "abc",
+         .refusal = "Значение «abc» в поле «Сумма» не является числом, в поле осталось 0.00 грн."},
+        {.name = "decimals past the field's",
+         .decimals = 2,
+         .pattern = ",0.00",
+         .typed = "12,345",
+         .refusal = "Значение «12,345» в поле «Сумма»: знаков после запятой больше 2, в поле осталось 12.34"},
+        {.name = "decimals past the field's and a second mark",
+         .decimals = 2,
+         .pattern = ",0.00",
+         .typed = "12,345.678",
+         .refusal = "Значение «12,345.678» в поле «Сумма» не является числом, в поле осталось 12.34"},
+        {.name = "decimals past a rate's",
+         .decimals = 4,
+         .pattern = ",0.0000",
+         .typed = "41.25678",
+         .refusal =
+             "Значение «41.25678» в поле «Сумма»: знаков после запятой больше 4, в поле осталось 41.2567",
+         .minusRefused = true},
+        {.name = "a point in a whole number, and the digit after it",
+         .decimals = 0,
+         .pattern = ",0",
+         .typed = "1.5",
+         .refusal = "Значение «1.5» в поле «Сумма» не является целым числом, в поле осталось 15"},
+        {.name = "past the range of a field that keeps a number's absolute value",
+         .decimals = 2,
+         .pattern = ",0.00",
+         .typed = "99999999",
+         .refusal =
+             "Значение «99999999» в поле «Сумма» вне допустимого диапазона (от 0.00 до 21 474 836.47), в "
+             "поле осталось 9 999 999.00",
+         .minusDropped = true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget form;
+        auto* label = new QLabel(QStringLiteral("Сумма"), &form);
+        auto* edit = new ui::NumberEdit(c.decimals, &form);
+        label->setBuddy(edit);
+        const double most = c.decimals == 0 ? 2147483647.0 : 21474836.47;
+        edit->setRange(-most, most);
+        edit->setDisplayFormat(c.pattern);
+        edit->setTypedMinusRefused(c.minusRefused);
+        edit->setTypedMinusDropped(c.minusDropped);
+        edit->setValue(0);
+        form.show();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->lastRefusal(), c.refusal) << edit->lastRefusal().toStdString();
+        EXPECT_TRUE(edit->refusalPending());
+        try {
+            ui::requireNumbersTaken(form);
+            ADD_FAILURE() << "taken";
+        } catch (const core::Exception& e) {
+            EXPECT_EQ(e.message(), c.refusal);
+        }
+    }
+}
+
 // A refused minus is a rule for the keys: a negative value the program sets is shown and read back
 // as set, without a refusal.
 TEST(NumberEdit, ANegativeValueSetByTheProgramIsNoRefusedMinus) {

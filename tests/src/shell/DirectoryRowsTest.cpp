@@ -132,6 +132,35 @@ protected:
         a->setEnabled(true);
         a->trigger();
     }
+    // Opens the directory of the main window's action, as its menu item does.
+    std::function<void()> action(const char* name) {
+        return [this, name] { trigger(name); };
+    }
+    // Opens the tariff scale by sum or by days from the settings, as its button does.
+    static std::function<void()> scale(bool days) {
+        return [days] {
+            TolvMain::TSettingsForm settings;
+            (days ? settings.rb_DaysPercCalc : settings.rb_SumPercCalc)->click();
+            settings.btn_TariffScale->click();
+        };
+    }
+    // Rows of the tariff scales, by sum (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, STORAGE_TYPE,
+    // STORAGE_VAL, MIN_STORAGE_DAYS) and by days (DAYS, CREDIT_PERC and the same), seen by the window.
+    void addScaleRows(std::initializer_list<QString> bySum, std::initializer_list<QString> byDays) {
+        QStringList statements;
+        for (const QString& values : bySum)
+            statements << QStringLiteral(
+                              "insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
+                              "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (%1)")
+                              .arg(values);
+        for (const QString& values : byDays)
+            statements << QStringLiteral(
+                              "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, "
+                              "PENALTY_PERC, STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (%1)")
+                              .arg(values);
+        tolvtest::runAsAdministrator(folder.filePath(QStringLiteral("tolvanix.fdb")), statements);
+        main->reconnectAt(0);
+    }
 };
 
 // One cell as the user gives it: its field and the keys typed in it.
@@ -166,23 +195,7 @@ QString otherRows(const QString& table, const char* key, const QString& except, 
 // a click on the first row, OK; then the first row's cell typed again and left by the Down key, OK. The
 // new row is stored whole, the row typed again holds what was typed, and every other row stays as it was.
 TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
-    tolvtest::runAsAdministrator(
-        folder.filePath(QStringLiteral("tolvanix.fdb")),
-        {QStringLiteral(
-             "insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, STORAGE_TYPE, "
-             "STORAGE_VAL, MIN_STORAGE_DAYS) values (0, 0.5, 7, 1, 1, 0, 0)"),
-         QStringLiteral(
-             "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
-             "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (30, 80, 0.5, 7, 1, 1, 0, 0)")});
-    main->reconnectAt(0);
-    const auto action = [this](const char* name) { return [this, name] { trigger(name); }; };
-    const auto scale = [this](bool days) {
-        return [this, days] {
-            TolvMain::TSettingsForm settings;
-            (days ? settings.rb_DaysPercCalc : settings.rb_SumPercCalc)->click();
-            settings.btn_TariffScale->click();
-        };
-    };
+    addScaleRows({QStringLiteral("0, 0.5, 7, 1, 1, 0, 0")}, {QStringLiteral("30, 80, 0.5, 7, 1, 1, 0, 0")});
     const Directory directories[] = {
         {"services «Дополнительные услуги»",
          action("a_AddServices"),
@@ -433,6 +446,229 @@ TEST_F(DirectoryRowsTest, ANewRowAndAClickOnAnotherRowKeepEveryRowAsTyped) {
     }
     // The table of what was walked, for the record.
     std::printf("%s\n", qPrintable(walked.join(u'\n')));
+}
+
+// An entry picked in the lookup cell of the field in the current row as a user picks it: a click on the cell,
+// the letters typed (which open its drop-down on the entry starting so), Alt+Down and Enter in the list; the
+// drop-down, still open on the entry picked.
+QComboBox* pickIn(ui::DbGrid& grid, const QString& fieldName, const QString& letters) {
+    clickCell(grid, grid.currentIndex().row(), fieldName);
+    tolvtest::typeIntoCell(grid, letters);
+    auto* combo = qobject_cast<QComboBox*>(grid.indexWidget(grid.currentIndex()));
+    if (!combo) return nullptr;
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    return combo;
+}
+
+// The entry a lookup cell is given: the letters that pick it and the condition its stored key meets.
+struct Pick {
+    const char* letters;
+    const char* stored;
+};
+
+// Every directory with a lookup column, worked as a user works it: a new row's cells typed, its lookup picked
+// from the list (a letter, Alt+Down, Enter), then a key that moves between rows, once for each such key:
+// Up, PgUp and Ctrl+Home from a row added at the end, Down, PgDn and Ctrl+End from one inserted before the
+// first. Each row leaves for another and is stored with the entry picked, which inside the closed list the
+// key would have changed (an entry the key would leave: not the list's first for the keys up, not its last
+// for the keys down).
+TEST_F(DirectoryRowsTest, APickedEntryIsStoredWhicheverKeyLeavesItsRow) {
+    addScaleRows({QStringLiteral("0, 0.5, 7, 1, 1, 0, 0")}, {QStringLiteral("30, 80, 0.5, 7, 1, 1, 0, 0")});
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        const char* table;
+        std::vector<Cell> cells;  // "%1" stands for the row's number
+        const char* row;          // the condition that finds the row by its number
+        const char* lookup;
+        Pick up;
+        Pick down;
+    } directories[] = {
+        {.name = "order templates «Шаблоны ордеров»",
+         .open = action("A_WarrantesTypes"),
+         .table = "DIR_WARRANTES",
+         .cells = {{"FOUNDATION", "Взнос на хранение"},
+                   {"OPERATION_SUBJECT", "Клиент"},
+                   {"ACCOUNT_NUMBER", "30%1"}},
+         .row = "ACCOUNT_NUMBER = '30%1'",
+         .lookup = "W_TYPE_STR",
+         .up = {"Р", "W_TYPE = 1"},
+         .down = {"П", "W_TYPE = 0"}},
+        {.name = "users «Агенты»",
+         .open = action("AgentsBookAct"),
+         .table = "AGENTS",
+         .cells = {{"AGENT_NAME", "Ґудзь Олесь %1"},
+                   {"AGENT_LOGIN", "GUDZ%1"},
+                   {"AGENT_PASSWORD", "*******"}},
+         .row = "AGENT_LOGIN = 'GUDZ%1'",
+         .lookup = "AG_GROUP",
+         .up = {"М", "GROUP_ID = 1"},
+         .down = {"А", "GROUP_ID = 0"}},
+        {.name = "pledged-item names «Предметы залога»",
+         .open = action("A_SubectsBook"),
+         .table = "DEPOSIT_SUBJECTS",
+         .cells = {{"S_NAME", "Планшет %1"}, {"ITEMS_COUNT", "1"}},
+         .row = "NAME = 'Планшет %1'",
+         .lookup = "DEPOSIT_TYPE_NAME",
+         .up = {"Др", "DEPOSIT_TYPE_ID = (select ID from DEPOSIT_TYPES where CODE = 'ELSE')"},
+         .down = {"Б", "DEPOSIT_TYPE_ID = (select ID from DEPOSIT_TYPES where CODE = 'TECH')"}},
+        {.name = "gold tariffs «Цены на драг.металлы»",
+         .open = action("A_GoldTariff"),
+         .table = "GOLD_TARIF",
+         .cells = {{"PROB_NAME", "87%1"}, {"PRICE_PER_GRAM", "25"}, {"DEPOSIT_PER_GRAM", "20"}},
+         .row = "PROB_NAME = '87%1'",
+         .lookup = "ME_TYPE",
+         .up = {"С", "ID_ME_TYPE = (select ID from DIR_DRAGME_TYPE where NAME = 'Серебро')"},
+         .down = {"З", "ID_ME_TYPE = (select ID from DIR_DRAGME_TYPE where NAME = 'Золото')"}},
+        {.name = "tariff scale by sum (settings «Тарифная сетка»)",
+         .open = scale(false),
+         .table = "AUTO_PERC_SUM",
+         .cells = {{"SUM_FROM", "500%1"},
+                   {"PERC", "0.4"},
+                   {"MIN_ACCRUAL_DAYS", "5"},
+                   {"PENALTY_PERC", "1.5"},
+                   {"STORAGE_VAL", "0.1"},
+                   {"MIN_STORAGE_DAYS", "3"}},
+         .row = "SUM_FROM = 500%1",
+         .lookup = "STORAGE_NAME",
+         .up = {"От", "STORAGE_TYPE = 2"},
+         .down = {"От", "STORAGE_TYPE = 2"}},
+        {.name = "tariff scale by days (settings «Тарифная сетка»)",
+         .open = scale(true),
+         .table = "AUTO_PERC_DAYS",
+         .cells = {{"DAYS", "6%1"},
+                   {"CREDIT_PERC", "70"},
+                   {"PERC", "0.3"},
+                   {"MIN_ACCRUAL_DAYS", "5"},
+                   {"PENALTY_PERC", "1"},
+                   {"STORAGE_VAL", "2"},
+                   {"MIN_STORAGE_DAYS", "1"}},
+         .row = "DAYS = 6%1",
+         .lookup = "STORAGE_NAME",
+         .up = {"От", "STORAGE_TYPE = 2"},
+         .down = {"От", "STORAGE_TYPE = 2"}},
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool up;
+    } keys[] = {
+        {"Up", Qt::Key_Up, {}, true},
+        {"PgUp", Qt::Key_PageUp, {}, true},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, true},
+        {"Down", Qt::Key_Down, {}, false},
+        {"PgDn", Qt::Key_PageDown, {}, false},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, false},
+    };
+    for (const auto& d : directories) {
+        SCOPED_TRACE(d.name);
+        const QString table = QString::fromLatin1(d.table);
+        tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+            if (form.showMode()) form.rg_ModeItem0->click();
+            ui::DbGrid& grid = *form.DBGrid1;
+            data::Dataset& ds = *form.DataSource1.dataSet();
+            grid.setFocus();
+            for (size_t k = 0; k < std::size(keys); ++k) {
+                SCOPED_TRACE(keys[k].name);
+                const QString n = QString::number(k + 1);
+                if (keys[k].up) {
+                    clickRow(grid, grid.model()->rowCount() - 1);
+                    QTest::keyClick(&grid, Qt::Key_Down);
+                } else {
+                    clickRow(grid, 0);
+                    QTest::keyClick(&grid, Qt::Key_Insert);
+                }
+                ASSERT_EQ(ds.state(), data::DatasetState::Insert);
+                for (const Cell& c : d.cells)
+                    keysInto(grid, QString::fromLatin1(c.field), QString::fromUtf8(c.keys).arg(n));
+                const Pick& pick = keys[k].up ? d.up : d.down;
+                QComboBox* list =
+                    pickIn(grid, QString::fromLatin1(d.lookup), QString::fromUtf8(pick.letters));
+                ASSERT_NE(list, nullptr);
+                ASSERT_FALSE(list->view()->isVisible());
+                QTest::keyClick(list, keys[k].key, keys[k].modifiers);
+                EXPECT_EQ(grid.indexWidget(grid.currentIndex()), nullptr) << "the cell is left";
+                EXPECT_EQ(ds.state(), data::DatasetState::Browse) << "the row is left";
+            }
+            form.btn_OK->click();
+            if (form.isVisible()) form.bt_Cancel->click();
+        });
+        d.open();
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        boxes.shown.clear();
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            SCOPED_TRACE(keys[k].name);
+            const Pick& pick = keys[k].up ? d.up : d.down;
+            EXPECT_EQ(count(table + QStringLiteral(" where ") + QString::fromUtf8(d.row).arg(k + 1) +
+                            QStringLiteral(" and ") + QString::fromUtf8(pick.stored)),
+                      1);
+        }
+    }
+}
+
+// A new row stored by a click on another row of a list that reads itself anew in its order, the new row
+// coming before the row clicked: the row clicked is the current one, in the list and in the grid.
+TEST_F(DirectoryRowsTest, ANewRowStoredByAClickLeavesTheRowClickedCurrent) {
+    addScaleRows(
+        {QStringLiteral("0, 0.5, 7, 1, 1, 0, 0"), QStringLiteral("100000, 0.3, 7, 1, 1, 0, 0")},
+        {QStringLiteral("30, 80, 0.5, 7, 1, 1, 0, 0"), QStringLiteral("90, 60, 0.4, 7, 1, 1, 0, 0")});
+    const struct {
+        const char* name;
+        bool days;
+        std::vector<Cell> cells;
+        const char* order;  // the column the scale is read in the order of
+        const char* clicked;
+    } scales[] = {
+        {"by sum",
+         false,
+         {{"SUM_FROM", "5000"},
+          {"PERC", "0.4"},
+          {"MIN_ACCRUAL_DAYS", "5"},
+          {"PENALTY_PERC", "1.5"},
+          {"STORAGE_NAME", "Ф"},
+          {"STORAGE_VAL", "10"},
+          {"MIN_STORAGE_DAYS", "3"}},
+         "SUM_FROM",
+         "100000"},
+        {"by days",
+         true,
+         {{"DAYS", "60"},
+          {"CREDIT_PERC", "70"},
+          {"PERC", "0.3"},
+          {"MIN_ACCRUAL_DAYS", "5"},
+          {"PENALTY_PERC", "1"},
+          {"STORAGE_NAME", "Ф"},
+          {"STORAGE_VAL", "2"},
+          {"MIN_STORAGE_DAYS", "1"}},
+         "DAYS",
+         "90"},
+    };
+    for (const auto& s : scales) {
+        SCOPED_TRACE(s.name);
+        tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+            ui::DbGrid& grid = *form.DBGrid1;
+            data::Dataset& ds = *form.DataSource1.dataSet();
+            const QString order = QString::fromLatin1(s.order);
+            grid.setFocus();
+            clickRow(grid, grid.model()->rowCount() - 1);
+            ASSERT_EQ(ds.fieldByName(order).asString(), QString::fromLatin1(s.clicked));
+            QTest::keyClick(&grid, Qt::Key_Down);
+            ASSERT_EQ(ds.state(), data::DatasetState::Insert);
+            for (const Cell& c : s.cells)
+                keysInto(grid, QString::fromLatin1(c.field), QString::fromUtf8(c.keys));
+            clickRow(grid, grid.model()->rowCount() - 2);
+            EXPECT_EQ(ds.state(), data::DatasetState::Browse);
+            EXPECT_EQ(ds.fieldByName(order).asString(), QString::fromLatin1(s.clicked));
+            EXPECT_EQ(grid.currentIndex().row(), ds.recNo() - 1);
+            form.btn_OK->click();
+            if (form.isVisible()) form.bt_Cancel->click();
+        });
+        scale(s.days)();
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        boxes.shown.clear();
+    }
 }
 
 // A service type that charges name is kept when the user deletes it in the directory, with words saying

@@ -491,14 +491,14 @@ TEST_F(SettingsTest, TheControlsFollowWhatTheyDependOn) {
         // No marker today: neither choice is questioned.
         EXPECT_TRUE(boxes.shown.empty());
 
-        // The parcel numbers drop a minus; the grace days keep it.
+        // The parcel numbers and the days past due drop a minus, as a contract's days past due do.
         f.ce_ParcelAutoinc->setValue(-5);
         f.ce_parcelPacketPieceCount->setValue(-3);
         f.ce_ExceedDays->setValue(-5);
         EXPECT_EQ(f.ce_ParcelAutoinc->value(), 5);
         EXPECT_EQ(f.ce_parcelPacketPieceCount->value(), 3);
-        EXPECT_EQ(f.ce_ExceedDays->value(), -5);
-        EXPECT_EQ(f.ce_ExceedDays->text(), QStringLiteral("-5"));
+        EXPECT_EQ(f.ce_ExceedDays->value(), 5);
+        EXPECT_EQ(f.ce_ExceedDays->text(), QStringLiteral("5"));
 
         // A variable replaces the selection and leaves the caret after itself.
         f.ed_OrderNumberTemplate->setText(QStringLiteral("[POINT_NO].[YY]"));
@@ -550,6 +550,30 @@ TEST_F(SettingsTest, OkRefusesANumberTheFieldDidNotTakeAsTyped) {
     });
     EXPECT_TRUE(stayed);
     EXPECT_EQ(udb::dbIniReadInt(QStringLiteral("DEFAULTS"), QStringLiteral("repExceedDays"), -1), before);
+}
+
+// Days past due typed with a minus are stored without it, the number every new contract then opens with;
+// the range the field states starts at zero.
+TEST_F(SettingsTest, DaysPastDueTypedWithAMinusAreStoredWithoutIt) {
+    login();
+    QString range;
+    showSettings([&range, this](TSettingsForm& f) {
+        QLineEdit* line = f.ce_ExceedDays->findChild<QLineEdit*>();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("-5"));
+        EXPECT_EQ(f.ce_ExceedDays->value(), 5);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("99999999999"));
+        range = f.ce_ExceedDays->lastRefusal();
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("-5"));
+        boxes.shown.clear();
+        ok(f);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    });
+    EXPECT_TRUE(range.contains(QStringLiteral("(от 0 до 2 147 483 647)"))) << range.toStdString();
+    EXPECT_EQ(udb::dbIniReadInt(QStringLiteral("DEFAULTS"), QStringLiteral("repExceedDays"), -1), 5);
 }
 
 TEST_F(SettingsTest, TheTariffButtonOpensTheEditorOfTheChosenSource) {

@@ -125,7 +125,7 @@ TFROplata::TFROplata(FRMariya& fr, const FiscalRegister::Lines& lines)
 
     setDefaultButton(bt_OK);
     setCancelButton(bt_Cnacel);
-    connect(bt_OK, &QPushButton::clicked, this, [this] { okClicked(); });
+    onSave(bt_OK, [this] { okClicked(); });
     connect(bt_Cnacel, &QPushButton::clicked, this, [this] { cancelClicked(); });
     connect(ced_Cash, &QDoubleSpinBox::valueChanged, this, [this] { cashChanged(); });
 
@@ -224,7 +224,6 @@ void TFROplata::okClicked() {
     if (!payOut_ && changeHundredths() < 0) return;
     // A register that fails leaves the dialog open and its result as it was.
     ui::runGuarded([this] {
-        ced_Cash->requireTaken();
         fr_.closeCheckPayments(payOut_ ? 0 : Money100::toHundredths(ced_Cash->value()), 0, 0, 0);
         result_ = true;
         setModalResult(ui::ModalResult::Ok);

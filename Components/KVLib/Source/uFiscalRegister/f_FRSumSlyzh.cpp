@@ -49,7 +49,7 @@ TFRSumSlyzh::TFRSumSlyzh(FiscalRegister& fr, int mode)
 
     setDefaultButton(bt_OK);
     setCancelButton(bt_Cancel);
-    connect(bt_OK, &QPushButton::clicked, this, [this] { okClicked(); });
+    onSave(bt_OK, [this] { okClicked(); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
 
     switch (mode) {
@@ -88,7 +88,6 @@ void TFRSumSlyzh::okClicked() {
         switch (mode_) {
             case 0:
             case 1:
-                ced_FRSum->requireTaken();
                 fr_.printSluzhKassa(Money100::toHundredths(ced_FRSum->value()), mode_ == 1);
                 break;
             case 2: {

@@ -18,7 +18,7 @@ const kvtr::Text kTexts[] = {
     {"f_FRZOtchet.lb_From.Caption", u"От", u"Від"},
     {"f_FRZOtchet.lb_To.Caption", u"До", u"До"},
     {"f_FRZOtchet.btn_Print.Caption", u"Печать", u"Друк"},
-    {"f_FRZOtchet.btn_Cancel.Caption", u"Отмена", u"Відміна"},
+    {"f_FRZOtchet.btn_Cancel.Caption", u"Отмена", u"Скасувати"},
     {"f_FRZOtchet.ShowMessage", u"Ошибка", u"Помилка"},
     {"f_RSettingsForm.Caption", u"Настройки кассового аппарата", u"Налаштування касового апарата"},
     {"f_RSettingsForm.ts_Chek", u"Кассовый чек", u"Касовий чек"},

@@ -50,13 +50,7 @@ TFKVDynPropsEdit::TFKVDynPropsEdit(QWidget* owner, int unitsPerColumn, const QSt
 
     setDefaultButton(OkBtn);
     setCancelButton(CancelBtn);
-    connect(OkBtn, &QPushButton::clicked, this, [this] {
-        ui::runGuarded([this] {
-            // A number field that did not take what was typed refuses OK, naming itself.
-            ui::requireNumbersTaken(*pnl_Props);
-            setModalResult(ui::ModalResult::Ok);
-        });
-    });
+    onSave(OkBtn, [this] { setModalResult(ui::ModalResult::Ok); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
 
     setMinimumWidth(200);

@@ -215,7 +215,10 @@ TEST_F(CashBookWindowTest, ImportedBranchLocksTheActionsAndTheDateFollowsTheRigh
     w->combo_FilialFilter->setKeyValue(day1.branch);
     for (QPushButton* b : {w->bt_Add, w->btn_Edit, w->btn_Delete})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    w->combo_FilialFilter->setKeyValue(0);
+    // No branch is the filter's first row, chosen as any branch is.
+    EXPECT_EQ(w->combo_FilialFilter->itemText(0), QStringLiteral("<без филиала>"));
+    w->combo_FilialFilter->setCurrentIndex(0);
+    EXPECT_EQ(w->combo_FilialFilter->keyValue().toInt(), 0);
     EXPECT_TRUE(w->bt_Add->isEnabled());
     EXPECT_FALSE(w->btn_Edit->isEnabled());  // the day of no branch holds no order here
 

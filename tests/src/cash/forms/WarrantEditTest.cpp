@@ -384,7 +384,7 @@ TEST_F(WarrantEditTest, TemplatePickerAndDateRight) {
     std::vector<int> listed;
     ufb::setBookPicker([&](const ufb::BookPick& pick) -> ufb::PickedRow {
         EXPECT_EQ(pick.storageKey, QStringLiteral("TFWarrantEdit::ed_FoundationButtonClick"));
-        EXPECT_EQ(pick.caption, QStringLiteral("Справочник типов ордеров"));
+        EXPECT_EQ(pick.caption, QStringLiteral("Шаблоны ордеров"));
         pick.wrapper->open();
         data::Dataset* ds = pick.wrapper->getDataSet();
         std::map<QString, core::Variant> row;

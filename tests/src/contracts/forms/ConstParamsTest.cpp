@@ -166,7 +166,7 @@ TEST_F(ConstParamsTest, UkrainianTexts) {
     EXPECT_EQ(d.windowTitle(), "Постійні параметри");
     EXPECT_EQ(d.GroupBox2->title(), "Розрахунок зберігання");
     EXPECT_EQ(d.chbox_isStorCalcWPen->text(), "Нараховувати зберігання при нарахуванні пені");
-    EXPECT_EQ(d.b_Cancel->text(), "Відміна");
+    EXPECT_EQ(d.b_Cancel->text(), "Скасувати");
 }
 
 }  // namespace

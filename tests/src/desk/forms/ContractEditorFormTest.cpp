@@ -29,6 +29,7 @@
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
+#include "platform/ui/DigitsCombo.h"
 #include "platform/ui/Translations.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
@@ -66,6 +67,23 @@ protected:
         f.DayPercEdit->setValue(0.5);
         f.PenaltyPercEdit->setValue(1);
         f.DollarPriceEdit->setValue(1);
+    }
+
+    // The keys typed over the field's text, as a user retypes a number.
+    static void typeOver(ui::NumberEdit* edit, const QString& typed) {
+        QLineEdit* line = edit->findChild<QLineEdit*>();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+    }
+    // Save refuses in the words and stores no contract; the dialog stays open.
+    void expectSaveRefused(TPenaltyOrderEditForm& f, const QString& words) {
+        boxes.shown.clear();
+        const int contracts = count(QStringLiteral("PENALTY_CONTRACTS"));
+        QTest::mouseClick(f.btn_Save, Qt::LeftButton);
+        EXPECT_EQ(boxes.texts(), QStringList{words});
+        EXPECT_EQ(f.modalResult(), ui::ModalResult::None);
+        EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
     }
 
     std::unique_ptr<RecordedDocuments> documents;
@@ -413,9 +431,10 @@ TEST_F(ContractEditorFormTest, TypedSumsPastTheColumnsAreRefusedAtTheField) {
     EXPECT_LE(f->logic().depositSum(), std::numeric_limits<qint32>::max()) << "hundredths";
 }
 
-// The contract's number fields take only what they can keep: digits past the field's range and a letter are
-// refused as they are typed, in the interface language, naming the field and what it kept; Save then
-// refuses in the same words and stores nothing, and no field shows the engine's English words.
+// The contract's number fields take only what they can keep: digits past the field's range, a letter and
+// decimals past the field's are refused as they are typed, in the interface language, naming the field, the
+// whole text typed and what it kept, the range from zero where the field drops a minus or refuses it; Save
+// then refuses in the same words and stores nothing, and no field shows the engine's English words.
 TEST_F(ContractEditorFormTest, ANumberAFieldCannotKeepIsToldAtOnceAndRefusedAtTheSave) {
     const auto useLanguage = [](int language) {
         ui::Translations::setLanguage(language);
@@ -432,31 +451,47 @@ TEST_F(ContractEditorFormTest, ANumberAFieldCannotKeepIsToldAtOnceAndRefusedAtTh
     };
     const Case cases[] = {
         {"a rate a day past what 30 days keep", &TPenaltyOrderEditForm::DayPercEdit, "99999999999",
-         u"Значение «99999999999» в поле «Процент за сутки, %» вне допустимого диапазона (от -715 827.88 до "
+         u"Значение «99999999999» в поле «Процент за сутки, %» вне допустимого диапазона (от 0.00 до "
          u"715 827.88), в поле осталось 99 999.00",
-         u"Значення «99999999999» у полі «Відсоток за добу, %» поза допустимим діапазоном (від -715 827.88 "
-         u"до "
+         u"Значення «99999999999» у полі «Відсоток за добу, %» поза допустимим діапазоном (від 0.00 до "
          u"715 827.88), у полі залишилось 99 999.00"},
         {"a penalty written with a letter", &TPenaltyOrderEditForm::PenaltyPercEdit, "1e999",
          u"Значение «1e999» в поле «Пеня, %» не является числом, в поле осталось 1 999.00",
          u"Значення «1e999» у полі «Пеня, %» не є числом, у полі залишилось 1 999.00"},
         {"a whole term's rate past the column", &TPenaltyOrderEditForm::PercEdit, "99999999999",
-         u"Значение «99999999999» в поле «Процент общий, %» вне допустимого диапазона (от -21 474 836.47 до "
+         u"Значение «99999999999» в поле «Процент общий, %» вне допустимого диапазона (от 0.00 до "
          u"21 474 836.47), в поле осталось 9 999 999.00",
-         u"Значення «99999999999» у полі «Відсоток загальний, %» поза допустимим діапазоном (від -21 474 "
-         u"836.47 "
-         u"до 21 474 836.47), у полі залишилось 9 999 999.00"},
+         u"Значення «99999999999» у полі «Відсоток загальний, %» поза допустимим діапазоном (від 0.00 до 21 "
+         u"474 836.47), у полі залишилось 9 999 999.00"},
+        {"a penalty with decimals past the field's", &TPenaltyOrderEditForm::PenaltyPercEdit, "12,345.678",
+         u"Значение «12,345.678» в поле «Пеня, %» не является числом, в поле осталось 12.34",
+         u"Значення «12,345.678» у полі «Пеня, %» не є числом, у полі залишилось 12.34"},
+        {"a rate with decimals past the field's", &TPenaltyOrderEditForm::PercEdit, "12,345",
+         u"Значение «12,345» в поле «Процент общий, %»: знаков после запятой больше 2, в поле осталось 12.34",
+         u"Значення «12,345» у полі «Відсоток загальний, %»: знаків після коми більше 2, у полі залишилось "
+         u"12.34"},
+        {"minimum days written with a letter", &TPenaltyOrderEditForm::ce_minAccrualDays, "1e999",
+         u"Значение «1e999» в поле «Мин срок начислений» не является числом, в поле осталось 1 999",
+         u"Значення «1e999» у полі «Мін строк нарахувань» не є числом, у полі залишилось 1 999"},
+        {"exceed days written with a letter", &TPenaltyOrderEditForm::ce_ExceedDays, "1e999",
+         u"Значение «1e999» в поле «Дней просрочки» не является числом, в поле осталось 1 999",
+         u"Значення «1e999» у полі «Днів прострочення» не є числом, у полі залишилось 1 999"},
         {"days past 32 bits", &TPenaltyOrderEditForm::ce_ExceedDays, "99999999999",
-         u"Значение «99999999999» в поле «Дней просрочки» вне допустимого диапазона (от -2 147 483 647 до "
+         u"Значение «99999999999» в поле «Дней просрочки» вне допустимого диапазона (от 0 до "
          u"2 147 483 647), в поле осталось 999 999 999",
-         u"Значення «99999999999» у полі «Днів прострочення» поза допустимим діапазоном (від -2 147 483 647 "
-         u"до "
+         u"Значення «99999999999» у полі «Днів прострочення» поза допустимим діапазоном (від 0 до "
          u"2 147 483 647), у полі залишилось 999 999 999"},
         {"a dollar rate past its ten-thousandths", &TPenaltyOrderEditForm::DollarPriceEdit, "9999999",
-         u"Значение «9999999» в поле «Курс $ (справочно)» вне допустимого диапазона (от -214 748.3647 до "
+         u"Значение «9999999» в поле «Курс $ (справочно)» вне допустимого диапазона (от 0.0000 до "
          u"214 748.3647), в поле осталось 99 999.0000",
-         u"Значення «9999999» у полі «Курс $ (довідково)» поза допустимим діапазоном (від -214 748.3647 до "
+         u"Значення «9999999» у полі «Курс $ (довідково)» поза допустимим діапазоном (від 0.0000 до "
          u"214 748.3647), у полі залишилось 99 999.0000"},
+        {"a dollar rate with decimals past its ten-thousandths", &TPenaltyOrderEditForm::DollarPriceEdit,
+         "41.25678",
+         u"Значение «41.25678» в поле «Курс $ (справочно)»: знаков после запятой больше 4, в поле осталось "
+         u"41.2567",
+         u"Значення «41.25678» у полі «Курс $ (довідково)»: знаків після коми більше 4, у полі залишилось "
+         u"41.2567"},
     };
     for (const int language : {1, 2}) {
         useLanguage(language);
@@ -466,21 +501,71 @@ TEST_F(ContractEditorFormTest, ANumberAFieldCannotKeepIsToldAtOnceAndRefusedAtTh
             QTest::keyClicks(f->NumEdit, QStringLiteral("K-9"));
             fillTheRest(*f);
             ui::NumberEdit* edit = (*f).*c.field;
-            QLineEdit* line = edit->findChild<QLineEdit*>();
-            line->setFocus();
-            line->selectAll();
             boxes.shown.clear();
-            QTest::keyClicks(line, QString::fromLatin1(c.typed));
+            typeOver(edit, QString::fromLatin1(c.typed));
             const QString words = QString::fromUtf16(language == 1 ? c.ru : c.uk);
             EXPECT_EQ(edit->lastRefusal(), words);
             EXPECT_TRUE(boxes.shown.empty())
                 << "told at the field: " << boxes.texts().join(u'|').toStdString();
-            const int contracts = count(QStringLiteral("PENALTY_CONTRACTS"));
-            QTest::mouseClick(f->btn_Save, Qt::LeftButton);
-            EXPECT_EQ(boxes.texts(), QStringList{words});
-            EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
-            EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS")), contracts);
+            expectSaveRefused(*f, words);
         }
+    }
+}
+
+// A term written with a letter is told at the field, naming the whole text typed and the days it holds, and
+// Save refuses in the same words: the days typed on after the letter are no term the user wrote.
+TEST_F(ContractEditorFormTest, ATermWrittenWithALetterIsToldAndRefusedAtTheSave) {
+    auto f = form();
+    QTest::keyClicks(f->NumEdit, QStringLiteral("K-9"));
+    fillTheRest(*f);
+    ASSERT_FALSE(f->combo_penaltyDays->pickOnly());
+    f->combo_penaltyDays->setFocus();
+    f->combo_penaltyDays->lineEdit()->selectAll();
+    QTest::keyClicks(f->combo_penaltyDays, QStringLiteral("1e999"));
+    const QString words = QStringLiteral(
+        "Значение «1e999» в поле «Длит. договора, дни» не является числом, в поле осталось 1999");
+    EXPECT_EQ(f->combo_penaltyDays->lastRefusal(), words);
+    expectSaveRefused(*f, words);
+}
+
+// A minus typed where the contract's column is never negative: the minimum accrual days and the dollar rate
+// refuse it in words, the exceed days, the rates and the penalty drop it; either way the contract is stored
+// with the number without it, as the field shows it.
+TEST_F(ContractEditorFormTest, AMinusIsDroppedOrRefusedInWordsWhereTheColumnIsNeverNegative) {
+    const struct {
+        const char* name;
+        ui::NumberEdit* TPenaltyOrderEditForm::*field;
+        const char* typed;
+        const char* words;  // empty: dropped without a word
+        const char* stored;
+    } cases[] = {
+        {"minimum accrual days", &TPenaltyOrderEditForm::ce_minAccrualDays, "-5",
+         "Значение в поле «Мин срок начислений» не может быть отрицательным", "MIN_ACCRUAL_DAYS = 5"},
+        {"dollar rate", &TPenaltyOrderEditForm::DollarPriceEdit, "-5",
+         "Значение в поле «Курс $ (справочно)» не может быть отрицательным", "DOLLAR_PRICE = 50000"},
+        {"exceed days", &TPenaltyOrderEditForm::ce_ExceedDays, "-5", "", "EXCEED_DAYS = 5"},
+        {"penalty", &TPenaltyOrderEditForm::PenaltyPercEdit, "-2", "", "PENALTY_PERC = 200"},
+        {"rate a day", &TPenaltyOrderEditForm::DayPercEdit, "-1", "", "DEPOSIT_PERC = 3000"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = form();
+        const QString num = QStringLiteral("M-%1").arg(++number);
+        f->NumEdit->clear();
+        QTest::keyClicks(f->NumEdit, num);
+        fillTheRest(*f);
+        ui::NumberEdit* edit = (*f).*c.field;
+        typeOver(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->lastRefusal(), QString::fromUtf8(c.words));
+        boxes.shown.clear();
+        QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS C join PENALTY_DEPOSITS D on D.CONTRACT_ID = "
+                                       "C.CONTRACT_ID where C.CONTRACT_NUM = '%1' and D.")
+                            .arg(num) +
+                        QString::fromUtf8(c.stored)),
+                  1);
     }
 }
 
