@@ -613,6 +613,22 @@ FileRun upgradeServer(const QString& name, const QString& dbDir,
     // the run whole. Found shut without one, it is its owner's, and stays as found.
     const int mode = shutdownMode(db);
     const bool opens = mode == 0 || found.unfinished;
+    // Told before anything changes: who else is connected, and what the run does about them.
+    if (mode == 0) {
+        const QStringList others = otherConnections(db);
+        if (others.isEmpty()) {
+            report(QStringLiteral("No other connection to %1: it is shut to everyone but its owner for the "
+                                  "upgrade.")
+                       .arg(name));
+        } else {
+            report(QStringLiteral("%1 other connection(s) to %2:\n%3\nThe upgrade waits up to %4 s for "
+                                  "them to close, letting nobody else connect meanwhile, then shuts the "
+                                  "database to everyone but its owner for the run.")
+                       .arg(others.size())
+                       .arg(name, others.join(u'\n'))
+                       .arg(waitSeconds));
+        }
+    }
     // From here the program refuses the database, and a cashier's own client may write nothing: his
     // rights go with the run's record, before anything else changes, and come back with the rules.
     QString run;
@@ -630,19 +646,6 @@ FileRun upgradeServer(const QString& name, const QString& dbDir,
         t.commit();
     }
     if (mode == 0) {
-        const QStringList others = otherConnections(db);
-        if (others.isEmpty()) {
-            report(QStringLiteral("No other connection to %1: it is shut to everyone but its owner for the "
-                                  "upgrade.")
-                       .arg(name));
-        } else {
-            report(QStringLiteral("%1 other connection(s) to %2:\n%3\nThe upgrade waits up to %4 s for "
-                                  "them to close, letting nobody else connect meanwhile, then shuts the "
-                                  "database to everyone but its owner for the run.")
-                       .arg(others.size())
-                       .arg(name, others.join(u'\n'))
-                       .arg(waitSeconds));
-        }
         db.close();
         bool shut = false;
         QString failure;
