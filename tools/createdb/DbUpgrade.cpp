@@ -201,7 +201,9 @@ QStringList ruleTriggers(const QString& folder) {
     return names;
 }
 
-// The cashier's rights, as the grants a statement takes back: the rules' rights file grants them anew.
+// The cashier's rights to write (tables, generators, the procedures granted him), as the grants a statement
+// takes back: the rules' rights file grants them anew. What he reads, and the functions that only read,
+// stay his: the program's login and version check read them, and then refuse the database in words.
 QStringList agentRights(fb::Transaction& t) {
     fb::Statement q(&t);
     q.setSql(QStringLiteral(
@@ -209,7 +211,8 @@ QStringList agentRights(fb::Transaction& t) {
         "'R', 'references', 'X', 'execute', 'G', 'usage')) || coalesce(' (' || trim(RDB$FIELD_NAME) || ')', "
         "'') || ' on ' || decode(RDB$OBJECT_TYPE, 5, 'procedure ', 14, 'generator ', 15, 'function ', 7, "
         "'exception ', '') || trim(RDB$RELATION_NAME) from RDB$USER_PRIVILEGES where RDB$USER = 'AGENTROLE' "
-        "and RDB$USER_TYPE = 13 and RDB$PRIVILEGE in ('S', 'I', 'U', 'D', 'R', 'X', 'G')"));
+        "and RDB$USER_TYPE = 13 and (RDB$PRIVILEGE in ('I', 'U', 'D', 'G') or (RDB$PRIVILEGE = 'X' "
+        "and RDB$OBJECT_TYPE = 5))"));
     q.execute();
     QStringList rights;
     while (q.fetch()) rights << q.value(0).toText();
@@ -218,11 +221,12 @@ QStringList agentRights(fb::Transaction& t) {
     return rights;
 }
 
-// The rules' triggers and the cashier's rights go before anything else of the run changes the database,
+// The rules' triggers and the cashier's rights to write go before anything else of the run changes the
+// database,
 // and the rules make both again at its end. An earlier build's trigger is compiled against the routines
 // of its own build: left in, it would run on the scripts' rows and at every commit of the run (a commit
 // trigger) after a script or rule file has changed a routine it calls, and fail there, on every commit
-// of anyone. Without them the rules hold nothing, so the cashier's role holds nothing either: a run
+// of anyone. Without them the rules hold nothing, so the cashier's role writes nothing either: a run
 // that stops keeps him from writing until the next run finishes. In one transaction: they go together
 // or not at all.
 void takeOutRules(fb::Database& db, const QStringList& made) {

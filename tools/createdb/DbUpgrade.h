@@ -7,8 +7,8 @@
 //
 // An upgrade is all or nothing to its users. DB_UPGRADE gets a row before anything is changed and its
 // FINISHED stamp after the last statement; the program refuses a database whose last row is open. The
-// run then takes out every trigger of the rules, and the cashier's role (AGENTROLE) every right, in one
-// transaction, before any script or rules file changes a routine an earlier build's trigger calls; the
+// run then takes out every trigger of the rules, and the cashier's role (AGENTROLE) every right to write, in
+// one transaction, before any script or rules file changes a routine an earlier build's trigger calls; the
 // rules' files make both again at the end. Every script and rules file runs again over its own partial
 // state, so the next run finishes a stopped one from the build the database records. The connection a
 // caller gives upgrade() must be opened without the database's own triggers
