@@ -671,22 +671,32 @@ FileRun upgradeServer(const QString& name, const QString& dbDir,
             }
             const QStringList still = otherConnections(db);
             db.close();
+            // As it was found: a database an earlier run left open stays refused by the program.
+            const QString asFound =
+                found.unfinished ? QStringLiteral(
+                                       "Nothing was changed: the database keeps open the run of an upgrade "
+                                       "stopped earlier, so the program refuses it until a run finishes.")
+                                 : QStringLiteral("Nothing was changed and the database works as before.");
             if (!failure.isEmpty())
-                throw core::Exception(failure + QStringLiteral("\nThe database %1 could not be shut for the "
-                                                               "upgrade. Nothing was changed.")
-                                                    .arg(name));
+                throw core::Exception(
+                    failure +
+                    QStringLiteral("\nThe database %1 could not be shut for the upgrade. ").arg(name) +
+                    asFound);
             throw core::Exception(
-                QStringLiteral("Still connected to %1 after %2 s:\n%3\nNothing was changed and the database "
-                               "works as before. Close the program at those workstations, or end those "
-                               "connections (the README says how), and run the upgrade again.")
+                QStringLiteral("Still connected to %1 after %2 s:\n%3\n")
                     .arg(name)
                     .arg(waitSeconds)
                     .arg(still.isEmpty() ? QStringLiteral("  (they left as the wait ended)")
-                                         : still.join(u'\n')));
+                                         : still.join(u'\n')) +
+                asFound +
+                QStringLiteral(
+                    " Close the program at those workstations, or end those connections (the README "
+                    "says how), and run the upgrade again."));
         }
-        db.open();
     }
     try {
+        // Shut from here on, the database stays so whatever fails: the next run finishes it.
+        if (!db.connected()) db.open();
         result.ran = applyRun(db, plan, found.from, run, progress);
         result.to = databaseBuild(db);
         db.close();

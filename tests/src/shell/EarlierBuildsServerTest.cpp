@@ -442,6 +442,22 @@ TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChan
         EXPECT_NO_THROW(save.commit());
         cashier.close();
     }
+    // Refused the same way where an earlier run was killed before it shut the database: the words say the
+    // program still refuses it.
+    {
+        fb::Database owner(url);
+        owner.setPassword(PrivateServer::sysdbaPassword());
+        owner.open();
+        valueOf(owner, QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) select max(ID) + 1, "
+                                      "current_timestamp, %1 from DB_UPGRADE returning ID")
+                           .arg(earlier::programsBuild() - 1));
+        const earlier::ToolEnd refused =
+            earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.waitSeconds = 1});
+        EXPECT_EQ(refused.status, 1);
+        for (const char* words : {"Still connected to", "the program refuses it until a run finishes"})
+            EXPECT_TRUE(refused.output.contains(QLatin1String(words))) << refused.output.toStdString();
+        owner.close();
+    }
     const earlier::ToolEnd finished =
         earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.waitSeconds = 2});
     ASSERT_EQ(finished.status, 0) << finished.output.toStdString();
