@@ -101,8 +101,8 @@ end^
 --
 -- A cashier takes only the days his flows write: a day of a branch of this office or of none, today, and
 -- a day before today where his key opens past days. Without it a past day is judged at his commit (its
--- rows read as before, its keys no further from even) but he holds nothing of it: no day ahead and no
--- past day of his makes a lock row or keeps another transaction waiting.
+-- rows read as before, and none of its money moved: CASH_DAYS_AGENT) but he holds nothing of it: no day
+-- ahead and no past day of his makes a lock row or keeps another transaction waiting.
 create or alter procedure AGENT_TAKE_CASH_DAY (ID_FILIAL integer, CASH_DAY date)
 as
 declare variable FILIAL_KEY integer;
@@ -687,6 +687,7 @@ declare variable CONTRACT_ID integer;
 declare variable OP_ID integer;
 declare variable MOVED bigint;
 declare variable DIFF bigint;
+declare variable HELD smallint;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
@@ -694,6 +695,9 @@ begin
        into :FILIAL, :CASH_DAY, :FOUND_REGISTERS, :SETTING
   do
   begin
+    -- A day before today that his key does not open is held by nobody: none of its money is his, and a
+    -- rebuild of it moves nothing (040_past_cash.sql judges its rows).
+    HELD = iif(CASH_DAY < AGENT_TODAY() and AGENT_KEY('CanAgentSeeCashDate') = 0, 0, 1);
     REGISTERS = AGENT_DAY_REGISTERS(FILIAL, CASH_DAY);
     METHOD = AGENT_DAY_METHOD(REGISTERS, SETTING);
     FOUND_METHOD = AGENT_DAY_METHOD(FOUND_REGISTERS, SETTING);
@@ -715,6 +719,9 @@ begin
             into :CODE, :SERVICE_EVENT, :CONTRACT_ID, :OP_ID, :MOVED
       do
       begin
+        if (HELD = 0) then
+          exception AGENT_REFUSED 'PAST_CASH_DAY: a cashier may not change the cash of a day before today, '
+                                  || CASH_DAY;
         -- The key's difference now, and before his rows came: DIFF - MOVED.
         DIFF = coalesce((select X.DIFF from AGENT_CASH_KEYS(:FILIAL, :CASH_DAY, :JUDGED) X
                           where X.CODE = :CODE and X.SERVICE_EVENT = :SERVICE_EVENT

@@ -1006,6 +1006,18 @@ TEST_F(AgentCashTest, ACashierTakesOnlyTheDaysHisFlowsWrite) {
     EXPECT_EQ(asCashier({"execute procedure AGENT_TAKE_CASH_DAY(:F, current_date - 3)"}),
               ServerRefusal::None);
     EXPECT_EQ(value(locks), before);
+    // Held by nobody, a past day takes no money of his: not even a charge dated back onto a day whose
+    // order waits for just that money, which the day's sums alone would let by.
+    asOwner(
+        QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM, "
+                       "ID_SERVICE_EVENT) values (:T_RECEIPT_SERVICE, :F, 0, current_date - 3, 2000, 1)"));
+    QString text;
+    EXPECT_EQ(asCashier({"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
+                         "'Оцінка', :K3, current_date - 3, 2000)"},
+                        &text),
+              ServerRefusal::PastCashDay)
+        << text.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where DATA = current_date - 3")), 0);
     asOwner(QStringLiteral(
         "update INI set VAL = '1' where SECTION = 'PERMISSION' and NAME = 'CanAgentSeeCashDate'"));
     EXPECT_EQ(asCashier({"execute procedure AGENT_TAKE_CASH_DAY(:F, current_date - 3)"}),
