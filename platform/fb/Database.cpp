@@ -95,6 +95,36 @@ QString Database::defaultCharacterSet() {
     return defaultCharacterSet_;
 }
 
+std::vector<qint64> Database::limboTransactions() {
+    IAttachment* att = attachment();
+    // The engine lists them all in one reply; a reply cut short for want of room is asked again larger.
+    for (unsigned size = 1024;; size *= 4) {
+        const unsigned char items[] = {isc_info_limbo, isc_info_end};
+        std::vector<unsigned char> buffer(size);
+        Status st;
+        call([&] { att->getInfo(&st, sizeof items, items, size, buffer.data()); });
+        std::vector<qint64> found;
+        bool truncated = true;  // until its end item is read
+        for (unsigned at = 0; at < size;) {
+            const unsigned char item = buffer[at];
+            if (item == isc_info_end) {
+                truncated = false;
+                break;
+            }
+            if (item == isc_info_truncated || at + 3 > size) break;
+            const auto length = static_cast<unsigned>(isc_portable_integer(buffer.data() + at + 1, 2));
+            if (at + 3 + length > size) break;
+            if (item == isc_info_error)
+                detail::raise(QStringLiteral("The database tells no limbo transactions"));
+            if (item == isc_info_limbo)
+                found.push_back(isc_portable_integer(buffer.data() + at + 3, static_cast<short>(length)));
+            at += 3 + length;
+        }
+        if (!truncated) return found;
+        if (size >= (1u << 26)) detail::raise(QStringLiteral("The list of limbo transactions is too long"));
+    }
+}
+
 void Database::close() {
     if (!attachment_) return;
     defaultCharacterSet_.clear();

@@ -61,6 +61,10 @@ public:
     // Drops the connected database file.
     void dropDatabase();
 
+    // The numbers of the transactions in limbo (prepared, the first phase of a two-phase commit, and never
+    // ended), as gfix -list shows them: each holds its rows until the database's owner ends it.
+    std::vector<qint64> limboTransactions();
+
     // The transaction statements use when they are given none (may be null).
     void setDefaultTransaction(Transaction* transaction) { defaultTransaction_ = transaction; }
     Transaction* defaultTransaction() const { return defaultTransaction_; }

@@ -25,7 +25,7 @@ bool Error::heldInLimbo() const {
 }
 
 bool Error::shutDown() const {
-    return hasGdsCode(gds::Shutdown);
+    return hasGdsCode(gds::Shutdown) || hasGdsCode(gds::ShutdownInProgress);
 }
 
 bool Error::raised(const char* exceptionName) const {

@@ -33,6 +33,7 @@ constexpr long ConcurrentTransaction = 335544878;  // the number of the transact
 constexpr long RecordInLimbo = 335544459;          // a row of a prepared transaction whose end never came
 constexpr long AlreadyOpened = 335545107;          // the file is another engine's, which has it open
 constexpr long Shutdown = 335544528;               // the database is shut to all but its owner
+constexpr long ShutdownInProgress = 335544506;     // its owner is shutting it: nobody new gets in meanwhile
 }  // namespace gds
 
 class Error : public core::Exception {
@@ -62,8 +63,9 @@ public:
     // The number of that prepared transaction, as gfix -list shows it; 0 when the status names none.
     qint64 limboTransaction() const { return limboTransaction_; }
     void setLimboTransaction(qint64 number) { limboTransaction_ = number; }
-    // The database is shut by its owner (for an upgrade, say) to everyone else: no attachment of anyone
-    // else is let in until it is brought online again.
+    // The database is shut by its owner (for an upgrade, say) to everyone else, or is being shut (its
+    // owner waits for the others to leave): no attachment of anyone else is let in until it is brought
+    // online again.
     bool shutDown() const;
 
 private:

@@ -20,6 +20,11 @@ const kvtr::Text kTexts[] = {
      u"%1",
      u"Оновлення бази даних не завершено.\nЗавершіть його, запустивши ще раз:\ntolvanix-createdb --upgrade "
      u"%1"},
+    {"U_VersionManager.olderDatabase",
+     u"База данных %1 — более ранней сборки (%2), чем программа (%3).\nОбновите её, запустив:\n"
+     u"tolvanix-createdb --upgrade %1",
+     u"База даних %1 — ранішої збірки (%2), ніж програма (%3).\nОновіть її, запустивши:\n"
+     u"tolvanix-createdb --upgrade %1"},
 };
 
 bool lastPieceNumber(const QString& version, qint64& number) {
@@ -118,6 +123,15 @@ QString VersionManager::refusal() const {
             return QStringLiteral("Версия программы меньше, чем версия базы данных:\n") + programVersion +
                    u'\n' + dbVersion + QStringLiteral(".\n") +
                    QStringLiteral("Обновите программу, пожалуйста.");
+        case 1: {
+            // Its statements read what the program's build made: an earlier build's database would let the
+            // program show its lists and then fail a save half way.
+            qint64 program = 0;
+            qint64 db = 0;
+            lastPieceNumber(programVersion, program);
+            lastPieceNumber(dbVersion, db);
+            return texts("olderDatabase").arg(databaseName, QString::number(db), QString::number(program));
+        }
         case kIncomparable:
             return QStringLiteral("Не получилось сравнить версии.\nВозможно, изменился формат версии:\n") +
                    programVersion + u'\n' + dbVersion + u'.';

@@ -1,8 +1,10 @@
 #pragma once
 // The database version check: the database records the program version it belongs to (DB_VERSION),
-// and a program older than its database must not work on it. Only the build numbers (the last piece
-// of each version) are compared. A database whose last upgrade run did not finish (DB_UPGRADE, written
-// by tolvanix-createdb) is refused whatever its version: it may be half of two builds.
+// and the program works only on a database of its own build. Only the build numbers (the last piece of
+// each version) are compared. A program older than its database must not work on it; a database of an
+// earlier build lacks what the program's statements read, so it is refused too, naming the upgrade that
+// brings it up to date. A database whose last upgrade run did not finish (DB_UPGRADE, written by
+// tolvanix-createdb) is refused whatever its version: it may be half of two builds.
 
 #include <QString>
 #include <QStringList>
@@ -34,8 +36,9 @@ public:
     // and "3.").
     static QStringList splitVersion(const QString& text, QChar separator = u'.');
 
-    // The refusal of an unfinished upgrade in the interface language: texts("id"), texts.in(language)
-    // to register. The version messages are the system's own Russian texts and stay as they are.
+    // The refusals of an unfinished upgrade and of an earlier build's database in the interface language:
+    // texts("id"), texts.in(language) to register. The other version messages are the system's own
+    // Russian texts and stay as they are.
     static const kvtr::Texts texts;
 
 private:

@@ -143,7 +143,7 @@ TEST_F(UpgradeRefusedTest, ARunThatFailsLeavesTheFileAsItFoundIt) {
         EXPECT_EQ(end.status, 1);
         EXPECT_TRUE(end.error.contains(QLatin1String(c.cause))) << end.error.toStdString();
         EXPECT_TRUE(
-            end.error.contains(QStringLiteral("is as it was before the run, at build %1: the program of "
+            end.error.contains(QStringLiteral("is as it was before the run, at build %1, and the program of "
                                               "that build works with it")
                                    .arg(before.build)))
             << end.error.toStdString();

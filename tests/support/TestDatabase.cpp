@@ -19,14 +19,17 @@ const QStringList kBaseFolders = {QStringLiteral("db/schema"), QStringLiteral("d
 const QStringList kUpgradeFolders = {QStringLiteral("db/upgrade"), QStringLiteral("db/rules")};
 const QString kDemoFolder = QStringLiteral("db/demo");
 
-// A key that changes whenever a script the database is built from does.
+// A key that changes whenever a script the database is built from does, or the runner that applies them
+// and keeps its record of the runs.
 QString schemaKey(bool withDemo) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     QStringList folders = kBaseFolders + kUpgradeFolders;
     if (withDemo) folders << kDemoFolder;
+    folders << QStringLiteral("tools/createdb");
     for (const QString& sub : folders) {
         const QDir dir(TestDatabase::sourceDir() + u'/' + sub);
-        for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        for (const QString& name : dir.entryList({QStringLiteral("*.sql"), QStringLiteral("DbUpgrade*.cpp")},
+                                                 QDir::Files, QDir::Name)) {
             QFile f(dir.filePath(name));
             if (!f.open(QIODevice::ReadOnly)) continue;
             hash.addData(name.toUtf8());

@@ -1,83 +1,67 @@
 #include "DbUpgrade.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
 
+#include "DbUpgradeRun.h"
 #include "platform/core/Exception.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Script.h"
-#include "platform/fb/Service.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
 namespace dbupgrade {
+
+namespace steps {
 
 namespace {
 
 const QString kScripts = QStringLiteral("upgrade");
 const QString kRules = QStringLiteral("rules");
 
-// The runs of the upgrade: one row each, FINISHED stamped when the run is whole. Made by the runner on
-// the database it first meets; the program reads it.
+// The runs of the upgrade: one row each, FINISHED stamped when the run is whole, with its end state: the
+// engine's shutdown mode it found (FOUND_SHUTDOWN), when it shut the database for itself (SHUT_AT) and
+// when it brought it online again (ONLINE_AT). Made by the runner on the database it first meets; the
+// program reads it.
 const QString kRunTable = QStringLiteral(
     "create table DB_UPGRADE (ID integer not null, STARTED timestamp not null, FINISHED timestamp, "
-    "FROM_BUILD integer, RULES varchar(40), constraint PK_DB_UPGRADE primary key (ID))");
-
-// Runs one statement on the transaction, its parameters named :P0, :P1 ...; returns the first column of
-// its first row, if any.
-QString valueIn(fb::Transaction& t, const QString& sql, const QStringList& params = {}) {
-    fb::Statement st(&t);
-    st.setSql(sql);
-    for (int i = 0; i < params.size(); ++i) st.setParam(QStringLiteral("P%1").arg(i), params[i]);
-    st.execute();
-    const QString value = st.returnsRows() && st.fetch() ? st.value(0).toText().trimmed() : QString();
-    st.close();
-    return value;
-}
-
-// The same in a transaction of its own.
-QString single(fb::Database& db, const QString& sql, const QStringList& params = {}) {
-    fb::Transaction t(&db);
-    const QString value = valueIn(t, sql, params);
-    t.commit();
-    return value;
-}
+    "FROM_BUILD integer, RULES varchar(40), FOUND_SHUTDOWN smallint, SHUT_AT timestamp, ONLINE_AT timestamp, "
+    "constraint PK_DB_UPGRADE primary key (ID))");
+// The end state's columns, which a table an earlier tool made gains.
+const QString kEndColumns = QStringLiteral(
+    "alter table DB_UPGRADE add FOUND_SHUTDOWN smallint, add SHUT_AT timestamp, add ONLINE_AT timestamp");
 
 const QString kHasRunTable =
     QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'DB_UPGRADE'");
+const QString kHasEndColumns = QStringLiteral(
+    "select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'DB_UPGRADE' and RDB$FIELD_NAME = "
+    "'SHUT_AT'");
+const QString kGranted = QStringLiteral(
+    "select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'DB_UPGRADE' and RDB$USER = 'PUBLIC' "
+    "and RDB$PRIVILEGE = 'S'");
 
 bool hasRunTable(fb::Database& db) {
     return single(db, kHasRunTable) != QStringLiteral("0");
 }
 
-const QString kGranted = QStringLiteral(
-    "select count(*) from RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'DB_UPGRADE' and RDB$USER = 'PUBLIC' "
-    "and RDB$PRIVILEGE = 'S'");
-
-// The run table with its grant to every user, whose version check reads it before any rule of his role
-// is in: one transaction makes whichever of the two is missing, so a stop leaves both or neither. A
-// database left with the table alone by an earlier runner, which made them one after the other, gets
-// its grant on the next run, also when that run finds nothing else to do.
-void makeRunTable(fb::Database& db) {
+// The columns of the statement's first row, as texts (a null one empty).
+QStringList rowOf(fb::Database& db, const QString& sql) {
     fb::Transaction t(&db);
-    if (valueIn(t, kHasRunTable) == QStringLiteral("0")) valueIn(t, kRunTable);
-    if (valueIn(t, kGranted) == QStringLiteral("0"))
-        valueIn(t, QStringLiteral("grant select on DB_UPGRADE to public"));
+    fb::Statement st(&t);
+    st.setSql(sql);
+    st.execute();
+    QStringList row;
+    if (st.fetch()) {
+        for (int i = 0; i < st.fieldCount(); ++i)
+            row << (st.value(i).isNull() ? QString() : st.value(i).toText().trimmed());
+    }
+    st.close();
     t.commit();
+    return row;
 }
 
 // The rules' files in name order, and a digest of their names and texts.
@@ -96,93 +80,6 @@ QString rulesDigest(const QString& folder) {
     }
     return QString::fromLatin1(hash.result().toHex());
 }
-
-}  // namespace
-
-std::vector<Script> scripts(const QString& folder) {
-    static const QRegularExpression kName(QStringLiteral("^(\\d+)_.*\\.sql$"));
-    std::vector<Script> found;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        const QRegularExpressionMatch m = kName.match(name);
-        bool ok = false;
-        const int build = m.hasMatch() ? m.captured(1).toInt(&ok) : 0;
-        if (!ok || build <= 0)
-            throw core::Exception(QStringLiteral("An upgrade script must be named <build>_<topic>.sql: ") +
-                                  dir.filePath(name));
-        found.push_back({build, name});
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Script& a, const Script& b) { return a.build < b.build; });
-    for (std::size_t i = 1; i < found.size(); ++i) {
-        if (found[i].build == found[i - 1].build)
-            throw core::Exception(QStringLiteral("Two upgrade scripts bring build %1: %2 and %3")
-                                      .arg(found[i].build)
-                                      .arg(found[i - 1].fileName, found[i].fileName));
-    }
-    return found;
-}
-
-int databaseBuild(fb::Database& db) {
-    const QString version = single(
-        db, QStringLiteral("select VER_NUM from DB_VERSION where ID = (select max(ID) from DB_VERSION)"));
-    bool ok = false;
-    const int build = version.section(u'.', -1).toInt(&ok);
-    if (!ok)
-        throw core::Exception(QStringLiteral("The database records no build number: \"%1\"").arg(version));
-    return build;
-}
-
-bool upgradeUnfinished(fb::Database& db) {
-    return hasRunTable(db) &&
-           single(db, QStringLiteral("select count(*) from DB_UPGRADE where ID = (select max(ID) from "
-                                     "DB_UPGRADE) and FINISHED is null")) != QStringLiteral("0");
-}
-
-namespace {
-
-// What the database holds of the runs, read before a run decides what it has to do.
-struct Found {
-    int from = 0;
-    bool runTable = false;
-    bool granted = false;
-    bool unfinished = false;
-    QString rules;  // the rules' digest of the last finished run
-};
-
-Found find(fb::Database& db) {
-    Found found;
-    found.from = databaseBuild(db);
-    found.runTable = hasRunTable(db);
-    if (!found.runTable) return found;
-    found.granted = single(db, kGranted) != QStringLiteral("0");
-    found.unfinished = upgradeUnfinished(db);
-    found.rules = single(db, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
-                                            "DB_UPGRADE where FINISHED is not null)"));
-    return found;
-}
-
-// The folder's scripts and rules, and what of them a database still needs.
-struct Plan {
-    QString scriptFolder;
-    QString rulesFolder;
-    std::vector<Script> all;
-    QString digest;
-
-    explicit Plan(const QString& dbDir)
-        : scriptFolder(dbDir + u'/' + kScripts),
-          rulesFolder(dbDir + u'/' + kRules),
-          all(scripts(scriptFolder)),
-          digest(ruleFiles(rulesFolder).isEmpty() ? QString() : rulesDigest(rulesFolder)) {}
-
-    // Whether a run is due: a newer script, rules of another form, or a run that stopped.
-    bool due(const Found& found) const {
-        const int from = found.from;
-        return found.unfinished ||
-               std::any_of(all.begin(), all.end(), [from](const Script& s) { return s.build > from; }) ||
-               (!digest.isEmpty() && found.rules != digest);
-    }
-};
 
 // The triggers the rules make: those a rules file names in "create or alter trigger", and those it
 // makes by name from the catalogue, which end in _AGENT or _AGENT_LIST (an earlier build's too).
@@ -254,17 +151,130 @@ void takeOutRules(fb::Database& db, const QStringList& made) {
     t.commit();
 }
 
-// Records a run from the build before anything of it changes the database; its key.
-QString recordRun(fb::Database& db, int from) {
-    const QString run = single(db, QStringLiteral("select coalesce(max(ID), 0) + 1 from DB_UPGRADE"));
-    single(db,
-           QStringLiteral(
-               "insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) values (:P0, current_timestamp, :P1)"),
-           {run, QString::number(from)});
+}  // namespace
+
+QString valueIn(fb::Transaction& t, const QString& sql, const QStringList& params) {
+    fb::Statement st(&t);
+    st.setSql(sql);
+    for (int i = 0; i < params.size(); ++i) st.setParam(QStringLiteral("P%1").arg(i), params[i]);
+    st.execute();
+    const QString value = st.returnsRows() && st.fetch() ? st.value(0).toText().trimmed() : QString();
+    st.close();
+    return value;
+}
+
+QString single(fb::Database& db, const QString& sql, const QStringList& params) {
+    fb::Transaction t(&db);
+    const QString value = valueIn(t, sql, params);
+    t.commit();
+    return value;
+}
+
+// The table with its grant to every user, whose version check reads it before any rule of his role is in,
+// and the end state's columns: one transaction makes whichever is missing, so a stop leaves all or none. A
+// database left with the table alone by an earlier runner, which made them one after the other, gets its
+// grant on the next run, also when that run finds nothing else to do.
+void makeRunTable(fb::Database& db) {
+    fb::Transaction t(&db);
+    if (valueIn(t, kHasRunTable) == QStringLiteral("0"))
+        valueIn(t, kRunTable);
+    else if (valueIn(t, kHasEndColumns) == QStringLiteral("0"))
+        valueIn(t, kEndColumns);
+    if (valueIn(t, kGranted) == QStringLiteral("0"))
+        valueIn(t, QStringLiteral("grant select on DB_UPGRADE to public"));
+    t.commit();
+}
+
+Found find(fb::Database& db) {
+    Found found;
+    found.from = databaseBuild(db);
+    found.runTable = hasRunTable(db);
+    if (!found.runTable) return found;
+    found.granted = single(db, kGranted) != QStringLiteral("0");
+    found.endColumns = single(db, kHasEndColumns) != QStringLiteral("0");
+    found.rules = single(db, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
+                                            "DB_UPGRADE where FINISHED is not null)"));
+    // A table an earlier tool made and this one has not mended yet (a file's, read before its copy)
+    // keeps no end state: its runs read as that tool's.
+    const QStringList last = rowOf(
+        db,
+        found.endColumns
+            ? QStringLiteral("select ID, iif(FINISHED is null, 0, 1), coalesce(FOUND_SHUTDOWN, -1), "
+                             "iif(SHUT_AT is null, 0, 1), iif(ONLINE_AT is null, 0, 1) from DB_UPGRADE "
+                             "where ID = (select max(ID) from DB_UPGRADE)")
+            : QStringLiteral("select ID, iif(FINISHED is null, 0, 1), -1, 0, 0 from DB_UPGRADE where ID = "
+                             "(select max(ID) from DB_UPGRADE)"));
+    if (last.size() == 5) {
+        found.last.id = last[0];
+        found.last.finished = last[1] == QStringLiteral("1");
+        found.last.legacy = last[2] == QStringLiteral("-1");
+        found.last.shut = last[3] == QStringLiteral("1");
+        found.last.online = last[4] == QStringLiteral("1");
+    }
+    found.unfinished = !found.last.id.isEmpty() && !found.last.finished;
+    return found;
+}
+
+Plan::Plan(const QString& dbDir)
+    : scriptFolder(dbDir + u'/' + kScripts),
+      rulesFolder(dbDir + u'/' + kRules),
+      all(scripts(scriptFolder)),
+      digest(ruleFiles(rulesFolder).isEmpty() ? QString() : rulesDigest(rulesFolder)) {}
+
+bool Plan::due(const Found& found) const {
+    const int from = found.from;
+    return found.unfinished ||
+           std::any_of(all.begin(), all.end(), [from](const Script& s) { return s.build > from; }) ||
+           (!digest.isEmpty() && found.rules != digest);
+}
+
+int shutdownMode(fb::Database& db) {
+    return single(db, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt();
+}
+
+RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shuts) {
+    RunRow run;
+    fb::Transaction t(&db);
+    if (found.unfinished) {
+        run.id = found.last.id;
+        run.shutBefore = found.last.shut;
+        if (shuts && !run.shutBefore)
+            valueIn(t, QStringLiteral("update DB_UPGRADE set SHUT_AT = current_timestamp where ID = :P0"),
+                    {run.id});
+    } else {
+        run.id = valueIn(t, QStringLiteral("select coalesce(max(ID), 0) + 1 from DB_UPGRADE"));
+        run.recorded = true;
+        // A file's table that an earlier tool made is mended on its copy only: its row there names no
+        // end state, which a run on a file never has to tell.
+        if (found.endColumns)
+            valueIn(
+                t,
+                QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD, FOUND_SHUTDOWN, SHUT_AT) "
+                               "values (:P0, current_timestamp, :P1, :P2, iif(:P3 = 1, current_timestamp, "
+                               "null))"),
+                {run.id, QString::number(found.from), QString::number(foundShutdown),
+                 QString::number(shuts ? 1 : 0)});
+        else
+            valueIn(t,
+                    QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) values (:P0, "
+                                   "current_timestamp, :P1)"),
+                    {run.id, QString::number(found.from)});
+    }
+    t.commit();
     return run;
 }
 
-// The scripts newer than the build, the rules whole, then the run's stamp: the last of its writes.
+void releaseRun(fb::Database& db, const RunRow& run) {
+    if (run.recorded)
+        single(db, QStringLiteral("delete from DB_UPGRADE where ID = :P0 and FINISHED is null"), {run.id});
+    else if (!run.shutBefore)
+        single(db, QStringLiteral("update DB_UPGRADE set SHUT_AT = null where ID = :P0"), {run.id});
+}
+
+void stampOnline(fb::Database& db, const QString& run) {
+    single(db, QStringLiteral("update DB_UPGRADE set ONLINE_AT = current_timestamp where ID = :P0"), {run});
+}
+
 QStringList applyRun(fb::Database& db, const Plan& plan, int from, const QString& run,
                      const Progress& progress) {
     QStringList ran;
@@ -285,444 +295,120 @@ QStringList applyRun(fb::Database& db, const Plan& plan, int from, const QString
         fb::runScriptFile(db, QDir(plan.rulesFolder).filePath(name));
         ran << kRules + u'/' + name;
     }
-    single(db,
-           QStringLiteral("update DB_UPGRADE set FINISHED = current_timestamp, RULES = :P0 where ID = :P1"),
-           {plan.digest, run});
+    // The rows of runs an earlier tool left open under this one's are closed with it: this run finished
+    // their work.
+    fb::Transaction t(&db);
+    valueIn(t,
+            QStringLiteral("update DB_UPGRADE set FINISHED = current_timestamp, RULES = :P0 where ID = :P1"),
+            {plan.digest, run});
+    valueIn(t,
+            QStringLiteral("update DB_UPGRADE set FINISHED = current_timestamp where FINISHED is null and ID "
+                           "< :P0"),
+            {run});
+    t.commit();
     return ran;
 }
 
-[[noreturn]] void raiseFile(const QString& what, const QString& path, int error) {
-    throw core::Exception(
-        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
-}
-
-// A descriptor closed with its scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Forces the file's or folder's bytes onto the disk.
-void syncToDisk(const QString& path, bool folder) {
-    const Fd fd(::open(QFile::encodeName(path).constData(),
-                       (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC));
-    if (fd.get() < 0 || (::fsync(fd.get()) != 0 && !(folder && errno == EINVAL)))
-        raiseFile(QStringLiteral("Cannot write to the disk"), path, errno);
-}
-
-// A copy of the file, made where no file of the name is, with its owner's rights and on the disk.
-void copyFile(const QString& from, const QString& to) {
-    const Fd in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) raiseFile(QStringLiteral("Cannot read"), from, errno);
-    const Fd out(::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.get() < 0) raiseFile(QStringLiteral("Cannot create"), to, errno);
-    // The file's own owner and rights, so that whoever opened the file opens the copy that replaces it.
-    if (::geteuid() == 0 && ::fchown(out.get(), st.st_uid, st.st_gid) != 0)
-        raiseFile(QStringLiteral("Cannot give the owner to"), to, errno);
-    if (::fchmod(out.get(), st.st_mode & 07777) != 0)
-        raiseFile(QStringLiteral("Cannot set the rights of"), to, errno);
-    off_t left = st.st_size;
-    bool ranges = true;
-    std::vector<char> buffer;
-    while (left > 0) {
-        ssize_t n = -1;
-        if (ranges) {
-            n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, static_cast<size_t>(left), 0);
-            // A file system that copies no ranges between these two: the bytes pass through here.
-            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-                ranges = false;
-                buffer.resize(1 << 20);
-                continue;
-            }
-        } else {
-            n = ::read(in.get(), buffer.data(), std::min<size_t>(buffer.size(), static_cast<size_t>(left)));
-            if (n > 0) {
-                for (ssize_t written = 0; written < n;) {
-                    const ssize_t w =
-                        ::write(out.get(), buffer.data() + written, static_cast<size_t>(n - written));
-                    if (w < 0 && errno == EINTR) continue;
-                    if (w <= 0) raiseFile(QStringLiteral("Cannot write"), to, w < 0 ? errno : ENOSPC);
-                    written += w;
-                }
-            }
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) raiseFile(QStringLiteral("Cannot copy to"), to, errno);
-        if (n == 0) raiseFile(QStringLiteral("Cannot read"), from, EIO);
-        left -= n;
-    }
-    if (::fsync(out.get()) != 0) raiseFile(QStringLiteral("Cannot write to the disk"), to, errno);
-}
-
-// Whether opening the file failed because another engine has it (the program, another run of this
-// tool, a server): the engines lock a file they open against every other.
-bool heldElsewhere(const fb::Error& e) {
-    return e.hasGdsCode(fb::gds::AlreadyOpened);
-}
-
-QString openElsewhere(const QString& file) {
-    return QStringLiteral(
-               "The database %1 is open elsewhere (the program, a server or another run of this "
-               "tool): close it there and run the upgrade again. Nothing was changed.")
-        .arg(file);
-}
-
-// Refuses a copy of the file that its folder has not the room for, naming the folder and the room. The
-// copy grows by what the run adds: an eighth of the file, and some megabytes for a small one.
-void checkRoomForCopy(const QString& file) {
-    const QString folder = QFileInfo(file).absolutePath();
-    struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
-        raiseFile(QStringLiteral("Cannot find the room of"), folder, errno);
-    constexpr qint64 kMb = 1 << 20;
-    const qint64 size = QFileInfo(file).size();
-    const qint64 need = size + size / 8 + 16 * kMb;
-    const qint64 free = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
-    if (free >= need) return;
-    const auto mb = [](qint64 bytes) { return QString::number((bytes + kMb - 1) / kMb); };
-    throw core::Exception(
-        QStringLiteral("The folder %1 has not the room for the upgrade's copy of the database: "
-                       "it needs %2 MB, %3 MB are free, %4 MB are missing. Nothing was "
-                       "changed: make room there and run the upgrade again.")
-            .arg(folder, mb(need), QString::number(free / kMb), mb(need - free)));
-}
-
-// What a run on a file that failed leaves, as the program will find it: the file as it was found, which
-// the program of its build takes unless it keeps an earlier run open.
-QString asFound(const QString& file, int build, bool runOpen) {
+QString asFound(const QString& name, int build, bool runOpen) {
     if (runOpen)
         return QStringLiteral(
-                   "The database %1 is as it was before this run: at build %2, it keeps open the run of an "
-                   "upgrade stopped earlier, so the program refuses it until a run finishes. Mend the cause "
-                   "and run the upgrade again.")
-            .arg(file)
+                   "Nothing was changed: the database %1 is as it was before this run, at build %2, and "
+                   "keeps "
+                   "open the run of an upgrade stopped earlier, so the program refuses it until a run "
+                   "finishes.")
+            .arg(name)
             .arg(build);
     return QStringLiteral(
-               "The database %1 is as it was before the run, at build %2: the program of that build "
-               "works with it. Mend the cause and run the upgrade again.")
-        .arg(file)
+               "Nothing was changed: the database %1 is as it was before the run, at build %2, and the "
+               "program of that build works with it.")
+        .arg(name)
         .arg(build);
 }
 
-QString stillOpen(const QString& file) {
-    return QStringLiteral(
-               "The database %1 is as it was before the run but keeps the run open, so the program "
-               "refuses it: run the upgrade again once the cause is mended.")
-        .arg(file);
+void refuseLimbo(fb::Database& db, const QString& name) {
+    const std::vector<qint64> limbo = db.limboTransactions();
+    if (limbo.empty()) return;
+    QStringList numbers;
+    for (const qint64 n : limbo) numbers << QString::number(n);
+    throw core::Exception(
+        QStringLiteral("The database %1 holds %2 transaction(s) in limbo, prepared in a two-phase commit and "
+                       "never ended: %3. Each holds its rows until the database's owner ends it, and the "
+                       "upgrade would stop at them half way. Nothing was changed. List them with gfix -list, "
+                       "end each with gfix -rollback NUMBER (or -commit NUMBER where its other database "
+                       "committed it), then run the upgrade again.")
+            .arg(name)
+            .arg(limbo.size())
+            .arg(numbers.join(QStringLiteral(", "))));
 }
 
-// Takes the run's row out of the file again; false when the file cannot be opened for it.
-template <class Open>
-bool forgetRun(const QString& file, const QString& run, const Open& opened) {
-    try {
-        const auto db = opened(file);
-        single(*db, QStringLiteral("delete from DB_UPGRADE where ID = :P0 and FINISHED is null"), {run});
-        db->close();
-        return true;
-    } catch (const core::Exception&) {
-        return false;
+QString shutRefusal(const fb::Error& e, const QString& name) {
+    if (e.hasGdsCode(fb::gds::ShutdownInProgress))
+        return QStringLiteral(
+                   "The database %1 is being shut to everyone but its owner (another run of the upgrade "
+                   "waits "
+                   "for its connections to close, or its owner shuts it): nothing was changed. Run the "
+                   "upgrade again once that is over.")
+            .arg(name);
+    if (e.hasGdsCode(fb::gds::Shutdown))
+        return QStringLiteral(
+                   "The database %1 is shut so that its owner cannot connect either (the engine's full "
+                   "shutdown, or its single-connection one with that connection taken): nothing was changed. "
+                   "Bring it to the owner's maintenance mode (gfix -online multi) or online (gfix -online), "
+                   "then run the upgrade again.")
+            .arg(name);
+    return QString();
+}
+
+}  // namespace steps
+
+std::vector<Script> scripts(const QString& folder) {
+    static const QRegularExpression kName(QStringLiteral("^(\\d+)_.*\\.sql$"));
+    std::vector<Script> found;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch m = kName.match(name);
+        bool ok = false;
+        const int build = m.hasMatch() ? m.captured(1).toInt(&ok) : 0;
+        if (!ok || build <= 0)
+            throw core::Exception(QStringLiteral("An upgrade script must be named <build>_<topic>.sql: ") +
+                                  dir.filePath(name));
+        found.push_back({build, name});
     }
-}
-
-// The run on the copy beside the file, which takes the file's name once stamped and on the disk.
-template <class Open>
-void upgradeCopy(const QString& file, const QString& work, const Plan& plan, QString run, const Open& opened,
-                 FileRun& result, const Progress& progress) {
-    // No other engine opens the file from here to the end, nor another run: the lock is the engines'
-    // own, taken once this process's engine has let the file go.
-    const Fd lock(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
-    if (lock.get() < 0) raiseFile(QStringLiteral("Cannot open"), file, errno);
-    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) throw core::Exception(openElsewhere(file));
-    // A copy here is a killed run's: this lock was its own.
-    if (::unlink(QFile::encodeName(work).constData()) != 0 && errno != ENOENT)
-        raiseFile(QStringLiteral("Cannot remove"), work, errno);
-    try {
-        copyFile(file, work);
-        const auto db = opened(work);
-        makeRunTable(*db);
-        const Found found = find(*db);
-        if (plan.due(found)) {
-            if (run.isEmpty()) run = recordRun(*db, found.from);
-            result.ran = applyRun(*db, plan, found.from, run, progress);
-        }
-        result.to = databaseBuild(*db);
-        db->close();
-        syncToDisk(work, false);
-        if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(file).constData()) != 0)
-            raiseFile(QStringLiteral("Cannot put the upgraded copy in place of"), file, errno);
-    } catch (...) {
-        ::unlink(QFile::encodeName(work).constData());
-        throw;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Script& a, const Script& b) { return a.build < b.build; });
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        if (found[i].build == found[i - 1].build)
+            throw core::Exception(QStringLiteral("Two upgrade scripts bring build %1: %2 and %3")
+                                      .arg(found[i].build)
+                                      .arg(found[i - 1].fileName, found[i].fileName));
     }
+    return found;
 }
 
-}  // namespace
+int databaseBuild(fb::Database& db) {
+    const QString version = steps::single(
+        db, QStringLiteral("select VER_NUM from DB_VERSION where ID = (select max(ID) from DB_VERSION)"));
+    bool ok = false;
+    const int build = version.section(u'.', -1).toInt(&ok);
+    if (!ok)
+        throw core::Exception(QStringLiteral("The database records no build number: \"%1\"").arg(version));
+    return build;
+}
+
+bool upgradeUnfinished(fb::Database& db) {
+    return steps::hasRunTable(db) &&
+           steps::single(db, QStringLiteral("select count(*) from DB_UPGRADE where ID = (select max(ID) from "
+                                            "DB_UPGRADE) and FINISHED is null")) != QStringLiteral("0");
+}
 
 QStringList upgrade(fb::Database& db, const QString& dbDir, const Progress& progress) {
+    using namespace steps;
     const Plan plan(dbDir);
     makeRunTable(db);
     const Found found = find(db);
     if (!plan.due(found)) return {};
     // The run is recorded before anything changes: a stop from here on leaves it open.
-    return applyRun(db, plan, found.from, recordRun(db, found.from), progress);
-}
-
-QString workCopy(const QString& path) {
-    return path + QStringLiteral(".upgrading");
-}
-
-FileRun upgradeFile(const QString& path, const QString& dbDir,
-                    const std::function<void(fb::Database&)>& connect, const Progress& progress) {
-    const Plan plan(dbDir);
-    // A link names the file: the file itself is replaced, never the link.
-    const QString file = QFileInfo(path).canonicalFilePath();
-    if (file.isEmpty()) raiseFile(QStringLiteral("Cannot find"), path, ENOENT);
-    const QString work = workCopy(file);
-    const auto opened = [&](const QString& name) {
-        auto db = std::make_unique<fb::Database>(name);
-        if (connect) connect(*db);
-        // An earlier build's commit trigger that no longer loads stops no commit of the run.
-        db->setDatabaseTriggers(false);
-        try {
-            db->open();
-        } catch (const fb::Error& e) {
-            if (heldElsewhere(e)) throw core::Exception(openElsewhere(name));
-            throw;
-        }
-        return db;
-    };
-
-    FileRun result;
-    QString run;
-    {
-        const auto db = opened(file);
-        const Found found = find(*db);
-        result.from = result.to = found.from;
-        result.stopped = found.unfinished;
-        const bool due = plan.due(found);
-        if (!due && found.granted) return result;
-        // Refused for want of room, the file stays as it was found: no run is recorded yet.
-        if (due) checkRoomForCopy(file);
-        // The program refuses the file from here until the run is whole. A database made before runs
-        // were recorded has no table for it: it stays as it was until the whole copy takes its place.
-        if (due && found.runTable) run = recordRun(*db, found.from);
-        db->close();
-    }
-    try {
-        upgradeCopy(file, work, plan, run, opened, result, progress);
-    } catch (const core::Exception& e) {
-        // Nothing of the run reached the file but its row: a run that failed takes it away again, so
-        // that the file is as it was found and the program of its build works with it.
-        if (!run.isEmpty() && !forgetRun(file, run, opened))
-            throw core::Exception(e.message() + QStringLiteral("\n") + stillOpen(file));
-        throw core::Exception(e.message() + QStringLiteral("\n") +
-                              asFound(file, result.from, result.stopped));
-    }
-    syncToDisk(QFileInfo(file).absolutePath(), true);
-    return result;
-}
-
-namespace {
-
-// "host[/port]:path": the server as the service manager names it, and the database's path there.
-struct ServerName {
-    QString server;
-    QString path;
-};
-
-ServerName splitServerName(const QString& name) {
-    const qsizetype colon = name.indexOf(u':');
-    return {name.left(colon), name.mid(colon + 1)};
-}
-
-// The connections to the database but this one, each in a line its owner can act on: the key that
-// ends it (MON$ATTACHMENTS), who, from where, since when, and a transaction it holds open.
-QStringList otherConnections(fb::Database& db) {
-    fb::Transaction t(&db);
-    fb::Statement q(&t);
-    q.setSql(
-        QStringLiteral("select A.MON$ATTACHMENT_ID, trim(A.MON$USER), trim(coalesce(A.MON$ROLE, '')), "
-                       "coalesce(A.MON$REMOTE_ADDRESS, 'this computer'), coalesce(A.MON$REMOTE_PROCESS, ''), "
-                       "substring(cast(A.MON$TIMESTAMP as varchar(24)) from 1 for 19), (select "
-                       "substring(cast(min(T.MON$TIMESTAMP) as varchar(24)) from 1 for 19) from "
-                       "MON$TRANSACTIONS T where T.MON$ATTACHMENT_ID = A.MON$ATTACHMENT_ID) "
-                       "from MON$ATTACHMENTS A where A.MON$ATTACHMENT_ID <> current_connection "
-                       "and coalesce(A.MON$SYSTEM_FLAG, 0) = 0 order by A.MON$TIMESTAMP"));
-    q.execute();
-    QStringList lines;
-    while (q.fetch()) {
-        QString line = QStringLiteral("  connection %1: %2").arg(q.value(0).toText(), q.value(1).toText());
-        if (!q.value(2).toText().isEmpty() && q.value(2).toText() != QStringLiteral("NONE"))
-            line += QStringLiteral(" (%1)").arg(q.value(2).toText());
-        line += QStringLiteral(" from %1").arg(q.value(3).toText());
-        if (!q.value(4).toText().isEmpty()) line += QStringLiteral(", %1").arg(q.value(4).toText());
-        line += QStringLiteral(", connected since %1").arg(q.value(5).toText());
-        if (!q.value(6).isNull())
-            line += QStringLiteral(", a transaction open since %1").arg(q.value(6).toText());
-        lines << line;
-    }
-    q.close();
-    t.commit();
-    return lines;
-}
-
-// The engine's shutdown mode the database is in: 0 online.
-int shutdownMode(fb::Database& db) {
-    return single(db, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt();
-}
-
-}  // namespace
-
-FileRun upgradeServer(const QString& name, const QString& dbDir,
-                      const std::function<void(fb::Database&)>& connect,
-                      const std::function<void(const QString&)>& report, int waitSeconds,
-                      const Progress& progress) {
-    const Plan plan(dbDir);
-    const ServerName where = splitServerName(name);
-    // The server's engine outlives this process: a run stopped here ends at a statement's edge.
-    fb::Database db(name);
-    if (connect) connect(db);
-    // An earlier build's commit trigger that no longer loads stops no commit of the run.
-    db.setDatabaseTriggers(false);
-    db.open();
-    const auto service = [&] {
-        auto s = std::make_unique<fb::Service>();
-        s->setServerName(where.server);
-        s->setUserName(db.userName());
-        s->setPassword(db.password());
-        s->attach();
-        return s;
-    };
-
-    FileRun result;
-    makeRunTable(db);
-    const Found found = find(db);
-    result.from = result.to = found.from;
-    result.stopped = found.unfinished;
-    if (!plan.due(found)) {
-        db.close();
-        return result;
-    }
-    // Found shut with a run of this tool open, it was that run's shutdown: the database goes online with
-    // the run whole. Found shut without one, it is its owner's, and stays as found.
-    const int mode = shutdownMode(db);
-    const bool opens = mode == 0 || found.unfinished;
-    // Told before anything changes: who else is connected, and what the run does about them.
-    if (mode == 0) {
-        const QStringList others = otherConnections(db);
-        if (others.isEmpty()) {
-            report(QStringLiteral("No other connection to %1: it is shut to everyone but its owner for the "
-                                  "upgrade.")
-                       .arg(name));
-        } else {
-            report(QStringLiteral("%1 other connection(s) to %2:\n%3\nThe upgrade waits up to %4 s for "
-                                  "them to close, letting nobody else connect meanwhile, then shuts the "
-                                  "database to everyone but its owner for the run.")
-                       .arg(others.size())
-                       .arg(name, others.join(u'\n'))
-                       .arg(waitSeconds));
-        }
-    }
-    // From here the program refuses the database, and a cashier's own client may write nothing: his
-    // rights go with the run's record, before anything else changes, and come back with the rules.
-    QString run;
-    QStringList rights;
-    {
-        fb::Transaction t(&db);
-        run = valueIn(t, QStringLiteral("select coalesce(max(ID), 0) + 1 from DB_UPGRADE"));
-        valueIn(t,
-                QStringLiteral(
-                    "insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) values (:P0, current_timestamp, :P1)"),
-                {run, QString::number(found.from)});
-        rights = agentRights(t);
-        for (const QString& right : rights)
-            valueIn(t, QStringLiteral("revoke ") + right + QStringLiteral(" from role AGENTROLE"));
-        t.commit();
-    }
-    if (mode == 0) {
-        db.close();
-        bool shut = false;
-        QString failure;
-        try {
-            shut = service()->shutDown(where.path, waitSeconds);
-        } catch (const core::Exception& e) {
-            failure = e.message();
-        }
-        if (!shut) {
-            // Nothing of the run reached the database but its row and the rights it took, which come back.
-            db.open();
-            {
-                fb::Transaction t(&db);
-                valueIn(t, QStringLiteral("delete from DB_UPGRADE where ID = :P0 and FINISHED is null"),
-                        {run});
-                for (const QString& right : rights)
-                    valueIn(t, QStringLiteral("grant ") + right + QStringLiteral(" to role AGENTROLE"));
-                t.commit();
-            }
-            const QStringList still = otherConnections(db);
-            db.close();
-            // As it was found: a database an earlier run left open stays refused by the program.
-            const QString asFound =
-                found.unfinished ? QStringLiteral(
-                                       "Nothing was changed: the database keeps open the run of an upgrade "
-                                       "stopped earlier, so the program refuses it until a run finishes.")
-                                 : QStringLiteral("Nothing was changed and the database works as before.");
-            if (!failure.isEmpty())
-                throw core::Exception(
-                    failure +
-                    QStringLiteral("\nThe database %1 could not be shut for the upgrade. ").arg(name) +
-                    asFound);
-            throw core::Exception(
-                QStringLiteral("Still connected to %1 after %2 s:\n%3\n")
-                    .arg(name)
-                    .arg(waitSeconds)
-                    .arg(still.isEmpty() ? QStringLiteral("  (they left as the wait ended)")
-                                         : still.join(u'\n')) +
-                asFound +
-                QStringLiteral(
-                    " Close the program at those workstations, or end those connections (the README "
-                    "says how), and run the upgrade again."));
-        }
-    }
-    try {
-        // Shut from here on, the database stays so whatever fails: the next run finishes it.
-        if (!db.connected()) db.open();
-        result.ran = applyRun(db, plan, found.from, run, progress);
-        result.to = databaseBuild(db);
-        db.close();
-    } catch (const core::Exception& e) {
-        throw core::Exception(
-            e.message() +
-            QStringLiteral("\nThe database %1 keeps its upgrade run open and stays shut to everyone but its "
-                           "owner, the cashier's rules and rights out meanwhile, so no program or other "
-                           "client works with it. Mend the cause and run the upgrade again at once: the run "
-                           "takes up where it stopped and opens the database again at its end.")
-                .arg(name));
-    }
-    if (!opens) {
-        report(QStringLiteral("The database %1 stays shut to everyone but its owner, as it was found.")
-                   .arg(name));
-        return result;
-    }
-    try {
-        service()->bringOnline(where.path);
-    } catch (const core::Exception& e) {
-        throw core::Exception(e.message() +
-                              QStringLiteral("\nThe upgrade of %1 is whole, but the database stays shut to "
-                                             "everyone but its owner: bring it online (gfix -online).")
-                                  .arg(name));
-    }
-    return result;
+    return applyRun(db, plan, found.from, takeRun(db, found, shutdownMode(db), false).id, progress);
 }
 
 }  // namespace dbupgrade

@@ -6,29 +6,37 @@
 // records, and the rules whenever they ran last in another form.
 //
 // An upgrade is all or nothing to its users. DB_UPGRADE gets a row before anything is changed and its
-// FINISHED stamp after the last statement; the program refuses a database whose last row is open. The
+// FINISHED stamp after the last statement; the program refuses a database whose last row is open. A run
+// that finds the last row open takes it up and closes it (and any older one left open) with its stamp. The
 // run then takes out every trigger of the rules, and the cashier's role (AGENTROLE) every right to write, in
 // one transaction, before any script or rules file changes a routine an earlier build's trigger calls; the
 // rules' files make both again at the end. Every script and rules file runs again over its own partial
 // state, so the next run finishes a stopped one from the build the database records. The connection a
 // caller gives upgrade() must be opened without the database's own triggers
 // (fb::Database::setDatabaseTriggers(false)): an earlier build's commit trigger that no longer loads
-// would stop every commit of the run.
+// would stop every commit of the run. A run is refused before it changes anything where a transaction in
+// limbo holds rows, naming it.
 //
 // What a stop leaves, per life of the database:
 // - A file on this computer (upgradeFile) is never changed by the run's definitions themselves: an engine
 //   killed inside the commit of a new table or index leaves pages behind that its transaction no longer
-//   owns, which the next table of the same number meets. The run works on a copy beside the file, which
-//   takes the file's name once whole; the file gets only the run's row, and no other engine opens it
+//   owns, which the next table of the same number meets. The file gets only the run's row; the run works
+//   on a copy beside it, which takes the file's name once whole, and no other engine opens the file
 //   meanwhile. Killed, the file is as it was with its run open (the program refuses it until a run
-//   finishes). A run that fails takes its row away again: the file is as it was found, open run and all.
+//   finishes). A run that fails takes its own row away again: the file is as it was found.
 // - A database on a server (upgradeServer) is changed in place, a statement ending whole there: its
-//   engine outlives the tool. Before the run changes anything, the database is shut to everyone but its
-//   owner and the server's administrators (the engine's maintenance mode, kept in the database itself),
-//   once the other connections have gone; one still there after the wait refuses the run, nothing
-//   changed. Killed or failed, the database keeps its run open and stays shut, its cashier's rules and
-//   rights out, so no client writes what the rules refuse; the next run finishes it and brings the
-//   database online again.
+//   engine outlives the tool. In this order: the run marks its connection, so that a second run meeting
+//   it gives way before it changes anything; records its row with what it found (the engine's shutdown
+//   mode) and, when it found the database online, that it shuts it (SHUT_AT); asks the engine to shut the
+//   database to everyone but its owner and the server's administrators once the other connections have
+//   gone (its maintenance mode, kept in the database itself), nobody new let in meanwhile, the others
+//   working on under the rules with their rights; one still there after the wait refuses the run, its row
+//   given back and nothing else changed. Shut, the run takes out the rules and the rights, runs, stamps
+//   itself finished, brings the database online and stamps that (ONLINE_AT). Killed or failed at any
+//   point, the database keeps its run open and, once shut, stays so with its cashier's rules and rights
+//   out, so no client writes what the rules refuse; the next run finishes it and brings the database
+//   online again, also one stopped between its stamp and the reopening. A database its owner had shut
+//   before the first run stays shut.
 
 #include <QString>
 #include <QStringList>
@@ -83,7 +91,7 @@ struct FileRun {
 // on a copy beside it, "<file>.upgrading", which replaces the file once stamped finished and on the
 // disk. The file is locked against every other engine from the copy to the end; a copy a killed run
 // left is made anew. connect sets up each connection before it opens (the user, the password). Raises
-// core::Exception, leaving the file as it was but for the open run.
+// core::Exception with what failed and what the file is left as: as it was found.
 FileRun upgradeFile(const QString& path, const QString& dbDir,
                     const std::function<void(fb::Database&)>& connect = {}, const Progress& progress = {});
 // The work copy upgradeFile makes beside the file.
@@ -94,8 +102,8 @@ QString workCopy(const QString& path);
 // due, the other connections to the database are told to `report` with what the run does about them:
 // the database is shut to all but its owner, nobody else connecting meanwhile, once they have gone,
 // waiting for that at most waitSeconds; one still connected then refuses the run, naming it, nothing
-// changed. The database is brought online again when the run is whole (unless it was found shut by
-// its owner with no run of this tool open). Raises core::Exception with what failed and what the
+// changed. The database is brought online again when the run is whole, unless its owner had shut it
+// before the first run, which `report` is told. Raises core::Exception with what failed and what the
 // database is left as.
 FileRun upgradeServer(const QString& name, const QString& dbDir,
                       const std::function<void(fb::Database&)>& connect,

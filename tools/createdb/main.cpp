@@ -28,8 +28,9 @@ const char kUsage[] =
     "usage: tolvanix-createdb [--demo] [--db-dir DIR] DATABASE_FILE\n"
     "       tolvanix-createdb --upgrade [--db-dir DIR] [--wait SECONDS] DATABASE\n";
 
-// How long a run through a server waits for the other connections to close, unless told.
+// How long a run through a server waits for the other connections to close, unless told, and at most.
 constexpr int kDefaultWaitSeconds = 30;
+constexpr int kMostWaitSeconds = 3600;
 
 // A database name with a server part ("host:path", "host/port:path"); "C:\..." is a local file.
 bool onServer(const QString& name) {
@@ -185,10 +186,13 @@ int main(int argc, char** argv) {
             dbDir = args[++i];
         } else if (args[i] == QStringLiteral("--wait") && i + 1 < args.size()) {
             bool ok = false;
-            waitSeconds = args[++i].toInt(&ok);
-            if (!ok || waitSeconds < 0 || waitSeconds > 3600) {
-                target.clear();
-                break;
+            const QString given = args[++i];
+            waitSeconds = given.toInt(&ok);
+            if (!ok || waitSeconds < 0 || waitSeconds > kMostWaitSeconds) {
+                err << "tolvanix-createdb: --wait takes whole seconds from 0 to " << kMostWaitSeconds
+                    << ", not \"" << given << "\"; nothing was done\n"
+                    << kUsage;
+                return 2;
             }
         } else if (target.isEmpty() && !args[i].startsWith(u'-')) {
             target = args[i];

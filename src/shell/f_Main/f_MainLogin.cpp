@@ -77,9 +77,10 @@ bool TFMain::checkUser(const QString& login, const QString& password) {
             case fb::gds::LoginFailed:
                 return false;
             default:
-                if (!e.shutDown()) throw;
-                ui::showError(shutText(db.databaseName()));
-                return false;
+                // Shut or being shut, the database checked no password: its words go to the exception box,
+                // so the login window does not call the login wrong.
+                if (e.shutDown()) throw core::Exception(shutText(db.databaseName()));
+                throw;
         }
     }
 

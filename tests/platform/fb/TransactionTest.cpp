@@ -1,3 +1,5 @@
+#include <firebird/Interface.h>
+
 #include <stdexcept>
 
 #include "ScratchDb.h"
@@ -152,6 +154,30 @@ TEST_F(TransactionTest, ClosingTheDatabaseRollsBackEveryActiveTransaction) {
         EXPECT_EQ(count(151), 0);
         EXPECT_EQ(count(152), 0);
     }
+}
+
+// A prepared transaction (the first phase of a two-phase commit) is in limbo, as gfix -list shows it, until
+// it ends; the database lists it by its number, whichever connection asks.
+TEST_F(TransactionTest, APreparedTransactionIsListedInLimboUntilItEnds) {
+    EXPECT_EQ(db().limboTransactions(), std::vector<qint64>());
+    fb::Database other(path());
+    other.open();
+    Transaction prepared(&other);
+    insert(prepared, 161, QStringLiteral("prepared"));
+    Statement number(&prepared);
+    number.setSql(QStringLiteral("select current_transaction from RDB$DATABASE"));
+    number.execute();
+    ASSERT_TRUE(number.fetch());
+    const qint64 id = number.value(0).toText().toLongLong();
+    number.close();
+    Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
+    prepared.handle()->prepare(&status, 0, nullptr);
+    status.dispose();
+    EXPECT_EQ(db().limboTransactions(), std::vector<qint64>{id});
+    EXPECT_EQ(other.limboTransactions(), std::vector<qint64>{id});
+    prepared.rollback();
+    EXPECT_EQ(db().limboTransactions(), std::vector<qint64>());
+    other.close();
 }
 
 class CommitFailureTest : public TransactionTest {

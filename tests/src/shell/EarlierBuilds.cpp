@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -163,12 +164,19 @@ void restoreFixture(int build, const QString& path) {
 
 ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword, const ToolOptions& options) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!sysdbaPassword.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
         env.insert(QStringLiteral("ISC_PASSWORD"), sysdbaPassword);
-        p.setProcessEnvironment(env);
     }
+    if (options.killAtConnect > 0 || !options.connectsFile.isEmpty()) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TOLV_KILL_AT_WRITE));
+        if (options.killAtConnect > 0)
+            env.insert(QStringLiteral("TOLV_KILL_AT_CONNECT"), QString::number(options.killAtConnect));
+        if (!options.connectsFile.isEmpty())
+            env.insert(QStringLiteral("TOLV_CONNECTS_FILE"), options.connectsFile);
+    }
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     QStringList arguments{QStringLiteral("--upgrade"), database};
     if (!options.dbDir.isEmpty())
@@ -176,18 +184,28 @@ ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword, 
     if (options.waitSeconds >= 0)
         arguments = QStringList{QStringLiteral("--wait"), QString::number(options.waitSeconds)} + arguments;
     p.start(QStringLiteral(TOLV_CREATEDB), arguments);
-    if (options.killAfterMs >= 0 && !p.waitForFinished(options.killAfterMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, QString::fromUtf8(p.readAll()), true};
+    QString output;
+    QElapsedTimer clock;
+    clock.start();
+    while (!p.waitForFinished(20)) {
+        if (p.state() == QProcess::NotRunning) break;
+        output += QString::fromUtf8(p.readAll());
+        const bool late = options.killAfterMs >= 0 && clock.elapsed() >= options.killAfterMs;
+        if (late || (options.watch && options.watch(output))) {
+            p.kill();
+            p.waitForFinished();
+            return {-1, output + QString::fromUtf8(p.readAll()), true};
+        }
+        if (clock.elapsed() > 300000) {
+            p.kill();
+            p.waitForFinished();
+            return {-1, QStringLiteral("the tool did not end within five minutes: ") + output};
+        }
     }
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, QStringLiteral("the tool did not end within five minutes: ") +
-                        QString::fromUtf8(p.readAll())};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+    output += QString::fromUtf8(p.readAll());
+    // Killed at a connection: its own SIGKILL.
+    if (p.exitStatus() == QProcess::CrashExit) return {-1, output, true};
+    return {p.exitCode(), output};
 }
 
 void failingDbDir(const QString& to, const QString& refusedFile) {

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -31,8 +32,11 @@ void restoreFixture(int build, const QString& path);
 
 // The database tool of this build run with --upgrade on a file, or on host/port:path through a server as
 // SYSDBA with the password: its status and all it printed. waitSeconds, when not negative, is the tool's
-// --wait for other connections; killAfterMs, when not negative, kills the tool that long after its start
-// (killed comes back true when it was still at work then).
+// --wait for other connections; killAfterMs, when not negative, kills the tool that long after its start,
+// killAtConnect, when positive, as it makes its network connection of that number (an attachment of the
+// database or of the server's service manager), and watch, when given, is shown all the tool printed so far
+// as it comes and kills it by answering true (killed comes back true when it was still at work then).
+// connectsFile, when given, gets the number of connections the tool made.
 struct ToolEnd {
     int status = -1;
     QString output;
@@ -42,6 +46,9 @@ struct ToolOptions {
     QString dbDir;
     int waitSeconds = -1;
     int killAfterMs = -1;
+    int killAtConnect = 0;
+    QString connectsFile;
+    std::function<bool(const QString& output)> watch;
 };
 ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword = QString(),
                         const ToolOptions& options = {});

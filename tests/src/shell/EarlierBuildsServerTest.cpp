@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <firebird/Interface.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -183,6 +184,12 @@ protected:
     int pay(const QString& url, const QString& user, const QString& password, const QString& role,
             int contract, double sum) {
         tolvtest::ProgramConnection connection(url, user, password, role);
+        return payOn(connection, user, role, contract, sum);
+    }
+    // The same on a connection the program keeps open.
+    int payOn(tolvtest::ProgramConnection& connection, const QString& user, const QString& role, int contract,
+              double sum) {
+        connection.install();
         TolvMain::VuxSecur::setLoginHook([user, role] { return TolvMain::VuxSecur::Login{user, role}; });
         TolvMain::VuxSecur::reset();
         TolvLogic::TVersionConfig config(&connection.db(), true);
@@ -344,6 +351,9 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
                                     nullptr, Ending::RollBack)
                   .size(),
               std::size(kCashierWrites));
+    // What the earlier build's own rules let the cashier write, looked at and rolled back.
+    const QStringList earlierRules = writesThatWentThrough(
+        url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"), nullptr, Ending::RollBack);
 
     for (const int ms : {400, 2500, 6000}) {
         const earlier::ToolEnd killed =
@@ -353,9 +363,20 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
         owner.setPassword(PrivateServer::sysdbaPassword());
         owner.open();
         const bool open = dbupgrade::upgradeUnfinished(owner);
+        const bool online = valueOf(owner, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")) ==
+                            QStringLiteral("0");
         owner.close();
-        // Killed before it recorded its run, the run changed nothing: the earlier build's own rules hold.
-        if (open) expectClosedToTheCashier(url, cashierPassword, "after a kill");
+        if (open && !online) {
+            expectClosedToTheCashier(url, cashierPassword, "after a kill");
+        } else {
+            // Killed before it shut the database, the run changed nothing but its row: the earlier build's
+            // own rules hold, and the program refuses the database while the run is open.
+            SCOPED_TRACE("killed before the database was shut");
+            EXPECT_TRUE(online);
+            EXPECT_EQ(writesThatWentThrough(url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"),
+                                            nullptr, Ending::RollBack),
+                      earlierRules);
+        }
     }
     for (const char* refusedFile : {"005_refused.sql", "099_refused.sql"}) {
         SCOPED_TRACE(refusedFile);
@@ -394,15 +415,34 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
               std::string());
 }
 
-// A run started while a cashier's transaction holds a row the scripts change: the tool names his connection
-// and waits for it, letting nobody new in; still there after the wait, the run is refused with nothing
-// changed, and his transaction commits as it would have. Once he has gone, the run goes through.
+// A run started while a cashier's transaction holds a row the scripts change, and his program is connected
+// at another workstation: the tool names both connections and waits for them, letting nobody new in (a
+// second run is told the database is being shut); his program saves meanwhile, under the rules, and once
+// the run is refused for them, with nothing changed, it saves at once on the same connection, and his
+// transaction commits as it would have. Once they have gone, the run goes through.
 TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChangesNothing) {
+    // A database of this build, whose program works with it, with the rules of another form: a run of the
+    // rules alone is due.
     QTemporaryDir dir;
-    const QString restored = dir.filePath(QStringLiteral("restored.fdb"));
-    ASSERT_NO_FATAL_FAILURE(earlier::restoreFixture(earlier::programsBuild() - 1, restored));
-    const QString url = server->placeDatabase(restored, QStringLiteral("held.fdb"));
+    const QString prepared = dir.filePath(QStringLiteral("prepared.fdb"));
+    tolvtest::TestDatabase::copyPrepared(prepared, true);
+    const QString url = server->placeDatabase(prepared, QStringLiteral("held.fdb"));
     ASSERT_FALSE(url.isEmpty());
+    QStringList open;
+    {
+        fb::Database owner(url);
+        owner.setPassword(PrivateServer::sysdbaPassword());
+        owner.open();
+        valueOf(owner,
+                QStringLiteral("update DB_UPGRADE set RULES = 'of another form' where ID = (select max(ID) "
+                               "from DB_UPGRADE)"));
+        open =
+            valueOf(owner, QStringLiteral("select list(CONTRACT_ID) from (select CONTRACT_ID from "
+                                          "PENALTY_CONTRACTS where CONTRACT_STATE = 0 order by CONTRACT_ID)"))
+                .split(u',', Qt::SkipEmptyParts);
+        owner.close();
+    }
+    ASSERT_GE(open.size(), 3) << "the demo's open contracts";
     {
         fb::Database cashier(url);
         cashier.setUserName(kCashier);
@@ -418,22 +458,44 @@ TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChan
                            "max(OP_ID) from PENALTY_OPERATIONS)"));
         hold.execute();
         hold.close();
+        tolvtest::ProgramConnection workstation(url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"));
 
         QElapsedTimer clock;
         clock.start();
-        const earlier::ToolEnd refused =
-            earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.waitSeconds = 2});
-        EXPECT_GE(clock.elapsed(), 2000);
+        bool waiting = false;
+        earlier::ToolEnd second;
+        int paidMeanwhile = 0;
+        const earlier::ToolEnd refused = earlier::upgradeWithTool(
+            url, PrivateServer::sysdbaPassword(),
+            {.waitSeconds = 3, .watch = [&](const QString& output) {
+                 if (waiting || !output.contains(QStringLiteral("waits up to 3 s"))) return false;
+                 waiting = true;
+                 second = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
+                 paidMeanwhile =
+                     payOn(workstation, kCashier, QStringLiteral("AGENTROLE"), open[2].toInt(), 20.00);
+                 return false;
+             }});
+        EXPECT_GE(clock.elapsed(), 3000);
         EXPECT_EQ(refused.status, 1);
         for (const char* words :
-             {"1 other connection(s) to", "KASSA1 (AGENTROLE)", "a transaction open since", "waits up to 2 s",
-              "Still connected to", "Nothing was changed"})
+             {"2 other connection(s) to", "KASSA1 (AGENTROLE)", "a transaction open since", "waits up to 3 s",
+              "Still connected to", "Nothing was changed", "save as before"})
             EXPECT_TRUE(refused.output.contains(QLatin1String(words))) << refused.output.toStdString();
+        ASSERT_TRUE(waiting) << refused.output.toStdString();
+        EXPECT_EQ(second.status, 1);
+        EXPECT_TRUE(second.output.contains(QStringLiteral("is being shut"))) << second.output.toStdString();
+        EXPECT_GT(paidMeanwhile, 0) << "the workstation's payment while the run waited";
+        // At once, on the connection that outlasted the run.
+        EXPECT_GT(payOn(workstation, kCashier, QStringLiteral("AGENTROLE"), open[2].toInt(), 30.00), 0)
+            << "the workstation's payment after the refused run";
         {
             fb::Database owner(url);
             owner.setPassword(PrivateServer::sysdbaPassword());
             owner.open();
-            EXPECT_EQ(dbupgrade::databaseBuild(owner), earlier::programsBuild() - 1);
+            EXPECT_EQ(
+                valueOf(owner, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
+                                              "DB_UPGRADE)")),
+                QStringLiteral("of another form"));
             EXPECT_FALSE(dbupgrade::upgradeUnfinished(owner));
             EXPECT_EQ(valueOf(owner, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")),
                       QStringLiteral("0"));
@@ -450,7 +512,7 @@ TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChan
         owner.open();
         valueOf(owner, QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) select max(ID) + 1, "
                                       "current_timestamp, %1 from DB_UPGRADE returning ID")
-                           .arg(earlier::programsBuild() - 1));
+                           .arg(earlier::programsBuild()));
         const earlier::ToolEnd refused =
             earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.waitSeconds = 1});
         EXPECT_EQ(refused.status, 1);
@@ -469,7 +531,201 @@ TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChan
     EXPECT_EQ(dbupgrade::databaseBuild(owner), earlier::programsBuild());
     EXPECT_EQ(valueOf(owner, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")),
               QStringLiteral("0"));
+    // The run finished the one killed before it: no row stays open.
+    EXPECT_EQ(valueOf(owner, QStringLiteral("select count(*) from DB_UPGRADE where FINISHED is null")),
+              QStringLiteral("0"));
     owner.close();
+}
+
+// Runs through a server stopped at each of their steps, or meeting another run, an owner's shutdown or a
+// transaction in limbo: a suite of its own, beside the upgrades of every build.
+class ServerRunStopsTest : public EarlierBuildsServerTest {
+protected:
+    // The owner's look at the database: the first column of the statement's first row.
+    static QString ownersLook(const QString& url, const QString& sql) {
+        fb::Database owner(url);
+        owner.setPassword(PrivateServer::sysdbaPassword());
+        owner.open();
+        const QString value = valueOf(owner, sql);
+        owner.close();
+        return value;
+    }
+    static QString shutdownMode(const QString& url) {
+        return ownersLook(url, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE"));
+    }
+    static QString openRuns(const QString& url) {
+        return ownersLook(url, QStringLiteral("select count(*) from DB_UPGRADE where FINISHED is null"));
+    }
+    static std::unique_ptr<fb::Service> ownersService() {
+        auto service = std::make_unique<fb::Service>();
+        service->setServerName(server->host());
+        service->setPassword(PrivateServer::sysdbaPassword());
+        service->attach();
+        return service;
+    }
+};
+
+// The program of this build refuses the database of the build before, naming the upgrade. A run through a
+// server killed as it makes each of its connections to the server (the database's and the service
+// manager's; the last brings the database online after the run's stamp) is finished by the next run, also
+// where no script is left to run: the database whole and online, every run's row closed.
+TEST_F(ServerRunStopsTest, ARunKilledAtEachOfItsConnectionsIsFinishedByTheNext) {
+    QTemporaryDir dir;
+    const QString restored = dir.filePath(QStringLiteral("restored.fdb"));
+    ASSERT_NO_FATAL_FAILURE(earlier::restoreFixture(earlier::programsBuild() - 1, restored));
+    const QString counted = dir.filePath(QStringLiteral("connects"));
+    earlier::Rows before;
+    {
+        const QString url = server->placeDatabase(restored, QStringLiteral("counted.fdb"));
+        {
+            QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+            const auto version = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
+            tolvtest::ProgramConnection connection(url, kCashier, cashierPassword,
+                                                   QStringLiteral("AGENTROLE"));
+            const QString refusal = Common::VersionManager().refusal();
+            for (const char* words : {"более ранней сборки", "tolvanix-createdb --upgrade"})
+                EXPECT_TRUE(refusal.contains(QString::fromUtf8(words))) << refusal.toStdString();
+        }
+        {
+            tolvtest::ProgramConnection owner(url, QStringLiteral("SYSDBA"), PrivateServer::sysdbaPassword());
+            before = earlier::rowsOf(owner.db());
+        }
+        const earlier::ToolEnd whole =
+            earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.connectsFile = counted});
+        ASSERT_EQ(whole.status, 0) << whole.output.toStdString();
+    }
+    QFile file(counted);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int connections = file.readAll().trimmed().toInt();
+    // The database's, the shutdown's, the database's again, the reopening's.
+    ASSERT_GE(connections, 4);
+    for (int at = 1; at <= connections; ++at) {
+        SCOPED_TRACE(::testing::Message() << "killed at connection " << at << " of " << connections);
+        const QString url = server->placeDatabase(restored, QStringLiteral("killed-%1.fdb").arg(at));
+        const earlier::ToolEnd killed =
+            earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.killAtConnect = at});
+        EXPECT_TRUE(killed.killed) << killed.output.toStdString();
+        const earlier::ToolEnd next = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
+        ASSERT_EQ(next.status, 0) << next.output.toStdString();
+        if (at == connections)
+            EXPECT_TRUE(next.output.contains(QStringLiteral("is online again"))) << next.output.toStdString();
+        EXPECT_EQ(shutdownMode(url), QStringLiteral("0"));
+        EXPECT_EQ(openRuns(url), QStringLiteral("0"));
+        tolvtest::ProgramConnection owner(url, QStringLiteral("SYSDBA"), PrivateServer::sysdbaPassword());
+        earlier::expectUpgradedWhole(owner.db(), before);
+    }
+}
+
+// A database its owner shut before the run: a run killed in its rules, then the next run finishes the
+// upgrade and leaves it shut, saying so and how to bring it online, as does a run with nothing to do; the
+// run's row records the shutdown it found.
+TEST_F(ServerRunStopsTest, AnOwnersShutdownStaysAcrossAKilledRun) {
+    QTemporaryDir dir;
+    const QString restored = dir.filePath(QStringLiteral("restored.fdb"));
+    ASSERT_NO_FATAL_FAILURE(earlier::restoreFixture(earlier::programsBuild() - 1, restored));
+    const QString url = server->placeDatabase(restored, QStringLiteral("owners.fdb"));
+    const QString path = url.section(u':', 1);
+    const auto service = ownersService();
+    ASSERT_TRUE(service->shutDown(path, 0));
+    const auto online = qScopeGuard([&] { service->bringOnline(path); });
+    const earlier::ToolEnd killed = earlier::upgradeWithTool(
+        url, PrivateServer::sysdbaPassword(),
+        {.watch = [](const QString& output) { return output.contains(QStringLiteral("running rules/")); }});
+    ASSERT_TRUE(killed.killed) << killed.output.toStdString();
+    EXPECT_EQ(openRuns(url), QStringLiteral("1"));
+    const QString stays = QStringLiteral("stays shut to everyone but its owner, as its owner shut it");
+    for (const char* run : {"the run that finishes it", "a run with nothing to do"}) {
+        SCOPED_TRACE(run);
+        const earlier::ToolEnd next = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
+        ASSERT_EQ(next.status, 0) << next.output.toStdString();
+        EXPECT_TRUE(next.output.contains(stays)) << next.output.toStdString();
+        EXPECT_TRUE(next.output.contains(QStringLiteral("gfix -online"))) << next.output.toStdString();
+        EXPECT_EQ(shutdownMode(url), QStringLiteral("1"));
+        EXPECT_EQ(openRuns(url), QStringLiteral("0"));
+    }
+    EXPECT_EQ(
+        ownersLook(url, QStringLiteral("select FOUND_SHUTDOWN || ' ' || iif(SHUT_AT is null, 'not shut by "
+                                       "the run', 'shut by the run') from DB_UPGRADE where ID = (select "
+                                       "max(ID) from DB_UPGRADE where FROM_BUILD = %1)")
+                            .arg(earlier::programsBuild() - 1)),
+        QStringLiteral("1 not shut by the run"));
+}
+
+// A second run started while one is at work in its scripts refuses before it changes anything, in words;
+// the first finishes, and the database is whole, online, with no run left open.
+TEST_F(ServerRunStopsTest, ASecondRunWhileOneIsAtWorkRefusesBeforeItChangesAnything) {
+    QTemporaryDir dir;
+    const QString restored = dir.filePath(QStringLiteral("restored.fdb"));
+    // Build 6: many scripts, time for a second run to come.
+    ASSERT_NO_FATAL_FAILURE(earlier::restoreFixture(6, restored));
+    const QString url = server->placeDatabase(restored, QStringLiteral("twice.fdb"));
+    earlier::ToolEnd second;
+    bool started = false;
+    const earlier::ToolEnd first =
+        earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.watch = [&](const QString& output) {
+                                     if (started || !output.contains(QStringLiteral("running upgrade/")))
+                                         return false;
+                                     started = true;
+                                     second = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
+                                     return false;
+                                 }});
+    ASSERT_TRUE(started) << first.output.toStdString();
+    EXPECT_EQ(second.status, 1) << second.output.toStdString();
+    for (const char* words : {"Another run of the upgrade is at work on", "Nothing was changed by this one"})
+        EXPECT_TRUE(second.output.contains(QLatin1String(words))) << second.output.toStdString();
+    ASSERT_EQ(first.status, 0) << first.output.toStdString();
+    EXPECT_EQ(ownersLook(url, QStringLiteral("select VER_NUM from DB_VERSION where ID = (select max(ID) from "
+                                             "DB_VERSION)"))
+                  .section(u'.', -1),
+              QString::number(earlier::programsBuild()));
+    EXPECT_EQ(shutdownMode(url), QStringLiteral("0"));
+    EXPECT_EQ(openRuns(url), QStringLiteral("0"));
+}
+
+// A transaction a client prepared (the first phase of a two-phase commit) and never ended: the run sees it
+// before it changes anything and names it with the owner's way out.
+TEST_F(ServerRunStopsTest, ATransactionInLimboIsToldBeforeTheRunChangesAnything) {
+    QTemporaryDir dir;
+    const QString prepared = dir.filePath(QStringLiteral("prepared.fdb"));
+    tolvtest::TestDatabase::copyPrepared(prepared, true);
+    const QString url = server->placeDatabase(prepared, QStringLiteral("limbo.fdb"));
+    fb::Database client(url);
+    client.setPassword(PrivateServer::sysdbaPassword());
+    client.open();
+    valueOf(
+        client,
+        QStringLiteral(
+            "update DB_UPGRADE set RULES = 'of another form' where ID = (select max(ID) from DB_UPGRADE)"));
+    fb::Transaction limbo(&client);
+    const QString number = [&] {
+        fb::Statement st(&limbo);
+        // It holds the rows it changed.
+        st.setSql(QStringLiteral("update INI set VAL = VAL where SECTION = 'PERMISSION'"));
+        st.execute();
+        st.close();
+        st.setSql(QStringLiteral("select current_transaction from RDB$DATABASE"));
+        st.execute();
+        st.fetch();
+        const QString n = st.value(0).toText();
+        st.close();
+        return n;
+    }();
+    Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
+    limbo.handle()->prepare(&status, 0, nullptr);
+    status.dispose();
+    const earlier::ToolEnd refused = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
+    EXPECT_EQ(refused.status, 1);
+    for (const QString& words :
+         {QStringLiteral("transaction(s) in limbo"), number, QStringLiteral("gfix -list"),
+          QStringLiteral("gfix -rollback"), QStringLiteral("Nothing was changed")})
+        EXPECT_TRUE(refused.output.contains(words)) << refused.output.toStdString();
+    limbo.rollback();
+    client.close();
+    EXPECT_EQ(openRuns(url), QStringLiteral("0"));
+    EXPECT_EQ(shutdownMode(url), QStringLiteral("0"));
+    EXPECT_EQ(ownersLook(url, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
+                                             "DB_UPGRADE)")),
+              QStringLiteral("of another form"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEarlierBuild, EarlierBuildsServerTest,

@@ -88,7 +88,12 @@ TEST(UpgradeWordsTest, AFailedRunOnAFileSaysWhatTheProgramWillDoWithIt) {
             EXPECT_TRUE(end.output.contains(QLatin1String(state.words))) << end.output.toStdString();
             tolvtest::ProgramConnection connection(path, {}, {});
             EXPECT_EQ(dbupgrade::databaseBuild(connection.db()), build);
+            // The program of that build takes it unless a run is open; this build's names the upgrade.
+            QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.%1").arg(build));
             EXPECT_EQ(Common::VersionManager().refusal().isEmpty(), !state.killedRunOpen);
+            QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+            EXPECT_TRUE(
+                Common::VersionManager().refusal().contains(QStringLiteral("tolvanix-createdb --upgrade")));
         }
     }
 }

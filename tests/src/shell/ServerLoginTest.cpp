@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QThread>
 #include <map>
+#include <thread>
 
 #include "DbUpgrade.h"
 #include "MainData.h"
@@ -188,23 +190,49 @@ TEST_F(ServerLoginTest, TheRoleAndTheRefusalsFollowTheServersGrantsAndPasswords)
     }
 }
 
-// A database its owner shut to everyone else (an upgrade running through the server, or one that stopped):
-// the login says so in the user's language, not in the engine's, and lets nobody in until it is online.
+// A database its owner shut to everyone else (an upgrade running through the server, or one that stopped),
+// or one he is shutting (an upgrade waiting for the other connections to close): the login says so in the
+// user's language, not in the engine's, lets nobody in, and does not call the password wrong.
 TEST_F(ServerLoginTest, ADatabaseItsOwnerShutIsToldInWords) {
     fb::Service service;
     service.setServerName(theServer->server.host());
     service.setPassword(PrivateServer::sysdbaPassword());
     service.attach();
     const QString path = theServer->url.section(u':', 1);
+    const auto expectToldShut = [&](const char* state) {
+        SCOPED_TRACE(state);
+        boxes.shown.clear();
+        EXPECT_TRUE(login(QStringLiteral("KASSA1"), password(QStringLiteral("KASSA1"))));
+        EXPECT_FALSE(db().connected());
+        EXPECT_FALSE(noticeShown) << "the login window said the password was wrong";
+        ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("закрыта её владельцем для обслуживания")))
+            << boxes.shown[0].text.toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(theServer->url)) << boxes.shown[0].text.toStdString();
+    };
+    {
+        // A workstation still connected holds the shutdown up; the owner's wait lets nobody new in.
+        fb::Database connected(theServer->url);
+        connected.setUserName(QStringLiteral("MANAGER"));
+        connected.setPassword(password(QStringLiteral("MANAGER")));
+        connected.open();
+        bool shut = true;
+        std::thread owner([&] {
+            fb::Service waiting;
+            waiting.setServerName(theServer->server.host());
+            waiting.setPassword(PrivateServer::sysdbaPassword());
+            waiting.attach();
+            shut = waiting.shutDown(path, 3);
+        });
+        QThread::msleep(500);
+        expectToldShut("being shut");
+        owner.join();
+        EXPECT_FALSE(shut) << "shut with a workstation connected";
+        connected.close();
+    }
     ASSERT_TRUE(service.shutDown(path, 5));
     const auto online = qScopeGuard([&] { service.bringOnline(path); });
-    boxes.shown.clear();
-    EXPECT_TRUE(login(QStringLiteral("KASSA1"), password(QStringLiteral("KASSA1"))));
-    EXPECT_FALSE(db().connected());
-    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
-    EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("закрыта её владельцем для обслуживания")))
-        << boxes.shown[0].text.toStdString();
-    EXPECT_TRUE(boxes.shown[0].text.contains(theServer->url)) << boxes.shown[0].text.toStdString();
+    expectToldShut("shut");
 }
 
 TEST_F(ServerLoginTest, AReconnectKeepsTheRole) {

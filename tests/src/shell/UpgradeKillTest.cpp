@@ -194,13 +194,16 @@ TEST(UpgradeKillTest, AnUpgradeKilledAnywhereIsFinishedWholeByTheNextRun) {
             // A run's writes vary a little with the engine's own threads: one of its last few may not come.
             if (kill.killAt > 0 && kill.killAt < writes * 9 / 10)
                 EXPECT_TRUE(killed.killed) << killed.output.toStdString();
-            // As it was, or whole; while the run it recorded is open, the program refuses it.
+            // As it was, or whole. As it was, the program of this build refuses it: for the run it recorded,
+            // while that is open, and for its earlier build otherwise.
             const Seen left = look(path);
             if (left.catalogue == after) {
                 EXPECT_TRUE(left.refusal.isEmpty()) << left.refusal.toStdString();
             } else {
                 EXPECT_TRUE(left.catalogue == before) << difference(left.catalogue, before);
-                EXPECT_EQ(left.refusal.isEmpty(), !left.open) << left.refusal.toStdString();
+                EXPECT_TRUE(left.refusal.contains(left.open ? QStringLiteral("не завершено")
+                                                            : QStringLiteral("более ранней сборки")))
+                    << left.refusal.toStdString();
             }
             // The next run, as the tool runs it on a file.
             const dbupgrade::FileRun next = dbupgrade::upgradeFile(path, sourceDb());

@@ -42,6 +42,10 @@ const QString kOlder = QStringLiteral(
     "Версия программы меньше, чем версия базы данных:\n%1\n%2.\nОбновите программу, пожалуйста.");
 const QString kIncomparable =
     QStringLiteral("Не получилось сравнить версии.\nВозможно, изменился формат версии:\n%1\n%2.");
+// Compared by texts alone, the database has no name.
+const QString kEarlier = QStringLiteral(
+    "База данных  — более ранней сборки (516), чем программа (517).\nОбновите её, запустив:\n"
+    "tolvanix-createdb --upgrade ");
 
 TEST(VersionManagerTest, ComparesBuildNumbersAndShowsTheReason) {
     struct Case {
@@ -53,7 +57,8 @@ TEST(VersionManagerTest, ComparesBuildNumbersAndShowsTheReason) {
     const std::vector<Case> cases = {
         {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.518"), -1, kOlder},
         {QStringLiteral("6.3.1.517"), QStringLiteral("7.0.0.517"), 0, {}},
-        {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.516"), 1, {}},
+        // A database of an earlier build lacks what the program reads: refused, naming the upgrade.
+        {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.516"), 1, kEarlier},
         {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.5a"), 254, kIncomparable},
         {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.517."), 254, kIncomparable},
         {QStringLiteral("6.3.1.517"), QStringLiteral("517"), 0, {}},
@@ -68,7 +73,9 @@ TEST(VersionManagerTest, ComparesBuildNumbersAndShowsTheReason) {
         const VersionManager vm(c.program, c.db);
         EXPECT_EQ(vm.compareVersions(), c.result) << c.program.toStdString() << " / " << c.db.toStdString();
         EXPECT_EQ(vm.checkVersions(), c.box.isEmpty());
-        EXPECT_EQ(boxes.texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box.arg(c.program, c.db)});
+        EXPECT_EQ(boxes.texts(), c.box.isEmpty()
+                                     ? QStringList()
+                                     : QStringList{c.box == kEarlier ? c.box : c.box.arg(c.program, c.db)});
     }
     EXPECT_EQ(VersionManager::splitVersion(QStringLiteral("6.3.")),
               (QStringList{QStringLiteral("6"), QStringLiteral("3.")}));
@@ -178,6 +185,27 @@ void openUpgradeRunWithTriggerThatNoLongerLoads(const QString& path) {
     db.close();
 }
 
+// The database made one build earlier than the program, as a database its earlier build's tool left.
+void makeEarlierBuild(const QString& path) {
+    tolvtest::runAsAdministrator(
+        path,
+        {QStringLiteral("insert into DB_VERSION (ID, VER_NUM) select max(ID) + 1, '1.0.0.%1' from DB_VERSION")
+             .arg(QStringLiteral(TOLV_VERSION).section(u'.', -1).toInt() - 1)});
+}
+
+QString earlierText(int language, const QString& path) {
+    const int build = QStringLiteral(TOLV_VERSION).section(u'.', -1).toInt();
+    return (language == ui::kLanguageUkrainian
+                ? QStringLiteral(
+                      "База даних %1 — ранішої збірки (%2), ніж програма (%3).\nОновіть її, запустивши:\n")
+                : QStringLiteral("База данных %1 — более ранней сборки (%2), чем программа (%3).\nОбновите "
+                                 "её, запустив:\n"))
+               .arg(path)
+               .arg(build - 1)
+               .arg(build) +
+           QStringLiteral("tolvanix-createdb --upgrade ") + path;
+}
+
 QString unfinishedText(int language, const QString& path) {
     return (language == ui::kLanguageUkrainian
                 ? QStringLiteral("Оновлення бази даних не завершено.\nЗавершіть його, запустивши ще раз:\n")
@@ -237,10 +265,10 @@ protected:
     ui::ScopedDialogs scopedTitled{&titled};
 };
 
-// Every way the program comes to a database refuses one whose upgrade did not finish, with the message
-// naming that database in the interface language: the start and the later ways alike. Nothing goes on
-// with it: no list is made, the contract list is not read, the connection is closed and the program
-// ends, as it does at the start. While the refusal stands, the window's title names no database: the
+// Every way the program comes to a database refuses one whose upgrade did not finish, or one of an earlier
+// build, with the message naming that database in the interface language: the start and the later ways alike.
+// Nothing goes on with it: no list is made, the contract list is not read, the connection is closed and the
+// program ends, as it does at the start. While the refusal stands, the window's title names no database: the
 // one refused is closed already, and so is the one the window worked on before.
 TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinish) {
     const struct {
@@ -251,12 +279,18 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
         int boxesBefore;                    // shown by the way itself before the refusal
         std::function<void(TFMain&)> take;  // none: the start itself
         void (*leave)(const QString& path) = openUpgradeRun;
+        QString (*refusal)(int language, const QString& path) = unfinishedText;
     } ways[] = {
         {"the start in Russian", "", "tolvanix.fdb", ui::kLanguageRussian, 0, nullptr},
         {"the start on a run stopped with a commit trigger that no longer loads", "", "tolvanix.fdb",
          ui::kLanguageRussian, 0, nullptr, openUpgradeRunWithTriggerThatNoLongerLoads},
         {"the start in Ukrainian", "[LANG_MASTER]\ninterfeyce_lang=2\nis_showed_once=1\n", "tolvanix.fdb",
          ui::kLanguageUkrainian, 0, nullptr},
+        {"the start on an earlier build's database, in Ukrainian",
+         "[LANG_MASTER]\ninterfeyce_lang=2\nis_showed_once=1\n", "tolvanix.fdb", ui::kLanguageUkrainian, 0,
+         nullptr, makeEarlierBuild, earlierText},
+        {"the reconnect, F5, to an earlier build's database", "", "tolvanix.fdb", ui::kLanguageRussian, 0,
+         [](TFMain& w) { press(w, Qt::Key_F5); }, makeEarlierBuild, earlierText},
         {"the change of user, Shift+Ctrl+A", "", "tolvanix.fdb", ui::kLanguageRussian, 0,
          [](TFMain& w) {
              answerLogin();
@@ -303,7 +337,7 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
         folder.writeIni(
             QByteArray("[DB]\nPATH=tolvanix.fdb\n" + way.ini).replace("<backup>", backup.toUtf8()));
         const QString refused = folder.filePath(QString::fromLatin1(way.file));
-        const QString text = unfinishedText(way.language, refused);
+        const QString text = way.refusal(way.language, refused);
 
         bool shown = false;
         bool ended = false;
@@ -317,7 +351,7 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
                 // The window names the database it works on, so the title below shows what it lost.
                 EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("[tolvanix.fdb]")))
                     << w.windowTitle().toStdString();
-                openUpgradeRun(refused);
+                way.leave(refused);
                 steps.clear();
                 titled.shown.clear();
                 titled.titles.clear();

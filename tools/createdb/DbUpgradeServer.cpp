@@ -1,0 +1,295 @@
+// The upgrade of a database on a server, in place, with nobody else at work in it.
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <memory>
+
+#include "DbUpgrade.h"
+#include "DbUpgradeRun.h"
+#include "platform/core/Exception.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Service.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+
+namespace dbupgrade {
+
+using namespace steps;
+
+namespace {
+
+// "host[/port]:path": the server as the service manager names it, and the database's path there.
+struct ServerName {
+    QString server;
+    QString path;
+};
+
+ServerName splitServerName(const QString& name) {
+    const qsizetype colon = name.indexOf(u':');
+    return {name.left(colon), name.mid(colon + 1)};
+}
+
+// The connections to the database but this one, each in a line its owner can act on: the key that
+// ends it (MON$ATTACHMENTS), who, from where, since when, and a transaction it holds open.
+QStringList otherConnections(fb::Database& db) {
+    fb::Transaction t(&db);
+    fb::Statement q(&t);
+    q.setSql(
+        QStringLiteral("select A.MON$ATTACHMENT_ID, trim(A.MON$USER), trim(coalesce(A.MON$ROLE, '')), "
+                       "coalesce(A.MON$REMOTE_ADDRESS, 'this computer'), coalesce(A.MON$REMOTE_PROCESS, ''), "
+                       "substring(cast(A.MON$TIMESTAMP as varchar(24)) from 1 for 19), (select "
+                       "substring(cast(min(T.MON$TIMESTAMP) as varchar(24)) from 1 for 19) from "
+                       "MON$TRANSACTIONS T where T.MON$ATTACHMENT_ID = A.MON$ATTACHMENT_ID) "
+                       "from MON$ATTACHMENTS A where A.MON$ATTACHMENT_ID <> current_connection "
+                       "and coalesce(A.MON$SYSTEM_FLAG, 0) = 0 order by A.MON$TIMESTAMP"));
+    q.execute();
+    QStringList lines;
+    while (q.fetch()) {
+        QString line = QStringLiteral("  connection %1: %2").arg(q.value(0).toText(), q.value(1).toText());
+        if (!q.value(2).toText().isEmpty() && q.value(2).toText() != QStringLiteral("NONE"))
+            line += QStringLiteral(" (%1)").arg(q.value(2).toText());
+        line += QStringLiteral(" from %1").arg(q.value(3).toText());
+        if (!q.value(4).toText().isEmpty()) line += QStringLiteral(", %1").arg(q.value(4).toText());
+        line += QStringLiteral(", connected since %1").arg(q.value(5).toText());
+        if (!q.value(6).isNull())
+            line += QStringLiteral(", a transaction open since %1").arg(q.value(6).toText());
+        lines << line;
+    }
+    q.close();
+    t.commit();
+    return lines;
+}
+
+// A run's connection carries this name in its session's context, where another run sees it.
+const QString kRunMark = QStringLiteral("TOLVANIX_UPGRADE_RUN");
+// How long a run that met another waits for it to give way.
+constexpr qint64 kGiveWayMs = 5000;
+
+// The connections of the other runs at work on the database, with whether one came before this one.
+struct OtherRuns {
+    QStringList lines;
+    bool earlier = false;
+};
+
+OtherRuns otherRuns(fb::Database& db) {
+    fb::Transaction t(&db);
+    fb::Statement q(&t);
+    q.setSql(QStringLiteral(
+        "select C.MON$ATTACHMENT_ID, substring(cast(A.MON$TIMESTAMP as varchar(24)) from 1 for 19), "
+        "coalesce(A.MON$REMOTE_ADDRESS, 'this computer'), iif(C.MON$ATTACHMENT_ID < current_connection, 1, "
+        "0) from MON$CONTEXT_VARIABLES C join MON$ATTACHMENTS A on A.MON$ATTACHMENT_ID = C.MON$ATTACHMENT_ID "
+        "where C.MON$VARIABLE_NAME = :P0 and C.MON$ATTACHMENT_ID <> current_connection"));
+    q.setParam(QStringLiteral("P0"), kRunMark);
+    q.execute();
+    OtherRuns found;
+    while (q.fetch()) {
+        found.lines << QStringLiteral("  connection %1 from %2, connected since %3")
+                           .arg(q.value(0).toText(), q.value(2).toText(), q.value(1).toText());
+        if (q.value(3).toText() == QStringLiteral("1")) found.earlier = true;
+    }
+    q.close();
+    t.commit();
+    return found;
+}
+
+// Marks this connection as a run's and makes sure that no other run works on the database meanwhile. Each
+// run marks itself before it looks for the others, so of two that meet, at least one sees the other: the
+// one connected later gives way at once, the earlier waits a few seconds for it to go. Raises, with what
+// this run leaves, when it gives way.
+void claimRun(fb::Database& db, const QString& name, const QString& leaves) {
+    single(db, QStringLiteral("select rdb$set_context('USER_SESSION', :P0, 'at work') from RDB$DATABASE"),
+           {kRunMark});
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const OtherRuns others = otherRuns(db);
+        if (others.lines.isEmpty()) return;
+        if (others.earlier || waited.elapsed() > kGiveWayMs)
+            throw core::Exception(
+                QStringLiteral("Another run of the upgrade is at work on %1:\n%2\n%3 Wait for "
+                               "it to end; should it have stopped, run the upgrade again.")
+                    .arg(name, others.lines.join(u'\n'), leaves));
+        QThread::msleep(50);
+    }
+}
+
+// What a run leaves that stopped once the database was shut for it, failed or given way.
+QString leftShut(const QString& name) {
+    return QStringLiteral(
+               "The database %1 keeps its upgrade run open and stays shut to everyone but its owner, so no "
+               "program or other client works with it.")
+        .arg(name);
+}
+
+}  // namespace
+
+FileRun upgradeServer(const QString& name, const QString& dbDir,
+                      const std::function<void(fb::Database&)>& connect,
+                      const std::function<void(const QString&)>& report, int waitSeconds,
+                      const Progress& progress) {
+    const Plan plan(dbDir);
+    const ServerName where = splitServerName(name);
+    // The server's engine outlives this process: a run stopped here ends at a statement's edge.
+    fb::Database db(name);
+    if (connect) connect(db);
+    // An earlier build's commit trigger that no longer loads stops no commit of the run.
+    db.setDatabaseTriggers(false);
+    const auto open = [&] {
+        try {
+            db.open();
+        } catch (const fb::Error& e) {
+            if (const QString words = shutRefusal(e, name); !words.isEmpty()) throw core::Exception(words);
+            throw;
+        }
+    };
+    const auto service = [&] {
+        auto s = std::make_unique<fb::Service>();
+        s->setServerName(where.server);
+        s->setUserName(db.userName());
+        s->setPassword(db.password());
+        s->attach();
+        return s;
+    };
+    open();
+    claimRun(db, name, QStringLiteral("Nothing was changed by this one."));
+
+    FileRun result;
+    makeRunTable(db);
+    const Found found = find(db);
+    result.from = result.to = found.from;
+    result.stopped = found.unfinished;
+    const int mode = shutdownMode(db);
+    const QString stayShut =
+        QStringLiteral(
+            "The database %1 stays shut to everyone but its owner, as its owner shut it: bring it online "
+            "(gfix -online) when his work on it is done.")
+            .arg(name);
+    if (!plan.due(found)) {
+        // A run that finished but stopped before it opened the database again left its own shutdown.
+        if (found.last.reopenDue()) {
+            if (mode != 0) service()->bringOnline(where.path);
+            stampOnline(db, found.last.id);
+            if (mode != 0)
+                report(QStringLiteral("The database %1 is online again: the upgrade run that shut it stopped "
+                                      "before it opened it.")
+                           .arg(name));
+        } else if (mode != 0) {
+            report(stayShut);
+        }
+        db.close();
+        return result;
+    }
+    refuseLimbo(db, name);
+
+    // Found online, the run shuts the database for itself. Found shut, the shutdown is a stopped run's own
+    // where that run shut it (or its tool kept no record of what it found, and shut what it found online),
+    // and otherwise its owner's, which stays.
+    const bool shuts = mode == 0;
+    const bool runsShutdown =
+        (found.unfinished && (found.last.shut || found.last.legacy)) || found.last.reopenDue();
+    const bool reopens = shuts || runsShutdown;
+    if (!shuts && runsShutdown)
+        report(
+            QStringLiteral("The database %1 is shut for the upgrade run that stopped before this one, which "
+                           "takes it up.")
+                .arg(name));
+    if (shuts) {
+        const QStringList others = otherConnections(db);
+        if (others.isEmpty()) {
+            report(QStringLiteral("No other connection to %1: it is shut to everyone but its owner for the "
+                                  "upgrade.")
+                       .arg(name));
+        } else {
+            report(QStringLiteral("%1 other connection(s) to %2:\n%3\nThe upgrade waits up to %4 s for "
+                                  "them to close, letting nobody else connect meanwhile, then shuts the "
+                                  "database to everyone but its owner for the run. Their work goes on as "
+                                  "before until they close.")
+                       .arg(others.size())
+                       .arg(name, others.join(u'\n'))
+                       .arg(waitSeconds));
+        }
+    }
+    // From here the program refuses the database. The cashier's rights stay until the database is shut:
+    // a workstation still connected meanwhile saves under the rules, and one that outlasts the wait finds
+    // them as they were.
+    const RunRow run = takeRun(db, found, mode, reopens);
+    if (shuts) {
+        bool shut = false;
+        QString failure;
+        try {
+            // This connection goes as the engine takes the request: nobody else gets in between.
+            shut = service()->shutDown(where.path, waitSeconds, [&] { db.close(); });
+        } catch (const core::Exception& e) {
+            failure = e.message();
+        }
+        try {
+            if (db.connected()) db.close();
+            open();
+        } catch (const core::Exception& e) {
+            throw core::Exception(
+                (failure.isEmpty() ? e.message() : failure) +
+                QStringLiteral(
+                    "\nThe server of %1 went away while the database was being shut for the upgrade: "
+                    "it keeps this run open, so the program refuses it, and may be shut; nothing "
+                    "else was changed. Run the upgrade again once the server is back: the run "
+                    "takes up where it stopped and opens the database at its end.")
+                    .arg(name));
+        }
+        // The engine may have shut it though its answer did not come back: the run goes on then.
+        if (!shut && shutdownMode(db) == 0) {
+            // Nothing of the run reached the database but its row, which goes.
+            releaseRun(db, run);
+            const QStringList still = otherConnections(db);
+            db.close();
+            const QString asWas = asFound(name, found.from, found.unfinished);
+            if (!failure.isEmpty())
+                throw core::Exception(
+                    failure +
+                    QStringLiteral("\nThe database %1 could not be shut for the upgrade. ").arg(name) +
+                    asWas);
+            throw core::Exception(
+                QStringLiteral("Still connected to %1 after %2 s:\n%3\n")
+                    .arg(name)
+                    .arg(waitSeconds)
+                    .arg(still.isEmpty() ? QStringLiteral("  (they left as the wait ended)")
+                                         : still.join(u'\n')) +
+                asWas +
+                QStringLiteral(" Those workstations went on working meanwhile and save as before. Close the "
+                               "program there, or end those connections (the README says how), and run the "
+                               "upgrade again."));
+        }
+        // Another run that came in between the shutdown and this connection takes this one up.
+        claimRun(db, name,
+                 leftShut(name) +
+                     QStringLiteral(" That run finishes the upgrade and opens the database at its end."));
+    }
+    try {
+        result.ran = applyRun(db, plan, found.from, run.id, progress);
+        result.to = databaseBuild(db);
+    } catch (const core::Exception& e) {
+        throw core::Exception(
+            e.message() + u'\n' + leftShut(name) +
+            QStringLiteral(" The cashier's rules and rights are out meanwhile. Mend the cause "
+                           "and run the upgrade again at once: the run takes up where it "
+                           "stopped and opens the database again at its end."));
+    }
+    if (!reopens) {
+        report(stayShut);
+        db.close();
+        return result;
+    }
+    try {
+        service()->bringOnline(where.path);
+        stampOnline(db, run.id);
+    } catch (const core::Exception& e) {
+        throw core::Exception(e.message() +
+                              QStringLiteral("\nThe upgrade of %1 is whole, but the database stays shut to "
+                                             "everyone but its owner: run the upgrade again, which opens it.")
+                                  .arg(name));
+    }
+    db.close();
+    return result;
+}
+
+}  // namespace dbupgrade
