@@ -131,7 +131,7 @@ void Service::finishAction(qint64 timeoutMs) {
     call([&] { service_->query(&st, 0, nullptr, sizeof items, items, sizeof buffer, buffer); });
 }
 
-bool Service::shutDown(const QString& database, int waitSeconds, const std::function<void()>& started) {
+bool Service::shutDown(const QString& database, int waitSeconds) {
     const unsigned char mode = isc_spb_prp_sm_multi;
     try {
         startOnly([&](IXpbBuilder* spb, IStatus* status) {
@@ -141,7 +141,6 @@ bool Service::shutDown(const QString& database, int waitSeconds, const std::func
             spb->insertBytes(&st, isc_spb_prp_shutdown_mode, &mode, 1);
             spb->insertInt(&st, isc_spb_prp_attachments_shutdown, waitSeconds);
         });
-        if (started) started();
         // The engine itself gives up once the time has passed; the margin covers its last look.
         finishAction(waitSeconds * qint64(1000) + kActionTimeoutMs);
     } catch (const Error& e) {

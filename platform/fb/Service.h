@@ -78,10 +78,8 @@ public:
     // the call on nobody else attaches, and those attached have waitSeconds to leave. False when some
     // were still there then: the database stays online as it was. Other failures (a user without the
     // right to shut it) are raised. The mode is kept in the database until bringOnline, whatever
-    // becomes of the caller. started, when given, is called once the engine has the request, before the
-    // wait: a caller attached to the database lets its own attachment go there, so that nobody else gets
-    // in between.
-    bool shutDown(const QString& database, int waitSeconds, const std::function<void()>& started = {});
+    // becomes of the caller.
+    bool shutDown(const QString& database, int waitSeconds);
     void bringOnline(const QString& database);
 
 private:

@@ -234,32 +234,32 @@ int shutdownMode(fb::Database& db) {
 
 RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shuts) {
     RunRow run;
-    fb::Transaction t(&db);
     if (found.unfinished) {
         run.id = found.last.id;
         run.shutBefore = found.last.shut;
         if (shuts && !run.shutBefore)
-            valueIn(t, QStringLiteral("update DB_UPGRADE set SHUT_AT = current_timestamp where ID = :P0"),
-                    {run.id});
-    } else {
-        run.id = valueIn(t, QStringLiteral("select coalesce(max(ID), 0) + 1 from DB_UPGRADE"));
-        run.recorded = true;
-        // A file's table that an earlier tool made is mended on its copy only: its row there names no
-        // end state, which a run on a file never has to tell.
-        if (found.endColumns)
-            valueIn(
-                t,
-                QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD, FOUND_SHUTDOWN, SHUT_AT) "
-                               "values (:P0, current_timestamp, :P1, :P2, iif(:P3 = 1, current_timestamp, "
-                               "null))"),
-                {run.id, QString::number(found.from), QString::number(foundShutdown),
-                 QString::number(shuts ? 1 : 0)});
-        else
-            valueIn(t,
-                    QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) values (:P0, "
-                                   "current_timestamp, :P1)"),
-                    {run.id, QString::number(found.from)});
+            single(db, QStringLiteral("update DB_UPGRADE set SHUT_AT = current_timestamp where ID = :P0"),
+                   {run.id});
+        return run;
     }
+    fb::Transaction t(&db);
+    run.id = valueIn(t, QStringLiteral("select coalesce(max(ID), 0) + 1 from DB_UPGRADE"));
+    run.recorded = true;
+    // A file's table that an earlier tool made is mended on its copy only: its row there names no end
+    // state, which a run on a file never has to tell.
+    if (found.endColumns)
+        valueIn(
+            t,
+            QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD, FOUND_SHUTDOWN, SHUT_AT) values "
+                           "(:P0, current_timestamp, :P1, :P2, iif(:P3 = 1, current_timestamp, null))"),
+            {run.id, QString::number(found.from), QString::number(foundShutdown),
+             QString::number(shuts ? 1 : 0)});
+    else
+        valueIn(
+            t,
+            QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD) values (:P0, current_timestamp, "
+                           ":P1)"),
+            {run.id, QString::number(found.from)});
     t.commit();
     return run;
 }
@@ -325,20 +325,20 @@ QString asFound(const QString& name, int build, bool runOpen) {
         .arg(build);
 }
 
-void refuseLimbo(fb::Database& db, const QString& name) {
+QString limboRefusal(fb::Database& db, const QString& name) {
     const std::vector<qint64> limbo = db.limboTransactions();
-    if (limbo.empty()) return;
+    if (limbo.empty()) return QString();
     QStringList numbers;
     for (const qint64 n : limbo) numbers << QString::number(n);
-    throw core::Exception(
-        QStringLiteral("The database %1 holds %2 transaction(s) in limbo, prepared in a two-phase commit and "
-                       "never ended: %3. Each holds its rows until the database's owner ends it, and the "
-                       "upgrade would stop at them half way. Nothing was changed. List them with gfix -list, "
-                       "end each with gfix -rollback NUMBER (or -commit NUMBER where its other database "
-                       "committed it), then run the upgrade again.")
-            .arg(name)
-            .arg(limbo.size())
-            .arg(numbers.join(QStringLiteral(", "))));
+    return QStringLiteral(
+               "The database %1 holds %2 transaction(s) in limbo, prepared in a two-phase commit and never "
+               "ended: %3. Each holds its rows until the database's owner ends it, and the upgrade would "
+               "stop "
+               "at them half way. List them with gfix -list, end each with gfix -rollback NUMBER (or -commit "
+               "NUMBER where its other database committed it), then run the upgrade again.")
+        .arg(name)
+        .arg(limbo.size())
+        .arg(numbers.join(QStringLiteral(", ")));
 }
 
 QString shutRefusal(const fb::Error& e, const QString& name) {

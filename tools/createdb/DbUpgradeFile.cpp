@@ -224,9 +224,11 @@ FileRun upgradeFile(const QString& path, const QString& dbDir,
         if (!due && found.granted && found.endColumns) return result;
         if (due) {
             // Refused for want of room or for a transaction in limbo, the file stays as it was found: no
-            // run is recorded yet.
+            // run is recorded yet. No other engine has the file open, so no prepared transaction's
+            // connection is there for the look to wait on.
             checkRoomForCopy(file);
-            refuseLimbo(*db, file);
+            if (const QString limbo = limboRefusal(*db, file); !limbo.isEmpty())
+                throw core::Exception(limbo + QStringLiteral(" Nothing was changed."));
         }
         // The program refuses the file from here until the run is whole. A database made before runs
         // were recorded has no table for it: it stays as it was until the whole copy takes its place.

@@ -91,9 +91,10 @@ QStringList applyRun(fb::Database& db, const Plan& plan, int from, const QString
 // as it was found, which the program of its build takes unless it keeps an earlier run open.
 QString asFound(const QString& name, int build, bool runOpen);
 
-// Refuses a run on a database that a transaction in limbo holds, naming it and its owner's way out: the run
-// would stop at its rows half way. Raises before anything changes.
-void refuseLimbo(fb::Database& db, const QString& name);
+// The refusal of a run on a database that a transaction in limbo holds, naming it and its owner's way out
+// (the run would stop at its rows half way); empty when none does. The engine waits for a prepared
+// transaction whose connection is still there to end: asked where nobody else is connected.
+QString limboRefusal(fb::Database& db, const QString& name);
 // The words for a database the run could not open because it is shut or being shut; empty for another
 // failure.
 QString shutRefusal(const fb::Error& e, const QString& name);

@@ -180,7 +180,6 @@ FileRun upgradeServer(const QString& name, const QString& dbDir,
         db.close();
         return result;
     }
-    refuseLimbo(db, name);
 
     // Found online, the run shuts the database for itself. Found shut, the shutdown is a stopped run's own
     // where that run shut it (or its tool kept no record of what it found, and shut what it found online),
@@ -218,8 +217,11 @@ FileRun upgradeServer(const QString& name, const QString& dbDir,
         bool shut = false;
         QString failure;
         try {
-            // This connection goes as the engine takes the request: nobody else gets in between.
-            shut = service()->shutDown(where.path, waitSeconds, [&] { db.close(); });
+            // The engine waits for this connection too. Another run that comes in before the shutdown does
+            // is one of the connections waited for, and is met again once the database is shut.
+            const auto asking = service();
+            db.close();
+            shut = asking->shutDown(where.path, waitSeconds);
         } catch (const core::Exception& e) {
             failure = e.message();
         }
@@ -263,6 +265,14 @@ FileRun upgradeServer(const QString& name, const QString& dbDir,
         claimRun(db, name,
                  leftShut(name) +
                      QStringLiteral(" That run finishes the upgrade and opens the database at its end."));
+    }
+    // Looked for once the others have gone: the engine would wait for a prepared transaction of a connection
+    // still there. Found, the run gives back its row and its shutdown, nothing else changed.
+    if (const QString limbo = limboRefusal(db, name); !limbo.isEmpty()) {
+        releaseRun(db, run);
+        if (shuts) service()->bringOnline(where.path);
+        db.close();
+        throw core::Exception(limbo + u' ' + asFound(name, found.from, found.unfinished));
     }
     try {
         result.ran = applyRun(db, plan, found.from, run.id, progress);

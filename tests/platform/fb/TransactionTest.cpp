@@ -1,5 +1,10 @@
 #include <firebird/Interface.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <stdexcept>
 
 #include "ScratchDb.h"
@@ -156,28 +161,64 @@ TEST_F(TransactionTest, ClosingTheDatabaseRollsBackEveryActiveTransaction) {
     }
 }
 
-// A prepared transaction (the first phase of a two-phase commit) is in limbo, as gfix -list shows it, until
-// it ends; the database lists it by its number, whichever connection asks.
-TEST_F(TransactionTest, APreparedTransactionIsListedInLimboUntilItEnds) {
-    EXPECT_EQ(db().limboTransactions(), std::vector<qint64>());
-    fb::Database other(path());
-    other.open();
-    Transaction prepared(&other);
-    insert(prepared, 161, QStringLiteral("prepared"));
-    Statement number(&prepared);
-    number.setSql(QStringLiteral("select current_transaction from RDB$DATABASE"));
-    number.execute();
-    ASSERT_TRUE(number.fetch());
-    const qint64 id = number.value(0).toText().toLongLong();
-    number.close();
+// A child of the test below: prepares a transaction on the database (the first phase of a two-phase commit)
+// and ends without ending it, as a client that went between the two phases.
+TEST(LimboChild, DISABLED_PreparesAndGoes) {
+    fb::Database db(qEnvironmentVariable("TOLV_TEST_LIMBO_DB"));
+    db.open();
+    Transaction t(&db);
+    Statement q(&t);
+    q.setSql(QStringLiteral("insert into T_LIMBO (ID) values (1) returning current_transaction"));
+    q.execute();
+    q.fetch();
+    const QString number = q.value(0).toText();
+    q.close();
     Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
-    prepared.handle()->prepare(&status, 0, nullptr);
+    t.handle()->prepare(&status, 0, nullptr);
+    std::printf("LIMBO-PREPARED %s\n", qPrintable(number));
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+// Such a transaction is in limbo, as gfix -list shows it, until the database's owner ends it: the database
+// lists it by its number, and no more once it is rolled back, as gfix -rollback does it.
+TEST(LimboTest, ATransactionLeftPreparedIsListedUntilItsOwnerEndsIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limbo.fdb"));
+    {
+        fb::Database db(path);
+        db.setForcedWrites(false);
+        db.create();
+        fb::runScript(db, QStringLiteral("create table T_LIMBO (ID integer);"));
+        EXPECT_EQ(db.limboTransactions(), std::vector<qint64>());
+        db.close();
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLV_TEST_LIMBO_DB"), path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=LimboChild.DISABLED_PreparesAndGoes")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString said = QString::fromLatin1(child.readAllStandardOutput());
+    const qsizetype at = said.indexOf(QStringLiteral("LIMBO-PREPARED "));
+    ASSERT_GE(at, 0) << said.toStdString();
+    const qint64 number = said.mid(at + 15).section(u'\n', 0, 0).trimmed().toLongLong();
+    ASSERT_GT(number, 0);
+
+    fb::Database db(path);
+    db.open();
+    EXPECT_EQ(db.limboTransactions(), std::vector<qint64>{number});
+    Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
+    const auto id = static_cast<quint32>(number);
+    unsigned char bytes[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
+                              static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+    Firebird::ITransaction* reconnected = db.attachment()->reconnectTransaction(&status, sizeof bytes, bytes);
+    reconnected->rollback(&status);
     status.dispose();
-    EXPECT_EQ(db().limboTransactions(), std::vector<qint64>{id});
-    EXPECT_EQ(other.limboTransactions(), std::vector<qint64>{id});
-    prepared.rollback();
-    EXPECT_EQ(db().limboTransactions(), std::vector<qint64>());
-    other.close();
+    EXPECT_EQ(db.limboTransactions(), std::vector<qint64>());
+    db.close();
 }
 
 class CommitFailureTest : public TransactionTest {

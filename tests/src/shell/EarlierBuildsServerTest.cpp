@@ -8,6 +8,7 @@
 // waits for it in words, then refuses with nothing changed.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <firebird/Interface.h>
 #include <QCoreApplication>
@@ -682,45 +683,59 @@ TEST_F(ServerRunStopsTest, ASecondRunWhileOneIsAtWorkRefusesBeforeItChangesAnyth
     EXPECT_EQ(openRuns(url), QStringLiteral("0"));
 }
 
-// A transaction a client prepared (the first phase of a two-phase commit) and never ended: the run sees it
-// before it changes anything and names it with the owner's way out.
+// A child of the test below: a client that prepares a transaction changing rows (the first phase of a
+// two-phase commit) and goes without ending it.
+TEST(ServerLimboChild, DISABLED_PreparesAndGoes) {
+    fb::Database db(qEnvironmentVariable("TOLV_TEST_LIMBO_URL"));
+    db.setPassword(qEnvironmentVariable("TOLV_TEST_LIMBO_PASSWORD"));
+    db.open();
+    fb::Transaction limbo(&db);
+    fb::Statement st(&limbo);
+    st.setSql(QStringLiteral("update INI set VAL = VAL where SECTION = 'PERMISSION'"));
+    st.execute();
+    st.close();
+    st.setSql(QStringLiteral("select current_transaction from RDB$DATABASE"));
+    st.execute();
+    st.fetch();
+    const QString number = st.value(0).toText();
+    st.close();
+    Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
+    limbo.handle()->prepare(&status, 0, nullptr);
+    std::printf("LIMBO-PREPARED %s\n", qPrintable(number));
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+// Such a transaction left in limbo: the run sees it before it changes anything, names it with the owner's
+// way out, and gives the database back as it found it, online.
 TEST_F(ServerRunStopsTest, ATransactionInLimboIsToldBeforeTheRunChangesAnything) {
     QTemporaryDir dir;
     const QString prepared = dir.filePath(QStringLiteral("prepared.fdb"));
     tolvtest::TestDatabase::copyPrepared(prepared, true);
     const QString url = server->placeDatabase(prepared, QStringLiteral("limbo.fdb"));
-    fb::Database client(url);
-    client.setPassword(PrivateServer::sysdbaPassword());
-    client.open();
-    valueOf(
-        client,
-        QStringLiteral(
-            "update DB_UPGRADE set RULES = 'of another form' where ID = (select max(ID) from DB_UPGRADE)"));
-    fb::Transaction limbo(&client);
-    const QString number = [&] {
-        fb::Statement st(&limbo);
-        // It holds the rows it changed.
-        st.setSql(QStringLiteral("update INI set VAL = VAL where SECTION = 'PERMISSION'"));
-        st.execute();
-        st.close();
-        st.setSql(QStringLiteral("select current_transaction from RDB$DATABASE"));
-        st.execute();
-        st.fetch();
-        const QString n = st.value(0).toText();
-        st.close();
-        return n;
-    }();
-    Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
-    limbo.handle()->prepare(&status, 0, nullptr);
-    status.dispose();
+    ownersLook(url,
+               QStringLiteral("update DB_UPGRADE set RULES = 'of another form' where ID = (select max(ID) "
+                              "from DB_UPGRADE)"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLV_TEST_LIMBO_URL"), url);
+    env.insert(QStringLiteral("TOLV_TEST_LIMBO_PASSWORD"), PrivateServer::sysdbaPassword());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=ServerLimboChild.DISABLED_PreparesAndGoes")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString said = QString::fromLatin1(child.readAllStandardOutput());
+    const qsizetype at = said.indexOf(QStringLiteral("LIMBO-PREPARED "));
+    ASSERT_GE(at, 0) << said.toStdString();
+    const QString number = said.mid(at + 15).section(u'\n', 0, 0).trimmed();
+
     const earlier::ToolEnd refused = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
     EXPECT_EQ(refused.status, 1);
     for (const QString& words :
          {QStringLiteral("transaction(s) in limbo"), number, QStringLiteral("gfix -list"),
           QStringLiteral("gfix -rollback"), QStringLiteral("Nothing was changed")})
         EXPECT_TRUE(refused.output.contains(words)) << refused.output.toStdString();
-    limbo.rollback();
-    client.close();
     EXPECT_EQ(openRuns(url), QStringLiteral("0"));
     EXPECT_EQ(shutdownMode(url), QStringLiteral("0"));
     EXPECT_EQ(ownersLook(url, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
