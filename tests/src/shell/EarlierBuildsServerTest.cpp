@@ -339,6 +339,15 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
     ASSERT_NO_FATAL_FAILURE(earlier::restoreFixture(6, restored));
     const QString url = server->placeDatabase(restored, QStringLiteral("stopped.fdb"));
     ASSERT_FALSE(url.isEmpty());
+    // Each write changes a row as the owner would find it (his own, rolled back).
+    EXPECT_EQ(writesThatWentThrough(url, QStringLiteral("SYSDBA"), PrivateServer::sysdbaPassword(), QString(),
+                                    nullptr, Ending::RollBack)
+                  .size(),
+              std::size(kCashierWrites));
+    // What the earlier build's own rules let the cashier write, looked at and rolled back (the days his
+    // writes took stay taken: that build notes them for good).
+    const QStringList earlierRules = writesThatWentThrough(
+        url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"), nullptr, Ending::RollBack);
     earlier::Rows before;
     {
         fb::Database db(url);
@@ -347,14 +356,6 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
         before = earlier::rowsOf(db);
         db.close();
     }
-    // Each write changes a row as the owner would find it (his own, rolled back).
-    EXPECT_EQ(writesThatWentThrough(url, QStringLiteral("SYSDBA"), PrivateServer::sysdbaPassword(), QString(),
-                                    nullptr, Ending::RollBack)
-                  .size(),
-              std::size(kCashierWrites));
-    // What the earlier build's own rules let the cashier write, looked at and rolled back.
-    const QStringList earlierRules = writesThatWentThrough(
-        url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"), nullptr, Ending::RollBack);
 
     for (const int ms : {400, 2500, 6000}) {
         const earlier::ToolEnd killed =

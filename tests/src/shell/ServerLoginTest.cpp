@@ -298,7 +298,6 @@ TEST_F(ServerLoginTest, TheNextUpgradeRunGrantsTheRunTableThatAStoppedRunLeftUng
         const char* name;
         Stage stage;
         QStringList stop;  // what the stopped run left, done as the owner
-        bool refusedBefore;
         bool scriptsDue;
     } cases[] = {
         {.name = "stopped before its scripts",
@@ -306,18 +305,13 @@ TEST_F(ServerLoginTest, TheNextUpgradeRunGrantsTheRunTableThatAStoppedRunLeftUng
          .stop = {QStringLiteral("create table DB_UPGRADE (ID integer not null, STARTED timestamp not null, "
                                  "FINISHED timestamp, FROM_BUILD integer, RULES varchar(40), constraint "
                                  "PK_DB_UPGRADE primary key (ID))")},
-         .refusedBefore = true,
          .scriptsDue = true},
         {.name = "finished later by a runner that did not grant",
          .stage = Stage::Upgraded,
          .stop = {QStringLiteral("revoke select on DB_UPGRADE from public")},
-         .refusedBefore = true,
          .scriptsDue = false},
-        {.name = "never upgraded",
-         .stage = Stage::Seed,
-         .stop = {},
-         .refusedBefore = false,
-         .scriptsDue = true},
+        // Of the first build: refused as an earlier build's, its run table made with its grant by the run.
+        {.name = "never upgraded", .stage = Stage::Seed, .stop = {}, .scriptsDue = true},
     };
     const QString source = tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
     int made = 0;
@@ -329,17 +323,18 @@ TEST_F(ServerLoginTest, TheNextUpgradeRunGrantsTheRunTableThatAStoppedRunLeftUng
         folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n");
         main->setDatabasePath(QStringLiteral("PATH"));
 
-        // The login itself is right: the window closes, and the check refuses the database or not.
+        // The login itself is right: the window closes, and the check refuses the database.
         boxes.shown.clear();
         EXPECT_FALSE(login(QStringLiteral("MANAGER"), password(QStringLiteral("MANAGER"))));
-        EXPECT_EQ(db().connected(), !c.refusedBefore);
-        EXPECT_EQ(boxes.texts(),
-                  c.refusedBefore
-                      ? QStringList{QStringLiteral("Обновление базы данных не завершено.\nЗавершите "
-                                                   "его, запустив еще раз:\ntolvanix-createdb "
-                                                   "--upgrade ") +
-                                    url}
-                      : QStringList());
+        EXPECT_FALSE(db().connected());
+        const QString refusal =
+            c.stop.isEmpty()
+                ? QStringLiteral(
+                      "База данных %1 — более ранней сборки (0), чем программа (%2).\nОбновите её, "
+                      "запустив:\n")
+                      .arg(url, QStringLiteral(TOLV_VERSION).section(u'.', -1))
+                : QStringLiteral("Обновление базы данных не завершено.\nЗавершите его, запустив еще раз:\n");
+        EXPECT_EQ(boxes.texts(), QStringList{refusal + QStringLiteral("tolvanix-createdb --upgrade ") + url});
         if (db().connected()) db().close();
 
         fb::Database owner(url);
