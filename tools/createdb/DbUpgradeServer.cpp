@@ -122,183 +122,248 @@ QString leftShut(const QString& name) {
         .arg(name);
 }
 
-}  // namespace
-
-FileRun upgradeServer(const QString& name, const QString& dbDir,
-                      const std::function<void(fb::Database&)>& connect,
-                      const std::function<void(const QString&)>& report, int waitSeconds,
-                      const Progress& progress) {
-    const Plan plan(dbDir);
-    const ServerName where = splitServerName(name);
-    // The server's engine outlives this process: a run stopped here ends at a statement's edge.
-    fb::Database db(name);
-    if (connect) connect(db);
-    // An earlier build's commit trigger that no longer loads stops no commit of the run.
-    db.setDatabaseTriggers(false);
-    const auto open = [&] {
-        try {
-            db.open();
-        } catch (const fb::Error& e) {
-            if (const QString words = shutRefusal(e, name); !words.isEmpty()) throw core::Exception(words);
-            throw;
-        }
-    };
-    const auto service = [&] {
-        auto s = std::make_unique<fb::Service>();
-        s->setServerName(where.server);
-        s->setUserName(db.userName());
-        s->setPassword(db.password());
-        s->attach();
-        return s;
-    };
-    open();
-    claimRun(db, name, QStringLiteral("Nothing was changed by this one."));
-
-    FileRun result;
-    makeRunTable(db);
-    const Found found = find(db);
-    result.from = result.to = found.from;
-    result.stopped = found.unfinished;
-    const int mode = shutdownMode(db);
-    const QString stayShut =
-        QStringLiteral(
-            "The database %1 stays shut to everyone but its owner, as its owner shut it: bring it online "
-            "(gfix -online) when his work on it is done.")
-            .arg(name);
-    if (!plan.due(found)) {
-        // A run that finished but stopped before it opened the database again left its own shutdown.
-        if (found.last.reopenDue()) {
-            if (mode != 0) service()->bringOnline(where.path);
-            stampOnline(db, found.last.id);
-            if (mode != 0)
-                report(QStringLiteral("The database %1 is online again: the upgrade run that shut it stopped "
-                                      "before it opened it.")
-                           .arg(name));
-        } else if (mode != 0) {
-            report(stayShut);
-        }
-        db.close();
-        return result;
+// One run through the server, step by step in the order upgradeServer takes them.
+class ServerRun {
+public:
+    ServerRun(const QString& name, const QString& dbDir, const std::function<void(fb::Database&)>& connect,
+              const std::function<void(const QString&)>& report, int waitSeconds)
+        : name_(name),
+          where_(splitServerName(name)),
+          plan_(dbDir),
+          db_(name),
+          report_(report),
+          waitSeconds_(waitSeconds) {
+        if (connect) connect(db_);
+        // An earlier build's commit trigger that no longer loads stops no commit of the run.
+        db_.setDatabaseTriggers(false);
     }
 
-    // Found online, the run shuts the database for itself. Found shut, the shutdown is a stopped run's own
-    // where that run shut it (or its tool kept no record of what it found, and shut what it found online),
-    // and otherwise its owner's, which stays.
-    const bool shuts = mode == 0;
-    const bool runsShutdown =
-        (found.unfinished && (found.last.shut || found.last.legacy)) || found.last.reopenDue();
-    const bool reopens = shuts || runsShutdown;
-    if (!shuts && runsShutdown)
-        report(
-            QStringLiteral("The database %1 is shut for the upgrade run that stopped before this one, which "
-                           "takes it up.")
-                .arg(name));
-    if (shuts) {
-        const QStringList others = otherConnections(db);
-        if (others.isEmpty()) {
-            report(QStringLiteral("No other connection to %1: it is shut to everyone but its owner for the "
-                                  "upgrade.")
-                       .arg(name));
-        } else {
-            report(QStringLiteral("%1 other connection(s) to %2:\n%3\nThe upgrade waits up to %4 s for "
-                                  "them to close, letting nobody else connect meanwhile, then shuts the "
-                                  "database to everyone but its owner for the run. Their work goes on as "
-                                  "before until they close.")
-                       .arg(others.size())
-                       .arg(name, others.join(u'\n'))
-                       .arg(waitSeconds));
-        }
+    // Connects, keeps off another run, and reads what the database holds of the runs; whether a run is due.
+    bool begin(FileRun& result) {
+        open();
+        claimRun(db_, name_, QStringLiteral("Nothing was changed by this one."));
+        makeRunTable(db_);
+        found_ = find(db_);
+        result.from = result.to = found_.from;
+        result.stopped = found_.unfinished;
+        mode_ = shutdownMode(db_);
+        // Found online, the run shuts the database for itself. Found shut, the shutdown is a stopped run's
+        // own where that run shut it (or its tool kept no record of what it found, and shut what it found
+        // online), and otherwise its owner's, which stays.
+        shuts_ = mode_ == 0;
+        runsShutdown_ =
+            (found_.unfinished && (found_.last.shut || found_.last.legacy)) || found_.last.reopenDue();
+        return plan_.due(found_);
     }
-    // From here the program refuses the database. The cashier's rights stay until the database is shut:
-    // a workstation still connected meanwhile saves under the rules, and one that outlasts the wait finds
-    // them as they were.
-    const RunRow run = takeRun(db, found, mode, reopens);
-    if (shuts) {
+
+    // Nothing to run: a run that finished but stopped before it opened the database again left its own
+    // shutdown, which goes now; an owner's stays, said so.
+    void settle() {
+        if (found_.last.reopenDue()) {
+            if (mode_ != 0) service()->bringOnline(where_.path);
+            stampOnline(db_, found_.last.id);
+            if (mode_ != 0)
+                report_(
+                    QStringLiteral("The database %1 is online again: the upgrade run that shut it stopped "
+                                   "before it opened it.")
+                        .arg(name_));
+        } else if (mode_ != 0) {
+            report_(stayShut());
+        }
+        db_.close();
+    }
+
+    // Tells what the run does about the shutdown and the others, then records the run or takes up the
+    // stopped one: from here the program refuses the database. The cashier's rights stay until the
+    // database is shut: a workstation still connected meanwhile saves under the rules, and one that
+    // outlasts the wait finds them as they were.
+    void record() {
+        if (!shuts_ && runsShutdown_)
+            report_(
+                QStringLiteral("The database %1 is shut for the upgrade run that stopped before this one, "
+                               "which takes it up.")
+                    .arg(name_));
+        if (shuts_) tellOthers();
+        run_ = takeRun(db_, found_, mode_, shuts_ || runsShutdown_);
+    }
+
+    // Shuts the database once the others have gone; still there after the wait, they refuse the run, its
+    // row given back.
+    void shut() {
+        if (!shuts_) return;
         bool shut = false;
         QString failure;
         try {
             // The engine waits for this connection too. Another run that comes in before the shutdown does
             // is one of the connections waited for, and is met again once the database is shut.
             const auto asking = service();
-            db.close();
-            shut = asking->shutDown(where.path, waitSeconds);
+            db_.close();
+            shut = asking->shutDown(where_.path, waitSeconds_);
         } catch (const core::Exception& e) {
             failure = e.message();
         }
         try {
-            if (db.connected()) db.close();
+            if (db_.connected()) db_.close();
             open();
         } catch (const core::Exception& e) {
             throw core::Exception(
                 (failure.isEmpty() ? e.message() : failure) +
-                QStringLiteral(
-                    "\nThe server of %1 went away while the database was being shut for the upgrade: "
-                    "it keeps this run open, so the program refuses it, and may be shut; nothing "
-                    "else was changed. Run the upgrade again once the server is back: the run "
-                    "takes up where it stopped and opens the database at its end.")
-                    .arg(name));
+                QStringLiteral("\nThe server of %1 went away while the database was being shut "
+                               "for the upgrade: it keeps this run open, so the program refuses "
+                               "it, and may be shut; nothing else was changed. Run the upgrade "
+                               "again once the server is back: the run takes up where it "
+                               "stopped and opens the database at its end.")
+                    .arg(name_));
         }
         // The engine may have shut it though its answer did not come back: the run goes on then.
-        if (!shut && shutdownMode(db) == 0) {
-            // Nothing of the run reached the database but its row, which goes.
-            releaseRun(db, run);
-            const QStringList still = otherConnections(db);
-            db.close();
-            const QString asWas = asFound(name, found.from, found.unfinished);
-            if (!failure.isEmpty())
-                throw core::Exception(
-                    failure +
-                    QStringLiteral("\nThe database %1 could not be shut for the upgrade. ").arg(name) +
-                    asWas);
-            throw core::Exception(
-                QStringLiteral("Still connected to %1 after %2 s:\n%3\n")
-                    .arg(name)
-                    .arg(waitSeconds)
-                    .arg(still.isEmpty() ? QStringLiteral("  (they left as the wait ended)")
-                                         : still.join(u'\n')) +
-                asWas +
-                QStringLiteral(" Those workstations went on working meanwhile and save as before. Close the "
-                               "program there, or end those connections (the README says how), and run the "
-                               "upgrade again."));
-        }
+        if (!shut && shutdownMode(db_) == 0) refuseForOthers(failure);
         // Another run that came in between the shutdown and this connection takes this one up.
-        claimRun(db, name,
-                 leftShut(name) +
+        claimRun(db_, name_,
+                 leftShut(name_) +
                      QStringLiteral(" That run finishes the upgrade and opens the database at its end."));
     }
+
     // Looked for once the others have gone: the engine would wait for a prepared transaction of a connection
-    // still there. Found, the run gives back its row and its shutdown, nothing else changed.
-    if (const QString limbo = limboRefusal(db, name); !limbo.isEmpty()) {
-        releaseRun(db, run);
-        if (shuts) service()->bringOnline(where.path);
-        db.close();
-        throw core::Exception(limbo + u' ' + asFound(name, found.from, found.unfinished));
+    // still there. Found, the run gives back its shutdown and its row, nothing else changed.
+    void refuseLimbo() {
+        const QString limbo = limboRefusal(db_, name_);
+        if (limbo.isEmpty()) return;
+        if (shuts_) service()->bringOnline(where_.path);
+        releaseRun(db_, run_);
+        db_.close();
+        throw core::Exception(limbo + u' ' + asFound(name_, found_.from, found_.unfinished));
     }
-    try {
-        result.ran = applyRun(db, plan, found.from, run.id, progress);
-        result.to = databaseBuild(db);
-    } catch (const core::Exception& e) {
+
+    void apply(FileRun& result, const Progress& progress) {
+        try {
+            result.ran = applyRun(db_, plan_, found_.from, run_.id, progress);
+            result.to = databaseBuild(db_);
+        } catch (const core::Exception& e) {
+            throw core::Exception(
+                e.message() + u'\n' + leftShut(name_) +
+                QStringLiteral(" The cashier's rules and rights are out meanwhile. Mend the cause "
+                               "and run the upgrade again at once: the run takes up where it "
+                               "stopped and opens the database again at its end."));
+        }
+    }
+
+    // Brings online the database the run shut, and stamps that; an owner's shutdown stays, said so.
+    void reopen() {
+        if (!shuts_ && !runsShutdown_) {
+            report_(stayShut());
+        } else {
+            try {
+                service()->bringOnline(where_.path);
+                stampOnline(db_, run_.id);
+            } catch (const core::Exception& e) {
+                throw core::Exception(
+                    e.message() +
+                    QStringLiteral("\nThe upgrade of %1 is whole, but the database stays shut to "
+                                   "everyone but its owner: run the upgrade again, which opens "
+                                   "it.")
+                        .arg(name_));
+            }
+        }
+        db_.close();
+    }
+
+private:
+    void open() {
+        try {
+            db_.open();
+        } catch (const fb::Error& e) {
+            if (const QString words = shutRefusal(e, name_); !words.isEmpty()) throw core::Exception(words);
+            throw;
+        }
+    }
+
+    std::unique_ptr<fb::Service> service() const {
+        auto s = std::make_unique<fb::Service>();
+        s->setServerName(where_.server);
+        s->setUserName(db_.userName());
+        s->setPassword(db_.password());
+        s->attach();
+        return s;
+    }
+
+    QString stayShut() const {
+        return QStringLiteral(
+                   "The database %1 stays shut to everyone but its owner, as its owner shut it: bring it "
+                   "online "
+                   "(gfix -online) when his work on it is done.")
+            .arg(name_);
+    }
+
+    void tellOthers() {
+        const QStringList others = otherConnections(db_);
+        if (others.isEmpty()) {
+            report_(QStringLiteral(
+                        "No other connection to %1: it is shut to everyone but its owner for the upgrade.")
+                        .arg(name_));
+            return;
+        }
+        report_(QStringLiteral(
+                    "%1 other connection(s) to %2:\n%3\nThe upgrade waits up to %4 s for them to close, "
+                    "letting nobody else connect meanwhile, then shuts the database to everyone but its "
+                    "owner for the run. Their work goes on as before until they close.")
+                    .arg(others.size())
+                    .arg(name_, others.join(u'\n'))
+                    .arg(waitSeconds_));
+    }
+
+    // Nothing of the run reached the database but its row, which goes.
+    [[noreturn]] void refuseForOthers(const QString& failure) {
+        releaseRun(db_, run_);
+        const QStringList still = otherConnections(db_);
+        db_.close();
+        const QString asWas = asFound(name_, found_.from, found_.unfinished);
+        if (!failure.isEmpty())
+            throw core::Exception(
+                failure + QStringLiteral("\nThe database %1 could not be shut for the upgrade. ").arg(name_) +
+                asWas);
         throw core::Exception(
-            e.message() + u'\n' + leftShut(name) +
-            QStringLiteral(" The cashier's rules and rights are out meanwhile. Mend the cause "
-                           "and run the upgrade again at once: the run takes up where it "
-                           "stopped and opens the database again at its end."));
+            QStringLiteral("Still connected to %1 after %2 s:\n%3\n")
+                .arg(name_)
+                .arg(waitSeconds_)
+                .arg(still.isEmpty() ? QStringLiteral("  (they left as the wait ended)")
+                                     : still.join(u'\n')) +
+            asWas +
+            QStringLiteral(
+                " Those workstations went on working meanwhile and save as before. Close the program "
+                "there, or end those connections (the README says how), and run the upgrade again."));
     }
-    if (!reopens) {
-        report(stayShut);
-        db.close();
+
+    const QString name_;
+    const ServerName where_;
+    const Plan plan_;
+    // The server's engine outlives this process: a run stopped here ends at a statement's edge.
+    fb::Database db_;
+    const std::function<void(const QString&)>& report_;
+    const int waitSeconds_;
+    Found found_;
+    int mode_ = 0;
+    bool shuts_ = false;
+    bool runsShutdown_ = false;
+    RunRow run_;
+};
+
+}  // namespace
+
+FileRun upgradeServer(const QString& name, const QString& dbDir,
+                      const std::function<void(fb::Database&)>& connect,
+                      const std::function<void(const QString&)>& report, int waitSeconds,
+                      const Progress& progress) {
+    ServerRun run(name, dbDir, connect, report, waitSeconds);
+    FileRun result;
+    if (!run.begin(result)) {
+        run.settle();
         return result;
     }
-    try {
-        service()->bringOnline(where.path);
-        stampOnline(db, run.id);
-    } catch (const core::Exception& e) {
-        throw core::Exception(e.message() +
-                              QStringLiteral("\nThe upgrade of %1 is whole, but the database stays shut to "
-                                             "everyone but its owner: run the upgrade again, which opens it.")
-                                  .arg(name));
-    }
-    db.close();
+    run.record();
+    run.shut();
+    run.refuseLimbo();
+    run.apply(result, progress);
+    run.reopen();
     return result;
 }
 
