@@ -813,7 +813,9 @@ TEST_F(AgentRightsServerTest, AStoredChargeStaysAsItWasStored) {
         SCOPED_TRACE(c.what);
         const Outcome o = inOne(*agentDb, c.statements, k);
         EXPECT_EQ(o.refusal, c.refusal) << o.text.toStdString();
-        if (c.refusal == ServerRefusal::None) EXPECT_EQ(o.code, 0) << o.text.toStdString();
+        if (c.refusal == ServerRefusal::None) {
+            EXPECT_EQ(o.code, 0) << o.text.toStdString();
+        }
     }
     Sql check(*owner);
     EXPECT_EQ(check.value(QStringLiteral("select ID_OBJ || ':' || PRICE from ADD_SERVICES where ID = :N2"), k)

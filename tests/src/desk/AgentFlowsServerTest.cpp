@@ -23,7 +23,7 @@
 #include "platform/fb/Script.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/support/PrivateServer.h"
-#include "u_AddServicesInfo.h"
+#include "u_AddServices.h"
 #include "u_DataDump.h"
 #include "u_DeferralApplication.h"
 #include "u_Sale.h"
