@@ -6,7 +6,8 @@
 --   035_branches.sql   the branch an operation and a charged service keep, for every writer
 --   040_past_cash.sql  the cash of days before today, the automatic order templates
 --   050_cash_today.sql today's automatic cash orders follow today's money; a day's method
---   055_service_charges.sql a charge names a type of the directory, holds it and finds its object
+--   055_service_charges.sql a charge names a type of the directory, holds it, finds its object and stays
+--                      as it was stored
 --   060_settings.sql   settings, rates, gold prices, acts, exchange histories
 --   090_rights.sql     the role's grants and one generated trigger per written table, from the lists
 -- Managers (MASTERROLE) and the database owner keep every right; MASTERROLE's grants are those of
@@ -36,10 +37,11 @@
 -- office, of his own agent; an operation is of today, on an open or on-sale contract, with no negative
 -- part and no more principal than is owed; states move only as the cashier's actions move them; a past
 -- cash day reads as before; today's automatic cash orders follow today's money, and a day keeps its
--- cash method; a service is charged with the contract or operation his transaction makes; and so on. "Today" is one day for the whole of his transaction (AGENT_TODAY). The server
--- computes no debts: how a payment splits between interest, penalty, storage and principal, and so
--- whether a closing payment covered the whole debt, is the program's; every such operation stays in the
--- change log, which a cashier can neither read nor change.
+-- cash method; a service is charged with the contract or operation his transaction makes; and so on.
+-- "Today" is one day for the whole of his transaction (AGENT_TODAY). The server computes no debts: how a
+-- payment splits between interest, penalty, storage and principal, and so whether a closing payment
+-- covered the whole debt, is the program's; every such operation stays in the change log, which a
+-- cashier can neither read nor change.
 --
 -- A refusal raises AGENT_REFUSED with a text that starts with a reason code and a colon; the program
 -- reads the code (src/contracts/u_ServerRefusal.cpp) and shows its own words for it, in both of its
