@@ -6,7 +6,8 @@
 --   035_branches.sql   the branch an operation and a charged service keep, for every writer
 --   040_past_cash.sql  the cash of days before today, the automatic order templates
 --   050_cash_today.sql today's automatic cash orders follow today's money; a day's method
---   055_service_charges.sql a charge names a type of the directory, holds it and finds its object
+--   055_service_charges.sql a charge names a type of the directory, holds it, finds its object and stays
+--                      as it was stored
 --   060_settings.sql   settings, rates, gold prices, acts, exchange histories
 --   090_rights.sql     the role's grants and one generated trigger per written table, from the lists
 -- Managers (MASTERROLE) and the database owner keep every right; MASTERROLE's grants are those of
@@ -36,10 +37,11 @@
 -- office, of his own agent; an operation is of today, on an open or on-sale contract, with no negative
 -- part and no more principal than is owed; states move only as the cashier's actions move them; a past
 -- cash day reads as before; today's automatic cash orders follow today's money, and a day keeps its
--- cash method; and so on. "Today" is one day for the whole of his transaction (AGENT_TODAY). The server
--- computes no debts: how a payment splits between interest, penalty, storage and principal, and so
--- whether a closing payment covered the whole debt, is the program's; every such operation stays in the
--- change log, which a cashier can neither read nor change.
+-- cash method; a service is charged with the contract or operation his transaction makes; and so on.
+-- "Today" is one day for the whole of his transaction (AGENT_TODAY). The server computes no debts: how a
+-- payment splits between interest, penalty, storage and principal, and so whether a closing payment
+-- covered the whole debt, is the program's; every such operation stays in the change log, which a
+-- cashier can neither read nor change.
 --
 -- A refusal raises AGENT_REFUSED with a text that starts with a reason code and a colon; the program
 -- reads the code (src/contracts/u_ServerRefusal.cpp) and shows its own words for it, in both of its
@@ -108,6 +110,15 @@ begin
       || 'ID_FILIAL integer, PAST_DAY date not null) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_NEW_CONTRACTS')) then
     execute statement 'create global temporary table AGENT_NEW_CONTRACTS (CONTRACT_ID integer not null) '
+      || 'on commit delete rows';
+  -- The charges his transaction wrote, his to change until it ends; the objects it may charge besides the
+  -- contracts it made: EVENT 1 an operation it made, 3 a contract it took off sale.
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_NEW_CHARGES')) then
+    execute statement 'create global temporary table AGENT_NEW_CHARGES (CHARGE integer not null, '
+      || 'constraint PK_AGENT_NEW_CHARGES primary key (CHARGE)) on commit delete rows';
+  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CHARGE_OBJECTS')) then
+    execute statement 'create global temporary table AGENT_CHARGE_OBJECTS (EVENT smallint not null, '
+      || 'ID_OBJ integer not null, constraint PK_AGENT_CHARGE_OBJECTS primary key (EVENT, ID_OBJ)) '
       || 'on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_NEW_SALES')) then
     execute statement 'create global temporary table AGENT_NEW_SALES (CONTRACT_ID integer not null) '
@@ -357,7 +368,8 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SALES
   'AGENT_ID,CONTRACT_ID,SALE_SUM,SALE_BASE,SALE_STORAGE,SALE_PERC,SALE_PENALTY,BASE_SUM,STORAGE_SUM,PERC_SUM,'
   || 'PENALTY_SUM,SALE_INFO,MONEY_BACK_SUM,IS_CREATE_WARRANT', null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('SALES', 'delete', null, null);
--- Deferral applications and the services charged with a contract or an operation.
+-- Deferral applications and the services charged with a contract or an operation (ADD_SERVICES_AGENT: with
+-- the contract or operation his transaction makes, or with the taking off sale).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZAYAVLENIYA', 'read', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZAYAVLENIYA', 'insert', 'CONTRACT_ID,DATE_CUR,DATE_TO,NOTE', null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('ZAYAVLENIYA', 'update', 'DATE_CUR,DATE_TO,NOTE', null);
@@ -508,6 +520,18 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, RE
   values ('PENALTY_OPERATIONS', 'freeze', 'OP_REST_PERC,OP_REST_STORAGE,OP_REST_PENALTY,OP_REST_BASE',
           'AGENT_KEEPS_CONTRACT(ROW.DEPOSIT_ID) = 1', 'update,delete',
           'OPERATION_CHANGE: a cashier may not change or delete a stored operation');
+-- A stored charge stays as it was stored: its object, type, date and price are no more his than a stored
+-- operation's sums (the charges his transaction writes are his until it ends, ADD_SERVICES_AGENT judging
+-- what they are charged with). The one he deletes is a taking-off-sale service of its contract, which the
+-- contract's services list deletes with its day's orders computed again (CASH_DAYS_AGENT). The import's
+-- rows are the import's (AGENT_KEEPS_CHARGE).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('ADD_SERVICES', 'freeze', null, 'AGENT_KEEPS_CHARGE(ROW.ID, ROW.FILIAL_ID) = 1', 'update',
+          'CHARGE_CHANGE: a cashier may not change a stored service charge');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('ADD_SERVICES', 'freeze', null,
+          'AGENT_KEEPS_CHARGE(ROW.ID, ROW.FILIAL_ID) = 1 and AGENT_SALE_DOWN_CHARGE(ROW.ID_SERVICE, ROW.ID_OBJ) = 0',
+          'delete', 'CHARGE_CHANGE: a cashier deletes of the stored service charges only a taking-off-sale service');
 -- The cash of a day before today, unless the key opens past days or the import brings them: a stored
 -- row keeps every column; rows added and deleted are compared when the transaction commits
 -- (PAST_CASH_DAYS_AGENT). The transaction's day is never later than the server's date, so a row of the

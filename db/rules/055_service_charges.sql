@@ -33,11 +33,25 @@
 -- The routines here are the triggers' alone: no role may call them, so no client talks a note or a hold
 -- away (the cashier's calls are the list AGENT_CALLS of 010_list.sql).
 --
+-- A charge kept apart (no object, ID_OBJ NULL: an earlier build's under an object that was not there,
+-- 0011_charges_apart.sql) is given none again but by the database's owner (ADD_SERVICES_APART): a charge
+-- nobody paid with the object would come into its day.
+--
 -- For the cashier besides (AGENTROLE): a service he charges names a type of one of the services' events
 -- (ADD_SERVICES_AGENT), a type already charged keeps its event (DIR_ADD_SERVICES_AGENT), and the commit
 -- looks again (SERVICE_TYPES_AGENT), in a transaction that reads committed rows, for a charge still under a
 -- dialog's -1, which holds nothing. CHARGE in his notes: the charge (ADD_SERVICES.ID) that named the type
 -- with that event; NULL for a type deleted or given another event.
+--
+-- A charge is his only as his flows write it: with the contract or operation his transaction makes, or,
+-- a taking-off-sale service, with the taking off sale of its contract (AGENT_CHARGES_OBJECT), so he never
+-- adds a service to a colleague's stored payment or to a past day's. Once stored, a charge is frozen for
+-- him by the list (010_list.sql): its object, type, date and price are no more his than a stored
+-- operation's sums, which the day's sums alone could not tell, as a move between two charges keeps them.
+-- The one stored charge he deletes is a taking-off-sale service of its contract (AGENT_SALE_DOWN_CHARGE),
+-- through the contract's services list, with its day's orders (CASH_DAYS_AGENT judges the day). His
+-- transaction's own charges (AGENT_NEW_CHARGES) and the objects it may charge (AGENT_CHARGE_OBJECTS, and the
+-- contracts it made, AGENT_NEW_CONTRACTS) are noted by the triggers as they come.
 --
 -- The tables (SERVICE_TYPE_HOLDS, SERVICE_CHARGE_OBJECTS) and the data they needed are the upgrade
 -- scripts' (0005 to 0009); every statement here runs again over any earlier state of it.
@@ -180,17 +194,91 @@ begin
   insert into AGENT_SERVICE_NOTES (ID_SERVICE, ID_EVENT, CHARGE) values (:ID_SERVICE, :ID_EVENT, :CHARGE);
 end^
 
--- A service he charges names a type of one of the services' events.
+-- 1 when the cashier may not change or delete the charge: it was stored before his transaction, and is no
+-- row of a branch marked as imported, which the import replaces whole. A charge of no branch (kept apart,
+-- a dialog's -1 left, one of a type gone) is never the import's.
+create or alter function AGENT_KEEPS_CHARGE (CHARGE integer, FILIAL_ID integer) returns smallint
+as
+begin
+  if (exists(select * from AGENT_NEW_CHARGES N where N.CHARGE = :CHARGE)) then
+    return 0;
+  return iif(FILIAL_ID is not null and AGENT_IMPORTS(FILIAL_ID) = 1, 0, 1);
+end^
+
+-- 1 when the cashier's flows charge the type's event with that object: a contract his transaction made
+-- (event 0), an operation it made (1, 2, 4), a contract it took off sale (3), or the import's object. A
+-- dialog's row (-1) counts nowhere until it is given its object, which is judged then; an object not
+-- there yet is one his transaction must bring, or its commit refuses the charge (SERVICE_CHARGES_COMMIT).
+-- No flow of his charges a service of no object.
+create or alter function AGENT_CHARGES_OBJECT (ID_SERVICE integer, ID_OBJ integer) returns smallint
+as
+declare variable EVENT integer;
+declare variable CONTRACT_ID integer;
+begin
+  if (ID_OBJ = -1) then
+    return 1;
+  if (ID_OBJ is null) then
+    return 0;
+  select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE into :EVENT;
+  if (EVENT in (0, 3)) then
+    select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ into :CONTRACT_ID;
+  else
+    select DEPOSIT_ID from PENALTY_OPERATIONS where OP_ID = :ID_OBJ into :CONTRACT_ID;
+  if (CONTRACT_ID is null or AGENT_KEEPS_CONTRACT(CONTRACT_ID) = 0) then
+    return 1;
+  if (EVENT = 0) then
+    return iif(exists(select * from AGENT_NEW_CONTRACTS N where N.CONTRACT_ID = :ID_OBJ), 1, 0);
+  return iif(exists(select * from AGENT_CHARGE_OBJECTS O where O.EVENT = iif(:EVENT = 3, 3, 1)
+                                                          and O.ID_OBJ = :ID_OBJ), 1, 0);
+end^
+
+-- 1 when the charge is a taking-off-sale service of its contract, the one stored charge the cashier's
+-- flows delete.
+create or alter function AGENT_SALE_DOWN_CHARGE (ID_SERVICE integer, ID_OBJ integer) returns smallint
+as
+begin
+  return iif(exists(select * from DIR_ADD_SERVICES D where D.ID = :ID_SERVICE and D.ID_EVENT = 3)
+             and exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = :ID_OBJ), 1, 0);
+end^
+
+-- A service he charges names a type of one of the services' events, and the object his flows charge it
+-- with; a charge he writes is his own until his transaction ends.
 create or alter trigger ADD_SERVICES_AGENT for ADD_SERVICES active before insert or update position 5
 as
 declare variable EVENT integer;
 begin
-  if (current_role <> 'AGENTROLE' or (updating and new.ID_SERVICE is not distinct from old.ID_SERVICE)) then
+  if (current_role <> 'AGENTROLE') then
     exit;
-  select ID_EVENT from DIR_ADD_SERVICES where ID = new.ID_SERVICE into :EVENT;
-  if (EVENT is null or EVENT not between 0 and 4) then
-    exception AGENT_REFUSED 'SERVICE_TYPE: a charged service names a service type of one of the services'' events';
-  execute procedure AGENT_NOTE_SERVICE(new.ID_SERVICE, EVENT, new.ID);
+  if (inserting) then
+    update or insert into AGENT_NEW_CHARGES (CHARGE) values (new.ID) matching (CHARGE);
+  if (inserting or new.ID_SERVICE is distinct from old.ID_SERVICE) then
+  begin
+    select ID_EVENT from DIR_ADD_SERVICES where ID = new.ID_SERVICE into :EVENT;
+    if (EVENT is null or EVENT not between 0 and 4) then
+      exception AGENT_REFUSED 'SERVICE_TYPE: a charged service names a service type of one of the services'' events';
+    execute procedure AGENT_NOTE_SERVICE(new.ID_SERVICE, EVENT, new.ID);
+  end
+  if ((inserting or new.ID_SERVICE is distinct from old.ID_SERVICE or new.ID_OBJ is distinct from old.ID_OBJ)
+      and AGENT_CHARGES_OBJECT(new.ID_SERVICE, new.ID_OBJ) = 0) then
+    exception AGENT_REFUSED 'CHARGE_CHANGE: a cashier charges a service with the contract or operation his '
+                            || 'transaction makes, or with the taking off sale';
+end^
+
+-- The objects his transaction may charge besides the contracts it makes (PENALTY_CONTRACTS_HEAD_AGENT notes
+-- those): an operation it makes, a contract it takes off sale.
+create or alter trigger PENALTY_OPERATIONS_CHARGE_AGENT for PENALTY_OPERATIONS active after insert position 10
+as
+begin
+  if (current_role = 'AGENTROLE') then
+    update or insert into AGENT_CHARGE_OBJECTS (EVENT, ID_OBJ) values (1, new.OP_ID) matching (EVENT, ID_OBJ);
+end^
+
+create or alter trigger PENALTY_CONTRACTS_CHARGE_AGENT for PENALTY_CONTRACTS active after update position 10
+as
+begin
+  if (current_role = 'AGENTROLE' and old.CONTRACT_STATE = 3 and new.CONTRACT_STATE = 0) then
+    update or insert into AGENT_CHARGE_OBJECTS (EVENT, ID_OBJ) values (3, new.CONTRACT_ID)
+      matching (EVENT, ID_OBJ);
 end^
 
 -- A type he writes names one of the services' events; one already charged keeps its event.
@@ -286,6 +374,18 @@ begin
     execute procedure SERVICE_OBJECT_BROUGHT(new.OP_ID, 1);
 end^
 
+-- A charge kept apart is given no object again but by the database's owner (or the server's administrator),
+-- for every writer; after the cashier's own checks, which word his refusal.
+create or alter trigger ADD_SERVICES_APART for ADD_SERVICES active before update position 31
+as
+begin
+  if (old.ID_OBJ is null and new.ID_OBJ is not null and current_user <> 'SYSDBA'
+      and current_user is distinct from (select trim(RDB$OWNER_NAME) from RDB$RELATIONS
+                                          where RDB$RELATION_NAME = 'RDB$DATABASE')) then
+    exception NO_SERVICE_OBJECT 'The charge ' || old.ID || ' is kept apart: only the database''s owner gives '
+                                || 'it an object';
+end^
+
 -- A type stays while a charge names it.
 create or alter trigger DIR_ADD_SERVICES_NAMED for DIR_ADD_SERVICES active before update or delete position 4
 as
@@ -335,6 +435,7 @@ set term ; ^
 grant usage on exception NO_SERVICE_TYPE to procedure HOLD_SERVICE_TYPE;
 grant usage on exception NO_SERVICE_TYPE to trigger ADD_SERVICES_TYPE;
 grant usage on exception NO_SERVICE_OBJECT to trigger SERVICE_CHARGES_COMMIT;
+grant usage on exception NO_SERVICE_OBJECT to trigger ADD_SERVICES_APART;
 grant usage on exception ROW_IN_USE to trigger DIR_ADD_SERVICES_NAMED;
 grant select, update on DIR_ADD_SERVICES to procedure HOLD_SERVICE_TYPE;
 grant select, insert on SERVICE_TYPE_HOLDS to procedure HOLD_SERVICE_TYPE;

@@ -28,6 +28,7 @@ const struct {
     {"OWN_AGENT", ServerRefusal::OwnAgent},
     {"CASH_METHOD", ServerRefusal::CashMethod},
     {"SERVICE_TYPE", ServerRefusal::ServiceType},
+    {"CHARGE_CHANGE", ServerRefusal::ChargeChange},
     // A table, column or action the server's list for a cashier does not name: as a grant not given.
     {"WRITE_CLOSED", ServerRefusal::NoPermission},
 };

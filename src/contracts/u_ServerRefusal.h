@@ -25,6 +25,7 @@ enum class ServerRefusal {
     OwnAgent,         // a new contract, on-sale row or sale credited to another program user
     CashMethod,       // the registers, and so the cash method, of a day that holds automatic orders
     ServiceType,      // a service of no type of a services event; a charged type's event or removal
+    ChargeChange,     // a stored service charge changed or deleted; a service charged apart from its flow
     KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved
     Other,            // AGENT_REFUSED with a reason this program does not know
     NoPermission,     // a table, column or routine the connection's role is not granted

@@ -145,7 +145,9 @@ TEST_F(AgentCashTest, AnOrderApartFromItsMoneyOrADaysMethodChangedIsRefusedAtThe
           "(gen_id(GEN_OPERATIONS_ID, 1), :K2, current_date, 5000)"},
          ServerRefusal::CashOrders},
         {"a service charged without its order",
-         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K3, "
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K16, :K2, "
+          "current_date, 0)",
+          "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K16, "
           "current_date, 2000)"},
          ServerRefusal::CashOrders},
         {"money moved between two repayments' orders",
@@ -212,8 +214,10 @@ TEST_F(AgentCashTest, MoneyWithItsOrdersManualOrdersAndTheProgramsRegistersCommi
           ":K9, current_date, 1000, 200)",
           "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
           "W_TYPE, W_DATE, W_SUM) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, current_date, 1200)"}},
-        {"a service with the day's services order grown by it",
-         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K16, "
+        {"a payment's service with the day's services order grown by it",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K41, :K2, "
+          "current_date, 0)",
+          "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K41, "
           "current_date, 2000)",
           "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :K21"}},
         {"a manual order written, changed and deleted",
@@ -537,13 +541,16 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
 TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
     asOwner(
         QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, "
-                       "'Довідка', 0, 1)"));
+                       "'Довідка', 1, 1)"));
+    const QString payment = QStringLiteral(
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K28, :K2, "
+        "current_date, 0)");
     const QString charge = QStringLiteral(
         "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K24, :K23, 'Довідка', "
-        ":K2, current_date, 10000)");
+        ":K28, current_date, 10000)");
     const QString receipt = QStringLiteral(
         "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-        "ID_SERVICE_EVENT) values (:K25, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 10000, 0)");
+        "ID_SERVICE_EVENT) values (:K25, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 10000, 1)");
     const QString otherEvent = QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 3 where ID = :K23");
     auto charging =
         tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
@@ -553,6 +560,7 @@ TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
         Sql charger(*charging);
         Sql editor(*editing);
         Sql owner(fresh.db());
+        ASSERT_EQ(charger.refusal(payment, keys), 0);
         ASSERT_EQ(charger.refusal(charge, keys), 0);
         ASSERT_EQ(charger.refusal(receipt, keys), 0);
         EXPECT_TRUE(heldByCharge(editor, otherEvent, keys));
@@ -565,7 +573,7 @@ TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
                   kUserException);
         EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
     }
-    EXPECT_EQ(value(QStringLiteral("select ID_EVENT from DIR_ADD_SERVICES where ID = :K23")), 0);
+    EXPECT_EQ(value(QStringLiteral("select ID_EVENT from DIR_ADD_SERVICES where ID = :K23")), 1);
     EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_SERVICE = :K23")), 1);
     {
         // A type being changed (still without charges): the charge waits for it, then counts under the
@@ -579,8 +587,13 @@ TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
             editor.refusal(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 1 where ID = :K26"), keys),
             0);
         const QString copy = QStringLiteral(
-            "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K26, 'Копія', :K3, "
+            "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K26, 'Копія', :K29, "
             "current_date, 500)");
+        ASSERT_EQ(
+            charger.refusal(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, "
+                                           "OP_SUM) values (:K29, :K2, current_date, 0)"),
+                            keys),
+            0);
         EXPECT_TRUE(busy(charger, copy, keys));
         editor.commit();
         ASSERT_EQ(charger.refusal(copy, keys), 0);
@@ -759,8 +772,10 @@ TEST_F(AgentCashTest, AChargeCountsOnlyForAnObjectItsTransactionFindsOrBrings) {
             fb::Error);
     }
     // A charge that counts, its context cleared: its transaction's hold of the type goes with the commit.
-    EXPECT_EQ(asCashier({"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
-                         "'Оцінка', :K3, current_date, 2000)",
+    EXPECT_EQ(asCashier({"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K29, "
+                         ":K2, current_date, 0)",
+                         "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
+                         "'Оцінка', :K29, current_date, 2000)",
                          "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :K21", contextCleared},
                         &text),
               ServerRefusal::None)
@@ -1012,8 +1027,10 @@ TEST_F(AgentCashTest, ACashierTakesOnlyTheDaysHisFlowsWrite) {
         QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM, "
                        "ID_SERVICE_EVENT) values (:T_RECEIPT_SERVICE, :F, 0, current_date - 3, 2000, 1)"));
     QString text;
-    EXPECT_EQ(asCashier({"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
-                         "'Оцінка', :K3, current_date - 3, 2000)"},
+    EXPECT_EQ(asCashier({"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K44, "
+                         ":K2, current_date, 0)",
+                         "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
+                         "'Оцінка', :K44, current_date - 3, 2000)"},
                         &text),
               ServerRefusal::PastCashDay)
         << text.toStdString();

@@ -568,6 +568,263 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
     }
 }
 
+// The statements in one transaction on the connection: the first refusal, else committed (rolled back
+// when commit is false).
+Outcome inOne(fb::Database& db, const QStringList& statements, const Params& params, bool commit = true) {
+    Sql sql(db);
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const Outcome o = run(sql, statements[i], params, commit && i + 1 == statements.size());
+        if (o.code != 0) return o;
+    }
+    return {};
+}
+
+// A stored service charge stays as it was stored, on a past day held by the summary method and by the
+// detailed one and on a colleague's payment of today alike, where a move between two charges keeps every
+// sum the day is judged by: re-priced, moved to another operation, redated, deleted with another raised,
+// or added to a stored payment, each is refused to the cashier with the rows as stored, and runs for the
+// manager. A charge kept apart (no object) is given one by nobody but the owner. The cashier's own flows
+// still write theirs: a charge with his new payment (a dialog's row priced and given its operation), a
+// taking-off-sale service with the taking off sale, and the deletion of a taking-off-sale service with its
+// day's order; once stored, his own charge is as frozen as anyone's.
+TEST_F(AgentRightsServerTest, AStoredChargeStaysAsItWasStored) {
+    Params k = keys;
+    for (const char* name :
+         {"S1", "S3", "C1", "C2", "C3", "C4", "C5", "P1", "P2", "P3", "P4", "P5", "P6", "Q1", "Q2",
+          "Q3", "Q4", "Q5", "Q6", "Q7", "Q8", "Q9", "R1", "R2", "W1", "W2", "N1", "N2", "N3"})
+        k[QString::fromLatin1(name)] = tolvtest::freshKey();
+    {
+        Sql sql(*owner);
+        const QString service = QStringLiteral("select ID from DIR_WARRANTES where CODE = 'RECEIPT_SERVICE'");
+        k["T"] = sql.value(service);
+        const QStringList rows = {
+            "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:S1, 'Комісія за платіж', "
+            "1, 0)",
+            "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:S3, 'Зняття з продажу', "
+            "3, 0)",
+            // Five days ago, by the summary method: two payments with a service each, and the day's orders.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:C1, :K0, current_date - 30, '1.26.980', :F)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:C1, 500000, 30)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:P1, :C1, "
+            "current_date - 5, 0)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:P2, :C1, "
+            "current_date - 5, 0)",
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:Q1, :S1, "
+            "'Комісія', "
+            ":P1, current_date - 5, 1500)",
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:Q2, :S1, "
+            "'Комісія', "
+            ":P2, current_date - 5, 1500)",
+            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:R1, :F, 0, -1, "
+            "current_date - 5)",
+            "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "ID_SERVICE_EVENT) values (:T, :F, :R1, 0, current_date - 5, 3000, 1)",
+            // Six days ago, in the second branch, by the detailed method: an order per payment.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:C2, :K0, current_date - 40, '908.26.980', :K17)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:C2, 300000, 30)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:P3, :C2, "
+            "current_date - 6, 0)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:P4, :C2, "
+            "current_date - 6, 0)",
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:Q3, :S1, "
+            "'Комісія', "
+            ":P3, current_date - 6, 1500)",
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:Q4, :S1, "
+            "'Комісія', "
+            ":P4, current_date - 6, 1500)",
+            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:R2, :K17, "
+            "1, "
+            "1, current_date - 6, 1)",
+            "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+            "W_TYPE, "
+            "W_DATE, W_SUM, ID_SERVICE_EVENT) values (:T, :K17, :R2, :C2, :P3, 0, current_date - 6, 1500, 1)",
+            "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+            "W_TYPE, "
+            "W_DATE, W_SUM, ID_SERVICE_EVENT) values (:T, :K17, :R2, :C2, :P4, 0, current_date - 6, 1500, 1)",
+            // Today: a colleague's two stored payments with a service each, a taking-off-sale service of
+            // today and one of five days ago, each with its day's order.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:C3, :K0, current_date - 10, '1.26.981', :F)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:C3, 200000, 30)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:P5, :C3, "
+            "current_date, 0)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:P6, :C3, "
+            "current_date, 0)",
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:Q5, :S1, "
+            "'Комісія', "
+            ":P5, current_date, 1500)",
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:Q6, :S1, "
+            "'Комісія', "
+            ":P6, current_date, 1500)",
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "ID_SERVICE_EVENT) values (:W1, :T, :F, :K6, 0, current_date, 3000, 1)",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:C4, :K0, current_date - 12, '1.26.982', :F)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:C4, 100000, 30)",
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:Q7, :S3, "
+            "'Зняття', "
+            ":C4, current_date, 2000)",
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "ID_SERVICE_EVENT) values (:W2, :T, :F, :K6, 0, current_date, 2000, 3)",
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:Q8, :S3, "
+            "'Зняття', "
+            ":C4, current_date - 5, 2000)",
+            "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "ID_SERVICE_EVENT) values (:T, :F, :R1, 0, current_date - 5, 2000, 3)",
+            // A charge kept apart, as the upgrade leaves an earlier build's under an object not there.
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:Q9, :S1, "
+            "'Комісія', "
+            "null, current_date - 5, 1500)",
+            // A pledge on sale since yesterday.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+            "CONTRACT_STATE) values (:C5, :K0, current_date - 45, '1.26.983', :F, 3)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:C5, 100000, 30)",
+            "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:C5, current_date - 1, "
+            "150000)",
+        };
+        for (const QString& row : rows) sql.exec(row, k);
+        sql.commit();
+    }
+    const QString stored = QStringLiteral(
+        "select list(ID || ':' || coalesce(ID_OBJ, 0) || ':' || DATA || ':' || PRICE, ' ') from (select * "
+        "from ADD_SERVICES where ID in (:Q1, :Q2, :Q3, :Q4, :Q5, :Q6, :Q8, :Q9) order by ID)");
+    const QString before = Sql(*owner).value(stored, k).toText();
+
+    const struct {
+        const char* what;
+        QStringList statements;
+        ServerRefusal refusal = ServerRefusal::ChargeChange;
+    } refused[] = {
+        {"a summary day's charges re-priced, their sum kept",
+         {"update ADD_SERVICES set PRICE = 3000 where ID = :Q1",
+          "update ADD_SERVICES set PRICE = 0 where ID = :Q2"}},
+        {"a summary day's charge moved to another operation",
+         {"update ADD_SERVICES set ID_OBJ = :P2 where ID = :Q1"}},
+        {"a summary day's charge deleted, another raised by as much",
+         {"delete from ADD_SERVICES where ID = :Q1", "update ADD_SERVICES set PRICE = 3000 where ID = :Q2"}},
+        {"a summary day's charge redated", {"update ADD_SERVICES set DATA = current_date where ID = :Q1"}},
+        {"a detailed day's charges re-priced, their sum kept",
+         {"update ADD_SERVICES set PRICE = 3000 where ID = :Q3",
+          "update ADD_SERVICES set PRICE = 0 where ID = :Q4"}},
+        {"a detailed day's charge moved to another operation",
+         {"update ADD_SERVICES set ID_OBJ = :P4 where ID = :Q3"}},
+        {"a detailed day's charge deleted, another raised by as much",
+         {"delete from ADD_SERVICES where ID = :Q3", "update ADD_SERVICES set PRICE = 3000 where ID = :Q4"}},
+        {"a colleague's charges of today re-priced, their sum kept",
+         {"update ADD_SERVICES set PRICE = 3000 where ID = :Q5",
+          "update ADD_SERVICES set PRICE = 0 where ID = :Q6"}},
+        {"a colleague's charge of today moved to his other payment",
+         {"update ADD_SERVICES set ID_OBJ = :P6 where ID = :Q5"}},
+        {"a colleague's charge of today deleted, another raised by as much",
+         {"delete from ADD_SERVICES where ID = :Q5", "update ADD_SERVICES set PRICE = 3000 where ID = :Q6"}},
+        {"a service added to a colleague's stored payment, with its order",
+         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:S1, 'Комісія', :P5, "
+          "current_date, 1500)",
+          "update WARRANTES set W_SUM = W_SUM + 1500 where ID = :W1"}},
+        {"a taking-off-sale service on a contract not taken off sale, with its order",
+         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:S3, 'Зняття', :C4, "
+          "current_date, 2000)",
+          "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :W2"}},
+        {"a charge kept apart given a stored payment",
+         {"update ADD_SERVICES set ID_OBJ = :P5 where ID = :Q9"}},
+        {"a charge kept apart given his own new payment",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:N3, :C3, "
+          "current_date, 0)",
+          "update ADD_SERVICES set ID_OBJ = :N3 where ID = :Q9"}},
+        // The one deletion his flows make, on a past day: its day's money is not his.
+        {"a past day's taking-off-sale service deleted",
+         {"delete from ADD_SERVICES where ID = :Q8"},
+         ServerRefusal::PastCashDay},
+    };
+    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    auto masterDb = connect(url, manager, QStringLiteral("MASTERROLE"));
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = inOne(*agentDb, c.statements, k);
+        EXPECT_EQ(o.refusal, c.refusal) << o.text.toStdString();
+        if (!QByteArray(c.what).contains("kept apart")) {
+            const Outcome m = inOne(*masterDb, c.statements, k, false);
+            EXPECT_EQ(m.code, 0) << m.text.toStdString();
+        }
+    }
+    // A stored charge's key written again: the failed insert leaves no note that the charge is his.
+    {
+        Sql agent(*agentDb);
+        EXPECT_NE(
+            run(agent,
+                QStringLiteral("insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values "
+                               "(:Q5, :S1, 'Комісія', -1, current_date, 0)"),
+                k)
+                .code,
+            0);
+        EXPECT_EQ(
+            run(agent, QStringLiteral("update ADD_SERVICES set PRICE = 9900 where ID = :Q5"), k).refusal,
+            ServerRefusal::ChargeChange);
+        EXPECT_EQ(run(agent, QStringLiteral("insert into AGENT_NEW_CHARGES (CHARGE) values (:Q5)"), k).code,
+                  kNoPermission);
+    }
+    // Kept apart from everyone but the owner: the manager is refused too.
+    const QString apart = QStringLiteral("update ADD_SERVICES set ID_OBJ = :P5 where ID = :Q9");
+    {
+        Sql master(*masterDb);
+        const Outcome o = run(master, apart, k);
+        EXPECT_NE(o.code, 0);
+        EXPECT_TRUE(o.text.contains(QStringLiteral("kept apart"))) << o.text.toStdString();
+        Sql own(*owner);
+        EXPECT_EQ(run(own, apart, k).code, 0);
+    }
+    EXPECT_EQ(Sql(*owner).value(stored, k).toText(), before);
+
+    // His own flows: a payment whose dialog row is priced and given its operation, then stored with the
+    // day's order; a taking off sale with its service; a taking-off-sale service deleted with its order,
+    // and not without it.
+    const struct {
+        const char* what;
+        QStringList statements;
+        ServerRefusal refusal = ServerRefusal::None;
+    } own[] = {
+        {"his payment with its service",
+         {"insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:N2, :S1, 'Комісія', "
+          "-1, current_date, 0)",
+          "update ADD_SERVICES set PRICE = 1500 where ID = :N2",
+          "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:N1, :C3, "
+          "current_date, 0)",
+          "update ADD_SERVICES set ID_OBJ = :N1 where ID = :N2",
+          "update WARRANTES set W_SUM = W_SUM + 1500 where ID = :W1"}},
+        {"his stored charge re-priced",
+         {"update ADD_SERVICES set PRICE = 1000 where ID = :N2"},
+         ServerRefusal::ChargeChange},
+        {"a taking off sale with its service",
+         {"delete from TOSALE where CONTRACT_ID = :C5",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :C5",
+          "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:S3, 'Зняття', :C5, "
+          "current_date, 2000)",
+          "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :W2"}},
+        {"a taking-off-sale service deleted without its order",
+         {"delete from ADD_SERVICES where ID = :Q7"},
+         ServerRefusal::CashOrders},
+        {"a taking-off-sale service deleted with its order",
+         {"delete from ADD_SERVICES where ID = :Q7",
+          "update WARRANTES set W_SUM = W_SUM - 2000 where ID = :W2"}},
+    };
+    for (const auto& c : own) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = inOne(*agentDb, c.statements, k);
+        EXPECT_EQ(o.refusal, c.refusal) << o.text.toStdString();
+        if (c.refusal == ServerRefusal::None) {
+            EXPECT_EQ(o.code, 0) << o.text.toStdString();
+        }
+    }
+    Sql check(*owner);
+    EXPECT_EQ(check.value(QStringLiteral("select ID_OBJ || ':' || PRICE from ADD_SERVICES where ID = :N2"), k)
+                  .toText(),
+              QStringLiteral("%1:1500").arg(k["N1"].toInt()));
+    EXPECT_EQ(check.count(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :C5"), k), 1);
+    EXPECT_EQ(check.count(QStringLiteral("select count(*) from ADD_SERVICES where ID = :Q7"), k), 0);
+}
+
 // A save whose new key is taken already (a key generator set back) is told as such; a number typed twice
 // is left to the window that took it.
 TEST_F(AgentRightsServerTest, AKeyTakenIsToldAsSuch) {

@@ -82,6 +82,8 @@ struct Work {
     // An on-sale or sale row, or an automatic cash order: it stands only beside the contract state or the
     // money the cashier's actions give.
     bool withTheState = false;
+    // A service charge: the cashier's is written only with its contract, in the contract's transaction.
+    bool withItsContract = false;
 };
 
 // Clients, services, cash, acts (their key ticked), settings and the branch counters (never added or
@@ -153,7 +155,7 @@ const Work kContractWork[] = {
     {"insert into ADD_SERVICES (ID, ID_SERVICE, ID_OBJ, NAME, PRICE) values (:K9, :K7, :K0, 'Оцінка майна', "
      "2000)",
      "update ADD_SERVICES set PRICE = 2500 where ID = :K9", "delete from ADD_SERVICES where ID = :K9",
-     "select count(*) from ADD_SERVICES where ID = :K9"},
+     "select count(*) from ADD_SERVICES where ID = :K9", false, false, true},
     {"insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_SUM) values (:K10, :F, :K0, "
      ":K3, 1, 800000)",
      "update WARRANTES set W_SUM = 750000 where ID = :K10", "delete from WARRANTES where ID = :K10",
@@ -211,13 +213,16 @@ TEST_F(RoleTest, AgentWritesWhatCashiersWorkWith) {
     // cashier may delete its client.
     run(kOtherWork[1].insert);
     for (const Work& w : kContractWork) {
-        if (!w.managersDelete && !w.withTheState) run(w.insert);
+        if (!w.managersDelete && !w.withTheState && !w.withItsContract) run(w.insert);
     }
     sql.commit();
     {
         auto master =
             tolvtest::connectAs(testDb().path(), QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE"));
         Sql manager(*master);
+        for (const Work& w : kContractWork) {
+            if (w.withItsContract) manager.exec(QString::fromUtf8(w.insert), p);
+        }
         EXPECT_EQ(manager.exec(QString::fromUtf8(kContractWork[0].remove), p), 1);
         manager.commit();
     }

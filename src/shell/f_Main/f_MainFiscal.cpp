@@ -132,6 +132,9 @@ QString TFMain::refusalText(const std::exception& e) const {
         case ServerRefusal::ServiceType:
             reason = "IDS_119";
             break;
+        case ServerRefusal::ChargeChange:
+            reason = "IDS_121";
+            break;
         default:
             break;
     }

@@ -23,6 +23,7 @@
 #include "platform/fb/Script.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/support/PrivateServer.h"
+#include "u_AddServices.h"
 #include "u_DataDump.h"
 #include "u_DeferralApplication.h"
 #include "u_Sale.h"
@@ -567,6 +568,20 @@ TEST_F(AgentFlowsServerTest, APledgeIsPutOnSaleAndTakenOffSaleWithItsService) {
             ASSERT_EQ(state(contract), csONSALE);
         }
     }
+    // The contract's services list deletes one of them, the day's service orders computed with it; the
+    // other stays as stored.
+    AddServicesInfo list(nullptr, nullptr);
+    ASSERT_TRUE(list.load(contract));
+    const int second =
+        scalar(QStringLiteral("select max(ID) as V from ADD_SERVICES where ID_OBJ = %1").arg(contract))
+            .toInt();
+    ASSERT_TRUE(list.getDataSet()->locate(QStringLiteral("ID"), second));
+    ASSERT_TRUE(list.canDeleteCurrent());
+    boxes.answers = {ui::ModalResult::Ok};
+    list.deleteSaleDownService();
+    EXPECT_TRUE(shown().contains(QStringLiteral("Зняття з продажу")));
+    EXPECT_EQ(rows(QStringLiteral("ADD_SERVICES where ID_OBJ = %1 and PRICE = 6000").arg(contract)), 1);
+    EXPECT_EQ(servicesReceived(), servicesBefore + 6000) << "the day's service orders";
 }
 
 // The sale of a pledge put on sale: its row, the sold state closed today and the day's sale order; the

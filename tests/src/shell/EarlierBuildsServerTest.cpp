@@ -3,7 +3,8 @@
 // build makes afresh, keeps every row, the program's version check takes it, and then a cashier's payment
 // with its charge and the manager's payment are stored through the program's own payment logic, each
 // taking only its own charges, also where an earlier build let a charge stand under an operation number not
-// used yet and the cashier moves the generator back to that number. A run through a server killed or failed
+// used yet and the cashier moves the generator back to that number; such a charge, kept apart, is given no
+// object by the cashier's or the manager's own client. A run through a server killed or failed
 // at any point leaves no write to a cashier's own client, and a run another connection would hold up
 // waits for it in words, then refuses with nothing changed.
 
@@ -91,6 +92,10 @@ const struct {
      "update PENALTY_CONTRACTS set MODIFY_DATE = '2020-01-01' where CONTRACT_ID = (select min(CONTRACT_ID) "
      "from PENALTY_CONTRACTS)",
      "select count(*) from PENALTY_CONTRACTS where MODIFY_DATE < '2021-01-01'"},
+    {"a stored charge re-priced",
+     "update ADD_SERVICES set PRICE = PRICE + 1000 where ID = (select max(ID) from ADD_SERVICES where ID_OBJ "
+     "> 0)",
+     "select sum(PRICE) from ADD_SERVICES"},
     {"a charge planted on the next operation number",
      "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) select min(ID), 'planted', "
      "gen_id(GEN_OPERATIONS_ID, 0) + 1, current_date, 10000 from DIR_ADD_SERVICES where ID_EVENT = 1",
@@ -308,6 +313,35 @@ TEST_P(EarlierBuildsServerTest, ItsDatabaseIsUpgradedInPlaceThroughAServerAndTak
         valueOf(owner.db(), QStringLiteral("select count(*) from WARRANTES where W_DATE = current_date")),
         QStringLiteral("0"))
         << "the payments' cash orders of today";
+    // A charge kept apart is given no object by the cashier's or the manager's own client, not even the
+    // payment that took its number.
+    for (const auto& [user, password, role] :
+         {std::tuple{kCashier, cashierPassword, QStringLiteral("AGENTROLE")},
+          std::tuple{kManager, managerPassword, QStringLiteral("MASTERROLE")}}) {
+        fb::Database client(url);
+        client.setUserName(user);
+        client.setPassword(password);
+        client.setRole(role);
+        client.open();
+        for (const QString& plant : planted) {
+            SCOPED_TRACE(user.toStdString() + " on " + plant.toStdString());
+            fb::Transaction t(&client);
+            t.setParams(
+                {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+            fb::Statement give(&t);
+            give.setSql(QStringLiteral("update ADD_SERVICES set ID_OBJ = %1 where ID = %2")
+                            .arg(cashiers)
+                            .arg(plant.section(u':', 0, 0)));
+            EXPECT_THROW(give.execute(), fb::Error);
+            t.rollback();
+            EXPECT_EQ(
+                valueOf(owner.db(), QStringLiteral("select coalesce(ID_OBJ, -2) from ADD_SERVICES where ID "
+                                                   "= %1")
+                                        .arg(plant.section(u':', 0, 0))),
+                QStringLiteral("-2"));
+        }
+        client.close();
+    }
 }
 
 // Every write of a cashier's own client is refused, and the program refuses the database in words.

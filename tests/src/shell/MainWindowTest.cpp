@@ -542,6 +542,15 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
          QString()},
         {QStringLiteral("select count(*) from LOG"), refused + QStringLiteral("у кассира нет на него права."),
          QString()},
+        {QStringLiteral("update ADD_SERVICES set PRICE = PRICE + 100"),
+         refused + QStringLiteral("сохранённые начисления услуг изменяет или удаляет только менеджер (кассир "
+                                  "удаляет лишь услугу снятия с продажи вместе с ордерами её дня); кассир "
+                                  "начисляет услугу только с новым договором или операцией либо со снятием с "
+                                  "продажи."),
+         refusedUa +
+             QStringLiteral("збережені нарахування послуг змінює або видаляє лише менеджер (касир видаляє "
+                            "лише послугу зняття з продажу разом з ордерами її дня); касир нараховує "
+                            "послугу лише з новим договором чи операцією або зі зняттям з продажу.")},
         {QStringLiteral("insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values (") + branch +
              QStringLiteral(", 280000, current_date - 3)"),
          refused + QStringLiteral("кассир устанавливает курс доллара только на сегодняшний день."),
