@@ -170,6 +170,21 @@ TEST_F(UpgradeRefusedTest, AFileOpenElsewhereIsToldInTheToolsWords) {
     expectAsFound();
 }
 
+// A wait for the other connections that is no whole number of seconds in the tool's range is told with
+// what was given, before anything is done.
+TEST_F(UpgradeRefusedTest, ABadWaitIsToldBeforeAnythingIsDone) {
+    for (const char* given : {"1.5", "-1", "3601", "soon"}) {
+        SCOPED_TRACE(given);
+        const ToolEnd end =
+            runTool(path, sourceDb(), QStringLiteral("%TOOL% --wait %1").arg(QLatin1String(given)));
+        EXPECT_EQ(end.status, 2);
+        EXPECT_TRUE(end.error.contains(QStringLiteral("--wait takes whole seconds from 0 to 3600, not \"%1\"")
+                                           .arg(QLatin1String(given))))
+            << end.error.toStdString();
+    }
+    expectAsFound();
+}
+
 // A disk without the room for the upgrade's copy: refused before the run is recorded, naming the folder
 // and the room needed, free and missing. The tool runs with a mount table of its own on a small disk
 // made for it, and leaves a copy of what it found there for the look after.

@@ -652,17 +652,35 @@ TEST_F(ServerRunStopsTest, ARunKilledAtEachOfItsConnectionsIsFinishedByTheNext) 
     }
 }
 
-// A database its owner shut before the run: a run killed in its rules, then the next run finishes the
-// upgrade and leaves it shut, saying so and how to bring it online, as does a run with nothing to do; the
-// run's row records the shutdown it found.
+// A database its owner shut fully is told so, nothing changed. One he shut to all but himself before the
+// run: a run killed in its rules, then the next run finishes the upgrade and leaves it shut, saying so and
+// how to bring it online, as does a run with nothing to do; the run's row records the shutdown it found.
 TEST_F(ServerRunStopsTest, AnOwnersShutdownStaysAcrossAKilledRun) {
     QTemporaryDir dir;
     const QString restored = dir.filePath(QStringLiteral("restored.fdb"));
     ASSERT_NO_FATAL_FAILURE(earlier::restoreFixture(earlier::programsBuild() - 1, restored));
     const QString url = server->placeDatabase(restored, QStringLiteral("owners.fdb"));
     const QString path = url.section(u':', 1);
+    // Shut to its owner too (the engine's full shutdown): the run cannot connect, and says how to go on.
+    const auto gfix = [&](const QStringList& arguments) {
+        return QProcess::execute(QStringLiteral("gfix"),
+                                 QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                                             QStringLiteral("-password"), PrivateServer::sysdbaPassword()} +
+                                     arguments + QStringList{url});
+    };
+    ASSERT_EQ(gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"),
+                    QStringLiteral("0")}),
+              0);
+    const earlier::ToolEnd fully = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
+    EXPECT_EQ(fully.status, 1);
+    for (const char* words :
+         {"so that its owner cannot connect either", "nothing was changed", "gfix -online multi"})
+        EXPECT_TRUE(fully.output.contains(QLatin1String(words))) << fully.output.toStdString();
+    ASSERT_EQ(gfix({QStringLiteral("-online"), QStringLiteral("multi")}), 0);
+    EXPECT_EQ(openRuns(url), QStringLiteral("0"));
+
+    // Shut to all but its owner, across a run killed in its rules.
     const auto service = ownersService();
-    ASSERT_TRUE(service->shutDown(path, 0));
     const auto online = qScopeGuard([&] { service->bringOnline(path); });
     const earlier::ToolEnd killed = earlier::upgradeWithTool(
         url, PrivateServer::sysdbaPassword(),
