@@ -671,6 +671,84 @@ TEST_F(DirectoryRowsTest, ANewRowStoredByAClickLeavesTheRowClickedCurrent) {
     }
 }
 
+// A new order template refused for a field left empty and dropped with Esc leaves nothing behind: the type
+// of a stored template changed by keys afterwards is stored, and nothing tells it as not saved, in either
+// language.
+TEST_F(DirectoryRowsTest, ATemplatesTypeChangedAfterARefusedAndCancelledNewTemplateIsStoredUntold) {
+    tolvtest::runAsAdministrator(
+        folder.filePath(QStringLiteral("tolvanix.fdb")),
+        {QStringLiteral(
+             "insert into DIR_WARRANTES (ID, ACCOUNT_NUMBER, W_TYPE) values (gen_id(GEN_DIR_WARRANTES_ID, "
+             "1), '3779', 0)"),
+         QStringLiteral(
+             "insert into DIR_WARRANTES_LANGS (ID_REC, ID_LANG, FOUNDATION, OPERATION_SUBJECT) select "
+             "max(ID), 1, 'Возврат залога', 'Клиент' from DIR_WARRANTES"),
+         QStringLiteral(
+             "insert into DIR_WARRANTES_LANGS (ID_REC, ID_LANG, FOUNDATION, OPERATION_SUBJECT) select "
+             "max(ID), 2, 'Повернення застави', 'Клієнт' from DIR_WARRANTES")});
+    main->reconnectAt(0);
+    const QString texts =
+        rowsText(QStringLiteral("select * from DIR_WARRANTES_LANGS order by ID_REC, ID_LANG"));
+    const struct {
+        QAction* language;
+        std::vector<Cell> cells;  // of the new row; one it needs is left empty
+        const char16_t* refused;  // the words of the refusal
+        const char* typeKeys;     // the stored template's new type
+        int type;
+    } cases[] = {
+        {main->NLang_rus,
+         {{"OPERATION_SUBJECT", "Клиент"}, {"ACCOUNT_NUMBER", "3019"}, {"W_TYPE_STR", "Р"}},
+         u"Значение в поле «Основание» не задано.",
+         "Р",
+         1},
+        {main->NLang_ukr,
+         {{"FOUNDATION", "Внесок"}, {"OPERATION_SUBJECT", "Клієнт"}, {"ACCOUNT_NUMBER", "3019"}},
+         u"Значення у полі «Тип ордеру» не задано.",
+         "П",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language->objectName().toStdString());
+        c.language->trigger();
+        boxes.shown.clear();
+        QStringList toldBeforeEsc;
+        tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+            ui::DbGrid& grid = *form.DBGrid1;
+            data::Dataset& ds = *form.DataSource1.dataSet();
+            grid.setFocus();
+            clickRow(grid, grid.model()->rowCount() - 1);
+            QTest::keyClick(&grid, Qt::Key_Down);
+            ASSERT_EQ(ds.state(), data::DatasetState::Insert);
+            for (const Cell& cell : c.cells)
+                keysInto(grid, QString::fromLatin1(cell.field), QString::fromUtf8(cell.keys));
+            // Leaving the row refuses it; the row stays to be mended, and Esc drops it.
+            clickRow(grid, 0);
+            ASSERT_EQ(ds.state(), data::DatasetState::Insert);
+            toldBeforeEsc = boxes.texts();
+            QTest::keyClick(&grid, Qt::Key_Escape);
+            ASSERT_EQ(ds.state(), data::DatasetState::Browse);
+            ASSERT_TRUE(ds.locate(QStringLiteral("ACCOUNT_NUMBER"), QStringLiteral("3779")));
+            keysInto(grid, QStringLiteral("W_TYPE_STR"), QString::fromUtf8(c.typeKeys));
+            QTest::keyClick(&grid, Qt::Key_Up);
+            EXPECT_EQ(ds.state(), data::DatasetState::Browse);
+            form.btn_OK->click();
+            if (form.isVisible()) form.bt_Cancel->click();
+        });
+        trigger("A_WarrantesTypes");
+        ASSERT_EQ(toldBeforeEsc.size(), 1) << toldBeforeEsc.join(u'|').toStdString();
+        EXPECT_TRUE(toldBeforeEsc[0].endsWith(QString::fromUtf16(c.refused)))
+            << toldBeforeEsc[0].toStdString();
+        EXPECT_EQ(boxes.texts().join(u'|').toStdString(), toldBeforeEsc.join(u'|').toStdString())
+            << "the change is told as nothing but stored";
+        EXPECT_EQ(
+            count(QStringLiteral("DIR_WARRANTES where ACCOUNT_NUMBER = '3779' and W_TYPE = %1").arg(c.type)),
+            1);
+        EXPECT_EQ(count(QStringLiteral("DIR_WARRANTES where ACCOUNT_NUMBER = '3019'")), 0);
+        EXPECT_EQ(rowsText(QStringLiteral("select * from DIR_WARRANTES_LANGS order by ID_REC, ID_LANG")),
+                  texts);
+    }
+}
+
 // A service type that charges name is kept when the user deletes it in the directory, with words saying
 // that charges name it and which row it is, in the interface language; the row stays in the list.
 TEST_F(DirectoryRowsTest, AChargedTypeIsKeptSayingChargesNameItAndWhichRow) {
