@@ -56,6 +56,7 @@ protected:
     void refreshFooter() override;
     void refreshEnabled() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +80,8 @@ private:
     bool placingFooter_ = false;
     QMetaObject::Connection datasetCurrent_;
     bool syncing_ = false;
+    // The view was put on another row than it asked for: leaving a row read the rows anew.
+    bool rowMovedUnder_ = false;
     bool applyingWidths_ = false;
     int fittedWidth_ = -1;  // the viewport's width the columns last fitted
     PostFailure postFailure_;

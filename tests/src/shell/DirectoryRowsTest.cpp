@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -107,6 +108,13 @@ void keysInto(ui::DbGrid& grid, const QString& fieldName, const QString& keys) {
     }
     tolvtest::typeIntoCell(grid, keys);
     tolvtest::enterInCell(grid);
+}
+
+// The rows that look chosen: those of the grid's selection.
+QSet<int> chosenRows(const ui::DbGrid& grid) {
+    QSet<int> rows;
+    for (const QModelIndex& index : grid.selectionModel()->selectedIndexes()) rows.insert(index.row());
+    return rows;
 }
 
 void clickRow(ui::DbGrid& grid, int row) {
@@ -662,6 +670,8 @@ TEST_F(DirectoryRowsTest, ANewRowStoredByAClickLeavesTheRowClickedCurrent) {
             EXPECT_EQ(ds.state(), data::DatasetState::Browse);
             EXPECT_EQ(ds.fieldByName(order).asString(), QString::fromLatin1(s.clicked));
             EXPECT_EQ(grid.currentIndex().row(), ds.recNo() - 1);
+            // Only the row clicked looks chosen, not the row that moved under the mouse.
+            EXPECT_EQ(chosenRows(grid), QSet<int>{grid.currentIndex().row()});
             form.btn_OK->click();
             if (form.isVisible()) form.bt_Cancel->click();
         });
@@ -724,6 +734,7 @@ TEST_F(DirectoryRowsTest, ATemplatesTypeChangedAfterARefusedAndCancelledNewTempl
             // Leaving the row refuses it; the row stays to be mended, and Esc drops it.
             clickRow(grid, 0);
             ASSERT_EQ(ds.state(), data::DatasetState::Insert);
+            EXPECT_EQ(chosenRows(grid), QSet<int>{ds.recNo() - 1}) << "the refused row alone looks chosen";
             toldBeforeEsc = boxes.texts();
             QTest::keyClick(&grid, Qt::Key_Escape);
             ASSERT_EQ(ds.state(), data::DatasetState::Browse);
