@@ -483,6 +483,14 @@ void DbGrid::viewRowChanged(const QModelIndex& current, const QModelIndex& previ
     syncing_ = false;
 }
 
+bool DbGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // A cell is edited on the row the dataset stands on only: a move it refused (the row left could not be
+    // stored, and stays current) opens no editor in the cell asked for, the next cell of Tab say.
+    if (index.isValid() && dataSet() && dataSet()->active() && dataSet()->recNo() != index.row() + 1)
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
 void DbGrid::mousePressEvent(QMouseEvent* event) {
     rowMovedUnder_ = false;
     QTableView::mousePressEvent(event);

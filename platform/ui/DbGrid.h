@@ -24,6 +24,9 @@ public:
     QString gridName() const override { return objectName(); }
     QString formName() const override;
 
+    // The view's own edit calls; the one of a trigger is this grid's.
+    using QTableView::edit;
+
     DatasetModel* datasetModel() const { return model_; }
     void setCellStyle(DatasetModel::CellStyle style) { model_->setCellStyle(std::move(style)); }
     // Several rows may be selected (Ctrl and Shift clicks).
@@ -57,6 +60,7 @@ protected:
     void refreshEnabled() override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
