@@ -125,8 +125,10 @@ bool ContractEditor::askRenumber() {
     // A printed receipt names its number: no other is taken for it.
     if (receiptFixed()) return false;
     if (!ui::askYesNo(texts("IDS_51"), QString(), ui::MsgType::Warning)) return false;
-    const int counter = contracts_->autoincOrderNum(filialId_, workDate_, true, nullptr);
-    number_ = contracts_->buildOrderNum(filialId_, workDate_, counter);
+    // A contract of no branch takes its number from the current branch's counter, as its cash orders do.
+    const int numbering = FilialsDir::scNumberingFilialId(branch());
+    const int counter = contracts_->autoincOrderNum(numbering, workDate_, true, nullptr);
+    number_ = contracts_->buildOrderNum(numbering, workDate_, counter);
     proposedNumber_.clear();
     onChanged();
     return true;
