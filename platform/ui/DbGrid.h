@@ -24,7 +24,7 @@ public:
     QString gridName() const override { return objectName(); }
     QString formName() const override;
 
-    // The view's own edit calls; the one of a trigger is this grid's.
+    // edit(index) as the view has it; the edit of a trigger is this grid's own.
     using QTableView::edit;
 
     DatasetModel* datasetModel() const { return model_; }
@@ -84,7 +84,7 @@ private:
     bool placingFooter_ = false;
     QMetaObject::Connection datasetCurrent_;
     bool syncing_ = false;
-    // The view was put on another row than it asked for: leaving a row read the rows anew.
+    // The view was put on another row than a click asked for: the row left was refused, or read anew.
     bool rowMovedUnder_ = false;
     bool applyingWidths_ = false;
     int fittedWidth_ = -1;  // the viewport's width the columns last fitted

@@ -422,8 +422,8 @@ TEST_F(ContractEditorFormTest, TheSumsFollowAnEditedAndACancelledPledgeRow) {
 TEST_F(ContractEditorFormTest, AContractOfNoBranchOpensAndSavesAChangedNoteKeepingNoBranch) {
     for (const bool indexed : {false, true}) {
         SCOPED_TRACE(indexed ? "indexed to the dollar" : "not indexed");
-        // A day of its own: the day's orders are this contract's alone.
-        auto stored = filled(kStart.addDays(indexed ? 1 : 0));
+        // A day no other contract of the suite's database has: the day's orders are this contract's alone.
+        auto stored = filled(DateTime::encode(2022, 3, indexed ? 2 : 1));
         ASSERT_EQ(stored->save(), TolvLogic::ContractEditor::SaveResult::Saved);
         const int id = stored->savedContractId();
         stored.reset();
