@@ -478,7 +478,29 @@ void DbGrid::viewRowChanged(const QModelIndex& current, const QModelIndex& previ
                        ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
                        : QItemSelectionModel::NoUpdate);
     }
+    // Put back on the row refused, or on the row clicked where the rows read anew took it.
+    if (currentIndex().row() != current.row()) rowMovedUnder_ = true;
     syncing_ = false;
+}
+
+bool DbGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // A cell is edited on the row the dataset stands on only: a move it refused (the row left could not be
+    // stored, and stays current) opens no editor in the cell asked for, the next cell of Tab say.
+    if (index.isValid() && dataSet() && dataSet()->active() && dataSet()->recNo() != index.row() + 1)
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void DbGrid::mousePressEvent(QMouseEvent* event) {
+    rowMovedUnder_ = false;
+    QTableView::mousePressEvent(event);
+    // A click whose row the view did not stand on after all (the row left refused, or stored and the list
+    // read anew in its order, the row clicked moved away): the press chose the row under the mouse. Only
+    // the current row is chosen.
+    if (rowMovedUnder_ && currentIndex().isValid())
+        selectionModel()->select(currentIndex(),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    rowMovedUnder_ = false;
 }
 
 void DbGrid::postFailed(const core::Exception& e, RowAction action) {

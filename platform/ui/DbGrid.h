@@ -24,6 +24,9 @@ public:
     QString gridName() const override { return objectName(); }
     QString formName() const override;
 
+    // edit(index) as the view has it; the edit of a trigger is this grid's own.
+    using QTableView::edit;
+
     DatasetModel* datasetModel() const { return model_; }
     void setCellStyle(DatasetModel::CellStyle style) { model_->setCellStyle(std::move(style)); }
     // Several rows may be selected (Ctrl and Shift clicks).
@@ -56,6 +59,8 @@ protected:
     void refreshFooter() override;
     void refreshEnabled() override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +84,8 @@ private:
     bool placingFooter_ = false;
     QMetaObject::Connection datasetCurrent_;
     bool syncing_ = false;
+    // The view was put on another row than a click asked for: the row left was refused, or read anew.
+    bool rowMovedUnder_ = false;
     bool applyingWidths_ = false;
     int fittedWidth_ = -1;  // the viewport's width the columns last fitted
     PostFailure postFailure_;

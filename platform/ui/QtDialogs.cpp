@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "platform/dialogs/Wait.h"
+#include "platform/ui/Words.h"
 
 namespace ui {
 
@@ -272,8 +273,8 @@ bool QtDialogs::loginPrompt(const QString& caption, QString& user, bool userRead
     userEdit->setReadOnly(userReadOnly);
     auto* passwordEdit = new QLineEdit(&dialog);
     passwordEdit->setEchoMode(QLineEdit::Password);
-    layout->addRow(QObject::tr("User"), userEdit);
-    layout->addRow(QObject::tr("Password"), passwordEdit);
+    layout->addRow(platformText("loginUser"), userEdit);
+    layout->addRow(platformText("loginPassword"), passwordEdit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

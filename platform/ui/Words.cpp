@@ -50,6 +50,9 @@ const Text kTexts[] = {
      u"Від'ємне значення тут неприпустиме"},
     // The grid's question before it deletes a row.
     {"deleteRow", u"Удалить запись?", u"Вилучити запис?"},
+    // The fields of the prompt for a login's password.
+    {"loginUser", u"Пользователь", u"Користувач"},
+    {"loginPassword", u"Пароль", u"Пароль"},
 };
 
 const Translations& texts() {

@@ -281,6 +281,9 @@ void DirWarrantes::BeforeDelete(data::Dataset& dataset) {
 }
 
 void DirWarrantes::BeforePost(data::Dataset& dataset) {
+    // Texts wait only for the insert posted now: one refused before its row was stored (a field left
+    // empty, then Esc) leaves none for the next post to give to another template.
+    pendingTexts_ = false;
     const Variant id = dataset.fieldByName(QStringLiteral("ID")).value();
     data::Field& type = dataset.fieldByName(QStringLiteral("W_TYPE"));
     const bool inserting = dataset.state() == data::DatasetState::Insert;

@@ -430,10 +430,9 @@ void TAgents::IBTableBeforePost() {
     serverUserWritten = 0;
     groupChanged_ = false;
     adminRevokes_.clear();
+    // A row with a field left empty stays as typed, to be mended.
     for (const char* name : {"AGENT_LOGIN", "AGENT_PASSWORD", "AGENT_NAME", "GROUP_ID"}) {
         if (field(name).isNull() || field(name).asString().isEmpty()) {
-            table->cancel();
-            table->first();
             throw core::Exception(tr("TClients.TAgents.IBTableBeforePost.Exception",
                                      u"Необходимо заполнить все поля информации об агенте"));
         }

@@ -247,7 +247,9 @@ void ContractEditor::loadContract(int contractId, DateTime workDate) {
         agentName_ = TAgents::agentNameById(c.getContractValue(Contract::cAGENT_ID).toInt());
         clientName_ = TClients::NameById(c.getContractValue(Contract::cCLIENT_ID).toInt());
     }
-    filialId_ = c.getContractValue(Contract::cFILIAL_ID).toInt();
+    // A contract of no branch reads as branch 0, which the branch list does not hold.
+    noBranch_ = c.branch().none();
+    filialId_ = noBranch_ ? 0 : c.branch().id();
     subjPrice_ = c.getDepositInt(Contract::dSUBJECT_PRICE);
     depositSum_ = c.getDepositInt(Contract::dDEPOSIT_SUM);
     applyCreditLimits();
@@ -281,6 +283,10 @@ void ContractEditor::genContractNum() {
     proposedNumber_ = number_;
 }
 
+BranchKey ContractEditor::branch() const {
+    return noBranch_ ? BranchKey() : BranchKey(filialId_);
+}
+
 void ContractEditor::setFilial(int filialId) {
     if (receiptFixed()) return;
     if (editMode()) return;
@@ -308,7 +314,7 @@ void ContractEditor::dateOrFilialChanged() {
 bool ContractEditor::detailCashMethod() const {
     const std::pair<int, int> key{filialId_, date_.dayNumber()};
     if (!cashMethod_ || *cashMethod_ != key) {
-        cashMethodValue_ = WarrantCalculationManager::calculationMethod(date_, filialId_, database_);
+        cashMethodValue_ = WarrantCalculationManager::calculationMethod(date_, branch(), database_);
         cashMethod_ = key;
     }
     return cashMethodValue_ == CalculationMethod::Detail;
@@ -582,6 +588,11 @@ void ContractEditor::setCalcExchange(bool on) {
 void ContractEditor::applyExchange() {
     dollarLook_ = FieldLook::Normal;
     if (!calcExchange_) return;
+    if (noBranch_) {
+        // No branch keeps rates of its own: the contract's stored rate stands, and saving changes it not.
+        dollarPrice_ = contract_->getDepositInt(Contract::dDOLLAR_PRICE) / 10000.0;
+        return;
+    }
     double rate = 1.0;
     const bool ofTheDay = TExchangeInfo(filialId_, date_).findRate(rate, date_);
     dollarPrice_ = rate;

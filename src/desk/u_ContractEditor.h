@@ -32,6 +32,7 @@ class FiscalRegister;
 
 namespace TolvLogic {
 
+class BranchKey;
 class FilialsDir;
 class NewContractService;
 class ServicesCashType;
@@ -195,7 +196,10 @@ public:
 
     QString caption() const { return caption_; }
     QString saveCaption() const;
+    // The branch as the branch list keys it: 0, which no branch has, for a contract of no branch.
     int filialId() const { return filialId_; }
+    // The contract's branch, or none for a stored contract of no branch (stored so again when saved).
+    BranchKey branch() const;
     const QString& number() const { return number_; }
     core::DateTime date() const { return date_; }
     QString clientName() const { return clientName_; }
@@ -314,6 +318,8 @@ private:
     core::DateTime workDate_;
     QString caption_;
     int filialId_ = 0;
+    // A stored contract of no branch (an early release's, an import's before it stamps its branch).
+    bool noBranch_ = false;
     QString number_;
     QString proposedNumber_;  // the number generated last; still in the field: taken again when saving
     core::DateTime date_;

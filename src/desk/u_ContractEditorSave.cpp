@@ -81,10 +81,10 @@ bool ContractEditor::numberTaken(const QString& number, fb::Transaction* transac
     const int id = contract_->getContractValue(Contract::cCONTRACT_ID).toInt();
     QString sql = QStringLiteral(
                       "select count(*) as V from PENALTY_CONTRACTS where CONTRACT_ID <> %1 and "
-                      "CONTRACT_NUM = %2 and FILIAL_ID = %3")
+                      "CONTRACT_NUM = %2 and %3")
                       .arg(id)
                       .arg(udb::var2DbVar(number))
-                      .arg(filialId_);
+                      .arg(branch().condition(QStringLiteral("FILIAL_ID")));
     if (TPenaltyContracts::getResetContractNumOn() == 1)
         sql +=
             QStringLiteral(" and extract(year from CONTRACT_DATE) = ") + QString::number(date_.date().year());
@@ -96,7 +96,7 @@ bool ContractEditor::checkFields() {
     if (number_.isEmpty()) fieldError(F::fNumber, "IDS_32");
     if (date_.dayNumber() == 0) fieldError(F::fDate, "IDS_33");
     if (clientName_.trimmed().isEmpty()) fieldError(F::fClient, "IDS_34");
-    if (FilialsDir::scIsFilialImported(filialId_)) fieldError(F::fFilial, "IDS_35");
+    if (FilialsDir::scIsFilialImported(branch())) fieldError(F::fFilial, "IDS_35");
     ContractSubjects* items = contract_->getSubjects();
     data::Dataset* rows = items->getDataSet();
     if (rows->state() == data::DatasetState::Edit || rows->state() == data::DatasetState::Insert)
@@ -125,8 +125,10 @@ bool ContractEditor::askRenumber() {
     // A printed receipt names its number: no other is taken for it.
     if (receiptFixed()) return false;
     if (!ui::askYesNo(texts("IDS_51"), QString(), ui::MsgType::Warning)) return false;
-    const int counter = contracts_->autoincOrderNum(filialId_, workDate_, true, nullptr);
-    number_ = contracts_->buildOrderNum(filialId_, workDate_, counter);
+    // A contract of no branch takes its number from the current branch's counter, as its cash orders do.
+    const int numbering = FilialsDir::scNumberingFilialId(branch());
+    const int counter = contracts_->autoincOrderNum(numbering, workDate_, true, nullptr);
+    number_ = contracts_->buildOrderNum(numbering, workDate_, counter);
     proposedNumber_.clear();
     onChanged();
     return true;
@@ -134,7 +136,7 @@ bool ContractEditor::askRenumber() {
 
 void ContractEditor::copyFieldsToContract() {
     Contract& c = *contract_;
-    c.setContractValue(Contract::cFILIAL_ID, filialId_);
+    c.setContractValue(Contract::cFILIAL_ID, branch().param());
     c.setContractValue(Contract::cCONTRACT_DATE, date_);
     c.setContractValue(Contract::cCONTRACT_NUM, number_);
     c.setDepositInt(Contract::dSUBJECT_PRICE, static_cast<int>(subjPrice_));

@@ -95,8 +95,9 @@ void TFExchangeInfo::refresh() {
     // The rate of the first payment on or after the day, as the indexation takes it.
     const core::DateTime payment = c.findOpDate(d, true, true);
     const core::DateTime rateDay = payment.isZero() ? d : payment.datePart();
-    const TolvLogic::TExchangeInfo exchange(c.getContractValue(TPenaltyContractInfo::cFILIAL_ID).toInt(),
-                                            rateDay);
+    // A contract of no branch reads as branch 0, whose rates the debt calculation reads for it too.
+    const core::Variant branch = c.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
+    const TolvLogic::TExchangeInfo exchange(branch.isEmpty() ? 0 : branch.toInt(), rateDay);
     double rate = 1.0;
     const bool own = exchange.findRate(rate, rateDay);
     l_CurExchangeVal->setText(core::formatFixed(rate, 4));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -290,6 +292,44 @@ TEST(DialogsTest, TheBoxesButtonsSpeakTheInterfaceLanguage) {
         });
         EXPECT_TRUE(ui::askYesNo(QStringLiteral("Закрыть договор?")));
         EXPECT_EQ(texts, (QStringList{c.yes, c.no}));
+    }
+}
+
+// The password prompt names its fields in the interface language, and answers the password typed.
+TEST(DialogsTest, ThePasswordPromptNamesItsFieldsInTheInterfaceLanguage) {
+    const ProgramDialogs installed;
+    const int before = ui::Translations::language();
+    const auto restore = qScopeGuard([before] { ui::Translations::setLanguage(before); });
+    struct Case {
+        const char* name;
+        int language;
+        QStringList labels;
+    };
+    for (const Case& c : {Case{.name = "Russian",
+                         .language = ui::kLanguageRussian,
+                         .labels = {QStringLiteral("Пользователь"), QStringLiteral("Пароль")}},
+                          Case{.name = "Ukrainian",
+                          .language = ui::kLanguageUkrainian,
+                          .labels = {QStringLiteral("Користувач"), QStringLiteral("Пароль")}}}) {
+        SCOPED_TRACE(c.name);
+        ui::Translations::setLanguage(c.language);
+        QStringList labels;
+        QTimer::singleShot(0, [&labels] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
+            const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+            ASSERT_EQ(edits.size(), 2);
+            EXPECT_TRUE(edits[0]->isReadOnly());
+            QTest::keyClicks(edits[1], QStringLiteral("masterkey"));
+            QTest::keyClick(edits[1], Qt::Key_Return);
+        });
+        QString user = QStringLiteral("SYSDBA");
+        QString password;
+        EXPECT_TRUE(ui::dialogs().loginPrompt(QStringLiteral("Введите пароль SYSDBA"), user, true, password));
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(user, QStringLiteral("SYSDBA"));
+        EXPECT_EQ(password, QStringLiteral("masterkey"));
     }
 }
 

@@ -298,7 +298,7 @@ TEST_F(AgentsServerTest, RefusedRowsReachNeitherTheTableNorTheServer) {
     list.getDataSet()->cancel();
     EXPECT_EQ(dialogs_.prompts, 0);
 
-    // A changed login; an empty field cancels the edit.
+    // A changed login; a row with an empty field stays as typed, to be mended.
     list.close();
     list.open();
     data::Dataset& ds = *list.getDataSet();
@@ -312,8 +312,11 @@ TEST_F(AgentsServerTest, RefusedRowsReachNeitherTheTableNorTheServer) {
     ds.fieldByName(QStringLiteral("AGENT_PASSWORD")).setValue(QStringLiteral("k6"));
     ds.fieldByName(QStringLiteral("GROUP_ID")).setValue(0);
     EXPECT_EQ(errorText([&] { ds.post(); }), kEmptyField);
-    EXPECT_EQ(ds.state(), data::DatasetState::Browse);
-    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_EQ(ds.state(), data::DatasetState::Insert);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("AGENT_LOGIN")).asString(), QStringLiteral("kasir6"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("AGENT_PASSWORD")).asString(), QStringLiteral("k6"));
+    ds.cancel();
+    EXPECT_EQ(rowsOf(QStringLiteral("kasir6")), 0);
     EXPECT_EQ(dialogs_.prompts, 0);
 
     // A plain identifier is taken in any case and logs in.

@@ -326,6 +326,50 @@ TEST_F(ContractSaveFlowTest, ANumberTheUniqueIndexRefusesIsATakenNumber) {
     EXPECT_NE(contractTables(), before);
 }
 
+// A contract of no branch (an early release's, an import's before it stamps its branch) is numbered among
+// the contracts of no branch: a number another of them holds is taken, a branch's contract's is free. A new
+// number comes from the current branch's counter, as its cash orders' numbers do, and the contract stays of
+// no branch.
+TEST_F(ContractSaveFlowTest, AContractOfNoBranchIsNumberedAmongThoseOfNoBranch) {
+    const auto stored = [&](const QString& number, bool ofNoBranch) {
+        auto e = filled();
+        e->setNumber(number);
+        EXPECT_EQ(e->save(), ContractEditor::SaveResult::Saved);
+        const int id = e->savedContractId();
+        if (ofNoBranch)
+            udb::execSql(
+                QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1")
+                    .arg(id));
+        return id;
+    };
+    stored(QStringLiteral("Н-1"), true);
+    const int changed = stored(QStringLiteral("Н-2"), true);
+    stored(QStringLiteral("Ф-1"), false);
+    const auto ofNoBranch = [&](const QString& number) {
+        return count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_ID = %1 and FILIAL_ID is null and "
+                                    "CONTRACT_NUM = %2")
+                         .arg(changed)
+                         .arg(lit(number)));
+    };
+
+    auto e = editor();
+    e->loadContract(changed, kStart);
+    e->setNumber(QStringLiteral("Н-1"));
+    EXPECT_EQ(e->save(), ContractEditor::SaveResult::NumberTaken);
+    const int before = counter();
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_TRUE(e->askRenumber());
+    EXPECT_EQ(counter(), before + 1);
+    ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
+    EXPECT_EQ(ofNoBranch(e->number()), 1);
+
+    e = editor();
+    e->loadContract(changed, kStart);
+    e->setNumber(QStringLiteral("Ф-1"));
+    ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
+    EXPECT_EQ(ofNoBranch(QStringLiteral("Ф-1")), 1);
+}
+
 // Dialogs that run a step of their own while a box is up, as a second workstation working meanwhile.
 struct BusyElsewhere : ui::ScriptedDialogs {
     std::function<void()> whileAsked;

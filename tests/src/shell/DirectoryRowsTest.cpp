@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -107,6 +108,13 @@ void keysInto(ui::DbGrid& grid, const QString& fieldName, const QString& keys) {
     }
     tolvtest::typeIntoCell(grid, keys);
     tolvtest::enterInCell(grid);
+}
+
+// The rows that look chosen: those of the grid's selection.
+QSet<int> chosenRows(const ui::DbGrid& grid) {
+    QSet<int> rows;
+    for (const QModelIndex& index : grid.selectionModel()->selectedIndexes()) rows.insert(index.row());
+    return rows;
 }
 
 void clickRow(ui::DbGrid& grid, int row) {
@@ -662,12 +670,197 @@ TEST_F(DirectoryRowsTest, ANewRowStoredByAClickLeavesTheRowClickedCurrent) {
             EXPECT_EQ(ds.state(), data::DatasetState::Browse);
             EXPECT_EQ(ds.fieldByName(order).asString(), QString::fromLatin1(s.clicked));
             EXPECT_EQ(grid.currentIndex().row(), ds.recNo() - 1);
+            // Only the row clicked looks chosen, not the row that moved under the mouse.
+            EXPECT_EQ(chosenRows(grid), QSet<int>{grid.currentIndex().row()});
             form.btn_OK->click();
             if (form.isVisible()) form.bt_Cancel->click();
         });
         scale(s.days)();
         EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
         boxes.shown.clear();
+    }
+}
+
+// A new order template refused for a field left empty and dropped with Esc leaves nothing behind: the type
+// of a stored template changed by keys afterwards is stored, and nothing tells it as not saved, in either
+// language.
+TEST_F(DirectoryRowsTest, ATemplatesTypeChangedAfterARefusedAndCancelledNewTemplateIsStoredUntold) {
+    tolvtest::runAsAdministrator(
+        folder.filePath(QStringLiteral("tolvanix.fdb")),
+        {QStringLiteral(
+             "insert into DIR_WARRANTES (ID, ACCOUNT_NUMBER, W_TYPE) values (gen_id(GEN_DIR_WARRANTES_ID, "
+             "1), '3779', 0)"),
+         QStringLiteral(
+             "insert into DIR_WARRANTES_LANGS (ID_REC, ID_LANG, FOUNDATION, OPERATION_SUBJECT) select "
+             "max(ID), 1, 'Возврат залога', 'Клиент' from DIR_WARRANTES"),
+         QStringLiteral(
+             "insert into DIR_WARRANTES_LANGS (ID_REC, ID_LANG, FOUNDATION, OPERATION_SUBJECT) select "
+             "max(ID), 2, 'Повернення застави', 'Клієнт' from DIR_WARRANTES")});
+    main->reconnectAt(0);
+    const QString texts =
+        rowsText(QStringLiteral("select * from DIR_WARRANTES_LANGS order by ID_REC, ID_LANG"));
+    const struct {
+        QAction* language;
+        std::vector<Cell> cells;  // of the new row; one it needs is left empty
+        const char16_t* refused;  // the words of the refusal
+        const char* typeKeys;     // the stored template's new type
+        int type;
+    } cases[] = {
+        {main->NLang_rus,
+         {{"OPERATION_SUBJECT", "Клиент"}, {"ACCOUNT_NUMBER", "3019"}, {"W_TYPE_STR", "Р"}},
+         u"Значение в поле «Основание» не задано.",
+         "Р",
+         1},
+        {main->NLang_ukr,
+         {{"FOUNDATION", "Внесок"}, {"OPERATION_SUBJECT", "Клієнт"}, {"ACCOUNT_NUMBER", "3019"}},
+         u"Значення у полі «Тип ордеру» не задано.",
+         "П",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language->objectName().toStdString());
+        c.language->trigger();
+        boxes.shown.clear();
+        QStringList toldBeforeEsc;
+        tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+            // A check that fails leaves no window waiting.
+            [&] {
+                ui::DbGrid& grid = *form.DBGrid1;
+                data::Dataset& ds = *form.DataSource1.dataSet();
+                grid.setFocus();
+                clickRow(grid, grid.model()->rowCount() - 1);
+                QTest::keyClick(&grid, Qt::Key_Down);
+                ASSERT_EQ(ds.state(), data::DatasetState::Insert);
+                for (const Cell& cell : c.cells)
+                    keysInto(grid, QString::fromLatin1(cell.field), QString::fromUtf8(cell.keys));
+                // Leaving the row refuses it; the row stays to be mended, and Esc drops it.
+                clickRow(grid, 0);
+                ASSERT_EQ(ds.state(), data::DatasetState::Insert);
+                EXPECT_EQ(chosenRows(grid), QSet<int>{ds.recNo() - 1})
+                    << "the refused row alone looks chosen";
+                toldBeforeEsc = boxes.texts();
+                QTest::keyClick(&grid, Qt::Key_Escape);
+                ASSERT_EQ(ds.state(), data::DatasetState::Browse);
+                ASSERT_TRUE(ds.locate(QStringLiteral("ACCOUNT_NUMBER"), QStringLiteral("3779")));
+                keysInto(grid, QStringLiteral("W_TYPE_STR"), QString::fromUtf8(c.typeKeys));
+                QTest::keyClick(&grid, Qt::Key_Up);
+                EXPECT_EQ(ds.state(), data::DatasetState::Browse);
+                form.btn_OK->click();
+            }();
+            if (form.isVisible()) form.bt_Cancel->click();
+        });
+        trigger("A_WarrantesTypes");
+        ASSERT_EQ(toldBeforeEsc.size(), 1) << toldBeforeEsc.join(u'|').toStdString();
+        EXPECT_TRUE(toldBeforeEsc[0].endsWith(QString::fromUtf16(c.refused)))
+            << toldBeforeEsc[0].toStdString();
+        EXPECT_EQ(boxes.texts().join(u'|').toStdString(), toldBeforeEsc.join(u'|').toStdString())
+            << "the change is told as nothing but stored";
+        EXPECT_EQ(
+            count(QStringLiteral("DIR_WARRANTES where ACCOUNT_NUMBER = '3779' and W_TYPE = %1").arg(c.type)),
+            1);
+        EXPECT_EQ(count(QStringLiteral("DIR_WARRANTES where ACCOUNT_NUMBER = '3019'")), 0);
+        EXPECT_EQ(rowsText(QStringLiteral("select * from DIR_WARRANTES_LANGS order by ID_REC, ID_LANG")),
+                  texts);
+    }
+}
+
+// A new row refused for a value it needs stays as typed, the current row, to be mended, whichever way the
+// user left it: a click on another row, or Tab from its last cell or Shift+Tab from its first, which open no
+// cell of another row for editing. Mended, it is stored.
+TEST_F(DirectoryRowsTest, ARefusedNewRowStaysAsTypedToBeMendedAndNoOtherRowIsOpened) {
+    enum class Leave { Click, TabFromLast, BacktabFromFirst };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        bool insert;              // Ins before the second row; else Down on the last
+        std::vector<Cell> cells;  // one the row needs is left out; the last stays open when Tab leaves it
+        Leave leave;
+        Cell kept;  // a cell typed, read back as typed
+        const char16_t* refused;
+        Cell mended;
+        const char* stored;
+    } cases[] = {
+        {"gold prices, Tab from the last cell",
+         action("A_GoldTariff"),
+         true,
+         {{"ME_TYPE", "З"}, {"PROB_NAME", "999"}, {"DEPOSIT_PER_GRAM", "20"}},
+         Leave::TabFromLast,
+         {"PROB_NAME", "999"},
+         u"Значение в поле «Оцен.стоим за 1г» не задано.",
+         {"PRICE_PER_GRAM", "25"},
+         "GOLD_TARIF where PROB_NAME = '999' and PRICE_PER_GRAM = 2500 and DEPOSIT_PER_GRAM = 2000"},
+        {"gold prices, Shift+Tab from the first cell",
+         action("A_GoldTariff"),
+         false,
+         {{"PROB_NAME", "583"}, {"PRICE_PER_GRAM", "15"}, {"ME_TYPE", "С"}},
+         Leave::BacktabFromFirst,
+         {"PROB_NAME", "583"},
+         u"Значение в поле «Кредит за 1г» не задано.",
+         {"DEPOSIT_PER_GRAM", "12"},
+         "GOLD_TARIF where PROB_NAME = '583' and PRICE_PER_GRAM = 1500 and DEPOSIT_PER_GRAM = 1200"},
+        {"users, a click on another row",
+         action("AgentsBookAct"),
+         false,
+         {{"AG_GROUP", "А"}, {"AGENT_LOGIN", "GUDZ2"}, {"AGENT_PASSWORD", "*******"}, {"KASSIR_ID", "8"}},
+         Leave::Click,
+         {"AGENT_LOGIN", "GUDZ2"},
+         u"Необходимо заполнить все поля информации об агенте",
+         {"AGENT_NAME", "Ґудзь Олесь"},
+         "AGENTS where AGENT_LOGIN = 'GUDZ2' and AGENT_NAME = 'Ґудзь Олесь' and KASSIR_ID = '8'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        QStringList told;
+        tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+            // A check that fails leaves no window waiting.
+            [&] {
+                ui::DbGrid& grid = *form.DBGrid1;
+                data::Dataset& ds = *form.DataSource1.dataSet();
+                grid.setFocus();
+                clickRow(grid, c.insert ? 1 : grid.model()->rowCount() - 1);
+                QTest::keyClick(&grid, c.insert ? Qt::Key_Insert : Qt::Key_Down);
+                ASSERT_EQ(ds.state(), data::DatasetState::Insert);
+                const Cell& last = c.cells.back();
+                for (const Cell& cell : c.cells) {
+                    if (&cell == &last && c.leave != Leave::Click) break;
+                    keysInto(grid, QString::fromLatin1(cell.field), QString::fromUtf8(cell.keys));
+                }
+                if (c.leave == Leave::Click) {
+                    clickRow(grid, 0);
+                } else {
+                    // The last cell typed and left open, then the key in its editor.
+                    clickCell(grid, grid.currentIndex().row(), QString::fromLatin1(last.field));
+                    tolvtest::typeIntoCell(grid, QString::fromUtf8(last.keys));
+                    QWidget* editor = grid.indexWidget(grid.currentIndex());
+                    ASSERT_NE(editor, nullptr);
+                    if (c.leave == Leave::TabFromLast)
+                        QTest::keyClick(editor, Qt::Key_Tab);
+                    else
+                        QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+                    QCoreApplication::processEvents();
+                }
+                told = boxes.texts();
+                ASSERT_EQ(ds.state(), data::DatasetState::Insert);
+                EXPECT_EQ(ds.fieldByName(QString::fromLatin1(c.kept.field)).asString(),
+                          QString::fromUtf8(c.kept.keys));
+                EXPECT_EQ(grid.currentIndex().row(), ds.recNo() - 1);
+                for (int row = 0; row < grid.model()->rowCount(); ++row)
+                    for (int column = 0; column < grid.model()->columnCount(); ++column)
+                        EXPECT_EQ(grid.indexWidget(grid.model()->index(row, column)), nullptr)
+                            << "a cell open at " << row << "," << column;
+                keysInto(grid, QString::fromLatin1(c.mended.field), QString::fromUtf8(c.mended.keys));
+                clickRow(grid, 0);
+                EXPECT_EQ(ds.state(), data::DatasetState::Browse);
+                form.btn_OK->click();
+            }();
+            if (form.isVisible()) form.bt_Cancel->click();
+        });
+        c.open();
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_TRUE(told[0].endsWith(QString::fromUtf16(c.refused))) << told[0].toStdString();
+        EXPECT_EQ(boxes.texts(), told) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(count(QString::fromUtf8(c.stored)), 1);
     }
 }
 

@@ -83,6 +83,16 @@ TEST_F(ExchangeInfoTest, BranchWithoutRatesAndContractWithoutPrice) {
     EXPECT_EQ(s.current, "1.0000");
     EXPECT_TRUE(s.blue);
 
+    // A contract of no branch (an early release's, an import's before it stamps its branch) reads as
+    // branch 0, which keeps no rates, as the debt calculation reads it.
+    contractId = indexedContract(filial, day(1, 3), 412500);
+    udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1")
+                     .arg(contractId));
+    s = refreshed(day(10, 3));
+    EXPECT_EQ(s.first, "41.2500");
+    EXPECT_EQ(s.current, "1.0000");
+    EXPECT_TRUE(s.blue);
+
     // Without a dollar price the interest is not indexed: 15 % over 30 days.
     contractId = indexedContract(filial, day(1, 3), 0);
     s = refreshed(day(10, 3));

@@ -30,11 +30,13 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DigitsCombo.h"
+#include "platform/ui/LookupCombo.h"
 #include "platform/ui/Translations.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/src/desk/ServicesRows.h"
+#include "tests/support/GridKeys.h"
 
 using namespace desktest;
 using TolvMain::TPenaltyOrderEditForm;
@@ -411,6 +413,61 @@ TEST_F(ContractEditorFormTest, TheSumsFollowAnEditedAndACancelledPledgeRow) {
     QTest::keyClick(&grid, Qt::Key_Escape);
     EXPECT_EQ(shownSums(*f), (QList<qint64>{100000, 60000, 60000}));
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+}
+
+// A contract of no branch (an early release's, an import's before it stamps its branch) opens in the
+// window with no branch chosen, and a note changed by keys is saved with the contract still of no branch:
+// its terms, its dollar rate, indexed to the dollar or not, and the cash orders of its day of no branch
+// stay as they were.
+TEST_F(ContractEditorFormTest, AContractOfNoBranchOpensAndSavesAChangedNoteKeepingNoBranch) {
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed to the dollar" : "not indexed");
+        // A day no other contract of the suite's database has: the day's orders are this contract's alone.
+        auto stored = filled(DateTime::encode(2022, 3, indexed ? 2 : 1));
+        ASSERT_EQ(stored->save(), TolvLogic::ContractEditor::SaveResult::Saved);
+        const int id = stored->savedContractId();
+        stored.reset();
+        const QString day =
+            QStringLiteral("(select CONTRACT_DATE from PENALTY_CONTRACTS where CONTRACT_ID = %1)").arg(id);
+        for (const QString& sql :
+             {QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1").arg(id),
+              QStringLiteral("update PENALTY_DEPOSITS set IS_USD_EXCHANGE = %1, DOLLAR_PRICE = 412500 where "
+                             "CONTRACT_ID = %2")
+                  .arg(indexed ? 1 : 0)
+                  .arg(id),
+              QStringLiteral("update WARRANTES set ID_FILIAL = null where W_DATE = ") + day,
+              QStringLiteral("update REGISTERS set ID_FILIAL = null where R_DATE = ") + day})
+            udb::execSql(sql);
+        const QString terms =
+            tableRows(QStringLiteral("select * from PENALTY_DEPOSITS where CONTRACT_ID = %1").arg(id));
+        const QString dayOrders = QStringLiteral(
+                                      "select ID_DIR_WARRANTES, W_TYPE, W_SUM, coalesce(ID_FILIAL, -1) from "
+                                      "WARRANTES where W_DATE = ") +
+                                  day + QStringLiteral(" order by ID_DIR_WARRANTES, W_SUM");
+        const QString orders = tableRows(dayOrders);
+        ASSERT_FALSE(orders.isEmpty());
+
+        boxes.shown.clear();
+        auto f = std::make_unique<TPenaltyOrderEditForm>(nullptr, *config);
+        f->loadContract(id, kStart);
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(f->combo_Filial->keyValue().isEmpty());
+        EXPECT_DOUBLE_EQ(f->DollarPriceEdit->value(), 41.25);
+        EXPECT_TRUE(f->btn_Save->isEnabled());
+        f->NoteMemo->setFocus();
+        for (const QChar c : QStringLiteral("Заберёт сын")) tolvtest::typeChar(f->NoteMemo, c);
+        QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(tableRows(QStringLiteral("select coalesce(FILIAL_ID, -1), NOTE from PENALTY_CONTRACTS "
+                                           "where CONTRACT_ID = %1")
+                                .arg(id)),
+                  QStringLiteral("-1,Заберёт сын"));
+        EXPECT_EQ(tableRows(QStringLiteral("select * from PENALTY_DEPOSITS where CONTRACT_ID = %1").arg(id)),
+                  terms);
+        EXPECT_EQ(tableRows(dayOrders), orders);
+    }
 }
 
 // The loan sum and the storage fee are typed: a sum past what their columns hold is refused at the

@@ -15,6 +15,7 @@
 
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
+#include "f_ExchangeInfo.h"
 #include "fr_AddServices.h"
 #include "kv_FbDbIni.h"
 #include "kv_FrReportList.h"
@@ -175,6 +176,26 @@ TEST_F(OperationDialogTest, AnImportedContractIsOnlyShown) {
     EXPECT_EQ(f->edClientImported->text(), QStringLiteral("Сидоренко Олег"));
     EXPECT_EQ(f->AgentEdit->text(), QStringLiteral("kasa2"));
     EXPECT_FALSE(f->grBx_Op->isEnabled());
+}
+
+// A contract indexed to the dollar of no branch (an early release's, an import's before it stamps its
+// branch) opens with its dollar window, which reads it as branch 0, as the debt calculation does.
+TEST_F(OperationDialogTest, AnIndexedContractOfNoBranchOpensWithItsDollarWindow) {
+    const int contract = newPaymentContract();
+    udb::execSql(
+        QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1").arg(contract));
+    udb::execSql(
+        QStringLiteral("update PENALTY_DEPOSITS set IS_USD_EXCHANGE = 1, DOLLAR_PRICE = 412500 where "
+                       "CONTRACT_ID = %1")
+            .arg(contract));
+    auto f = dialog(contract);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    ASSERT_NE(f->exchangeInfo, nullptr);
+    QTest::mouseClick(f->spbt_ExchangeInfo, Qt::LeftButton);
+    EXPECT_TRUE(f->exchangeInfo->isVisible());
+    EXPECT_EQ(f->exchangeInfo->l_FirstExchangeVal->text(), QStringLiteral("41.2500"));
+    EXPECT_EQ(f->exchangeInfo->l_CurExchangeVal->text(), QStringLiteral("1.0000"));
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
 // The save as the OK button runs it: a refused close or receipt keeps the dialog open with its input.
