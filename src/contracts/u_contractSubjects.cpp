@@ -1,5 +1,7 @@
 #include "u_contractSubjects.h"
 
+#include "u_NumberColumns.h"
+
 #include <QScopeGuard>
 #include <cmath>
 #include <utility>
@@ -112,6 +114,8 @@ void ContractSubjects::setup() {
     clearFields();
     clearColumns();
     initFields();
+    NumberColumns::sayFor(*ds, QStringLiteral("SUBJECTS"));
+    NumberColumns::sayFor(*ds, QStringLiteral("SUBJECTS_GOLD"));
     pickupList_ = std::make_unique<ufb::PickupList>();
     addPickups(*pickupList_);
 }
@@ -127,8 +131,7 @@ void ContractSubjects::initFields() {
     const auto change = [this](data::Field& f) { onFieldChange(f); };
     addIntegerField(kID)->setVisible(false);
     data::Field* name = addStringField(kNAME, kWholeText);
-    // A count of pieces: none below 0.
-    addIntegerField(kITEMS_COUNT)->setMinValue(0);
+    addIntegerField(kITEMS_COUNT);
     data::Field* price = addMoney100Field(kPRICE);
     data::Field* credit = addMoney100Field(kDEPOSIT_SUM);
     for (data::Field* f : {name, price, credit}) {

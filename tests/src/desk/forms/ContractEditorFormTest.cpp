@@ -540,9 +540,9 @@ TEST_F(ContractEditorFormTest, AMinusIsDroppedOrRefusedInWordsWhereTheColumnIsNe
         const char* stored;
     } cases[] = {
         {"minimum accrual days", &TPenaltyOrderEditForm::ce_minAccrualDays, "-5",
-         "Значение в поле «Мин срок начислений» не может быть отрицательным", "MIN_ACCRUAL_DAYS = 5"},
+         "Значение «-» в поле «Мин срок начислений» не может быть отрицательным", "MIN_ACCRUAL_DAYS = 5"},
         {"dollar rate", &TPenaltyOrderEditForm::DollarPriceEdit, "-5",
-         "Значение в поле «Курс $ (справочно)» не может быть отрицательным", "DOLLAR_PRICE = 50000"},
+         "Значение «-» в поле «Курс $ (справочно)» не может быть отрицательным", "DOLLAR_PRICE = 50000"},
         {"exceed days", &TPenaltyOrderEditForm::ce_ExceedDays, "-5", "", "EXCEED_DAYS = 5"},
         {"penalty", &TPenaltyOrderEditForm::PenaltyPercEdit, "-2", "", "PENALTY_PERC = 200"},
         {"rate a day", &TPenaltyOrderEditForm::DayPercEdit, "-1", "", "DEPOSIT_PERC = 3000"},
