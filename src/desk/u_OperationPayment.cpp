@@ -84,11 +84,6 @@ const kvtr::Text kTexts[] = {
     {"PenaltyOperationEdit.receiptStands",
      u"Фискальный чек на сумму %1 по договору %2 напечатан, но операция не сохранена.",
      u"Фіскальний чек на суму %1 за договором %2 надруковано, але операцію не збережено."},
-    {"PenaltyOperationEdit.totalsChanged",
-     u"Цены услуг изменились, и итоги операции теперь другие. Ничего не сохранено: проверьте итоги и "
-     u"сохраните операцию ещё раз.",
-     u"Ціни послуг змінилися, і підсумки операції тепер інші. Нічого не збережено: перевірте підсумки та "
-     u"збережіть операцію ще раз."},
     {"PenaltyOperationEdit.opVid0", u"Погашение кредита", u"Погашення кредиту"},
     {"PenaltyOperationEdit.opVid1", u"Перезалог", u"Перезастава"},
     {"PenaltyOperationEdit.opVid2", u"Закрытие договора", u"Закриття договору"},
@@ -390,8 +385,7 @@ QString OperationPayment::operationTotalCaption() const {
 }
 
 QString OperationPayment::operationTotalValue() const {
-    shownTotal_ = operationTotal();
-    return Money100::toStr(units(std::llabs(*shownTotal_)), 2);
+    return Money100::toStr(units(std::llabs(operationTotal())), 2);
 }
 
 // ---- date -----------------------------------------------------------------------------------------
@@ -628,15 +622,6 @@ void OperationPayment::validate() const {
 
 OperationPayment::SaveResult OperationPayment::save() {
     if (isSaved()) return SaveResult::Saved;
-    // A service's price still held in its row is stored in the list first, which shows it in the totals;
-    // a save that would store other sums than the totals showed stops, so they are seen before they are
-    // stored.
-    const std::optional<qint64> shown = shownTotal_;
-    if (services_ && services_->rows().active() && services_->rows().editing()) services_->rows().post();
-    if (shown && *shown != operationTotal()) {
-        ui::showWarning(texts("totalsChanged"));
-        return SaveResult::NotWritten;
-    }
     validate();
     const bool close = isPayment() && opSums_.getTotal() >= debt_.getTotal();
     if (close && !ui::askYesNo(texts("IDS_10"))) return SaveResult::NotWritten;

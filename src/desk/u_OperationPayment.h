@@ -161,8 +161,7 @@ public:
     static int automaticOrderId(int opId, const QString& code);
 
     DebtLabels labels() const;
-    // "Итого к оплате " or "Итого к выдаче " and the amount with two decimals; the amount, as the window
-    // shows it, is the total the save holds to.
+    // "Итого к оплате " or "Итого к выдаче " and the amount with two decimals.
     qint64 operationTotal() const;
     QString operationTotalCaption() const;
     QString operationTotalValue() const;
@@ -243,8 +242,6 @@ private:
     // The day and the days left out the debt was last computed for; the calculation method of a day.
     std::optional<std::pair<int, int>> debtKey_;
     mutable std::optional<std::pair<int, CalculationMethod>> cashMethod_;
-    // The operation's total as the window last showed it: a save stores no other sums.
-    mutable std::optional<qint64> shownTotal_;
 };
 
 // Hundredths as the shortest decimal text with "." ("1000", "999.99", "-120").

@@ -685,10 +685,10 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
                 showState();
                 return result;
             } catch (const ContractFieldError& e) {
-                QWidget* fields[] = {NumEdit,          DateEdit,        ClientEdit, combo_Filial,
-                                     rg_Subjs,         SubjPriceEdit,   e_Storage,  PercEdit,
-                                     PenaltyPercEdit,  DollarPriceEdit, PlaceEdit,  ed_deposType,
-                                     combo_penaltyDays};
+                QWidget* fields[] = {NumEdit,           DateEdit,          ClientEdit,   combo_Filial,
+                                     rg_Subjs,          SubjPriceEdit,     e_Storage,    PercEdit,
+                                     PenaltyPercEdit,   DollarPriceEdit,   PlaceEdit,    ed_deposType,
+                                     combo_penaltyDays, ce_minAccrualDays, ce_ExceedDays};
                 fields[e.field()]->setFocus();
                 showState();
                 throw;

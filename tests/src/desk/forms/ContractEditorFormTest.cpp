@@ -359,8 +359,9 @@ TEST_F(ContractEditorFormTest, TheSumsFollowANewPledgeRowAsItsCellsAreLeft) {
     }
 }
 
-// The count of an item's pieces takes nothing below 0, and its range words start there, in the interface
-// language (the column's title is the translator's, Russian in this test program).
+// The count of an item's pieces takes nothing below 0: a negative count is told as such, and the range words
+// start there, in the interface language (the column's title is the translator's, Russian in this test
+// program).
 TEST_F(ContractEditorFormTest, AnItemsCountIsRefusedInWordsThatStartAt0) {
     const auto russianAgain = qScopeGuard([] { ui::Translations::setLanguage(1); });
     const struct {
@@ -370,8 +371,8 @@ TEST_F(ContractEditorFormTest, AnItemsCountIsRefusedInWordsThatStartAt0) {
     } cases[] = {
         {1, "99999999999",
          u"Значение «99999999999» в поле «Предметов» вне допустимого диапазона (0 .. 2147483647)"},
-        {1, "-2", u"Значение «-2» в поле «Предметов» вне допустимого диапазона (0 .. 2147483647)"},
-        {2, "-2", u"Значення «-2» у полі «Предметов» поза допустимим діапазоном (0 .. 2147483647)"},
+        {1, "-2", u"Значение «-2» в поле «Предметов» не может быть отрицательным"},
+        {2, "-2", u"Значення «-2» у полі «Предметов» не може бути від'ємним"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
