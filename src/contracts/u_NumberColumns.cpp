@@ -13,14 +13,15 @@ using data::NumberRule;
 
 // Money and rates are kept in 32-bit hundredths, the dollar rate in 32-bit ten-thousandths, days and counts
 // as 32-bit whole numbers.
-const double kMostDays = std::numeric_limits<qint32>::max();
+const double kMostWhole = std::numeric_limits<qint32>::max();
 
 NumberRule amount() {
     return NumberRule::notNegative(2, Money100::kMaxHundredths);
 }
 
-NumberRule days() {
-    return NumberRule::notNegative(0, kMostDays);
+// Days, counts of pieces, numbers and counters: whole, none below zero.
+NumberRule whole() {
+    return NumberRule::notNegative(0, kMostWhole);
 }
 
 NumberRule weight() {
@@ -36,30 +37,38 @@ struct Column {
 const Column kColumns[] = {
     // A contract's terms and the tariff scales that fill them in: rates in percent, the storage value a
     // sum or a percent a day, the days of minimum accrual and of storage.
-    {"PENALTY_DEPOSITS AUTO_PERC_SUM AUTO_PERC_DAYS", "MIN_ACCRUAL_DAYS", days},
+    {"PENALTY_DEPOSITS AUTO_PERC_SUM AUTO_PERC_DAYS", "MIN_ACCRUAL_DAYS", whole},
     {"PENALTY_DEPOSITS AUTO_PERC_SUM AUTO_PERC_DAYS", "STORAGE_VAL", amount},
     {"PENALTY_DEPOSITS AUTO_PERC_SUM AUTO_PERC_DAYS", "PENALTY_PERC", amount},
-    {"PENALTY_DEPOSITS", "STORAGE_MIN_DAYS", days},
+    {"PENALTY_DEPOSITS", "STORAGE_MIN_DAYS", whole},
     {"PENALTY_DEPOSITS", "DEPOSIT_PERC", amount},
-    {"PENALTY_DEPOSITS", "PENALTY_DAYS", days},
-    {"PENALTY_DEPOSITS", "EXCEED_DAYS", days},
+    {"PENALTY_DEPOSITS", "PENALTY_DAYS", whole},
+    {"PENALTY_DEPOSITS", "EXCEED_DAYS", whole},
     {"PENALTY_DEPOSITS", "DEPOSIT_SUM", amount},
     {"PENALTY_DEPOSITS", "DOLLAR_PRICE",
      [] { return NumberRule::notNegative(4, Money100::kMaxTenThousandths); }},
     {"AUTO_PERC_SUM AUTO_PERC_DAYS", "PERC", amount},
-    {"AUTO_PERC_SUM AUTO_PERC_DAYS", "MIN_STORAGE_DAYS", days},
+    {"AUTO_PERC_SUM AUTO_PERC_DAYS", "MIN_STORAGE_DAYS", whole},
     {"AUTO_PERC_SUM", "SUM_FROM", amount},
-    {"AUTO_PERC_DAYS", "DAYS", days},
+    {"AUTO_PERC_DAYS", "DAYS", whole},
     {"AUTO_PERC_DAYS", "CREDIT_PERC", amount},
     // The precious metals' prices per gram.
     {"GOLD_TARIF SUBJECTS_GOLD", "PRICE_PER_GRAM", amount},
     {"GOLD_TARIF SUBJECTS_GOLD", "DEPOSIT_PER_GRAM", amount},
     // A pledged item: its pieces, its valuation and credit, a gold item's weights in grams.
-    {"DEPOSIT_SUBJECTS SUBJECTS", "ITEMS_COUNT", days},
+    {"DEPOSIT_SUBJECTS SUBJECTS", "ITEMS_COUNT", whole},
     {"SUBJECTS", "PRICE", amount},
     {"SUBJECTS", "DEPOSIT_SUM", amount},
     {"SUBJECTS_GOLD", "WEIGHT", weight},
     {"SUBJECTS_GOLD", "WEIGHT_GEM", weight},
+    // A branch's number and the counters its documents are numbered from.
+    {"DIR_FILIAL", "NUMBER", whole},
+    {"DIR_FILIAL", "ORDER_NUM_AUTOINC", whole},
+    {"DIR_FILIAL", "WNT_RECEIPT_NUM_AUTOINC", whole},
+    {"DIR_FILIAL", "WNT_EXPENSE_NUM_AUTOINC", whole},
+    {"DIR_FILIAL", "REG_RECEIPT_NUM_AUTOINC", whole},
+    {"DIR_FILIAL", "REG_EXPENSE_NUM_AUTOINC", whole},
+    {"DIR_FILIAL", "ACT_AUTOINC", whole},
     // A service's price: below zero it is money paid out.
     {"ADD_SERVICES", "PRICE", [] { return NumberRule::signedValue(2, Money100::kMaxHundredths); }},
 };

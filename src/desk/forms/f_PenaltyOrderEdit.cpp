@@ -308,12 +308,16 @@ QVBoxLayout* TPenaltyOrderEditForm::buildSums(const ui::FormBuilder& build) {
     ce_Total->setFont(bold);
 
     auto* sums = new QGridLayout;
+    // The fields' words name them as their labels read, not by their hints, which show figures.
+    l_Storage->setBuddy(e_Storage);
     sums->addWidget(l_Storage, 0, 0);
     sums->addLayout(ui::FormBuilder::row({e_Storage, b_Storage}), 0, 1);
     sums->addWidget(build.label(QStringLiteral("Оценочная стоимость"), QStringLiteral("Оціночна вартість")),
                     0, 2);
     sums->addWidget(SubjPriceEdit, 0, 3);
-    sums->addWidget(build.label(QStringLiteral("Сумма кредита"), QStringLiteral("Сума кредиту")), 1, 0);
+    QLabel* depositSum = build.label(QStringLiteral("Сумма кредита"), QStringLiteral("Сума кредиту"));
+    depositSum->setBuddy(DepositSumEdit);
+    sums->addWidget(depositSum, 1, 0);
     sums->addLayout(ui::FormBuilder::row({DepositSumEdit, bt_Round}), 1, 1);
     sums->addWidget(l_Total, 1, 2);
     sums->addWidget(ce_Total, 1, 3);

@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 #include "PenaltyContracts.h"
@@ -57,15 +59,68 @@ QString quoted(const QString& text) {
     return u'«' + text + u'»';
 }
 
+// Boxes answered as a careful user answers them while trying buttons out: no to a question, cancel where
+// offered.
+struct DecliningDialogs : ui::ScriptedDialogs {
+    ui::ModalResult message(const QString& text, ui::MsgType type, ui::Buttons buttons,
+                            const QString& caption) override {
+        ScriptedDialogs::message(text, type, buttons, caption);
+        if (buttons.testFlag(ui::Button::No)) return ui::ModalResult::No;
+        if (buttons.testFlag(ui::Button::Cancel)) return ui::ModalResult::Cancel;
+        return ui::ModalResult::Ok;
+    }
+};
+
 // The walk of the windows' numbers, its findings written down as it goes.
 class NumberWalk {
 public:
     explicit NumberWalk(ui::ScriptedDialogs& boxes) : boxes_(boxes) {}
+    // How deep windows opened from windows are followed.
+    static constexpr int kDepth = 3;
 
     QStringList failures;
     QStringList walked;
 
-    // Walks the window's fields and grids, then the windows its openers open.
+    // Runs the action, walking and closing every window that shows meanwhile (a timer of its own for each
+    // call: a window's opener runs inside the timer's handler of the window that holds it).
+    void during(const std::function<void()>& act) {
+        QSet<QWidget*> handled;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            // A button's menu holds no number: it closes untouched.
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                menu->close();
+                return;
+            }
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            // A window that stays open after its close is hidden: its modal loop ends so.
+            if (handled.contains(w)) {
+                w->hide();
+                return;
+            }
+            handled.insert(w);
+            poll.stop();
+            window(*w);
+            close(*w);
+            poll.start();
+        });
+        poll.start();
+        act();
+    }
+
+    static void close(QWidget& w) {
+        QPointer<QWidget> window(&w);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        if (window && window->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
+        }
+        if (window && window->isVisible()) window->close();
+        if (window && window->isVisible()) window->hide();
+    }
+
+    // Walks the window's fields and grids, then the windows its buttons open.
     void window(QWidget& w) {
         // The generic directory form is one class for every directory: each is known by its title too.
         const QString name =
@@ -87,16 +142,25 @@ public:
         }
         for (ui::DbGrid* g : w.findChildren<ui::DbGrid*>()) cells += grid(name, *g);
         walked << QStringLiteral("%1: %2 fields, %3 cells").arg(name).arg(fields).arg(cells);
+        if (depth_ >= kDepth) return;
+        ++depth_;
+        const auto back = qScopeGuard([this] { --depth_; });
+        // Every button but the one that saves the window: those that open a window open it now.
+        QList<QPointer<QAbstractButton>> buttons;
         for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
-            // A "..." button opens the window of a field's terms.
-            if (b->text() == QLatin1String("...") && b->isEnabled() && !b->isHidden()) b->click();
+            auto* push = qobject_cast<QPushButton*>(b);
+            if ((push && !push->isDefault()) || qobject_cast<QToolButton*>(b)) buttons << b;
+        }
+        for (const QPointer<QAbstractButton>& b : buttons) {
+            if (!w.isVisible()) return;
+            if (b && b->isEnabled() && b->isVisibleTo(&w)) during([&b] { b->click(); });
         }
         if (auto* settings = dynamic_cast<TolvMain::TSettingsForm*>(&w)) {
             // Each source of a contract's terms opens its own window.
             for (QRadioButton* source :
                  {settings->rb_NotUsingPercCalc, settings->rb_DaysPercCalc, settings->rb_SumPercCalc}) {
                 source->click();
-                settings->btn_TariffScale->click();
+                during([settings] { settings->btn_TariffScale->click(); });
             }
         }
     }
@@ -174,7 +238,17 @@ private:
     // The number cells of the grid's first row the user may type into; how many were walked.
     int grid(const QString& window, ui::DbGrid& g) {
         data::Dataset* ds = g.dataSet();
-        if (!ds || !ds->active() || g.model()->rowCount() == 0 || !g.isEnabled()) return 0;
+        if (!ds || !ds->active() || !g.isEnabled()) return 0;
+        // An empty list is tried on a new row, as a user starts one.
+        const bool started = g.model()->rowCount() == 0;
+        if (started) {
+            g.setFocus();
+            QTest::keyClick(&g, Qt::Key_Insert);
+        }
+        if (g.model()->rowCount() == 0) return 0;
+        const auto cancelStarted = qScopeGuard([ds, started] {
+            if (started && ds->state() != data::DatasetState::Browse) ds->cancel();
+        });
         int walked = 0;
         for (int c = 0; c < g.model()->columnCount(); ++c) {
             const QModelIndex cell = g.model()->index(0, c);
@@ -190,7 +264,7 @@ private:
             const data::NumberRule rule = field->numberRule();
             if (rule.decimals() < 0) fail(where, QStringLiteral("its column says no decimals it keeps"));
             for (const QString& text : triedTexts(rule.decimals())) {
-                ds->setRecNo(1);
+                if (!started) ds->setRecNo(1);
                 const QString before = cell.data(Qt::EditRole).toString();
                 boxes_.shown.clear();
                 g.setFocus();
@@ -215,10 +289,10 @@ private:
                         fail(where, quoted(text) + QStringLiteral(" refused, yet the cell holds ") + after);
                 }
                 // The row as it was: an edit cancelled, a price the list stored as typed typed back.
-                if (ds->editing()) ds->cancel();
+                if (!started && ds->state() != data::DatasetState::Browse) ds->cancel();
                 if (g.model()->index(0, c).data(Qt::EditRole).toString() != before)
                     g.model()->setData(g.model()->index(0, c), before, Qt::EditRole);
-                if (ds->editing()) ds->post();
+                if (!started && ds->state() != data::DatasetState::Browse) ds->post();
             }
         }
         return walked;
@@ -226,12 +300,27 @@ private:
 
     ui::ScriptedDialogs& boxes_;
     QSet<QString> seen_;
+    int depth_ = 0;
 };
 
 class NumberWalkTest : public tolvtest::MainWindowFixture {
 protected:
     void SetUp() override {
         folder.withDemoDatabase();
+        // A row in each tariff scale and a service every event adds by itself, so that their grids have a
+        // row to try.
+        QStringList rows = {
+            QStringLiteral("insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
+                           "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (0, 0.5, 7, 1, 1, 0, 0)"),
+            QStringLiteral(
+                "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
+                "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (30, 80, 0.5, 7, 1, 1, 0, 0)")};
+        for (int event = 0; event <= 4; ++event)
+            rows << QStringLiteral(
+                        "insert into DIR_ADD_SERVICES (NAME, ID_EVENT, FORMULA, IS_ACTIVE, ARTICLE_NUM) "
+                        "values ('Сбор %1', %1, '15', 1, 93)")
+                        .arg(event);
+        tolvtest::runAsAdministrator(folder.filePath(QStringLiteral("tolvanix.fdb")), rows);
         TolvMain::installDeskWindows();
         TolvMain::installCashWindows();
         TolvMain::installActWindows();
@@ -243,6 +332,8 @@ protected:
         ASSERT_TRUE(main->loginDialog.checkUser(QStringLiteral("MANAGER"), QStringLiteral("any")));
         main->applyRights();
         main->createGlobalLists();
+        // The documents each window offers, as the program's start makes them.
+        main->createDocumentEvents(false);
     }
     void TearDown() override {
         TolvMain::contractDialogs() = {};
@@ -251,24 +342,12 @@ protected:
 
     // Every window that shows while the action runs is walked and closed; so is one it leaves open.
     void walkAction(QAction* action, NumberWalk& walk) {
-        QSet<QWidget*> handled;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (!w || handled.contains(w) || !w->isVisible()) return;
-            handled.insert(w);
-            walk.window(*w);
-            close(*w);
-        });
-        poll.start();
         const QSet<QWidget*> before = openWindows();
         action->setEnabled(true);
-        action->trigger();
-        poll.stop();
+        walk.during([action] { action->trigger(); });
         for (QWidget* w : openWindows() - before) {
             walk.window(*w);
-            close(*w);
+            NumberWalk::close(*w);
         }
     }
     QSet<QWidget*> openWindows() const {
@@ -276,14 +355,6 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w != main.get()) open.insert(w);
         return open;
-    }
-    static void close(QWidget& w) {
-        QPointer<QWidget> window(&w);
-        QTest::keyClick(&w, Qt::Key_Escape);
-        if (window && window->isVisible()) {
-            if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
-        }
-        if (window && window->isVisible()) window->close();
     }
 };
 
@@ -313,7 +384,9 @@ TEST_F(NumberWalkTest, EveryNumberAWindowStoresKeepsWhatItsColumnMeans) {
         QStringLiteral("a_ReopenContractManual"),
         QStringLiteral("a_CloseContractManual"),
     };
-    NumberWalk walk(boxes);
+    DecliningDialogs declining;
+    const ui::ScopedDialogs answered(&declining);
+    NumberWalk walk(declining);
     data::Dataset& contracts = *main->ContractsDS->dataSet();
     // An open contract, then one on sale: the contract's windows each need theirs.
     for (const int state : {TolvLogic::csOPENED, TolvLogic::csONSALE}) {
@@ -325,7 +398,7 @@ TEST_F(NumberWalkTest, EveryNumberAWindowStoresKeepsWhatItsColumnMeans) {
             if (a->objectName().isEmpty() || notWindows.contains(a->objectName())) continue;
             SCOPED_TRACE(a->objectName().toStdString());
             walkAction(a, walk);
-            boxes.shown.clear();
+            declining.shown.clear();
         }
     }
     std::printf("%s\n", qPrintable(walk.walked.join(u'\n')));
