@@ -1,11 +1,11 @@
 // Every number a window stores, tried by keys over the demo database. The walk opens every window of the main
-// window's actions (the contract's on an open contract and on one put on sale) and the windows their "..."
-// buttons and the settings' tariff buttons open, and finds in each its editable number fields and its grids'
-// editable number cells itself; each takes -5, 1e999, a number with a decimal more than it keeps, and
-// letters. What it then holds or tells is read: a negative number stands only where its column says a value
-// below zero means something, and every text it cannot hold is told naming the field or column as it reads
-// and quoting what was typed, never stored as another number. A window, field, grid or column added later is
-// walked without being listed here.
+// window's actions (the contract's on an open contract and on one put on sale) and every window their buttons
+// open, a few levels deep, declining every question; it finds in each its editable number fields and its
+// grids' editable number cells itself (an empty list's on a new row), and each takes -5, 1e999, a number with
+// a decimal more than it keeps, and letters. What it then holds or tells is read: a negative number stands
+// only where its column says a value below zero means something, and every text it cannot hold is told
+// naming the field or column as it reads and quoting what was typed, never stored as another number. A
+// window, field, grid or column added later is walked without being listed here.
 
 #include <gtest/gtest.h>
 
