@@ -237,10 +237,12 @@ void Field::setText(const QString& text) {
 
 QString Field::rangeWords() const {
     if (rule_) return rule_->rangeWords();
-    // The whole types name their range; a real one overflows only far beyond any amount.
-    if (type_ == DataType::LargeInt) return limitsOf<qint64>();
-    if (type_ == DataType::SmallInt || type_ == DataType::Integer) return limitsOf<qint32>();
-    return numberRule().rangeWords();
+    // The whole types name their range exactly, unless the field keeps them in units of its own (a
+    // money field's hundredths); a real one overflows only far beyond any amount.
+    if (storedPerTyped() == 1 && type_ == DataType::LargeInt) return limitsOf<qint64>();
+    if (storedPerTyped() == 1 && (type_ == DataType::SmallInt || type_ == DataType::Integer))
+        return limitsOf<qint32>();
+    return storageRule().rangeWords();
 }
 
 ConversionError Field::refusalOf(const Variant& v) const {
@@ -305,9 +307,15 @@ Variant Field::convert(const Variant& v) const {
         throw refusalOf(v);
     }
     if (isNumeric()) {
-        // The range said for the column holds for every value stored, in the field's own units.
-        const double typed = converted.toDouble() / storedPerTyped();
-        if (rule_ && (typed < rule_->lowest() || typed > rule_->highest()))
+        // A whole number past the range said for its column is refused whenever it is stored: counts, days
+        // and counters are never computed outside it. An amount is held to its rule as typed only: the
+        // program computes amounts (an item's valuation from its weights) that its checks refuse in words
+        // of their own.
+        const bool whole =
+            type_ == DataType::SmallInt || type_ == DataType::Integer || type_ == DataType::LargeInt;
+        const double number = converted.toDouble();
+        if (rule_ && whole && storedPerTyped() == 1 &&
+            (number < rule_->lowest() || number > rule_->highest()))
             throw ConversionError(*this, v.toText(), ConversionError::Refusal::OutOfRange, rangeWords());
         return converted;
     }

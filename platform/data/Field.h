@@ -147,7 +147,7 @@ public:
 
     // What the number column may hold (its sign, range and decimals), in the units the user types: the
     // rule said for the column, else the range and decimals its storage holds, unsaid. A typed text is
-    // read through it (setTypedText), and a stored value past the said range is refused as out of range.
+    // read through it (setTypedText); a whole number past the said range is refused whenever it is stored.
     NumberRule numberRule() const;
     void setNumberRule(const NumberRule& rule) { rule_ = rule; }
 

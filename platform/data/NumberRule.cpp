@@ -47,8 +47,8 @@ NumberRule::Reading NumberRule::read(const QString& typed) const {
     double v = 0;
     if (!readTypedNumber(t, v)) return r;
     r.value = v;
-    // The sign first: "-5" in a column of prices is a negative price, whatever its digits.
-    if (lowest_ >= 0 && t.startsWith(u'-')) {
+    // The sign first: "-5" in a column of prices is a negative price, whatever its digits ("-0" is 0).
+    if (lowest_ >= 0 && v < 0) {
         r.verdict = Verdict::Negative;
         return r;
     }

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Formats.h"
 #include "platform/data/NumberRule.h"
@@ -67,7 +68,8 @@ void NumberEdit::setRule(const data::NumberRule& rule) {
     if (rule.decimals() >= 0) setDecimals(rule.decimals());
     // A value below zero the program shows (an earlier row's) stands as it is; a typed one is refused,
     // unless the form keeps a typed number's absolute value.
-    setRange(rule.negativeAllowed() ? rule.lowest() : -rule.highest(), rule.highest());
+    if (std::isfinite(rule.lowest()) && std::isfinite(rule.highest()))
+        setRange(rule.negativeAllowed() ? rule.lowest() : -rule.highest(), rule.highest());
     typedMinusRefused_ = !rule.negativeAllowed() && !typedMinusDropped_;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/ui/QtDialogs.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TypedNumber.h"
 
 using core::Variant;
 
@@ -130,42 +131,22 @@ TEST(MoneyFieldTest, ATypedAmountKeepsWhatItsColumnMeans) {
     ufb::attachField(t, std::make_unique<ufb::TFloatFieldExt>(3), QStringLiteral("RATE"));
     t.open();
     t.append();
-    struct Case {
-        const char* field;
-        const char* typed;
-        std::optional<Refusal> refusal;  // none: stored
-        QString limits;
-        double stored = 0;  // in the field's own units
-    };
-    const Case cases[] = {
-        {"SUMMA", "12.345", Refusal::Decimals, QStringLiteral("2")},
-        {"SUMMA", "-5", std::nullopt, {}, -500},
-        {"SUMMA", "1 234,5", std::nullopt, {}, 123450},
-        {"SUMMA", "21474836.48", Refusal::OutOfRange, QStringLiteral("-21474836.48 .. 21474836.47")},
-        {"PRICE", "-5", Refusal::Negative, QStringLiteral("0.00 .. 21474836.47")},
-        {"PRICE", "12.345", Refusal::Decimals, QStringLiteral("2")},
-        {"PRICE", "99999999", Refusal::OutOfRange, QStringLiteral("0.00 .. 21474836.47")},
-        {"PRICE", "1e999", Refusal::NotANumber, {}},
-        {"PRICE", "12.34", std::nullopt, {}, 1234},
-        {"RATE", "2.5005", Refusal::Decimals, QStringLiteral("3")},
-        {"RATE", "2,505", std::nullopt, {}, 2.505},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
-        data::Field& field = t[QString::fromLatin1(c.field)];
-        field.setValue(7);
-        try {
-            field.setTypedText(QString::fromUtf8(c.typed));
-            EXPECT_FALSE(c.refusal) << "taken";
-            EXPECT_DOUBLE_EQ(field.asFloat(), c.stored);
-        } catch (const data::ConversionError& e) {
-            ASSERT_TRUE(c.refusal) << e.message().toStdString();
-            EXPECT_EQ(e.refusal(), *c.refusal);
-            EXPECT_EQ(e.text(), QString::fromUtf8(c.typed));
-            EXPECT_EQ(e.limits(), c.limits);
-            EXPECT_EQ(field.asInteger(), 7);
-        }
-    }
+    tolvtest::expectTypedNumbers(
+        t,
+        {
+            {"SUMMA", "12.345", Refusal::Decimals, QStringLiteral("2")},
+            {"SUMMA", "-5", std::nullopt, {}, -500},
+            {"SUMMA", "1 234,5", std::nullopt, {}, 123450},
+            {"SUMMA", "21474836.48", Refusal::OutOfRange, QStringLiteral("-21474836.48 .. 21474836.47")},
+            {"PRICE", "-5", Refusal::Negative, QStringLiteral("0.00 .. 21474836.47")},
+            {"PRICE", "12.345", Refusal::Decimals, QStringLiteral("2")},
+            {"PRICE", "99999999", Refusal::OutOfRange, QStringLiteral("0.00 .. 21474836.47")},
+            {"PRICE", "1e999", Refusal::NotANumber, {}},
+            {"PRICE", "12.34", std::nullopt, {}, 1234},
+            {"RATE", "2.5005", Refusal::Decimals, QStringLiteral("3")},
+            {"RATE", "2,505", std::nullopt, {}, 2.505},
+        },
+        7);
     t.cancel();
 }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/data/MemTable.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/TypedNumber.h"
 
 using core::Variant;
 using data::DataType;
@@ -462,47 +462,25 @@ TEST(FieldTextTest, ATypedNumberIsReadThroughWhatItsColumnMayHold) {
     t.addField(QStringLiteral("N"), DataType::Integer);
     t.open();
     t.append();
-    struct Case {
-        const char* field;
-        const char* typed;
-        std::optional<Refusal> refusal;  // none: taken
-        QString limits;
-        double stored = 0;
-    };
-    const Case cases[] = {
-        {"PRICE", "-5", Refusal::Negative, QStringLiteral("0.00 .. 21474836.47")},
-        {"PRICE", "12.345", Refusal::Decimals, QStringLiteral("2")},
-        {"PRICE", "1e999", Refusal::NotANumber, {}},
-        {"PRICE", "abc", Refusal::NotANumber, {}},
-        {"PRICE", "21474836.48", Refusal::OutOfRange, QStringLiteral("0.00 .. 21474836.47")},
-        {"PRICE", "1 234,5", std::nullopt, {}, 1234.5},
-        {"PAID", "-5", std::nullopt, {}, -5},
-        {"PAID", "-1000.01", Refusal::OutOfRange, QStringLiteral("-1000.00 .. 1000.00")},
-        {"DAYS", "1.5", Refusal::Decimals, QStringLiteral("0")},
-        {"DAYS", "-1", Refusal::Negative, QStringLiteral("0 .. 2147483647")},
-        {"DAYS", "30", std::nullopt, {}, 30},
-        // Unsaid: the decimals the field shows, the sign and range of its storage.
-        {"SHOWN", "0.1234", Refusal::Decimals, QStringLiteral("3")},
-        {"SHOWN", "-0.125", std::nullopt, {}, -0.125},
-        {"N", "7.0", Refusal::Decimals, QStringLiteral("0")},
-        {"N", "-7", std::nullopt, {}, -7},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
-        data::Field& field = t[QString::fromLatin1(c.field)];
-        field.clear();
-        try {
-            field.setTypedText(QString::fromUtf8(c.typed));
-            EXPECT_FALSE(c.refusal) << "taken";
-            EXPECT_DOUBLE_EQ(field.asFloat(), c.stored);
-        } catch (const data::ConversionError& e) {
-            ASSERT_TRUE(c.refusal) << e.message().toStdString();
-            EXPECT_EQ(e.refusal(), *c.refusal);
-            EXPECT_EQ(e.text(), QString::fromUtf8(c.typed));
-            EXPECT_EQ(e.limits(), c.limits);
-            EXPECT_TRUE(field.isNull());
-        }
-    }
+    tolvtest::expectTypedNumbers(
+        t, {
+               {"PRICE", "-5", Refusal::Negative, QStringLiteral("0.00 .. 21474836.47")},
+               {"PRICE", "12.345", Refusal::Decimals, QStringLiteral("2")},
+               {"PRICE", "1e999", Refusal::NotANumber, {}},
+               {"PRICE", "abc", Refusal::NotANumber, {}},
+               {"PRICE", "21474836.48", Refusal::OutOfRange, QStringLiteral("0.00 .. 21474836.47")},
+               {"PRICE", "1 234,5", std::nullopt, {}, 1234.5},
+               {"PAID", "-5", std::nullopt, {}, -5},
+               {"PAID", "-1000.01", Refusal::OutOfRange, QStringLiteral("-1000.00 .. 1000.00")},
+               {"DAYS", "1.5", Refusal::Decimals, QStringLiteral("0")},
+               {"DAYS", "-1", Refusal::Negative, QStringLiteral("0 .. 2147483647")},
+               {"DAYS", "30", std::nullopt, {}, 30},
+               // Unsaid: the decimals the field shows, the sign and range of its storage.
+               {"SHOWN", "0.1234", Refusal::Decimals, QStringLiteral("3")},
+               {"SHOWN", "-0.125", std::nullopt, {}, -0.125},
+               {"N", "7.0", Refusal::Decimals, QStringLiteral("0")},
+               {"N", "-7", std::nullopt, {}, -7},
+           });
     t.cancel();
 }
 

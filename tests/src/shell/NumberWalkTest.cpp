@@ -168,6 +168,16 @@ public:
 private:
     void fail(const QString& where, const QString& what) { failures << where + QStringLiteral(": ") + what; }
 
+    // The window's save, asked now, refuses the text the field holds a refusal of.
+    void requireSaveRefused(const QWidget& w, const QString& where, const QString& text) {
+        try {
+            ui::requireNumbersTaken(w);
+        } catch (const core::Exception&) {
+            return;
+        }
+        fail(where, QStringLiteral("the window's save takes ") + quoted(text));
+    }
+
     void field(QWidget& w, const QString& window, ui::NumberEdit& e) {
         const QString caption = ui::captionOf(&e);
         const QString where = window + u'.' + e.objectName() + QStringLiteral(" «") + caption + u'»';
@@ -198,13 +208,7 @@ private:
                                     QStringLiteral(" without a word"));
                 else if (!words.contains(quoted(text)) || !words.contains(quoted(caption)))
                     fail(where, quoted(text) + QStringLiteral(" told as: ") + words);
-                bool saveRefused = false;
-                try {
-                    ui::requireNumbersTaken(w);
-                } catch (const core::Exception&) {
-                    saveRefused = true;
-                }
-                if (!saveRefused) fail(where, QStringLiteral("the window's save takes ") + quoted(text));
+                requireSaveRefused(w, where, text);
             }
             e.setValue(before);
         }
@@ -223,13 +227,7 @@ private:
             if (!text.startsWith(u'-')) {
                 if (!c.refusalPending() || !c.lastRefusal().contains(quoted(caption)))
                     fail(where, quoted(text) + QStringLiteral(" told as: ") + c.lastRefusal());
-                bool saveRefused = false;
-                try {
-                    ui::requireNumbersTaken(w);
-                } catch (const core::Exception&) {
-                    saveRefused = true;
-                }
-                if (!saveRefused) fail(where, QStringLiteral("the window's save takes ") + quoted(text));
+                requireSaveRefused(w, where, text);
             }
             c.setCurrentText(before);
         }
