@@ -357,11 +357,8 @@ protected:
 };
 
 TEST_F(NumberWalkTest, EveryNumberAWindowStoresKeepsWhatItsColumnMeans) {
-    QStringList opened;
-    const os::OpenHandler previous = os::setOpenHandler([&opened](const QString& path) {
-        opened << path;
-        return true;
-    });
+    // The documents the windows print are opened by nobody.
+    const os::OpenHandler previous = os::setOpenHandler([](const QString&) { return true; });
     const auto restore = qScopeGuard([&previous] { os::setOpenHandler(previous); });
     // Actions that open no window of their own: they end or lock the session, read the data again, delete,
     // archive or force a contract's state, or make a backup.
@@ -401,9 +398,25 @@ TEST_F(NumberWalkTest, EveryNumberAWindowStoresKeepsWhatItsColumnMeans) {
     }
     std::printf("%s\n", qPrintable(walk.walked.join(u'\n')));
     EXPECT_TRUE(walk.failures.isEmpty()) << walk.failures.join(u'\n').toStdString();
-    // The windows of the contract's terms, the payment and the settings' scales are among those walked.
-    for (const char* name : {"PenaltyOrderEditForm", "AddPenaltyOpForm", "FKVDynPropsEdit", "SettingsForm"}) {
-        EXPECT_TRUE(walk.walked.join(u'\n').contains(QString::fromLatin1(name))) << name;
+    // Among those walked: the contract's window and its storage terms, the payment with its services, the
+    // settings with both tariff scales, the gold prices.
+    const struct {
+        const char16_t* window;
+        bool cells;
+    } expected[] = {
+        {u"PenaltyOrderEditForm/Новый договор", true},
+        {u"FKVDynPropsEdit/Параметры хранения", false},
+        {u"AddPenaltyOpForm/Новая операция", true},
+        {u"SettingsForm/Настройки", false},
+        {u"BookForm/Тарифная сетка параметров в зависимости от длительности договора", true},
+        {u"BookForm/Тарифная сетка параметров в зависимости от суммы договора", true},
+        {u"BookForm/Справочник цен на драг. металлы", true},
+    };
+    for (const auto& e : expected) {
+        const QString window = QString::fromUtf16(e.window);
+        const QStringList lines = walk.walked.filter(window + u':');
+        ASSERT_EQ(lines.size(), 1) << window.toStdString();
+        if (e.cells) EXPECT_FALSE(lines[0].endsWith(QStringLiteral(" 0 cells"))) << lines[0].toStdString();
     }
 }
 
