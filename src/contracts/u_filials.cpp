@@ -10,12 +10,12 @@
 #include "kv_Translator.h"
 #include "platform/core/Exception.h"
 #include "platform/data/Field.h"
-#include "u_NumberColumns.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "u_NumberColumns.h"
 
 namespace TolvLogic {
 

@@ -79,11 +79,11 @@ TFConstParams::TFConstParams(QWidget* owner)
                QStringLiteral("Відсоток за добу, %"), QStringLiteral("Процентная ставка за сутки, %/сутки"),
                QStringLiteral("Відсоткова ставка за добу, %/добу"));
     PenaltyPercEdit =
-        number(GroupBox1, "PenaltyPercEdit", "PENALTY_PERC", QStringLiteral("Пеня, %"), QStringLiteral("Пеня, %"),
-               QStringLiteral("Процентная ставка пени в день, %/день"),
+        number(GroupBox1, "PenaltyPercEdit", "PENALTY_PERC", QStringLiteral("Пеня, %"),
+               QStringLiteral("Пеня, %"), QStringLiteral("Процентная ставка пени в день, %/день"),
                QStringLiteral("Відсоткова ставка пені в день, %/день"));
-    ce_minAccrualDays = number(GroupBox1, "ce_minAccrualDays", "MIN_ACCRUAL_DAYS", QStringLiteral("Мин срок начислений"),
-                               QStringLiteral("Мін. строк нарахувань"),
+    ce_minAccrualDays = number(GroupBox1, "ce_minAccrualDays", "MIN_ACCRUAL_DAYS",
+                               QStringLiteral("Мин срок начислений"), QStringLiteral("Мін. строк нарахувань"),
                                QStringLiteral("Минимальный срок начисления процентов по кредиту, сут."),
                                QStringLiteral("Мінімальний строк нарахування відсотків за кредитом, діб"));
     chBx_isCalcPercWithPenalty = check(GroupBox1, "chBx_isCalcPercWithPenalty",

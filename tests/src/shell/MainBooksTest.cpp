@@ -534,7 +534,8 @@ TEST_F(MainBooksTest, EveryFieldTextADirectoryMeetsIsToldInTheInterfaceLanguage)
         {"beyond the range", "A_GoldTariff",
          [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "PRICE_PER_GRAM", QStringLiteral("99999999999")); },
          u"Значение «99999999999» в поле «Оцен.стоим за 1г» вне допустимого диапазона (0.00 .. 21474836.47)",
-         u"Значення «99999999999» у полі «Оцін.варт. за 1г» поза допустимим діапазоном (0.00 .. 21474836.47)"},
+         u"Значення «99999999999» у полі «Оцін.варт. за 1г» поза допустимим діапазоном (0.00 .. "
+         u"21474836.47)"},
         // A price per gram is never below zero, and keeps its two decimals: 12.345 is not stored as 12.34.
         {"a negative price", "A_GoldTariff",
          [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "PRICE_PER_GRAM", QStringLiteral("-5")); },

@@ -62,6 +62,11 @@ protected:
         line->selectAll();
         QTest::keyClicks(line, text);
     }
+    // The interface language, with the unit's texts in the translator as the program's start puts them.
+    static void useTexts(int language, const kvtr::Texts& texts) {
+        ui::Translations::setLanguage(language);
+        for (const auto& [key, text] : texts.in(language)) KVLibTranslator::instance().set(key, text);
+    }
     static QStringList documents(TAddPenaltyOpForm& f) {
         QStringList items;
         for (int i = 0; i < f.reportList->clbox_Reports->count(); ++i)
@@ -237,11 +242,7 @@ TEST_F(OperationDialogTest, LettersInTheSumAreRefusedAsTyped) {
 TEST_F(OperationDialogTest, AServiceWithoutItsArticleOpensTheDialogAndTheReceiptSaysItNeedsIt) {
     newService(QStringLiteral("Сбор за оплату"), astOP_PAY, QStringLiteral("5"), true);
     const int contract = newPaymentContract();
-    const auto useLanguage = [](int language) {
-        ui::Translations::setLanguage(language);
-        for (const auto& [key, text] : AddServicesInfo::texts.in(language))
-            KVLibTranslator::instance().set(key, text);
-    };
+    const auto useLanguage = [](int language) { useTexts(language, AddServicesInfo::texts); };
     const auto russianAgain = qScopeGuard([&useLanguage] { useLanguage(1); });
     const struct {
         int language;
@@ -277,11 +278,7 @@ TEST_F(OperationDialogTest, AServiceWithoutItsArticleOpensTheDialogAndTheReceipt
 TEST_F(OperationDialogTest, TheTotalsFollowEachServicePriceAsItsRowIsPostedAndTheSaveStoresThem) {
     newService(QStringLiteral("Сбор за оплату"), astOP_PAY, QStringLiteral("15"), true, 93);
     const int contract = newPaymentContract();
-    const auto useLanguage = [](int language) {
-        ui::Translations::setLanguage(language);
-        for (const auto& [key, text] : OperationPayment::texts.in(language))
-            KVLibTranslator::instance().set(key, text);
-    };
+    const auto useLanguage = [](int language) { useTexts(language, OperationPayment::texts); };
     const auto russianAgain = qScopeGuard([&useLanguage] { useLanguage(ui::kLanguageRussian); });
     const struct {
         int language;
