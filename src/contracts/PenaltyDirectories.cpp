@@ -1,7 +1,5 @@
 #include "PenaltyDirectories.h"
 
-#include "u_NumberColumns.h"
-
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_MainDb.h"
@@ -11,6 +9,7 @@
 #include "platform/core/Exception.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Table.h"
+#include "u_NumberColumns.h"
 
 namespace TolvLogic {
 

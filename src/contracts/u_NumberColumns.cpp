@@ -24,6 +24,7 @@ NumberRule whole() {
     return NumberRule::notNegative(0, kMostWhole);
 }
 
+// Weights in grams, to a hundredth of a gram.
 NumberRule weight() {
     return NumberRule::notNegative(2, 1e7);
 }

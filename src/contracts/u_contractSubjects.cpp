@@ -1,7 +1,5 @@
 #include "u_contractSubjects.h"
 
-#include "u_NumberColumns.h"
-
 #include <QScopeGuard>
 #include <cmath>
 #include <utility>
@@ -19,6 +17,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/fb/Query.h"
 #include "u_ContractPrmsFiller.h"
+#include "u_NumberColumns.h"
 
 namespace TolvLogic {
 
