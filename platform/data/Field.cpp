@@ -32,12 +32,22 @@ QString conversionText(const QString& text, const QString& label, ConversionErro
     }
 }
 
-// The range of a whole type, from the field's own least value when it has one.
+// The range of a whole type.
 template <class T>
-QString limitsOf(const std::optional<double>& lowest) {
-    const QString low = lowest ? QString::number(static_cast<qint64>(std::ceil(*lowest)))
-                               : QString::number(std::numeric_limits<T>::min());
-    return QStringLiteral("%1 .. %2").arg(low).arg(std::numeric_limits<T>::max());
+QString limitsOf() {
+    return QStringLiteral("%1 .. %2").arg(std::numeric_limits<T>::min()).arg(std::numeric_limits<T>::max());
+}
+
+// The decimals a number pattern shows ("0.00" two, ",0.####" four, "0" none); -1 without a pattern.
+int patternDecimals(const QString& pattern) {
+    if (pattern.isEmpty()) return -1;
+    const QString section = pattern.section(u';', 0, 0);
+    const qsizetype point = section.indexOf(u'.');
+    if (point < 0) return 0;
+    int decimals = 0;
+    for (qsizetype i = point + 1; i < section.size() && (section[i] == u'0' || section[i] == u'#'); ++i)
+        ++decimals;
+    return decimals;
 }
 
 }  // namespace
@@ -158,6 +168,64 @@ QString Field::text() const {
     return formatted(editFormat_.isEmpty() ? QString() : editFormat_);
 }
 
+NumberRule Field::storageRule() const {
+    switch (type_) {
+        case DataType::SmallInt:
+        case DataType::Integer:
+            return NumberRule::unsaid(0, std::numeric_limits<qint32>::min(),
+                                      std::numeric_limits<qint32>::max());
+        case DataType::LargeInt:
+            return NumberRule::unsaid(0, static_cast<double>(std::numeric_limits<qint64>::min()),
+                                      static_cast<double>(std::numeric_limits<qint64>::max()));
+        case DataType::Currency:
+        case DataType::Float: {
+            // The decimals the field shows while it is typed into, else those it displays.
+            const int shown = patternDecimals(editFormat_.isEmpty() ? displayFormat_ : editFormat_);
+            const int decimals = type_ == DataType::Currency && shown < 0 ? 4 : shown;
+            return NumberRule::unsaid(decimals, -std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::infinity());
+        }
+        default:
+            return NumberRule();
+    }
+}
+
+NumberRule Field::numberRule() const {
+    return rule_ ? *rule_ : storageRule();
+}
+
+void Field::setTypedText(const QString& text) {
+    if (!isNumeric() || kind_ == FieldKind::Lookup || text.trimmed().isEmpty()) {
+        setText(text);
+        return;
+    }
+    using Verdict = NumberRule::Verdict;
+    using Refusal = ConversionError::Refusal;
+    const NumberRule rule = numberRule();
+    const NumberRule::Reading r = rule.read(text);
+    switch (r.verdict) {
+        case Verdict::Taken:
+            break;
+        case Verdict::NotANumber:
+            throw ConversionError(*this, text, Refusal::NotANumber);
+        case Verdict::Negative:
+            throw ConversionError(*this, text, Refusal::Negative, rangeWords());
+        case Verdict::Decimals:
+            throw ConversionError(*this, text, Refusal::Decimals, QString::number(rule.decimals()));
+        case Verdict::OutOfRange:
+            throw ConversionError(*this, text, Refusal::OutOfRange, rangeWords());
+    }
+    // The number as read, without the blanks between its digits: a handler of the field reads it in the
+    // field's own way (hundredths), any other field takes the value.
+    if (onSetText_) {
+        QString plain = text.trimmed();
+        plain.remove(u' ').remove(QChar(0x00A0)).remove(core::formats().thousandSeparator);
+        setText(plain);
+    } else {
+        setValue(Variant(r.value));
+    }
+}
+
 void Field::setText(const QString& text) {
     if (onSetText_) {
         onSetText_(*this, text);
@@ -168,10 +236,13 @@ void Field::setText(const QString& text) {
 }
 
 QString Field::rangeWords() const {
-    // The whole types name their range; a real one overflows only far beyond any amount.
-    if (type_ == DataType::LargeInt) return limitsOf<qint64>(minValue_);
-    if (type_ == DataType::SmallInt || type_ == DataType::Integer) return limitsOf<qint32>(minValue_);
-    return QString();
+    if (rule_) return rule_->rangeWords();
+    // The whole types name their range exactly, unless the field keeps them in units of its own (a
+    // money field's hundredths); a real one overflows only far beyond any amount.
+    if (storedPerTyped() == 1 && type_ == DataType::LargeInt) return limitsOf<qint64>();
+    if (storedPerTyped() == 1 && (type_ == DataType::SmallInt || type_ == DataType::Integer))
+        return limitsOf<qint32>();
+    return storageRule().rangeWords();
 }
 
 ConversionError Field::refusalOf(const Variant& v) const {
@@ -236,7 +307,15 @@ Variant Field::convert(const Variant& v) const {
         throw refusalOf(v);
     }
     if (isNumeric()) {
-        if (minValue_ && converted.toDouble() < *minValue_)
+        // A whole number past the range said for its column is refused whenever it is stored: counts, days
+        // and counters are never computed outside it. An amount is held to its rule as typed only: the
+        // program computes amounts (an item's valuation from its weights) that its checks refuse in words
+        // of their own.
+        const bool whole =
+            type_ == DataType::SmallInt || type_ == DataType::Integer || type_ == DataType::LargeInt;
+        const double number = converted.toDouble();
+        if (rule_ && whole && storedPerTyped() == 1 &&
+            (number < rule_->lowest() || number > rule_->highest()))
             throw ConversionError(*this, v.toText(), ConversionError::Refusal::OutOfRange, rangeWords());
         return converted;
     }

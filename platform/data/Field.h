@@ -9,6 +9,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Variant.h"
+#include "platform/data/NumberRule.h"
 
 namespace data {
 
@@ -45,13 +46,15 @@ public:
         NotADate,
         NotATime,
         OutOfRange,  // read as a number, but the field cannot hold it
+        Negative,    // a typed number below zero where the column holds nothing below zero
+        Decimals,    // a typed number with more decimals than the column keeps
         NotAValue,   // any other type
         Missing,     // no value: an empty text a field cannot store as none, a required field left empty
         TooLong,     // a text longer than the field
     };
     // limits: the range the field holds ("-2147483648 .. 2147483647"), when the refusal is OutOfRange
-    // and the range is known; the most characters the field holds when the refusal is TooLong; empty
-    // otherwise.
+    // or Negative and the range is known; the most characters the field holds when the refusal is
+    // TooLong; the decimals it keeps when it is Decimals; empty otherwise.
     ConversionError(const Field& field, QString text, Refusal refusal, QString limits = QString());
 
     const QString& text() const { return text_; }
@@ -142,10 +145,11 @@ public:
     // this field's change handler.
     void setLookupKeys(const std::vector<core::Variant>& keys);
 
-    // The least value a number field takes (a count takes none below 0): a value below it is refused as
-    // out of range, and the range words start there.
-    std::optional<double> minValue() const { return minValue_; }
-    void setMinValue(double lowest) { minValue_ = lowest; }
+    // What the number column may hold (its sign, range and decimals), in the units the user types: the
+    // rule said for the column, else the range and decimals its storage holds, unsaid. A typed text is
+    // read through it (setTypedText); a whole number past the said range is refused whenever it is stored.
+    NumberRule numberRule() const;
+    void setNumberRule(const NumberRule& rule) { rule_ = rule; }
 
     // The value in the current row (the edit buffer while editing); null when there is no row.
     core::Variant value() const;
@@ -168,16 +172,27 @@ public:
     QString text() const;
     // Through the set-text handler, else converted to the field's type (an empty text stores null).
     void setText(const QString& text);
+    // A text the user typed, as an editor stores it: a number field reads it through its rule first and
+    // refuses, naming the text, a number its column cannot hold (ConversionError: a sign, decimals, a
+    // range, letters); then as setText.
+    void setTypedText(const QString& text);
 
     // Converts a value to this field's type; raises ConversionError for a value that is not of the type
     // or does not fit it, a text longer than the field among them.
     core::Variant convert(const core::Variant& value) const;
 
+protected:
+    // The stored units one typed unit makes (a money field keeps hundredths).
+    virtual double storedPerTyped() const { return 1; }
+    // The rule of a field whose column said none: the storage's range and decimals.
+    virtual NumberRule storageRule() const;
+
 private:
     friend class Dataset;
     QString formatted(const QString& pattern) const;
     ConversionError refusalOf(const core::Variant& value) const;
-    // The range a whole number field holds, in words ("0 .. 2147483647"); empty for other fields.
+    // The range the field holds, in words ("0 .. 2147483647"): the said rule's, else a whole type's;
+    // empty for other fields.
     QString rangeWords() const;
 
     Dataset* dataset_;
@@ -201,7 +216,7 @@ private:
     QString keyFields_;
     QString lookupKeyFields_;
     QString lookupResultField_;
-    std::optional<double> minValue_;
+    std::optional<NumberRule> rule_;
 };
 
 }  // namespace data

@@ -173,7 +173,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
             // As typed text, so that a field's own set-text handler may refuse or redirect the tick.
             field->setText(value.toInt() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
         } else {
-            field->setText(value.toString());
+            // Read as typed: a number the column cannot hold is refused, not stored otherwise.
+            field->setTypedText(value.toString());
         }
     } catch (const data::ConversionError& e) {
         // Named by the column's title as the user reads it, its stacked rows on one line.

@@ -2,8 +2,10 @@
 
 #include <QLineEdit>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Formats.h"
+#include "platform/data/NumberRule.h"
 #include "platform/ui/DigitsCombo.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/Words.h"
@@ -58,9 +60,28 @@ bool NumberEdit::parse(const QString& text, double& value) {
         value = 0.0;
         return true;
     }
-    t.replace(u',', u'.');
-    if (core::formats().decimalSeparator != u'.') t.replace(u'.', core::formats().decimalSeparator);
-    return core::tryStrToFloat(t, value);
+    return data::readTypedNumber(t, value);
+}
+
+void NumberEdit::setRule(const data::NumberRule& rule) {
+    rule_ = rule;
+    if (rule.decimals() >= 0) setDecimals(rule.decimals());
+    // A value below zero the program shows (an earlier row's) stands as it is; a typed one is refused,
+    // unless the form keeps a typed number's absolute value.
+    if (std::isfinite(rule.lowest()) && std::isfinite(rule.highest()))
+        setRange(rule.negativeAllowed() ? rule.lowest() : -rule.highest(), rule.highest());
+    typedMinusRefused_ = !rule.negativeAllowed() && !typedMinusDropped_;
+}
+
+data::NumberRule NumberEdit::rule() const {
+    if (rule_) return *rule_;
+    const bool minusTaken = minimum() < 0 && !typedMinusRefused_ && !typedMinusDropped_;
+    return data::NumberRule::unsaid(decimals(), minusTaken ? minimum() : 0.0, maximum());
+}
+
+void NumberEdit::setTypedMinusDropped(bool on) {
+    typedMinusDropped_ = on;
+    if (on) typedMinusRefused_ = false;
 }
 
 QString NumberEdit::numberPart(const QString& text) const {
@@ -87,12 +108,6 @@ bool hasForeignSign(const QString& text) {
     });
 }
 
-// The decimals written after the text's last decimal mark; -1 without one.
-qsizetype decimalsWritten(const QString& text) {
-    const qsizetype point = std::max(text.lastIndexOf(u'.'), text.lastIndexOf(u','));
-    return point < 0 ? -1 : text.size() - point - 1;
-}
-
 }  // namespace
 
 QValidator::State NumberEdit::validate(QString& text, int&) const {
@@ -103,7 +118,7 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
     const QString holds = textFromValue(value());
     // No more decimals than the edit keeps (none at all for whole numbers), as the platform's edit; told,
     // so that the digits past them are not lost without a word.
-    const qsizetype written = decimalsWritten(input);
+    const qsizetype written = data::decimalsWritten(input);
     if (written >= 0 && (decimals() == 0 || written > decimals())) {
         if (!ownText) refuseSkipped(refusalWords(typedSoFar(input), holds));
         return QValidator::Invalid;
@@ -165,11 +180,11 @@ QString NumberEdit::refusalWords(const QString& typed, const QString& holds) con
     const QString caption = captionOf(this);
     const bool named = !caption.isEmpty();
     if ((minimum() >= 0 || typedMinusRefused_) && t.contains(u'-'))
-        return named ? fillIn(platformText("numberNegative"), {caption})
-                     : platformText("numberNegativeNoCaption");
+        return named ? fillIn(platformText("Negative"), {t, caption})
+                     : fillIn(platformText("numberNegativeNoCaption"), {t});
     double v = 0.0;
     const bool number = !hasForeignSign(t) && parse(t, v);
-    const qsizetype written = decimalsWritten(t);
+    const qsizetype written = data::decimalsWritten(t);
     if (number && written >= 0 && decimals() == 0)
         return fillIn(platformText(named ? "numberWhole" : "numberWholeNoCaption"), {t, caption, holds});
     if (number && written > decimals())

@@ -13,6 +13,9 @@
 // number cut short or made by skipping refused keys is never saved as if it were the one typed.
 
 #include <QDoubleSpinBox>
+#include <optional>
+
+#include "platform/data/NumberRule.h"
 
 #include "platform/ui/Looks.h"
 
@@ -56,7 +59,14 @@ public:
     void setTypedMinusRefused(bool on) { typedMinusRefused_ = on; }
     // A typed minus is taken and the form keeps the number's absolute value: the range the field states
     // starts at zero.
-    void setTypedMinusDropped(bool on) { typedMinusDropped_ = on; }
+    void setTypedMinusDropped(bool on);
+
+    // What the column the field stores into may hold, said once with the column: its decimals and range,
+    // and a typed minus refused where the column holds nothing below zero (unless the form keeps a typed
+    // number's absolute value).
+    void setRule(const data::NumberRule& rule);
+    // The rule set, else the field's range and decimals, unsaid.
+    data::NumberRule rule() const;
 
     // Why the last refused key was refused (empty when none was); cleared by clearRefusal.
     QString lastRefusal() const { return refusal_.words(); }
@@ -86,6 +96,7 @@ private:
     QString numberPart(const QString& text) const;
 
     QString pattern_;
+    std::optional<data::NumberRule> rule_;
     bool typedMinusRefused_ = false;
     bool typedMinusDropped_ = false;
     // The last text taken as typed, and the number the refused keys since would have made.

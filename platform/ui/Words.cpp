@@ -24,6 +24,12 @@ const Text kTexts[] = {
     {"OutOfRange", u"Значение «%1» в поле «%2» вне допустимого диапазона",
      u"Значення «%1» у полі «%2» поза допустимим діапазоном"},
     {"NotAValue", u"Значение «%1» недопустимо для поля «%2»", u"Значення «%1» неприпустиме для поля «%2»"},
+    {"Negative", u"Значение «%1» в поле «%2» не может быть отрицательным",
+     u"Значення «%1» у полі «%2» не може бути від'ємним"},
+    {"Decimals", u"Значение «%1» в поле «%2»: знаков после запятой больше %3",
+     u"Значення «%1» у полі «%2»: знаків після коми більше %3"},
+    {"NotWhole", u"Значение «%1» в поле «%2» не является целым числом",
+     u"Значення «%1» у полі «%2» не є цілим числом"},
     {"Missing", u"Значение в поле «%2» не задано", u"Значення у полі «%2» не задано"},
     {"TooLong", u"Текст в поле «%2» длиннее допустимого: %3 знаков, а поле вмещает не больше %4",
      u"Текст у полі «%2» довший за допустимий: %3 знаків, а поле вміщує не більше %4"},
@@ -44,10 +50,8 @@ const Text kTexts[] = {
      u"Значення «%1» у полі «%2» не є цілим числом, у полі залишилось %3"},
     {"numberWholeNoCaption", u"Значение «%1» не является целым числом, в поле осталось %3",
      u"Значення «%1» не є цілим числом, у полі залишилось %3"},
-    {"numberNegative", u"Значение в поле «%1» не может быть отрицательным",
-     u"Значення у полі «%1» не може бути від'ємним"},
-    {"numberNegativeNoCaption", u"Отрицательное значение здесь недопустимо",
-     u"Від'ємне значення тут неприпустиме"},
+    {"numberNegativeNoCaption", u"Значение «%1» не может быть отрицательным",
+     u"Значення «%1» не може бути від'ємним"},
     // The grid's question before it deletes a row.
     {"deleteRow", u"Удалить запись?", u"Вилучити запис?"},
     // The fields of the prompt for a login's password.
@@ -77,6 +81,10 @@ const char* keyOf(data::ConversionError::Refusal refusal) {
             return "Missing";
         case Refusal::TooLong:
             return "TooLong";
+        case Refusal::Negative:
+            return "Negative";
+        case Refusal::Decimals:
+            return "Decimals";
         case Refusal::NotAValue:
             break;
     }
@@ -117,6 +125,11 @@ QString conversionMessage(const data::ConversionError& error, const QString& cap
         case Refusal::OutOfRange:
             return fillIn(words, {error.text(), name}) +
                    (error.limits().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error.limits()));
+        case Refusal::Decimals:
+            // A whole number keeps no decimals at all.
+            return error.limits() == QLatin1String("0")
+                       ? fillIn(platformText("NotWhole"), {error.text(), name})
+                       : fillIn(words, {error.text(), name, error.limits()});
         default:
             return fillIn(words, {error.text(), name});
     }

@@ -9,6 +9,7 @@
 #include "platform/core/Exception.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Table.h"
+#include "u_NumberColumns.h"
 
 namespace TolvLogic {
 
@@ -128,8 +129,8 @@ DepositSubjsDir::DepositSubjsDir(fb::Database* database)
     required(addStringField(QStringLiteral("S_NAME"), 255));
     required(addIntegerField(QStringLiteral("DEPOSIT_TYPE_ID")))->setVisible(false);
     addLookupField(*this, "DEPOSIT_TYPE_NAME", 80, types_->getDataSet(), "DEPOSIT_TYPE_ID", "ID", "NAME");
-    // A count of pieces: none below 0.
-    required(addIntegerField(QStringLiteral("ITEMS_COUNT")))->setMinValue(0);
+    required(addIntegerField(QStringLiteral("ITEMS_COUNT")));
+    NumberColumns::sayFor(*getDataSet(), QStringLiteral("DEPOSIT_SUBJECTS"));
 
     addColumnEh(QStringLiteral("S_NAME"), 130, tr("field.NAME", u"Предмет залога"),
                 QStringLiteral("DS.NAME"));
@@ -324,6 +325,7 @@ AutoPercDir::AutoPercDir(const QString& tableName, fb::Database* database)
     decimal("STORAGE_VAL");
     integer("IS_STORAGE_START_W_PEN");
     integer("MIN_STORAGE_DAYS");
+    NumberColumns::sayFor(*getDataSet(), tableName);
 
     auto column = [this](const char* field, int width, const QString& title) -> grid::Column& {
         return addColumnEh(latin(field), width, title);
@@ -412,6 +414,7 @@ GoldTarifs::GoldTarifs(fb::Database* database)
     required(addMoney100Field(QStringLiteral("PRICE_PER_GRAM")));
     required(addMoney100Field(QStringLiteral("DEPOSIT_PER_GRAM")));
     addLookupField(*this, "ME_TYPE", 80, meTypes_->getDataSet(), "ID_ME_TYPE", "ID", "NAME");
+    NumberColumns::sayFor(*getDataSet(), tableName());
 
     addColumnEh(QStringLiteral("ME_TYPE"), 55, QStringLiteral("Вид"));
     addColumnEh(QStringLiteral("PROB_NAME"), 55, QStringLiteral("Проба"));

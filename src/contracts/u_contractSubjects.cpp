@@ -17,6 +17,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/fb/Query.h"
 #include "u_ContractPrmsFiller.h"
+#include "u_NumberColumns.h"
 
 namespace TolvLogic {
 
@@ -112,6 +113,8 @@ void ContractSubjects::setup() {
     clearFields();
     clearColumns();
     initFields();
+    NumberColumns::sayFor(*ds, QStringLiteral("SUBJECTS"));
+    NumberColumns::sayFor(*ds, QStringLiteral("SUBJECTS_GOLD"));
     pickupList_ = std::make_unique<ufb::PickupList>();
     addPickups(*pickupList_);
 }
@@ -127,8 +130,7 @@ void ContractSubjects::initFields() {
     const auto change = [this](data::Field& f) { onFieldChange(f); };
     addIntegerField(kID)->setVisible(false);
     data::Field* name = addStringField(kNAME, kWholeText);
-    // A count of pieces: none below 0.
-    addIntegerField(kITEMS_COUNT)->setMinValue(0);
+    addIntegerField(kITEMS_COUNT);
     data::Field* price = addMoney100Field(kPRICE);
     data::Field* credit = addMoney100Field(kDEPOSIT_SUM);
     for (data::Field* f : {name, price, credit}) {

@@ -15,6 +15,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "u_NumberColumns.h"
 
 namespace TolvLogic {
 
@@ -261,6 +262,7 @@ void FilialsDir::build() {
     });
     for (const char* name : kCounters) addIntegerField(QString::fromLatin1(name));
     addStringField(QStringLiteral("GUID"), 38);
+    NumberColumns::sayFor(*getDataSet(), QStringLiteral("DIR_FILIAL"));
 
     setGenerator(QStringLiteral("GEN_DIR_FILIAL_ID"), QStringLiteral("ID"), 1);
     // GUID and FILIAL are never written: the one is not the list's to set, the other is computed.

@@ -11,6 +11,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "u_NumberColumns.h"
 #include "u_SaveStep.h"
 
 namespace TolvLogic {
@@ -116,6 +117,7 @@ AddServices::AddServices(quint8 event, int objectId, DateTime date, fb::Transact
     addStringField(QStringLiteral("NAME"), 255);
     addMoney100Field(kPrice);
     addDateField(QStringLiteral("DATA"));
+    NumberColumns::sayFor(*getDataSet(), QStringLiteral("ADD_SERVICES"));
     grid::Column& name = addColumnEh(QStringLiteral("NAME"), 150,
                                      tr("u_AddServices.AddServicesInfo.load.NAME", u"Услуга"), noSortMarker);
     name.footer = tr("u_AddServices.AddServicesInfo.load.itogo", u"Итого:");
@@ -329,6 +331,12 @@ void AddServices::assignGridEvents() {
     gridEh_->onSortMarkingChanged = nullptr;
     gridEh_->setFooterRowCount(1);
     getDataSet()->afterPost = [this](data::Dataset&) { onAfterPost(); };
+    // A price is the whole of what the grid changes in a row: the row is stored as its price is taken, so
+    // that the footer and the owner's totals follow it at once, never a price only the cell shows.
+    data::Dataset* ds = getDataSet();
+    ds->fieldByName(kPrice).setOnChange([ds](data::Field&) {
+        if (ds->state() == data::DatasetState::Edit) ds->post();
+    });
     if (event_ != astALL) gridEh_->setEditActions(grid::GridView::Update);
     if (getDataSet()->active() && !getDataSet()->isEmpty()) updateFooter();
     enableGrid();
@@ -337,6 +345,7 @@ void AddServices::assignGridEvents() {
 void AddServices::unbindGrid() {
     gridEh_ = nullptr;
     getDataSet()->afterPost = nullptr;
+    getDataSet()->fieldByName(kPrice).setOnChange(nullptr);
 }
 
 void AddServices::onAfterPost() {

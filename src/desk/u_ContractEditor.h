@@ -55,7 +55,9 @@ public:
         fDollarPrice,
         fPlace,
         fDepositType,
-        fPenaltyDays
+        fPenaltyDays,
+        fMinAccrualDays,
+        fExceedDays
     };
     ContractFieldError(Field field, QString text) : core::Exception(std::move(text)), field_(field) {}
     Field field() const { return field_; }
@@ -284,6 +286,8 @@ private:
     void refreshStorageSum();
     void copyFieldsToContract();
     [[noreturn]] void fieldError(ContractFieldError::Field field, const char* id) const;
+    // A term below zero where its column holds nothing below zero: refused naming the field.
+    void refuseNegativeTerms() const;
     // A number past what its column holds, refused naming the field (its caption's key), the value, the
     // largest it holds and what the field kept.
     [[noreturn]] void refuseRange(ContractFieldError::Field field, const char* caption, double typed,

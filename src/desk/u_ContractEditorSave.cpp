@@ -20,6 +20,7 @@
 #include "u_ContractEditor.h"
 
 #include <QScopeGuard>
+#include "u_NumberColumns.h"
 #include "u_PercCalc.h"
 #include "u_SaveStep.h"
 #include "u_contractSubjects.h"
@@ -118,7 +119,33 @@ bool ContractEditor::checkFields() {
     if (placeName_.trimmed().isEmpty()) fieldError(F::fPlace, "IDS_46");
     if (depositTypeName_.trimmed().isEmpty()) fieldError(F::fDepositType, "IDS_47");
     if (term_.text().trimmed().isEmpty() || penaltyDays() <= 0) fieldError(F::fPenaltyDays, "IDS_48");
+    refuseNegativeTerms();
     return true;
+}
+
+void ContractEditor::refuseNegativeTerms() const {
+    // A term the fields took from elsewhere (a tariff row an earlier build stored) is held to what its
+    // column means, as a typed one is at its field.
+    const struct {
+        double value;
+        const char* column;
+        F::Field field;
+        const char* caption;
+    } terms[] = {
+        {perc_, "DEPOSIT_PERC", F::fPerc, "fieldPerc"},
+        {penaltyPerc_, "PENALTY_PERC", F::fPenaltyPerc, "fieldPenalty"},
+        {double(minAccrualDays_), "MIN_ACCRUAL_DAYS", F::fMinAccrualDays, "fieldMinAccrualDays"},
+        {double(exceedDays_), "EXCEED_DAYS", F::fExceedDays, "fieldExceedDays"},
+        {storageValue_, "STORAGE_VAL", F::fStorage, "IDS_1"},
+        {double(storageMinDays_), "STORAGE_MIN_DAYS", F::fStorage, "IDS_1"},
+    };
+    for (const auto& t : terms) {
+        const data::NumberRule rule =
+            NumberColumns::of(QStringLiteral("PENALTY_DEPOSITS"), QString::fromLatin1(t.column));
+        if (t.value < rule.lowest())
+            throw ContractFieldError(t.field,
+                                     texts("termNegative").arg(QString::number(t.value), texts(t.caption)));
+    }
 }
 
 bool ContractEditor::askRenumber() {

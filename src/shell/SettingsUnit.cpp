@@ -583,6 +583,9 @@ void TSettingsForm::buildNumberingPages() {
     auto* countLabel = new QLabel(ts_parcel);
     addCaption(countLabel, "text", QStringLiteral("Количество предметов для одного пакета"),
                QStringLiteral("Кількість предметів для одного пакету"));
+    // The fields' words name them as their labels read.
+    autoLabel->setBuddy(ce_ParcelAutoinc);
+    countLabel->setBuddy(ce_parcelPacketPieceCount);
     numbers->addRow(autoLabel, ce_ParcelAutoinc);
     numbers->addRow(countLabel, ce_parcelPacketPieceCount);
     static_cast<QVBoxLayout*>(ts_parcel->layout())->addLayout(numbers);

@@ -1,7 +1,5 @@
 #include "f_ConstParams.h"
 
-#include <limits>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,8 +12,8 @@
 
 #include "PenaltyDirectories.h"
 #include "kv_FbDbIni.h"
-#include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/NumberEdit.h"
+#include "u_NumberColumns.h"
 
 namespace {
 
@@ -52,14 +50,15 @@ TFConstParams::TFConstParams(QWidget* owner)
         box->layout()->addWidget(l);
         return l;
     };
-    auto number = [this, &label](QGroupBox* box, const char* name, int decimals, const QString& ru,
+    auto number = [this, &label](QGroupBox* box, const char* name, const char* column, const QString& ru,
                                  const QString& uk, const QString& hintRu, const QString& hintUk) {
         QLabel* l = label(box, ru, uk);
-        auto* edit = new ui::NumberEdit(decimals, box);
+        // No more than the contract's column the default fills in keeps: its sign, range and decimals.
+        const data::NumberRule rule =
+            TolvLogic::NumberColumns::of(QStringLiteral("PENALTY_DEPOSITS"), QString::fromLatin1(column));
+        auto* edit = new ui::NumberEdit(rule.decimals(), box);
         edit->setObjectName(key(name));
-        // No more than a contract keeps: rates in 32-bit hundredths, days in 32-bit whole days.
-        const double most = decimals > 0 ? ui::CurrencyEdit::kMaxMoney : std::numeric_limits<qint32>::max();
-        edit->setRange(-most, most);
+        edit->setRule(rule);
         addCaption(edit, "toolTip", hintRu, hintUk);
         l->setBuddy(edit);
         box->layout()->addWidget(edit);
@@ -76,15 +75,15 @@ TFConstParams::TFConstParams(QWidget* owner)
     GroupBox1 =
         group("GroupBox1", QStringLiteral("Расчет процентов"), QStringLiteral("Розрахунок відсотків"));
     DayPercEdit =
-        number(GroupBox1, "DayPercEdit", 2, QStringLiteral("Процент за сутки, %"),
+        number(GroupBox1, "DayPercEdit", "DEPOSIT_PERC", QStringLiteral("Процент за сутки, %"),
                QStringLiteral("Відсоток за добу, %"), QStringLiteral("Процентная ставка за сутки, %/сутки"),
                QStringLiteral("Відсоткова ставка за добу, %/добу"));
     PenaltyPercEdit =
-        number(GroupBox1, "PenaltyPercEdit", 2, QStringLiteral("Пеня, %"), QStringLiteral("Пеня, %"),
-               QStringLiteral("Процентная ставка пени в день, %/день"),
+        number(GroupBox1, "PenaltyPercEdit", "PENALTY_PERC", QStringLiteral("Пеня, %"),
+               QStringLiteral("Пеня, %"), QStringLiteral("Процентная ставка пени в день, %/день"),
                QStringLiteral("Відсоткова ставка пені в день, %/день"));
-    ce_minAccrualDays = number(GroupBox1, "ce_minAccrualDays", 0, QStringLiteral("Мин срок начислений"),
-                               QStringLiteral("Мін. строк нарахувань"),
+    ce_minAccrualDays = number(GroupBox1, "ce_minAccrualDays", "MIN_ACCRUAL_DAYS",
+                               QStringLiteral("Мин срок начислений"), QStringLiteral("Мін. строк нарахувань"),
                                QStringLiteral("Минимальный срок начисления процентов по кредиту, сут."),
                                QStringLiteral("Мінімальний строк нарахування відсотків за кредитом, діб"));
     chBx_isCalcPercWithPenalty = check(GroupBox1, "chBx_isCalcPercWithPenalty",
@@ -109,11 +108,11 @@ TFConstParams::TFConstParams(QWidget* owner)
     cbox_StorageTypes->setEditable(false);
     kindLabel->setBuddy(cbox_StorageTypes);
     GroupBox2->layout()->addWidget(cbox_StorageTypes);
-    cedit_StorageVal = number(GroupBox2, "cedit_StorageVal", 2, QStringLiteral("Значение"),
+    cedit_StorageVal = number(GroupBox2, "cedit_StorageVal", "STORAGE_VAL", QStringLiteral("Значение"),
                               QStringLiteral("Значення"), QStringLiteral("Величина хранения (% или сумма)"),
                               QStringLiteral("Величина зберігання (% або сума)"));
     cedit_MinStorageDays =
-        number(GroupBox2, "cedit_MinStorageDays", 0, QStringLiteral("Мин срок начислений"),
+        number(GroupBox2, "cedit_MinStorageDays", "STORAGE_MIN_DAYS", QStringLiteral("Мин срок начислений"),
                QStringLiteral("Мін. строк нарахувань"),
                QStringLiteral("Минимальный срок начисления хранения по кредиту, сут."),
                QStringLiteral("Мінімальний строк нарахування зберігання за кредитом, діб"));

@@ -40,6 +40,7 @@
 #include "platform/ui/LookupCombo.h"
 #include "u_AddServices.h"
 #include "u_ContractTerms.h"
+#include "u_NumberColumns.h"
 #include "u_TolvReportSystem.h"
 #include "u_VersionConfig.h"
 #include "u_contractSubjects.h"
@@ -175,6 +176,10 @@ ui::NumberEdit* TPenaltyOrderEditForm::numberEdit(const ui::FormBuilder& build, 
     return e;
 }
 
+void TPenaltyOrderEditForm::sayColumn(ui::NumberEdit* e, const char* column) {
+    e->setRule(TolvLogic::NumberColumns::of(QStringLiteral("PENALTY_DEPOSITS"), QString::fromLatin1(column)));
+}
+
 // Branch, number, date, client, agent.
 QGridLayout* TPenaltyOrderEditForm::buildHeader(const ui::FormBuilder& build) {
     combo_Filial = build.make<ui::LookupCombo>("combo_Filial");
@@ -242,11 +247,16 @@ QGridLayout* TPenaltyOrderEditForm::buildTerms(const ui::FormBuilder& build) {
     build.hint(ce_ExceedDays, QStringLiteral("Количество дней просрочки"),
                QStringLiteral("Кількість днів прострочення"));
     DollarPriceEdit = numberEdit(build, "DollarPriceEdit", 4, Money100::kMaxTenThousandths);
-    // The rates, the penalty, the exceed days and the storage fee keep a typed number's absolute value; the
-    // minimum accrual days and the dollar rate have no sign to drop, and refuse a typed minus in words.
+    // Each field asks what its column may hold. The rates, the penalty, the exceed days and the storage fee
+    // keep a typed number's absolute value; the minimum accrual days and the dollar rate have no sign to
+    // drop, and refuse a typed minus in words.
     for (ui::NumberEdit* e : {DayPercEdit, PercEdit, PenaltyPercEdit, ce_ExceedDays})
         e->setTypedMinusDropped(true);
-    for (ui::NumberEdit* e : {ce_minAccrualDays, DollarPriceEdit}) e->setTypedMinusRefused(true);
+    sayColumn(PercEdit, "DEPOSIT_PERC");
+    sayColumn(PenaltyPercEdit, "PENALTY_PERC");
+    sayColumn(ce_minAccrualDays, "MIN_ACCRUAL_DAYS");
+    sayColumn(ce_ExceedDays, "EXCEED_DAYS");
+    sayColumn(DollarPriceEdit, "DOLLAR_PRICE");
     rxl_Exchange = build.make<QLabel>("rxl_Exchange");
     // The rate's words name it by its label, which follows the indexation.
     rxl_Exchange->setBuddy(DollarPriceEdit);
@@ -276,6 +286,8 @@ QVBoxLayout* TPenaltyOrderEditForm::buildSums(const ui::FormBuilder& build) {
     l_Storage = build.make<QLabel>("l_Storage");
     e_Storage = moneyEdit(build, "e_Storage", MoneyInput::Typed);
     e_Storage->setTypedMinusDropped(true);
+    // A fee typed is the value of a fixed fee a day.
+    sayColumn(e_Storage, "STORAGE_VAL");
     b_Storage = build.make<QToolButton>("b_Storage");
     b_Storage->setText(QStringLiteral("..."));
     SubjPriceEdit = moneyEdit(build, "SubjPriceEdit");
@@ -283,6 +295,7 @@ QVBoxLayout* TPenaltyOrderEditForm::buildSums(const ui::FormBuilder& build) {
     build.hint(SubjPriceEdit, QStringLiteral("Оценочная стоимость залога"),
                QStringLiteral("Оціночна вартість застави"));
     DepositSumEdit = moneyEdit(build, "DepositSumEdit", MoneyInput::Typed);
+    sayColumn(DepositSumEdit, "DEPOSIT_SUM");
     QFont bold = DepositSumEdit->font();
     bold.setBold(true);
     DepositSumEdit->setFont(bold);
@@ -295,12 +308,16 @@ QVBoxLayout* TPenaltyOrderEditForm::buildSums(const ui::FormBuilder& build) {
     ce_Total->setFont(bold);
 
     auto* sums = new QGridLayout;
+    // The fields' words name them as their labels read, not by their hints, which show figures.
+    l_Storage->setBuddy(e_Storage);
     sums->addWidget(l_Storage, 0, 0);
     sums->addLayout(ui::FormBuilder::row({e_Storage, b_Storage}), 0, 1);
     sums->addWidget(build.label(QStringLiteral("Оценочная стоимость"), QStringLiteral("Оціночна вартість")),
                     0, 2);
     sums->addWidget(SubjPriceEdit, 0, 3);
-    sums->addWidget(build.label(QStringLiteral("Сумма кредита"), QStringLiteral("Сума кредиту")), 1, 0);
+    QLabel* depositSum = build.label(QStringLiteral("Сумма кредита"), QStringLiteral("Сума кредиту"));
+    depositSum->setBuddy(DepositSumEdit);
+    sums->addWidget(depositSum, 1, 0);
     sums->addLayout(ui::FormBuilder::row({DepositSumEdit, bt_Round}), 1, 1);
     sums->addWidget(l_Total, 1, 2);
     sums->addWidget(ce_Total, 1, 3);
@@ -672,10 +689,10 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
                 showState();
                 return result;
             } catch (const ContractFieldError& e) {
-                QWidget* fields[] = {NumEdit,          DateEdit,        ClientEdit, combo_Filial,
-                                     rg_Subjs,         SubjPriceEdit,   e_Storage,  PercEdit,
-                                     PenaltyPercEdit,  DollarPriceEdit, PlaceEdit,  ed_deposType,
-                                     combo_penaltyDays};
+                QWidget* fields[] = {NumEdit,           DateEdit,          ClientEdit,   combo_Filial,
+                                     rg_Subjs,          SubjPriceEdit,     e_Storage,    PercEdit,
+                                     PenaltyPercEdit,   DollarPriceEdit,   PlaceEdit,    ed_deposType,
+                                     combo_penaltyDays, ce_minAccrualDays, ce_ExceedDays};
                 fields[e.field()]->setFocus();
                 showState();
                 throw;

@@ -144,6 +144,8 @@ private:
     // A typed number field holding at most `most` either way: a minus is typed and taken positive.
     static ui::NumberEdit* numberEdit(const ui::FormBuilder& build, const char* name, int decimals,
                                       double most);
+    // The field takes the rule of the contract's column it stores into.
+    static void sayColumn(ui::NumberEdit* e, const char* column);
     void applyTexts();
     void wire();
     // The controls as the logic stands: the values from its getters, the access from one value.

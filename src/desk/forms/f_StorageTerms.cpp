@@ -10,6 +10,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/Form.h"
+#include "u_NumberColumns.h"
 
 namespace TolvMain {
 
@@ -23,12 +24,17 @@ bool scEditStorageTerms(QWidget* owner, StorageTerms& terms, const QString& type
     DynPropsEdit& props = dialog.props();
     props.add<ControlPrmsComboBox>(QStringLiteral("cb_StorageParam"), texts.typesCaption, typeNames,
                                    terms.type - 1);
-    props.add<ControlPrmsInt>(QStringLiteral("e_minStorageDays"), texts.minDaysCaption, terms.minDays,
-                              texts.minDaysHint);
+    const QString contract = QStringLiteral("PENALTY_DEPOSITS");
+    props
+        .add<ControlPrmsInt>(QStringLiteral("e_minStorageDays"), texts.minDaysCaption, terms.minDays,
+                             texts.minDaysHint)
+        .setRule(TolvLogic::NumberColumns::of(contract, QStringLiteral("STORAGE_MIN_DAYS")));
     props.add<ControlPrmsCheckBox>(QStringLiteral("cb_isStorageStartWPen"), texts.startCaption,
                                    terms.startWithPenalty);
-    props.add<ControlPrmsFloat>(QStringLiteral("e_StorageVal"), texts.valueCaption, 2, terms.value,
-                                texts.valueHint);
+    props
+        .add<ControlPrmsFloat>(QStringLiteral("e_StorageVal"), texts.valueCaption, 2, terms.value,
+                               texts.valueHint)
+        .setRule(TolvLogic::NumberColumns::of(contract, QStringLiteral("STORAGE_VAL")));
     props.build();
     if (dialog.showModal() != ui::ModalResult::Ok) return false;
     StorageTerms chosen;

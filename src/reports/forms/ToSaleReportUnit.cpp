@@ -84,6 +84,8 @@ void TToSaleReportForm::buildLayout() {
     combo_Filial->setMinimumWidth(180);
     lbl_Title = build.make<QLabel>("lbl_Title");
     grid = build.make<ui::DbGrid>("grid", grid::GridKind::Eh);
+    // The list shows what is on sale; nothing typed into it is stored or printed.
+    grid->setReadOnly(true);
     grid->setDataSource(&source_);
     grid->setDesignColumns({
         {.fieldName = QStringLiteral("FILIAL_NUM"), .width = 70},

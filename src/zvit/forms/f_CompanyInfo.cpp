@@ -131,6 +131,8 @@ void TFCompanyInfo::buildLayout() {
     cb_isVATPayer =
         rep.checkBox("cb_isVATPayer", QStringLiteral("Плательщик НДС"), QStringLiteral("Платник ПДВ"));
     ed_VAT = rep.make<ui::NumberEdit>("ed_VAT", 2);
+    // A rate of tax in percent: none below zero, none past the whole.
+    ed_VAT->setRule(data::NumberRule::notNegative(2, 100));
     ed_VAT->setDisplayFormat(QStringLiteral(",0.##"));
     auto line = [&rep](const char* name, int maxLength) {
         auto* e = rep.make<QLineEdit>(name);

@@ -26,6 +26,7 @@
 #include "platform/ui/QtDialogs.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TypedNumber.h"
 
 using core::Variant;
 
@@ -114,6 +115,38 @@ TEST(MoneyFieldTest, MoneyFloatAndIntegerFieldsRefuseATextThatIsNoNumberAlike) {
         }
         EXPECT_EQ(field.asInteger(), 7);
     }
+    t.cancel();
+}
+
+// Typed by a user, an amount is read through what its column may hold: no more decimals than the money
+// field's two ("12.345" is not stored as 12.34) and the 32-bit range of hundredths; a column of prices takes
+// nothing below zero, and its range words start at 0.00; a fixed-decimal field keeps its decimals.
+TEST(MoneyFieldTest, ATypedAmountKeepsWhatItsColumnMeans) {
+    using Refusal = data::ConversionError::Refusal;
+    setProcessFormats();
+    data::MemTable t;
+    ufb::attachField(t, std::make_unique<ufb::TMoney100Field>(), QStringLiteral("SUMMA"));
+    ufb::attachField(t, std::make_unique<ufb::TMoney100Field>(), QStringLiteral("PRICE"))
+        ->setNumberRule(data::NumberRule::notNegative(2, 21474836.47));
+    ufb::attachField(t, std::make_unique<ufb::TFloatFieldExt>(3), QStringLiteral("RATE"));
+    t.open();
+    t.append();
+    tolvtest::expectTypedNumbers(
+        t,
+        {
+            {"SUMMA", "12.345", Refusal::Decimals, QStringLiteral("2")},
+            {"SUMMA", "-5", std::nullopt, {}, -500},
+            {"SUMMA", "1 234,5", std::nullopt, {}, 123450},
+            {"SUMMA", "21474836.48", Refusal::OutOfRange, QStringLiteral("-21474836.48 .. 21474836.47")},
+            {"PRICE", "-5", Refusal::Negative, QStringLiteral("0.00 .. 21474836.47")},
+            {"PRICE", "12.345", Refusal::Decimals, QStringLiteral("2")},
+            {"PRICE", "99999999", Refusal::OutOfRange, QStringLiteral("0.00 .. 21474836.47")},
+            {"PRICE", "1e999", Refusal::NotANumber, {}},
+            {"PRICE", "12.34", std::nullopt, {}, 1234},
+            {"RATE", "2.5005", Refusal::Decimals, QStringLiteral("3")},
+            {"RATE", "2,505", std::nullopt, {}, 2.505},
+        },
+        7);
     t.cancel();
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/data/MemTable.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/TypedNumber.h"
 
 using core::Variant;
 using data::DataType;
@@ -442,12 +444,53 @@ TEST(DatasetEditTest, AHandlerThatNeverLetsTheRowGoIsRefused) {
     EXPECT_EQ(n.rows(), QStringLiteral("A2:7 B: C:"));
 }
 
+// A number typed into a field is read through what its column may hold: the rule said for it, else its
+// storage's range and the decimals it shows. A sign, decimals, a range or letters it cannot hold are refused
+// naming the text as typed, and nothing is stored; a number it holds is stored as read, blanks between its
+// thousands and either decimal mark.
+TEST(FieldTextTest, ATypedNumberIsReadThroughWhatItsColumnMayHold) {
+    using Refusal = data::ConversionError::Refusal;
+    MemTable t;
+    t.addField(QStringLiteral("PRICE"), DataType::Float)
+        ->setNumberRule(data::NumberRule::notNegative(2, 21474836.47));
+    t.addField(QStringLiteral("PAID"), DataType::Float)
+        ->setNumberRule(data::NumberRule::signedValue(2, 1000));
+    t.addField(QStringLiteral("DAYS"), DataType::Integer)
+        ->setNumberRule(data::NumberRule::notNegative(0, std::numeric_limits<qint32>::max()));
+    data::Field* shown = t.addField(QStringLiteral("SHOWN"), DataType::Float);
+    shown->setDisplayFormat(QStringLiteral("0.000"));
+    t.addField(QStringLiteral("N"), DataType::Integer);
+    t.open();
+    t.append();
+    tolvtest::expectTypedNumbers(
+        t, {
+               {"PRICE", "-5", Refusal::Negative, QStringLiteral("0.00 .. 21474836.47")},
+               {"PRICE", "12.345", Refusal::Decimals, QStringLiteral("2")},
+               {"PRICE", "1e999", Refusal::NotANumber, {}},
+               {"PRICE", "abc", Refusal::NotANumber, {}},
+               {"PRICE", "21474836.48", Refusal::OutOfRange, QStringLiteral("0.00 .. 21474836.47")},
+               {"PRICE", "1 234,5", std::nullopt, {}, 1234.5},
+               {"PAID", "-5", std::nullopt, {}, -5},
+               {"PAID", "-1000.01", Refusal::OutOfRange, QStringLiteral("-1000.00 .. 1000.00")},
+               {"DAYS", "1.5", Refusal::Decimals, QStringLiteral("0")},
+               {"DAYS", "-1", Refusal::Negative, QStringLiteral("0 .. 2147483647")},
+               {"DAYS", "30", std::nullopt, {}, 30},
+               // Unsaid: the decimals the field shows, the sign and range of its storage.
+               {"SHOWN", "0.1234", Refusal::Decimals, QStringLiteral("3")},
+               {"SHOWN", "-0.125", std::nullopt, {}, -0.125},
+               {"N", "7.0", Refusal::Decimals, QStringLiteral("0")},
+               {"N", "-7", std::nullopt, {}, -7},
+           });
+    t.cancel();
+}
+
 TEST(FieldTextTest, ARefusedValueNamesItsTextItsFieldAndTheReason) {
     using Refusal = data::ConversionError::Refusal;
     MemTable t;
     t.addField(QStringLiteral("N"), DataType::Integer)->setDisplayLabel(QStringLiteral("Кількість"));
     t.addField(QStringLiteral("BIG"), DataType::LargeInt);
-    t.addField(QStringLiteral("COUNT"), DataType::Integer)->setMinValue(0);
+    t.addField(QStringLiteral("COUNT"), DataType::Integer)
+        ->setNumberRule(data::NumberRule::notNegative(0, std::numeric_limits<qint32>::max()));
     t.addField(QStringLiteral("F"), DataType::Float);
     t.addField(QStringLiteral("C"), DataType::Currency);
     t.addField(QStringLiteral("D"), DataType::Date);

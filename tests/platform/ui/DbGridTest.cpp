@@ -241,10 +241,13 @@ TEST(DbGridTest, EditingKeys) {
     EXPECT_EQ(f.grid->model()->rowCount(), 1);
 }
 
-// Text typed into a number cell that the field cannot read is told in the interface language, naming the
-// column as its title reads and the text as typed; the row keeps its value.
+// Text typed into a number cell that the field cannot read, or a number its column cannot hold (a sign, more
+// decimals, past its range), is told in the interface language, naming the column as its title reads and
+// the text as typed; the row keeps its value. A number the column holds is stored as typed, blanks between
+// its thousands and "," for its decimals.
 TEST(DbGridTest, ACellThatCannotReadItsTextIsToldInTheInterfaceLanguageWithItsTitle) {
     GridForm f(2);
+    f.table[QStringLiteral("SUMMA")].setNumberRule(data::NumberRule::notNegative(2, 21474836.47));
     ui::ScriptedDialogs dialogs;
     ui::ScopedDialogs scope(&dialogs);
     const auto russianAgain = qScopeGuard([] { ui::Translations::setLanguage(ui::kLanguageRussian); });
@@ -261,6 +264,17 @@ TEST(DbGridTest, ACellThatCannotReadItsTextIsToldInTheInterfaceLanguageWithItsTi
          u"Значение «99999999999» в поле «Код» вне допустимого диапазона (-2147483648 .. 2147483647)"},
         {ui::kLanguageUkrainian, 0, "99999999999",
          u"Значення «99999999999» у полі «Код» поза допустимим діапазоном (-2147483648 .. 2147483647)"},
+        {ui::kLanguageRussian, 0, "1.5", u"Значение «1.5» в поле «Код» не является целым числом"},
+        {ui::kLanguageUkrainian, 0, "1.5", u"Значення «1.5» у полі «Код» не є цілим числом"},
+        {ui::kLanguageRussian, 2, "-5", u"Значение «-5» в поле «Сумма» не может быть отрицательным"},
+        {ui::kLanguageUkrainian, 2, "-5", u"Значення «-5» у полі «Сумма» не може бути від'ємним"},
+        {ui::kLanguageRussian, 2, "12.345",
+         u"Значение «12.345» в поле «Сумма»: знаков после запятой больше 2"},
+        {ui::kLanguageUkrainian, 2, "12,345",
+         u"Значення «12,345» у полі «Сумма»: знаків після коми більше 2"},
+        {ui::kLanguageRussian, 2, "1e999", u"Значение «1e999» в поле «Сумма» не является числом"},
+        {ui::kLanguageRussian, 2, "99999999",
+         u"Значение «99999999» в поле «Сумма» вне допустимого диапазона (0.00 .. 21474836.47)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.language) + " " + c.typed);
@@ -285,6 +299,13 @@ TEST(DbGridTest, ACellThatCannotReadItsTextIsToldInTheInterfaceLanguageWithItsTi
         f.table.cancel();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    dialogs.shown.clear();
+    f.table.first();
+    ASSERT_TRUE(
+        f.grid->model()->setData(f.grid->model()->index(0, 2), QStringLiteral("1 234,5"), Qt::EditRole));
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_DOUBLE_EQ(f.table[QStringLiteral("SUMMA")].asFloat(), 1234.5);
+    f.table.cancel();
 }
 
 // The platform's other refusals a grid meets speak the interface language too, naming the column by its

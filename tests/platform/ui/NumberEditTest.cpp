@@ -199,8 +199,9 @@ TEST(NumberEdit, ARefusalNamesTheFieldTheWholeNumberTypedAndWhatTheFieldHolds) {
          "Значение «1e999abc» в поле «Сумма» не является числом, в поле осталось 1 999.00"},
         {"digits typed on after a letter, Ukrainian", ui::kLanguageUkrainian, "1e999",
          "Значення «1e999» у полі «Сума» не є числом, у полі залишилось 1 999.00"},
-        {"a minus", ui::kLanguageRussian, "-", "Значение в поле «Сумма» не может быть отрицательным"},
-        {"a minus, Ukrainian", ui::kLanguageUkrainian, "-", "Значення у полі «Сума» не може бути від'ємним"},
+        {"a minus", ui::kLanguageRussian, "-", "Значение «-» в поле «Сумма» не может быть отрицательным"},
+        {"a minus, Ukrainian", ui::kLanguageUkrainian, "-",
+         "Значення «-» у полі «Сума» не може бути від'ємним"},
     };
     const auto russian = qScopeGuard([] { ui::Translations::setLanguage(ui::kLanguageRussian); });
     for (const auto& c : cases) {

@@ -129,6 +129,20 @@ TEST_F(ContractSaveFlowTest, EachCheckRefusesWithItsTextAndField) {
              },
          .field = F::fPenaltyDays,
          .text = QStringLiteral("Не указана длительность договора")},
+        // A term below zero its field never takes as typed, as a tariff row an earlier build stored gives
+        // it: refused naming the field.
+        {.name = "16 minimum accrual days below zero",
+         .change = [](ContractEditor& e) { e.setMinAccrualDays(-5); },
+         .field = F::fMinAccrualDays,
+         .text = QStringLiteral("Значение «-5» в поле «Мин срок начислений» не может быть отрицательным")},
+        {.name = "17 storage value below zero",
+         .change = [](ContractEditor& e) { e.setStorage(1, -3, 0, true); },
+         .field = F::fStorage,
+         .text = QStringLiteral("Значение «-3» в поле «Хранение» не может быть отрицательным")},
+        {.name = "18 storage days below zero",
+         .change = [](ContractEditor& e) { e.setStorage(1, 5, -5, true); },
+         .field = F::fStorage,
+         .text = QStringLiteral("Значение «-5» в поле «Хранение» не может быть отрицательным")},
     };
     const QString before = contractTables();
     for (const CheckCase& c : cases) {

@@ -533,10 +533,18 @@ TEST_F(MainBooksTest, EveryFieldTextADirectoryMeetsIsToldInTheInterfaceLanguage)
          u"Значення «-5абв» у полі «Оцін.варт. за 1г» не є числом"},
         {"beyond the range", "A_GoldTariff",
          [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "PRICE_PER_GRAM", QStringLiteral("99999999999")); },
-         u"Значение «99999999999» в поле «Оцен.стоим за 1г» вне допустимого диапазона (-21474836.48 .. "
-         u"21474836.47)",
-         u"Значення «99999999999» у полі «Оцін.варт. за 1г» поза допустимим діапазоном (-21474836.48 .. "
+         u"Значение «99999999999» в поле «Оцен.стоим за 1г» вне допустимого диапазона (0.00 .. 21474836.47)",
+         u"Значення «99999999999» у полі «Оцін.варт. за 1г» поза допустимим діапазоном (0.00 .. "
          u"21474836.47)"},
+        // A price per gram is never below zero, and keeps its two decimals: 12.345 is not stored as 12.34.
+        {"a negative price", "A_GoldTariff",
+         [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "PRICE_PER_GRAM", QStringLiteral("-5")); },
+         u"Значение «-5» в поле «Оцен.стоим за 1г» не может быть отрицательным",
+         u"Значення «-5» у полі «Оцін.варт. за 1г» не може бути від'ємним"},
+        {"a decimal too many", "A_GoldTariff",
+         [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "DEPOSIT_PER_GRAM", QStringLiteral("12.345")); },
+         u"Значение «12.345» в поле «Кредит за 1г»: знаков после запятой больше 2",
+         u"Значення «12.345» у полі «Кредит за 1г»: знаків після коми більше 2"},
         {"an emptied amount", "A_GoldTariff",
          [&](ufb::TBookForm& f) { typeInto(f.DBGrid1, "PRICE_PER_GRAM", QString()); },
          u"Значение в поле «Оцен.стоим за 1г» не задано", u"Значення у полі «Оцін.варт. за 1г» не задано"},

@@ -38,6 +38,11 @@ bool TMoney100Field::isValidChar(QChar c) const {
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'-';
 }
 
+data::NumberRule TMoney100Field::storageRule() const {
+    return data::NumberRule::unsaid(2, Money100::fromHundredths(std::numeric_limits<qint32>::min()),
+                                    Money100::fromHundredths(std::numeric_limits<qint32>::max()));
+}
+
 void TMoney100Field::getMoneyText(data::Field& sender, QString& text, bool) {
     text.clear();
     if (sender.isNull()) return;

@@ -16,6 +16,11 @@ public:
     // Stores the typed amount in hundredths; a text that is no number, or an amount beyond the
     // 32-bit range of hundredths, raises data::ConversionError naming the text and stores nothing.
     static void setMoneyText(data::Field& sender, const QString& text);
+
+protected:
+    double storedPerTyped() const override { return 100; }
+    // Two decimals, the amounts 32-bit hundredths hold.
+    data::NumberRule storageRule() const override;
 };
 
 // A floating-point field shown with a fixed number of decimals.

@@ -44,6 +44,7 @@ QWidget* ControlPrmsFloat::createControl(QWidget* panel) {
     // No more than the columns keep: amounts and rates in 32-bit hundredths, counts as 32-bit numbers.
     const double most = decimals_ > 0 ? ui::CurrencyEdit::kMaxMoney : std::numeric_limits<qint32>::max();
     edit->setRange(-most, most);
+    if (rule_) edit->setRule(*rule_);
     edit->setDisplayFormat(displayFormat(decimals_));
     edit->setValue(value_);
     return edit;
@@ -180,6 +181,8 @@ void DynPropsEdit::build() {
         if (row->hasLabel()) {
             label = new QLabel(row->caption(), panel_);
             label->setObjectName(QStringLiteral("label_") + row->name());
+            // The row's words name it as its label reads.
+            label->setBuddy(control);
             label->adjustSize();
         }
         const int units = row->heightUnits();

@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Variant.h"
+#include "platform/data/NumberRule.h"
 
 class QWidget;
 
@@ -55,12 +57,17 @@ public:
     QWidget* createControl(QWidget* panel) override;
     core::Variant getValue() const override;
 
+    // What the column the row stores into may hold: the row's edit asks it of every key typed. Without
+    // one the edit takes what the column's storage holds, either sign.
+    void setRule(const data::NumberRule& rule) { rule_ = rule; }
+
     // ",0." followed by that many "0", then ";-" and the same again (",0.00;-,0.00" for two).
     static QString displayFormat(int decimals);
 
 private:
     int decimals_;
     double value_;
+    std::optional<data::NumberRule> rule_;
 };
 
 // A whole number: a number row without decimals.

@@ -179,7 +179,7 @@ TEST_F(WarrantEditTest, ASumOfZeroOrBelowIsRefusedAtTheField) {
         QString error;    // of Добавить; none: the sum the field shows is stored
         QString stored;
     };
-    const QString minus = QStringLiteral("Значение в поле «Сумма» не может быть отрицательным");
+    const QString minus = QStringLiteral("Значение «-» в поле «Сумма» не может быть отрицательным");
     const auto typed = [](const QString& text) {
         return [text](TFWarrantEdit& d) {
             QLineEdit* sum = d.ce_Sum->findChild<QLineEdit*>();

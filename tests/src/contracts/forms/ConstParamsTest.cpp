@@ -141,7 +141,7 @@ TEST_F(ConstParamsTest, OkRefusesANumberTheFieldDidNotTakeAsTyped) {
          "Значение «1e999» в поле «Пеня, %» не является числом, в поле осталось 1 999.00"},
         {&TFConstParams::ce_minAccrualDays, "99999999999",
          "Значение «99999999999» в поле «Мин срок начислений» вне допустимого диапазона "
-         "(от -2 147 483 647 до 2 147 483 647), в поле осталось 999 999 999"},
+         "(от 0 до 2 147 483 647), в поле осталось 999 999 999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -361,8 +361,9 @@ TEST_F(ContractEditorFormTest, TheSumsFollowANewPledgeRowAsItsCellsAreLeft) {
     }
 }
 
-// The count of an item's pieces takes nothing below 0, and its range words start there, in the interface
-// language (the column's title is the translator's, Russian in this test program).
+// The count of an item's pieces takes nothing below 0: a negative count is told as such, and the range words
+// start there, in the interface language (the column's title is the translator's, Russian in this test
+// program).
 TEST_F(ContractEditorFormTest, AnItemsCountIsRefusedInWordsThatStartAt0) {
     const auto russianAgain = qScopeGuard([] { ui::Translations::setLanguage(1); });
     const struct {
@@ -372,8 +373,8 @@ TEST_F(ContractEditorFormTest, AnItemsCountIsRefusedInWordsThatStartAt0) {
     } cases[] = {
         {1, "99999999999",
          u"Значение «99999999999» в поле «Предметов» вне допустимого диапазона (0 .. 2147483647)"},
-        {1, "-2", u"Значение «-2» в поле «Предметов» вне допустимого диапазона (0 .. 2147483647)"},
-        {2, "-2", u"Значення «-2» у полі «Предметов» поза допустимим діапазоном (0 .. 2147483647)"},
+        {1, "-2", u"Значение «-2» в поле «Предметов» не может быть отрицательным"},
+        {2, "-2", u"Значення «-2» у полі «Предметов» не може бути від'ємним"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -597,9 +598,9 @@ TEST_F(ContractEditorFormTest, AMinusIsDroppedOrRefusedInWordsWhereTheColumnIsNe
         const char* stored;
     } cases[] = {
         {"minimum accrual days", &TPenaltyOrderEditForm::ce_minAccrualDays, "-5",
-         "Значение в поле «Мин срок начислений» не может быть отрицательным", "MIN_ACCRUAL_DAYS = 5"},
+         "Значение «-» в поле «Мин срок начислений» не может быть отрицательным", "MIN_ACCRUAL_DAYS = 5"},
         {"dollar rate", &TPenaltyOrderEditForm::DollarPriceEdit, "-5",
-         "Значение в поле «Курс $ (справочно)» не может быть отрицательным", "DOLLAR_PRICE = 50000"},
+         "Значение «-» в поле «Курс $ (справочно)» не может быть отрицательным", "DOLLAR_PRICE = 50000"},
         {"exceed days", &TPenaltyOrderEditForm::ce_ExceedDays, "-5", "", "EXCEED_DAYS = 5"},
         {"penalty", &TPenaltyOrderEditForm::PenaltyPercEdit, "-2", "", "PENALTY_PERC = 200"},
         {"rate a day", &TPenaltyOrderEditForm::DayPercEdit, "-1", "", "DEPOSIT_PERC = 3000"},

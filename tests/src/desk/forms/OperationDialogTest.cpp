@@ -32,6 +32,7 @@
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/desk/DocumentRows.h"
 #include "tests/src/desk/PaymentRows.h"
+#include "tests/support/GridKeys.h"
 #include "u_TolvReportSystem.h"
 
 using namespace desktest;
@@ -61,6 +62,11 @@ protected:
         QLineEdit* line = f.SumEdit->findChild<QLineEdit*>();
         line->selectAll();
         QTest::keyClicks(line, text);
+    }
+    // The interface language, with the unit's texts in the translator as the program's start puts them.
+    static void useTexts(int language, const kvtr::Texts& texts) {
+        ui::Translations::setLanguage(language);
+        for (const auto& [key, text] : texts.in(language)) KVLibTranslator::instance().set(key, text);
     }
     static QStringList documents(TAddPenaltyOpForm& f) {
         QStringList items;
@@ -257,11 +263,7 @@ TEST_F(OperationDialogTest, LettersInTheSumAreRefusedAsTyped) {
 TEST_F(OperationDialogTest, AServiceWithoutItsArticleOpensTheDialogAndTheReceiptSaysItNeedsIt) {
     newService(QStringLiteral("Сбор за оплату"), astOP_PAY, QStringLiteral("5"), true);
     const int contract = newPaymentContract();
-    const auto useLanguage = [](int language) {
-        ui::Translations::setLanguage(language);
-        for (const auto& [key, text] : AddServicesInfo::texts.in(language))
-            KVLibTranslator::instance().set(key, text);
-    };
+    const auto useLanguage = [](int language) { useTexts(language, AddServicesInfo::texts); };
     const auto russianAgain = qScopeGuard([&useLanguage] { useLanguage(1); });
     const struct {
         int language;
@@ -289,6 +291,71 @@ TEST_F(OperationDialogTest, AServiceWithoutItsArticleOpensTheDialogAndTheReceipt
         EXPECT_EQ(fr.receipts, 0);
         EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 0);
     }
+}
+
+// A service's price typed in its cell, Enter: its row is stored in the list as the price is taken, and the
+// footer and the operation's totals follow it at once, in either language; a negative price is money paid
+// out and is kept. The save stores the service as the totals last showed it, beside the payment.
+TEST_F(OperationDialogTest, TheTotalsFollowEachServicePriceAsItsRowIsPostedAndTheSaveStoresThem) {
+    newService(QStringLiteral("Сбор за оплату"), astOP_PAY, QStringLiteral("15"), true, 93);
+    const int contract = newPaymentContract();
+    const auto useLanguage = [](int language) { useTexts(language, OperationPayment::texts); };
+    const auto russianAgain = qScopeGuard([&useLanguage] { useLanguage(ui::kLanguageRussian); });
+    const struct {
+        int language;
+        const char* price;
+        const char* footer;
+        const char16_t* caption;
+        const char* total;
+    } cases[] = {
+        {ui::kLanguageRussian, "-5", "-5.00", u"Итого к оплате ", "995.00"},
+        {ui::kLanguageUkrainian, "20", "20.00", u"Разом до сплати ", "1020.00"},
+        {ui::kLanguageRussian, "-1500", "-1500.00", u"Итого к выдаче ", "500.00"},
+        {ui::kLanguageRussian, "-5", "-5.00", u"Итого к оплате ", "995.00"},
+    };
+    auto f = dialog(contract);
+    typeSum(*f, QStringLiteral("1000"));
+    EXPECT_EQ(f->l_AllSumVal->text(), QStringLiteral("1015.00"));
+    ui::DbGrid& grid = *f->servicesFrame->gr_Prices;
+    const auto footer = [&grid] {
+        for (const grid::Column& c : grid.columns())
+            if (c.fieldName == QLatin1String("PRICE")) return c.footer;
+        return QString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
+        useLanguage(c.language);
+        int column = -1;
+        for (int g = 0; g < static_cast<int>(grid.columns().size()); ++g)
+            if (grid.columns()[g].fieldName == QLatin1String("PRICE"))
+                column = grid.datasetModel()->modelColumn(g);
+        ASSERT_GE(column, 0);
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, column));
+        tolvtest::typeIntoCell(grid, QString::fromLatin1(c.price));
+        tolvtest::enterInCell(grid);
+        EXPECT_EQ(grid.dataSet()->state(), data::DatasetState::Browse) << "the row is stored in the list";
+        EXPECT_EQ(footer(), QString::fromLatin1(c.footer));
+        EXPECT_EQ(f->l_AllSum->text(), QString::fromUtf16(c.caption));
+        EXPECT_EQ(f->l_AllSumVal->text(), QString::fromLatin1(c.total));
+    }
+    boxes.shown.clear();
+    f->AddBtn->click();
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+    const int opId =
+        scalar(QStringLiteral("select max(OP_ID) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
+                   .arg(contract))
+            .toInt();
+    EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where OP_ID = %1 and OP_SUM + OP_PERC_SUM + "
+                                   "OP_PENALTY_SUM + OP_STORAGE_SUM = 100000")
+                        .arg(opId)),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "select sum(A.PRICE) as V from ADD_SERVICES A join DIR_ADD_SERVICES D on D.ID = "
+                         "A.ID_SERVICE where A.ID_OBJ = %1 and D.ID_EVENT = 1")
+                         .arg(opId))
+                  .toInt(),
+              -500);
 }
 
 // A sum the OK button must not take as typed: digits past the field's range (the field refused them and

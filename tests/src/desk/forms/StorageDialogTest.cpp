@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -190,11 +191,56 @@ TEST_F(StorageDialogTest, ARateTheFieldDidNotTakeAsTypedKeepsTheDialogOpen) {
     QTest::mouseClick(b_Storage, Qt::LeftButton);
     EXPECT_TRUE(stayed);
     ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «1e999»")))
+    // Named as the field's label reads, not by its hint.
+    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «1e999» в поле «Значение»")))
         << boxes.shown[0].text.toStdString();
     EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("не является числом, в поле осталось 1 999.00")))
         << boxes.shown[0].text.toStdString();
     EXPECT_EQ(terms.value, before.value);
+}
+
+// A minus typed in the value or the minimum days is refused as it is typed, in words naming the field as its
+// label reads, in the interface language: the terms never hold a negative value or count of days, and a
+// contract's debt is never lowered by a negative fee.
+TEST_F(StorageDialogTest, ANegativeValueOrMinimumIsRefusedNamingTheFieldAsItReads) {
+    TolvMain::addStorageMessages(*form);
+    const auto russianAgain = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
+    const struct {
+        int language;
+        const char16_t* value;
+        const char16_t* days;
+    } cases[] = {
+        {ui::kLanguageRussian, u"Значение «-» в поле «Значение» не может быть отрицательным",
+         u"Значение «-» в поле «Мин. срок начисления» не может быть отрицательным"},
+        {ui::kLanguageUkrainian, u"Значення «-» у полі «Значення» не може бути від'ємним",
+         u"Значення «-» у полі «Мін. термін нарахування» не може бути від'ємним"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ui::Form::setLanguage(c.language);
+        field->setTexts(TolvMain::storageTexts(*form));
+        QString valueWords;
+        QString daysWords;
+        onModal<TFKVDynPropsEdit>([&](TFKVDynPropsEdit& d) {
+            auto* val = d.pnl_Props->findChild<ui::CurrencyEdit*>(QStringLiteral("e_StorageVal"));
+            auto* days = d.pnl_Props->findChild<ui::CurrencyEdit*>(QStringLiteral("e_minStorageDays"));
+            for (ui::CurrencyEdit* e : {val, days}) {
+                e->setFocus();
+                e->findChild<QLineEdit*>()->selectAll();
+                QTest::keyClicks(e, QStringLiteral("-5"));
+            }
+            valueWords = val->lastRefusal();
+            daysWords = days->lastRefusal();
+            QTest::mouseClick(d.OkBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(b_Storage, Qt::LeftButton);
+        EXPECT_EQ(valueWords, QString::fromUtf16(c.value));
+        EXPECT_EQ(daysWords, QString::fromUtf16(c.days));
+        EXPECT_EQ(terms.value, 5);
+        EXPECT_EQ(terms.minDays, 5);
+        EXPECT_EQ(contract->getDepositInt(TPenaltyContractInfo::dSTORAGE_VAL), 500);
+        EXPECT_EQ(contract->getDepositInt(TPenaltyContractInfo::dSTORAGE_MIN_DAYS), 5);
+    }
 }
 
 // The editor's table gives the texts in the interface language.

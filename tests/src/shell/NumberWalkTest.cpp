@@ -1,0 +1,423 @@
+// Every number a window stores, tried by keys over the demo database. The walk opens every window of the main
+// window's actions (the contract's on an open contract and on one put on sale) and every window their buttons
+// open, a few levels deep, declining every question; it finds in each its editable number fields and its
+// grids' editable number cells itself (an empty list's on a new row), and each takes -5, 1e999, a number with
+// a decimal more than it keeps, and letters. What it then holds or tells is read: a negative number stands
+// only where its column says a value below zero means something, and every text it cannot hold is told
+// naming the field or column as it reads and quoting what was typed, never stored as another number. A
+// window, field, grid or column added later is walked without being listed here.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "PenaltyContracts.h"
+#include "SettingsUnit.h"
+#include "f_Main.h"
+#include "platform/core/Exception.h"
+#include "platform/data/Dataset.h"
+#include "platform/os/Shell.h"
+#include "platform/ui/DbGrid.h"
+#include "platform/ui/DigitsCombo.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/NumberEdit.h"
+#include "platform/ui/Words.h"
+#include "tests/src/shell/ShellFixture.h"
+#include "tests/support/GridKeys.h"
+#include "u_ActWindows.h"
+#include "u_CashWindows.h"
+#include "u_ContractDialogs.h"
+#include "u_DbfWindows.h"
+#include "u_DeskWindows.h"
+#include "u_ExchangeWindows.h"
+#include "u_ReportWindows.h"
+#include "u_ZvitWindows.h"
+
+namespace {
+
+// The texts every number is tried with: a negative one, one past any column in an exponent, one with a
+// decimal more than the field keeps (a whole number's "1.5"), letters.
+QStringList triedTexts(int decimals) {
+    return {QStringLiteral("-5"), QStringLiteral("1e999"),
+            decimals <= 0 ? QStringLiteral("1.5") : QStringLiteral("1.") + QString(decimals + 1, u'3'),
+            QStringLiteral("abc")};
+}
+
+QString quoted(const QString& text) {
+    return u'«' + text + u'»';
+}
+
+// Boxes answered as a careful user answers them while trying buttons out: no to a question, cancel where
+// offered.
+struct DecliningDialogs : ui::ScriptedDialogs {
+    ui::ModalResult message(const QString& text, ui::MsgType type, ui::Buttons buttons,
+                            const QString& caption) override {
+        ScriptedDialogs::message(text, type, buttons, caption);
+        if (buttons.testFlag(ui::Button::No)) return ui::ModalResult::No;
+        if (buttons.testFlag(ui::Button::Cancel)) return ui::ModalResult::Cancel;
+        return ui::ModalResult::Ok;
+    }
+};
+
+// The walk of the windows' numbers, its findings written down as it goes.
+class NumberWalk {
+public:
+    explicit NumberWalk(ui::ScriptedDialogs& boxes) : boxes_(boxes) {}
+    // How deep windows opened from windows are followed.
+    static constexpr int kDepth = 3;
+
+    QStringList failures;
+    QStringList walked;
+
+    // Runs the action, walking and closing every window that shows meanwhile (a timer of its own for each
+    // call: a window's opener runs inside the timer's handler of the window that holds it).
+    void during(const std::function<void()>& act) {
+        QSet<QWidget*> handled;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            // A button's menu holds no number: it closes untouched.
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                menu->close();
+                return;
+            }
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            // A window that stays open after its close is hidden: its modal loop ends so.
+            if (handled.contains(w)) {
+                w->hide();
+                return;
+            }
+            handled.insert(w);
+            poll.stop();
+            window(*w);
+            close(*w);
+            poll.start();
+        });
+        poll.start();
+        act();
+    }
+
+    static void close(QWidget& w) {
+        QPointer<QWidget> window(&w);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        if (window && window->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
+        }
+        if (window && window->isVisible()) window->close();
+        if (window && window->isVisible()) window->hide();
+    }
+
+    // Walks the window's fields and grids, then the windows its buttons open.
+    void window(QWidget& w) {
+        // The generic directory form is one class for every directory: each is known by its title too.
+        const QString name =
+            (w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName()) +
+            u'/' + w.windowTitle();
+        if (seen_.contains(name)) return;
+        seen_.insert(name);
+        int fields = 0;
+        int cells = 0;
+        for (ui::NumberEdit* e : w.findChildren<ui::NumberEdit*>()) {
+            if (e->isReadOnly() || !e->isEnabled() || e->isHidden()) continue;
+            field(w, name, *e);
+            ++fields;
+        }
+        for (ui::DigitsCombo* c : w.findChildren<ui::DigitsCombo*>()) {
+            if (c->pickOnly() || !c->isEnabled() || c->isHidden()) continue;
+            digits(w, name, *c);
+            ++fields;
+        }
+        for (ui::DbGrid* g : w.findChildren<ui::DbGrid*>()) cells += grid(name, *g);
+        walked << QStringLiteral("%1: %2 fields, %3 cells").arg(name).arg(fields).arg(cells);
+        if (depth_ >= kDepth) return;
+        ++depth_;
+        const auto back = qScopeGuard([this] { --depth_; });
+        // Every button but the one that saves the window: those that open a window open it now.
+        QList<QPointer<QAbstractButton>> buttons;
+        for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+            auto* push = qobject_cast<QPushButton*>(b);
+            if ((push && !push->isDefault()) || qobject_cast<QToolButton*>(b)) buttons << b;
+        }
+        for (const QPointer<QAbstractButton>& b : buttons) {
+            if (!w.isVisible()) return;
+            if (b && b->isEnabled() && b->isVisibleTo(&w)) during([&b] { b->click(); });
+        }
+        if (auto* settings = dynamic_cast<TolvMain::TSettingsForm*>(&w)) {
+            // Each source of a contract's terms opens its own window.
+            for (QRadioButton* source :
+                 {settings->rb_NotUsingPercCalc, settings->rb_DaysPercCalc, settings->rb_SumPercCalc}) {
+                source->click();
+                during([settings] { settings->btn_TariffScale->click(); });
+            }
+        }
+    }
+
+private:
+    void fail(const QString& where, const QString& what) { failures << where + QStringLiteral(": ") + what; }
+
+    // The window's save, asked now, refuses the text the field holds a refusal of.
+    void requireSaveRefused(const QWidget& w, const QString& where, const QString& text) {
+        try {
+            ui::requireNumbersTaken(w);
+        } catch (const core::Exception&) {
+            return;
+        }
+        fail(where, QStringLiteral("the window's save takes ") + quoted(text));
+    }
+
+    void field(QWidget& w, const QString& window, ui::NumberEdit& e) {
+        const QString caption = ui::captionOf(&e);
+        const QString where = window + u'.' + e.objectName() + QStringLiteral(" «") + caption + u'»';
+        if (caption.isEmpty()) fail(where, QStringLiteral("no caption names it in its words"));
+        QLineEdit* line = e.findChild<QLineEdit*>();
+        const double before = e.value();
+        for (const QString& text : triedTexts(e.decimals())) {
+            QStringList told;
+            const QMetaObject::Connection heard =
+                QObject::connect(&e, &ui::NumberEdit::refused, [&told](const QString& m) { told << m; });
+            e.setFocus();
+            line->selectAll();
+            QTest::keyClicks(line, text);
+            QObject::disconnect(heard);
+            const data::NumberRule rule = e.rule();
+            if (text.startsWith(u'-')) {
+                if (e.value() < 0 && !(rule.said() && rule.negativeAllowed()))
+                    fail(where,
+                         QStringLiteral("took -5, and its column says no value below zero means anything"));
+                for (const QString& words : told) {
+                    if (!words.contains(quoted(caption)))
+                        fail(where, QStringLiteral("told a minus without naming the field: ") + words);
+                }
+            } else {
+                const QString words = e.lastRefusal();
+                if (!e.refusalPending())
+                    fail(where, quoted(text) + QStringLiteral(" held as ") + line->text() +
+                                    QStringLiteral(" without a word"));
+                else if (!words.contains(quoted(text)) || !words.contains(quoted(caption)))
+                    fail(where, quoted(text) + QStringLiteral(" told as: ") + words);
+                requireSaveRefused(w, where, text);
+            }
+            e.setValue(before);
+        }
+    }
+
+    void digits(QWidget& w, const QString& window, ui::DigitsCombo& c) {
+        const QString caption = ui::captionOf(&c);
+        const QString where = window + u'.' + c.objectName() + QStringLiteral(" «") + caption + u'»';
+        if (caption.isEmpty()) fail(where, QStringLiteral("no caption names it in its words"));
+        const QString before = c.currentText();
+        for (const QString& text : triedTexts(0)) {
+            c.setFocus();
+            c.lineEdit()->selectAll();
+            QTest::keyClicks(c.lineEdit(), text);
+            if (c.currentText().startsWith(u'-')) fail(where, QStringLiteral("took -5"));
+            if (!text.startsWith(u'-')) {
+                if (!c.refusalPending() || !c.lastRefusal().contains(quoted(caption)))
+                    fail(where, quoted(text) + QStringLiteral(" told as: ") + c.lastRefusal());
+                requireSaveRefused(w, where, text);
+            }
+            c.setCurrentText(before);
+        }
+    }
+
+    // The number cells of the grid's first row the user may type into; how many were walked.
+    int grid(const QString& window, ui::DbGrid& g) {
+        data::Dataset* ds = g.dataSet();
+        if (!ds || !ds->active() || !g.isEnabled()) return 0;
+        // An empty list is tried on a new row, as a user starts one.
+        const bool started = g.model()->rowCount() == 0;
+        if (started) {
+            g.setFocus();
+            QTest::keyClick(&g, Qt::Key_Insert);
+        }
+        if (g.model()->rowCount() == 0) return 0;
+        const auto cancelStarted = qScopeGuard([ds, started] {
+            if (started && ds->state() != data::DatasetState::Browse) ds->cancel();
+        });
+        int walked = 0;
+        for (int c = 0; c < g.model()->columnCount(); ++c) {
+            const QModelIndex cell = g.model()->index(0, c);
+            if (!g.model()->flags(cell).testFlag(Qt::ItemIsEditable)) continue;
+            const grid::Column& column = g.columns()[g.datasetModel()->gridColumn(c)];
+            data::Field* field = ds->findField(column.fieldName);
+            if (!field || !field->isNumeric() || field->kind() != data::FieldKind::Data ||
+                !column.pickList.isEmpty() || column.editButton)
+                continue;
+            ++walked;
+            const QString title = QString(column.title).replace(u'|', u' ');
+            const QString where = window + u'.' + g.objectName() + QStringLiteral(" «") + title + u'»';
+            const data::NumberRule rule = field->numberRule();
+            if (rule.decimals() < 0) fail(where, QStringLiteral("its column says no decimals it keeps"));
+            for (const QString& text : triedTexts(rule.decimals())) {
+                if (!started) ds->setRecNo(1);
+                const QString before = cell.data(Qt::EditRole).toString();
+                boxes_.shown.clear();
+                g.setFocus();
+                g.setCurrentIndex(cell);
+                tolvtest::typeIntoCell(g, text);
+                tolvtest::enterInCell(g);
+                const QString after = g.model()->index(0, c).data(Qt::EditRole).toString();
+                if (boxes_.shown.empty()) {
+                    double value = 0;
+                    const bool negative = data::readTypedNumber(after, value) && value < 0;
+                    if (!text.startsWith(u'-') || !negative)
+                        fail(where, quoted(text) + QStringLiteral(" held as ") + after +
+                                        QStringLiteral(" without a word"));
+                    else if (!(rule.said() && rule.negativeAllowed()))
+                        fail(where, QStringLiteral(
+                                        "took -5, and its column says no value below zero means anything"));
+                } else {
+                    const QString words = boxes_.shown.front().text;
+                    if (!words.contains(quoted(text)) || !words.contains(quoted(title)))
+                        fail(where, quoted(text) + QStringLiteral(" told as: ") + words);
+                    if (after != before)
+                        fail(where, quoted(text) + QStringLiteral(" refused, yet the cell holds ") + after);
+                }
+                // The row as it was: an edit cancelled, a price the list stored as typed typed back.
+                if (!started && ds->state() != data::DatasetState::Browse) ds->cancel();
+                if (g.model()->index(0, c).data(Qt::EditRole).toString() != before)
+                    g.model()->setData(g.model()->index(0, c), before, Qt::EditRole);
+                if (!started && ds->state() != data::DatasetState::Browse) ds->post();
+            }
+        }
+        return walked;
+    }
+
+    ui::ScriptedDialogs& boxes_;
+    QSet<QString> seen_;
+    int depth_ = 0;
+};
+
+class NumberWalkTest : public tolvtest::MainWindowFixture {
+protected:
+    void SetUp() override {
+        folder.withDemoDatabase();
+        // A row in each tariff scale and a service every event adds by itself, so that their grids have a
+        // row to try.
+        QStringList rows = {
+            QStringLiteral("insert into AUTO_PERC_SUM (SUM_FROM, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
+                           "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (0, 0.5, 7, 1, 1, 0, 0)"),
+            QStringLiteral(
+                "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
+                "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (30, 80, 0.5, 7, 1, 1, 0, 0)")};
+        for (int event = 0; event <= 4; ++event)
+            rows << QStringLiteral(
+                        "insert into DIR_ADD_SERVICES (NAME, ID_EVENT, FORMULA, IS_ACTIVE, ARTICLE_NUM) "
+                        "values ('Сбор %1', %1, '15', 1, 93)")
+                        .arg(event);
+        tolvtest::runAsAdministrator(folder.filePath(QStringLiteral("tolvanix.fdb")), rows);
+        TolvMain::installDeskWindows();
+        TolvMain::installCashWindows();
+        TolvMain::installActWindows();
+        TolvMain::installReportWindows();
+        TolvMain::installZvitWindows();
+        TolvMain::installDbfWindows();
+        TolvMain::installExchangeWindows();
+        makeWindow();
+        ASSERT_TRUE(main->loginDialog.checkUser(QStringLiteral("MANAGER"), QStringLiteral("any")));
+        main->applyRights();
+        main->createGlobalLists();
+        // The documents each window offers, as the program's start makes them.
+        main->createDocumentEvents(false);
+    }
+    void TearDown() override {
+        TolvMain::contractDialogs() = {};
+        MainWindowFixture::TearDown();
+    }
+
+    // Every window that shows while the action runs is walked and closed; so is one it leaves open.
+    void walkAction(QAction* action, NumberWalk& walk) {
+        const QSet<QWidget*> before = openWindows();
+        action->setEnabled(true);
+        walk.during([action] { action->trigger(); });
+        for (QWidget* w : openWindows() - before) {
+            walk.window(*w);
+            NumberWalk::close(*w);
+        }
+    }
+    QSet<QWidget*> openWindows() const {
+        QSet<QWidget*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != main.get()) open.insert(w);
+        return open;
+    }
+};
+
+TEST_F(NumberWalkTest, EveryNumberAWindowStoresKeepsWhatItsColumnMeans) {
+    // The documents the windows print are opened by nobody.
+    const os::OpenHandler previous = os::setOpenHandler([](const QString&) { return true; });
+    const auto restore = qScopeGuard([&previous] { os::setOpenHandler(previous); });
+    // Actions that open no window of their own: they end or lock the session, read the data again, delete,
+    // archive or force a contract's state, or make a backup.
+    const QSet<QString> notWindows = {
+        QStringLiteral("ExitAct"),
+        QStringLiteral("ReloginAct"),
+        QStringLiteral("Relogin2Act"),
+        QStringLiteral("LockAppAct"),
+        QStringLiteral("ReconnectAct"),
+        QStringLiteral("a_RunBackup"),
+        QStringLiteral("a_CheckBackup"),
+        QStringLiteral("helpAct"),
+        QStringLiteral("DeleteContractAct"),
+        QStringLiteral("DeleteOpAct"),
+        QStringLiteral("ZayavlDelAct"),
+        QStringLiteral("SendToArchive"),
+        QStringLiteral("GetFormArchive"),
+        QStringLiteral("a_ReopenContractManual"),
+        QStringLiteral("a_CloseContractManual"),
+    };
+    DecliningDialogs declining;
+    const ui::ScopedDialogs answered(&declining);
+    NumberWalk walk(declining);
+    data::Dataset& contracts = *main->ContractsDS->dataSet();
+    // An open contract, then one on sale: the contract's windows each need theirs.
+    for (const int state : {TolvLogic::csOPENED, TolvLogic::csONSALE}) {
+        SCOPED_TRACE(state);
+        TolvMain::globalVersionConfig()->getContracts()->clearFilter();
+        main->reloadAtContract(-1);
+        ASSERT_TRUE(contracts.locate(QStringLiteral("CONTRACT_STATE"), state));
+        for (QAction* a : main->actions()) {
+            if (a->objectName().isEmpty() || notWindows.contains(a->objectName())) continue;
+            SCOPED_TRACE(a->objectName().toStdString());
+            walkAction(a, walk);
+            declining.shown.clear();
+        }
+    }
+    std::printf("%s\n", qPrintable(walk.walked.join(u'\n')));
+    EXPECT_TRUE(walk.failures.isEmpty()) << walk.failures.join(u'\n').toStdString();
+    // Among those walked: the contract's window and its storage terms, the payment with its services, the
+    // settings with both tariff scales, the gold prices.
+    const struct {
+        const char16_t* window;
+        bool cells;
+    } expected[] = {
+        {u"PenaltyOrderEditForm/Новый договор", true},
+        {u"FKVDynPropsEdit/Параметры хранения", false},
+        {u"AddPenaltyOpForm/Новая операция", true},
+        {u"SettingsForm/Настройки", false},
+        {u"BookForm/Тарифная сетка параметров в зависимости от длительности договора", true},
+        {u"BookForm/Тарифная сетка параметров в зависимости от суммы договора", true},
+        {u"BookForm/Справочник цен на драг. металлы", true},
+    };
+    for (const auto& e : expected) {
+        const QString window = QString::fromUtf16(e.window);
+        const QStringList lines = walk.walked.filter(window + u':');
+        ASSERT_EQ(lines.size(), 1) << window.toStdString();
+        if (e.cells) EXPECT_FALSE(lines[0].endsWith(QStringLiteral(" 0 cells"))) << lines[0].toStdString();
+    }
+}
+
+}  // namespace
