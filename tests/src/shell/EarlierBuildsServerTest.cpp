@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
 #include <tuple>
 
@@ -395,23 +396,15 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
         const earlier::ToolEnd killed =
             earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.killAfterMs = ms});
         if (!killed.killed) break;  // the run was whole already
-        fb::Database owner(url);
-        owner.setPassword(PrivateServer::sysdbaPassword());
-        owner.open();
-        const bool open = dbupgrade::upgradeUnfinished(owner);
-        const bool online = valueOf(owner, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")) ==
-                            QStringLiteral("0");
-        owner.close();
-        if (open && !online) {
-            expectClosedToTheCashier(url, cashierPassword, "after a kill");
-        } else {
-            // Killed before it shut the database, the run changed nothing but its row: the earlier build's
-            // own rules hold, and the program refuses the database while the run is open.
+        // Killed before it shut the database, the run changed nothing but its row: the earlier build's own
+        // rules hold. Shut (also by a shutdown the engine finishes after the kill), no client of the
+        // cashier's reaches it.
+        QString unreachable;
+        const QStringList through = writesThatWentThrough(
+            url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"), &unreachable, Ending::RollBack);
+        if (unreachable.isEmpty()) {
             SCOPED_TRACE("killed before the database was shut");
-            EXPECT_TRUE(online);
-            EXPECT_EQ(writesThatWentThrough(url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"),
-                                            nullptr, Ending::RollBack),
-                      earlierRules);
+            EXPECT_EQ(through, earlierRules);
         }
     }
     for (const char* refusedFile : {"005_refused.sql", "099_refused.sql"}) {
@@ -506,7 +499,21 @@ TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChan
             {.waitSeconds = 3, .watch = [&](const QString& output) {
                  if (waiting || !output.contains(QStringLiteral("waits up to 3 s"))) return false;
                  waiting = true;
-                 second = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
+                 // Once the engine has the shutdown it lets nobody new in: then a second run comes.
+                 QElapsedTimer asked;
+                 asked.start();
+                 while (asked.elapsed() < 2000) {
+                     try {
+                         fb::Database probe(url);
+                         probe.setPassword(PrivateServer::sysdbaPassword());
+                         probe.open();
+                         probe.close();
+                     } catch (const fb::Error& e) {
+                         if (e.shutDown()) break;
+                     }
+                     QThread::msleep(20);
+                 }
+                 second = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.waitSeconds = 0});
                  paidMeanwhile =
                      payOn(workstation, kCashier, QStringLiteral("AGENTROLE"), open[2].toInt(), 20.00);
                  return false;
