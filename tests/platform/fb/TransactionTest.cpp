@@ -1,15 +1,12 @@
 #include <firebird/Interface.h>
-#include <unistd.h>
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <stdexcept>
 
 #include "ScratchDb.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
+#include "tests/support/LimboChild.h"
 
 using fb::Statement;
 using fb::Transaction;
@@ -168,16 +165,10 @@ TEST(LimboChild, DISABLED_PreparesAndGoes) {
     db.open();
     Transaction t(&db);
     Statement q(&t);
-    q.setSql(QStringLiteral("insert into T_LIMBO (ID) values (1) returning current_transaction"));
+    q.setSql(QStringLiteral("insert into T_LIMBO (ID) values (1)"));
     q.execute();
-    q.fetch();
-    const QString number = q.value(0).toText();
     q.close();
-    Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
-    t.handle()->prepare(&status, 0, nullptr);
-    std::printf("LIMBO-PREPARED %s\n", qPrintable(number));
-    std::fflush(stdout);
-    ::_exit(0);
+    tolvtest::prepareAndGo(t);
 }
 
 // Such a transaction is in limbo, as gfix -list shows it, until the database's owner ends it: the database
@@ -193,18 +184,9 @@ TEST(LimboTest, ATransactionLeftPreparedIsListedUntilItsOwnerEndsIt) {
         EXPECT_EQ(db.limboTransactions(), std::vector<qint64>());
         db.close();
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TOLV_TEST_LIMBO_DB"), path);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=LimboChild.DISABLED_PreparesAndGoes")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString said = QString::fromLatin1(child.readAllStandardOutput());
-    const qsizetype at = said.indexOf(QStringLiteral("LIMBO-PREPARED "));
-    ASSERT_GE(at, 0) << said.toStdString();
-    const qint64 number = said.mid(at + 15).section(u'\n', 0, 0).trimmed().toLongLong();
+    const qint64 number = tolvtest::leaveInLimbo("LimboChild.DISABLED_PreparesAndGoes",
+                                                 {{QStringLiteral("TOLV_TEST_LIMBO_DB"), path}})
+                              .toLongLong();
     ASSERT_GT(number, 0);
 
     fb::Database db(path);

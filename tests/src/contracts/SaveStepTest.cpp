@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <firebird/Interface.h>
-#include <unistd.h>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -17,6 +14,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/LimboChild.h"
 #include "tests/support/WaitLines.h"
 #include "u_SaveStep.h"
 
@@ -285,17 +283,7 @@ TEST(SaveStepLimboChild, DISABLED_TakesTheDayPreparesAndGoes) {
     take.setSql(QStringLiteral("execute procedure AGENT_TAKE_CASH_DAY(null, current_date)"));
     take.execute();
     take.close();
-    fb::Statement number(&t);
-    number.setSql(QStringLiteral("select current_transaction from RDB$DATABASE"));
-    number.execute();
-    number.fetch();
-    const QString prepared = number.value(0).toText();
-    number.close();
-    Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
-    t.handle()->prepare(&status, 0, nullptr);
-    std::printf("LIMBO-PREPARED %s\n", qPrintable(prepared));
-    std::fflush(stdout);
-    ::_exit(0);
+    tolvtest::prepareAndGo(t);
 }
 
 // A save that meets a day held by a transaction in limbo says so at once, in the user's words, naming the
@@ -303,18 +291,8 @@ TEST(SaveStepLimboChild, DISABLED_TakesTheDayPreparesAndGoes) {
 TEST(SaveStepLimboTest, ADayATransactionInLimboHoldsIsToldAtOnce) {
     tolvtest::TestDatabase fresh;
     fresh.db().close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TOLV_TEST_LIMBO_DB"), fresh.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=SaveStepLimboChild.DISABLED_TakesTheDayPreparesAndGoes")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString said = QString::fromLatin1(child.readAllStandardOutput());
-    const qsizetype at = said.indexOf(QStringLiteral("LIMBO-PREPARED "));
-    ASSERT_GE(at, 0) << said.toStdString();
-    const QString prepared = said.mid(at + 15).section(u'\n', 0, 0).trimmed();
+    const QString prepared = tolvtest::leaveInLimbo("SaveStepLimboChild.DISABLED_TakesTheDayPreparesAndGoes",
+                                                    {{QStringLiteral("TOLV_TEST_LIMBO_DB"), fresh.path()}});
     ASSERT_FALSE(prepared.isEmpty());
     fresh.db().open();
     tolvtest::WaitLines waits;

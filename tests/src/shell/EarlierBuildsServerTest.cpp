@@ -9,9 +9,7 @@
 // waits for it in words, then refuses with nothing changed.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <firebird/Interface.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +32,7 @@
 #include "platform/fb/Transaction.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
 #include "tests/src/shell/EarlierBuilds.h"
+#include "tests/support/LimboChild.h"
 #include "tests/support/OwnSettingsFile.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
@@ -754,16 +753,7 @@ TEST(ServerLimboChild, DISABLED_PreparesAndGoes) {
     st.setSql(QStringLiteral("update INI set VAL = VAL where SECTION = 'PERMISSION'"));
     st.execute();
     st.close();
-    st.setSql(QStringLiteral("select current_transaction from RDB$DATABASE"));
-    st.execute();
-    st.fetch();
-    const QString number = st.value(0).toText();
-    st.close();
-    Firebird::ThrowStatusWrapper status(Firebird::fb_get_master_interface()->getStatus());
-    limbo.handle()->prepare(&status, 0, nullptr);
-    std::printf("LIMBO-PREPARED %s\n", qPrintable(number));
-    std::fflush(stdout);
-    ::_exit(0);
+    tolvtest::prepareAndGo(limbo);
 }
 
 // Such a transaction left in limbo: the run sees it before it changes anything, names it with the owner's
@@ -776,19 +766,11 @@ TEST_F(ServerRunStopsTest, ATransactionInLimboIsToldBeforeTheRunChangesAnything)
     ownersLook(url,
                QStringLiteral("update DB_UPGRADE set RULES = 'of another form' where ID = (select max(ID) "
                               "from DB_UPGRADE)"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TOLV_TEST_LIMBO_URL"), url);
-    env.insert(QStringLiteral("TOLV_TEST_LIMBO_PASSWORD"), PrivateServer::sysdbaPassword());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=ServerLimboChild.DISABLED_PreparesAndGoes")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString said = QString::fromLatin1(child.readAllStandardOutput());
-    const qsizetype at = said.indexOf(QStringLiteral("LIMBO-PREPARED "));
-    ASSERT_GE(at, 0) << said.toStdString();
-    const QString number = said.mid(at + 15).section(u'\n', 0, 0).trimmed();
+    const QString number = tolvtest::leaveInLimbo(
+        "ServerLimboChild.DISABLED_PreparesAndGoes",
+        {{QStringLiteral("TOLV_TEST_LIMBO_URL"), url},
+         {QStringLiteral("TOLV_TEST_LIMBO_PASSWORD"), PrivateServer::sysdbaPassword()}});
+    ASSERT_FALSE(number.isEmpty());
 
     const earlier::ToolEnd refused = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
     EXPECT_EQ(refused.status, 1);
