@@ -190,8 +190,7 @@ ToolEnd upgradeWithTool(const QString& database, const QString& sysdbaPassword, 
     while (!p.waitForFinished(20)) {
         if (p.state() == QProcess::NotRunning) break;
         output += QString::fromUtf8(p.readAll());
-        const bool late = options.killAfterMs >= 0 && clock.elapsed() >= options.killAfterMs;
-        if (late || (options.watch && options.watch(output))) {
+        if (options.watch && options.watch(output)) {
             p.kill();
             p.waitForFinished();
             return {-1, output + QString::fromUtf8(p.readAll()), true};

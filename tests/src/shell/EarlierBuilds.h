@@ -32,10 +32,10 @@ void restoreFixture(int build, const QString& path);
 
 // The database tool of this build run with --upgrade on a file, or on host/port:path through a server as
 // SYSDBA with the password: its status and all it printed. waitSeconds, when not negative, is the tool's
-// --wait for other connections; killAfterMs, when not negative, kills the tool that long after its start,
-// killAtConnect, when positive, as it makes its network connection of that number (an attachment of the
-// database or of the server's service manager), and watch, when given, is shown all the tool printed so far
-// as it comes and kills it by answering true (killed comes back true when it was still at work then).
+// --wait for other connections; killAtConnect, when positive, kills the tool as it makes its network
+// connection of that number (an attachment of the database or of the server's service manager), and watch,
+// when given, is shown all the tool printed so far as it comes and kills it by answering true (killed comes
+// back true when it was still at work then).
 // connectsFile, when given, gets the number of connections the tool made.
 struct ToolEnd {
     int status = -1;
@@ -45,7 +45,6 @@ struct ToolEnd {
 struct ToolOptions {
     QString dbDir;
     int waitSeconds = -1;
-    int killAfterMs = -1;
     int killAtConnect = 0;
     QString connectsFile;
     std::function<bool(const QString& output)> watch;

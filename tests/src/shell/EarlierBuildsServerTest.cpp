@@ -119,7 +119,7 @@ enum class Ending { Commit, RollBack };
 // that changed a row). A database the user cannot reach lets none through.
 QStringList writesThatWentThrough(const QString& url, const QString& user, const QString& password,
                                   const QString& role, QString* unreachable = nullptr,
-                                  Ending ending = Ending::Commit) {
+                                  Ending ending = Ending::Commit, QStringList* refusals = nullptr) {
     fb::Database db(url);
     db.setUserName(user);
     db.setPassword(password);
@@ -148,8 +148,9 @@ QStringList writesThatWentThrough(const QString& url, const QString& user, const
                 continue;
             }
             t.commit();
-        } catch (const fb::Error&) {
+        } catch (const fb::Error& e) {
             if (t.inTransaction()) t.rollback();
+            if (refusals) *refusals << QString::fromUtf8(write.name) + QStringLiteral(": ") + e.message();
         }
         if (ending == Ending::Commit && witnessed(url, write.witness) != before)
             through << QString::fromUtf8(write.name);
@@ -391,20 +392,34 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
         db.close();
     }
 
-    for (const int ms : {400, 2500, 6000}) {
+    // Killed at set moments of its work, not after set times: a loaded machine runs it whole in a few
+    // seconds.
+    const auto killedAt = [](const char* words) {
+        return [words](const QString& output) { return output.contains(QLatin1String(words)); };
+    };
+    const struct {
+        const char* moment;
+        earlier::ToolOptions options;
+        bool shut;
+    } kills[] = {
+        {"as it connects to shut the database", {.killAtConnect = 2}, false},
+        {"in an upgrade script", {.watch = killedAt("running upgrade/")}, true},
+        {"in the rules", {.watch = killedAt("running rules/")}, true},
+    };
+    for (const auto& kill : kills) {
+        SCOPED_TRACE(kill.moment);
         const earlier::ToolEnd killed =
-            earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.killAfterMs = ms});
-        if (!killed.killed) break;  // the run was whole already
+            earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), kill.options);
+        ASSERT_TRUE(killed.killed) << killed.output.toStdString();
         // Killed before it shut the database, the run changed nothing but its row: the earlier build's own
-        // rules hold. Shut (also by a shutdown the engine finishes after the kill), no client of the
-        // cashier's reaches it.
+        // rules hold. Shut, no client of the cashier's reaches it.
         QString unreachable;
-        const QStringList through = writesThatWentThrough(
-            url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"), &unreachable, Ending::RollBack);
-        if (unreachable.isEmpty()) {
-            SCOPED_TRACE("killed before the database was shut");
-            EXPECT_EQ(through, earlierRules);
-        }
+        QStringList refusals;
+        const QStringList through =
+            writesThatWentThrough(url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"), &unreachable,
+                                  Ending::RollBack, &refusals);
+        EXPECT_EQ(unreachable.isEmpty(), !kill.shut) << unreachable.toStdString();
+        if (!kill.shut) EXPECT_EQ(through, earlierRules) << refusals.join(u'\n').toStdString();
     }
     for (const char* refusedFile : {"005_refused.sql", "099_refused.sql"}) {
         SCOPED_TRACE(refusedFile);
