@@ -35,6 +35,7 @@
 #include "tests/support/LimboChild.h"
 #include "tests/support/OwnSettingsFile.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/ShutdownHeld.h"
 #include "tests/support/TestDatabase.h"
 #include "u_AddServices.h"
 #include "u_OperationPayment.h"
@@ -419,7 +420,9 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
             writesThatWentThrough(url, kCashier, cashierPassword, QStringLiteral("AGENTROLE"), &unreachable,
                                   Ending::RollBack, &refusals);
         EXPECT_EQ(unreachable.isEmpty(), !kill.shut) << unreachable.toStdString();
-        if (!kill.shut) EXPECT_EQ(through, earlierRules) << refusals.join(u'\n').toStdString();
+        if (!kill.shut) {
+            EXPECT_EQ(through, earlierRules) << refusals.join(u'\n').toStdString();
+        }
     }
     for (const char* refusedFile : {"005_refused.sql", "099_refused.sql"}) {
         SCOPED_TRACE(refusedFile);
@@ -510,32 +513,20 @@ TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChan
         int paidMeanwhile = 0;
         const earlier::ToolEnd refused = earlier::upgradeWithTool(
             url, PrivateServer::sysdbaPassword(),
-            {.waitSeconds = 3, .watch = [&](const QString& output) {
-                 if (waiting || !output.contains(QStringLiteral("waits up to 3 s"))) return false;
+            {.waitSeconds = 8, .watch = [&](const QString& output) {
+                 if (waiting || !output.contains(QStringLiteral("waits up to 8 s"))) return false;
                  waiting = true;
                  // Once the engine has the shutdown it lets nobody new in: then a second run comes.
-                 QElapsedTimer asked;
-                 asked.start();
-                 while (asked.elapsed() < 2000) {
-                     try {
-                         fb::Database probe(url);
-                         probe.setPassword(PrivateServer::sysdbaPassword());
-                         probe.open();
-                         probe.close();
-                     } catch (const fb::Error& e) {
-                         if (e.shutDown()) break;
-                     }
-                     QThread::msleep(20);
-                 }
+                 EXPECT_TRUE(tolvtest::shutdownHeld(url, PrivateServer::sysdbaPassword(), 4000));
                  second = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.waitSeconds = 0});
                  paidMeanwhile =
                      payOn(workstation, kCashier, QStringLiteral("AGENTROLE"), open[2].toInt(), 20.00);
                  return false;
              }});
-        EXPECT_GE(clock.elapsed(), 3000);
+        EXPECT_GE(clock.elapsed(), 8000);
         EXPECT_EQ(refused.status, 1);
         for (const char* words :
-             {"2 other connection(s) to", "KASSA1 (AGENTROLE)", "a transaction open since", "waits up to 3 s",
+             {"2 other connection(s) to", "KASSA1 (AGENTROLE)", "a transaction open since", "waits up to 8 s",
               "Still connected to", "Nothing was changed", "save as before"})
             EXPECT_TRUE(refused.output.contains(QLatin1String(words))) << refused.output.toStdString();
         ASSERT_TRUE(waiting) << refused.output.toStdString();
@@ -664,8 +655,9 @@ TEST_F(ServerRunStopsTest, ARunKilledAtEachOfItsConnectionsIsFinishedByTheNext) 
         EXPECT_TRUE(killed.killed) << killed.output.toStdString();
         const earlier::ToolEnd next = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
         ASSERT_EQ(next.status, 0) << next.output.toStdString();
-        if (at == connections)
+        if (at == connections) {
             EXPECT_TRUE(next.output.contains(QStringLiteral("is online again"))) << next.output.toStdString();
+        }
         EXPECT_EQ(shutdownMode(url), QStringLiteral("0"));
         EXPECT_EQ(openRuns(url), QStringLiteral("0"));
         tolvtest::ProgramConnection owner(url, QStringLiteral("SYSDBA"), PrivateServer::sysdbaPassword());

@@ -27,6 +27,7 @@
 #include "platform/ui/Form.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/ShutdownHeld.h"
 #include "u_TolvGlobal.h"
 
 namespace {
@@ -222,10 +223,12 @@ TEST_F(ServerLoginTest, ADatabaseItsOwnerShutIsToldInWords) {
             waiting.setServerName(theServer->server.host());
             waiting.setPassword(PrivateServer::sysdbaPassword());
             waiting.attach();
-            shut = waiting.shutDown(path, 3);
+            shut = waiting.shutDown(path, 8);
         });
-        QThread::msleep(500);
-        expectToldShut("being shut");
+        if (tolvtest::shutdownHeld(theServer->url, PrivateServer::sysdbaPassword()))
+            expectToldShut("being shut");
+        else
+            ADD_FAILURE() << "the engine never held the shutdown";
         owner.join();
         EXPECT_FALSE(shut) << "shut with a workstation connected";
         connected.close();
