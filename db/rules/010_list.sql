@@ -29,6 +29,10 @@
 --     day's cash, ...): of the actions named in FROZEN, an insert or delete of such a row is refused, and
 --     an update may change only the columns COLUMNS names; REFUSAL is the refusal's code and text. The
 --     frozen columns are read from the catalogue, so a column added later is frozen with the rest.
+-- A 'number' row says what the numbers of COLUMNS mean: ROW_CONDITION, written over VALUE, is what a
+-- value he stores there must meet (an empty one passes), on an insert and where an update changes it;
+-- the import's rows are the branch's. The program's windows hold the same for every editor
+-- (src/contracts/u_NumberColumns.cpp); AgentListTest keeps the two in step.
 -- tests/db keeps the list, the freezes and the catalogue in step (AgentListTest) and tries every rule
 -- as the cashier and the manager on a private server (AgentRightsServerTest, AgentCashTest).
 --
@@ -548,6 +552,26 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, RE
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
   values ('ACT', 'freeze', 'IS_BLOCKED,MODIFY_DATE', 'AGENT_ANY_KEY(''CanAgentMakeActs,CanAgentImportData'') = 0',
           'update', 'WRITE_CLOSED: the export only marks the acts it sent');
+
+-- What his numbers mean: a sum, a rate, a count, a day's count or a counter is never below zero (the
+-- integer columns keep their own top); a weight in grams stays within what a pledged item weighs. A
+-- service's price below zero is money paid out, and so is not here.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION) values ('PENALTY_DEPOSITS', 'number',
+  'DEPOSIT_SUM,PENALTY_DAYS,DEPOSIT_PERC,PENALTY_PERC,DOLLAR_PRICE,SUBJECT_PRICE,EXCEED_DAYS,MIN_ACCRUAL_DAYS,'
+  || 'STORAGE_VAL,STORAGE_MIN_DAYS,STORAGE_SUM', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('SUBJECTS', 'number', 'ITEMS_COUNT,PRICE,DEPOSIT_SUM', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('SUBJECTS_GOLD', 'number', 'PRICE_PER_GRAM,DEPOSIT_PER_GRAM', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('SUBJECTS_GOLD', 'number', 'WEIGHT,WEIGHT_GEM', 'VALUE between 0 and 10000000');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('GOLD_TARIF', 'number', 'PRICE_PER_GRAM,DEPOSIT_PER_GRAM', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('DEPOSIT_SUBJECTS', 'number', 'ITEMS_COUNT', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION) values ('DIR_FILIAL', 'number',
+  'ORDER_NUM_AUTOINC,WNT_RECEIPT_NUM_AUTOINC,WNT_EXPENSE_NUM_AUTOINC,REG_RECEIPT_NUM_AUTOINC,'
+  || 'REG_EXPENSE_NUM_AUTOINC,ACT_AUTOINC', 'VALUE >= 0');
 
 -- The routines his flows call themselves, the one list of what he may execute: a routine not named here
 -- is not his to call, whatever it does. The rules' own routines (the day's bookkeeping, the charges' notes

@@ -78,6 +78,8 @@ declare variable FROZEN_COLUMNS varchar(2000);
 declare variable REFUSAL varchar(700);
 declare variable DEFAULT_SOURCE varchar(1000);
 declare variable TRIGGER_NAME varchar(63);
+declare variable NUMBER_COLUMNS varchar(2000);
+declare variable NUMBER_RULE varchar(1000);
 declare variable CHECKS varchar(16000) character set WIN1251;
 declare variable BODY varchar(32000) character set WIN1251;
 begin
@@ -111,7 +113,8 @@ begin
       exception AGENT_REFUSED 'RULES: AGENT_WRITES names a column ' || TABLE_NAME || ' does not have';
   end
   for select W.TABLE_NAME from AGENT_WRITES W
-       where (W.ACTION in ('import', 'freeze') and W.ROW_CONDITION is null)
+       where (W.ACTION in ('import', 'freeze', 'number') and W.ROW_CONDITION is null)
+          or (W.ACTION = 'number' and (W.COLUMNS is null or position('VALUE' in W.ROW_CONDITION) = 0))
           or (W.ACTION = 'freeze'
               and (W.REFUSAL is null
                    or exists(select * from AGENT_SPLIT(W.FROZEN) X where X.PART not in ('insert', 'update', 'delete'))
@@ -121,7 +124,7 @@ begin
     exception AGENT_REFUSED 'RULES: a condition of ' || TABLE_NAME || ' in AGENT_WRITES is incomplete';
 
   -- The table rights, as listed.
-  for select TABLE_NAME, ACTION from AGENT_WRITES where ACTION not in ('hidden', 'import', 'freeze')
+  for select TABLE_NAME, ACTION from AGENT_WRITES where ACTION not in ('hidden', 'import', 'freeze', 'number')
         into :TABLE_NAME, :ACTION
   do
     execute statement 'grant ' || iif(ACTION = 'read', 'select', ACTION) || ' on ' || TABLE_NAME
@@ -163,8 +166,8 @@ begin
   -- One trigger per written table: a row in a frozen state is refused the actions its freeze names (an
   -- update only where it changes a column the freeze does not leave open), an action the list does not
   -- name is refused, a key it names must be ticked, a column outside an insert's list stays empty or at
-  -- its default and one outside an update's list keeps its value. It runs after the tables' own
-  -- triggers, which fill keys and dates.
+  -- its default and one outside an update's list keeps its value, and a number stored or changed meets
+  -- what its column means. It runs after the tables' own triggers, which fill keys and dates.
   for select distinct TABLE_NAME from AGENT_WRITES where ACTION in ('insert', 'update', 'delete')
         into :TABLE_NAME
   do
@@ -259,6 +262,18 @@ begin
               || ') then exception AGENT_REFUSED ''WRITE_CLOSED: a cashier''''s flows do not ' || ACTION || ' '
               || TABLE_NAME || '.' || FIELD_NAME || '''; ';
           end
+        if (ACTION <> 'delete') then
+          for select W.COLUMNS, W.ROW_CONDITION from AGENT_WRITES W
+               where W.TABLE_NAME = :TABLE_NAME and W.ACTION = 'number'
+                into :NUMBER_COLUMNS, :NUMBER_RULE
+          do
+            for select trim(X.PART) from AGENT_SPLIT(:NUMBER_COLUMNS) X into :FIELD_NAME
+            do
+              CHECKS = CHECKS || 'if ('
+                || iif(ACTION = 'update', 'new.' || FIELD_NAME || ' is distinct from old.' || FIELD_NAME || ' and ', '')
+                || 'not (' || replace(NUMBER_RULE, 'VALUE', 'new.' || FIELD_NAME)
+                || ')) then exception AGENT_REFUSED ''NUMBER_RANGE: ' || TABLE_NAME || '.' || FIELD_NAME
+                || ' holds ' || replace(NUMBER_RULE, '''', '''''') || '''; ';
         if (CHECKS <> '' and IMPORT_ROW is not null) then
           CHECKS = 'if (not (' || replace(IMPORT_ROW, 'ROW.', 'new.')
                    || iif(ACTION = 'update', ' and ' || replace(IMPORT_ROW, 'ROW.', 'old.'), '')

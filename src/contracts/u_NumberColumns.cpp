@@ -46,6 +46,8 @@ const Column kColumns[] = {
     {"PENALTY_DEPOSITS", "PENALTY_DAYS", whole},
     {"PENALTY_DEPOSITS", "EXCEED_DAYS", whole},
     {"PENALTY_DEPOSITS", "DEPOSIT_SUM", amount},
+    {"PENALTY_DEPOSITS", "SUBJECT_PRICE", amount},
+    {"PENALTY_DEPOSITS", "STORAGE_SUM", amount},
     {"PENALTY_DEPOSITS", "DOLLAR_PRICE",
      [] { return NumberRule::notNegative(4, Money100::kMaxTenThousandths); }},
     {"AUTO_PERC_SUM AUTO_PERC_DAYS", "PERC", amount},

@@ -2,7 +2,8 @@
 // What each number column of the program's tables may hold, said once: its sign, its range and the
 // decimals its values keep, in the units the user types (currency units, percents, days). The lists that
 // show such a column in a grid and the dialog fields that store into one take its rule from here, so a
-// window stores nothing its column cannot mean.
+// window stores nothing its column cannot mean. The server holds a cashier's own client to the same
+// (the 'number' rows of db/rules/010_list.sql, kept in step by a test).
 
 #include <QString>
 

@@ -29,6 +29,7 @@ const struct {
     {"CASH_METHOD", ServerRefusal::CashMethod},
     {"SERVICE_TYPE", ServerRefusal::ServiceType},
     {"CHARGE_CHANGE", ServerRefusal::ChargeChange},
+    {"NUMBER_RANGE", ServerRefusal::NumberRange},
     // A table, column or action the server's list for a cashier does not name: as a grant not given.
     {"WRITE_CLOSED", ServerRefusal::NoPermission},
 };
@@ -56,6 +57,13 @@ ServerRefusal serverRefusalOf(const std::exception& e) {
     for (const auto& reason : kReasons)
         if (code == QLatin1String(reason.code)) return reason.refusal;
     return ServerRefusal::Other;
+}
+
+QString refusedNumberColumn(const std::exception& e) {
+    if (serverRefusalOf(e) != ServerRefusal::NumberRange) return QString();
+    // "-NUMBER_RANGE: PENALTY_DEPOSITS.STORAGE_VAL holds VALUE >= 0"
+    static const QRegularExpression kColumn(QStringLiteral("NUMBER_RANGE: ([A-Z0-9_$]+\\.[A-Z0-9_$]+)"));
+    return kColumn.match(static_cast<const fb::Error&>(e).fullText()).captured(1);
 }
 
 }  // namespace TolvMain

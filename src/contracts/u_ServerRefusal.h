@@ -3,6 +3,7 @@
 // reason code ahead of a colon, and its grants refuse with "no permission"; and a save whose new key is
 // taken already. The main window and the directory windows show their own words for each.
 
+#include <QString>
 #include <exception>
 
 namespace TolvMain {
@@ -26,11 +27,15 @@ enum class ServerRefusal {
     CashMethod,       // the registers, and so the cash method, of a day that holds automatic orders
     ServiceType,      // a service of no type of a services event; a charged type's event or removal
     ChargeChange,     // a stored service charge changed or deleted; a service charged apart from its flow
+    NumberRange,      // a number its column cannot mean (a sum, rate, count or counter below zero, ...)
     KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved
     Other,            // AGENT_REFUSED with a reason this program does not know
     NoPermission,     // a table, column or routine the connection's role is not granted
 };
 
 ServerRefusal serverRefusalOf(const std::exception& e);
+
+// The column a NumberRange refusal names, as "TABLE.COLUMN"; empty for any other error.
+QString refusedNumberColumn(const std::exception& e);
 
 }  // namespace TolvMain

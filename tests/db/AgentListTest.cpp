@@ -11,6 +11,7 @@
 
 #include "platform/fb/Script.h"
 #include "tests/db/SchemaDb.h"
+#include "u_NumberColumns.h"
 
 namespace {
 
@@ -214,6 +215,113 @@ TEST(AgentListTest, AColumnAddedToFrozenRowsIsFrozenWithThem) {
         EXPECT_EQ(sql.refusal(QString::fromUtf8(statement), keys, &text), 0) << statement << "\n"
                                                                              << text.toStdString();
     }
+}
+
+// What a number of the cashier's means is said for the server as the program's windows say it: every
+// column his flows write that the program keeps from going below zero is held so by a 'number' row,
+// and each such row names a column the program says the same of. As the cashier, a number his column
+// cannot mean is refused naming the column, on a new row and where an update changes it; an old value
+// left as it stands, a manager's and the import's rows are not his to answer for.
+TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
+    tolvtest::TestDatabase fresh;
+    {
+        Sql sql(fresh.db());
+        std::map<QString, std::set<QString>> held;
+        for (const auto& row : sql.rows(QStringLiteral(
+                 "select trim(W.TABLE_NAME), trim(X.PART) from AGENT_WRITES W "
+                 "left join AGENT_SPLIT(W.COLUMNS) X on 1 = 1 where W.ACTION = 'number'"))) {
+            const QString table = row[0].toText();
+            const QString column = row[1].toText();
+            held[table].insert(column);
+            const data::NumberRule rule = TolvLogic::NumberColumns::of(table, column);
+            EXPECT_TRUE(rule.said() && !rule.negativeAllowed())
+                << (table + u'.' + column).toStdString() << ": the program says otherwise";
+        }
+        for (const auto& row : sql.rows(QStringLiteral(
+                 "select distinct trim(W.TABLE_NAME), trim(X.PART) from AGENT_WRITES W "
+                 "left join AGENT_SPLIT(W.COLUMNS) X on 1 = 1 where W.ACTION in ('insert', 'update')"))) {
+            const QString table = row[0].toText();
+            const QString column = row[1].toText();
+            const data::NumberRule rule = TolvLogic::NumberColumns::of(table, column);
+            if (rule.said() && !rule.negativeAllowed()) {
+                EXPECT_TRUE(held[table].count(column)) << (table + u'.' + column).toStdString()
+                                                       << ": the server lets the cashier store it below zero";
+            }
+        }
+        ASSERT_TRUE(held[QStringLiteral("PENALTY_DEPOSITS")].count(QStringLiteral("STORAGE_VAL")));
+    }
+    const Params keys = tolvtest::freshKeys(6);
+    {
+        Sql owner(fresh.db());
+        owner.exec(QStringLiteral("grant AGENTROLE to TESTAGENT"));
+        owner.exec(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values "
+                                  "(:K2, 'Касир', 'TESTAGENT', 0)"),
+                   keys);
+        owner.exec(QStringLiteral("insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT, ORDER_NUM_AUTOINC) "
+                                  "values (:K3, 803, 'Філія 803', 1, -4)"),
+                   keys);
+        owner.exec(QStringLiteral(
+            "update INI set VAL = '1' where SECTION = 'PERMISSION' and NAME in ('CanAgentImportData', "
+            "'CanAgentEditGoldTarif')"));
+        owner.commit();
+    }
+    auto agent = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
+    Sql sql(*agent);
+    struct Case {
+        const char* statement;
+        const char* refused;  // the column the refusal names; null where it runs
+    };
+    const Case cases[] = {
+        {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+         "FILIAL_ID) select :K0, -1, :K2, current_date, '1.26.801', ID from DIR_FILIAL where IS_CURENT = 1",
+         nullptr},
+        {"insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, STORAGE_VAL) values (:K0, 100000, -500)",
+         "PENALTY_DEPOSITS.STORAGE_VAL"},
+        {"insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, STORAGE_MIN_DAYS) values (:K0, 100000, -5)",
+         "PENALTY_DEPOSITS.STORAGE_MIN_DAYS"},
+        {"insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, STORAGE_VAL, STORAGE_SUM) "
+         "values (:K0, 100000, 500, 500)",
+         nullptr},
+        {"update PENALTY_DEPOSITS set STORAGE_SUM = -500 where CONTRACT_ID = :K0", "PENALTY_DEPOSITS.STORAGE_SUM"},
+        {"update PENALTY_DEPOSITS set DEPOSIT_PERC = -1 where CONTRACT_ID = :K0", "PENALTY_DEPOSITS.DEPOSIT_PERC"},
+        {"insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) "
+         "values (:K1, :K0, 'Каблучка', 1, -100, 100000)",
+         "SUBJECTS.PRICE"},
+        {"insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) "
+         "values (:K1, :K0, 'Каблучка', 1, 150000, 100000)",
+         nullptr},
+        {"insert into SUBJECTS_GOLD (ID, WEIGHT) values (:K1, 20000000)", "SUBJECTS_GOLD.WEIGHT"},
+        {"insert into SUBJECTS_GOLD (ID, WEIGHT, WEIGHT_GEM) values (:K1, 3.5, 0.25)", nullptr},
+        {"update SUBJECTS_GOLD set WEIGHT_GEM = -0.25 where ID = :K1", "SUBJECTS_GOLD.WEIGHT_GEM"},
+        {"insert into GOLD_TARIF (ID, PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, ID_ME_TYPE) "
+         "values (:K4, '585', -500, 100, 1)",
+         "GOLD_TARIF.PRICE_PER_GRAM"},
+        {"update DIR_FILIAL set ORDER_NUM_AUTOINC = -1 where IS_CURENT = 1", "DIR_FILIAL.ORDER_NUM_AUTOINC"},
+        {"update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1 where IS_CURENT = 1", nullptr},
+        // A counter some earlier hand left below zero: the cashier's write of another column keeps it.
+        {"update DIR_FILIAL set GUID = 'x803' where ID = :K3", nullptr},
+        // The import's rows are the branch's, as it sent them.
+        {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+         "FILIAL_ID) values (:K5, -1, :K2, current_date - 30, '803.26.1', :K3)",
+         nullptr},
+        {"insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, STORAGE_VAL) values (:K5, 100000, -500)",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        const long got = sql.refusal(QString::fromUtf8(c.statement), keys, &text);
+        if (!c.refused) {
+            EXPECT_EQ(got, 0) << c.statement << "\n" << text.toStdString();
+            continue;
+        }
+        EXPECT_EQ(got, kListRefused) << c.statement;
+        EXPECT_TRUE(text.contains(QStringLiteral("NUMBER_RANGE: ") + QString::fromLatin1(c.refused)))
+            << c.statement << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(sql.count(QStringLiteral("select STORAGE_SUM from PENALTY_DEPOSITS where CONTRACT_ID = :K0"), keys),
+              500);
+    // The new contract's money has no cash orders here: the day's rule would refuse the commit.
+    sql.transaction().rollback();
 }
 
 // A past day rebuilt by deleting and inserting its rows reads as before on every column but the keys,

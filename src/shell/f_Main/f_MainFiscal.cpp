@@ -135,6 +135,9 @@ QString TFMain::refusalText(const std::exception& e) const {
         case ServerRefusal::ChargeChange:
             reason = "IDS_121";
             break;
+        case ServerRefusal::NumberRange:
+            reason = "IDS_122";
+            break;
         default:
             break;
     }
@@ -144,6 +147,9 @@ QString TFMain::refusalText(const std::exception& e) const {
         if (const auto* own = dynamic_cast<const core::Exception*>(&e))
             text += QStringLiteral("\n\n") + own->message();
     }
+    // The column the server names: a window tells its own field before the server is asked.
+    if (const QString column = refusedNumberColumn(e); !column.isEmpty())
+        text += u' ' + message(QStringLiteral("IDS_123")).arg(column);
     return text;
 }
 
