@@ -227,9 +227,9 @@ TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
     {
         Sql sql(fresh.db());
         std::map<QString, std::set<QString>> held;
-        for (const auto& row : sql.rows(QStringLiteral(
-                 "select trim(W.TABLE_NAME), trim(X.PART) from AGENT_WRITES W "
-                 "left join AGENT_SPLIT(W.COLUMNS) X on 1 = 1 where W.ACTION = 'number'"))) {
+        for (const auto& row : sql.rows(
+                 QStringLiteral("select trim(W.TABLE_NAME), trim(X.PART) from AGENT_WRITES W "
+                                "left join AGENT_SPLIT(W.COLUMNS) X on 1 = 1 where W.ACTION = 'number'"))) {
             const QString table = row[0].toText();
             const QString column = row[1].toText();
             held[table].insert(column);
@@ -282,8 +282,10 @@ TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
         {"insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, STORAGE_VAL, STORAGE_SUM) "
          "values (:K0, 100000, 500, 500)",
          nullptr},
-        {"update PENALTY_DEPOSITS set STORAGE_SUM = -500 where CONTRACT_ID = :K0", "PENALTY_DEPOSITS.STORAGE_SUM"},
-        {"update PENALTY_DEPOSITS set DEPOSIT_PERC = -1 where CONTRACT_ID = :K0", "PENALTY_DEPOSITS.DEPOSIT_PERC"},
+        {"update PENALTY_DEPOSITS set STORAGE_SUM = -500 where CONTRACT_ID = :K0",
+         "PENALTY_DEPOSITS.STORAGE_SUM"},
+        {"update PENALTY_DEPOSITS set DEPOSIT_PERC = -1 where CONTRACT_ID = :K0",
+         "PENALTY_DEPOSITS.DEPOSIT_PERC"},
         {"insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) "
          "values (:K1, :K0, 'Каблучка', 1, -100, 100000)",
          "SUBJECTS.PRICE"},
@@ -316,10 +318,12 @@ TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
         }
         EXPECT_EQ(got, kListRefused) << c.statement;
         EXPECT_TRUE(text.contains(QStringLiteral("NUMBER_RANGE: ") + QString::fromLatin1(c.refused)))
-            << c.statement << "\n" << text.toStdString();
+            << c.statement << "\n"
+            << text.toStdString();
     }
-    EXPECT_EQ(sql.count(QStringLiteral("select STORAGE_SUM from PENALTY_DEPOSITS where CONTRACT_ID = :K0"), keys),
-              500);
+    EXPECT_EQ(
+        sql.count(QStringLiteral("select STORAGE_SUM from PENALTY_DEPOSITS where CONTRACT_ID = :K0"), keys),
+        500);
     // The new contract's money has no cash orders here: the day's rule would refuse the commit.
     sql.transaction().rollback();
 }

@@ -625,6 +625,13 @@ TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
             EXPECT_NE(ru.section(QStringLiteral("\n\n"), 0, 0), generic) << ru.toStdString();
         }
     }
+    // A number its column cannot mean: the words name the column the server named.
+    const fb::Error number(
+        QStringLiteral(
+            "exception 2\n-AGENT_REFUSED\n-NUMBER_RANGE: SUBJECTS.PRICE holds VALUE >= 0\n-At trigger 'X'"),
+        QStringLiteral("exception 2"), {335544517L, 335544382L}, -836);
+    EXPECT_TRUE(main->refusalText(number).endsWith(QStringLiteral("Поле: SUBJECTS.PRICE.")))
+        << main->refusalText(number).toStdString();
 }
 
 TEST_F(MainWindowTest, AManagerSeesEveryManagerActionWhateverThePermissionKeys) {
