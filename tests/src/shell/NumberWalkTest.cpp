@@ -43,6 +43,7 @@
 #include "u_DeskWindows.h"
 #include "u_ExchangeWindows.h"
 #include "u_ReportWindows.h"
+#include "u_VersionConfig.h"
 #include "u_ZvitWindows.h"
 
 namespace {
