@@ -226,7 +226,9 @@ public:
             if (runsShutdown_) {
                 claimRun(db_, name_, Stage::Holding, kNothingByThisOne);
                 keepRow();
+                // The shutdown stays whatever becomes of this run: its stamp is kept with it.
                 if (!run_.shutBefore) stampShut(db_, run_.id);
+                run_.shutBefore = true;
             }
             return;
         }
