@@ -391,11 +391,12 @@ private:
     // shows itself within moments, by its connection, or by the shutdown it asked for, which lets nobody
     // new in. This run gives way to it; once the wait has passed with none, it takes the record up.
     void waitForOpenRun() {
-        report_(QStringLiteral("The database %1 keeps the upgrade run %2 open and no connection of that run "
-                               "is there: waiting up to %3 s for it to show itself before this run takes it "
-                               "up.")
-                    .arg(name_, found_.last.id)
-                    .arg(kGiveWayMs / 1000));
+        report_(
+            QStringLiteral("The database %1 keeps an upgrade run open (its record %2 in DB_UPGRADE) and no "
+                           "connection of that run is there: waiting up to %3 s for it to show itself "
+                           "before this run takes it up.")
+                .arg(name_, found_.last.id)
+                .arg(kGiveWayMs / 1000));
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < kGiveWayMs) {
@@ -425,6 +426,7 @@ private:
             probe.open();
         } catch (const fb::Error& e) {
             if (e.hasGdsCode(fb::gds::ShutdownInProgress)) return true;
+            if (const QString words = shutRefusal(e, name_); !words.isEmpty()) throw core::Exception(words);
             throw;
         }
         probe.close();

@@ -37,9 +37,9 @@ TEST_P(EarlierBuildsTest, ItsDatabaseIsUpgradedOnItsFileWhole) {
         // The rules its tool recorded are its build's, as db/builds.txt keeps them, and its program takes it.
         const QString recorded = earlier::recordedRules(db);
         if (!recorded.isEmpty()) {
-            EXPECT_EQ(recorded, tolvtest::keptBuildDigests()[build].rules);
+            EXPECT_EQ(recorded.toStdString(), tolvtest::keptBuildDigests()[build].rules.toStdString());
         }
-        EXPECT_EQ(earlier::refusalOfTheProgramOf(build, db), QString());
+        EXPECT_EQ(earlier::refusalOfTheProgramOf(build, db).toStdString(), std::string());
         before = earlier::rowsOf(db);
         db.close();
     }
@@ -145,12 +145,13 @@ TEST(UpgradeWordsTest, ADatabaseOfThisBuildMadeWithOtherRulesIsRefusedUntilTheTo
         tolvtest::ProgramConnection connection(path, {}, {});
         ASSERT_EQ(dbupgrade::databaseBuild(connection.db()), earlier::programsBuild());
         ASSERT_TRUE(doorOpen(connection.db()));
-        EXPECT_EQ(Common::VersionManager().refusal(),
+        EXPECT_EQ(Common::VersionManager().refusal().toStdString(),
                   QStringLiteral("Правила кассира в базе данных %1 — не те, с которыми собрана программа "
                                  "(сборка %2).\nПримените правила программы, запустив:\n"
                                  "tolvanix-createdb --upgrade %1")
                       .arg(path)
-                      .arg(earlier::programsBuild()));
+                      .arg(earlier::programsBuild())
+                      .toStdString());
     }
     const earlier::ToolEnd end = earlier::upgradeWithTool(path);
     ASSERT_EQ(end.status, 0) << end.output.toStdString();
@@ -159,7 +160,7 @@ TEST(UpgradeWordsTest, ADatabaseOfThisBuildMadeWithOtherRulesIsRefusedUntilTheTo
         << end.output.toStdString();
     tolvtest::ProgramConnection connection(path, {}, {});
     EXPECT_FALSE(doorOpen(connection.db()));
-    EXPECT_EQ(Common::VersionManager().refusal(), QString());
+    EXPECT_EQ(Common::VersionManager().refusal().toStdString(), std::string());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEarlierBuild, EarlierBuildsTest, ::testing::ValuesIn(earlier::fixtureBuilds()),

@@ -107,7 +107,7 @@ TEST(VersionManagerTest, ADatabaseOfOtherRulesIsRefusedUntilARunAppliesTheProgra
     tolvtest::TestDatabase db;
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
     const auto guard = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
-    EXPECT_EQ(VersionManager().refusal(), QString());
+    EXPECT_EQ(VersionManager().refusal().toStdString(), std::string());
     fb::Transaction t(&db.db());
     t.start();
     udb::execSql(
@@ -115,13 +115,14 @@ TEST(VersionManagerTest, ADatabaseOfOtherRulesIsRefusedUntilARunAppliesTheProgra
                        "from DB_UPGRADE)"),
         &t);
     t.commit();
-    EXPECT_EQ(VersionManager().refusal(),
+    EXPECT_EQ(VersionManager().refusal().toStdString(),
               QStringLiteral("Правила кассира в базе данных %1 — не те, с которыми собрана программа (сборка "
                              "%2).\nПримените правила программы, запустив:\ntolvanix-createdb --upgrade %1")
-                  .arg(db.path(), QStringLiteral(TOLV_VERSION).section(u'.', -1)));
+                  .arg(db.path(), QStringLiteral(TOLV_VERSION).section(u'.', -1))
+                  .toStdString());
     EXPECT_FALSE(
         dbupgrade::upgrade(db.db(), tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db")).isEmpty());
-    EXPECT_EQ(VersionManager().refusal(), QString());
+    EXPECT_EQ(VersionManager().refusal().toStdString(), std::string());
 }
 
 TEST(VersionManagerTest, TheDatabaseVersionIsTheRowOfTheGreatestId) {
