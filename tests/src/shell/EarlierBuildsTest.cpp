@@ -47,6 +47,9 @@ TEST_P(EarlierBuildsTest, ItsDatabaseIsUpgradedOnItsFileWhole) {
     ASSERT_EQ(end.status, 0) << end.output.toStdString();
     tolvtest::ProgramConnection connection(path, {}, {});
     earlier::expectUpgradedWhole(connection.db(), before);
+    // The program of the fixture's build refuses it now as newer than itself.
+    EXPECT_TRUE(earlier::refusalOfTheProgramOf(build, connection.db())
+                    .startsWith(QStringLiteral("Версия программы меньше, чем версия базы данных")));
 }
 
 // A run on a file that fails (a rules file the engine refuses) leaves the file as it found it, and says what
