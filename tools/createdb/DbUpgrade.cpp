@@ -233,11 +233,24 @@ int shutdownMode(fb::Database& db) {
     return single(db, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE")).toInt();
 }
 
-RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown) {
+RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shuts) {
     RunRow run;
     if (found.unfinished) {
         run.id = found.last.id;
         run.shutBefore = found.last.shut;
+        if (!shuts || !found.endColumns) return run;
+        fb::Transaction t(&db);
+        run.foundBefore =
+            valueIn(t, QStringLiteral("select FOUND_SHUTDOWN from DB_UPGRADE where ID = :P0"), {run.id});
+        run.shutAtBefore =
+            valueIn(t, QStringLiteral("select cast(SHUT_AT as varchar(30)) from DB_UPGRADE where ID = :P0"),
+                    {run.id});
+        valueIn(t,
+                QStringLiteral("update DB_UPGRADE set FOUND_SHUTDOWN = :P1, SHUT_AT = null where ID = :P0"),
+                {run.id, QString::number(foundShutdown)});
+        t.commit();
+        run.rewritten = true;
+        run.shutBefore = false;
         return run;
     }
     fb::Transaction t(&db);
@@ -264,8 +277,12 @@ RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown) {
 void releaseRun(fb::Database& db, const RunRow& run) {
     if (run.recorded)
         single(db, QStringLiteral("delete from DB_UPGRADE where ID = :P0 and FINISHED is null"), {run.id});
-    else if (!run.shutBefore)
-        single(db, QStringLiteral("update DB_UPGRADE set SHUT_AT = null where ID = :P0"), {run.id});
+    else if (run.rewritten)
+        single(db,
+               QStringLiteral(
+                   "update DB_UPGRADE set FOUND_SHUTDOWN = cast(nullif(:P1, '') as smallint), SHUT_AT = "
+                   "cast(nullif(:P2, '') as timestamp) where ID = :P0"),
+               {run.id, run.foundBefore, run.shutAtBefore});
 }
 
 void stampShut(fb::Database& db, const QString& run) {

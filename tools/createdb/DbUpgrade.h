@@ -34,9 +34,11 @@
 //   itself as holding the shutdown and stamps the moment the engine had it shut (SHUT_AT), takes out the
 //   rules and the rights, runs, stamps itself finished, brings the database online and stamps that
 //   (ONLINE_AT). Between its connections (closed for the engine's shutdown, which waits for it too) no mark
-//   shows it: a run that comes then and finds an open record without its run's connection waits a few
-//   seconds for that run to show itself (its mark, or the shutdown it asked for, which lets nobody new in)
-//   and gives way to it; only a run that does not show itself is taken up. A record that found the
+//   shows it: a run that comes then and finds an open record of a run that found the database online and
+//   has not stamped its shutdown, without that run's connection, waits a few seconds for that run to show
+//   itself (its mark, or the shutdown it asked for, which lets nobody new in) and gives way to it; only a
+//   run that does not show itself is taken up (a run that takes one up to shut the database again clears
+//   its stamp first, so the same holds for it). A record that found the
 //   database online makes a shutdown found later the run's own, so a run stopped between the engine's
 //   shutdown and its stamp is reopened by the next. Killed or failed at any point, the database keeps its
 //   run open and, once shut, stays so with its cashier's rules and rights out, so no client writes what

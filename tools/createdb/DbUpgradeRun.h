@@ -70,11 +70,19 @@ struct RunRow {
     QString id;
     bool recorded = false;
     bool shutBefore = false;  // the taken-up row had SHUT_AT already
+    // A taken-up row the run shuts the database for again: what it said of the shutdown before, given back
+    // to it when the run is refused.
+    bool rewritten = false;
+    QString foundBefore;
+    QString shutAtBefore;
 };
-// Records the run before anything of it changes the database, or takes up the open one, writing nothing to
-// it: what it found (the engine's shutdown mode; found online, a shutdown after it is the run's own, so that
-// a stop between the engine's shutdown and its stamp knows it). One transaction.
-RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown);
+// Records the run before anything of it changes the database, or takes up the open one: what it found (the
+// engine's shutdown mode; found online, a shutdown after it is the run's own, so that a stop between the
+// engine's shutdown and its stamp knows it). A run that takes up a row and shuts the database for itself
+// (shuts) writes that it found it online and clears the stamp of an earlier shutdown, so that a run
+// meeting the row while this one is between its connections waits for it; any other taken-up row is left
+// as it is. One transaction.
+RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shuts = false);
 // Gives back what the run wrote, for a run refused before it changed anything: its own row goes, a
 // taken-up row is as it was.
 void releaseRun(fb::Database& db, const RunRow& run);

@@ -173,7 +173,9 @@ public:
         claimRun(db_, name_, Stage::AtWork, kNothingByThisOne);
         makeRunTable(db_);
         readFound();
-        if (found_.unfinished) waitForOpenRun();
+        // Only a run that found the database online and has not stamped its shutdown may be between its
+        // connections: any other open record is a stopped run's.
+        if (found_.unfinished && found_.last.foundOnline && !found_.last.shut) waitForOpenRun();
         result.from = result.to = found_.from;
         result.stopped = found_.unfinished;
         // Found online, the run shuts the database for itself. Found shut, the shutdown is a stopped run's
@@ -215,7 +217,7 @@ public:
                                "which takes it up.")
                     .arg(name_));
         if (shuts_) tellOthers();
-        run_ = takeRun(db_, found_, mode_);
+        run_ = takeRun(db_, found_, mode_, shuts_);
     }
 
     // Shuts the database once the others have gone, and stamps the moment the engine has shut it; still
@@ -226,9 +228,8 @@ public:
             if (runsShutdown_) {
                 claimRun(db_, name_, Stage::Holding, kNothingByThisOne);
                 keepRow();
-                // The shutdown stays whatever becomes of this run: its stamp is kept with it.
+                // The shutdown stays whatever becomes of this run: so does its stamp.
                 if (!run_.shutBefore) stampShut(db_, run_.id);
-                run_.shutBefore = true;
             }
             return;
         }
