@@ -36,11 +36,11 @@ BuildDigests digestsOf(const QString& dbDir) {
     return {QString::fromLatin1(hash.result().toHex()), rules.isEmpty() ? QStringLiteral("-") : rules};
 }
 
-QString sourceDb() {
+QString treeDbFolder() {
     return tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db");
 }
 
-int programsBuild() {
+int theProgramsBuild() {
     return QStringLiteral(TOLV_VERSION).section(u'.', -1).toInt();
 }
 
@@ -52,12 +52,12 @@ TEST(DbBuildsTest, TheBuildMovesWithWhatDbMakes) {
     QStringList wrong;
     const std::map<int, BuildDigests> kept = tolvtest::keptBuildDigests(&wrong);
     EXPECT_EQ(wrong, QStringList()) << "lines of db/builds.txt that are not \"build db rules\"";
-    const int build = programsBuild();
+    const int build = theProgramsBuild();
     ASSERT_FALSE(kept.empty());
     // A line for every build, the program's the newest.
     EXPECT_EQ(kept.rbegin()->first, build);
     for (int b = 1; b <= build; ++b) EXPECT_EQ(kept.count(b), 1u) << "no line of build " << b;
-    const BuildDigests now = digestsOf(sourceDb());
+    const BuildDigests now = digestsOf(treeDbFolder());
     const auto line = kept.find(build);
     if (line == kept.end()) {
         ADD_FAILURE() << "db/builds.txt has no line of build " << build << ", the program's: add\n"
@@ -94,12 +94,12 @@ TEST(DbBuildsTest, TheDigestTakesEveryFileADatabaseIsMadeFrom) {
     QTemporaryDir dir;
     for (const QString& sub : kMakers + QStringList{QStringLiteral("demo")}) {
         ASSERT_TRUE(QDir().mkpath(dir.filePath(sub)));
-        const QDir from(sourceDb() + u'/' + sub);
+        const QDir from(treeDbFolder() + u'/' + sub);
         for (const QString& name : from.entryList({QStringLiteral("*.sql")}, QDir::Files))
             ASSERT_TRUE(QFile::copy(from.filePath(name), dir.filePath(sub + u'/' + name)));
     }
     const BuildDigests before = digestsOf(dir.path());
-    ASSERT_EQ(before, digestsOf(sourceDb()));
+    ASSERT_EQ(before, digestsOf(treeDbFolder()));
     const struct {
         const char* change;
         QString file;

@@ -470,8 +470,8 @@ private:
                                             : QStringLiteral("it asked for the shutdown"));
     }
 
-    // The run's record is still open: a run that found it in vain and took it up while this one was away
-    // and then stopped is followed by one it takes up again, recorded anew.
+    // The run's record is still open, or is recorded anew: a run that waited for this one in vain while it
+    // was away took the record up and closed it, and the database is shut for this run now.
     void keepRow() {
         if (single(db_, QStringLiteral("select count(*) from DB_UPGRADE where ID = :P0 and FINISHED is null"),
                    {run_.id}) != QStringLiteral("0"))
