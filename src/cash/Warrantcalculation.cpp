@@ -69,7 +69,9 @@ const kvtr::Text kCreditTexts[] = {
 constinit const kvtr::Texts creditTexts{kCreditTexts, "Warrantcalculation.credit."};
 
 QString creditNote(const QString& credits) {
-    return credits.isEmpty() ? QString() : QStringLiteral("; ") + creditTexts("summary").arg(credits);
+    const QString words = creditTexts("summary");
+    if (credits.isEmpty()) return QStringLiteral("; ") + words.left(words.indexOf(QStringLiteral("%1")));
+    return QStringLiteral("; ") + words.arg(credits);
 }
 
 Templates::Templates(fb::Transaction* transaction) : transaction_(transaction) {}

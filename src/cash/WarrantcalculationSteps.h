@@ -97,7 +97,7 @@ void storeOrder(WarrantInfo& order, const BranchKey& branch, fb::Transaction* tr
 // order's smaller sum reads as the cashier took it.
 extern const kvtr::Texts creditTexts;
 // What a summary order's foundation adds for the credits counted against it: "; зачтена переплата:
-// <credits>"; nothing without any.
+// <credits>"; without any, the words that begin such a note.
 QString creditNote(const QString& credits);
 
 }  // namespace TolvLogic::cashcalc

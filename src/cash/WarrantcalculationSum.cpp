@@ -886,9 +886,11 @@ void WarrantCalculationSum::regenerate(DateTime date, const BranchKey& branch, S
             const QString& closed = day.closed(i);
             addition = closed.isEmpty() ? QString() : t.subject + u' ' + closed;
         }
+        const QString& credits = day.credits(i);
         WarrantInfo order;
         storeDayOrder(order, t, branch, marker, amount, subject,
-                      t.foundation + cashcalc::creditNote(day.credits(i)), addition, dayOrders);
+                      credits.isEmpty() ? t.foundation : t.foundation + cashcalc::creditNote(credits),
+                      addition, dayOrders);
         cashcalc::storeOrder(order, branch, transaction);
         dropOtherDayOrders(t.id, std::nullopt, dayOrders, transaction);
     }
@@ -941,6 +943,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
         qint64 amount;
         Placement number;  // in the subject's list
         QString closed;
+        QString foundation;
     };
     std::vector<Change> changes;
     ListedElsewhere elsewhere;
@@ -953,10 +956,13 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
         qint64 amount = 0;
         QStringList numbers;
         QString closed;
+        QString foundation = t.foundation;
         if (stored.GetField(WarrantInfo::wID).toInt() != -1) {
             amount = stored.GetField(WarrantInfo::wW_SUM).toInt64();
-            // An order telling a credit counted keeps its words only when computed whole.
-            if (stored.GetField(WarrantInfo::wFOUNDATION).toText() != t.foundation) return false;
+            // The credits an order tells stay as they are: the operation counts none.
+            foundation = stored.GetField(WarrantInfo::wFOUNDATION).toText();
+            if (foundation != t.foundation && !foundation.startsWith(t.foundation + cashcalc::creditNote({})))
+                return false;
             const std::optional<QStringList> listed =
                 listedNumbers(stored.GetField(WarrantInfo::wOPERATION_SUBJECT).toText(), t.subject);
             if (!listed) return false;
@@ -971,7 +977,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
             return false;
         }
         changes.push_back({std::move(order), &c, &t, amount + (c.payout ? -value : value),
-                           place(numbers, number, listedThrough(c), elsewhere), closed});
+                           place(numbers, number, listedThrough(c), elsewhere), closed, foundation});
     }
     const std::optional<std::vector<ServiceChange>> serviceOrders =
         serviceChanges(number, opId, date, branch, templates, dayOrders, elsewhere, transaction);
@@ -995,7 +1001,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
     for (size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
         WarrantInfo& order = *change.order;
-        fillDayOrder(order, *change.t, branch, marker, change.amount, texts[i].first, change.t->foundation,
+        fillDayOrder(order, *change.t, branch, marker, change.amount, texts[i].first, change.foundation,
                      texts[i].second);
         cashcalc::storeOrder(order, branch, transaction);
     }
