@@ -16,6 +16,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "u_NumberColumns.h"
+#include "u_PercCalc.h"
 
 namespace TolvLogic {
 
@@ -50,6 +51,11 @@ const kvtr::Text kTexts[] = {
     {"u_filials.FilialsDir.BeforeDelete.Exception", u"Филиал не удален.", u"Філію не вилучено."},
     {"u_filials.FilialsDir.BeforeDelete.Exception2", u"Невозможно удалить филиал, у него есть договоры.",
      u"Неможливо вилучити філію, вона має договори"},
+    {"u_filials.FilialsDir.scRateFilialId.Exception",
+     u"Курс доллара для договора без филиала берётся по текущему филиалу, а он не задан. Укажите его в "
+     u"меню \"Справочники\"->\"Текущий филиал\".",
+     u"Курс долара для договору без філії береться за поточною філією, а її не зазначено. Вкажіть її в "
+     u"меню \"Довідники\"->\"Поточна філія\"."},
     {"u_filials.FilialsDir.BeforeDelete.msg",
      u"В случае удаления филиала будет удалена \nвся история экспорта/импорта по этому филиалу. \n\nУдалить "
      u"филиал?",
@@ -332,6 +338,7 @@ void FilialsDir::setCurrentText(data::Field& field, const QString& typed) {
     const QString key = QString::number(id);
     udb::execSql(QStringLiteral("update dir_filial set IS_CURENT=0 where id<>") + key, getTransaction());
     udb::execSql(QStringLiteral("update dir_filial set IS_CURENT=1 where id=") + key, getTransaction());
+    PercCalc::scClearCache(-1);
     udb::refreshLocateId(*ds, id);
 }
 
@@ -411,6 +418,8 @@ std::vector<FilialsDir::MenuEntry> FilialsDir::menuItemClick(int filialId) {
                   QString::number(filialId));
         q->execSql();
     }  // commits
+    // The debts of indexed contracts of no branch follow the current branch's dollar rates.
+    PercCalc::scClearCache(-1);
     close();
     open();
     if (id) getDataSet()->locate(QStringLiteral("ID"), id);
@@ -468,6 +477,13 @@ bool FilialsDir::scIsFilialImported(const BranchKey& branch, fb::Transaction* tr
 
 int FilialsDir::scNumberingFilialId(const BranchKey& branch) {
     return branch.none() ? scGetCurentFilialId(false) : branch.id();
+}
+
+int FilialsDir::scRateFilialId(int contractFilialId) {
+    if (contractFilialId > 0) return contractFilialId;
+    const int current = scGetCurentFilialId(false);
+    if (current == 0) throw core::Exception(filialTexts("FilialsDir.scRateFilialId.Exception"));
+    return current;
 }
 
 bool FilialsDir::scIsFilialImported(int filialId, fb::Transaction* transaction) {
