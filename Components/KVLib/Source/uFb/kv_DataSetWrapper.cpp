@@ -187,28 +187,57 @@ void DataSetWrapper::clearFields() {
     getDataSet()->removeFields();
 }
 
-bool DataSetWrapper::emptyFieldError(data::Field& field) {
-    QString caption = field.fieldName();
-    if (grid_) {
-        if (grid::Column* c = utl::DbGridUtl::findColumn(*grid_, field.fieldName())) caption = c->title;
-    }
-    if (gridEh_) {
-        if (grid::Column* c = utl::DbGridUtl::findColumnEh(*gridEh_, field.fieldName())) caption = c->title;
-    }
-    // A key no column shows is named by the column of the lookup it is picked in.
+QString DataSetWrapper::captionOf(const data::Field& field) const {
     for (const grid::GridView* g : {gridEh_, grid_}) {
-        if (caption != field.fieldName() || !g) continue;
-        if (const QString title = g->titleOf(field.fieldName()); !title.isEmpty()) caption = title;
+        if (!g) continue;
+        if (const QString title = g->titleOf(field.fieldName()); !title.isEmpty()) return title;
     }
+    for (const std::deque<grid::Column>* columns : {&columnsEh_, &columns_}) {
+        for (const grid::Column& c : *columns) {
+            if (c.fieldName.compare(field.fieldName(), Qt::CaseInsensitive) == 0 && !c.title.isEmpty())
+                return QString(c.title).replace(u'|', u' ');
+        }
+    }
+    return field.fieldName();
+}
+
+bool DataSetWrapper::emptyFieldError(data::Field& field) {
     const bool empty =
         field.asString().isEmpty() || (field.dataType() == data::DataType::Integer && field.asInteger() == 0);
     if (!empty) return true;
     ui::dialogs().message(KVLibTranslator::instance().translate(
                               QStringLiteral("kv_xlRep.DataSetWrapper.emptyFieldError.Message"),
                               QStringLiteral("Не задано значение поля")) +
-                              QStringLiteral(" '") + caption + u'\'',
+                              QStringLiteral(" '") + captionOf(field) + u'\'',
                           ui::MsgType::Error, ui::Button::Ok, QString());
     return false;
+}
+
+void DataSetWrapper::requireRules() {
+    data::Dataset* ds = getDataSet();
+    if (!ds || !ds->active()) return;
+    ds->checkBrowseMode();
+    data::Bookmark refused = data::kNoBookmark;
+    {
+        const data::ControlsDisabled off(*ds);
+        const data::Bookmark mark = ds->bookmark();
+        const auto back = qScopeGuard([&] {
+            const data::Bookmark at = refused != data::kNoBookmark ? refused : mark;
+            if (at != data::kNoBookmark && ds->bookmarkValid(at)) ds->gotoBookmark(at);
+        });
+        for (ds->first(); !ds->eof(); ds->next()) {
+            for (int i = 0; i < ds->fieldCount(); ++i) {
+                const data::Field* f = ds->field(i);
+                if (f->kind() != data::FieldKind::Data) continue;
+                try {
+                    f->requireRule(captionOf(*f));
+                } catch (const data::ConversionError&) {
+                    refused = ds->bookmark();
+                    throw;
+                }
+            }
+        }
+    }
 }
 
 void DataSetWrapper::setFieldValue(const QString& fieldName, const Variant& value) {
