@@ -21,7 +21,11 @@ using Refusal = data::ConversionError::Refusal;
 
 namespace {
 
-class StoredNumbersTest : public ContractSuite {};
+// The lists read the interface language (1, Russian) from a settings file of the test's own.
+class StoredNumbersTest : public ContractSuite {
+protected:
+    OwnSettingsFile settings_{"[LANG_MASTER]\r\ninterfeyce_lang=1\r\n"};
+};
 
 int newKey(const char* generator) {
     return udb::genId(QString::fromLatin1(generator));

@@ -74,10 +74,10 @@ TEST_F(StoredNumbersDeskTest, AStoredContractWhoseItemCountIsBelowZeroOpensAndSa
     EXPECT_EQ(count(QStringLiteral("SUBJECTS where ID_CONTRACT = %1 and ITEMS_COUNT = 1").arg(contract)), 1);
 }
 
-// A new contract takes its number from the branch's contract counter and its loan's cash order from the
-// expense order counter; a counter it does not use is neither read nor written, whatever it holds. A
-// counter it uses that holds less than zero gives no number: the save is refused in words naming the
-// counter and the branch, nothing is stored and the counter stays as it was, until the branch directory
+// A new contract takes its number from the branch's contract counter and its loan's cash order, the first
+// of its day, from the expense order counter; a counter it does not use is neither read nor written, whatever
+// it holds. A counter it uses that holds less than zero gives no number: the save is refused in words naming
+// the counter and the branch, nothing is stored and the counter stays as it was, until the branch directory
 // mends it.
 TEST_F(StoredNumbersDeskTest, ANewContractOnABranchWhoseCounterHoldsMinusOne) {
     const QString branchName =
@@ -107,7 +107,8 @@ TEST_F(StoredNumbersDeskTest, ANewContractOnABranchWhoseCounterHoldsMinusOne) {
         setCounter("WNT_EXPENSE_NUM_AUTOINC", 40);
         setCounter(c.counter, -1);
         const QString before = contractTables();
-        auto e = filled();
+        // A day of its own: its loan's cash order is a new one, numbered by the expense counter.
+        auto e = filled(DateTime::encode(2024, 2, next / 10));
         if (c.refusal.isEmpty()) {
             ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
             EXPECT_EQ(e->number(),

@@ -207,18 +207,29 @@ TEST_F(ImporterTest, TheReviewShowsEveryImportedDocumentWithItsStatus) {
 
 // A branch whose rows an earlier build stored with numbers their columns now refuse (an item's count and
 // a gold item's price per gram below zero, a contract's minimum accrual days, the branch's counters)
-// exports them, the office imports them as they came, and its lists then load the imported contract's
-// items as stored, for the review and every window and report that reads them.
-TEST_F(ImporterTest, RowsHoldingNumbersTheirColumnsRefuseAreImportedAndLoadAsStored) {
-    const QByteArray file = exportBranch(QStringLiteral(
-        "update SUBJECTS set ITEMS_COUNT = -1 where ID = (select max(S.ID) from SUBJECTS S join "
-        "SUBJECTS_GOLD G "
-        "on G.ID = S.ID);\n"
-        "update SUBJECTS_GOLD set PRICE_PER_GRAM = -500 where ID = (select max(ID) from SUBJECTS_GOLD);\n"
-        "update PENALTY_DEPOSITS set MIN_ACCRUAL_DAYS = -5;\n"
-        "update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = -1, ACT_AUTOINC = -1 where IS_CURENT = 1;\n"
-        "commit;\n"));
-    begin(file);
+// exports them, made once for the suite before its office database.
+class ImportStoredNumbersTest : public ImporterTestBase {
+public:
+    static void SetUpTestSuite() {
+        ImporterTestBase::SetUpTestSuite();
+        file();
+    }
+    static const QByteArray& file() {
+        static const QByteArray exported = exportBranch(QStringLiteral(
+            "update SUBJECTS set ITEMS_COUNT = -1 where ID = (select max(S.ID) from SUBJECTS S join "
+            "SUBJECTS_GOLD G on G.ID = S.ID);\n"
+            "update SUBJECTS_GOLD set PRICE_PER_GRAM = -500 where ID = (select max(ID) from SUBJECTS_GOLD);\n"
+            "update PENALTY_DEPOSITS set MIN_ACCRUAL_DAYS = -5;\n"
+            "update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = -1, ACT_AUTOINC = -1 where IS_CURENT = 1;\n"
+            "commit;\n"));
+        return exported;
+    }
+};
+
+// The office imports such rows as they came, and its lists then load the imported contract's items as
+// stored, for the review and every window and report that reads them.
+TEST_F(ImportStoredNumbersTest, RowsHoldingNumbersTheirColumnsRefuseAreImportedAndLoadAsStored) {
+    begin(file());
     importAll();
     commit();
     const int item =

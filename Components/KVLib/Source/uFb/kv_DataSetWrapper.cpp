@@ -1,6 +1,8 @@
 #include "kv_DataSetWrapper.h"
 
 #include <QScopeGuard>
+#include <utility>
+#include <vector>
 
 #include "kv_DbGridUtl.h"
 #include "kv_FbQueryGod.h"
@@ -202,13 +204,25 @@ QString DataSetWrapper::captionOf(const data::Field& field) const {
 }
 
 bool DataSetWrapper::emptyFieldError(data::Field& field) {
+    QString caption = field.fieldName();
+    if (grid_) {
+        if (grid::Column* c = utl::DbGridUtl::findColumn(*grid_, field.fieldName())) caption = c->title;
+    }
+    if (gridEh_) {
+        if (grid::Column* c = utl::DbGridUtl::findColumnEh(*gridEh_, field.fieldName())) caption = c->title;
+    }
+    // A key no column shows is named by the column of the lookup it is picked in.
+    for (const grid::GridView* g : {gridEh_, grid_}) {
+        if (caption != field.fieldName() || !g) continue;
+        if (const QString title = g->titleOf(field.fieldName()); !title.isEmpty()) caption = title;
+    }
     const bool empty =
         field.asString().isEmpty() || (field.dataType() == data::DataType::Integer && field.asInteger() == 0);
     if (!empty) return true;
     ui::dialogs().message(KVLibTranslator::instance().translate(
                               QStringLiteral("kv_xlRep.DataSetWrapper.emptyFieldError.Message"),
                               QStringLiteral("Не задано значение поля")) +
-                              QStringLiteral(" '") + captionOf(field) + u'\'',
+                              QStringLiteral(" '") + caption + u'\'',
                           ui::MsgType::Error, ui::Button::Ok, QString());
     return false;
 }
@@ -217,24 +231,29 @@ void DataSetWrapper::requireRules() {
     data::Dataset* ds = getDataSet();
     if (!ds || !ds->active()) return;
     ds->checkBrowseMode();
+    // The fields a rule was said for, with their captions.
+    std::vector<std::pair<const data::Field*, QString>> ruled;
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        const data::Field* f = ds->field(i);
+        if (f->kind() == data::FieldKind::Data && f->numberRule().said())
+            ruled.emplace_back(f, captionOf(*f));
+    }
+    if (ruled.empty()) return;
     data::Bookmark refused = data::kNoBookmark;
-    {
-        const data::ControlsDisabled off(*ds);
-        const data::Bookmark mark = ds->bookmark();
-        const auto back = qScopeGuard([&] {
-            const data::Bookmark at = refused != data::kNoBookmark ? refused : mark;
-            if (at != data::kNoBookmark && ds->bookmarkValid(at)) ds->gotoBookmark(at);
-        });
-        for (ds->first(); !ds->eof(); ds->next()) {
-            for (int i = 0; i < ds->fieldCount(); ++i) {
-                const data::Field* f = ds->field(i);
-                if (f->kind() != data::FieldKind::Data) continue;
-                try {
-                    f->requireRule(captionOf(*f));
-                } catch (const data::ConversionError&) {
-                    refused = ds->bookmark();
-                    throw;
-                }
+    const data::ControlsDisabled off(*ds);
+    const data::Bookmark mark = ds->bookmark();
+    // The refused row stands current for the user to mend; otherwise the row that was.
+    const auto back = qScopeGuard([&] {
+        const data::Bookmark at = refused != data::kNoBookmark ? refused : mark;
+        if (at != data::kNoBookmark && ds->bookmarkValid(at)) ds->gotoBookmark(at);
+    });
+    for (ds->first(); !ds->eof(); ds->next()) {
+        for (const auto& [f, caption] : ruled) {
+            try {
+                f->requireRule(caption);
+            } catch (const data::ConversionError&) {
+                refused = ds->bookmark();
+                throw;
             }
         }
     }

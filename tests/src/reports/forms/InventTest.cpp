@@ -148,7 +148,8 @@ TEST_F(InventStatement, AllTypesListHeldItemsWithTheirCreditsAndAssayKeys) {
 TEST_F(InventStatement, AnItemCountBelowZeroIsListedAsStored) {
     const QString chainOfX = QStringLiteral("ID_CONTRACT = %1 and NAME = 'Цепь'").arg(x);
     const int count =
-        scalar(QStringLiteral("select ITEMS_COUNT as V from SUBJECTS where ") + chainOfX).toInt();
+        contracttest::scalar(QStringLiteral("select ITEMS_COUNT as V from SUBJECTS where ") + chainOfX)
+            .toInt();
     udb::execSql(QStringLiteral("update SUBJECTS set ITEMS_COUNT = -1 where ") + chainOfX);
     const auto restore = qScopeGuard([&] {
         udb::execSql(QStringLiteral("update SUBJECTS set ITEMS_COUNT = %1 where ").arg(count) + chainOfX);
