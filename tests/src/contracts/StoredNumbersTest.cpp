@@ -21,75 +21,64 @@ using Refusal = data::ConversionError::Refusal;
 
 namespace {
 
-// The lists read the interface language (1, Russian) from a settings file of the test's own.
+// The lists read the interface language (1, Russian) from a settings file of the test's own. Rows are
+// written on the shared change transaction, which the lists read and the suite rolls back.
 class StoredNumbersTest : public ContractSuite {
 protected:
+    struct ListCase {
+        const char* name;
+        // Stores the row holding the refused number; its key.
+        std::function<int()> row;
+        std::function<std::unique_ptr<ufb::DataSetWrapper>()> list;
+        const char* column;
+        QString shown;  // the number as the list shows it
+        // Another cell the user changes, and the text typed into it.
+        const char* other;
+        QString otherText;
+        QString mended;  // typed into the refused cell
+        // The column as the database holds it: before the mend, after.
+        QString storedSql;
+        QString storedBefore;
+        QString storedAfter;
+    };
+
+    static int newKey(const char* generator) { return udb::genId(QString::fromLatin1(generator)); }
+    static void write(const QString& sql) { udb::execSql(sql, change()); }
+    static QString stored(const QString& sql) { return scalar(sql, change()).toText(); }
+
+    static int branchWith(const char* counter, int number) {
+        const int id = newBranch(number, QStringLiteral("Філія %1").arg(number), false, change());
+        write(QStringLiteral("update DIR_FILIAL set %1 = -1 where ID = %2")
+                  .arg(QString::fromLatin1(counter))
+                  .arg(id));
+        return id;
+    }
+    static int tariffWith(const char* table, const char* column, int value) {
+        const QString scale = QString::fromLatin1(table);
+        const bool sums = scale == QLatin1String("AUTO_PERC_SUM");
+        const int id = newKey(sums ? "GEN_AUTO_PERC_SUM_ID" : "GEN_AUTO_PERC_DAYS_ID");
+        write(sums
+                  ? QStringLiteral("insert into AUTO_PERC_SUM (ID, SUM_FROM, PERC, PENALTY_PERC) values (%1, "
+                                   "100, 1, 1)")
+                        .arg(id)
+                  : QStringLiteral("insert into AUTO_PERC_DAYS (ID, DAYS, CREDIT_PERC, PERC, PENALTY_PERC) "
+                                   "values (%1, 30, 70, 1, 1)")
+                        .arg(id));
+        write(QStringLiteral("update %1 set %2 = %3 where ID = %4")
+                  .arg(scale, QString::fromLatin1(column))
+                  .arg(value)
+                  .arg(id));
+        return id;
+    }
+    static std::unique_ptr<ufb::DataSetWrapper> branches() {
+        return std::make_unique<TolvLogic::FilialsDir>();
+    }
+    static std::unique_ptr<ufb::DataSetWrapper> scale(const char* table) {
+        return std::make_unique<TolvLogic::AutoPercDir>(QString::fromLatin1(table));
+    }
+
     OwnSettingsFile settings_{"[LANG_MASTER]\r\ninterfeyce_lang=1\r\n"};
 };
-
-int newKey(const char* generator) {
-    return udb::genId(QString::fromLatin1(generator));
-}
-
-void exec(const QString& sql) {
-    udb::execSql(sql, TolvMain::getChangeTransact());
-}
-
-QString stored(const QString& sql) {
-    return scalar(sql, TolvMain::getChangeTransact()).toText();
-}
-
-struct ListCase {
-    const char* name;
-    // Stores the row holding the refused number; its key.
-    std::function<int()> row;
-    std::function<std::unique_ptr<ufb::DataSetWrapper>()> list;
-    const char* column;
-    QString shown;  // the number as the list shows it
-    // Another cell the user changes, and the text typed into it.
-    const char* other;
-    QString otherText;
-    QString mended;  // typed into the refused cell
-    // The column as the database holds it: before the mend, after.
-    QString storedSql;
-    QString storedBefore;
-    QString storedAfter;
-};
-
-int branchWith(const char* counter, int number) {
-    const int id =
-        newBranch(number, QStringLiteral("Філія %1").arg(number), false, TolvMain::getChangeTransact());
-    exec(QStringLiteral("update DIR_FILIAL set %1 = -1 where ID = %2")
-             .arg(QString::fromLatin1(counter))
-             .arg(id));
-    return id;
-}
-
-int tariffWith(const char* table, const char* column, int value) {
-    const int id =
-        newKey(qstrcmp(table, "AUTO_PERC_SUM") == 0 ? "GEN_AUTO_PERC_SUM_ID" : "GEN_AUTO_PERC_DAYS_ID");
-    const QString scale = QString::fromLatin1(table);
-    exec(scale == QLatin1String("AUTO_PERC_SUM")
-             ? QStringLiteral(
-                   "insert into AUTO_PERC_SUM (ID, SUM_FROM, PERC, PENALTY_PERC) values (%1, 100, 1, 1)")
-                   .arg(id)
-             : QStringLiteral("insert into AUTO_PERC_DAYS (ID, DAYS, CREDIT_PERC, PERC, PENALTY_PERC) values "
-                              "(%1, 30, 70, 1, 1)")
-                   .arg(id));
-    exec(QStringLiteral("update %1 set %2 = %3 where ID = %4")
-             .arg(scale, QString::fromLatin1(column))
-             .arg(value)
-             .arg(id));
-    return id;
-}
-
-std::unique_ptr<ufb::DataSetWrapper> branches() {
-    return std::make_unique<TolvLogic::FilialsDir>();
-}
-
-std::unique_ptr<ufb::DataSetWrapper> scale(const char* table) {
-    return std::make_unique<TolvLogic::AutoPercDir>(QString::fromLatin1(table));
-}
 
 // Each list opens on the row and shows its number as stored; a change of another cell is the row's save,
 // which refuses the number naming its column and stores nothing; the number mended, the row is stored.
@@ -157,8 +146,8 @@ TEST_F(StoredNumbersTest, AListOfTheDatabaseShowsTheRowAndItsSaveRefusesItUntilM
         {.name = "a gold price",
          .row =
              [] {
-                 const int metal = newMetal(QStringLiteral("Золото"), TolvMain::getChangeTransact());
-                 return newTariff(metal, QStringLiteral("999"), -500, 150000, TolvMain::getChangeTransact());
+                 const int metal = newMetal(QStringLiteral("Золото"), change());
+                 return newTariff(metal, QStringLiteral("999"), -500, 150000, change());
              },
          .list = [] { return std::make_unique<TolvLogic::GoldTarifs>(); },
          .column = "PRICE_PER_GRAM",
@@ -173,10 +162,10 @@ TEST_F(StoredNumbersTest, AListOfTheDatabaseShowsTheRowAndItsSaveRefusesItUntilM
          .row =
              [] {
                  const int id = newKey("GEN_DEPOSIT_SUBJECTS_ID");
-                 exec(QStringLiteral("insert into DEPOSIT_SUBJECTS (ID, NAME, DEPOSIT_TYPE_ID, ITEMS_COUNT) "
-                                     "values (%1, 'Сережки', %2, -1)")
-                          .arg(id)
-                          .arg(TolvLogic::TDepositTypes::scGetIdByCode(QStringLiteral("GOLD"))));
+                 write(QStringLiteral("insert into DEPOSIT_SUBJECTS (ID, NAME, DEPOSIT_TYPE_ID, ITEMS_COUNT) "
+                                      "values (%1, 'Сережки', %2, -1)")
+                           .arg(id)
+                           .arg(TolvLogic::TDepositTypes::scGetIdByCode(QStringLiteral("GOLD"))));
                  return id;
              },
          .list = [] { return std::make_unique<TolvLogic::DepositSubjsDir>(); },
@@ -233,19 +222,19 @@ TEST_F(StoredNumbersTest, AContractsItemsLoadAsStoredAndTheirSaveRefusesThemUnti
     const int contract = newContract({.clientId = client, .depositType = gold}, change());
     const auto item = [&](const QString& name, int count, int pricePerGram, double weight) {
         const int id = newKey("GEN_SUBJECTS_ID");
-        exec(QStringLiteral(
-                 "insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) values "
-                 "(%1, %2, %3, %4, 100000, 80000)")
-                 .arg(id)
-                 .arg(contract)
-                 .arg(lit(name))
-                 .arg(count));
-        exec(QStringLiteral(
-                 "insert into SUBJECTS_GOLD (ID, PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, WEIGHT, "
-                 "WEIGHT_GEM) values (%1, '585', %2, 100000, %3, 0)")
-                 .arg(id)
-                 .arg(pricePerGram)
-                 .arg(weight));
+        write(QStringLiteral(
+                  "insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) values "
+                  "(%1, %2, %3, %4, 100000, 80000)")
+                  .arg(id)
+                  .arg(contract)
+                  .arg(lit(name))
+                  .arg(count));
+        write(QStringLiteral(
+                  "insert into SUBJECTS_GOLD (ID, PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, WEIGHT, "
+                  "WEIGHT_GEM) values (%1, '585', %2, 100000, %3, 0)")
+                  .arg(id)
+                  .arg(pricePerGram)
+                  .arg(weight));
         return id;
     };
     item(QStringLiteral("Перстень"), 1, 150000, 2.5);

@@ -21,6 +21,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "tests/src/shell/EarlierBuilds.h"
+#include "tests/support/OwnSettingsFile.h"
 #include "tests/support/TestDatabase.h"
 #include "u_contractSubjects.h"
 #include "u_filials.h"
@@ -135,6 +136,7 @@ TEST(UpgradeStoredNumbersTest, RowsHoldingNumbersTheirColumnsRefuseLoadAfterTheU
     }
     const earlier::ToolEnd end = earlier::upgradeWithTool(path);
     ASSERT_EQ(end.status, 0) << end.output.toStdString();
+    const tolvtest::OwnSettingsFile settings{"[LANG_MASTER]\r\ninterfeyce_lang=1\r\n"};
     tolvtest::ProgramConnection connection(path, {}, {});
     fb::Database* db = &connection.db();
     const auto key = [](const QString& sql) {

@@ -189,7 +189,7 @@ void DataSetWrapper::clearFields() {
     getDataSet()->removeFields();
 }
 
-QString DataSetWrapper::captionOf(const data::Field& field) const {
+QString DataSetWrapper::fieldCaption(const data::Field& field) const {
     for (const grid::GridView* g : {gridEh_, grid_}) {
         if (!g) continue;
         if (const QString title = g->titleOf(field.fieldName()); !title.isEmpty()) return title;
@@ -236,7 +236,7 @@ void DataSetWrapper::requireRules() {
     for (int i = 0; i < ds->fieldCount(); ++i) {
         const data::Field* f = ds->field(i);
         if (f->kind() == data::FieldKind::Data && f->numberRule().said())
-            ruled.emplace_back(f, captionOf(*f));
+            ruled.emplace_back(f, fieldCaption(*f));
     }
     if (ruled.empty()) return;
     data::Bookmark refused = data::kNoBookmark;

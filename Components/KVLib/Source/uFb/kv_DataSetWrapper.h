@@ -83,7 +83,7 @@ public:
     // The caption the user reads for the field: its column's title in the grids shown or in the wrapper's
     // column definitions (a key no column shows: the title of the lookup column it is picked in), else
     // its name.
-    QString captionOf(const data::Field& field) const;
+    QString fieldCaption(const data::Field& field) const;
     // Holds every row to what its number columns may hold (data::Field::requireRule), as a save that
     // stores the rows asks: raises the first refusal, naming the field by its caption, with its row
     // current. Loading the rows judged nothing: an earlier build's row shows until it is mended.
