@@ -2,6 +2,7 @@
 -- home of his rights, in the files of db/rules, which the upgrade applies whole in name order:
 --   010_list.sql       the list of his flows' writes (this file)
 --   020_conditions.sql the conditions the checks share, and the one "today" of his transaction
+--   025_credits.sql    a charge paid ahead that the closing of a contract counts
 --   030_contracts.sql  contracts, terms, items, operations, sales and on-sale rows
 --   035_branches.sql   the branch an operation and a charged service keep, for every writer
 --   040_past_cash.sql  the cash of days before today, the automatic order templates
@@ -39,7 +40,7 @@
 -- What a listed write may carry is checked row by row by the hand-written triggers <table>_AGENT and
 -- <table>_<topic>_AGENT of the other files: a new contract is of today, open, in a branch of this
 -- office, of his own agent; an operation is of today, on an open or on-sale contract, with no negative
--- part and no more principal than is owed; states move only as the cashier's actions move them; a past
+-- part (but a credit its closing counts) and no more principal than is owed; states move only as the cashier's actions move them; a past
 -- cash day reads as before; today's automatic cash orders follow today's money, and a day keeps its
 -- cash method; a service is charged with the contract or operation his transaction makes; and so on.
 -- "Today" is one day for the whole of his transaction (AGENT_TODAY). The server computes no debts: how a

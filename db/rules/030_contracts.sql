@@ -127,8 +127,9 @@ begin
 end^
 
 -- A new operation is dated today, on an open or on-sale contract, with no checkpoint, no negative part
--- and a day count of 0 or 1, as the program gives them; a loan increase carries principal alone, where
--- the program offers it; a repayment never takes more principal than is owed.
+-- (but a credit a closing counts, 025_credits.sql) and a day count of 0 or 1, as the program gives them;
+-- a loan increase carries principal alone, where the program offers it; a repayment never takes more
+-- principal than is owed.
 create or alter trigger PENALTY_OPERATIONS_NEW_AGENT for PENALTY_OPERATIONS active before insert position 6
 as
 declare variable STATE smallint;
@@ -144,7 +145,6 @@ begin
   if (new.OP_DATE is distinct from AGENT_TODAY() or STATE is null or STATE not in (0, 3)
       or new.OP_REST_BASE is not null or new.OP_REST_PERC is not null or new.OP_REST_STORAGE is not null
       or new.OP_REST_PENALTY is not null
-      or new.OP_STORAGE_SUM < 0 or new.OP_PERC_SUM < 0 or new.OP_PENALTY_SUM < 0
       or new.NON_CALC_DAYS is null or new.NON_CALC_DAYS not in (0, 1)
       or (new.OP_SUM < 0
           and (new.OP_STORAGE_SUM <> 0 or new.OP_PERC_SUM <> 0 or new.OP_PENALTY_SUM <> 0 or IN_USD is distinct from 0

@@ -220,16 +220,20 @@ begin
   PERC = coalesce(PERC, 0);
   STORAGE = coalesce(STORAGE, 0);
   PENALTY = coalesce(PENALTY, 0);
-  -- The summary method orders each part paid in above nought, and what a credit increase pays out; the
-  -- detailed method orders a repayment with all its parts, and a credit increase's principal.
+  -- The summary method orders each part paid in above nought (a credit a closing counts coming off,
+  -- AGENT_PAID_IN), and what a credit increase pays out; the detailed method orders a repayment with all
+  -- its parts, and a credit increase's principal.
   insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
     select :ID_FILIAL, :CASH_DAY, P.METHOD, P.CODE, -1, iif(P.METHOD = 2, :CONTRACT_ID, 0),
            iif(P.METHOD = 2, :OP_ID, 0), -:SIGN * P.AMOUNT
       from (select 1 as METHOD, cast('RECEIPT_DEPOSIT' as varchar(20)) as CODE,
-                   iif(:OP_SUM > 0, :OP_SUM, 0) as AMOUNT from RDB$DATABASE
-            union all select 1, 'RECEIPT_PERCENT', iif(:PERC > 0, :PERC, 0) from RDB$DATABASE
-            union all select 1, 'RECEIPT_STORAGE', iif(:STORAGE > 0, :STORAGE, 0) from RDB$DATABASE
-            union all select 1, 'RECEIPT_PENALTY', iif(:PENALTY > 0, :PENALTY, 0) from RDB$DATABASE
+                   AGENT_PAID_IN(0, :OP_SUM, :STORAGE, :PERC, :PENALTY) as AMOUNT from RDB$DATABASE
+            union all select 1, 'RECEIPT_STORAGE', AGENT_PAID_IN(1, :OP_SUM, :STORAGE, :PERC, :PENALTY)
+                        from RDB$DATABASE
+            union all select 1, 'RECEIPT_PERCENT', AGENT_PAID_IN(2, :OP_SUM, :STORAGE, :PERC, :PENALTY)
+                        from RDB$DATABASE
+            union all select 1, 'RECEIPT_PENALTY', AGENT_PAID_IN(3, :OP_SUM, :STORAGE, :PERC, :PENALTY)
+                        from RDB$DATABASE
             union all select 1, 'EXPENSE_DEPOSIT', iif(:OP_SUM < 0, -:OP_SUM, 0) from RDB$DATABASE
             union all select 2, iif(:OP_SUM < 0, 'EXPENSE_DEPOSIT', 'RECEIPT_DEPOSIT'),
                              iif(:OP_SUM < 0, -:OP_SUM, :OP_SUM + :STORAGE + :PERC + :PENALTY) from RDB$DATABASE) P
@@ -386,16 +390,25 @@ begin
                   from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
                  where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
                    and D.CODE is not null and W.W_TYPE is distinct from D.W_TYPE
-                -- Each part of the day's operations in its own order: what is paid in above nought, what
-                -- a credit increase pays out below.
+                -- Each part of the day's operations in its own order: what is paid in above nought (a
+                -- credit a closing counts coming off, AGENT_PAID_IN, asked only of such a closing), what a
+                -- credit increase pays out below.
                 union all
                 select N.CODE, -1,
                        -coalesce(decode(N.CODE, 'RECEIPT_DEPOSIT', T.DEPOSIT, 'RECEIPT_PERCENT', T.PERC,
                                         'RECEIPT_STORAGE', T.STORAGE, 'RECEIPT_PENALTY', T.PENALTY, T.PAID_OUT), 0)
-                  from (select sum(iif(O.OP_SUM > 0, O.OP_SUM, 0)) as DEPOSIT,
-                               sum(iif(O.OP_PERC_SUM > 0, O.OP_PERC_SUM, 0)) as PERC,
-                               sum(iif(O.OP_STORAGE_SUM > 0, O.OP_STORAGE_SUM, 0)) as STORAGE,
-                               sum(iif(O.OP_PENALTY_SUM > 0, O.OP_PENALTY_SUM, 0)) as PENALTY,
+                  from (select sum(iif(O.OP_STORAGE_SUM < 0 or O.OP_PERC_SUM < 0 or O.OP_PENALTY_SUM < 0,
+                                       AGENT_PAID_IN(0, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM),
+                                       iif(O.OP_SUM > 0, O.OP_SUM, 0))) as DEPOSIT,
+                               sum(iif(O.OP_STORAGE_SUM < 0 or O.OP_PERC_SUM < 0 or O.OP_PENALTY_SUM < 0,
+                                       AGENT_PAID_IN(2, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM),
+                                       iif(O.OP_PERC_SUM > 0, O.OP_PERC_SUM, 0))) as PERC,
+                               sum(iif(O.OP_STORAGE_SUM < 0 or O.OP_PERC_SUM < 0 or O.OP_PENALTY_SUM < 0,
+                                       AGENT_PAID_IN(1, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM),
+                                       iif(O.OP_STORAGE_SUM > 0, O.OP_STORAGE_SUM, 0))) as STORAGE,
+                               sum(iif(O.OP_STORAGE_SUM < 0 or O.OP_PERC_SUM < 0 or O.OP_PENALTY_SUM < 0,
+                                       AGENT_PAID_IN(3, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM),
+                                       iif(O.OP_PENALTY_SUM > 0, O.OP_PENALTY_SUM, 0))) as PENALTY,
                                sum(iif(O.OP_SUM < 0, -O.OP_SUM, 0)) as PAID_OUT
                           from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
                          where O.OP_DATE = :CASH_DAY and O.FILIAL_ID is not distinct from :ID_FILIAL

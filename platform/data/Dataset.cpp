@@ -504,6 +504,14 @@ Variant Dataset::fieldValue(int fieldIndex) {
 }
 
 void Dataset::setFieldValue(int fieldIndex, const Variant& value) {
+    putValue(fieldIndex, value, false);
+}
+
+void Dataset::setStoredFieldValue(int fieldIndex, const Variant& value) {
+    putValue(fieldIndex, value, true);
+}
+
+void Dataset::putValue(int fieldIndex, const Variant& value, bool stored) {
     Field* f = field(fieldIndex);
     if (calculating_ && probe_) {
         (*probe_)[fieldIndex] = value;
@@ -519,7 +527,7 @@ void Dataset::setFieldValue(int fieldIndex, const Variant& value) {
         pickLookup(*f, value);
         return;
     }
-    buffer_[fieldIndex] = f->convert(value);
+    buffer_[fieldIndex] = stored ? f->readStored(value) : f->convert(value);
     if (f->kind() == FieldKind::Data) bufferCalcValid_ = false;
     modified_ = true;
     if (f->onChange()) {
@@ -668,6 +676,11 @@ void Dataset::postRow() {
         if (checkRequiredOnPost_ && f->kind() == FieldKind::Data && f->required() &&
             buffer_[f->index()].isEmpty()) {
             throw ConversionError(*f, QString(), ConversionError::Refusal::Missing);
+        }
+    }
+    if (storesPostedRows()) {
+        for (const auto& f : fields_) {
+            if (f->kind() == FieldKind::Data) f->requireRule();
         }
     }
     const bool inserting = state_ == DatasetState::Insert;

@@ -138,6 +138,8 @@ public:
     const core::Variant* rowValuesAt(int row);
     core::Variant fieldValue(int fieldIndex);
     void setFieldValue(int fieldIndex, const core::Variant& value);
+    // A value as it was stored, converted as the field reads one back (Field::setStoredValue).
+    void setStoredFieldValue(int fieldIndex, const core::Variant& value);
     Bookmark bookmarkAt(int row) const;
     // The field's text in a view row (display or edit text), as the field gives it for that row.
     QString textAt(int row, int fieldIndex, bool display = true);
@@ -169,6 +171,11 @@ protected:
     virtual void doDelete(const std::vector<core::Variant>& values) {}
     // A new row was started, before the new-record event (fill generated keys here).
     virtual void doNewRecord() {}
+    // Whether a post stores the row where it is kept (a list of the database): such a post is the row's
+    // save and holds each of its fields to its column's rule (Field::requireRule), the fields it left as
+    // they were too. An in-memory list's owner judges its rows at its own save, so that rows put into
+    // it as they were stored load whatever their numbers.
+    virtual bool storesPostedRows() const { return false; }
 
     void clearFields();
     // Keeps the fields the owner defined across opens (in-memory tables); else doOpen defines them.
@@ -231,6 +238,8 @@ private:
     void pickLookup(Field& field, const core::Variant& value);
     // One post of the edit buffer with its events.
     void postRow();
+    // Puts a value into the edit buffer, converted by the field as given or as stored.
+    void putValue(int fieldIndex, const core::Variant& value, bool stored);
     // Leaves the row being edited (checkBrowseMode) on the way to the row at the view position; the
     // position that row has afterwards, -1 when nothing was edited, the position held no row or the row
     // is gone.

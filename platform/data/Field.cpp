@@ -52,11 +52,12 @@ int patternDecimals(const QString& pattern) {
 
 }  // namespace
 
-ConversionError::ConversionError(const Field& field, QString text, Refusal refusal, QString limits)
-    : core::Exception(conversionText(text, field.displayLabel(), refusal, limits)),
+ConversionError::ConversionError(const Field& field, QString text, Refusal refusal, QString limits,
+                                 const QString& label)
+    : core::Exception(conversionText(text, label.isEmpty() ? field.displayLabel() : label, refusal, limits)),
       text_(std::move(text)),
       fieldName_(field.fieldName()),
-      label_(field.displayLabel()),
+      label_(label.isEmpty() ? field.displayLabel() : label),
       refusal_(refusal),
       limits_(std::move(limits)) {}
 
@@ -106,6 +107,10 @@ Variant Field::value() const {
 
 void Field::setValue(const Variant& value) {
     dataset_->setFieldValue(index_, value);
+}
+
+void Field::setStoredValue(const Variant& value) {
+    dataset_->setStoredFieldValue(index_, value);
 }
 
 qint32 Field::asInteger() const {
@@ -270,24 +275,19 @@ ConversionError Field::refusalOf(const Variant& v) const {
     }
 }
 
-Variant Field::convert(const Variant& v) const {
+Variant Field::typed(const Variant& v) const {
     if (v.isEmpty()) return Variant::null();
-    Variant converted;
     try {
         switch (type_) {
             case DataType::SmallInt:
             case DataType::Integer:
-                converted = Variant(v.toInt());
-                break;
+                return Variant(v.toInt());
             case DataType::LargeInt:
-                converted = Variant(v.toInt64());
-                break;
+                return Variant(v.toInt64());
             case DataType::Float:
-                converted = Variant(v.toDouble());
-                break;
+                return Variant(v.toDouble());
             case DataType::Currency:
-                converted = Variant(v.toCurrency());
-                break;
+                return Variant(v.toCurrency());
             case DataType::Boolean:
                 return Variant(v.toBool());
             case DataType::Date:
@@ -296,7 +296,6 @@ Variant Field::convert(const Variant& v) const {
             case DataType::DateTime:
                 return Variant(v.toDateTime());
             case DataType::String:
-                break;
             case DataType::Memo:
             case DataType::Blob:
                 return Variant(v.toText());
@@ -306,26 +305,34 @@ Variant Field::convert(const Variant& v) const {
     } catch (const core::Exception&) {
         throw refusalOf(v);
     }
-    if (isNumeric()) {
-        // A whole number past the range said for its column is refused whenever it is stored: counts, days
-        // and counters are never computed outside it. An amount is held to its rule as typed only: the
-        // program computes amounts (an item's valuation from its weights) that its checks refuse in words
-        // of their own.
-        const bool whole =
-            type_ == DataType::SmallInt || type_ == DataType::Integer || type_ == DataType::LargeInt;
-        const double number = converted.toDouble();
-        if (rule_ && whole && storedPerTyped() == 1 &&
-            (number < rule_->lowest() || number > rule_->highest()))
-            throw ConversionError(*this, v.toText(), ConversionError::Refusal::OutOfRange, rangeWords());
-        return converted;
-    }
+    return v;
+}
+
+Variant Field::convert(const Variant& v) const {
+    Variant converted = typed(v);
     // A text is never cut to the field's size: what the user typed is kept or refused.
-    QString text = v.toText();
-    if (size_ > 0 && text.size() > size_) {
-        if (text.toUcs4().size() > size_)
+    if (type_ == DataType::String && size_ > 0 && !converted.isEmpty()) {
+        const QString text = converted.toText();
+        if (text.size() > size_ && text.toUcs4().size() > size_)
             throw ConversionError(*this, text, ConversionError::Refusal::TooLong, QString::number(size_));
     }
-    return Variant(std::move(text));
+    return converted;
+}
+
+Variant Field::readStored(const Variant& v) const {
+    return typed(v);
+}
+
+void Field::requireRule(const QString& caption) const {
+    if (!rule_ || !isNumeric() || kind_ == FieldKind::Lookup) return;
+    const Variant v = value();
+    if (v.isEmpty()) return;
+    // In the units the user types: a money field keeps hundredths.
+    const double number = v.toDouble() / storedPerTyped();
+    if (number >= rule_->lowest() && number <= rule_->highest()) return;
+    const auto refusal = number < 0 && !rule_->negativeAllowed() ? ConversionError::Refusal::Negative
+                                                                 : ConversionError::Refusal::OutOfRange;
+    throw ConversionError(*this, displayText(), refusal, rangeWords(), caption);
 }
 
 // ---- Lookup fields --------------------------------------------------------------------------------

@@ -54,8 +54,10 @@ public:
     };
     // limits: the range the field holds ("-2147483648 .. 2147483647"), when the refusal is OutOfRange
     // or Negative and the range is known; the most characters the field holds when the refusal is
-    // TooLong; the decimals it keeps when it is Decimals; empty otherwise.
-    ConversionError(const Field& field, QString text, Refusal refusal, QString limits = QString());
+    // TooLong; the decimals it keeps when it is Decimals; empty otherwise. label: the caption the user
+    // reads for the field, its display label when empty.
+    ConversionError(const Field& field, QString text, Refusal refusal, QString limits = QString(),
+                    const QString& label = QString());
 
     const QString& text() const { return text_; }
     const QString& fieldName() const { return fieldName_; }
@@ -147,9 +149,16 @@ public:
 
     // What the number column may hold (its sign, range and decimals), in the units the user types: the
     // rule said for the column, else the range and decimals its storage holds, unsaid. A typed text is
-    // read through it (setTypedText); a whole number past the said range is refused whenever it is stored.
+    // read through it (setTypedText); a row is held to it as it is stored (requireRule), never as it is
+    // read or put into a list: a row an earlier build stored loads as it is, to be shown and mended.
     NumberRule numberRule() const;
     void setNumberRule(const NumberRule& rule) { rule_ = rule; }
+    // Judges the value the field holds in the current row (the edit buffer while editing) by the range said
+    // for its column, for a save that stores the row: a value below zero where the column holds nothing
+    // below zero raises ConversionError Negative, one past the range OutOfRange, naming the value as the
+    // field shows it and the field by the caption (its display label when empty). The decimals are the
+    // typing's matter; nothing said or no value, nothing is judged.
+    void requireRule(const QString& caption = QString()) const;
 
     // The value in the current row (the edit buffer while editing); null when there is no row.
     core::Variant value() const;
@@ -158,6 +167,9 @@ public:
     // a text no entry shows is refused; an empty one clears them.
     void setValue(const core::Variant& value);
     void clear() { setValue(core::Variant::null()); }
+    // Puts a value as it was stored (a row copied from the database into a list): converted to the
+    // field's type as it is read back (readStored), its handlers run as setValue runs them.
+    void setStoredValue(const core::Variant& value);
     bool isNull() const { return value().isEmpty(); }
     // Typed reads: a null value reads as 0, "", false or the zero date.
     qint32 asInteger() const;
@@ -180,6 +192,9 @@ public:
     // Converts a value to this field's type; raises ConversionError for a value that is not of the type
     // or does not fit it, a text longer than the field among them.
     core::Variant convert(const core::Variant& value) const;
+    // A value read back from the database, in this field's type as it is stored: only one the type
+    // cannot hold at all is refused, never one by its column's rule or its length.
+    core::Variant readStored(const core::Variant& value) const;
 
 protected:
     // The stored units one typed unit makes (a money field keeps hundredths).
@@ -191,6 +206,8 @@ private:
     friend class Dataset;
     QString formatted(const QString& pattern) const;
     ConversionError refusalOf(const core::Variant& value) const;
+    // The value in the field's type, a text as it is.
+    core::Variant typed(const core::Variant& value) const;
     // The range the field holds, in words ("0 .. 2147483647"): the said rule's, else a whole type's;
     // empty for other fields.
     QString rangeWords() const;

@@ -159,7 +159,7 @@ bool Query::doFetch(int count) {
         std::vector<core::Variant> values(columnOf_.size(), core::Variant::null());
         for (size_t f = 0; f < columnOf_.size(); ++f) {
             if (columnOf_[f] >= 0)
-                values[f] = field(static_cast<int>(f))->convert(statement_.value(columnOf_[f]));
+                values[f] = field(static_cast<int>(f))->readStored(statement_.value(columnOf_[f]));
         }
         appendRow(std::move(values));
     }
@@ -240,7 +240,7 @@ void Query::refresh(std::vector<core::Variant>& values) {
     if (q.fetch()) {
         for (int i = 0; i < q.fieldCount(); ++i) {
             if (data::Field* f = findField(q.fieldInfo(i).name); f && f->kind() == data::FieldKind::Data) {
-                values[f->index()] = f->convert(q.value(i));
+                values[f->index()] = f->readStored(q.value(i));
             }
         }
     }
@@ -292,7 +292,7 @@ void Query::run(Change& change) {
     if (q.returnsRows() && q.fetch() && !change.newValues.empty()) {
         for (int i = 0; i < q.fieldCount(); ++i) {
             if (data::Field* f = findField(q.fieldInfo(i).name); f && f->kind() == data::FieldKind::Data) {
-                change.newValues[f->index()] = f->convert(q.value(i));
+                change.newValues[f->index()] = f->readStored(q.value(i));
             }
         }
     }

@@ -78,6 +78,8 @@ protected:
     void doPost(const std::vector<core::Variant>& oldValues, std::vector<core::Variant>& newValues) override;
     void doDelete(const std::vector<core::Variant>& values) override;
     void doNewRecord() override;
+    // A post here is the row's save to the database.
+    bool storesPostedRows() const override { return true; }
 
 private:
     void hookTransaction();

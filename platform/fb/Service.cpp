@@ -1,10 +1,12 @@
 #include "platform/fb/Service.h"
 
 #include <ibase.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -23,6 +25,37 @@ namespace {
 
 // A user action takes milliseconds; a server that has not finished one by then is stuck.
 constexpr qint64 kActionTimeoutMs = 30000;
+// How often an action that reports nothing meanwhile is looked at.
+constexpr int kPollMs = 10;
+
+// The address an attachment of this process's engine gives its service: one address record, its
+// protocol and its end point, as untagged items (tag, length, bytes); the end point is unique to the
+// attachment.
+QByteArray serviceAddress() {
+    static std::atomic<quint64> serial{0};
+    const QByteArray protocol = QByteArrayLiteral("local");
+    const QByteArray endPoint =
+        QByteArrayLiteral("pid ") + QByteArray::number(::getpid()) + '.' + QByteArray::number(++serial);
+    QByteArray record;
+    record += char(isc_dpb_addr_protocol);
+    record += char(protocol.size());
+    record += protocol;
+    record += char(isc_dpb_addr_endpoint);
+    record += char(endPoint.size());
+    record += endPoint;
+    QByteArray path;
+    path += char(isc_dpb_address);
+    path += char(record.size());
+    path += record;
+    return path;
+}
+
+// The end point of an address made by serviceAddress.
+QString endPointOf(const QByteArray& path) {
+    const qsizetype protocolLength = static_cast<unsigned char>(path.at(3));
+    const qsizetype at = 4 + protocolLength + 2;
+    return QString::fromLatin1(path.mid(at, static_cast<unsigned char>(path.at(at - 1))));
+}
 
 // The server's codes for a user name that its security database does not hold.
 bool isNoSuchUser(const Error& e) {
@@ -45,6 +78,7 @@ void Service::attach() {
         server_.isEmpty() ? QStringLiteral("service_mgr") : server_ + QStringLiteral(":service_mgr");
     Status st;
     const detail::KeepSignalActions signalActions;
+    address_.clear();
     service_ = call([&] {
         const detail::XpbBuilderPtr spb(
             detail::util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0));
@@ -52,6 +86,13 @@ void Service::attach() {
         spb->insertString(&st, isc_spb_password, detail::utf8(password_).constData());
         // Names and passwords of the actions travel as UTF-8, as the database connection sends them.
         spb->insertTag(&st, isc_spb_utf8_filename);
+        // This computer's engine takes the address its caller gives and passes it to the attachments the
+        // service makes, where an action of this attachment is told apart from any other's. A server
+        // puts the caller's own network address there instead, and refuses one given.
+        if (server_.isEmpty()) {
+            address_ = serviceAddress();
+            spb->insertBytes(&st, isc_spb_address_path, address_.constData(), address_.size());
+        }
         return detail::provider()->attachServiceManager(&st, detail::utf8(name).constData(),
                                                         spb->getBufferLength(&st), spb->getBuffer(&st));
     });
@@ -196,35 +237,44 @@ void Service::abandon() {
 
 namespace {
 
-// Reads the action's output to its end: each reply holds one piece, then tells whether more follows.
-// False when keepGoing stopped it.
+// One reply of the action's output: its piece goes to the sink. True once the action has ended and its
+// output was all read.
+template <class Query>
+bool readPiece(Query&& query, std::vector<unsigned char>& buffer,
+               const std::function<void(const char*, qsizetype)>& sink) {
+    const unsigned char items[] = {isc_info_svc_to_eof};
+    query(items, sizeof items, buffer.data(), static_cast<unsigned>(buffer.size()));
+    const unsigned char* p = buffer.data();
+    if (*p != isc_info_svc_to_eof) detail::raise(QStringLiteral("Unexpected reply of the service"));
+    // Unsigned: a piece may be longer than 32 KB, which isc_portable_integer would take as negative.
+    const qsizetype length = p[1] | (p[2] << 8);
+    p += 3;
+    if (length > 0 && sink) sink(reinterpret_cast<const char*>(p), length);
+    p += length;
+    const bool more = *p == isc_info_svc_timeout || *p == isc_info_truncated || *p == isc_info_data_not_ready;
+    return length == 0 && !more;
+}
+
+// Reads the action's output to its end, a piece a reply. False when keepGoing stopped it.
 template <class Query>
 bool readOutput(Query&& query, const std::function<void(const char*, qsizetype)>& sink,
                 const Service::KeepGoing& keepGoing) {
-    const unsigned char items[] = {isc_info_svc_to_eof};
     // The reply length travels in 16 bits.
     std::vector<unsigned char> buffer(60000);
     for (;;) {
         if (keepGoing && !keepGoing()) return false;
-        query(items, sizeof items, buffer.data(), static_cast<unsigned>(buffer.size()));
-        const unsigned char* p = buffer.data();
-        if (*p != isc_info_svc_to_eof) detail::raise(QStringLiteral("Unexpected reply of the service"));
-        // Unsigned: a piece may be longer than 32 KB, which isc_portable_integer would take as negative.
-        const qsizetype length = p[1] | (p[2] << 8);
-        p += 3;
-        if (length > 0 && sink) sink(reinterpret_cast<const char*>(p), length);
-        p += length;
-        const bool more =
-            *p == isc_info_svc_timeout || *p == isc_info_truncated || *p == isc_info_data_not_ready;
-        if (length == 0 && !more) return true;
+        if (readPiece(query, buffer, sink)) return true;
     }
 }
 
 }  // namespace
 
-// The attachments of a backup's database from before the backup started, so that the backup's own can
-// be told apart and ended: a service's engine goes on with an action whose caller has gone, and an
-// embedded engine taken down with its process while it still writes a backup has crashed the process.
+// The attachments a backup makes to its database, told apart from the others so that the backup can be
+// asked to stop: a service's engine goes on with an action whose caller has gone, and an embedded engine
+// taken down with its process while it still writes a backup has crashed the process. The engine is
+// asked as a user asks it to cancel a statement: the backup fails at its next step and ends itself,
+// its attachment detached by the backup in its own time. Ending the attachment under it instead has
+// crashed the engine's backup thread.
 class Service::BackupAttachments {
 public:
     BackupAttachments(const Service& service, const QString& database) noexcept {
@@ -234,6 +284,12 @@ public:
             db_->setUserName(service.user_);
             db_->setPassword(service.password_);
             db_->open();
+            if (!service.address_.isEmpty()) {
+                address_ = endPointOf(service.address_);
+                return;
+            }
+            // A server's backup is known by its time and its kind: made since, by the service's user,
+            // and naming no client program as a program's own connections do.
             Transaction t(db_.get());
             Statement q(&t);
             q.setSql(QStringLiteral("select coalesce(max(MON$ATTACHMENT_ID), 0) from MON$ATTACHMENTS"));
@@ -246,17 +302,27 @@ public:
             db_.reset();
         }
     }
-    // Ends the attachments of the service's user made since: the backup fails at its next read.
-    void end() noexcept {
+    // Cancels what the backup's attachments are running: the backup fails at its next step.
+    void stop() noexcept {
         if (!db_) return;
         try {
             Transaction t(db_.get());
             Statement q(&t);
-            q.setSql(QStringLiteral(
-                "delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID > :BEFORE and MON$ATTACHMENT_ID <> "
-                "current_connection and MON$SYSTEM_FLAG = 0 and MON$USER = :SERVICE_USER"));
-            q.setParam(QStringLiteral("BEFORE"), before_);
-            q.setParam(QStringLiteral("SERVICE_USER"), db_->userName().toUpper());
+            if (!address_.isEmpty()) {
+                q.setSql(QStringLiteral(
+                    "delete from MON$STATEMENTS where MON$ATTACHMENT_ID in (select MON$ATTACHMENT_ID from "
+                    "MON$ATTACHMENTS where MON$REMOTE_ADDRESS = :ADDRESS and MON$ATTACHMENT_ID <> "
+                    "current_connection)"));
+                q.setParam(QStringLiteral("ADDRESS"), address_);
+            } else {
+                q.setSql(QStringLiteral(
+                    "delete from MON$STATEMENTS where MON$ATTACHMENT_ID in (select MON$ATTACHMENT_ID from "
+                    "MON$ATTACHMENTS where MON$ATTACHMENT_ID > :BEFORE and MON$ATTACHMENT_ID <> "
+                    "current_connection and MON$SYSTEM_FLAG = 0 and MON$USER = :SERVICE_USER and "
+                    "MON$REMOTE_PROCESS is null)"));
+                q.setParam(QStringLiteral("BEFORE"), before_);
+                q.setParam(QStringLiteral("SERVICE_USER"), db_->userName().toUpper());
+            }
             q.execute();
             q.close();
             t.commit();
@@ -267,6 +333,7 @@ public:
 
 private:
     std::unique_ptr<Database> db_;
+    QString address_;
     qint64 before_ = 0;
 };
 
@@ -280,7 +347,7 @@ bool Service::backup(const QString& database, const std::function<void(const cha
         // "stdout": the backup comes back in the replies instead of going to a file of the server's.
         spb->insertString(&st, isc_spb_bkp_file, "stdout");
     });
-    return awaitBackup(attachments, sink, keepGoing);
+    return awaitBackup(attachments, true, sink, keepGoing);
 }
 
 bool Service::backup(const QString& database, const QString& backupFile, const KeepGoing& keepGoing) {
@@ -291,20 +358,36 @@ bool Service::backup(const QString& database, const QString& backupFile, const K
         spb->insertString(&st, isc_spb_dbname, detail::utf8(database).constData());
         spb->insertString(&st, isc_spb_bkp_file, detail::utf8(backupFile).constData());
     });
-    return awaitBackup(attachments, {}, keepGoing);
+    return awaitBackup(attachments, false, {}, keepGoing);
 }
 
-bool Service::awaitBackup(BackupAttachments& attachments,
+bool Service::awaitBackup(BackupAttachments& attachments, bool streamed,
                           const std::function<void(const char*, qsizetype)>& sink,
                           const KeepGoing& keepGoing) {
     // Every way out but the backup's own end stops it and waits for it: nothing of it is left at work.
-    // Its attachment may come only after the stop: it is ended again while the action runs.
-    const auto stop = [&] { stopAction([&] { attachments.end(); }); };
+    // Its attachment may come only after the stop: it is asked again while the action runs.
+    const auto stop = [&] { stopAction([&] { attachments.stop(); }, streamed); };
+    const auto query = [this](const unsigned char* items, unsigned n, unsigned char* buffer, unsigned size) {
+        queryReply(items, n, buffer, size);
+    };
     bool done = false;
     try {
-        done = readOutput([this](const unsigned char* items, unsigned n, unsigned char* buffer,
-                                 unsigned size) { queryReply(items, n, buffer, size); },
-                          sink, keepGoing);
+        if (streamed) {
+            done = readOutput(query, sink, keepGoing);
+        } else {
+            // A backup into a file says nothing while it runs: keepGoing is asked as it runs, not once a
+            // reply a second. Once not seen running it has ended, or is not at work yet: a reply tells.
+            std::vector<unsigned char> buffer(60000);
+            for (;;) {
+                if (keepGoing && !keepGoing()) break;
+                if (running()) {
+                    QThread::msleep(kPollMs);
+                } else if (readPiece(query, buffer, {})) {
+                    done = true;
+                    break;
+                }
+            }
+        }
     } catch (...) {
         stop();
         throw;
@@ -317,20 +400,40 @@ bool Service::awaitBackup(BackupAttachments& attachments,
     return true;
 }
 
-void Service::stopAction(const std::function<void()>& endAtEngine) noexcept {
-    // Its end is awaited, as long as a user action may take, before the attachment goes.
-    try {
-        QElapsedTimer waited;
-        waited.start();
-        std::vector<unsigned char> buffer(60000);
-        const unsigned char items[] = {isc_info_svc_to_eof};
-        while (running() && waited.elapsed() < kActionTimeoutMs) {
-            endAtEngine();
-            // Its report is read away, so that a service that writes one never waits for a reader.
-            queryReply(items, sizeof items, buffer.data(), static_cast<unsigned>(buffer.size()));
+void Service::stopAction(const std::function<void()>& stopAtEngine, bool streamed) noexcept {
+    const auto query = [this](const unsigned char* items, unsigned n, unsigned char* buffer, unsigned size) {
+        queryReply(items, n, buffer, size);
+    };
+    // The action's failure (the cancel, or what stopped it) comes once, with the first reply after the
+    // action set it, while the action may still be closing its attachment: its end is awaited still.
+    // Failures that keep coming are the connection's.
+    constexpr int kMostFailures = 3;
+    int failures = 0;
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer asked;
+    std::vector<unsigned char> buffer(60000);
+    // This computer's engine runs the action in this process: it must have ended before the process
+    // may end, whatever it takes. A server's engine ends it by itself once the attachment goes.
+    const bool ownEngine = server_.isEmpty();
+    while (ownEngine || waited.elapsed() < kActionTimeoutMs) {
+        try {
+            // Asked again while it runs: a cancel reaches only what the backup runs at that moment.
+            if (!asked.isValid() || asked.elapsed() >= kPollMs) {
+                stopAtEngine();
+                asked.start();
+            }
+            // A streamed backup's output is read away, so that it never waits for a reader; the reply
+            // comes at once while it writes and once it ends. One into a file is looked at.
+            if (!streamed && running())
+                QThread::msleep(kPollMs);
+            else if (readPiece(query, buffer, {}))
+                break;
+            failures = 0;
+        } catch (const Error&) {
+            if (++failures > kMostFailures) break;
+            QThread::msleep(kPollMs);
         }
-    } catch (const Error&) {
-        // The attachment goes below either way.
     }
     abandon();
 }

@@ -49,14 +49,15 @@ public:
     // Whether the service is still busy with the last action started on this attachment.
     bool running();
 
-    // Asked between the service's replies, which come at least every replyTimeout seconds; false
-    // abandons the action.
+    // Asked between the service's replies, which come at least every replyTimeout seconds (every few
+    // milliseconds while a backup into a file runs); false abandons the action.
     using KeepGoing = std::function<bool()>;
     // A backup in gbak's format of the database (its path on the service's computer), streamed to the
     // sink as the server writes it: one consistent snapshot, read while others go on working, and no
     // file written by the server. False when keepGoing stopped it; the server's failure is raised. A
-    // backup stopped or failed on this side is ended at the engine (its attachment to the database,
-    // made as the service's user, is ended) and waited for: none goes on behind its caller.
+    // backup stopped or failed on this side is asked to stop at the engine (its running statements are
+    // cancelled, so that it fails and ends by itself) and its end is awaited before the attachment goes:
+    // on this computer's engine as long as it takes, none goes on behind its caller in this process.
     bool backup(const QString& database, const std::function<void(const char* data, qsizetype size)>& sink,
                 const KeepGoing& keepGoing = {});
     // The same backup written by the service into a file on its computer (replaced when it exists), at
@@ -105,13 +106,15 @@ private:
     // stopped it (the action abandoned).
     bool awaitAction(const KeepGoing& keepGoing);
     class BackupAttachments;
-    // The same for a backup, its report (the backup itself, when it comes in the replies) going to the
-    // sink; a backup keepGoing stopped, or whose reading failed, is ended at the engine and waited for.
-    bool awaitBackup(BackupAttachments& attachments, const std::function<void(const char*, qsizetype)>& sink,
-                     const KeepGoing& keepGoing);
-    // Ends the action at the engine (endAtEngine, asked again while it runs) and waits for its end, as
-    // long as a user action may take, then leaves the attachment.
-    void stopAction(const std::function<void()>& endAtEngine) noexcept;
+    // The same for a backup, its report (the backup itself, when streamed in the replies) going to the
+    // sink; a backup keepGoing stopped, or whose reading failed, is stopped at the engine and waited for.
+    bool awaitBackup(BackupAttachments& attachments, bool streamed,
+                     const std::function<void(const char*, qsizetype)>& sink, const KeepGoing& keepGoing);
+    // Asks the engine to stop the action (stopAtEngine, asked again while it runs) and waits for its
+    // end, reading its output away, then leaves the attachment: on this computer's engine until it has
+    // ended, on a server as long as a user action may take (the server's engine ends it on its own).
+    // streamed: the action writes output (a backup streamed in the replies), read away meanwhile.
+    void stopAction(const std::function<void()>& stopAtEngine, bool streamed) noexcept;
     // Starts a restore of the backup named (a file, or "stdin") into the database.
     void startRestore(const char* backupFile, const QString& database);
 
@@ -121,6 +124,9 @@ private:
     QString password_;
     Firebird::IService* service_ = nullptr;
     bool actionPending_ = false;
+    // On this computer's engine: the address every attachment the service makes carries
+    // (MON$REMOTE_ADDRESS), this attachment's alone in the process and among processes.
+    QByteArray address_;
 };
 
 }  // namespace fb

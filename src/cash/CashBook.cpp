@@ -5,6 +5,7 @@
 #include "PenaltyDirectories.h"
 #include "PenaltyWarrants.h"
 #include "Warrantcalculation.h"
+#include "WarrantcalculationSteps.h"
 #include "kv_Translator.h"
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
@@ -120,6 +121,9 @@ std::vector<std::pair<QString, QString>> cashTexts(int language) {
     // The manual order's save.
     const std::vector<std::pair<QString, QString>> save = warrantSaveTexts(language);
     texts.insert(texts.end(), save.begin(), save.end());
+    // The words of the automatic orders for a credit counted.
+    const std::vector<std::pair<QString, QString>> credits = cashcalc::creditTexts.in(language);
+    texts.insert(texts.end(), credits.begin(), credits.end());
     return texts;
 }
 

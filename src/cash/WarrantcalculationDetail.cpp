@@ -16,6 +16,7 @@
 #include "platform/data/Dataset.h"
 #include "platform/data/MemTable.h"
 #include "platform/fb/Transaction.h"
+#include "u_PercCalc.h"
 #include "u_SaveStep.h"
 
 namespace TolvLogic {
@@ -152,20 +153,31 @@ void repaymentStep(const Movement& m, int reg) {
         cashcalc::storeOrder(order, m.branch, m.transaction);
         return;
     }
+    // The order holds the money that came in: a charge paid ahead that the closing counted comes off
+    // the parts paid in, and its words say so.
+    DebtSums parts;
+    parts.base = static_cast<int>(opValue(op, Op::oOP_SUM));
+    parts.storage = static_cast<int>(opValue(op, Op::oOP_STORAGE_SUM));
+    parts.perc = static_cast<int>(opValue(op, Op::oOP_PERC_SUM));
+    parts.penalty = static_cast<int>(opValue(op, Op::oOP_PENALTY_SUM));
+    const DebtSums paid = paidInParts(parts);
     struct Share {
-        int column;
+        int paid;
+        int stored;
         const char* code;
         int warrantColumn;
+        const char* credit;
     };
-    static constexpr Share shares[] = {{Op::oOP_SUM, "RECEIPT_DEPOSIT", WarrantInfo::wCREDIT_SUM},
-                                       {Op::oOP_STORAGE_SUM, "RECEIPT_STORAGE", WarrantInfo::wSTORAGE_SUM},
-                                       {Op::oOP_PERC_SUM, "RECEIPT_PERCENT", WarrantInfo::wPERC_SUM},
-                                       {Op::oOP_PENALTY_SUM, "RECEIPT_PENALTY", WarrantInfo::wPENALTY}};
+    const Share shares[] = {
+        {paid.base, parts.base, "RECEIPT_DEPOSIT", WarrantInfo::wCREDIT_SUM, nullptr},
+        {paid.storage, parts.storage, "RECEIPT_STORAGE", WarrantInfo::wSTORAGE_SUM, "storage"},
+        {paid.perc, parts.perc, "RECEIPT_PERCENT", WarrantInfo::wPERC_SUM, "perc"},
+        {paid.penalty, parts.penalty, "RECEIPT_PENALTY", WarrantInfo::wPENALTY, "penalty"}};
     QString foundation;
     QString account;
     int count = 0;
     for (const Share& share : shares) {
-        const qint64 value = opValue(op, share.column);
+        const qint64 value = share.paid;
         order.SetField(share.warrantColumn, value == 0 ? Variant::null() : Variant(value));
         if (value <= 0) continue;
         const cashcalc::Template& t = m.templates.get(QString::fromLatin1(share.code));
@@ -173,6 +185,12 @@ void repaymentStep(const Movement& m, int reg) {
         foundation += t.foundation + u' ' + units(value) + utl::Valuta::getValutaName();
         account = t.account;
         ++count;
+    }
+    for (const Share& share : shares) {
+        if (share.stored >= 0) continue;
+        if (!foundation.isEmpty()) foundation += QStringLiteral("; ");
+        foundation += cashcalc::creditTexts(share.credit) + u' ' + units(-qint64(share.stored)) +
+                      utl::Valuta::getValutaName();
     }
     order.SetField(WarrantInfo::wACCOUNT_NUMBER, count == 1 ? account : QString());
     order.SetField(WarrantInfo::wFOUNDATION,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PenaltyWarrantTemplates.h"
+#include "kv_Translator.h"
 #include "u_PreparedReads.h"
 
 #include "platform/core/DateTime.h"
@@ -91,5 +92,12 @@ qint64 wholeDayServicesReads();
 // (receipt or expense by W_TYPE, FilialsDir::scNumberingFilialId) at that moment, and only then, so two
 // workstations never store one number and an order of amount 0 takes none.
 void storeOrder(WarrantInfo& order, const BranchKey& branch, fb::Transaction* transaction);
+
+// The words of the orders for a charge paid ahead that the closing of a contract counted, so that the
+// order's smaller sum reads as the cashier took it.
+extern const kvtr::Texts creditTexts;
+// What a summary order's foundation adds for the credits counted against it: "; зачтена переплата:
+// <credits>"; without any, the words that begin such a note.
+QString creditNote(const QString& credits);
 
 }  // namespace TolvLogic::cashcalc

@@ -19,9 +19,11 @@
 #include "WarrantcalculationSteps.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "u_PercCalc.h"
 #include "u_SaveStep.h"
 #include "u_filials.h"
 
@@ -111,6 +113,38 @@ void append(QString& list, Last& last, const Last& current, QStringView separato
     last = current;
 }
 
+// An operation's parts as stored.
+DebtSums partsOf(const data::Field& sum, const data::Field& perc, const data::Field& storage,
+                 const data::Field& penalty) {
+    const auto value = [](const data::Field& f) { return f.isNull() ? 0 : f.asInteger(); };
+    DebtSums parts;
+    parts.base = value(sum);
+    parts.perc = value(perc);
+    parts.storage = value(storage);
+    parts.penalty = value(penalty);
+    return parts;
+}
+
+// The category's share of an operation: what it pays in, a charge paid ahead that a closing counted
+// coming off (paidInParts); for the payout, what a loan increase pays out (below 0).
+qint64 shareOf(const Category& c, const DebtSums& parts) {
+    const QLatin1String column(c.share);
+    if (c.payout) return parts.base;
+    const DebtSums paid = paidInParts(parts);
+    if (column == QLatin1String("OP_SUM")) return paid.base;
+    if (column == QLatin1String("OP_PERC_SUM")) return paid.perc;
+    if (column == QLatin1String("OP_STORAGE_SUM")) return paid.storage;
+    return paid.penalty;
+}
+
+// The credit a closing counted that came off the category's share of the operation.
+qint64 creditOff(const Category& c, const DebtSums& parts) {
+    if (c.payout || creditCounted(parts) == 0) return 0;
+    DebtSums in = parts;
+    for (int* part : {&in.base, &in.storage, &in.perc, &in.penalty}) *part = std::max(*part, 0);
+    return shareOf(c, in) - shareOf(c, parts);
+}
+
 std::atomic<qint64> wholeDays{0};
 std::atomic<qint64> wholeDayServices{0};
 
@@ -121,7 +155,7 @@ class DayRows {
 public:
     DayRows(const std::vector<Category>& all, DateTime date, const BranchKey& branch,
             fb::Transaction* transaction)
-        : amounts_(all.size()), numbers_(all.size()), closed_(all.size()) {
+        : amounts_(all.size()), numbers_(all.size()), closed_(all.size()), credits_(all.size()) {
         ++wholeDays;
         const QString contractOf = branch.condition(QStringLiteral("PC.FILIAL_ID"));
         // SRC 0: an operation of the day; 1: a sale that makes an order, AMOUNT its sum; 2: a contract
@@ -149,10 +183,10 @@ public:
             transaction);
         q->setParam(QStringLiteral("DATE_FOR"), date);
         q->open();
-        std::vector<data::Field*> shares;
-        for (const Category& c : all) {
-            shares.push_back(c.share ? &q->fieldByName(QLatin1String(c.share)) : nullptr);
-        }
+        const data::Field& sum = q->fieldByName(QStringLiteral("OP_SUM"));
+        const data::Field& perc = q->fieldByName(QStringLiteral("OP_PERC_SUM"));
+        const data::Field& storage = q->fieldByName(QStringLiteral("OP_STORAGE_SUM"));
+        const data::Field& penalty = q->fieldByName(QStringLiteral("OP_PENALTY_SUM"));
         data::Field& source = q->fieldByName(QStringLiteral("SRC"));
         data::Field& number = q->fieldByName(QStringLiteral("C_NUM"));
         data::Field& closedToday = q->fieldByName(QStringLiteral("CLOSED"));
@@ -163,17 +197,22 @@ public:
             const int src = source.asInteger();
             const Last current{true, number.isNull(), number.asString()};
             const qint64 amount = rowAmount.isNull() ? 0 : rowAmount.value().toInt64();
+            const DebtSums parts = src == 0 ? partsOf(sum, perc, storage, penalty) : DebtSums();
             for (size_t i = 0; i < all.size(); ++i) {
                 const Category& c = all[i];
                 bool counts = false;
                 bool closes = false;
                 if (src == 0 && c.share) {
-                    const data::Field& share = *shares[i];
-                    const qint64 value = share.isNull() ? 0 : share.value().toInt64();
+                    const qint64 value = shareOf(c, parts);
                     counts = c.payout ? value < 0 : value > 0;
                     closes = c.closedList && value > 0 && closedToday.asInteger() == 1;
                     // What an operation pays out counts as a positive amount.
                     if (counts) amounts_[i] += c.payout ? -value : value;
+                    if (const qint64 credit = creditOff(c, parts)) {
+                        if (!credits_[i].isEmpty()) credits_[i] += QStringLiteral(", ");
+                        credits_[i] += current.text + QStringLiteral(" — ") +
+                                       core::formatFixed(static_cast<double>(credit) / 100.0, 2);
+                    }
                 } else if (src == 1) {
                     counts = c.source == Source::Sales;
                     if (counts) amounts_[i] += amount;
@@ -189,11 +228,14 @@ public:
     qint64 amount(size_t category) const { return amounts_[category]; }
     const QString& numbers(size_t category) const { return numbers_[category]; }
     const QString& closed(size_t category) const { return closed_[category]; }
+    // The credits closings counted against the category: "<number> — <amount>", joined by ", ".
+    const QString& credits(size_t category) const { return credits_[category]; }
 
 private:
     std::vector<qint64> amounts_;
     std::vector<QString> numbers_;
     std::vector<QString> closed_;
+    std::vector<QString> credits_;
 };
 
 // The branch's services rows of the day, walked once for every event and sign: the events that have rows
@@ -553,9 +595,18 @@ std::optional<QStringList> placed(const Placement& p, const ListedElsewhere& els
     return numbers;
 }
 
-qint64 share(const TPenaltyOperationInfo& operation, const Category& c) {
-    const Variant value = operation.GetField(QString::fromLatin1(c.share), false);
-    return value.isEmpty() ? 0 : value.toInt64();
+// The operation's parts as its record holds them.
+DebtSums partsOf(const TPenaltyOperationInfo& operation) {
+    const auto value = [&operation](int column) {
+        const Variant v = operation.getValue(column);
+        return v.isEmpty() ? 0 : v.toInt();
+    };
+    DebtSums parts;
+    parts.base = value(TPenaltyOperationInfo::oOP_SUM);
+    parts.perc = value(TPenaltyOperationInfo::oOP_PERC_SUM);
+    parts.storage = value(TPenaltyOperationInfo::oOP_STORAGE_SUM);
+    parts.penalty = value(TPenaltyOperationInfo::oOP_PENALTY_SUM);
+    return parts;
 }
 
 // ---- one operation's services added -----------------------------------------------------------------
@@ -835,8 +886,11 @@ void WarrantCalculationSum::regenerate(DateTime date, const BranchKey& branch, S
             const QString& closed = day.closed(i);
             addition = closed.isEmpty() ? QString() : t.subject + u' ' + closed;
         }
+        const QString& credits = day.credits(i);
         WarrantInfo order;
-        storeDayOrder(order, t, branch, marker, amount, subject, t.foundation, addition, dayOrders);
+        storeDayOrder(order, t, branch, marker, amount, subject,
+                      credits.isEmpty() ? t.foundation : t.foundation + cashcalc::creditNote(credits),
+                      addition, dayOrders);
         cashcalc::storeOrder(order, branch, transaction);
         dropOtherDayOrders(t.id, std::nullopt, dayOrders, transaction);
     }
@@ -863,6 +917,9 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
     const int marker = heldMarker(date, branch, transaction);
     if (marker == -1) return false;
     const int opId = operation.getValue(TPenaltyOperationInfo::oOP_ID).toInt();
+    // A credit counted is told in the words of the orders: the day is computed whole.
+    const DebtSums parts = partsOf(operation);
+    if (creditCounted(parts) > 0) return false;
 
     cashcalc::Templates templates(transaction);
     // The categories the operation counts in, and the orders they and the services change.
@@ -870,7 +927,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
     std::vector<int> changed;
     for (const Category& c : categories()) {
         if (c.source == Source::Sales) continue;
-        const qint64 value = share(operation, c);
+        const qint64 value = shareOf(c, parts);
         if (c.payout ? value >= 0 : value <= 0) continue;
         counted.emplace_back(&c, value);
         changed.push_back(templates.get(QString::fromLatin1(c.code)).id);
@@ -886,6 +943,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
         qint64 amount;
         Placement number;  // in the subject's list
         QString closed;
+        QString foundation;
     };
     std::vector<Change> changes;
     ListedElsewhere elsewhere;
@@ -898,8 +956,13 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
         qint64 amount = 0;
         QStringList numbers;
         QString closed;
+        QString foundation = t.foundation;
         if (stored.GetField(WarrantInfo::wID).toInt() != -1) {
             amount = stored.GetField(WarrantInfo::wW_SUM).toInt64();
+            // The credits an order tells stay as they are: the operation counts none.
+            foundation = stored.GetField(WarrantInfo::wFOUNDATION).toText();
+            if (foundation != t.foundation && !foundation.startsWith(t.foundation + cashcalc::creditNote({})))
+                return false;
             const std::optional<QStringList> listed =
                 listedNumbers(stored.GetField(WarrantInfo::wOPERATION_SUBJECT).toText(), t.subject);
             if (!listed) return false;
@@ -914,7 +977,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
             return false;
         }
         changes.push_back({std::move(order), &c, &t, amount + (c.payout ? -value : value),
-                           place(numbers, number, listedThrough(c), elsewhere), closed});
+                           place(numbers, number, listedThrough(c), elsewhere), closed, foundation});
     }
     const std::optional<std::vector<ServiceChange>> serviceOrders =
         serviceChanges(number, opId, date, branch, templates, dayOrders, elsewhere, transaction);
@@ -938,7 +1001,7 @@ bool WarrantCalculationSum::addOperation(DateTime date, const BranchKey& branch,
     for (size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
         WarrantInfo& order = *change.order;
-        fillDayOrder(order, *change.t, branch, marker, change.amount, texts[i].first, change.t->foundation,
+        fillDayOrder(order, *change.t, branch, marker, change.amount, texts[i].first, change.foundation,
                      texts[i].second);
         cashcalc::storeOrder(order, branch, transaction);
     }

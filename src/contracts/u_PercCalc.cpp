@@ -1,6 +1,7 @@
 #include "u_PercCalc.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "u_PreparedReads.h"
+#include "u_filials.h"
 
 namespace TolvLogic {
 
@@ -84,6 +86,22 @@ int DebtSums::getSaleSum() const {
         sum += penalty;
     }
     return sum;
+}
+
+int creditCounted(const DebtSums& parts) {
+    return -(std::min(parts.storage, 0) + std::min(parts.perc, 0) + std::min(parts.penalty, 0));
+}
+
+DebtSums paidInParts(const DebtSums& parts) {
+    if (parts.base < 0) return parts;
+    DebtSums paid = parts;
+    int credit = creditCounted(parts);
+    for (int* part : {&paid.base, &paid.storage, &paid.perc, &paid.penalty}) {
+        const int in = std::max(*part, 0);
+        *part = std::max(in - credit, 0);
+        credit -= in - *part;
+    }
+    return paid;
 }
 
 // ---- PercCalcOperations ---------------------------------------------------------------------------
@@ -309,7 +327,8 @@ DollarRates PercCalc::scLoadRates(const DebtTerms& terms, fb::Transaction* trans
             payments->fieldByName(QStringLiteral("OP_DATE")).asDateTime().dayNumber());
     }
     ufb::AutoQuery history(QStringLiteral("select DATA, USD_EXCHANGE from DIR_EXCHANGE where ID_FILIAL = ") +
-                               QString::number(terms.filialId) + QStringLiteral(" order by DATA"),
+                               QString::number(FilialsDir::scRateFilialId(terms.filialId)) +
+                               QStringLiteral(" order by DATA"),
                            payments->transaction());
     history->open();
     for (; !history->eof(); history->next()) {

@@ -35,6 +35,15 @@ struct DebtSums {
     friend bool operator==(const DebtSums&, const DebtSums&) = default;
 };
 
+// An operation's parts as the money that came in, for its cash orders and its fiscal receipt. A charge
+// below zero is a credit the closing of a contract counts (interest, penalty or storage paid ahead,
+// which later accruals would have filled): no money comes for it, so it comes off the parts paid in,
+// the principal first, then storage, interest and penalty. Every part is 0 or more and they add up to
+// the operation's total when that is 0 or more. A loan increase (principal below zero) is as it is.
+DebtSums paidInParts(const DebtSums& parts);
+// The charges below zero of an operation's parts, as the positive amount the operation counted.
+int creditCounted(const DebtSums& parts);
+
 // The columns of PENALTY_OPERATIONS a run applies, bound to an open selection's fields once (the
 // selection names them as the table does); readOpRow decodes the current row.
 class OpRowColumns {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "PenaltyContracts.h"
@@ -14,6 +15,7 @@
 #include "platform/fb/Database.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "u_filials.h"
 
 namespace TolvLogic {
 
@@ -196,8 +198,15 @@ void PercCalcBatch::readRates(fb::Query& q) {
     // The rates of the set's branches, named by their ids (known from the contracts read above): as a
     // subquery over the set, the engine evaluated the set again for every rate row. Firebird takes at
     // most 1,500 values in one list; a set spans a handful of branches.
+    // An indexed contract of no branch reads the current branch's rates, asked once for the set.
+    std::optional<int> current;
+    const auto rateBranch = [&current](const DebtTerms& terms) {
+        if (!terms.ratesOfCurrentBranch()) return terms.filialId;
+        if (!current) current = FilialsDir::scRateFilialId(0);
+        return *current;
+    };
     std::set<int> branches;
-    for (const auto& entry : contracts_) branches.insert(entry.second.terms.filialId);
+    for (const auto& entry : contracts_) branches.insert(rateBranch(entry.second.terms));
     std::map<int, std::vector<std::pair<int, double>>> branchRates;
     constexpr size_t kIdsPerStatement = 1000;
     for (auto from = branches.begin(); from != branches.end();) {
@@ -219,7 +228,7 @@ void PercCalcBatch::readRates(fb::Query& q) {
     }
     for (auto& [id, c] : contracts_) {
         if (!c.terms.isUsdExchange) continue;
-        const auto found = branchRates.find(c.terms.filialId);
+        const auto found = branchRates.find(rateBranch(c.terms));
         if (found != branchRates.end()) c.rates.rates = found->second;
     }
 }

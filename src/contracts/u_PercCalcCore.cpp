@@ -513,7 +513,7 @@ void PercCalcState::applyOperations() {
         current_.storage.pay(r.storageSum);
         current_.penalty.pay(r.penaltySum);
         current_.base -= r.sum;
-        if (r.date >= ownRestsFrom_) {
+        if (r.date >= ownRestsFrom_ || terms_.ratesOfCurrentBranch()) {
             // Rests of this run only: computed, never stored.
         } else if (!r.hasRest) {
             if (sink_) sink_->updateOperationDebt(cursor_, current_);
@@ -607,7 +607,7 @@ void PercCalcState::run(ItemSink& sink) {
     deliver();
 
     ownRestsFrom_ = ownRestsFrom();
-    if (request_.startAtCheckpoint && !rows_.empty()) {
+    if (request_.startAtCheckpoint && !rows_.empty() && !terms_.ratesOfCurrentBranch()) {
         const OpRow& last = rows_.back();
         if (last.opId != request_.boundingOpId && last.hasRest && last.date < ownRestsFrom_ &&
             !rowsReachBounding()) {

@@ -41,6 +41,11 @@ struct DebtTerms {
     int storageMinDays = 0;
     bool isUsdExchange = false;
     bool isMakeExchangeByIncrease = false;
+
+    // An indexed contract of no branch reads the dollar rates of the current branch, which may change:
+    // a rest stored after one of its operations could hold another branch's rates, so its runs neither
+    // take nor store one.
+    bool ratesOfCurrentBranch() const { return isUsdExchange && filialId == 0; }
 };
 
 // What the dollar indexation looks up: the contract's payment dates (OP_SUM >= 0) in ascending order

@@ -16,6 +16,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "u_NumberColumns.h"
+#include "u_PercCalc.h"
 
 namespace TolvLogic {
 
@@ -50,6 +51,11 @@ const kvtr::Text kTexts[] = {
     {"u_filials.FilialsDir.BeforeDelete.Exception", u"Филиал не удален.", u"Філію не вилучено."},
     {"u_filials.FilialsDir.BeforeDelete.Exception2", u"Невозможно удалить филиал, у него есть договоры.",
      u"Неможливо вилучити філію, вона має договори"},
+    {"u_filials.FilialsDir.scRateFilialId.Exception",
+     u"Курс доллара для договора без филиала берётся по текущему филиалу, а он не задан. Укажите его в "
+     u"меню \"Справочники\"->\"Текущий филиал\".",
+     u"Курс долара для договору без філії береться за поточною філією, а її не зазначено. Вкажіть її в "
+     u"меню \"Довідники\"->\"Поточна філія\"."},
     {"u_filials.FilialsDir.BeforeDelete.msg",
      u"В случае удаления филиала будет удалена \nвся история экспорта/импорта по этому филиалу. \n\nУдалить "
      u"филиал?",
@@ -60,6 +66,20 @@ const kvtr::Text kTexts[] = {
      u"Вместе с филиалом будут удалены его кассовые ордера (%1) и ведомости (%2).",
      u"Разом із філією будуть вилучені її касові ордери (%1) та відомості (%2)."},
     {"u_filials.FilialsDir.BeforeDelete.Exception3", u"Филиал не удален.", u"Філію не вилучено."},
+    // %1 the counter, %2 the branch ("3 - Центр"), %3 the number it holds.
+    {"u_filials.FilialInfo.counterBelowZero",
+     u"Счётчик «%1» филиала «%2» содержит %3: номер меньше нуля не выдаётся. Исправьте счётчик в справочнике "
+     u"филиалов.",
+     u"Лічильник «%1» філії «%2» містить %3: номер менший за нуль не видається. Виправте лічильник у "
+     u"довіднику "
+     u"філій."},
+    // The counters as the branch directory names them.
+    {"u_filials.counter.ORDER_NUM_AUTOINC", u"номер договора", u"номер договору"},
+    {"u_filials.counter.WNT_RECEIPT_NUM_AUTOINC", u"номер пр. ордера", u"номер пр. ордеру"},
+    {"u_filials.counter.WNT_EXPENSE_NUM_AUTOINC", u"номер расх. ордера", u"номер вид. ордеру"},
+    {"u_filials.counter.REG_RECEIPT_NUM_AUTOINC", u"номер пр. ведомости", u"номер пр. відомості"},
+    {"u_filials.counter.REG_EXPENSE_NUM_AUTOINC", u"номер расх. ведомости", u"номер вид. відомості"},
+    {"u_filials.counter.ACT_AUTOINC", u"номер акта", u"номер акту"},
 };
 
 constexpr kvtr::Texts filialTexts{kTexts, "u_filials."};
@@ -103,26 +123,55 @@ QString FilialInfo::getNumberName() const {
 
 namespace {
 
-// Runs a statement that advances one counter of the branch's row and returns the number it gives, in a
-// short transaction of its own that commits at once. The row lock of the update orders the
-// workstations: one that meets another's uncommitted advance waits a moment and tries again, on the
-// counter as it is then.
-int advanceCounter(fb::Database* db, int filialId, const QString& sql,
+// A counter as the branch directory names it.
+QString counterName(int counterIndex) {
+    switch (counterIndex) {
+        case FilialInfo::fORDER_NUM_AUTOINC:
+            return filialTexts("counter.ORDER_NUM_AUTOINC");
+        case FilialInfo::fWNT_RECEIPT_NUM_AUTOINC:
+            return filialTexts("counter.WNT_RECEIPT_NUM_AUTOINC");
+        case FilialInfo::fWNT_EXPENSE_NUM_AUTOINC:
+            return filialTexts("counter.WNT_EXPENSE_NUM_AUTOINC");
+        case FilialInfo::fREG_RECEIPT_NUM_AUTOINC:
+            return filialTexts("counter.REG_RECEIPT_NUM_AUTOINC");
+        case FilialInfo::fREG_EXPENSE_NUM_AUTOINC:
+            return filialTexts("counter.REG_EXPENSE_NUM_AUTOINC");
+        default:
+            return filialTexts("counter.ACT_AUTOINC");
+    }
+}
+
+// Runs a statement that advances one counter of the branch's row and returns the number it gives (and
+// the branch's number and name after it), in a short transaction of its own that commits at once. The row
+// lock of the update orders the workstations: one that meets another's uncommitted advance waits a moment
+// and tries again, on the counter as it is then. A counter holding less than zero (an earlier build's
+// branch list took any number) gives no number, since no document may carry one such: the advance goes
+// back and the refusal names the counter and the branch, whose directory mends it.
+int advanceCounter(fb::Database* db, int filialId, int counterIndex, const QString& sql,
                    const std::function<void(fb::Statement&)>& bind) {
     constexpr int kAttempts = 400;
     for (int attempt = 1;; ++attempt) {
         std::optional<Variant> taken;
         try {
-            taken = ufb::inOwnTransaction(db, udb::TransactionKind::ReadCommittedNowait,
-                                          [&](fb::Transaction* transaction) -> std::optional<Variant> {
-                                              fb::Statement st(transaction);
-                                              st.setSql(sql);
-                                              bind(st);
-                                              st.setParam(QStringLiteral("ID"), filialId);
-                                              st.execute();
-                                              if (st.rowsAffected() > 0 && st.fetch()) return st.value(0);
-                                              return std::nullopt;
-                                          });
+            taken = ufb::inOwnTransaction(
+                db, udb::TransactionKind::ReadCommittedNowait,
+                [&](fb::Transaction* transaction) -> std::optional<Variant> {
+                    fb::Statement st(transaction);
+                    st.setSql(sql + QStringLiteral(", NUMBER, NAME"));
+                    bind(st);
+                    st.setParam(QStringLiteral("ID"), filialId);
+                    st.execute();
+                    if (st.rowsAffected() == 0 || !st.fetch()) return std::nullopt;
+                    const Variant number = st.value(0);
+                    if (!number.isEmpty() && number.toInt() < 0) {
+                        throw core::Exception(
+                            filialTexts("FilialInfo.counterBelowZero")
+                                .arg(counterName(counterIndex),
+                                     st.value(1).toText() + QStringLiteral(" - ") + st.value(2).toText(),
+                                     number.toText()));
+                    }
+                    return number;
+                });
         } catch (const fb::Error& e) {
             // The attempt's transaction is rolled back by now: the wait holds no lock.
             if (!e.heldByAnother() || attempt == kAttempts) throw;
@@ -166,7 +215,7 @@ int FilialInfo::scTakeNumber(int filialId, int counterIndex, bool restart, fb::D
     const QString counter = column(counterIndex);
     // The counter afterwards less one is the number given, 1 after a restart.
     return advanceCounter(
-        database ? database : TolvMain::getZarvelDb(), filialId,
+        database ? database : TolvMain::getZarvelDb(), filialId, counterIndex,
         QStringLiteral("update DIR_FILIAL set %1 = iif(:RESTART = 1, 2, %1 + 1) "
                        "where ID = :ID returning new.%1 - 1")
             .arg(counter),
@@ -185,7 +234,7 @@ int FilialInfo::scTakeContractNumber(int filialId, int restartRule, core::DateTi
                   QStringLiteral(" is distinct from ") +
                   periodOf(restartRule, QStringLiteral("cast(:DAY as date)"));
     return advanceCounter(
-        database ? database : TolvMain::getZarvelDb(), filialId,
+        database ? database : TolvMain::getZarvelDb(), filialId, fORDER_NUM_AUTOINC,
         QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = iif(%1, 2, ORDER_NUM_AUTOINC + "
                        "1), ORDER_NUM_DATE = cast(:DAY as date) where ID = :ID returning "
                        "new.ORDER_NUM_AUTOINC - 1")
@@ -332,6 +381,7 @@ void FilialsDir::setCurrentText(data::Field& field, const QString& typed) {
     const QString key = QString::number(id);
     udb::execSql(QStringLiteral("update dir_filial set IS_CURENT=0 where id<>") + key, getTransaction());
     udb::execSql(QStringLiteral("update dir_filial set IS_CURENT=1 where id=") + key, getTransaction());
+    PercCalc::scClearCache(-1);
     udb::refreshLocateId(*ds, id);
 }
 
@@ -411,6 +461,8 @@ std::vector<FilialsDir::MenuEntry> FilialsDir::menuItemClick(int filialId) {
                   QString::number(filialId));
         q->execSql();
     }  // commits
+    // The debts of indexed contracts of no branch follow the current branch's dollar rates.
+    PercCalc::scClearCache(-1);
     close();
     open();
     if (id) getDataSet()->locate(QStringLiteral("ID"), id);
@@ -468,6 +520,13 @@ bool FilialsDir::scIsFilialImported(const BranchKey& branch, fb::Transaction* tr
 
 int FilialsDir::scNumberingFilialId(const BranchKey& branch) {
     return branch.none() ? scGetCurentFilialId(false) : branch.id();
+}
+
+int FilialsDir::scRateFilialId(int contractFilialId) {
+    if (contractFilialId > 0) return contractFilialId;
+    const int current = scGetCurentFilialId(false);
+    if (current == 0) throw core::Exception(filialTexts("FilialsDir.scRateFilialId.Exception"));
+    return current;
 }
 
 bool FilialsDir::scIsFilialImported(int filialId, fb::Transaction* transaction) {

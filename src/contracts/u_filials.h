@@ -155,6 +155,10 @@ public:
     // The branch row whose counters number the key's cash orders and registers: the branch's own, and
     // for no branch, which has no row, the current branch's (0 without exactly one, whose row is missing).
     static int scNumberingFilialId(const BranchKey& branch);
+    // The branch whose dollar rates index a contract of the branch (0: a contract of no branch): its own;
+    // a contract of no branch keeps no rates and reads those of the current branch, the one the program
+    // works in, as the debt frame offers them. Without exactly one current branch there is none: raises.
+    static int scRateFilialId(int contractFilialId);
 
 private:
     void build();

@@ -103,6 +103,9 @@ bool ContractEditor::checkFields() {
     if (rows->state() == data::DatasetState::Edit || rows->state() == data::DatasetState::Insert)
         rows->post();
     if (items->getCount() == 0) fieldError(F::fSubjects, "IDS_36");
+    // An item an earlier build stored with a number its column cannot mean (a count below zero) shows as
+    // stored; the save stores the items again only once it is mended.
+    items->requireRules();
     const bool storageOnly = perc_ == 0 && storageSum() != 0;
     if (!(storageOnly ? items->checkRequired() : items->checkAllAndRegister())) return false;
     if (subjPrice_ == 0) fieldError(F::fSubjPrice, "IDS_37");

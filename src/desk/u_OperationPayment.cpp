@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 
 #include <QScopedValueRollback>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -88,6 +89,13 @@ const kvtr::Text kTexts[] = {
     {"PenaltyOperationEdit.opVid1", u"Перезалог", u"Перезастава"},
     {"PenaltyOperationEdit.opVid2", u"Закрытие договора", u"Закриття договору"},
     {"PenaltyOperationEdit.opVid3", u"Увеличение основной суммы", u"Збільшення основної суми"},
+    // A charge paid ahead that the closing counts: "0 (зачтено 700)".
+    {"PenaltyOperationEdit.credited", u"зачтено", u"зараховано"},
+    {"PenaltyOperationEdit.creditCoversDebt",
+     u"Переплата по договору покрывает весь долг на дату операции: закрыть договор платежом нельзя. "
+     u"Обратитесь к менеджеру.",
+     u"Переплата за договором покриває весь борг на дату операції: закрити договір платежем не можна. "
+     u"Зверніться до менеджера."},
 };
 
 const QString kUserSection = QStringLiteral("PenaltyOpEditForm");
@@ -121,10 +129,18 @@ double units(qint64 hundredths) {
     return Money100::fromHundredths(static_cast<double>(hundredths));
 }
 
-// "<debt left> (<sign><part>)".
+// "<debt left> (<sign><part>)"; a part below zero, a charge paid ahead that a closing counts, as
+// "<debt left> (зачтено <credit>)".
 QString label(int debt, int part, QChar sign) {
-    return hundredthsText(qint64(debt) - part) + QStringLiteral(" (") + sign +
-           hundredthsText(std::abs(part)) + u')';
+    const QString left = hundredthsText(qint64(debt) - part) + QStringLiteral(" (");
+    if (part < 0 && sign == u'-')
+        return left + OperationPayment::texts("credited") + u' ' + hundredthsText(-qint64(part)) + u')';
+    return left + sign + hundredthsText(std::abs(part)) + u')';
+}
+
+// The charges a payment pays: a charge paid ahead (below zero) is owed nothing.
+qint64 chargesOwed(const DebtSums& debt) {
+    return qint64(std::max(debt.perc, 0)) + std::max(debt.penalty, 0) + std::max(debt.storage, 0);
 }
 
 // An increase of the principal by the hundredths would take the principal owed, or the debt as a whole,
@@ -265,13 +281,13 @@ bool OperationPayment::isPayment() const {
 }
 
 bool OperationPayment::paysChargesOnly() const {
-    const int charges = debt_.perc + debt_.penalty + debt_.storage;
+    const qint64 charges = chargesOwed(debt_);
     if (isNew()) return sum_ == charges && sum_ != 0;
     return opSums_.getTotal() == charges;
 }
 
 void OperationPayment::fillChargesSum() {
-    if (kind_ == okREPLEDGE) sum_ = debt_.getTotal() - debt_.base;
+    if (kind_ == okREPLEDGE) sum_ = chargesOwed(debt_);
 }
 
 bool OperationPayment::isClosedOnOperationDate() const {
@@ -334,9 +350,17 @@ void OperationPayment::splitSum() {
         services_->setOpSum(units(sum_), !deferReprice_);
         repricePending_ = deferReprice_;
     }
-    if (isPayment()) {
+    if (isPayment() && rest >= debt_.getTotal()) {
+        // The whole debt closes the contract: each charge is taken as owed, and one paid ahead (below
+        // zero) is counted against what the client pays; the rest repays the principal.
+        opSums_.penalty = debt_.penalty;
+        opSums_.perc = debt_.perc;
+        opSums_.storage = debt_.storage;
+        opSums_.base = static_cast<int>(rest - (qint64(debt_.penalty) + debt_.perc + debt_.storage));
+    } else if (isPayment()) {
+        // A charge paid ahead takes nothing: it stays for the later accruals to fill.
         const auto take = [&rest](int debt) {
-            const qint64 part = rest > debt ? debt : rest;
+            const qint64 part = std::min<qint64>(rest, std::max(debt, 0));
             rest -= part;
             return static_cast<int>(part);
         };
@@ -603,6 +627,9 @@ void OperationPayment::validate() const {
     if (opDate_.dayNumber() == 0) throw F(F::fDate, texts("IDS_3"));
     const Variant client = contract_->getContractValue(Contract::cCLIENT_ID);
     if (client.isEmpty() || client.toInt() == -1) throw F(F::fClient, texts("IDS_4"));
+    // A credit that leaves nothing owed: no payment closes the contract.
+    if (isPayment() && creditCounted(opSums_) > 0 && debt_.getTotal() <= 0)
+        throw F(F::fSum, texts("creditCoversDebt"));
     if (sum_ == 0) throw F(F::fSum, texts("IDS_5"));
     if (!isPayment() && increasePastRange(debt_, sum_)) throw F(F::fSum, texts("increaseRange"));
     const DateTime contractDate = contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime();
@@ -759,9 +786,11 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
                 printed_ = PrintedReceipt{.sum = receiptSum(isPayment() ? opSums_.getTotal() : -sum_, lines),
                                           .number = number};
         });
+        // The receipt holds the money that came in: a charge paid ahead comes off the other lines.
+        const DebtSums paid = paidInParts(opSums_);
         const bool printed =
-            isPayment() ? fiscalRegister_->printPaymentCheck(number, opSums_.base, opSums_.storage,
-                                                             opSums_.perc, opSums_.penalty, lines)
+            isPayment() ? fiscalRegister_->printPaymentCheck(number, paid.base, paid.storage, paid.perc,
+                                                             paid.penalty, lines)
                         : fiscalRegister_->printCreditIncreaseCheck(number, static_cast<qint32>(sum_), lines);
         if (!printed) return SaveResult::NotWritten;
         receipt->close();

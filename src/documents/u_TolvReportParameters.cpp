@@ -475,7 +475,11 @@ void ReportParamOperation::fill(int operationId) {
                                                       column(TPenaltyOperationInfo::oOP_PENALTY_SUM) +
                                                       column(TPenaltyOperationInfo::oOP_STORAGE_SUM)));
 
-    const int filialId = filialOf(contract);
+    // The rates the debt calculation reads: an indexed contract of no branch reads the current branch's.
+    const int own = filialOf(contract);
+    const int filialId = own > 0 || contract.getDepositInt(TPenaltyContractInfo::dIS_USD_EXCHANGE) == 1
+                             ? FilialsDir::scRateFilialId(std::max(own, 0))
+                             : own;
     const auto usd = [filialId](DateTime date) {
         double rate = 1.0;
         TExchangeInfo(filialId, date).findRate(rate, date);

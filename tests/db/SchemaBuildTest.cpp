@@ -115,6 +115,7 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                            QStringLiteral("AGENT_CASH_KIND"),
                            QStringLiteral("AGENT_SETTING_METHOD"),
                            QStringLiteral("AGENT_TAKEN_METHOD"),
+                           QStringLiteral("AGENT_PAID_IN"),
                            QStringLiteral("SERVICE_BRANCH")}));
 }
 

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 #include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "DbUpgrade.h"
 #include "kv_MainDb.h"
@@ -41,22 +44,49 @@ QString schemaKey(bool withDemo) {
 
 std::unique_ptr<TestDatabase> suiteDb;
 
+// Removes the prepared databases of the days before yesterday (a test program started before midnight
+// may still copy yesterday's), and those of the builds that kept them per version alone once a day old.
+void removeOutdated(const QString& cache, const QDate& today) {
+    static const QRegularExpression kDated(QStringLiteral("^(demo|template)-[0-9a-f]+-([0-9]{8})\\.fdb$"));
+    static const QRegularExpression kUndated(QStringLiteral("^(demo|template)-[0-9a-f]+\\.fdb$"));
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo& file : QDir(cache).entryInfoList({QStringLiteral("*.fdb")}, QDir::Files)) {
+        const QRegularExpressionMatch dated = kDated.match(file.fileName());
+        const QDate day =
+            dated.hasMatch() ? QDate::fromString(dated.captured(2), QStringLiteral("yyyyMMdd")) : QDate();
+        if ((day.isValid() && day < today.addDays(-1)) ||
+            (kUndated.match(file.fileName()).hasMatch() && file.lastModified() < dayAgo))
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
 }  // namespace
+
+QString TestDatabase::preparedPath(bool withDemo, const QDate& day) {
+    return QStringLiteral(TOLV_TEST_DB_CACHE) +
+           (withDemo ? QStringLiteral("/demo-") : QStringLiteral("/template-")) + schemaKey(withDemo) + u'-' +
+           day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".fdb");
+}
 
 QString TestDatabase::prepared(bool withDemo) {
     const QString cache = QStringLiteral(TOLV_TEST_DB_CACHE);
     QDir().mkpath(cache);
-    const QString path = cache + (withDemo ? QStringLiteral("/demo-") : QStringLiteral("/template-")) +
-                         schemaKey(withDemo) + QStringLiteral(".fdb");
-    if (QFileInfo::exists(path)) return path;
     // Built under a private name and renamed, so that parallel test programs never see half a file.
     const QString tmp = cache + QStringLiteral("/building-%1.fdb").arg(getpid());
-    QFile::remove(tmp);
-    TestDatabase::build(tmp, withDemo);
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+    for (;;) {
+        const QDate today = QDate::currentDate();
+        removeOutdated(cache, today);
+        const QString path = preparedPath(withDemo, today);
+        if (QFileInfo::exists(path)) return path;
         QFile::remove(tmp);
+        TestDatabase::build(tmp, withDemo);
+        // Midnight passed while it was built: its rows may be of either day, and it is built again.
+        if (QDate::currentDate() != today) continue;
+        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(tmp);
+        }
+        return path;
     }
-    return path;
 }
 
 void TestDatabase::copyPrepared(const QString& path, bool withDemo) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -37,9 +38,13 @@ public:
     // upgrade scripts then bring up to date.
     enum class Stage { Seed, Upgraded, Demo };
     static void build(const QString& path, Stage stage, const QString& password = QString());
-    // The database build() makes from the current scripts (with the demo, when asked): built once and
-    // shared by every test program through a cache folder of the build tree. Never opened: copied.
+    // The database build() makes from the current scripts (with the demo, when asked): built once a day
+    // and shared by every test program through a cache folder of the build tree. Its rows are dated
+    // from the day it is built (the demo's contracts, the seed's log), so a tree tested the day after
+    // its build, or past midnight, makes it again. Never opened: copied.
     static QString prepared(bool withDemo = false);
+    // The cache's file of the prepared database made on that day.
+    static QString preparedPath(bool withDemo, const QDate& day);
     // A copy of prepared() at the path, replacing any file there, writable by its owner.
     static void copyPrepared(const QString& path, bool withDemo = false);
 

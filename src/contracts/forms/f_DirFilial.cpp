@@ -11,6 +11,7 @@
 #include "kv_Translator.h"
 #include "kv_UnitOfWork.h"
 #include "kv_settingsFile.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -168,7 +169,16 @@ bool TFDirFilial::isDuplicateNumber(const fb::Error& e) {
 
 void TFDirFilial::b_OkClick() {
     data::Dataset* ds = list_->getDataSet();
-    if (ds->state() == data::DatasetState::Edit || ds->state() == data::DatasetState::Insert) ds->post();
+    if (ds->state() == data::DatasetState::Edit || ds->state() == data::DatasetState::Insert) {
+        try {
+            ds->post();
+        } catch (const data::ConversionError& e) {
+            // A number its column cannot mean (a counter below zero an earlier build left) stays as it
+            // is in the row, named by its column, for the user to mend; the dialog stays open.
+            ui::showError(DBGridEh1->refusalText(e));
+            return;
+        }
+    }
     fb::Query* q = list_->getQuery();
     if (q->cachedUpdates()) {
         try {

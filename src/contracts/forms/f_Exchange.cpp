@@ -293,7 +293,18 @@ bool TFExchange::isRateLocked() const {
                                   QString::number(filialId_),
                               nullptr);
     operations->open();
-    return !operations->isEmpty();
+    if (!operations->isEmpty()) return true;
+    // The current branch's rates index the contracts of no branch as well.
+    if (filialId_ != TolvLogic::FilialsDir::scGetCurentFilialId(false)) return false;
+    ufb::AutoQuery noBranch(
+        QStringLiteral("select first 1 C.CONTRACT_ID from PENALTY_CONTRACTS C join PENALTY_DEPOSITS D on "
+                       "D.CONTRACT_ID = C.CONTRACT_ID where C.FILIAL_ID is null and D.IS_USD_EXCHANGE = 1 "
+                       "and (C.CONTRACT_DATE >= :DAY or exists(select * from PENALTY_OPERATIONS O where "
+                       "O.DEPOSIT_ID = C.CONTRACT_ID and O.OP_DATE >= :DAY))"),
+        nullptr);
+    noBranch->setParam(QStringLiteral("DAY"), date_.datePart());
+    noBranch->open();
+    return !noBranch->isEmpty();
 }
 
 void TFExchange::bt_OkClick() {

@@ -10,6 +10,7 @@
 #include "platform/core/Formats.h"
 #include "u_Exchange.h"
 #include "u_PercCalc.h"
+#include "u_filials.h"
 
 using TolvLogic::TPenaltyContractInfo;
 
@@ -95,9 +96,11 @@ void TFExchangeInfo::refresh() {
     // The rate of the first payment on or after the day, as the indexation takes it.
     const core::DateTime payment = c.findOpDate(d, true, true);
     const core::DateTime rateDay = payment.isZero() ? d : payment.datePart();
-    // A contract of no branch reads as branch 0, whose rates the debt calculation reads for it too.
+    // The rates the debt calculation reads for the contract: a contract of no branch reads the current
+    // branch's.
     const core::Variant branch = c.getContractValue(TPenaltyContractInfo::cFILIAL_ID);
-    const TolvLogic::TExchangeInfo exchange(branch.isEmpty() ? 0 : branch.toInt(), rateDay);
+    const TolvLogic::TExchangeInfo exchange(
+        TolvLogic::FilialsDir::scRateFilialId(branch.isEmpty() ? 0 : branch.toInt()), rateDay);
     double rate = 1.0;
     const bool own = exchange.findRate(rate, rateDay);
     l_CurExchangeVal->setText(core::formatFixed(rate, 4));

@@ -38,6 +38,7 @@
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/LookupCombo.h"
+#include "platform/ui/Words.h"
 #include "u_AddServices.h"
 #include "u_ContractTerms.h"
 #include "u_NumberColumns.h"
@@ -696,6 +697,12 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
                 fields[e.field()]->setFocus();
                 showState();
                 throw;
+            } catch (const data::ConversionError& e) {
+                // An item's number its column cannot mean: its row stands current in the items' grid.
+                rg_Subjs->setFocus();
+                showState();
+                ui::showError(ui::conversionMessage(e));
+                return ContractEditor::SaveResult::NotWritten;
             } catch (...) {
                 // A receipt that stands without the contract fixes the fields at once.
                 showState();

@@ -86,12 +86,14 @@ bool zippedAhead(const QString& backupFolder) {
 }
 
 // The backup in a process of its own (DbArchiverChild below): the database, the backup folder, and
-// where it stops: killed at a percent of the bar, or once it writes its archive ("part"); or, given a
-// file to wait for, waiting there until that file is made.
+// where it stops: killed at a percent of the bar, or once it writes its archive ("part"), or nowhere
+// (""); or, given a file to wait for, waiting there until that file is made. Given a gate, it starts
+// once the gate is made, having made "<gate>.<its pid>" when it waits there.
 const char* const kChildDb = "TOLV_TEST_BACKUP_CHILD_DB";
 const char* const kChildBackup = "TOLV_TEST_BACKUP_CHILD_FOLDER";
 const char* const kChildStop = "TOLV_TEST_BACKUP_CHILD_STOP";
 const char* const kChildWaitFor = "TOLV_TEST_BACKUP_CHILD_WAIT_FOR";
+const char* const kChildGate = "TOLV_TEST_BACKUP_CHILD_GATE";
 
 // The file a waiting child makes once it waits.
 QString waitingMark(const QString& waitFor) {
@@ -99,12 +101,14 @@ QString waitingMark(const QString& waitFor) {
 }
 
 std::unique_ptr<QProcess> startBackupChild(const QString& database, const QString& backup,
-                                           const QString& stop, const QString& waitFor = {}) {
+                                           const QString& stop, const QString& waitFor = {},
+                                           const QString& gate = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildDb), database);
     env.insert(QString::fromLatin1(kChildBackup), backup);
     env.insert(QString::fromLatin1(kChildStop), stop);
     if (!waitFor.isEmpty()) env.insert(QString::fromLatin1(kChildWaitFor), waitFor);
+    if (!gate.isEmpty()) env.insert(QString::fromLatin1(kChildGate), gate);
     auto child = std::make_unique<QProcess>();
     child->setProcessEnvironment(env);
     child->setProcessChannelMode(QProcess::MergedChannels);
@@ -131,6 +135,7 @@ TEST(DbArchiverChild, DISABLED_BacksUpUntilStopped) {
     const QString stop = qEnvironmentVariable(kChildStop);
     const QString waitFor = qEnvironmentVariable(kChildWaitFor);
     const auto stopsNow = [&](int percent) {
+        if (stop.isEmpty()) return false;
         if (stop == QStringLiteral("part"))
             return !QDir(backup).entryList({QStringLiteral("*.zip.part*")}, QDir::Files).isEmpty();
         return percent >= stop.toInt();
@@ -149,9 +154,14 @@ TEST(DbArchiverChild, DISABLED_BacksUpUntilStopped) {
             return true;
         });
     });
+    const QString gate = qEnvironmentVariable(kChildGate);
+    if (!gate.isEmpty()) {
+        QFile(gate + u'.' + QString::number(::getpid())).open(QIODevice::WriteOnly);
+        while (!QFileInfo::exists(gate)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     bool turnComp = false;
     EXPECT_TRUE(DbArchiver(qEnvironmentVariable(kChildDb), backup).doArchiveDbFile(turnComp));
-    EXPECT_TRUE(stopped);
+    EXPECT_EQ(stopped, !stop.isEmpty());
 }
 
 TEST(DbArchiverPathsTest, OnlyAFileOnThisComputerIsLocal) {
@@ -707,12 +717,11 @@ TEST_F(DbArchiverDemoTest, AKilledBackupLeavesNothingThatPassesForAnArchive) {
 
         bool turnComp = false;
         ASSERT_TRUE(DbArchiver(db(), backup).doArchiveDbFile(turnComp));
-        // Nothing of the killed backup, nor of this one, besides the archive and the "tmp" found here.
-        EXPECT_EQ(workFoldersIn(backup), QStringList());
-        EXPECT_TRUE(filesIn(backup + QStringLiteral("/tmp")).isEmpty());
+        // Nothing of the killed backup, nor of this one, besides the archive: the "tmp" the killed one
+        // made goes too.
         const QStringList zips = QDir(backup).entryList({QStringLiteral("*.zip")}, QDir::Files);
         ASSERT_EQ(zips.size(), 1);
-        EXPECT_EQ(filesIn(backup), (QStringList{QStringLiteral("tmp"), zips.front()}));
+        EXPECT_EQ(filesIn(backup), QStringList{zips.front()});
         EXPECT_EQ(tolvtest::unreadableZips(backup), QStringList());
         QTemporaryDir out;
         EXPECT_EQ(unzip(backup + u'/' + zips.front(), out.path()), QStringList{QStringLiteral("zarvel.fdb")});
@@ -758,6 +767,62 @@ TEST_F(DbArchiverDemoTest, ABackupRunningElsewhereKeepsItsWork) {
     const QStringList zips = QDir(backup_.path()).entryList({QStringLiteral("*.zip")}, QDir::Files);
     EXPECT_EQ(zips.size(), 2);
     EXPECT_EQ(tolvtest::unreadableZips(backup_.path()), QStringList());
+}
+
+// Two backups started at once, as two programs on this computer start them (each with a database of
+// its own of one file name), into one folder or into two, the folder holding no "tmp" yet: each works
+// in a folder of its own and ends with its archive, and nothing of their work stays.
+TEST_F(DbArchiverDemoTest, TwoBackupsStartedAtOnceEachEndWhole) {
+    QTemporaryDir data;
+    QStringList databases;
+    for (const QString& own : {QStringLiteral("a"), QStringLiteral("b")}) {
+        ASSERT_TRUE(QDir(data.path()).mkdir(own));
+        databases << data.filePath(own + QStringLiteral("/zarvel.fdb"));
+        ASSERT_TRUE(QFile::copy(db(), databases.back()));
+        ASSERT_TRUE(QFile::setPermissions(databases.back(), QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QStringList source = contentsOf(db());
+    constexpr int kRounds = 2;
+    for (int round = 0; round < 2 * kRounds; ++round) {
+        const bool oneFolder = round % 2 == 0;
+        SCOPED_TRACE(::testing::Message()
+                     << (oneFolder ? "one folder" : "two folders") << ", round " << round);
+        QTemporaryDir holder;
+        const QStringList folders{
+            holder.filePath(QStringLiteral("backup1")),
+            holder.filePath(oneFolder ? QStringLiteral("backup1") : QStringLiteral("backup2"))};
+        for (const QString& folder : folders) QDir().mkpath(folder);
+        const QString gate = holder.filePath(QStringLiteral("go"));
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < 2; ++i)
+            children.push_back(startBackupChild(databases[i], folders[i], QString(), QString(), gate));
+        const auto waiting = [&] {
+            return QDir(holder.path()).entryList({QStringLiteral("go.*")}, QDir::Files).size();
+        };
+        for (int waited = 0; waiting() < 2 && waited < 240000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(waiting(), 2);
+        QFile(gate).open(QIODevice::WriteOnly);
+        for (const auto& child : children) {
+            ASSERT_TRUE(child->waitForFinished(240000));
+            const std::string output = child->readAll().toStdString();
+            EXPECT_EQ(child->exitStatus(), QProcess::NormalExit) << output;
+            EXPECT_EQ(child->exitCode(), 0) << output;
+        }
+        QStringList zips;
+        for (const QString& folder : QStringList(folders).mid(oneFolder ? 1 : 0)) {
+            EXPECT_EQ(filesIn(folder).filter(QStringLiteral("tmp")), QStringList());
+            for (const QString& zip : QDir(folder).entryList({QStringLiteral("*.zip")}, QDir::Files))
+                zips << folder + u'/' + zip;
+            EXPECT_EQ(tolvtest::unreadableZips(folder), QStringList());
+        }
+        ASSERT_EQ(zips.size(), 2);
+        for (const QString& zip : zips) {
+            QTemporaryDir out;
+            EXPECT_EQ(unzip(zip, out.path()), QStringList{QStringLiteral("zarvel.fdb")});
+            EXPECT_EQ(contentsOf(out.filePath(QStringLiteral("zarvel.fdb"))), source);
+        }
+    }
 }
 
 // The process ends with exit() while the backup's progress is shown, as the window system's library

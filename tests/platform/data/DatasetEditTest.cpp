@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Exception.h"
@@ -508,10 +509,8 @@ TEST(FieldTextTest, ARefusedValueNamesItsTextItsFieldAndTheReason) {
         {"N", QStringLiteral("99999999999"), Refusal::OutOfRange,
          QStringLiteral("-2147483648 .. 2147483647")},
         {"N", 1e20, Refusal::OutOfRange, QStringLiteral("-2147483648 .. 2147483647")},
-        // A count takes nothing below its least value, and its range words start there.
+        // A number the type cannot hold at all; a count's range words start at its least value.
         {"COUNT", QStringLiteral("99999999999"), Refusal::OutOfRange, QStringLiteral("0 .. 2147483647")},
-        {"COUNT", -3, Refusal::OutOfRange, QStringLiteral("0 .. 2147483647")},
-        {"COUNT", QStringLiteral("-1"), Refusal::OutOfRange, QStringLiteral("0 .. 2147483647")},
         {"BIG", QStringLiteral("99999999999999999999"), Refusal::OutOfRange,
          QStringLiteral("-9223372036854775808 .. 9223372036854775807")},
         {"F", QStringLiteral("1.2.3"), Refusal::NotANumber, {}},
@@ -539,6 +538,114 @@ TEST(FieldTextTest, ARefusedValueNamesItsTextItsFieldAndTheReason) {
     t[QStringLiteral("COUNT")].setValue(0);
     EXPECT_EQ(t[QStringLiteral("COUNT")].asInteger(), 0) << "the least value itself is taken";
     t.cancel();
+}
+
+namespace {
+
+// An in-memory table whose post stands for the row's save, as a list of the database's does.
+class StoringTable : public MemTable {
+protected:
+    bool storesPostedRows() const override { return true; }
+};
+
+template <class Table>
+void defineRuled(Table& t) {
+    t.addField(QStringLiteral("NAME"), DataType::String, 5);
+    t.addField(QStringLiteral("COUNT"), DataType::Integer)
+        ->setNumberRule(data::NumberRule::notNegative(0, std::numeric_limits<qint32>::max()));
+    t.addField(QStringLiteral("WEIGHT"), DataType::Float)
+        ->setNumberRule(data::NumberRule::notNegative(2, 1e7));
+    t.addField(QStringLiteral("PAID"), DataType::Float)
+        ->setNumberRule(data::NumberRule::signedValue(2, 1000));
+    t.addField(QStringLiteral("N"), DataType::Integer);
+    t.open();
+}
+
+}  // namespace
+
+// A number its column cannot mean (a count below zero an earlier build stored) is taken as it is put into
+// a row or read back, and judged only where the row is saved: requireRule names the value as the field
+// shows it, the reason and the caption given; a value within the rule, none, or a field without a rule
+// passes.
+TEST(FieldRuleTest, AStoredNumberIsJudgedOnlyAsItsRowIsSaved) {
+    using Refusal = data::ConversionError::Refusal;
+    MemTable t;
+    defineRuled(t);
+    struct Case {
+        const char* field;
+        Variant value;
+        std::optional<Refusal> refusal;  // none: passes
+        QString shown;
+        QString limits;
+    };
+    const Case cases[] = {
+        {"COUNT", -1, Refusal::Negative, QStringLiteral("-1"), QStringLiteral("0 .. 2147483647")},
+        {"COUNT", 0, std::nullopt},
+        {"COUNT", Variant::null(), std::nullopt},
+        {"WEIGHT", -0.5, Refusal::Negative, QStringLiteral("-0.5"), QStringLiteral("0.00 .. 10000000.00")},
+        {"WEIGHT", 1e7 + 1, Refusal::OutOfRange, QStringLiteral("10000001"),
+         QStringLiteral("0.00 .. 10000000.00")},
+        {"PAID", -1000, std::nullopt},
+        {"PAID", -1000.5, Refusal::OutOfRange, QStringLiteral("-1000.5"),
+         QStringLiteral("-1000.00 .. 1000.00")},
+        {"N", -7, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field + (" " + c.value.toText().toStdString()));
+        data::Field& field = t[QString::fromLatin1(c.field)];
+        t.append();
+        field.setValue(c.value);
+        t.post();
+        EXPECT_EQ(field.isNull(), c.value.isEmpty()) << "taken and kept as put";
+        if (!c.value.isEmpty()) {
+            EXPECT_DOUBLE_EQ(field.asFloat(), c.value.toDouble()) << "taken and kept as put";
+        }
+        try {
+            field.requireRule(QStringLiteral("Предметов"));
+            EXPECT_FALSE(c.refusal) << "passed";
+        } catch (const data::ConversionError& e) {
+            ASSERT_TRUE(c.refusal) << e.message().toStdString();
+            EXPECT_EQ(e.refusal(), *c.refusal);
+            EXPECT_EQ(e.text(), c.shown);
+            EXPECT_EQ(e.limits(), c.limits);
+            EXPECT_EQ(e.label(), QStringLiteral("Предметов"));
+            EXPECT_EQ(e.fieldName(), field.fieldName());
+        }
+    }
+    // A value put as stored keeps a text longer than the field, which a value given is refused.
+    t.append();
+    t[QStringLiteral("NAME")].setStoredValue(QStringLiteral("довша назва"));
+    EXPECT_EQ(t[QStringLiteral("NAME")].asString(), QStringLiteral("довша назва"));
+    EXPECT_THROW(t[QStringLiteral("NAME")].setValue(QStringLiteral("довша назва")), data::ConversionError);
+    t.cancel();
+}
+
+// Where a post is the row's save, it holds every field of the row to its rule, the fields the edit left as
+// they were too: the row stays as edited, for the user to mend, and is stored once mended.
+TEST(FieldRuleTest, APostThatSavesTheRowRefusesItsNumbersUntilMended) {
+    using Refusal = data::ConversionError::Refusal;
+    StoringTable t;
+    defineRuled(t);
+    t.append();
+    t[QStringLiteral("COUNT")].setStoredValue(-1);
+    t[QStringLiteral("WEIGHT")].setStoredValue(2.5);
+    EXPECT_EQ(t[QStringLiteral("COUNT")].asInteger(), -1) << "put as stored";
+    try {
+        t.post();
+        ADD_FAILURE() << "stored";
+    } catch (const data::ConversionError& e) {
+        EXPECT_EQ(e.fieldName(), QStringLiteral("COUNT"));
+        EXPECT_EQ(e.refusal(), Refusal::Negative);
+        EXPECT_EQ(e.text(), QStringLiteral("-1"));
+    }
+    EXPECT_EQ(t.state(), data::DatasetState::Insert);
+    t[QStringLiteral("NAME")].setValue(QStringLiteral("інше"));
+    EXPECT_THROW(t.post(), data::ConversionError) << "another field's change leaves the count to mend";
+    t[QStringLiteral("COUNT")].setValue(2);
+    t.post();
+    EXPECT_EQ(t.state(), data::DatasetState::Browse);
+    EXPECT_EQ(t[QStringLiteral("COUNT")].asInteger(), 2);
+    EXPECT_EQ(t[QStringLiteral("NAME")].asString(), QStringLiteral("інше"));
 }
 
 // A lookup field's value is picked from its list: the text picks the first entry reading so (in any

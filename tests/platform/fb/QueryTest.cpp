@@ -142,6 +142,49 @@ TEST_F(EditableQueryTest, PostsThroughTheUpdateStatementsAndFillsTheGenerator) {
     exec(QStringLiteral("delete from T_REC where ID >= 9000"));
 }
 
+// A stored row holding what its fields would refuse as given (a number below its column's rule, a text
+// longer than the field) loads as stored. Its post is its save: it refuses the number, storing nothing,
+// until it is mended; the text stored is kept as it was read.
+TEST_F(EditableQueryTest, AStoredRowLoadsAsStoredAndItsPostRefusesItsNumberUntilMended) {
+    exec(QStringLiteral(
+        "insert into T_REC (ID, NAME, AMOUNT) values (9300, 'Довга назва, що не влазить', -1)"));
+    fb::Transaction t(&db());
+    fb::Query q(&t);
+    configure(q);
+    q.addField(QStringLiteral("ID"), data::DataType::Integer);
+    q.addField(QStringLiteral("NAME"), data::DataType::String, 10);
+    q.addField(QStringLiteral("AMOUNT"), data::DataType::Integer)
+        ->setNumberRule(data::NumberRule::notNegative(0, 2147483647));
+    q.open();
+    ASSERT_TRUE(q.locate(QStringLiteral("ID"), 9300));
+    EXPECT_EQ(q[QStringLiteral("NAME")].asString(), QStringLiteral("Довга назва, що не влазить"));
+    EXPECT_EQ(q[QStringLiteral("AMOUNT")].asInteger(), -1);
+
+    q.edit();
+    q[QStringLiteral("ID")].setValue(9301);
+    try {
+        q.post();
+        ADD_FAILURE() << "stored";
+    } catch (const data::ConversionError& e) {
+        EXPECT_EQ(e.fieldName(), QStringLiteral("AMOUNT"));
+        EXPECT_EQ(e.refusal(), data::ConversionError::Refusal::Negative);
+    }
+    EXPECT_EQ(q.state(), data::DatasetState::Edit);
+    {
+        fb::Statement inTheList(&t);
+        inTheList.setSql(QStringLiteral("select count(*) from T_REC where ID = 9301"));
+        inTheList.execute();
+        ASSERT_TRUE(inTheList.fetch());
+        EXPECT_EQ(inTheList.value(0).toInt(), 0) << "nothing stored";
+    }
+    q[QStringLiteral("AMOUNT")].setValue(4);
+    q.post();
+    t.commit();
+    EXPECT_EQ(scalar(QStringLiteral("select NAME || ':' || AMOUNT from T_REC where ID = 9301")).toText(),
+              QStringLiteral("Довга назва, що не влазить:4"));
+    exec(QStringLiteral("delete from T_REC where ID >= 9000"));
+}
+
 TEST_F(EditableQueryTest, CachedUpdatesApplyInOrderAndCancelRestores) {
     exec(QStringLiteral("insert into T_REC (ID, NAME) values (9100, 'перший')"));
     fb::Transaction t(&db());

@@ -1,11 +1,17 @@
 // The client layer against a private Firebird server on loopback: passwords and roles matter there.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Script.h"
 #include "platform/fb/Service.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -182,6 +188,88 @@ TEST_F(ServerTest, BackupStreamedFromTheServerRestoresHere) {
     ASSERT_TRUE(q.fetch());
     EXPECT_EQ(q.value(0).toInt(), 7);
     EXPECT_EQ(q.value(1).toText(), QStringLiteral("Залог"));
+}
+
+// A backup through the server stopped half way is ended by the server's engine at once, and a statement
+// the same user started meanwhile on a connection of his own goes on to its end.
+TEST_F(ServerTest, AStoppedBackupEndsAtTheServerAndSparesTheUsersOtherWork) {
+    fb::Database admin(url());
+    admin.setPassword(tolvtest::PrivateServer::sysdbaPassword());
+    admin.setForcedWrites(false);
+    admin.create();
+    fb::runScript(admin, QStringLiteral("create table T_BULK (ID integer, S varchar(1000));\n"
+                                        "set term ^ ;\n"
+                                        "execute block as declare I integer = 0; begin while (I < 100000) "
+                                        "do begin insert into T_BULK values (:I, lpad('', 400, 'x') || :I); "
+                                        "I = I + 1; end end^\n"));
+    const auto backup = [&](const fb::Service::KeepGoing& keepGoing) {
+        fb::Service service;
+        service.setServerName(server_.host());
+        service.setPassword(tolvtest::PrivateServer::sysdbaPassword());
+        service.attach();
+        return service.backup(
+            url().section(u':', 1), [](const char*, qsizetype) {}, keepGoing);
+    };
+    // The user's own work: a statement busy for a few seconds on a connection made once the backup runs.
+    std::atomic<bool> busy{false};
+    QString workFailed;
+    std::thread work;
+    const auto joined = qScopeGuard([&] {
+        if (work.joinable()) work.join();
+    });
+    const auto startWork = [&] {
+        work = std::thread([&] {
+            try {
+                fb::Database own(url());
+                own.setPassword(tolvtest::PrivateServer::sysdbaPassword());
+                own.open();
+                fb::Transaction t(&own);
+                fb::Statement q(&t);
+                q.setSql(QStringLiteral(
+                    "execute block returns (N integer) as declare T0 timestamp; begin T0 = cast('now' as "
+                    "timestamp); N = 0; while (datediff(millisecond from T0 to cast('now' as timestamp)) < "
+                    "3000) do N = N + 1; suspend; end"));
+                busy = true;
+                q.execute();
+                q.fetch();
+                t.commit();
+            } catch (const fb::Error& e) {
+                workFailed = e.fullText();
+            }
+            busy = false;
+        });
+        while (!busy) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(backup({}));
+    const qint64 whole = took.elapsed();
+    took.start();
+    qint64 stoppedAt = -1;
+    EXPECT_FALSE(backup([&] {
+        if (took.elapsed() < whole / 10) return true;
+        if (!work.joinable()) startWork();
+        stoppedAt = took.elapsed();
+        return false;
+    }));
+    const qint64 stopping = took.elapsed() - stoppedAt;
+    // Ended by the server's engine, not left to read the rest of the database, and gone; the user's
+    // connection was working meanwhile and is spared.
+    EXPECT_LT(stopping, whole / 4) << "a whole backup took " << whole << " ms";
+    fb::Transaction t(&admin);
+    fb::Statement q(&t);
+    q.setSql(
+        QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and MON$ATTACHMENT_ID "
+                       "<> current_connection and MON$REMOTE_PROCESS is null"));
+    q.execute();
+    ASSERT_TRUE(q.fetch());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    q.close();
+    t.commit();
+    EXPECT_TRUE(busy);
+    work.join();
+    EXPECT_EQ(workFailed.toStdString(), "");
 }
 
 }  // namespace

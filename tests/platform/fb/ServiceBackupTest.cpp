@@ -1,9 +1,13 @@
 // The backup streamed from the service manager and restored through the embedded engine: the copy
 // holds what the database held, a writer keeps working meanwhile, and a refusal carries the server's text.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -18,6 +22,33 @@
 #include "tests/platform/fb/ScratchDb.h"
 
 namespace {
+
+// A database of its own with one table of that many rows, whose backup comes in many replies.
+void makeBulk(const QString& database, int rows) {
+    fb::Database db(database);
+    db.setForcedWrites(false);
+    db.create();
+    fb::runScript(db, QStringLiteral("create table T_BULK (ID integer, S varchar(1000));\n"
+                                     "set term ^ ;\n"
+                                     "execute block as declare I integer = 0; begin while (I < %1) "
+                                     "do begin insert into T_BULK values (:I, lpad('', 400, 'x') || :I); "
+                                     "I = I + 1; end end^\n")
+                          .arg(rows));
+    db.close();
+}
+
+// The attachments to the database but the one that counts them and the engine's own.
+int otherAttachments(const QString& database) {
+    fb::Database db(database);
+    db.open();
+    fb::Transaction t(&db);
+    fb::Statement q(&t);
+    q.setSql(
+        QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
+                       "and MON$ATTACHMENT_ID <> current_connection"));
+    q.execute();
+    return q.fetch() ? q.value(0).toInt() : -1;
+}
 
 class ServiceBackupTest : public fbtest::ScratchSuite {
 protected:
@@ -267,34 +298,13 @@ TEST(ServiceStopTest, AStoppedBackupLeavesNothingOfItAtWorkInTheEngine) {
     // A database of its own, whose backup comes in many replies.
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("bulk.fdb"));
-    {
-        fb::Database db(database);
-        db.setForcedWrites(false);
-        db.create();
-        fb::runScript(db, QStringLiteral("create table T_BULK (ID integer, S varchar(1000));\n"
-                                         "set term ^ ;\n"
-                                         "execute block as declare I integer = 0; begin while (I < 100000) "
-                                         "do begin insert into T_BULK values (:I, lpad('', 400, 'x') || :I); "
-                                         "I = I + 1; end end^\n"));
-        db.close();
-    }
-    const auto attachments = [&] {
-        fb::Database db(database);
-        db.open();
-        fb::Transaction t(&db);
-        fb::Statement q(&t);
-        q.setSql(
-            QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 "
-                           "and MON$ATTACHMENT_ID <> current_connection"));
-        q.execute();
-        return q.fetch() ? q.value(0).toInt() : -1;
-    };
-    // Stopped at once, before the engine has even attached to the database for it, and half way (a
-    // backup into a file is asked whether to go on once a second, and this one is done sooner).
+    makeBulk(database, 100000);
+    const auto attachments = [&] { return otherAttachments(database); };
+    // Stopped at once, before the engine has even attached to the database for it, and half way.
     const struct {
         bool toFile;
         qint64 stopAt;
-    } stops[] = {{true, 0}, {false, 0}, {false, 1 << 20}};
+    } stops[] = {{true, 0}, {false, 0}, {true, 1 << 20}, {false, 1 << 20}};
     for (const auto& stop : stops) {
         SCOPED_TRACE(::testing::Message() << (stop.toFile ? "into a file" : "streamed") << ", stopped at "
                                           << stop.stopAt << " bytes");
@@ -332,6 +342,80 @@ TEST_F(ServiceBackupTest, ABackupOfManyLongRepliesRestoresWhole) {
     restore(fbk, copy);
     EXPECT_EQ(scalarOn(copy, QStringLiteral("select count(*), sum(AMOUNT) from T_REC")).toInt(), 20000);
     exec(QStringLiteral("delete from T_REC"));
+}
+
+const char* const kStopChild = "TOLV_TEST_SERVICE_STOP_CHILD";
+
+// Run by the test below in a process of its own: backups streamed and into a file, each stopped at its
+// own moment from the start to past its end. Each is over at the engine once backup() returns, and the
+// process ends whole.
+TEST(ServiceStopChild, DISABLED_StopsBackupsAtManyMoments) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kStopChild));
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("bulk.fdb"));
+    makeBulk(database, 20000);
+    const QString fbk = dir.filePath(QStringLiteral("stopped.fbk"));
+    const auto backup = [&](bool toFile, const fb::Service::KeepGoing& keepGoing) {
+        fb::Service service;
+        service.attach();
+        return toFile ? service.backup(database, fbk, keepGoing)
+                      : service.backup(
+                            database, [](const char*, qsizetype) {}, keepGoing);
+    };
+    // A whole backup's time of each kind: the moments of the stops spread over it and a little past.
+    qint64 whole[2] = {};
+    for (const bool toFile : {false, true}) {
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(backup(toFile, {}));
+        whole[toFile] = std::max<qint64>(1, took.elapsed());
+    }
+    constexpr int kStops = 40;
+    int stopped = 0;
+    for (int i = 0; i < 2 * kStops; ++i) {
+        const bool toFile = i % 2 != 0;
+        const qint64 at = whole[toFile] * (i / 2) / (kStops - 4);
+        SCOPED_TRACE(::testing::Message() << (toFile ? "into a file" : "streamed") << ", stopped at " << at
+                                          << " of " << whole[toFile] << " ms");
+        QElapsedTimer since;
+        since.start();
+        if (!backup(toFile, [&] { return since.elapsed() < at; })) ++stopped;
+        ASSERT_EQ(otherAttachments(database), 0);
+    }
+    EXPECT_GT(stopped, kStops);
+}
+
+// The child above, on two cores of this computer: a backup thread of the engine and the stop meet at
+// every moment, as they do when the program's backup is cancelled.
+TEST(ServiceStopTest, BackupsStoppedAtManyMomentsOnTwoCoresLeaveTheProcessWhole) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (!CPU_ISSET(cpu, &all)) continue;
+        CPU_SET(cpu, &two);
+        ++taken;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kStopChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    {
+        // The child is forked from this thread and keeps its cores.
+        ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+        const auto restored = qScopeGuard([&] { ::sched_setaffinity(0, sizeof all, &all); });
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=ServiceStopChild.DISABLED_StopsBackupsAtManyMoments")});
+        ASSERT_TRUE(child.waitForStarted());
+    }
+    ASSERT_TRUE(child.waitForFinished(600000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace

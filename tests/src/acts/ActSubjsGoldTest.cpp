@@ -150,6 +150,19 @@ TEST_F(GoldItemsTest, AnAddedItemIsValuedByItsNetWeightAndFollowsItsWeights) {
     EXPECT_DOUBLE_EQ(toSaleEdit.property("value").toDouble(), 61.72);
 }
 
+// A contract's item whose count an earlier build stored below zero is added to the act as stored: the act
+// reads the contract's items as they are.
+TEST_F(GoldItemsTest, AnItemCountBelowZeroIsAddedAsStored) {
+    Item item = ring(10.0, 2.0);
+    item.count = -1;
+    const PledgeIds p = goldPledge({item});
+    auto list = newList();
+    list->addSubjFromContrs({p.contract});
+    ASSERT_EQ(list->getDataSet()->recordCount(), 1);
+    EXPECT_EQ(f(*list, "QUANTITY_CONTR").asInteger(), -1);
+    EXPECT_EQ(f(*list, "TO_SALE_SUM").asInteger(), 120000);
+}
+
 TEST_F(GoldItemsTest, TheColumnsComeInTheirOrderAndOnlyTheActsValuesAreEditable) {
     auto list = newList();
     QStringList names;

@@ -522,6 +522,7 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
             .toInt();
     };
     int inserted = 0;
+    int closings = 0;
     int partial = 0;
     int withServices = 0;
     int servicesPartial = 0;
@@ -561,7 +562,9 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
                 what = "closing";
                 std::unique_ptr<fb::Transaction> t = udb::createTransaction(TolvMain::getZarvelDb());
                 t->start();
-                Op op = operationRecord(day, c, 1000 * (1 + pick(3)), 0, 100 * pick(3));
+                // Every other one counts storage paid ahead: its orders take what came in.
+                Op op = operationRecord(day, c, 1000 * (1 + pick(3)),
+                                        ++closings % 2 == 0 ? -400 * (1 + pick(4)) : 0, 100 * pick(3));
                 op.setTransaction(t.get());
                 operations.insertOperation(op, nullptr);
                 contracts.closeContract(c, day, t.get(), nullptr);

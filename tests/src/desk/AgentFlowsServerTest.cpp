@@ -288,6 +288,73 @@ TEST_F(AgentFlowsServerTest, AClosingPaymentClosesTheContract) {
               0);
 }
 
+// A charge paid ahead, as a manager's forced change of an earlier payment leaves one (yesterday's 20.00 and
+// 30.00 of interest, the first raised to the 50.00 owed): the cashier's payment takes nothing for it and
+// is stored as the program splits it; his closing counts the credit, stores the interest below zero and
+// closes the contract; today's receipts grow by what the client paid each time.
+TEST_F(AgentFlowsServerTest, APaymentAndAClosingOnAChargePaidAheadAreStored) {
+    const int contract = olderContract();
+    {
+        owner->install();
+        TolvMain::VuxSecur::setLoginHook([] {
+            return TolvMain::VuxSecur::Login{QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE")};
+        });
+        TolvMain::VuxSecur::reset();
+        const auto back = qScopeGuard([] {
+            cashier->install();
+            TolvMain::VuxSecur::setLoginHook([] {
+                return TolvMain::VuxSecur::Login{kCashier, QStringLiteral("AGENTROLE")};
+            });
+            TolvMain::VuxSecur::reset();
+        });
+        TVersionConfig lists(&owner->db(), true);
+        const auto open = [&](int opId, DateTime date) {
+            auto p =
+                std::make_unique<OperationPayment>(&owner->db(), lists.getOperations(), lists.getContracts());
+            p->open(contract, opId, date, nullptr);
+            return p;
+        };
+        for (const double sum : {20.00, 30.00}) {
+            auto p = open(-1, today.addDays(-1));
+            p->setKind(okREPAY);
+            p->setSum(sum);
+            ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+        }
+        const int first =
+            scalar(QStringLiteral("select min(OP_ID) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
+                       .arg(contract))
+                .toInt();
+        auto edit = open(first, DateTime());
+        boxes.answers = {ui::ModalResult::Yes};
+        ASSERT_TRUE(edit->confirmForcedEdit());
+        edit->setSum(50.00);
+        ASSERT_EQ(edit->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    }
+    PercCalc::scClearCache(-1);
+    const int received = todaysSum(0);
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    p->open(contract, -1, today, nullptr);
+    p->setKind(okREPAY);
+    ASSERT_EQ(p->debt().perc, -2750);
+    p->setSum(100.00);
+    ASSERT_EQ(p->opSums(), (DebtSums{10000, 0, 0, 0, p->opSums().debtDays}));
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(todaysSum(0), received + 10000);
+
+    auto close = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    close->open(contract, -1, today, nullptr);
+    close->setKind(okCLOSE);
+    ASSERT_EQ(close->sum(), 40000 - 2750);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(close->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(state(contract), csCLOSED);
+    EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_DATE = current_date and "
+                                  "OP_SUM = 40000 and OP_PERC_SUM = -2750")
+                       .arg(contract)),
+              1);
+    EXPECT_EQ(todaysSum(0), received + 10000 + 40000 - 2750);
+}
+
 // A day found uneven, as an owner's repair can leave one: a second receipt of the day's interest that no
 // money follows. The cashier's payments through the program's own save are accepted: one that grows the
 // day's receipt keeps what was found apart, and one that writes the day's interest whole (a closing

@@ -498,8 +498,9 @@ TEST_F(OperationPaymentTest, MissingCheckpointsCommitWithThePaymentAndNowhereEls
     ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
     EXPECT_EQ(count(stored), 1);
     const QString byThePayment = tableRows(restsSql);
+    // The operation's own rows, never those of another operation of a contract of the same number.
     EXPECT_EQ(count(QStringLiteral("LOG where LOG_TABLE = 'PENALTY_OPERATIONS' and LOG_TYPE = 2 and "
-                                   "LOG_INFO like '% ID %1 %'")
+                                   "LOG_INFO starting with 'Операция ID %1 '")
                         .arg(p->savedOpId())),
               0)
         << "the new row holds no rests to clear";

@@ -111,13 +111,13 @@ inline void firstPeriod(Exporter& exporter) {
     exporter.applyPeriod();
 }
 
-// The branch's first export, made once per test program.
-inline QByteArray branchFile() {
-    static QByteArray file;
-    if (!file.isEmpty()) return file;
+// The branch's first export, of the branch as fillBranch fills it and the script then changes it.
+inline QByteArray exportBranch(const QString& script = QString()) {
     tolvtest::TestDatabase db;
     tolvtest::OwnSettingsFile settings{QByteArray()};
     fillBranch(db.db());
+    if (!script.isEmpty()) fb::runScript(db.db(), script);
+    QByteArray file;
     std::unique_ptr<fb::Transaction> transaction = udb::createTransaction(&db.db());
     transaction->start();
     const int branch = count(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
@@ -129,6 +129,12 @@ inline QByteArray branchFile() {
     content.header.guid = QStringLiteral("{BRANCH-3}");
     file = packExchangeFile(content);
     transaction->rollback();
+    return file;
+}
+
+// The branch's first export, made once per test program.
+inline QByteArray branchFile() {
+    static const QByteArray file = exportBranch();
     return file;
 }
 

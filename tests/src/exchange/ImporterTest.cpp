@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "PenaltyContracts.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
 #include "kv_UnitOfWork.h"
@@ -20,6 +21,7 @@
 #include "tests/support/OwnSettingsFile.h"
 #include "tests/support/TestDatabase.h"
 #include "u_Importer.h"
+#include "u_contractSubjects.h"
 
 namespace {
 
@@ -201,6 +203,54 @@ TEST_F(ImporterTest, TheReviewShowsEveryImportedDocumentWithItsStatus) {
     EXPECT_EQ(reviewed(Kind::GivenAct, 5), QStringList{QStringLiteral("Склад ЦО")});
     commit();
     EXPECT_EQ(rows(QStringLiteral("select ID_WARE_TO from ACT where NUM = 'А-2'")), QStringLiteral("40"));
+}
+
+// A branch whose rows an earlier build stored with numbers their columns now refuse (an item's count and
+// a gold item's price per gram below zero, a contract's minimum accrual days, the branch's counters)
+// exports them, made once for the suite before its office database.
+class ImportStoredNumbersTest : public ImporterTestBase {
+public:
+    static void SetUpTestSuite() {
+        ImporterTestBase::SetUpTestSuite();
+        file();
+    }
+    static const QByteArray& file() {
+        static const QByteArray exported = exportBranch(QStringLiteral(
+            "update SUBJECTS set ITEMS_COUNT = -1 where ID = (select max(S.ID) from SUBJECTS S join "
+            "SUBJECTS_GOLD G on G.ID = S.ID);\n"
+            "update SUBJECTS_GOLD set PRICE_PER_GRAM = -500 where ID = (select max(ID) from SUBJECTS_GOLD);\n"
+            "update PENALTY_DEPOSITS set MIN_ACCRUAL_DAYS = -5;\n"
+            "update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = -1, ACT_AUTOINC = -1 where IS_CURENT = 1;\n"
+            "commit;\n"));
+        return exported;
+    }
+};
+
+// The office imports such rows as they came, and its lists then load the imported contract's items as
+// stored, for the review and every window and report that reads them.
+TEST_F(ImportStoredNumbersTest, RowsHoldingNumbersTheirColumnsRefuseAreImportedAndLoadAsStored) {
+    begin(file());
+    importAll();
+    commit();
+    const int item =
+        count(QStringLiteral("select S.ID from SUBJECTS S join PENALTY_CONTRACTS C on C.CONTRACT_ID "
+                             "= S.ID_CONTRACT where C.FILIAL_ID = 5 and S.ITEMS_COUNT = -1"));
+    ASSERT_GT(item, 0);
+    const int contract = count(QStringLiteral("select ID_CONTRACT from SUBJECTS where ID = %1").arg(item));
+    EXPECT_EQ(count(QStringLiteral(
+                  "select count(*) from PENALTY_DEPOSITS D join PENALTY_CONTRACTS C on "
+                  "C.CONTRACT_ID = D.CONTRACT_ID where C.FILIAL_ID = 5 and D.MIN_ACCRUAL_DAYS = -5")),
+              count(QStringLiteral("select count(*) from PENALTY_CONTRACTS where FILIAL_ID = 5")));
+
+    const std::unique_ptr<TolvLogic::ContractSubjects> items =
+        TolvLogic::ContractSubjects::scCreate(contract, nullptr);
+    data::Dataset& ds = *items->getDataSet();
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), item));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("ITEMS_COUNT")).displayText(), QStringLiteral("-1"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("PRICE_PER_GRAM")).displayText(), QStringLiteral("-5.00"));
+    EXPECT_THROW(items->requireRules(), data::ConversionError) << "a save of the items refuses them";
+    const TolvLogic::TPenaltyContractInfo loaded(contract, nullptr);
+    EXPECT_EQ(loaded.getDepositValue(TolvLogic::TPenaltyContractInfo::dMIN_ACCRUAL_DAYS).toInt(), -5);
 }
 
 TEST_F(ImporterTest, ImportingTheSameFileAgainLeavesTheSameDocuments) {

@@ -11,14 +11,21 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <functional>
+#include <memory>
 
 #include "DbUpgrade.h"
+#include "PenaltyDirectories.h"
 #include "U_VersionManager.h"
+#include "kv_FbUtil.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "tests/src/shell/EarlierBuilds.h"
 #include "tests/support/DbBuilds.h"
+#include "tests/support/OwnSettingsFile.h"
 #include "tests/support/TestDatabase.h"
+#include "u_contractSubjects.h"
+#include "u_filials.h"
 
 namespace {
 
@@ -164,6 +171,82 @@ TEST(UpgradeWordsTest, ADatabaseOfThisBuildMadeWithOtherRulesIsRefusedUntilTheTo
     tolvtest::ProgramConnection connection(path, {}, {});
     EXPECT_FALSE(doorOpen(connection.db()));
     EXPECT_EQ(Common::VersionManager().refusal().toStdString(), std::string());
+}
+
+// An earlier build let its windows store numbers their columns now refuse: the upgrade keeps such rows as
+// they are, and every list the program makes of them loads them as stored.
+TEST(UpgradeStoredNumbersTest, RowsHoldingNumbersTheirColumnsRefuseLoadAfterTheUpgrade) {
+    const int build = earlier::programsBuild() - 1;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("office.fdb"));
+    ASSERT_NO_FATAL_FAILURE(earlier::restoreFixture(build, path));
+    {
+        fb::Database db(path);
+        db.open();
+        fb::Transaction t(&db);
+        for (const char* sql : {
+                 "update DIR_FILIAL set ORDER_NUM_AUTOINC = -1, ACT_AUTOINC = -1 where IS_CURENT = 1",
+                 "update SUBJECTS set ITEMS_COUNT = -1 where ID = (select min(ID) from SUBJECTS)",
+                 "insert into AUTO_PERC_DAYS (ID, DAYS, CREDIT_PERC, PERC, PENALTY_PERC, MIN_ACCRUAL_DAYS) "
+                 "values "
+                 "(gen_id(GEN_AUTO_PERC_DAYS_ID, 1), 45, 70, 1, 1, -5)",
+                 "update GOLD_TARIF set PRICE_PER_GRAM = -500 where ID = (select min(ID) from GOLD_TARIF)",
+                 "insert into DEPOSIT_SUBJECTS (ID, NAME, DEPOSIT_TYPE_ID, ITEMS_COUNT) select "
+                 "gen_id(GEN_DEPOSIT_SUBJECTS_ID, 1), 'Мінус', min(ID), -1 from DEPOSIT_TYPES",
+             }) {
+            fb::Statement st(&t);
+            st.setSql(QString::fromUtf8(sql));
+            st.execute();
+            EXPECT_EQ(st.rowsAffected(), 1) << sql;
+        }
+        t.commit();
+        db.close();
+    }
+    const earlier::ToolEnd end = earlier::upgradeWithTool(path);
+    ASSERT_EQ(end.status, 0) << end.output.toStdString();
+    const tolvtest::OwnSettingsFile settings{"[LANG_MASTER]\r\ninterfeyce_lang=1\r\n"};
+    tolvtest::ProgramConnection connection(path, {}, {});
+    fb::Database* db = &connection.db();
+    const auto key = [](const QString& sql) {
+        return udb::getField(nullptr, sql, QStringLiteral("V"), core::Variant(), QString()).toInt();
+    };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ufb::DataSetWrapper>()> list;
+        QString keySql;
+        const char* column;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the branches", [db] { return std::make_unique<TolvLogic::FilialsDir>(db); },
+         QStringLiteral("select ID as V from DIR_FILIAL where IS_CURENT = 1"), "ACT_AUTOINC",
+         QStringLiteral("-1")},
+        {"the days scale",
+         [db] { return std::make_unique<TolvLogic::AutoPercDir>(QStringLiteral("AUTO_PERC_DAYS"), db); },
+         QStringLiteral("select ID as V from AUTO_PERC_DAYS where DAYS = 45"), "MIN_ACCRUAL_DAYS",
+         QStringLiteral("-5")},
+        {"the gold prices", [db] { return std::make_unique<TolvLogic::GoldTarifs>(db); },
+         QStringLiteral("select min(ID) as V from GOLD_TARIF"), "PRICE_PER_GRAM", QStringLiteral("-5.00")},
+        {"the item names", [db] { return std::make_unique<TolvLogic::DepositSubjsDir>(db); },
+         QStringLiteral("select ID as V from DEPOSIT_SUBJECTS where NAME = 'Мінус'"), "ITEMS_COUNT",
+         QStringLiteral("-1")},
+        {"a contract's items",
+         [&key] {
+             return std::unique_ptr<ufb::DataSetWrapper>(TolvLogic::ContractSubjects::scCreate(
+                 key(QStringLiteral("select ID_CONTRACT as V from SUBJECTS where ITEMS_COUNT = -1")),
+                 nullptr));
+         },
+         QStringLiteral("select ID as V from SUBJECTS where ITEMS_COUNT = -1"), "ITEMS_COUNT",
+         QStringLiteral("-1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<ufb::DataSetWrapper> list = c.list();
+        data::Dataset& ds = *list->getDataSet();
+        if (!ds.active()) ASSERT_TRUE(list->open());
+        ASSERT_TRUE(ds.locate(QStringLiteral("ID"), key(c.keySql)));
+        EXPECT_EQ(ds.fieldByName(QString::fromLatin1(c.column)).displayText(), c.shown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEarlierBuild, EarlierBuildsTest, ::testing::ValuesIn(earlier::fixtureBuilds()),

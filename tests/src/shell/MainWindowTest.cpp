@@ -765,6 +765,27 @@ TEST_F(MainWindowTest, TheBranchMenuListsByNumberAndMakesTheChosenOneCurrent) {
     EXPECT_TRUE(dir.fillMenu().empty());
 }
 
+// A branch whose counters an earlier build left below zero stops none of the main window's lists: they are
+// made, the branch menu lists it and the contract list opens, without a word.
+TEST_F(MainWindowTest, ABranchWithCountersBelowZeroStopsNoListOfTheWindow) {
+    tolvtest::runAsAdministrator(
+        folder.filePath(QStringLiteral("tolvanix.fdb")),
+        {QStringLiteral(
+            "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT, IS_CURENT, ORDER_NUM_AUTOINC, "
+            "WNT_RECEIPT_NUM_AUTOINC, WNT_EXPENSE_NUM_AUTOINC, REG_RECEIPT_NUM_AUTOINC, "
+            "REG_EXPENSE_NUM_AUTOINC, ACT_AUTOINC) values (8, 8, 'Мінус', 0, 0, -1, -1, -1, -1, -1, -1)")});
+    login(QStringLiteral("MANAGER"));
+    main->createGlobalLists();
+    EXPECT_TRUE(listsExist());
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    QStringList branches;
+    for (QAction* a : main->N_CurFilial->actions()) branches << a->text();
+    EXPECT_TRUE(branches.contains(QStringLiteral("8 - Мінус"))) << branches.join(u'|').toStdString();
+    main->openContractList();
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_GT(main->gr_Contracts->dataSet()->recordCount(), 0);
+}
+
 // "Филиалы" opens the branch directory; what its OK commits reaches the branch menu and the filter keeps
 // its choice.
 TEST_F(MainWindowTest, TheBranchDirectoryActionCommitsAndTheBranchMenuFollows) {

@@ -1,6 +1,8 @@
 #include "kv_DataSetWrapper.h"
 
 #include <QScopeGuard>
+#include <utility>
+#include <vector>
 
 #include "kv_DbGridUtl.h"
 #include "kv_FbQueryGod.h"
@@ -187,6 +189,20 @@ void DataSetWrapper::clearFields() {
     getDataSet()->removeFields();
 }
 
+QString DataSetWrapper::fieldCaption(const data::Field& field) const {
+    for (const grid::GridView* g : {gridEh_, grid_}) {
+        if (!g) continue;
+        if (const QString title = g->titleOf(field.fieldName()); !title.isEmpty()) return title;
+    }
+    for (const std::deque<grid::Column>* columns : {&columnsEh_, &columns_}) {
+        for (const grid::Column& c : *columns) {
+            if (c.fieldName.compare(field.fieldName(), Qt::CaseInsensitive) == 0 && !c.title.isEmpty())
+                return QString(c.title).replace(u'|', u' ');
+        }
+    }
+    return field.fieldName();
+}
+
 bool DataSetWrapper::emptyFieldError(data::Field& field) {
     QString caption = field.fieldName();
     if (grid_) {
@@ -209,6 +225,38 @@ bool DataSetWrapper::emptyFieldError(data::Field& field) {
                               QStringLiteral(" '") + caption + u'\'',
                           ui::MsgType::Error, ui::Button::Ok, QString());
     return false;
+}
+
+void DataSetWrapper::requireRules() {
+    data::Dataset* ds = getDataSet();
+    if (!ds || !ds->active()) return;
+    ds->checkBrowseMode();
+    // The fields a rule was said for, with their captions.
+    std::vector<std::pair<const data::Field*, QString>> ruled;
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        const data::Field* f = ds->field(i);
+        if (f->kind() == data::FieldKind::Data && f->numberRule().said())
+            ruled.emplace_back(f, fieldCaption(*f));
+    }
+    if (ruled.empty()) return;
+    data::Bookmark refused = data::kNoBookmark;
+    const data::ControlsDisabled off(*ds);
+    const data::Bookmark mark = ds->bookmark();
+    // The refused row stands current for the user to mend; otherwise the row that was.
+    const auto back = qScopeGuard([&] {
+        const data::Bookmark at = refused != data::kNoBookmark ? refused : mark;
+        if (at != data::kNoBookmark && ds->bookmarkValid(at)) ds->gotoBookmark(at);
+    });
+    for (ds->first(); !ds->eof(); ds->next()) {
+        for (const auto& [f, caption] : ruled) {
+            try {
+                f->requireRule(caption);
+            } catch (const data::ConversionError&) {
+                refused = ds->bookmark();
+                throw;
+            }
+        }
+    }
 }
 
 void DataSetWrapper::setFieldValue(const QString& fieldName, const Variant& value) {

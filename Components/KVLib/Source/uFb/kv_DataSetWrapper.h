@@ -80,6 +80,14 @@ public:
 
     // True when the field has a value; else shows "Не задано значение поля '<caption>'" and gives false.
     bool emptyFieldError(data::Field& field);
+    // The caption the user reads for the field: its column's title in the grids shown or in the wrapper's
+    // column definitions (a key no column shows: the title of the lookup column it is picked in), else
+    // its name.
+    QString fieldCaption(const data::Field& field) const;
+    // Holds every row to what its number columns may hold (data::Field::requireRule), as a save that
+    // stores the rows asks: raises the first refusal, naming the field by its caption, with its row
+    // current. Loading the rows judged nothing: an earlier build's row shows until it is mended.
+    void requireRules();
     // Sets the field without firing its change handler, editing and posting around it when needed.
     void setFieldValue(const QString& fieldName, const core::Variant& value);
 

@@ -473,6 +473,31 @@ private:
 
 // The lock file of a backup's own work folder, held while the backup runs.
 constexpr char kLockName[] = "backup.lock";
+// The mark of a work folder "tmp" that a backup made: the last backup out of it removes it. One found
+// without the mark is the user's and stays.
+constexpr char kMadeMark[] = ".made-by-backup";
+
+// Makes the work folder "tmp" where it is missing, marked as a backup's; another backup may make it at
+// the same moment. False when it is not there as a folder now.
+bool makeWorkFolder(const QString& work) {
+    if (QDir().mkdir(work)) {
+        QFile(work + u'/' + QLatin1String(kMadeMark)).open(QIODevice::WriteOnly);
+        return true;
+    }
+    return QFileInfo(work).isDir();
+}
+
+// Removes a work folder a backup made once no backup works in it. A backup that comes in meanwhile keeps
+// it, marked for the last one out.
+void removeMadeWorkFolder(const QString& work) {
+    const QString mark = work + u'/' + QLatin1String(kMadeMark);
+    if (!QFileInfo::exists(mark)) return;
+    const QStringList left =
+        QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (left != QStringList{QLatin1String(kMadeMark)}) return;
+    QFile::remove(mark);
+    if (!QDir().rmdir(work) && QFileInfo(work).isDir()) QFile(mark).open(QIODevice::WriteOnly);
+}
 
 std::unique_ptr<QLockFile> workLock(const QString& folder) {
     auto lock = std::make_unique<QLockFile>(folder + u'/' + QLatin1String(kLockName));
@@ -493,15 +518,17 @@ struct WorkClaim {
 // Removes the work of earlier backups of the database whose process is gone (killed, the power cut):
 // every work folder whose lock can be taken, with the copy of the database in it, and the archive it
 // was writing beside the others. A backup still running holds its lock, and its folder stays. A folder
-// without the lock file is left alone unless empty: one just made by a backup that has not locked it
-// yet (which then takes the next name), or a folder that is not a backup's.
+// without the lock file is left alone unless empty and untouched for an hour: a backup running beside
+// this one makes its folder before it locks it and unlocks it before it removes it, and a folder that is
+// not a backup's is never emptied.
 void removeAbandonedWork(const QString& work, const QString& backupDir, const QString& base) {
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
     const QFileInfoList folders = QDir(work).entryInfoList(
         {base + QStringLiteral("_*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& found : folders) {
         const QString folder = found.absoluteFilePath();
         if (!QFileInfo::exists(folder + u'/' + QLatin1String(kLockName))) {
-            QDir().rmdir(folder);
+            if (found.lastModified() < hourAgo) QDir().rmdir(folder);
             continue;
         }
         const std::unique_ptr<QLockFile> lock = workLock(folder);
@@ -521,7 +548,6 @@ void removeAbandonedWork(const QString& work, const QString& backupDir, const QS
     }
     // The builds before the lock named their work "<base>-XXXXXX" and left it whole when killed: a copy
     // of the database. Such a folder untouched for an hour is no backup's any more.
-    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
     static const QRegularExpression kOldWork(QStringLiteral("^.*-[A-Za-z0-9]{6}$"));
     for (const QFileInfo& found : QDir(work).entryInfoList(
              {base + QStringLiteral("-??????")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
@@ -535,23 +561,27 @@ void removeAbandonedWork(const QString& work, const QString& backupDir, const QS
 }
 
 // Claims the archive's name for now, "_2", "_3" ... added while a name is taken: by an archive already
-// there, or by the work folder of another backup. Raises "DbArchiver" 3 when no folder can be made.
+// there, or by the work folder of another backup. The work folder "tmp" is made again where a backup
+// that ended meanwhile took it away empty. Raises "DbArchiver" 3 when no folder can be made.
 WorkClaim claimWork(const QString& first, const QString& work) {
     const QString stem = first.left(first.size() - int(qstrlen(".zip")));
-    for (int n = 1; n <= kNameTries; ++n) {
+    int remade = 0;
+    for (int n = 1; n <= kNameTries;) {
         WorkClaim claim;
         claim.archive = n == 1 ? first : stem + u'_' + QString::number(n) + QStringLiteral(".zip");
         const QString name = QFileInfo(claim.archive).fileName();
         claim.folder = work + u'/' + name.left(name.size() - int(qstrlen(".zip")));
         if (!QDir().mkdir(claim.folder)) {
-            if (QFileInfo::exists(claim.folder)) continue;
-            break;
+            if (QFileInfo::exists(claim.folder)) {
+                ++n;
+                continue;
+            }
+            if (QFileInfo::exists(work) || ++remade > kNameTries || !makeWorkFolder(work)) break;
+            continue;
         }
+        // The folder is this backup's alone: no other removes a folder just made.
         claim.lock = workLock(claim.folder);
         if (!claim.lock->tryLock(0)) {
-            // Taken for abandoned by another backup while still empty: it goes, and the next name is tried.
-            if (claim.lock->error() == QLockFile::LockFailedError || !QFileInfo::exists(claim.folder))
-                continue;
             QDir().rmdir(claim.folder);
             break;
         }
@@ -559,6 +589,7 @@ WorkClaim claimWork(const QString& first, const QString& work) {
         // Written by a backup of the same second that has ended.
         claim.lock->unlock();
         QDir().rmdir(claim.folder);
+        ++n;
     }
     throw utl::KVException(QString::fromLatin1(kSection), 3,
                            u'\n' + first + place("DbArchiver::doArchiveDbFile", __LINE__));
@@ -622,8 +653,7 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     if (!checkFiles()) return false;
 
     const QString work = workFolder();
-    const bool hadWork = QFileInfo::exists(work);
-    if (hadWork ? !QFileInfo(work).isDir() : !QDir().mkdir(work)) {
+    if (!makeWorkFolder(work)) {
         throw utl::KVException(QString::fromLatin1(kSection), 3,
                                u'\n' + work + place("DbArchiver::doArchiveDbFile", __LINE__));
     }
@@ -642,10 +672,10 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
             claim.lock->unlock();
             QDir().rmdir(claim.folder);
         }
-        if (!hadWork) QDir().rmdir(work);
+        removeMadeWorkFolder(work);
     };
-    // Every way out removes what this call made, and the work folder when it made it and it is empty:
-    // the end of the process too (the display lost while the copy's progress is shown), or a copy of
+    // Every way out removes what this call made, and the work folder a backup made once no backup works
+    // in it: the end of the process too (the display lost while the copy's progress is shown), or a copy of
     // the whole database would stay behind in the work folder. A process killed outright leaves its
     // folder locked by no one: the next backup removes it.
     os::ExitCleanup cleanup(removeWork);

@@ -62,7 +62,7 @@ void RxMemWrapper::appendFrom(data::Dataset& source) {
     for (int i = 0; i < memTable_->fieldCount(); ++i) {
         data::Field* f = memTable_->field(i);
         if (f->kind() != data::FieldKind::Data) continue;
-        if (data::Field* from = source.findField(f->fieldName())) f->setValue(from->value());
+        if (data::Field* from = source.findField(f->fieldName())) f->setStoredValue(from->value());
     }
     memTable_->post();
 }

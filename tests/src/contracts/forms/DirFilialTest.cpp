@@ -449,6 +449,48 @@ TEST_F(DirFilialTest, RefusalsWhileEditingComeWithTheListsTexts) {
     }
 }
 
+// A branch an earlier build stored with counters below zero is listed as stored. Its row changed, OK
+// refuses the counter in words naming its column and keeps the dialog open with the row as typed; the
+// counter mended, OK commits the row.
+TEST_F(DirFilialTest, ACounterBelowZeroShowsAndOkRefusesItUntilMended) {
+    const int other = newBranch(2, QStringLiteral("Друга"), false);
+    udb::execSql(
+        QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = -1, ACT_AUTOINC = -1 where ID = %1")
+            .arg(other));
+    bool openAfterRefusal = false;
+    bool openAfterMend = true;
+    tolvtest::onModal<TFDirFilial>([&](TFDirFilial& w) {
+        ui::DbGrid* grid = w.DBGridEh1;
+        clickBranch(grid, other, "ACT_AUTOINC");
+        EXPECT_EQ(cell(grid, "ORDER_NUM_AUTOINC").data().toString(), QStringLiteral("-1"));
+        EXPECT_EQ(cell(grid, "ACT_AUTOINC").data().toString(), QStringLiteral("-1"));
+        typeIn(grid, "NAME", QStringLiteral("Друга філія"));
+        QTest::mouseClick(w.b_Ok, Qt::LeftButton);
+        openAfterRefusal = w.isVisible();
+        EXPECT_EQ(grid->dataSet()->fieldByName(QStringLiteral("NAME")).asString(),
+                  QStringLiteral("Друга філія"));
+        typeIn(grid, "ORDER_NUM_AUTOINC", QStringLiteral("5"));
+        QTest::mouseClick(w.b_Ok, Qt::LeftButton);
+        typeIn(grid, "ACT_AUTOINC", QStringLiteral("1"));
+        QTest::mouseClick(w.b_Ok, Qt::LeftButton);
+        openAfterMend = w.isVisible();
+        if (openAfterMend) w.reject();
+    });
+    TFDirFilial dialog(nullptr);
+    dialog.showModal();
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_FALSE(openAfterMend);
+    EXPECT_EQ(
+        boxes.texts(),
+        QStringList({"Значение «-1» в поле «Автоматические поля номер договора» не может быть "
+                     "отрицательным",
+                     "Значение «-1» в поле «Автоматические поля номер акта» не может быть отрицательным"}));
+    EXPECT_EQ(
+        tableRows(QStringLiteral("select NAME, ORDER_NUM_AUTOINC, ACT_AUTOINC from DIR_FILIAL where ID = %1")
+                      .arg(other)),
+        QStringLiteral("Друга філія,5,1"));
+}
+
 // ---- the chooser ------------------------------------------------------------------------------------
 
 class FilialSelectTest : public DirFilialTest {

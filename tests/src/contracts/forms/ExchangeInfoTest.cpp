@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -9,6 +10,7 @@
 #include "f_ExchangeInfo.h"
 #include "platform/core/Formats.h"
 #include "u_PercCalc.h"
+#include "u_filials.h"
 
 using namespace formstest;
 using core::DateTime;
@@ -83,15 +85,20 @@ TEST_F(ExchangeInfoTest, BranchWithoutRatesAndContractWithoutPrice) {
     EXPECT_EQ(s.current, "1.0000");
     EXPECT_TRUE(s.blue);
 
-    // A contract of no branch (an early release's, an import's before it stamps its branch) reads as
-    // branch 0, which keeps no rates, as the debt calculation reads it.
+    // A contract of no branch (an early release's, an import's before it stamps its branch) reads the
+    // rates of the current branch, as the debt calculation reads them for it.
+    const int current = TolvLogic::FilialsDir::scGetCurentFilialId();
+    addRate(current, day(10, 3), 445000);
+    const auto rates = qScopeGuard([current] {
+        udb::execSql(QStringLiteral("delete from DIR_EXCHANGE where ID_FILIAL = %1").arg(current));
+    });
     contractId = indexedContract(filial, day(1, 3), 412500);
     udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1")
                      .arg(contractId));
     s = refreshed(day(10, 3));
     EXPECT_EQ(s.first, "41.2500");
-    EXPECT_EQ(s.current, "1.0000");
-    EXPECT_TRUE(s.blue);
+    EXPECT_EQ(s.current, "44.5000");
+    EXPECT_FALSE(s.blue);
 
     // Without a dollar price the interest is not indexed: 15 % over 30 days.
     contractId = indexedContract(filial, day(1, 3), 0);

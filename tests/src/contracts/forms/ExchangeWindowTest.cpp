@@ -23,6 +23,7 @@
 #include "platform/ui/NumberEdit.h"
 #include "tests/support/SpreadsheetCheck.h"
 #include "u_Exchange.h"
+#include "u_filials.h"
 
 using namespace formstest;
 using core::DateTime;
@@ -96,6 +97,25 @@ TEST_F(ExchangeWindowTest, LockedByIndexedContractsAndTheirOperationsOfTheBranch
         // The window grows by the message panel.
         EXPECT_EQ(w.height() > freeHeight, c.locked);
     }
+}
+
+// An indexed contract of no branch reads the current branch's rates: it locks that branch's day, and no
+// other branch's.
+TEST_F(ExchangeWindowTest, AnIndexedContractOfNoBranchLocksTheCurrentBranch) {
+    const int contract = indexedContract(filial, day(12, 4), 412500);
+    udb::execSql(
+        QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1").arg(contract));
+    const int current = TolvLogic::FilialsDir::scGetCurentFilialId();
+    for (const int branchId : {current, filial}) {
+        SCOPED_TRACE(branchId == current ? "the current branch" : "another branch");
+        TFExchange w(nullptr, day(10, 4), branchId);
+        w.fill();
+        EXPECT_EQ(w.isLocked(), branchId == current);
+    }
+    udb::execSql(QStringLiteral("delete from PENALTY_CONTRACTS where CONTRACT_ID = %1").arg(contract));
+    TFExchange w(nullptr, day(10, 4), current);
+    w.fill();
+    EXPECT_FALSE(w.isLocked());
 }
 
 TEST_F(ExchangeWindowTest, OkRefusesRatesOfZeroOrLessAndStoresAPositiveOne) {

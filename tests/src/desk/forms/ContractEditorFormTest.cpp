@@ -471,6 +471,48 @@ TEST_F(ContractEditorFormTest, AContractOfNoBranchOpensAndSavesAChangedNoteKeepi
     }
 }
 
+// A stored contract whose item count an earlier build left below zero opens with the item as stored. Its
+// save refuses the count in words naming the items' column and stores nothing; the count mended, the
+// save stores the contract.
+TEST_F(ContractEditorFormTest, AnItemCountBelowZeroShowsAndTheSaveRefusesItUntilMended) {
+    auto stored = filled(DateTime::encode(2022, 4, 1));
+    ASSERT_EQ(stored->save(), TolvLogic::ContractEditor::SaveResult::Saved);
+    const int id = stored->savedContractId();
+    stored.reset();
+    udb::execSql(
+        QStringLiteral("update SUBJECTS set ITEMS_COUNT = -1 where ID_CONTRACT = %1 and NAME = 'Телефон'")
+            .arg(id));
+
+    boxes.shown.clear();
+    auto f = std::make_unique<TPenaltyOrderEditForm>(nullptr, *config);
+    f->loadContract(id, kStart);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    data::Dataset& items = *f->logic().contract()->getSubjects()->getDataSet();
+    QStringList counts;
+    for (int row = 0; row < f->rg_Subjs->model()->rowCount(); ++row)
+        counts << f->rg_Subjs->model()->index(row, 1).data().toString();
+    EXPECT_EQ(counts, QStringList({"1", "-1"}));
+
+    f->NoteMemo->setFocus();
+    for (const QChar c : QStringLiteral("Перевірено")) tolvtest::typeChar(f->NoteMemo, c);
+    QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts(), QStringList({"Значение «-1» в поле «Предметов» не может быть отрицательным"}));
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+    EXPECT_EQ(items.fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Телефон"))
+        << "the refused item is current";
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where NOTE = 'Перевірено'")), 0);
+
+    items.edit();
+    items.fieldByName(QStringLiteral("ITEMS_COUNT")).setTypedText(QStringLiteral("2"));
+    items.post();
+    QTest::mouseClick(f->btn_Save, Qt::LeftButton);
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where NOTE = 'Перевірено'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SUBJECTS where ID_CONTRACT = %1 and ITEMS_COUNT = 2").arg(id)), 1);
+}
+
 // The loan sum and the storage fee are typed: a sum past what their columns hold is refused at the
 // field, where the user sees it, and the logic never gets it.
 TEST_F(ContractEditorFormTest, TypedSumsPastTheColumnsAreRefusedAtTheField) {

@@ -185,8 +185,17 @@ TEST_F(OperationDialogTest, AnImportedContractIsOnlyShown) {
 }
 
 // A contract indexed to the dollar of no branch (an early release's, an import's before it stamps its
-// branch) opens with its dollar window, which reads it as branch 0, as the debt calculation does.
+// branch) opens with its dollar window, which reads the current branch's rates, as the debt calculation
+// does.
 TEST_F(OperationDialogTest, AnIndexedContractOfNoBranchOpensWithItsDollarWindow) {
+    const int current = TolvLogic::FilialsDir::scGetCurentFilialId();
+    udb::execSql(
+        QStringLiteral("insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values (%1, 433300, %2)")
+            .arg(current)
+            .arg(lit(kStart)));
+    const auto rates = qScopeGuard([current] {
+        udb::execSql(QStringLiteral("delete from DIR_EXCHANGE where ID_FILIAL = %1").arg(current));
+    });
     const int contract = newPaymentContract();
     udb::execSql(
         QStringLiteral("update PENALTY_CONTRACTS set FILIAL_ID = null where CONTRACT_ID = %1").arg(contract));
@@ -200,7 +209,7 @@ TEST_F(OperationDialogTest, AnIndexedContractOfNoBranchOpensWithItsDollarWindow)
     QTest::mouseClick(f->spbt_ExchangeInfo, Qt::LeftButton);
     EXPECT_TRUE(f->exchangeInfo->isVisible());
     EXPECT_EQ(f->exchangeInfo->l_FirstExchangeVal->text(), QStringLiteral("41.2500"));
-    EXPECT_EQ(f->exchangeInfo->l_CurExchangeVal->text(), QStringLiteral("1.0000"));
+    EXPECT_EQ(f->exchangeInfo->l_CurExchangeVal->text(), QStringLiteral("43.3300"));
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 

@@ -127,6 +127,24 @@ TEST_F(SaleDialogTest, TypingASumShowsTheFiguresAndOkSellsAndPrints) {
               QStringLiteral("115000,0,Вітрина 3"));
 }
 
+// A pledge whose item count an earlier build stored below zero: the dialog opens with the item as stored
+// and sells it, since the sale stores nothing of the items.
+TEST_F(SaleDialogTest, AnItemCountBelowZeroOpensTheDialogAndSells) {
+    const int contract = onSale({.number = QStringLiteral("5.24.9")});
+    udb::execSql(
+        QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) "
+                       "values (gen_id(GEN_SUBJECTS_ID, 1), %1, 'Годинник', -1, 150000, 100000)")
+            .arg(contract));
+    boxes.shown.clear();
+    auto f = dialog(contract);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(f->l_Items->text(), QStringLiteral("Годинник"));
+    typeSum(*f, QStringLiteral("1200"));
+    f->b_OK->click();
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(contractState(contract), csSALED);
+}
+
 // Money back ticked for a sum that does not exceed the debt of 1180.00 is refused at the sum, the box
 // stays off; a sum lowered after the tick is refused by OK at the sum, nothing stored.
 TEST_F(SaleDialogTest, MoneyBackFromNoExcessIsRefusedAtTheSum) {

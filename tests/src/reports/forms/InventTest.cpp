@@ -143,6 +143,25 @@ TEST_F(InventStatement, AllTypesListHeldItemsWithTheirCreditsAndAssayKeys) {
     EXPECT_EQ(statement.getProbCredits(), expected);
 }
 
+// An item whose count an earlier build stored below zero is listed as stored, and the credits spread over
+// its contract's items read it as every other.
+TEST_F(InventStatement, AnItemCountBelowZeroIsListedAsStored) {
+    const QString chainOfX = QStringLiteral("ID_CONTRACT = %1 and NAME = 'Цепь'").arg(x);
+    const int count =
+        contracttest::scalar(QStringLiteral("select ITEMS_COUNT as V from SUBJECTS where ") + chainOfX)
+            .toInt();
+    udb::execSql(QStringLiteral("update SUBJECTS set ITEMS_COUNT = -1 where ") + chainOfX);
+    const auto restore = qScopeGuard([&] {
+        udb::execSql(QStringLiteral("update SUBJECTS set ITEMS_COUNT = %1 where ").arg(count) + chainOfX);
+    });
+    Invent statement(branch, 0, kDate, nullptr);
+    EXPECT_EQ(rowsOf(statement.getDataSet(), QString("CONTR_NUM,SUBJ_NAME,ITEMS_COUNT,CREDIT").split(u',')),
+              QStringList({"X|Кольцо|%1|250.00", "X|Цепь|-1.00|750.00", "Y|Серьги|%1|400.00",
+                           "W|Телевизор|%1|400.00"})
+                  .replaceInStrings(QStringLiteral("%1"), QString::number(count, 'f', 2)));
+    EXPECT_DOUBLE_EQ(statement.getProbCredits().at(QStringLiteral("%1_750").arg(t750)), 750.0);
+}
+
 TEST_F(InventStatement, ASingleOtherTypeHasSevenColumnsAndNoCreditsByAssay) {
     Invent statement(branch, TolvLogic::TDepositTypes::scGetIdByCode(QStringLiteral("TECH")), kDate, nullptr);
     EXPECT_EQ(columnsOf(statement.getDataSet()),

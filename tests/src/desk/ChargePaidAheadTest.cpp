@@ -1,0 +1,171 @@
+// A charge paid ahead: a manager's forced change of an earlier payment leaves the interest owed below
+// zero. A payment takes nothing for it and its orders hold what the client paid; the closing counts the
+// credit against what the client pays, and its orders, its receipt and the cash book of its day hold the
+// money that came in, under either calculation method.
+
+#include <gtest/gtest.h>
+
+#include "PenaltyWarrants.h"
+#include "Warrantcalculation.h"
+#include "tests/src/cash/CashRows.h"
+#include "tests/src/desk/PaymentRows.h"
+#include "tests/support/ErrorText.h"
+
+using namespace desktest;
+using namespace TolvLogic;
+
+namespace {
+
+class ChargePaidAheadTest : public PaymentSuite {
+protected:
+    // A contract of 10,000.00 at 36 % for a 30-day term (120.00 a day), without storage, from the day.
+    static int contractFrom(DateTime start, const QString& number) {
+        return newPaymentContract(
+            {.set =
+                 QStringLiteral("PENALTY_DAYS = 30, DEPOSIT_PERC = 3600, PENALTY_PERC = 100, STORAGE_TYPE = "
+                                "0, STORAGE_VAL = 0, STORAGE_SUM = 0"),
+             .start = start,
+             .depositSum = 1000000,
+             .number = number});
+    }
+    std::unique_ptr<OperationPayment> opened(int contract, int opId, DateTime date,
+                                             KassRegister::FiscalRegister* fr = nullptr) {
+        auto p = payment();
+        p->open(contract, opId, date, fr);
+        // A new one as a repayment, whatever kind the last save left remembered.
+        if (opId == -1) p->setKind(okREPAY);
+        return p;
+    }
+    static int lastOperation(int contract) {
+        return scalar(QStringLiteral("select max(OP_ID) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
+                          .arg(contract))
+            .toInt();
+    }
+    // Interest of 1,200.00 owed on the tenth day is paid by 500.00 and 700.00 that day; the first payment
+    // is then raised to 1,200.00 by a forced change: the second one leaves 700.00 paid ahead.
+    int paidAhead(int contract, DateTime day) {
+        for (const double sum : {500.00, 700.00}) {
+            auto p = opened(contract, -1, day);
+            p->setSum(sum);
+            EXPECT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+        }
+        const int first = lastOperation(contract) - 1;
+        auto edit = opened(contract, first, DateTime());
+        EXPECT_TRUE(edit->offersForcedEdit());
+        boxes.answers = {ui::ModalResult::Yes};
+        EXPECT_TRUE(edit->confirmForcedEdit());
+        edit->setSum(1200.00);
+        EXPECT_EQ(edit->opSums(), (DebtSums{0, 120000, 0, 0, edit->opSums().debtDays}));
+        EXPECT_EQ(edit->save(), OperationPayment::SaveResult::Saved);
+        return first;
+    }
+    // The day's orders as "CODE=sum" with their foundations, in key order.
+    static QString orders(DateTime day) {
+        return tableRows(
+            QStringLiteral("select D.CODE, W.W_SUM, W.CREDIT_SUM, W.PERC_SUM from WARRANTES W "
+                           "join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES where W.W_DATE = %1 "
+                           "order by W.ID")
+                .arg(lit(day)));
+    }
+    static QString foundations(DateTime day) {
+        return tableRows(
+            QStringLiteral("select FOUNDATION from WARRANTES where W_DATE = %1 order by ID").arg(lit(day)));
+    }
+    // The cash book's totals of the day: received and paid out.
+    static std::pair<qint64, qint64> book(DateTime day) {
+        qint64 in = 0;
+        qint64 out = 0;
+        WarrantCalculationManager::getDayTotals(day, BranchKey(FilialsDir::scGetCurentFilialId()), in, out);
+        return {in, out};
+    }
+};
+
+TEST_F(ChargePaidAheadTest, APaymentTakesNothingForItAndTheClosingCountsIt) {
+    const struct {
+        CalculationMethod method;
+        DateTime start;
+        const char* number;
+        // The payment's day and the closing's: each order's code, sum, principal and interest columns.
+        QString paymentOrders, closingOrders;
+        QString credit;  // the closing's foundation tells the credit
+    } cases[] = {
+        {CalculationMethod::Summary, DateTime::encode(2022, 2, 1), "7.22.1", "RECEIPT_DEPOSIT,10000,,",
+         "RECEIPT_DEPOSIT,931880,,", "зачтена переплата: 7.22.1 — 581.20"},
+        {CalculationMethod::Detail, DateTime::encode(2022, 5, 1), "7.22.2", "RECEIPT_DEPOSIT,10000,10000,",
+         "RECEIPT_DEPOSIT,931880,931880,", "зачтена переплата процентов 581.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        cashtest::ScopedCalculationMethod method(c.method);
+        const int contract = contractFrom(c.start, QString::fromLatin1(c.number));
+        const DateTime tenth = c.start.addDays(9);
+        paidAhead(contract, tenth);
+
+        // The next day, not counted yet: 700.00 paid ahead; the payment of 100.00 is principal.
+        const DateTime next = tenth.addDays(1);
+        RecordingRegister fr;
+        fr.date = next;
+        auto p = opened(contract, -1, next, &fr);
+        p->setIncludeCurDay(false);
+        ASSERT_EQ(p->debt(), (DebtSums{1000000, -70000, 0, 0, p->debt().debtDays}));
+        p->setSum(100.00);
+        EXPECT_EQ(p->opSums(), (DebtSums{10000, 0, 0, 0, p->opSums().debtDays}));
+        EXPECT_EQ(p->labels().perc, QStringLiteral("-700 (-0)"));
+        EXPECT_EQ(p->labels().base, QStringLiteral("9900 (-100)"));
+        EXPECT_EQ(p->documentKind(), okREPAY);
+        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+        EXPECT_EQ(fr.calls, QStringList{QStringLiteral("pay 10000 0 0 0")});
+        EXPECT_EQ(orders(next), c.paymentOrders);
+        EXPECT_EQ(book(next), std::make_pair(qint64(10000), qint64(0)));
+
+        // The day after, counted: the payment's day filled 118.80 of the credit (1.2 % of the 9,900.00
+        // left). The closing asks the principal less the 581.20 left, stores every part as owed and books
+        // what came in.
+        const DateTime closing = next.addDays(1);
+        fr.date = closing;
+        fr.calls.clear();
+        auto q = opened(contract, -1, closing, &fr);
+        q->setIncludeCurDay(false);
+        ASSERT_EQ(q->debt(), (DebtSums{990000, -58120, 0, 0, q->debt().debtDays}));
+        q->setKind(okCLOSE);
+        EXPECT_EQ(q->sum(), 931880);
+        EXPECT_EQ(q->opSums(), (DebtSums{990000, -58120, 0, 0, q->opSums().debtDays}));
+        EXPECT_EQ(q->labels().perc, QStringLiteral("0 (зачтено 581.2)"));
+        EXPECT_EQ(q->labels().base, QStringLiteral("0 (-9900)"));
+        EXPECT_EQ(q->labels().total, QStringLiteral("0 (-9318.8)"));
+        EXPECT_EQ(q->operationTotalValue(), QStringLiteral("9318.80"));
+        boxes.answers = {ui::ModalResult::Yes};
+        ASSERT_EQ(q->save(), OperationPayment::SaveResult::Saved) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(contractState(contract), csCLOSED);
+        EXPECT_EQ(
+            tableRows(QStringLiteral("select OP_SUM, OP_PERC_SUM from PENALTY_OPERATIONS where OP_ID = %1")
+                          .arg(lastOperation(contract))),
+            QStringLiteral("990000,-58120"));
+        EXPECT_EQ(fr.calls, QStringList{QStringLiteral("pay 931880 0 0 0")});
+        EXPECT_EQ(orders(closing), c.closingOrders);
+        EXPECT_TRUE(foundations(closing).contains(c.credit)) << foundations(closing).toStdString();
+        EXPECT_EQ(book(closing), std::make_pair(qint64(931880), qint64(0)));
+        PercCalc::scClearCache(contract);
+        const DebtSums after = config->getContracts()->getDebt(contract, closing.addDays(30), false);
+        EXPECT_EQ(after, (DebtSums{0, 0, 0, 0, after.debtDays}));
+    }
+}
+
+// A credit as large as the whole debt leaves nothing to close by a payment: the closing says so.
+TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsTold) {
+    const DateTime start = DateTime::encode(2022, 8, 1);
+    const int contract = newPaymentContract({.set = QStringLiteral("STORAGE_TYPE = 0, STORAGE_VAL = 0"),
+                                             .start = start,
+                                             .depositSum = 10000,
+                                             .number = QStringLiteral("7.22.3")});
+    newOperation(contract, {.date = start.addDays(1), .perc = 50000});
+    auto p = opened(contract, -1, start.addDays(2));
+    ASSERT_LT(p->debt().getTotal(), 0);
+    p->setKind(okCLOSE);
+    EXPECT_EQ(tolvtest::errorText([&] { p->validate(); }),
+              QStringLiteral("Переплата по договору покрывает весь долг на дату операции: закрыть договор "
+                             "платежом нельзя. Обратитесь к менеджеру."));
+    EXPECT_THROW(p->save(), OperationFieldError);
+}
+
+}  // namespace

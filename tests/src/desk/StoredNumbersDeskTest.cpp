@@ -1,0 +1,133 @@
+// The contract editor on rows an earlier build stored with numbers their columns now refuse: a stored
+// contract whose item count is below zero, and new contracts on a branch whose counters hold -1.
+
+#include <gtest/gtest.h>
+
+#include "tests/src/desk/EditorRows.h"
+#include "tests/support/ErrorText.h"
+#include "u_filials.h"
+
+using namespace desktest;
+using namespace TolvLogic;
+using Refusal = data::ConversionError::Refusal;
+
+namespace {
+
+class StoredNumbersDeskTest : public EditorSuite {
+protected:
+    void TearDown() override {
+        udb::execSql(
+            QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = 1, WNT_RECEIPT_NUM_AUTOINC = 1, "
+                           "WNT_EXPENSE_NUM_AUTOINC = 1, REG_RECEIPT_NUM_AUTOINC = 1, "
+                           "REG_EXPENSE_NUM_AUTOINC = 1, ACT_AUTOINC = 1 where ID = %1")
+                .arg(branch));
+        EditorSuite::TearDown();
+    }
+    void setCounter(const char* counter, int value) const {
+        udb::execSql(QStringLiteral("update DIR_FILIAL set %1 = %2 where ID = %3")
+                         .arg(QString::fromLatin1(counter))
+                         .arg(value)
+                         .arg(branch));
+    }
+};
+
+// The editor opens the contract with the item as stored; the manager's save refuses it naming the items'
+// column, writing nothing, and stores the contract once the count is mended.
+TEST_F(StoredNumbersDeskTest, AStoredContractWhoseItemCountIsBelowZeroOpensAndSavesOnceMended) {
+    const int contract =
+        newPaymentContract({.number = QStringLiteral("5.24.8"),
+                            .depositType = TDepositTypes::scGetIdByCode(QStringLiteral("TECH"))});
+    udb::execSql(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_PLACE = %1, DOLLAR_PRICE = 10000, "
+                                "SUBJECT_PRICE = 150000 where CONTRACT_ID = %2")
+                     .arg(place)
+                     .arg(contract));
+    udb::execSql(
+        QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) "
+                       "values (gen_id(GEN_SUBJECTS_ID, 1), %1, 'Ноутбук', -1, 150000, 100000)")
+            .arg(contract));
+    auto e = editor();
+    e->loadContract(contract, kStart);
+    data::Dataset& items = *e->contract()->getSubjects()->getDataSet();
+    ASSERT_EQ(items.recordCount(), 1);
+    EXPECT_EQ(items.fieldByName(QStringLiteral("ITEMS_COUNT")).displayText(), QStringLiteral("-1"));
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_TRUE(e->confirmForcedEdit());
+    e->setNote(QStringLiteral("змінено"));
+
+    const QString before = contractTables();
+    try {
+        e->save();
+        ADD_FAILURE() << "saved";
+    } catch (const data::ConversionError& refused) {
+        EXPECT_EQ(refused.label(), QStringLiteral("Предметов"));
+        EXPECT_EQ(refused.refusal(), Refusal::Negative);
+        EXPECT_EQ(refused.text(), QStringLiteral("-1"));
+    }
+    EXPECT_EQ(contractTables(), before);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where NOTE = 'змінено'")), 0);
+
+    items.edit();
+    items.fieldByName(QStringLiteral("ITEMS_COUNT")).setTypedText(QStringLiteral("1"));
+    items.post();
+    ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where NOTE = 'змінено'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SUBJECTS where ID_CONTRACT = %1 and ITEMS_COUNT = 1").arg(contract)), 1);
+}
+
+// A new contract takes its number from the branch's contract counter and its loan's cash order, the first
+// of its day, from the expense order counter; a counter it does not use is neither read nor written, whatever
+// it holds. A counter it uses that holds less than zero gives no number: the save is refused in words naming
+// the counter and the branch, nothing is stored and the counter stays as it was, until the branch directory
+// mends it.
+TEST_F(StoredNumbersDeskTest, ANewContractOnABranchWhoseCounterHoldsMinusOne) {
+    const QString branchName =
+        tableRows(QStringLiteral("select NUMBER || ' - ' || NAME from DIR_FILIAL where ID = %1").arg(branch));
+    struct Case {
+        const char* counter;
+        QString refusal;  // empty: saved
+    };
+    const Case cases[] = {
+        {"WNT_RECEIPT_NUM_AUTOINC", {}},
+        {"REG_RECEIPT_NUM_AUTOINC", {}},
+        {"REG_EXPENSE_NUM_AUTOINC", {}},
+        {"ACT_AUTOINC", {}},
+        {"ORDER_NUM_AUTOINC", QStringLiteral("номер договора")},
+        {"WNT_EXPENSE_NUM_AUTOINC", QStringLiteral("номер расх. ордера")},
+    };
+    const auto held = [&](const char* counter) {
+        return scalar(QStringLiteral("select %1 as V from DIR_FILIAL where ID = %2")
+                          .arg(QString::fromLatin1(counter))
+                          .arg(branch))
+            .toInt();
+    };
+    int next = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        setCounter("ORDER_NUM_AUTOINC", next);
+        setCounter("WNT_EXPENSE_NUM_AUTOINC", 40);
+        setCounter(c.counter, -1);
+        const QString before = contractTables();
+        // A day of its own: its loan's cash order is a new one, numbered by the expense counter.
+        auto e = filled(DateTime::encode(2024, 2, next / 10));
+        if (c.refusal.isEmpty()) {
+            ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
+            EXPECT_EQ(e->number(),
+                      QStringLiteral("%1.24.%2").arg(FilialsDir::scGetFilialNumber(branch)).arg(next));
+            EXPECT_EQ(held(c.counter), -1);
+            next += 10;
+            continue;
+        }
+        EXPECT_EQ(
+            tolvtest::errorText([&] { e->save(); }),
+            QStringLiteral("Счётчик «%1» филиала «%2» содержит -1: номер меньше нуля не выдаётся. Исправьте "
+                           "счётчик в справочнике филиалов.")
+                .arg(c.refusal, branchName));
+        EXPECT_EQ(contractTables(), before);
+        EXPECT_EQ(held(c.counter), -1) << "the counter stays for the branch directory to mend";
+        setCounter(c.counter, next);
+        ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
+        next += 10;
+    }
+}
+
+}  // namespace
