@@ -28,6 +28,14 @@ bool Error::shutDown() const {
     return hasGdsCode(gds::Shutdown) || hasGdsCode(gds::ShutdownInProgress);
 }
 
+bool Error::connectionEnded() const {
+    for (const long code : {gds::ConnectionShutdown, gds::NetworkRead, gds::NetworkWrite, gds::ConnectionLost,
+                            gds::PipeLost, gds::NetworkError}) {
+        if (hasGdsCode(code)) return true;
+    }
+    return false;
+}
+
 bool Error::raised(const char* exceptionName) const {
     if (!hasGdsCode(gds::UserException) && !hasGdsCode(gds::UserExceptionText)) return false;
     // The status lines: "exception N", "-NAME", "-its text", "-At trigger ...".

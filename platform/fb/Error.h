@@ -34,6 +34,11 @@ constexpr long RecordInLimbo = 335544459;          // a row of a prepared transa
 constexpr long AlreadyOpened = 335545107;          // the file is another engine's, which has it open
 constexpr long Shutdown = 335544528;               // the database is shut to all but its owner
 constexpr long ShutdownInProgress = 335544506;     // its owner is shutting it: nobody new gets in meanwhile
+constexpr long ConnectionShutdown = 335544856;     // the engine ended this connection (a forced shutdown)
+constexpr long NetworkRead = 335544726;            // error reading data from the connection
+constexpr long NetworkWrite = 335544727;           // error writing data to the connection
+constexpr long ConnectionLost = 335544741;         // connection lost to database
+constexpr long PipeLost = 335544648;               // connection lost to pipe server
 }  // namespace gds
 
 class Error : public core::Exception {
@@ -67,12 +72,23 @@ public:
     // owner waits for the others to leave): no attachment of anyone else is let in until it is brought
     // online again.
     bool shutDown() const;
+    // The connection is gone: ended by the engine (the database's owner shut the database by force or
+    // ended the connection), the server stopped or the network failed. Nothing of its open transactions
+    // was saved: the server rolls them back.
+    bool connectionEnded() const;
 
 private:
     QString firstMessage_;
     std::vector<long> codes_;
     int sqlCode_;
     qint64 limboTransaction_ = 0;
+};
+
+// A transaction's commit on its release that failed: its changes were rolled back and are not saved. Told
+// through the application's exception handler (ui::handleException), which may word it.
+class ReleaseFailure : public Error {
+public:
+    using Error::Error;
 };
 
 }  // namespace fb

@@ -118,7 +118,14 @@ void Transaction::rollback() {
     if (!inTransaction()) detail::raise(QStringLiteral("Transaction is not active"));
     beforeEnd();
     Status st;
-    call([&] { handle_->rollback(&st); });
+    try {
+        call([&] { handle_->rollback(&st); });
+    } catch (const Error& e) {
+        // A connection gone took the transaction's work with it (the server rolls it back): what was to
+        // be undone is undone, and there is nobody to tell it to.
+        if (!e.connectionEnded()) throw;
+        dropHandle();
+    }
     handle_ = nullptr;
     runRollbackHooks();
 }
@@ -172,12 +179,25 @@ void Transaction::runRollbackHooks() {
 
 namespace {
 
+const QString kNotCommitted =
+    QStringLiteral("The transaction could not be committed; its changes were rolled back and are not saved.");
+
 // A destructor cannot raise: the failure goes to the log and to the user, so that nobody takes the
-// lost work for saved.
-void reportReleaseFailure(const QString& what) noexcept {
+// lost work for saved; through the application's handler, which may word it (a connection gone, say).
+void reportReleaseFailure(const std::exception* cause) noexcept {
     try {
+        const auto* engine = dynamic_cast<const Error*>(cause);
+        const auto* own = dynamic_cast<const core::Exception*>(cause);
+        const QString what = cause ? kNotCommitted + QStringLiteral("\n\n") +
+                                         (own ? own->message() : QString::fromUtf8(cause->what()))
+                                   : kNotCommitted;
         qCritical().noquote() << what;
-        ui::showError(what);
+        if (engine) {
+            ui::handleException(
+                ReleaseFailure(what, engine->firstMessage(), engine->gdsCodes(), engine->sqlCode()));
+        } else {
+            ui::showError(what);
+        }
     } catch (...) {
         // No dialogs installed (or they failed): the log above is all that can be done.
     }
@@ -195,18 +215,11 @@ void Transaction::endOnRelease(bool unwinding) {
         commit();
         return;
     } catch (const std::exception& e) {
-        const QString reason = dynamic_cast<const core::Exception*>(&e)
-                                   ? static_cast<const core::Exception&>(e).message()
-                                   : QString::fromUtf8(e.what());
         abandon();
-        reportReleaseFailure(QStringLiteral("The transaction could not be committed; its changes were rolled "
-                                            "back and are not saved.\n\n") +
-                             reason);
+        reportReleaseFailure(&e);
     } catch (...) {
         abandon();
-        reportReleaseFailure(
-            QStringLiteral("The transaction could not be committed; its changes were rolled "
-                           "back and are not saved."));
+        reportReleaseFailure(nullptr);
     }
 }
 

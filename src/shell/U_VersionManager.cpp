@@ -1,5 +1,7 @@
 #include "U_VersionManager.h"
 
+#include "U_VersionRules.h"
+
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
 #include "platform/core/Exception.h"
@@ -25,6 +27,11 @@ const kvtr::Text kTexts[] = {
      u"tolvanix-createdb --upgrade %1",
      u"База даних %1 — ранішої збірки (%2), ніж програма (%3).\nОновіть її, запустивши:\n"
      u"tolvanix-createdb --upgrade %1"},
+    {"U_VersionManager.otherRules",
+     u"Правила кассира в базе данных %1 — не те, с которыми собрана программа (сборка %2).\n"
+     u"Примените правила программы, запустив:\ntolvanix-createdb --upgrade %1",
+     u"Правила касира в базі даних %1 — не ті, з якими зібрано програму (збірка %2).\n"
+     u"Застосуйте правила програми, запустивши:\ntolvanix-createdb --upgrade %1"},
 };
 
 bool lastPieceNumber(const QString& version, qint64& number) {
@@ -39,13 +46,22 @@ bool lastPieceNumber(const QString& version, qint64& number) {
 
 constinit const kvtr::Texts VersionManager::texts{kTexts, "U_VersionManager."};
 
-VersionManager::VersionManager() {
+VersionManager::VersionManager() : programRules(buildRules()) {
     readProgramVersion();
     readDbVersion();
 }
 
-VersionManager::VersionManager(const QString& program, const QString& db, bool unfinished)
-    : programVersion(program), dbVersion(db), upgradeUnfinished(unfinished) {}
+VersionManager::VersionManager(const QString& program, const QString& db, bool unfinished,
+                               const QString& programRules, const QString& dbRules)
+    : programVersion(program),
+      dbVersion(db),
+      upgradeUnfinished(unfinished),
+      programRules(programRules),
+      dbRules(dbRules) {}
+
+QString VersionManager::buildRules() {
+    return QString::fromLatin1(kBuildRules);
+}
 
 void VersionManager::readProgramVersion() {
     programVersion = os::programVersion();
@@ -66,9 +82,10 @@ void VersionManager::readDbVersion() {
     readUpgradeRun();
 }
 
-// The upgrade tool records each run in DB_UPGRADE and stamps it when whole; a database made before the
-// tool kept that record has no such table and no unfinished run. A record the user may not read counts
-// as unfinished: the rules that let him read it were never applied.
+// The upgrade tool records each run in DB_UPGRADE and stamps it when whole, with the rules it applied; a
+// database made before the tool kept that record has no such table and no unfinished run (and, being of
+// an earlier build, is refused by its number). A record the user may not read counts as unfinished: the
+// rules that let him read it were never applied.
 void VersionManager::readUpgradeRun() {
     databaseName = TolvMain::getZarvelDb()->databaseName();
     ufb::AutoQuery table(
@@ -82,6 +99,12 @@ void VersionManager::readUpgradeRun() {
                            TolvMain::getZarvelDb()->lookupTransaction());
         run->open();
         upgradeUnfinished = !run->eof() && run->fieldByName(QStringLiteral("FINISHED")).isNull();
+        // The rules the last whole run applied, as the tool compares them before it decides a run is due.
+        ufb::AutoQuery rules(QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
+                                            "DB_UPGRADE where FINISHED is not null)"),
+                             TolvMain::getZarvelDb()->lookupTransaction());
+        rules->open();
+        dbRules = rules->eof() ? QString() : rules->fieldByName(QStringLiteral("RULES")).asString().trimmed();
     } catch (const core::Exception&) {
         upgradeUnfinished = true;
     }
@@ -135,8 +158,14 @@ QString VersionManager::refusal() const {
         case kIncomparable:
             return QStringLiteral("Не получилось сравнить версии.\nВозможно, изменился формат версии:\n") +
                    programVersion + u'\n' + dbVersion + u'.';
-        default:
-            return QString();
+        default: {
+            // One build number, other rules: a database made or upgraded before its build's rules took their
+            // last form (or by a tool of other rules), where the server holds a cashier to other rules.
+            if (programRules == dbRules) return QString();
+            qint64 build = 0;
+            lastPieceNumber(programVersion, build);
+            return texts("otherRules").arg(databaseName, QString::number(build));
+        }
     }
 }
 

@@ -54,10 +54,15 @@ PrivateServer::PrivateServer(const QString& timeZone)
 }
 
 PrivateServer::~PrivateServer() {
+    stop();
+}
+
+void PrivateServer::stop() {
     if (!started_) return;
     QProcess p;
     p.start(QStringLiteral("bash"), {script_, QStringLiteral("stop"), dir_.path()});
     p.waitForFinished(30000);
+    started_ = false;
 }
 
 QString PrivateServer::placeDatabase(const QString& source, const QString& fileName) const {

@@ -18,6 +18,8 @@ public:
     PrivateServer& operator=(const PrivateServer&) = delete;
 
     bool started() const { return started_; }
+    // Stops the server as its end does, its folder and databases kept: for a test of a server gone.
+    void stop();
     // Why it did not start.
     const QString& error() const { return error_; }
     int port() const { return port_; }

@@ -11,7 +11,7 @@
 namespace busyoffice {
 
 // Raised whenever the same options would make a different database, so that kept copies are made anew.
-constexpr int kVersion = 4;
+constexpr int kVersion = 5;
 
 struct Options {
     int days = 365;                   // days of work, from start on

@@ -69,7 +69,7 @@ QStringList ruleFiles(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
 }
 
-QString rulesDigest(const QString& folder) {
+QString digestOfRules(const QString& folder) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const QString& name : ruleFiles(folder)) {
         QFile f(QDir(folder).filePath(name));
@@ -208,6 +208,7 @@ Found find(fb::Database& db) {
         found.last.id = last[0];
         found.last.finished = last[1] == QStringLiteral("1");
         found.last.legacy = last[2] == QStringLiteral("-1");
+        found.last.foundOnline = last[2] == QStringLiteral("0");
         found.last.shut = last[3] == QStringLiteral("1");
         found.last.online = last[4] == QStringLiteral("1");
     }
@@ -219,7 +220,7 @@ Plan::Plan(const QString& dbDir)
     : scriptFolder(dbDir + u'/' + kScripts),
       rulesFolder(dbDir + u'/' + kRules),
       all(scripts(scriptFolder)),
-      digest(ruleFiles(rulesFolder).isEmpty() ? QString() : rulesDigest(rulesFolder)) {}
+      digest(dbupgrade::rulesDigest(rulesFolder)) {}
 
 bool Plan::due(const Found& found) const {
     const int from = found.from;
@@ -237,9 +238,19 @@ RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shu
     if (found.unfinished) {
         run.id = found.last.id;
         run.shutBefore = found.last.shut;
-        if (shuts && !run.shutBefore)
-            single(db, QStringLiteral("update DB_UPGRADE set SHUT_AT = current_timestamp where ID = :P0"),
-                   {run.id});
+        if (!shuts || !found.endColumns) return run;
+        fb::Transaction t(&db);
+        run.foundBefore =
+            valueIn(t, QStringLiteral("select FOUND_SHUTDOWN from DB_UPGRADE where ID = :P0"), {run.id});
+        run.shutAtBefore =
+            valueIn(t, QStringLiteral("select cast(SHUT_AT as varchar(30)) from DB_UPGRADE where ID = :P0"),
+                    {run.id});
+        valueIn(t,
+                QStringLiteral("update DB_UPGRADE set FOUND_SHUTDOWN = :P1, SHUT_AT = null where ID = :P0"),
+                {run.id, QString::number(foundShutdown)});
+        t.commit();
+        run.rewritten = true;
+        run.shutBefore = false;
         return run;
     }
     fb::Transaction t(&db);
@@ -250,10 +261,9 @@ RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shu
     if (found.endColumns)
         valueIn(
             t,
-            QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD, FOUND_SHUTDOWN, SHUT_AT) values "
-                           "(:P0, current_timestamp, :P1, :P2, iif(:P3 = 1, current_timestamp, null))"),
-            {run.id, QString::number(found.from), QString::number(foundShutdown),
-             QString::number(shuts ? 1 : 0)});
+            QStringLiteral("insert into DB_UPGRADE (ID, STARTED, FROM_BUILD, FOUND_SHUTDOWN) values (:P0, "
+                           "current_timestamp, :P1, :P2)"),
+            {run.id, QString::number(found.from), QString::number(foundShutdown)});
     else
         valueIn(
             t,
@@ -267,8 +277,16 @@ RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shu
 void releaseRun(fb::Database& db, const RunRow& run) {
     if (run.recorded)
         single(db, QStringLiteral("delete from DB_UPGRADE where ID = :P0 and FINISHED is null"), {run.id});
-    else if (!run.shutBefore)
-        single(db, QStringLiteral("update DB_UPGRADE set SHUT_AT = null where ID = :P0"), {run.id});
+    else if (run.rewritten)
+        single(db,
+               QStringLiteral(
+                   "update DB_UPGRADE set FOUND_SHUTDOWN = cast(nullif(:P1, '') as smallint), SHUT_AT = "
+                   "cast(nullif(:P2, '') as timestamp) where ID = :P0"),
+               {run.id, run.foundBefore, run.shutAtBefore});
+}
+
+void stampShut(fb::Database& db, const QString& run) {
+    single(db, QStringLiteral("update DB_UPGRADE set SHUT_AT = current_timestamp where ID = :P0"), {run});
 }
 
 void stampOnline(fb::Database& db, const QString& run) {
@@ -395,6 +413,10 @@ int databaseBuild(fb::Database& db) {
     return build;
 }
 
+QString rulesDigest(const QString& rulesFolder) {
+    return steps::ruleFiles(rulesFolder).isEmpty() ? QString() : steps::digestOfRules(rulesFolder);
+}
+
 bool upgradeUnfinished(fb::Database& db) {
     return steps::hasRunTable(db) &&
            steps::single(db, QStringLiteral("select count(*) from DB_UPGRADE where ID = (select max(ID) from "
@@ -408,7 +430,7 @@ QStringList upgrade(fb::Database& db, const QString& dbDir, const Progress& prog
     const Found found = find(db);
     if (!plan.due(found)) return {};
     // The run is recorded before anything changes: a stop from here on leaves it open.
-    return applyRun(db, plan, found.from, takeRun(db, found, shutdownMode(db), false).id, progress);
+    return applyRun(db, plan, found.from, takeRun(db, found, shutdownMode(db)).id, progress);
 }
 
 }  // namespace dbupgrade

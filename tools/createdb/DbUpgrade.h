@@ -27,16 +27,23 @@
 // - A database on a server (upgradeServer) is changed in place, a statement ending whole there: its
 //   engine outlives the tool. In this order: the run marks its connection, so that a second run meeting
 //   it gives way before it changes anything; records its row with what it found (the engine's shutdown
-//   mode) and, when it found the database online, that it shuts it (SHUT_AT); asks the engine to shut the
-//   database to everyone but its owner and the server's administrators once the other connections have
-//   gone (its maintenance mode, kept in the database itself), nobody new let in meanwhile, the others
-//   working on under the rules with their rights; one still there after the wait refuses the run, its row
-//   given back and nothing else changed. Shut, the run takes out the rules and the rights, runs, stamps
-//   itself finished, brings the database online and stamps that (ONLINE_AT). Killed or failed at any
-//   point, the database keeps its run open and, once shut, stays so with its cashier's rules and rights
-//   out, so no client writes what the rules refuse; the next run finishes it and brings the database
-//   online again, also one stopped between its stamp and the reopening. A database its owner had shut
-//   before the first run stays shut.
+//   mode); asks the engine to shut the database to everyone but its owner and the server's administrators
+//   once the other connections have gone (its maintenance mode, kept in the database itself), nobody new
+//   let in meanwhile, the others working on under the rules with their rights; one still there after the
+//   wait refuses the run, its row given back and nothing else changed. Shut, the run connects again, marks
+//   itself as holding the shutdown and stamps the moment the engine had it shut (SHUT_AT), takes out the
+//   rules and the rights, runs, stamps itself finished, brings the database online and stamps that
+//   (ONLINE_AT). Between its connections (closed for the engine's shutdown, which waits for it too) no mark
+//   shows it: a run that comes then and finds an open record of a run that found the database online and
+//   has not stamped its shutdown, without that run's connection, waits a few seconds for that run to show
+//   itself (its mark, or the shutdown it asked for, which lets nobody new in) and gives way to it; only a
+//   run that does not show itself is taken up (a run that takes one up to shut the database again clears
+//   its stamp first, so the same holds for it). A record that found the
+//   database online makes a shutdown found later the run's own, so a run stopped between the engine's
+//   shutdown and its stamp is reopened by the next. Killed or failed at any point, the database keeps its
+//   run open and, once shut, stays so with its cashier's rules and rights out, so no client writes what
+//   the rules refuse; the next run finishes it and brings the database online again, also one stopped
+//   between its stamp and the reopening. A database its owner had shut before the first run stays shut.
 
 #include <QString>
 #include <QStringList>
@@ -65,6 +72,11 @@ int databaseBuild(fb::Database& db);
 
 // True when the database's last upgrade run started and did not finish.
 bool upgradeUnfinished(fb::Database& db);
+
+// The digest of a folder of the cashier's rules (the names and texts of its .sql files, in name order),
+// which a run records with its stamp (DB_UPGRADE.RULES) and the program compares with its own build's;
+// empty for a folder without rules.
+QString rulesDigest(const QString& rulesFolder);
 
 // Told each step of a run as it starts, as "upgrade/<file>" or "rules/<file>".
 using Progress = std::function<void(const QString& step)>;

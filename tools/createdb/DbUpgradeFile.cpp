@@ -170,7 +170,7 @@ void upgradeCopy(const QString& file, const QString& work, const Plan& plan, QSt
         const Found found = find(*db);
         if (plan.due(found)) {
             // A database made before runs were recorded gets its row on the copy.
-            if (run.isEmpty()) run = takeRun(*db, found, shutdownMode(*db), false).id;
+            if (run.isEmpty()) run = takeRun(*db, found, shutdownMode(*db)).id;
             result.ran = applyRun(*db, plan, found.from, run, progress);
         }
         result.to = databaseBuild(*db);
@@ -232,7 +232,7 @@ FileRun upgradeFile(const QString& path, const QString& dbDir,
         }
         // The program refuses the file from here until the run is whole. A database made before runs
         // were recorded has no table for it: it stays as it was until the whole copy takes its place.
-        if (due && found.runTable) run = takeRun(*db, found, shutdownMode(*db), false);
+        if (due && found.runTable) run = takeRun(*db, found, shutdownMode(*db));
         db->close();
     }
     try {

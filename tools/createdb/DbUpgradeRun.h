@@ -27,11 +27,12 @@ void makeRunTable(fb::Database& db);
 
 // The last run as its row tells it.
 struct LastRun {
-    QString id;             // empty: no run recorded
-    bool finished = false;  // its scripts and rules are all in
-    bool legacy = false;    // recorded by a tool that kept no end state (what it found, what it shut)
-    bool shut = false;      // it shut the database for itself (SHUT_AT)
-    bool online = false;    // it brought the database online again after it (ONLINE_AT)
+    QString id;                // empty: no run recorded
+    bool finished = false;     // its scripts and rules are all in
+    bool legacy = false;       // recorded by a tool that kept no end state (what it found, what it shut)
+    bool foundOnline = false;  // it found the database online, so a shutdown since is its own
+    bool shut = false;         // the engine had shut the database for it (SHUT_AT)
+    bool online = false;       // it brought the database online again after it (ONLINE_AT)
     // Finished, but stopped before it brought online the database it had shut for itself.
     bool reopenDue() const { return finished && shut && !online; }
 };
@@ -69,15 +70,24 @@ struct RunRow {
     QString id;
     bool recorded = false;
     bool shutBefore = false;  // the taken-up row had SHUT_AT already
+    // A taken-up row the run shuts the database for again: what it said of the shutdown before, given back
+    // to it when the run is refused.
+    bool rewritten = false;
+    QString foundBefore;
+    QString shutAtBefore;
 };
-// Records the run before anything of it changes the database, or takes up the open one: what it found
-// (the engine's shutdown mode) and whether it shuts the database for itself (shuts: SHUT_AT stamped now,
-// before the shutdown is asked for, so that a stop after it knows the shutdown for the run's own). One
-// transaction.
-RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shuts);
-// Gives back what takeRun wrote, for a run refused before it changed anything: its own row goes, a
+// Records the run before anything of it changes the database, or takes up the open one: what it found (the
+// engine's shutdown mode; found online, a shutdown after it is the run's own, so that a stop between the
+// engine's shutdown and its stamp knows it). A run that takes up a row and shuts the database for itself
+// (shuts) writes that it found it online and clears the stamp of an earlier shutdown, so that a run
+// meeting the row while this one is between its connections waits for it; any other taken-up row is left
+// as it is. One transaction.
+RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shuts = false);
+// Gives back what the run wrote, for a run refused before it changed anything: its own row goes, a
 // taken-up row is as it was.
 void releaseRun(fb::Database& db, const RunRow& run);
+// Stamps the moment the engine has shut the database for the run (SHUT_AT).
+void stampShut(fb::Database& db, const QString& run);
 // Stamps the run's end: the database brought online again after the run.
 void stampOnline(fb::Database& db, const QString& run);
 

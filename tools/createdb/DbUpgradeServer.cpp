@@ -61,15 +61,26 @@ QStringList otherConnections(fb::Database& db) {
     return lines;
 }
 
-// A run's connection carries this name in its session's context, where another run sees it.
+// A run's connection carries this name in its session's context, where another run sees it, with the stage
+// of its run: at work before its shutdown, or holding the database the engine shut for its run.
 const QString kRunMark = QStringLiteral("TOLVANIX_UPGRADE_RUN");
-// How long a run that met another waits for it to give way.
+const QString kAtWork = QStringLiteral("at work");
+const QString kHolding = QStringLiteral("holding its shutdown");
+// How long a run that met another waits for it to give way; also how long a run that finds another's record
+// open, with no connection of that run there, waits for it to show itself: a run closes its connection for
+// the engine's shutdown and opens it again once the engine has shut the database.
 constexpr qint64 kGiveWayMs = 5000;
+constexpr unsigned long kLookAgainMs = 100;
 
-// The connections of the other runs at work on the database, with whether one came before this one.
+enum class Stage { AtWork, Holding };
+
+// The connections of the other runs at work on the database: whether one came before this one, and whether
+// one holds the shutdown of its run (and whether such a one came before this one).
 struct OtherRuns {
     QStringList lines;
     bool earlier = false;
+    bool holding = false;
+    bool earlierHolding = false;
 };
 
 OtherRuns otherRuns(fb::Database& db) {
@@ -78,38 +89,54 @@ OtherRuns otherRuns(fb::Database& db) {
     q.setSql(QStringLiteral(
         "select C.MON$ATTACHMENT_ID, substring(cast(A.MON$TIMESTAMP as varchar(24)) from 1 for 19), "
         "coalesce(A.MON$REMOTE_ADDRESS, 'this computer'), iif(C.MON$ATTACHMENT_ID < current_connection, 1, "
-        "0) from MON$CONTEXT_VARIABLES C join MON$ATTACHMENTS A on A.MON$ATTACHMENT_ID = C.MON$ATTACHMENT_ID "
-        "where C.MON$VARIABLE_NAME = :P0 and C.MON$ATTACHMENT_ID <> current_connection"));
+        "0), C.MON$VARIABLE_VALUE from MON$CONTEXT_VARIABLES C join MON$ATTACHMENTS A on A.MON$ATTACHMENT_ID "
+        "= C.MON$ATTACHMENT_ID where C.MON$VARIABLE_NAME = :P0 and C.MON$ATTACHMENT_ID <> "
+        "current_connection"));
     q.setParam(QStringLiteral("P0"), kRunMark);
     q.execute();
     OtherRuns found;
     while (q.fetch()) {
-        found.lines << QStringLiteral("  connection %1 from %2, connected since %3")
-                           .arg(q.value(0).toText(), q.value(2).toText(), q.value(1).toText());
-        if (q.value(3).toText() == QStringLiteral("1")) found.earlier = true;
+        const bool holding = q.value(4).toText().trimmed() == kHolding;
+        found.lines << QStringLiteral("  connection %1 from %2, connected since %3%4")
+                           .arg(q.value(0).toText(), q.value(2).toText(), q.value(1).toText(),
+                                holding ? QStringLiteral(", the database shut for its run") : QString());
+        const bool earlier = q.value(3).toText() == QStringLiteral("1");
+        found.earlier = found.earlier || earlier;
+        found.holding = found.holding || holding;
+        found.earlierHolding = found.earlierHolding || (holding && earlier);
     }
     q.close();
     t.commit();
     return found;
 }
 
-// Marks this connection as a run's and makes sure that no other run works on the database meanwhile. Each
-// run marks itself before it looks for the others, so of two that meet, at least one sees the other: the
-// one connected later gives way at once, the earlier waits a few seconds for it to go. Raises, with what
-// this run leaves, when it gives way.
-void claimRun(fb::Database& db, const QString& name, const QString& leaves) {
-    single(db, QStringLiteral("select rdb$set_context('USER_SESSION', :P0, 'at work') from RDB$DATABASE"),
-           {kRunMark});
+// Whether this run gives way to the others found: a run at work gives way to one holding its shutdown and to
+// one at work connected before it; a run holding its shutdown only to one holding it connected before it
+// (which took up its record while it was away).
+bool givesWay(const OtherRuns& others, Stage stage) {
+    return stage == Stage::AtWork ? others.holding || others.earlier : others.earlierHolding;
+}
+
+[[noreturn]] void giveWay(const QString& name, const OtherRuns& others, const QString& leaves) {
+    throw core::Exception(
+        QStringLiteral("Another run of the upgrade is at work on %1:\n%2\n%3 Wait for it to "
+                       "end; should it have stopped, run the upgrade again.")
+            .arg(name, others.lines.join(u'\n'), leaves));
+}
+
+// Marks this connection as a run's at the stage and makes sure that no other run works on the database
+// meanwhile. Each run marks itself before it looks for the others, so of two that meet, at least one sees
+// the other: the one that gives way does so at once, the other waits a few seconds for it to go. Raises,
+// with what this run leaves, when it gives way.
+void claimRun(fb::Database& db, const QString& name, Stage stage, const QString& leaves) {
+    single(db, QStringLiteral("select rdb$set_context('USER_SESSION', :P0, :P1) from RDB$DATABASE"),
+           {kRunMark, stage == Stage::AtWork ? kAtWork : kHolding});
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         const OtherRuns others = otherRuns(db);
         if (others.lines.isEmpty()) return;
-        if (others.earlier || waited.elapsed() > kGiveWayMs)
-            throw core::Exception(
-                QStringLiteral("Another run of the upgrade is at work on %1:\n%2\n%3 Wait for "
-                               "it to end; should it have stopped, run the upgrade again.")
-                    .arg(name, others.lines.join(u'\n'), leaves));
+        if (givesWay(others, stage) || waited.elapsed() > kGiveWayMs) giveWay(name, others, leaves);
         QThread::msleep(50);
     }
 }
@@ -121,6 +148,8 @@ QString leftShut(const QString& name) {
                "program or other client works with it.")
         .arg(name);
 }
+
+const QString kNothingByThisOne = QStringLiteral("Nothing was changed by this one.");
 
 // One run through the server, step by step in the order upgradeServer takes them.
 class ServerRun {
@@ -141,18 +170,22 @@ public:
     // Connects, keeps off another run, and reads what the database holds of the runs; whether a run is due.
     bool begin(FileRun& result) {
         open();
-        claimRun(db_, name_, QStringLiteral("Nothing was changed by this one."));
+        claimRun(db_, name_, Stage::AtWork, kNothingByThisOne);
         makeRunTable(db_);
-        found_ = find(db_);
+        readFound();
+        // Only a run that found the database online and has not stamped its shutdown may be between its
+        // connections: any other open record is a stopped run's.
+        if (found_.unfinished && found_.last.foundOnline && !found_.last.shut) waitForOpenRun();
         result.from = result.to = found_.from;
         result.stopped = found_.unfinished;
-        mode_ = shutdownMode(db_);
         // Found online, the run shuts the database for itself. Found shut, the shutdown is a stopped run's
-        // own where that run shut it (or its tool kept no record of what it found, and shut what it found
-        // online), and otherwise its owner's, which stays.
+        // own where that run had it shut, or found the database online (it was stopped between the engine's
+        // shutdown and its stamp), or its tool kept no record of what it found and shut what it found online;
+        // otherwise it is its owner's, which stays.
         shuts_ = mode_ == 0;
         runsShutdown_ =
-            (found_.unfinished && (found_.last.shut || found_.last.legacy)) || found_.last.reopenDue();
+            (found_.unfinished && (found_.last.shut || found_.last.foundOnline || found_.last.legacy)) ||
+            found_.last.reopenDue();
         return plan_.due(found_);
     }
 
@@ -184,43 +217,57 @@ public:
                                "which takes it up.")
                     .arg(name_));
         if (shuts_) tellOthers();
-        run_ = takeRun(db_, found_, mode_, shuts_ || runsShutdown_);
+        run_ = takeRun(db_, found_, mode_, shuts_);
     }
 
-    // Shuts the database once the others have gone; still there after the wait, they refuse the run, its
-    // row given back.
+    // Shuts the database once the others have gone, and stamps the moment the engine has shut it; still
+    // there after the wait, they refuse the run, its row given back. A stopped run's shutdown found in
+    // effect is stamped as the run takes it up.
     void shut() {
-        if (!shuts_) return;
+        if (!shuts_) {
+            if (runsShutdown_) {
+                claimRun(db_, name_, Stage::Holding, kNothingByThisOne);
+                keepRow();
+                // The shutdown stays whatever becomes of this run: so does its stamp.
+                if (!run_.shutBefore) stampShut(db_, run_.id);
+            }
+            return;
+        }
         bool shut = false;
         QString failure;
         try {
-            // The engine waits for this connection too. Another run that comes in before the shutdown does
-            // is one of the connections waited for, and is met again once the database is shut.
+            // The engine waits for this connection too. A run that comes in meanwhile finds this one's
+            // record open and waits for it to show itself, or gives way to the shutdown it finds asked.
             const auto asking = service();
             db_.close();
             shut = asking->shutDown(where_.path, waitSeconds_);
+        } catch (const fb::Error& e) {
+            failure = e.shutDown() ? shutAskedMeanwhile() : e.message();
         } catch (const core::Exception& e) {
             failure = e.message();
         }
         try {
             if (db_.connected()) db_.close();
-            open();
+            db_.open();
+        } catch (const fb::Error& e) {
+            // Not the server gone: another shut it, or is shutting it, meanwhile.
+            if (e.shutDown())
+                throw core::Exception(
+                    (failure.isEmpty() || failure == shutAskedMeanwhile() ? QString() : failure + u'\n') +
+                    notReopened(shut, e));
+            throw core::Exception((failure.isEmpty() ? e.message() : failure) + wentAway());
         } catch (const core::Exception& e) {
-            throw core::Exception(
-                (failure.isEmpty() ? e.message() : failure) +
-                QStringLiteral("\nThe server of %1 went away while the database was being shut "
-                               "for the upgrade: it keeps this run open, so the program refuses "
-                               "it, and may be shut; nothing else was changed. Run the upgrade "
-                               "again once the server is back: the run takes up where it "
-                               "stopped and opens the database at its end.")
-                    .arg(name_));
+            throw core::Exception((failure.isEmpty() ? e.message() : failure) + wentAway());
         }
         // The engine may have shut it though its answer did not come back: the run goes on then.
         if (!shut && shutdownMode(db_) == 0) refuseForOthers(failure);
-        // Another run that came in between the shutdown and this connection takes this one up.
-        claimRun(db_, name_,
+        // A run that came in between the shutdown and this connection gives way to this one; one that took
+        // this run's record up meanwhile (it waited for this one in vain) goes on, and this one gives way.
+        claimRun(db_, name_, Stage::Holding,
                  leftShut(name_) +
                      QStringLiteral(" That run finishes the upgrade and opens the database at its end."));
+        keepRow();
+        stampShut(db_, run_.id);
     }
 
     // Looked for once the others have gone: the engine would wait for a prepared transaction of a connection
@@ -311,8 +358,10 @@ private:
                     .arg(waitSeconds_));
     }
 
-    // Nothing of the run reached the database but its row, which goes.
+    // Nothing of the run reached the database but its row, which goes, unless a run that came meanwhile
+    // took it up.
     [[noreturn]] void refuseForOthers(const QString& failure) {
+        claimRun(db_, name_, Stage::Holding, kNothingByThisOne);
         releaseRun(db_, run_);
         const QStringList still = otherConnections(db_);
         db_.close();
@@ -331,6 +380,104 @@ private:
             QStringLiteral(
                 " Those workstations went on working meanwhile and save as before. Close the program "
                 "there, or end those connections (the README says how), and run the upgrade again."));
+    }
+
+    void readFound() {
+        found_ = find(db_);
+        mode_ = shutdownMode(db_);
+    }
+
+    // A record open with no run's connection there is a stopped run's, or that of a run between its
+    // connections (it closed its own for the engine's shutdown and has not opened it again yet): such a run
+    // shows itself within moments, by its connection, or by the shutdown it asked for, which lets nobody
+    // new in. This run gives way to it; once the wait has passed with none, it takes the record up.
+    void waitForOpenRun() {
+        report_(
+            QStringLiteral("The database %1 keeps an upgrade run open (its record %2 in DB_UPGRADE) and no "
+                           "connection of that run is there: waiting up to %3 s for it to show itself "
+                           "before this run takes it up.")
+                .arg(name_, found_.last.id)
+                .arg(kGiveWayMs / 1000));
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kGiveWayMs) {
+            QThread::msleep(kLookAgainMs);
+            if (const OtherRuns others = otherRuns(db_);
+                !others.lines.isEmpty() && givesWay(others, Stage::AtWork))
+                giveWay(name_, others, kNothingByThisOne);
+            if (shutAskedNow()) {
+                db_.close();
+                throw core::Exception(shutAskedMeanwhile() + u' ' + kNothingByThisOne +
+                                      QStringLiteral(" Run it again once that is over, if it is still due."));
+            }
+            // The run gave its record back or finished it: nothing to take up.
+            readFound();
+            if (!found_.unfinished) return;
+        }
+    }
+
+    // Whether the engine holds a shutdown someone asked for (a run, the owner): it lets no new connection
+    // in, the owner's neither, until it is through.
+    bool shutAskedNow() {
+        fb::Database probe(name_);
+        probe.setUserName(db_.userName());
+        probe.setPassword(db_.password());
+        probe.setDatabaseTriggers(false);
+        try {
+            probe.open();
+        } catch (const fb::Error& e) {
+            if (e.hasGdsCode(fb::gds::ShutdownInProgress)) return true;
+            if (const QString words = shutRefusal(e, name_); !words.isEmpty()) throw core::Exception(words);
+            throw;
+        }
+        probe.close();
+        return false;
+    }
+
+    QString wentAway() const {
+        return QStringLiteral(
+                   "\nThe server of %1 went away while the database was being shut for the upgrade: it keeps "
+                   "this run open, so the program refuses it, and may be shut; nothing else was changed. Run "
+                   "the upgrade again once the server is back: the run takes up where it stopped and opens "
+                   "the database at its end.")
+            .arg(name_);
+    }
+
+    QString shutAskedMeanwhile() const {
+        return QStringLiteral(
+                   "The database %1 is being shut to everyone but its owner by another (a run of the upgrade "
+                   "that came before this one, or its owner).")
+            .arg(name_);
+    }
+
+    // The words for a database this run could not open again after its shutdown was asked for, because it
+    // is shut or being shut by another: what the run leaves.
+    QString notReopened(bool shutForThisRun, const fb::Error& e) const {
+        const QString by = e.hasGdsCode(fb::gds::ShutdownInProgress)
+                               ? shutAskedMeanwhile()
+                               : QStringLiteral(
+                                     "The database %1 is shut so that its owner cannot connect "
+                                     "either (the engine's full shutdown, or its single-connection "
+                                     "one with that connection taken).")
+                                     .arg(name_);
+        return by + QStringLiteral(
+                        " This run could not open it again after %1: it keeps its record open, so the "
+                        "program refuses the database, and changed nothing else. Run the upgrade "
+                        "again once that is over (bring it to the owner's maintenance mode, gfix "
+                        "-online multi, or online, where it stays shut to its owner): the run takes up "
+                        "where this one stopped and opens the database at its end.")
+                        .arg(shutForThisRun ? QStringLiteral("the engine had shut it for the run")
+                                            : QStringLiteral("it asked for the shutdown"));
+    }
+
+    // The run's record is still open, or is recorded anew: a run that waited for this one in vain while it
+    // was away took the record up and closed it, and the database is shut for this run now.
+    void keepRow() {
+        if (single(db_, QStringLiteral("select count(*) from DB_UPGRADE where ID = :P0 and FINISHED is null"),
+                   {run_.id}) != QStringLiteral("0"))
+            return;
+        readFound();
+        run_ = takeRun(db_, found_, 0);
     }
 
     const QString name_;

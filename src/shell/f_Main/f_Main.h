@@ -101,6 +101,12 @@ public:
     QString connectErrorText(long gdsCode, const QString& databaseName, const QString& serverText) const;
     // The words for a database its owner has shut to everyone else (an upgrade through a server).
     QString shutText(const QString& databaseName) const;
+    // The words for the program's connection ended under it (the owner's shutdown or his end of it, the
+    // server's stop, the network): nothing of the action it ended was saved.
+    QString connectionEndedText(const QString& databaseName) const;
+    // What a reconnect that failed says: a database shut, a server that cannot be reached, a connection
+    // ended, in the interface language; any other failure in its own words.
+    QString reconnectFailureText(const std::exception& e) const;
 
     // The settings dialog's database page, shown after a connection error so the user can correct the
     // path; the settings dialog installs it. An empty hook shows nothing.
@@ -435,6 +441,10 @@ private:
     os::LaunchFailureHandler previousLaunchFailureHandler_;
     QList<QLabel*> panelLabels_;
     QString acceptedRole_;
+    // The end of the program's connection is told once for the failures that follow it on their own (a
+    // transaction's commit as it is let go); every action of the user that meets it is told anew. Reset
+    // as the program's database opens again.
+    bool connectionEndTold_ = false;
     bool firstShowDone_ = false;
     bool started_ = false;
     // ---- The document entries of "Отчеты": private part ----

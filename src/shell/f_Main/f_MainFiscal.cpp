@@ -1,18 +1,21 @@
 // The main window's fiscal register: its start, the actions of the menu "Регистратор", and the
 // application's exception handler, which turns the register's no-signal failure into switching the
 // register off (a manager) or ending the program (anybody else), and shows the program's own words for
-// what the database server refuses a cashier and for a value a field refuses.
+// what the database server refuses a cashier, for a value a field refuses and for a connection gone.
 
 #include <QAction>
 #include <QMenu>
 
 #include "U_LoggedUser.h"
 #include "f_Main.h"
+#include "kv_MainDb.h"
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
 #include "platform/core/Exception.h"
 #include "platform/data/Field.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Error.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Words.h"
 #include "u_FiscalRegisterStart.h"
@@ -62,6 +65,14 @@ void TFMain::bindFiscalMenu() {
 void TFMain::ApplicationEvents1Exception(const std::exception& e) {
     if (const auto* noSignal = dynamic_cast<const KassRegister::FRNoSignal*>(&e)) {
         onRegisterNoSignal(noSignal->getRegister(), *noSignal);
+        return;
+    }
+    // The connection gone under the program: never the engine's words. A transaction's commit as it is let
+    // go after the action that met the end was told adds nothing.
+    if (const auto* engine = dynamic_cast<const fb::Error*>(&e); engine && engine->connectionEnded()) {
+        if (connectionEndTold_ && dynamic_cast<const fb::ReleaseFailure*>(&e)) return;
+        connectionEndTold_ = true;
+        ui::showError(connectionEndedText(getZarvelDb()->databaseName()));
         return;
     }
     if (const QString refused = refusalText(e); !refused.isEmpty()) {

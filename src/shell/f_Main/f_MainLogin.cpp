@@ -56,6 +56,10 @@ QString TFMain::shutText(const QString& databaseName) const {
     return message(QStringLiteral("IDS_120")).arg(databaseName);
 }
 
+QString TFMain::connectionEndedText(const QString& databaseName) const {
+    return message(QStringLiteral("IDS_124")).arg(databaseName);
+}
+
 bool TFMain::checkUser(const QString& login, const QString& password) {
     const utl::AutoScreenCursor hourglass;
     fb::Database& db = *getZarvelDb();
@@ -65,6 +69,7 @@ bool TFMain::checkUser(const QString& login, const QString& password) {
     db.setRole(QString());
     try {
         db.open();
+        connectionEndTold_ = false;
     } catch (const fb::Error& e) {
         switch (e.gdsCode()) {
             case fb::gds::IoError:

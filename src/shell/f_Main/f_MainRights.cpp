@@ -84,18 +84,23 @@ bool TFMain::reconnectAt(int contractId) {
     fb::Database& db = *getZarvelDb();
     try {
         freeGlobalLists();
-        if (db.connected()) db.close();
+        try {
+            if (db.connected()) db.close();
+        } catch (const fb::Error& e) {
+            // A connection that ended under the program is let go with its error: it is gone all the same.
+            if (!e.connectionEnded()) throw;
+        }
         // The settings stored in the database are read again too: others may have changed them.
         udb::dbIniDropCache();
         // So are the directory names cached by id: they are read in the interface language of the
         // moment (a switch of language reconnects) and from the database now opened.
         udb::getFieldCache(QStringLiteral("!"), QString(), QString(), QString());
         db.open();
+        connectionEndTold_ = false;
     } catch (const std::exception& e) {
         // Nothing may run without the lists: the error, then a new login; its Cancel ends the program.
         freeGlobalLists();
-        const auto* error = dynamic_cast<const fb::Error*>(&e);
-        ui::showError(error && error->shutDown() ? shutText(db.databaseName()) : QString::fromUtf8(e.what()));
+        ui::showError(reconnectFailureText(e));
         if (!reloginOrEnd(QStringLiteral("PATH"))) return false;
     }
     // The database may have changed since the login (an upgrade run on it meanwhile): it is checked
@@ -109,6 +114,19 @@ bool TFMain::reconnectAt(int contractId) {
     TolvLogic::PercCalc::scClearCache(-1);
     openContractListAt(contractId);
     return true;
+}
+
+QString TFMain::reconnectFailureText(const std::exception& e) const {
+    const fb::Database& db = *getZarvelDb();
+    const auto* error = dynamic_cast<const fb::Error*>(&e);
+    if (error && error->shutDown()) return shutText(db.databaseName());
+    // The server or the way to it gone, as a login meets it.
+    if (error && (error->gdsCode() == fb::gds::NetworkError || error->gdsCode() == fb::gds::Unavailable ||
+                  error->gdsCode() == fb::gds::IoError))
+        return connectErrorText(error->gdsCode(), db.databaseName(), error->message());
+    if (error && error->connectionEnded()) return connectionEndedText(db.databaseName());
+    if (const auto* own = dynamic_cast<const core::Exception*>(&e)) return own->message();
+    return QString::fromUtf8(e.what());
 }
 
 bool TFMain::reloginOrEnd(const QString& pathKey) {

@@ -1,6 +1,7 @@
 #include <firebird/Interface.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <stdexcept>
 
 #include "ScratchDb.h"
@@ -254,6 +255,32 @@ TEST_F(CommitFailureTest, ACommitOnReleaseThatFailsIsReportedAndRolledBack) {
             << boxes.shown[0].text.toStdString();
         EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("commit refused")));
     }
+    // Through the application's handler where one is installed, with the engine's codes, so that the program
+    // may word it; no box of the client layer's own then.
+    {
+        ui::ScriptedDialogs boxes;
+        ui::ScopedDialogs installed(&boxes);
+        std::vector<long> codes;
+        QString told;
+        auto previous = ui::setExceptionHandler([&](const std::exception& e) {
+            const auto* failure = dynamic_cast<const fb::ReleaseFailure*>(&e);
+            ASSERT_NE(failure, nullptr) << e.what();
+            codes = failure->gdsCodes();
+            told = failure->message();
+        });
+        {
+            Transaction t(&db());
+            insert(t, 164, QStringLiteral("refused on release, handled"));
+            refuseCommit(t);
+        }
+        ui::setExceptionHandler(std::move(previous));
+        EXPECT_EQ(count(164), 0);
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_TRUE(std::find(codes.begin(), codes.end(), fb::gds::UserException) != codes.end());
+        EXPECT_TRUE(told.contains(QStringLiteral("not saved")) &&
+                    told.contains(QStringLiteral("commit refused")))
+            << told.toStdString();
+    }
     // Without dialogs installed (every box raises) the failure still never escapes the destructor.
     {
         Transaction t(&db());
@@ -261,6 +288,42 @@ TEST_F(CommitFailureTest, ACommitOnReleaseThatFailsIsReportedAndRolledBack) {
         refuseCommit(t);
     }
     EXPECT_EQ(count(163), 0);
+}
+
+// A connection the engine ended under its user (the owner ended it, as his forced shutdown does): what meets
+// it next says so, whatever it was doing, and its transaction's work is lost.
+TEST_F(TransactionTest, AConnectionEndedUnderItsUserIsToldAsSuch) {
+    fb::Database victim(path());
+    victim.open();
+    Transaction t(&victim);
+    insert(t, 171, QStringLiteral("lost with its connection"));
+    exec(
+        QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> current_connection and "
+                       "MON$SYSTEM_FLAG = 0"));
+    try {
+        insert(t, 172, QStringLiteral("after the end"));
+        ADD_FAILURE() << "a statement ran on an ended connection";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.connectionEnded()) << e.fullText().toStdString();
+        EXPECT_FALSE(e.shutDown());
+    }
+    EXPECT_THROW(t.commit(), fb::Error);
+    // Its rollback is done by the server: nothing left to undo, no failure.
+    EXPECT_NO_THROW(t.rollback());
+    EXPECT_FALSE(t.inTransaction());
+    try {
+        victim.close();
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.connectionEnded()) << e.fullText().toStdString();
+    }
+    EXPECT_EQ(count(171), 0);
+    // A refusal of a statement is no connection's end.
+    try {
+        exec(QStringLiteral("insert into T_REC (ID) values (null)"));
+        ADD_FAILURE() << "a null key was stored";
+    } catch (const fb::Error& e) {
+        EXPECT_FALSE(e.connectionEnded()) << e.fullText().toStdString();
+    }
 }
 
 TEST_F(TransactionTest, UnknownParameterWordIsRefused) {

@@ -22,6 +22,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "tests/support/Catalogue.h"
+#include "tests/support/DbBuilds.h"
 #include "tests/support/TestDatabase.h"
 
 namespace earlier {
@@ -279,6 +280,31 @@ const std::set<QString>& tablesTheUpgradeFills() {
 
 const QStringList& freshCatalogue() {
     return fresh().catalogue;
+}
+
+QString recordedRules(fb::Database& db) {
+    if (column(db,
+               QStringLiteral("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'DB_UPGRADE'"))
+            .value(0) == u'0')
+        return QString();
+    const QString rules = column(db, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) "
+                                                    "from DB_UPGRADE where FINISHED is not null)"))
+                              .value(0);
+    return rules == u'~' ? QString() : rules;
+}
+
+QString refusalOfTheProgramOf(int build, fb::Database& db) {
+    const auto kept = tolvtest::keptBuildDigests();
+    const auto line = kept.find(build);
+    if (line == kept.end()) return QStringLiteral("no line of build %1 in db/builds.txt").arg(build);
+    const QString rules = line->second.rules == u'-' ? QString() : line->second.rules;
+    const QString version =
+        column(db,
+               QStringLiteral("select VER_NUM from DB_VERSION where ID = (select max(ID) from DB_VERSION)"))
+            .value(0);
+    return Common::VersionManager(QStringLiteral("1.0.0.%1").arg(build), version,
+                                  dbupgrade::upgradeUnfinished(db), rules, recordedRules(db))
+        .refusal();
 }
 
 void expectUpgradedWhole(fb::Database& db, const Rows& before) {

@@ -72,6 +72,12 @@ const std::set<QString>& tablesTheUpgradeFills();
 // The database this build makes afresh with the demo, as the fixtures were made: its catalogue.
 const QStringList& freshCatalogue();
 
+// The refusal the program of the build would give the database on the connection (the program's version
+// check of this tree, given that build's number and rules): empty when that program takes it.
+QString refusalOfTheProgramOf(int build, fb::Database& db);
+// The rules digest the database's last finished run recorded (DB_UPGRADE.RULES): empty where none is.
+QString recordedRules(fb::Database& db);
+
 // Checks the upgraded database on the connection, which the program's check reads as its own: the
 // catalogue of a fresh one, every routine and trigger valid, the rows it had before, its last run finished
 // at the program's build, and the program's version check taking it.

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -467,8 +468,8 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
 // the run is refused for them, with nothing changed, it saves at once on the same connection, and his
 // transaction commits as it would have. Once they have gone, the run goes through.
 TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChangesNothing) {
-    // A database of this build, whose program works with it, with the rules of another form: a run of the
-    // rules alone is due.
+    // A database of this build recorded with the rules of another form (a workstation that logged in
+    // before works on it): a run of the rules alone is due.
     QTemporaryDir dir;
     const QString prepared = dir.filePath(QStringLiteral("prepared.fdb"));
     tolvtest::TestDatabase::copyPrepared(prepared, true);
@@ -747,6 +748,95 @@ TEST_F(ServerRunStopsTest, ASecondRunWhileOneIsAtWorkRefusesBeforeItChangesAnyth
               QString::number(earlier::programsBuild()));
     EXPECT_EQ(shutdownMode(url), QStringLiteral("0"));
     EXPECT_EQ(openRuns(url), QStringLiteral("0"));
+}
+
+// Two runs started together, however close their starts (0 to 0.1 s apart, the gaps a run's connections leave
+// among them): one is refused before it changes anything, in words that are true, the other upgrades the
+// database whole; it is left online with no run open.
+TEST_F(ServerRunStopsTest, TwoRunsStartedTogetherEndWithOneRefusedAndTheOtherWhole) {
+    QTemporaryDir dir;
+    const QString prepared = dir.filePath(QStringLiteral("prepared.fdb"));
+    tolvtest::TestDatabase::copyPrepared(prepared, false);
+    const QString url = server->placeDatabase(prepared, QStringLiteral("together.fdb"));
+    const QString rules = ownersLook(
+        url, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from DB_UPGRADE)"));
+    const auto start = [&url] {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+        env.insert(QStringLiteral("ISC_PASSWORD"), PrivateServer::sysdbaPassword());
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QStringLiteral(TOLV_CREATEDB), {QStringLiteral("--upgrade"), url});
+        return p;
+    };
+    for (const int apartMs : {0, 15, 30, 45, 55, 65, 80, 100}) {
+        SCOPED_TRACE(::testing::Message() << apartMs << " ms apart");
+        // The rules of another form: a run of them is due, which shuts the database for itself.
+        ownersLook(url, QStringLiteral("update DB_UPGRADE set RULES = 'of another form' where ID = (select "
+                                       "max(ID) from DB_UPGRADE)"));
+        const auto first = start();
+        QThread::msleep(apartMs);
+        const auto second = start();
+        QStringList whole;
+        QStringList refused;
+        for (QProcess* p : {first.get(), second.get()}) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            const QString output = QString::fromUtf8(p->readAll());
+            (p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0 ? whole : refused) << output;
+        }
+        ASSERT_EQ(whole.size(), 1) << (whole + refused).join(QStringLiteral("\n---\n")).toStdString();
+        EXPECT_TRUE(whole[0].contains(QStringLiteral("rules applied at build"))) << whole[0].toStdString();
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused[0].contains(QStringLiteral("Another run of the upgrade is at work on")) ||
+                    refused[0].contains(QStringLiteral("is being shut to everyone but its owner")))
+            << refused[0].toStdString();
+        EXPECT_TRUE(refused[0].contains(QStringLiteral("othing was changed"))) << refused[0].toStdString();
+        EXPECT_FALSE(refused[0].contains(QStringLiteral("went away"))) << refused[0].toStdString();
+        EXPECT_EQ(shutdownMode(url), QStringLiteral("0"));
+        EXPECT_EQ(openRuns(url), QStringLiteral("0"));
+        EXPECT_EQ(
+            ownersLook(url, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
+                                           "DB_UPGRADE)")),
+            rules);
+    }
+}
+
+// The run's record says when the engine has shut the database for it: once the connection that held the
+// shutdown up has gone, not when the run began to wait for it.
+TEST_F(ServerRunStopsTest, TheShutdownIsStampedWhenTheEngineHasShutTheDatabase) {
+    QTemporaryDir dir;
+    const QString prepared = dir.filePath(QStringLiteral("prepared.fdb"));
+    tolvtest::TestDatabase::copyPrepared(prepared, false);
+    const QString url = server->placeDatabase(prepared, QStringLiteral("stamped.fdb"));
+    ownersLook(url,
+               QStringLiteral("update DB_UPGRADE set RULES = 'of another form' where ID = (select max(ID) "
+                              "from DB_UPGRADE)"));
+    auto workstation = std::make_unique<fb::Database>(url);
+    workstation->setUserName(kManager);
+    workstation->setPassword(managerPassword);
+    workstation->open();
+    const earlier::ToolEnd end = earlier::upgradeWithTool(
+        url, PrivateServer::sysdbaPassword(),
+        {.waitSeconds = 30, .watch = [&](const QString& output) {
+             if (!workstation || !output.contains(QStringLiteral("waits up to"))) return false;
+             // The workstation holds the shutdown up a while, then goes.
+             EXPECT_TRUE(tolvtest::shutdownHeld(url, PrivateServer::sysdbaPassword(), 4000));
+             QThread::msleep(2000);
+             workstation.reset();
+             return false;
+         }});
+    ASSERT_EQ(end.status, 0) << end.output.toStdString();
+    ASSERT_FALSE(workstation) << end.output.toStdString();
+    // The moment the run began to wait (its record) and the moment the engine had shut the database, at
+    // least the two seconds the workstation held it apart.
+    EXPECT_GE(ownersLook(url, QStringLiteral("select datediff(millisecond from STARTED to SHUT_AT) from "
+                                             "DB_UPGRADE where ID = (select max(ID) from DB_UPGRADE)"))
+                  .toInt(),
+              2000);
+    EXPECT_EQ(ownersLook(url, QStringLiteral("select iif(ONLINE_AT >= SHUT_AT and FINISHED >= SHUT_AT, 1, 0) "
+                                             "from DB_UPGRADE where ID = (select max(ID) from DB_UPGRADE)")),
+              QStringLiteral("1"));
 }
 
 // A child of the test below: a client that prepares a transaction changing rows (the first phase of a

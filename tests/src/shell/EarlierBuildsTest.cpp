@@ -21,6 +21,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "tests/src/shell/EarlierBuilds.h"
+#include "tests/support/DbBuilds.h"
 #include "tests/support/OwnSettingsFile.h"
 #include "tests/support/TestDatabase.h"
 #include "u_contractSubjects.h"
@@ -40,6 +41,12 @@ TEST_P(EarlierBuildsTest, ItsDatabaseIsUpgradedOnItsFileWhole) {
         fb::Database db(path);
         db.open();
         ASSERT_EQ(dbupgrade::databaseBuild(db), build) << "the fixture records another build";
+        // The rules its tool recorded are its build's, as db/builds.txt keeps them, and its program takes it.
+        const QString recorded = earlier::recordedRules(db);
+        if (!recorded.isEmpty()) {
+            EXPECT_EQ(recorded.toStdString(), tolvtest::keptBuildDigests()[build].rules.toStdString());
+        }
+        EXPECT_EQ(earlier::refusalOfTheProgramOf(build, db).toStdString(), std::string());
         before = earlier::rowsOf(db);
         db.close();
     }
@@ -47,6 +54,9 @@ TEST_P(EarlierBuildsTest, ItsDatabaseIsUpgradedOnItsFileWhole) {
     ASSERT_EQ(end.status, 0) << end.output.toStdString();
     tolvtest::ProgramConnection connection(path, {}, {});
     earlier::expectUpgradedWhole(connection.db(), before);
+    // The program of the fixture's build refuses it now as newer than itself.
+    EXPECT_TRUE(earlier::refusalOfTheProgramOf(build, connection.db())
+                    .startsWith(QStringLiteral("Версия программы меньше, чем версия базы данных")));
 }
 
 // A run on a file that fails (a rules file the engine refuses) leaves the file as it found it, and says what
@@ -96,13 +106,71 @@ TEST(UpgradeWordsTest, AFailedRunOnAFileSaysWhatTheProgramWillDoWithIt) {
             tolvtest::ProgramConnection connection(path, {}, {});
             EXPECT_EQ(dbupgrade::databaseBuild(connection.db()), build);
             // The program of that build takes it unless a run is open; this build's names the upgrade.
-            QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.%1").arg(build));
-            EXPECT_EQ(Common::VersionManager().refusal().isEmpty(), !state.killedRunOpen);
-            QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+            EXPECT_EQ(earlier::refusalOfTheProgramOf(build, connection.db()).isEmpty(), !state.killedRunOpen);
             EXPECT_TRUE(
                 Common::VersionManager().refusal().contains(QStringLiteral("tolvanix-createdb --upgrade")));
         }
     }
+}
+
+// A database of this program's build made from a db/ of other rules (as the build before this one's program
+// and tool took a database of its number with either of its two forms of rules): the program refuses it,
+// naming the run that applies its rules; that run applies them whole, closing the other rules' doors, and
+// the program then takes it.
+TEST(UpgradeWordsTest, ADatabaseOfThisBuildMadeWithOtherRulesIsRefusedUntilTheToolAppliesThisBuilds) {
+    QTemporaryDir other;
+    ASSERT_NO_FATAL_FAILURE(earlier::failingDbDir(other.path(), QStringLiteral("099_refused.sql")));
+    ASSERT_TRUE(QFile::remove(other.filePath(QStringLiteral("rules/099_refused.sql"))));
+    {
+        // The other form: one door more for the cashier.
+        QFile rights(other.filePath(QStringLiteral("rules/090_rights.sql")));
+        ASSERT_TRUE(rights.open(QIODevice::Append));
+        rights.write("grant insert on DB_VERSION to role AGENTROLE;\ncommit;\n");
+    }
+    // Made as the tool makes a database: the seed's build brought up to date from that folder.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("office.fdb"));
+    tolvtest::TestDatabase::build(path, tolvtest::TestDatabase::Stage::Seed);
+    {
+        fb::Database db(path);
+        db.open();
+        dbupgrade::upgrade(db, other.path());
+        db.close();
+    }
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+    const auto version = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
+    const auto doorOpen = [](fb::Database& db) {
+        fb::Transaction t(&db);
+        fb::Statement st(&t);
+        st.setSql(
+            QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'AGENTROLE' and "
+                           "RDB$RELATION_NAME = 'DB_VERSION' and RDB$PRIVILEGE = 'I'"));
+        st.execute();
+        const bool open = st.fetch() && st.value(0).toInt() > 0;
+        st.close();
+        t.commit();
+        return open;
+    };
+    {
+        tolvtest::ProgramConnection connection(path, {}, {});
+        ASSERT_EQ(dbupgrade::databaseBuild(connection.db()), earlier::programsBuild());
+        ASSERT_TRUE(doorOpen(connection.db()));
+        EXPECT_EQ(Common::VersionManager().refusal().toStdString(),
+                  QStringLiteral("Правила кассира в базе данных %1 — не те, с которыми собрана программа "
+                                 "(сборка %2).\nПримените правила программы, запустив:\n"
+                                 "tolvanix-createdb --upgrade %1")
+                      .arg(path)
+                      .arg(earlier::programsBuild())
+                      .toStdString());
+    }
+    const earlier::ToolEnd end = earlier::upgradeWithTool(path);
+    ASSERT_EQ(end.status, 0) << end.output.toStdString();
+    EXPECT_TRUE(
+        end.output.contains(QStringLiteral("rules applied at build %1").arg(earlier::programsBuild())))
+        << end.output.toStdString();
+    tolvtest::ProgramConnection connection(path, {}, {});
+    EXPECT_FALSE(doorOpen(connection.db()));
+    EXPECT_EQ(Common::VersionManager().refusal().toStdString(), std::string());
 }
 
 // An earlier build let its windows store numbers their columns now refuse: the upgrade keeps such rows as

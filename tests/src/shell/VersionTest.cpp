@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
+#include "DbUpgrade.h"
 #include "PenaltyDirectories.h"
 #include "SettingsUnit.h"
 #include "U_VersionManager.h"
@@ -47,12 +49,18 @@ const QString kEarlier = QStringLiteral(
     "База данных  — более ранней сборки (516), чем программа (517).\nОбновите её, запустив:\n"
     "tolvanix-createdb --upgrade ");
 
+// Compared by texts alone, the database has no name.
+const QString kOtherRules = QStringLiteral(
+    "Правила кассира в базе данных  — не те, с которыми собрана программа (сборка 517).\nПримените правила "
+    "программы, запустив:\ntolvanix-createdb --upgrade ");
+
 TEST(VersionManagerTest, ComparesBuildNumbersAndShowsTheReason) {
     struct Case {
         QString program;
         QString db;
         int result;
         QString box;  // empty: none
+        QString dbRules = QStringLiteral("rules of 517");
     };
     const std::vector<Case> cases = {
         {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.518"), -1, kOlder},
@@ -66,20 +74,55 @@ TEST(VersionManagerTest, ComparesBuildNumbersAndShowsTheReason) {
         {QStringLiteral("7.0.0.1"), QStringLiteral("6.3.1.517"), -1, kOlder},
         // A program without a version cannot be compared.
         {QString(), QStringLiteral("6.3.1.517"), 254, kIncomparable},
+        // Its own build with other rules, or none recorded: refused, naming the run that applies the
+        // program's. Of another build, the build is told first.
+        {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.517"), 0, kOtherRules,
+         QStringLiteral("rules of 516")},
+        {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.517"), 0, kOtherRules, QString()},
+        {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.518"), -1, kOlder,
+         QStringLiteral("rules of 518")},
+        {QStringLiteral("6.3.1.517"), QStringLiteral("6.3.1.516"), 1, kEarlier,
+         QStringLiteral("rules of 516")},
     };
     for (const Case& c : cases) {
         ui::ScriptedDialogs boxes;
         ui::ScopedDialogs scoped(&boxes);
-        const VersionManager vm(c.program, c.db);
+        const VersionManager vm(c.program, c.db, false, QStringLiteral("rules of 517"), c.dbRules);
         EXPECT_EQ(vm.compareVersions(), c.result) << c.program.toStdString() << " / " << c.db.toStdString();
         EXPECT_EQ(vm.checkVersions(), c.box.isEmpty());
-        EXPECT_EQ(boxes.texts(), c.box.isEmpty()
-                                     ? QStringList()
-                                     : QStringList{c.box == kEarlier ? c.box : c.box.arg(c.program, c.db)});
+        const bool named = c.box == kEarlier || c.box == kOtherRules;
+        EXPECT_EQ(boxes.texts(),
+                  c.box.isEmpty() ? QStringList() : QStringList{named ? c.box : c.box.arg(c.program, c.db)});
     }
     EXPECT_EQ(VersionManager::splitVersion(QStringLiteral("6.3.")),
               (QStringList{QStringLiteral("6"), QStringLiteral("3.")}));
     EXPECT_EQ(VersionManager::splitVersion(QStringLiteral("6.3.1.517")).size(), 4);
+}
+
+// The rules the program was built with are those the database tool records for a run of this tree's db/, and
+// a database whose last run recorded others is refused until a run applies the program's.
+TEST(VersionManagerTest, ADatabaseOfOtherRulesIsRefusedUntilARunAppliesTheProgramsRules) {
+    EXPECT_EQ(VersionManager::buildRules(),
+              dbupgrade::rulesDigest(tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db/rules")));
+    tolvtest::TestDatabase db;
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLV_VERSION));
+    const auto guard = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
+    EXPECT_EQ(VersionManager().refusal().toStdString(), std::string());
+    fb::Transaction t(&db.db());
+    t.start();
+    udb::execSql(
+        QStringLiteral("update DB_UPGRADE set RULES = 'of an earlier form' where ID = (select max(ID) "
+                       "from DB_UPGRADE)"),
+        &t);
+    t.commit();
+    EXPECT_EQ(VersionManager().refusal().toStdString(),
+              QStringLiteral("Правила кассира в базе данных %1 — не те, с которыми собрана программа (сборка "
+                             "%2).\nПримените правила программы, запустив:\ntolvanix-createdb --upgrade %1")
+                  .arg(db.path(), QStringLiteral(TOLV_VERSION).section(u'.', -1))
+                  .toStdString());
+    EXPECT_FALSE(
+        dbupgrade::upgrade(db.db(), tolvtest::TestDatabase::sourceDir() + QStringLiteral("/db")).isEmpty());
+    EXPECT_EQ(VersionManager().refusal().toStdString(), std::string());
 }
 
 TEST(VersionManagerTest, TheDatabaseVersionIsTheRowOfTheGreatestId) {
@@ -147,8 +190,12 @@ TEST(VersionManagerTest, ADatabaseWhoseUpgradeDidNotFinishIsRefused) {
                               db.path()});
     }
     t.start();
-    udb::execSql(QStringLiteral("update DB_UPGRADE set FINISHED = current_timestamp where FINISHED is null"),
-                 &t);
+    // Whole, as a run stamps itself: with the rules it applied.
+    udb::execSql(
+        QStringLiteral("update DB_UPGRADE set FINISHED = current_timestamp, RULES = '%1' where FINISHED "
+                       "is null")
+            .arg(VersionManager::buildRules()),
+        &t);
     t.commit();
     ui::ScriptedDialogs boxes;
     ui::ScopedDialogs scoped(&boxes);
@@ -203,6 +250,22 @@ QString earlierText(int language, const QString& path) {
                .arg(path)
                .arg(build - 1)
                .arg(build) +
+           QStringLiteral("tolvanix-createdb --upgrade ") + path;
+}
+
+// The database of this build as a tool of other rules left it: its last run recorded them.
+void makeOtherRules(const QString& path) {
+    tolvtest::runAsAdministrator(path, {QStringLiteral("update DB_UPGRADE set RULES = 'of an earlier form' "
+                                                       "where ID = (select max(ID) from DB_UPGRADE)")});
+}
+
+QString otherRulesText(int language, const QString& path) {
+    return (language == ui::kLanguageUkrainian
+                ? QStringLiteral("Правила касира в базі даних %1 — не ті, з якими зібрано програму (збірка "
+                                 "%2).\nЗастосуйте правила програми, запустивши:\n")
+                : QStringLiteral("Правила кассира в базе данных %1 — не те, с которыми собрана программа "
+                                 "(сборка %2).\nПримените правила программы, запустив:\n"))
+               .arg(path, QStringLiteral(TOLV_VERSION).section(u'.', -1)) +
            QStringLiteral("tolvanix-createdb --upgrade ") + path;
 }
 
@@ -265,11 +328,12 @@ protected:
     ui::ScopedDialogs scopedTitled{&titled};
 };
 
-// Every way the program comes to a database refuses one whose upgrade did not finish, or one of an earlier
-// build, with the message naming that database in the interface language: the start and the later ways alike.
-// Nothing goes on with it: no list is made, the contract list is not read, the connection is closed and the
-// program ends, as it does at the start. While the refusal stands, the window's title names no database: the
-// one refused is closed already, and so is the one the window worked on before.
+// Every way the program comes to a database refuses one whose upgrade did not finish, one of an earlier
+// build, or one of its build with other rules, with the message naming that database in the interface
+// language: the start and the later ways alike. Nothing goes on with it: no list is made, the contract list
+// is not read, the connection is closed and the program ends, as it does at the start. While the refusal
+// stands, the window's title names no database: the one refused is closed already, and so is the one the
+// window worked on before.
 TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinish) {
     const struct {
         const char* name;
@@ -291,6 +355,16 @@ TEST_F(RefusedDatabaseTest, EveryWayToADatabaseRefusesOneWhoseUpgradeDidNotFinis
          nullptr, makeEarlierBuild, earlierText},
         {"the reconnect, F5, to an earlier build's database", "", "tolvanix.fdb", ui::kLanguageRussian, 0,
          [](TFMain& w) { press(w, Qt::Key_F5); }, makeEarlierBuild, earlierText},
+        {"the start on a database of this build with other rules, in Ukrainian",
+         "[LANG_MASTER]\ninterfeyce_lang=2\nis_showed_once=1\n", "tolvanix.fdb", ui::kLanguageUkrainian, 0,
+         nullptr, makeOtherRules, otherRulesText},
+        {"the second database, Shift+Ctrl+Z, of this build with other rules", "PATH2=tolv2.fdb\n",
+         "tolv2.fdb", ui::kLanguageRussian, 0,
+         [](TFMain& w) {
+             answerLogin();
+             press(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+         },
+         makeOtherRules, otherRulesText},
         {"the change of user, Shift+Ctrl+A", "", "tolvanix.fdb", ui::kLanguageRussian, 0,
          [](TFMain& w) {
              answerLogin();

@@ -1,0 +1,192 @@
+// A cashier's program connected to a private server whose connection goes under it (the owner's shutdown of
+// the database, his end of the connection, the server's stop): the save it ends is told in the interface
+// language, saying that nothing of it was saved, once, never in the engine's words, and nothing of it is
+// stored; the reconnect that follows tells what it finds in words too.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QProcess>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+#include "PenaltyOperationEdit.h"
+#include "f_Main.h"
+#include "kvF_Login.h"
+#include "kv_FbQueryGod.h"
+#include "platform/fb/Database.h"
+#include "platform/fb/Script.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Translations.h"
+#include "tests/src/shell/ShellFixture.h"
+#include "tests/support/PrivateServer.h"
+#include "u_DeskWindows.h"
+#include "u_TolvGlobal.h"
+
+namespace {
+
+using tolvtest::PrivateServer;
+
+// The owner's look at the database: the first column of the statement's first row.
+QString ownersLook(const QString& url, const QString& sql) {
+    fb::Database owner(url);
+    owner.setPassword(PrivateServer::sysdbaPassword());
+    owner.open();
+    fb::Transaction t(&owner);
+    fb::Statement st(&t);
+    st.setSql(sql);
+    st.execute();
+    const QString value = st.fetch() ? st.value(0).toText().trimmed() : QString();
+    st.close();
+    t.commit();
+    owner.close();
+    return value;
+}
+
+// The owner's gfix on the database; its status.
+int gfix(const QString& url, const QStringList& arguments) {
+    QProcess p;
+    p.start(QStringLiteral("gfix"),
+            QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
+                        PrivateServer::sysdbaPassword()} +
+                arguments + QStringList{url});
+    p.waitForFinished();
+    return p.exitCode();
+}
+
+// How the connection goes, the interface language of the case, and what the reconnect after it says (empty:
+// it connects again).
+struct Way {
+    const char* name;
+    int language;
+    void (*end)(const QString& url, PrivateServer& server);
+    const char* reconnect;
+};
+
+const Way kWays[] = {
+    {"TheOwnerShutsTheDatabase", ui::kLanguageRussian,
+     [](const QString& url, PrivateServer&) {
+         EXPECT_EQ(gfix(url, {QStringLiteral("-shut"), QStringLiteral("multi"), QStringLiteral("-force"),
+                              QStringLiteral("0")}),
+                   0);
+     },
+     "закрыта её владельцем для обслуживания"},
+    {"TheOwnerEndsTheConnection", ui::kLanguageUkrainian,
+     [](const QString& url, PrivateServer&) {
+         ownersLook(url, QStringLiteral("delete from MON$ATTACHMENTS where MON$USER = 'KASSA1'"));
+     },
+     ""},
+    {"TheServerStops", ui::kLanguageRussian, [](const QString&, PrivateServer& server) { server.stop(); },
+     "Невозможно получить доступ к файлу базы данных"},
+};
+
+class ConnectionLostServerTest : public tolvtest::MainWindowFixture,
+                                 public ::testing::WithParamInterface<Way> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        const QString prepared = folder.filePath(QStringLiteral("prepared.fdb"));
+        tolvtest::copyDemoDatabase(prepared);
+        url = server.placeDatabase(prepared, QStringLiteral("tolvanix.fdb"));
+        const QString password = PrivateServer::newPassword();
+        {
+            fb::Database db(url);
+            db.setPassword(PrivateServer::sysdbaPassword());
+            db.open();
+            fb::runScript(db, QStringLiteral("create user KASSA1 password '%1';").arg(password));
+            db.close();
+        }
+        folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
+        makeWindow();
+        previousTerminate = ui::setTerminateHook([this] { ++terminations; });
+        TolvMain::installDeskWindows();
+        ASSERT_TRUE(main->loginDialog.checkUser(QStringLiteral("KASSA1"), password));
+        main->applyRights();
+        main->createGlobalLists();
+        main->createDocumentEvents(false);
+    }
+    void TearDown() override {
+        TolvMain::contractDialogs() = {};
+        MainWindowFixture::TearDown();
+        ReportSys::ReportSystem::releaseInstance();
+        ui::setTerminateHook(std::move(previousTerminate));
+        TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian);
+    }
+    // A payment of 100.00 typed into the operation dialog of the contract; the connection goes just before
+    // its OK. The dialog is left with Cancel once the save was told.
+    void payAfter(int contract, const std::function<void()>& end) {
+        main->reloadAtContract(contract);
+        bool shown = false;
+        tolvtest::onModal<TAddPenaltyOpForm>([&](TAddPenaltyOpForm& form) {
+            shown = true;
+            form.SumEdit->setValue(100);
+            end();
+            form.AddBtn->click();
+            if (form.isVisible()) form.CancelBtn->click();
+        });
+        QAction* add = main->action(QStringLiteral("AddOpAct"));
+        add->setEnabled(true);
+        add->trigger();
+        EXPECT_TRUE(shown);
+    }
+
+    PrivateServer server;
+    QString url;
+    ui::TerminateHook previousTerminate;
+    int terminations = 0;
+};
+
+TEST_P(ConnectionLostServerTest, TheSaveItEndsIsToldInWordsWithNothingSaved) {
+    const Way& way = GetParam();
+    TolvGlobal::applyInterfaceLanguage(way.language);
+    const QString contract = ownersLook(
+        url, QStringLiteral("select min(CONTRACT_ID) from PENALTY_CONTRACTS where CONTRACT_STATE = 0"));
+    const QString operations =
+        QStringLiteral("select count(*) from PENALTY_OPERATIONS where DEPOSIT_ID = ") + contract;
+    const QString before = ownersLook(url, operations);
+    boxes.shown.clear();
+    payAfter(contract.toInt(), [&] { way.end(url, server); });
+    // Told once, in the interface language, naming the database; the transactions of the dialog and the
+    // lists let go after it add nothing.
+    const QString told = main->message(QStringLiteral("IDS_124")).arg(url);
+    EXPECT_EQ(boxes.texts(), QStringList{told});
+    EXPECT_TRUE(told.contains(way.language == ui::kLanguageRussian ? QStringLiteral("ничего не сохранило")
+                                                                   : QStringLiteral("нічого не зберегла")))
+        << told.toStdString();
+
+    // The reconnect after it: a database shut or a server gone is told in words and a new login offered
+    // (cancelled: the program ends); after an ended connection alone the program connects again.
+    boxes.shown.clear();
+    bool loginOffered = false;
+    if (*way.reconnect) {
+        tolvtest::onModal<utl::TFKVLogin>([&](utl::TFKVLogin& f) {
+            loginOffered = true;
+            f.bt_Cancel->click();
+        });
+    }
+    main->ReconnectActExecute();
+    EXPECT_EQ(loginOffered, *way.reconnect != 0);
+    if (*way.reconnect) {
+        ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromUtf8(way.reconnect)))
+            << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(terminations, 1);
+    } else {
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(TolvMain::globalVersionConfig());
+    }
+    // Nothing of the save was stored: the owner reads the file itself where the server is gone.
+    if (server.started()) gfix(url, {QStringLiteral("-online")});
+    EXPECT_EQ(ownersLook(server.started() ? url : url.section(u':', 1), operations), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, ConnectionLostServerTest, ::testing::ValuesIn(kWays),
+                         [](const ::testing::TestParamInfo<Way>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
