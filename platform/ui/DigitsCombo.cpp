@@ -52,6 +52,12 @@ QValidator::State DigitsCombo::judge(const QString& input) const {
     const QString caption = captionOf(this);
     const auto words = [&](const QString& typed, qint64 holds) {
         const bool isNumber = std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+        const bool negative =
+            typed.size() > 1 && typed.front() == u'-' &&
+            std::all_of(typed.begin() + 1, typed.end(), [](QChar c) { return c.isDigit(); });
+        if (negative)
+            return caption.isEmpty() ? fillIn(platformText("numberNegativeNoCaption"), {typed})
+                                     : fillIn(platformText("Negative"), {typed, caption});
         if (isNumber)
             return fillIn(
                 platformText(caption.isEmpty() ? "numberRangeNoCaption" : "numberRange"),
@@ -60,7 +66,7 @@ QValidator::State DigitsCombo::judge(const QString& input) const {
                       {typed, caption, QString::number(holds)});
     };
     if (digits && fits && n <= most_) {
-        if (refusal_.standing() && input.size() > taken_.size() && input.startsWith(taken_)) {
+        if (refusal_.standing() && typedKeys_.continues(taken_, input)) {
             // Digits typed on after a refused key are taken, and the refusal stands naming the whole text
             // typed: the number the combo holds then is not the one the keys wrote.
             held_ = input;

@@ -28,8 +28,19 @@ class TypedKeys {
 public:
     // The whole text typed, for the text the key made (input) of the text the field took last.
     QString typed(const QString& taken, const QString& input, bool refusalStands);
+    // Whether the key that made the input types on after the refused keys (at the end, or in the place of the
+    // refused key): the text it makes is then no number the user typed.
+    bool continues(const QString& taken, const QString& input) const;
 
 private:
+    struct Change {
+        qsizetype at;
+        QString removed;
+        QString put;
+        bool atTheEnd;
+    };
+    static Change changeOf(const QString& taken, const QString& input);
+
     QString typed_;
     // Where the last key judged changed the text taken, and what it took away there.
     qsizetype at_ = -1;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -48,10 +49,10 @@
 
 namespace {
 
-// The texts every number is tried with: a negative one, one past any column in an exponent, one with a
-// decimal more than the field keeps (a whole number's "1.5"), letters.
+// The texts every number is tried with: a negative one, one past any column in an exponent, one past any
+// column in its digits, one with a decimal more than the field keeps (a whole number's "1.5"), letters.
 QStringList triedTexts(int decimals) {
-    return {QStringLiteral("-5"), QStringLiteral("1e999"),
+    return {QStringLiteral("-5"), QStringLiteral("1e999"), QStringLiteral("99999999999"),
             decimals <= 0 ? QStringLiteral("1.5") : QStringLiteral("1.") + QString(decimals + 1, u'3'),
             QStringLiteral("abc")};
 }
@@ -81,6 +82,8 @@ public:
 
     QStringList failures;
     QStringList walked;
+    // Each field and cell tried, as "window.field «caption»".
+    QStringList tried;
 
     // Runs the action, walking and closing every window that shows meanwhile (a timer of its own for each
     // call: a window's opener runs inside the timer's handler of the window that holds it).
@@ -131,6 +134,15 @@ public:
         seen_.insert(name);
         int fields = 0;
         int cells = 0;
+        // The register's fields show once the register is in use.
+        auto* settings = dynamic_cast<TolvMain::TSettingsForm*>(&w);
+        const bool registerOff = settings && !settings->cb_enableFR->isChecked();
+        if (registerOff) settings->cb_enableFR->click();
+        // A number field of the window's own that holds no column's rule cuts what it cannot take silently.
+        for (QAbstractSpinBox* b : w.findChildren<QAbstractSpinBox*>()) {
+            if (!qobject_cast<ui::NumberEdit*>(b) && b->isEnabled() && !b->isReadOnly() && !b->isHidden())
+                fail(name + u'.' + b->objectName(), QStringLiteral("a number field no column's rule holds"));
+        }
         for (ui::NumberEdit* e : w.findChildren<ui::NumberEdit*>()) {
             if (e->isReadOnly() || !e->isEnabled() || e->isHidden()) continue;
             field(w, name, *e);
@@ -143,6 +155,8 @@ public:
         }
         for (ui::DbGrid* g : w.findChildren<ui::DbGrid*>()) cells += grid(name, *g);
         walked << QStringLiteral("%1: %2 fields, %3 cells").arg(name).arg(fields).arg(cells);
+        // Its buttons start no register.
+        if (registerOff) settings->cb_enableFR->click();
         if (depth_ >= kDepth) return;
         ++depth_;
         const auto back = qScopeGuard([this] { --depth_; });
@@ -156,7 +170,7 @@ public:
             if (!w.isVisible()) return;
             if (b && b->isEnabled() && b->isVisibleTo(&w)) during([&b] { b->click(); });
         }
-        if (auto* settings = dynamic_cast<TolvMain::TSettingsForm*>(&w)) {
+        if (settings) {
             // Each source of a contract's terms opens its own window.
             for (QRadioButton* source :
                  {settings->rb_NotUsingPercCalc, settings->rb_DaysPercCalc, settings->rb_SumPercCalc}) {
@@ -182,6 +196,7 @@ private:
     void field(QWidget& w, const QString& window, ui::NumberEdit& e) {
         const QString caption = ui::captionOf(&e);
         const QString where = window + u'.' + e.objectName() + QStringLiteral(" «") + caption + u'»';
+        tried << where;
         if (caption.isEmpty()) fail(where, QStringLiteral("no caption names it in its words"));
         QLineEdit* line = e.findChild<QLineEdit*>();
         const double before = e.value();
@@ -202,6 +217,15 @@ private:
                     if (!words.contains(quoted(caption)))
                         fail(where, QStringLiteral("told a minus without naming the field: ") + words);
                 }
+                // A minus refused stands against the 5 typed after it, naming all that was typed; a field
+                // that keeps a typed number's absolute value takes 5.
+                if (e.refusalPending()) {
+                    if (!e.lastRefusal().contains(quoted(text)))
+                        fail(where, quoted(text) + QStringLiteral(" told as: ") + e.lastRefusal());
+                    requireSaveRefused(w, where, text);
+                } else if (e.value() >= 0 && e.value() != 5) {
+                    fail(where, quoted(text) + QStringLiteral(" held as ") + line->text());
+                }
             } else {
                 const QString words = e.lastRefusal();
                 if (!e.refusalPending())
@@ -218,6 +242,7 @@ private:
     void digits(QWidget& w, const QString& window, ui::DigitsCombo& c) {
         const QString caption = ui::captionOf(&c);
         const QString where = window + u'.' + c.objectName() + QStringLiteral(" «") + caption + u'»';
+        tried << where;
         if (caption.isEmpty()) fail(where, QStringLiteral("no caption names it in its words"));
         const QString before = c.currentText();
         for (const QString& text : triedTexts(0)) {
@@ -225,11 +250,11 @@ private:
             c.lineEdit()->selectAll();
             QTest::keyClicks(c.lineEdit(), text);
             if (c.currentText().startsWith(u'-')) fail(where, QStringLiteral("took -5"));
-            if (!text.startsWith(u'-')) {
-                if (!c.refusalPending() || !c.lastRefusal().contains(quoted(caption)))
-                    fail(where, quoted(text) + QStringLiteral(" told as: ") + c.lastRefusal());
-                requireSaveRefused(w, where, text);
-            }
+            // Every text tried is one the combo cannot hold: told naming it and all that was typed.
+            if (!c.refusalPending() || !c.lastRefusal().contains(quoted(caption)) ||
+                !c.lastRefusal().contains(quoted(text)))
+                fail(where, quoted(text) + QStringLiteral(" told as: ") + c.lastRefusal());
+            requireSaveRefused(w, where, text);
             c.setCurrentText(before);
         }
     }
@@ -260,6 +285,7 @@ private:
             ++walked;
             const QString title = QString(column.title).replace(u'|', u' ');
             const QString where = window + u'.' + g.objectName() + QStringLiteral(" «") + title + u'»';
+            tried << where;
             const data::NumberRule rule = field->numberRule();
             if (rule.decimals() < 0) fail(where, QStringLiteral("its column says no decimals it keeps"));
             for (const QString& text : triedTexts(rule.decimals())) {
@@ -314,6 +340,23 @@ protected:
             QStringLiteral(
                 "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
                 "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (30, 80, 0.5, 7, 1, 1, 0, 0)")};
+        // An act of a gold item, so that the act's window has a row of counts, weights and prices to try.
+        rows
+            << QStringLiteral(
+                   "insert into ACT (ID, NUM, ACT_DATE, ID_SUBJTYPE, ID_WARE_FROM, IS_BLOCKED, IS_ARHIVE, "
+                   "ID_FILIAL) select gen_id(GEN_ACT_ID, 1), 'А-1', current_date, T.ID, (select "
+                   "min(PLACE_ID) "
+                   "from PLACES), 0, 0, (select min(ID) from DIR_FILIAL where coalesce(IS_IMPORT, 0) = 0) "
+                   "from DEPOSIT_TYPES T where T.CODE = 'GOLD'")
+            << QStringLiteral(
+                   "insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT, ID_SUBJ_CONTR, TO_SALE_SUM, TO_SALE_DATE, "
+                   "DEB_SUM, PROC_SUM, STOR_SUM, PEN_SUM) select first 1 gen_id(GEN_ACT_SUBJ_ID, 1), (select "
+                   "max(ID) from ACT), S.ID_CONTRACT, S.ID, 100000, current_date, 50000, 0, 0, 0 from "
+                   "SUBJECTS "
+                   "S join SUBJECTS_GOLD G on G.ID = S.ID")
+            << QStringLiteral(
+                   "insert into ACT_SUBJ_GOLD (ID, PROBE_NAME, PRICE_PER_GRAM, QUANTITY, WEIGHT, WEIGHT_GEM) "
+                   "select max(ID), '585', 20000, 1, 5, 0 from ACT_SUBJ");
         for (int event = 0; event <= 4; ++event)
             rows << QStringLiteral(
                         "insert into DIR_ADD_SERVICES (NAME, ID_EVENT, FORMULA, IS_ACTIVE, ARTICLE_NUM) "
@@ -418,6 +461,15 @@ TEST_F(NumberWalkTest, EveryNumberAWindowStoresKeepsWhatItsColumnMeans) {
         const QStringList lines = walk.walked.filter(window + u':');
         ASSERT_EQ(lines.size(), 1) << window.toStdString();
         if (e.cells) EXPECT_FALSE(lines[0].endsWith(QStringLiteral(" 0 cells"))) << lines[0].toStdString();
+    }
+    // And the numbers of the act's items, the report's year and the register's time-out.
+    for (const char16_t* field :
+         {u"FActForm/Акт № А-1 - ", u".grid_subjActEh «Акт Кол-во»", u".grid_subjActEh «Акт Цена за 1 г»",
+          u".grid_subjActEh «Акт Общий вес»", u".grid_subjActEh «Акт вес б/ц»",
+          u"FZvitRepProperties/Свойства финансового отчета.me_Year «Год»",
+          u"SettingsForm/Настройки.se_FRTimeOut «Таймаут между операциями»"}) {
+        const QString part = QString::fromUtf16(field);
+        EXPECT_FALSE(walk.tried.filter(part).isEmpty()) << part.toStdString();
     }
 }
 

@@ -358,6 +358,69 @@ TEST_F(OperationDialogTest, TheTotalsFollowEachServicePriceAsItsRowIsPostedAndTh
               -500);
 }
 
+// A service's price typed in its cell and saved while the cell is still open, by a press on «Добавить» (which
+// takes the cell as the focus leaves it) or by a click that moves no focus: the save takes the price and
+// stops with the new total shown, storing nothing; the next press stores the payment and the service as the
+// window then showed them.
+TEST_F(OperationDialogTest, ASaveWithAPriceCellOpenStoresWhatTheWindowShowed) {
+    newService(QStringLiteral("Сбор за оплату"), astOP_PAY, QStringLiteral("15"), true, 93);
+    const struct {
+        const char* name;
+        bool byPress;
+    } cases[] = {{"pressed by the mouse", true}, {"clicked with no focus moved", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int contract = newPaymentContract();
+        auto f = dialog(contract);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        typeSum(*f, QStringLiteral("100"));
+        EXPECT_EQ(f->l_AllSumVal->text(), QStringLiteral("115.00"));
+        ui::DbGrid& grid = *f->servicesFrame->gr_Prices;
+        int column = -1;
+        for (int g = 0; g < static_cast<int>(grid.columns().size()); ++g)
+            if (grid.columns()[g].fieldName == QLatin1String("PRICE"))
+                column = grid.datasetModel()->modelColumn(g);
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, column));
+        tolvtest::typeIntoCell(grid, QStringLiteral("47"));
+        ASSERT_TRUE(grid.indexWidget(grid.currentIndex())) << "the price's cell is still open";
+        const auto save = [&f, &c] {
+            if (c.byPress)
+                QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {},
+                                  f->AddBtn->mapTo(f.get(), f->AddBtn->rect().center()));
+            else
+                f->AddBtn->click();
+        };
+        boxes.shown.clear();
+        save();
+        EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 0);
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+        EXPECT_EQ(f->l_AllSumVal->text(), QStringLiteral("147.00")) << "the new total shown";
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{QStringLiteral("Введённое в ячейку значение принято, и итоги окна "
+                                             "изменились. Проверьте их и нажмите «Добавить» ещё раз.")});
+        boxes.shown.clear();
+        save();
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+        const int opId =
+            scalar(QStringLiteral("select max(OP_ID) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
+                       .arg(contract))
+                .toInt();
+        const int paid =
+            scalar(QStringLiteral("select OP_SUM + OP_PERC_SUM + OP_PENALTY_SUM + OP_STORAGE_SUM as V "
+                                  "from PENALTY_OPERATIONS where OP_ID = %1")
+                       .arg(opId))
+                .toInt();
+        const int services = scalar(QStringLiteral("select sum(A.PRICE) as V from ADD_SERVICES A join "
+                                                   "DIR_ADD_SERVICES D on D.ID = A.ID_SERVICE where A.ID_OBJ "
+                                                   "= %1 and D.ID_EVENT = 1")
+                                        .arg(opId))
+                                 .toInt();
+        EXPECT_EQ(services, 4700);
+        EXPECT_EQ(paid + services, 14700) << "stored as shown: 147.00";
+    }
+}
+
 // A sum the OK button must not take as typed: digits past the field's range (the field refused them and
 // the shorter number it holds is not the one typed) and a repayment past the whole debt of 1180.00. Each
 // is named at the sum, nothing is asked and nothing stored; the whole debt then saves.
