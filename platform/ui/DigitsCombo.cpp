@@ -28,6 +28,7 @@ DigitsCombo::DigitsCombo(QWidget* parent) : QComboBox(parent) {
 
 void DigitsCombo::guardDigits() {
     lineEdit()->setValidator(new DigitsValidator(*this, lineEdit()));
+    keys_ = new KeyCount(*this, *lineEdit());
     // A key taken ends a refusal, but for digits typed on after it.
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { endRefusal(); });
 }
@@ -66,16 +67,27 @@ QValidator::State DigitsCombo::judge(const QString& input) const {
                       {typed, caption, QString::number(holds)});
     };
     if (digits && fits && n <= most_) {
-        if (refusal_.standing() && typedKeys_.continues(taken_, input)) {
+        // Digits typed after a refused minus: the number they make is not the one typed.
+        if (const QString typed = afterMinus_.takes(*keys_); !typed.isEmpty()) {
+            held_ = input;
+            heldAtKey_ = keys_->count();
+            refuse(words(typed, n), false);
+            taken_ = input;
+            return QValidator::Acceptable;
+        }
+        if (refusal_.standing() && typedKeys_.continues(taken_, input, false)) {
             // Digits typed on after a refused key are taken, and the refusal stands naming the whole text
             // typed: the number the combo holds then is not the one the keys wrote.
             held_ = input;
+            heldAtKey_ = keys_->count();
             refuse(words(typedKeys_.typed(taken_, input, true), n), false);
         }
         taken_ = input;
         return QValidator::Acceptable;
     }
-    refuse(words(typedKeys_.typed(taken_, input, refusal_.standing()), taken_.toLongLong()));
+    const QString typed = typedKeys_.typed(taken_, input, refusal_.standing());
+    afterMinus_.refused(typed, *keys_);
+    refuse(words(typed, taken_.toLongLong()));
     return QValidator::Invalid;
 }
 
@@ -86,8 +98,10 @@ void DigitsCombo::refuse(const QString& message, bool beep) const {
 }
 
 void DigitsCombo::endRefusal() {
-    if (refusal_.standing() && !held_.isEmpty() && currentText() == held_) return;
+    if (refusal_.standing() && !held_.isEmpty() && currentText() == held_ && heldAtKey_ == keys_->count())
+        return;
     held_.clear();
+    afterMinus_.end();
     refusal_.end(this);
 }
 

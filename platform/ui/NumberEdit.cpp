@@ -1,5 +1,7 @@
 #include "platform/ui/NumberEdit.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
 #include <cmath>
@@ -13,7 +15,43 @@
 
 namespace ui {
 
-NumberEdit::NumberEdit(int decimals, QWidget* parent) : QDoubleSpinBox(parent) {
+KeyCount::KeyCount(QWidget& field, QWidget& line) : QObject(&field) {
+    field.installEventFilter(this);
+    line.installEventFilter(this);
+}
+
+bool KeyCount::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        ++count_;
+        lastText_ = static_cast<QKeyEvent*>(event)->text();
+    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) {
+        // A click into the field, or coming back to it, starts what is typed next anew.
+        ++count_;
+        lastText_.clear();
+    }
+    return false;
+}
+
+void TypedAfterMinus::refused(const QString& typed, const KeyCount& keys) {
+    text_ = typed.trimmed() == u"-" ? QStringLiteral("-") : QString();
+    key_ = keys.count();
+}
+
+QString TypedAfterMinus::takes(const KeyCount& keys) {
+    if (text_.isEmpty() || keys.count() == key_) return QString();
+    // The next key only: a key refused between (a letter) started another text.
+    const QString key = keys.lastText();
+    if (keys.count() != key_ + 1 || key.size() != 1 || !(key[0].isDigit() || key == u"." || key == u",")) {
+        text_.clear();
+        return QString();
+    }
+    text_ += key;
+    key_ = keys.count();
+    return text_;
+}
+
+NumberEdit::NumberEdit(int decimals, QWidget* parent)
+    : QDoubleSpinBox(parent), keys_(new KeyCount(*this, *lineEdit())) {
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setDecimals(decimals);
     // No bounds of its own: the fields it serves take any value their owner accepts.
@@ -138,7 +176,9 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
     // A refused minus is a rule for typed keys: the text of a value the program set stands. The digits typed
     // after it keep the refusal standing, naming all that was typed («-5»): 5 is not the number typed.
     if ((minimum() >= 0 || typedMinusRefused_) && !ownText && input.contains(u'-')) {
-        refuseSkipped(refusalWords(typedSoFar(input), holds));
+        const QString typed = typedSoFar(input);
+        afterMinus_.refused(typed, *keys_);
+        refuseSkipped(refusalWords(typed, holds));
         return QValidator::Invalid;
     }
     // A letter is refused as it is typed: skipped without a word, "1e999" would read as 1999.
@@ -149,17 +189,27 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
     double v = 0.0;
     if (parse(input, v)) {
         if (v >= minimum() && v <= maximum()) {
+            // Digits typed after a refused minus: the number they make is not the one typed.
+            if (const QString typed = afterMinus_.takes(*keys_); !typed.isEmpty()) {
+                heldText_ = text;
+                heldAtKey_ = keys_->count();
+                refuse(refusalWords(typed, textFromValue(v)), false);
+                taken_ = input;
+                return QValidator::Acceptable;
+            }
             // Digits typed on after a refused letter or mark are taken, and the refusal stands naming the
             // whole text typed: the number the field holds then is not the one the keys wrote.
             const bool typedOn =
-                refusal_.standing() && skippedRefused_ && typedKeys_.continues(taken_, input);
+                refusal_.standing() && skippedRefused_ && typedKeys_.continues(taken_, input, false);
             double before = 0.0;
             if (typedOn && text == textFromValue(v) && parse(taken_, before) && before == v) {
                 // The field showing what it holds in its own pattern as it loses the focus: no key, and the
                 // refusal stands naming what was typed.
                 heldText_ = text;
+                heldAtKey_ = keys_->count();
             } else if (typedOn) {
                 heldText_ = text;
+                heldAtKey_ = keys_->count();
                 refuse(refusalWords(typedSoFar(input), textFromValue(v)), false);
             } else if (text != heldText_) {
                 // The spin box reads a text it took once more: that is no new key and ends nothing.
@@ -229,13 +279,14 @@ TypedKeys::Change TypedKeys::changeOf(const QString& taken, const QString& input
             removed.isEmpty() && tail == 0 && head == taken.size()};
 }
 
-bool TypedKeys::continues(const QString& taken, const QString& input) const {
+bool TypedKeys::continues(const QString& taken, const QString& input, bool inPlace) const {
     const Change c = changeOf(taken, input);
-    return !typed_.isEmpty() && !c.put.isEmpty() && (c.atTheEnd || (c.at == at_ && c.removed == removed_));
+    return !typed_.isEmpty() && !c.put.isEmpty() &&
+           (c.atTheEnd || (inPlace && c.at == at_ && c.removed == removed_));
 }
 
 QString TypedKeys::typed(const QString& taken, const QString& input, bool refusalStands) {
-    const bool typedOn = refusalStands && continues(taken, input);
+    const bool typedOn = refusalStands && continues(taken, input, true);
     const Change c = changeOf(taken, input);
     typed_ = typedOn ? typed_ + c.put : input;
     at_ = c.at;
@@ -256,8 +307,11 @@ void NumberEdit::refuse(const QString& message, bool beep) const {
 
 void NumberEdit::endRefusal() {
     // The text taken with a refused letter standing keeps the refusal; any other change ends it.
-    if (refusal_.standing() && !heldText_.isEmpty() && lineEdit()->text() == heldText_) return;
+    if (refusal_.standing() && !heldText_.isEmpty() && lineEdit()->text() == heldText_ &&
+        heldAtKey_ == keys_->count())
+        return;
     heldText_.clear();
+    afterMinus_.end();
     skippedRefused_ = false;
     refusal_.end(this);
 }

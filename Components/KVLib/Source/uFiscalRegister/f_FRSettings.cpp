@@ -45,7 +45,8 @@ void TFRSettingsForm::buildReceiptPage() {
     ed_ValName->setMaxLength(3);
     l_CommaNum = named<QLabel>(gb_Valyta, "l_CommaNum");
     // The register's numbers keep their ranges as typed: a number past them is refused naming the field.
-    se_CommaNum = named<ui::NumberEdit>(gb_Valyta, "se_CommaNum");
+    se_CommaNum = new ui::NumberEdit(0, gb_Valyta);
+    se_CommaNum->setObjectName(QStringLiteral("se_CommaNum"));
     se_CommaNum->setDisplayFormat(QStringLiteral("0"));
     se_CommaNum->setRule(data::NumberRule::within(0, 0, 4));
     se_CommaNum->setValue(2);
@@ -104,7 +105,8 @@ void TFRSettingsForm::buildTaxPage() {
 
     bx_HalogScheme = named<QGroupBox>(ts_Nalogs, "bx_HalogScheme");
     l_TaxVal = named<QLabel>(bx_HalogScheme, "l_TaxVal");
-    ed_TaxVal = named<ui::NumberEdit>(bx_HalogScheme, "ed_TaxVal");
+    ed_TaxVal = new ui::NumberEdit(0, bx_HalogScheme);
+    ed_TaxVal->setObjectName(QStringLiteral("ed_TaxVal"));
     ed_TaxVal->setDisplayFormat(QStringLiteral("0"));
     ed_TaxVal->setRule(data::NumberRule::within(0, 0, 9999));
     l_TaxVal->setBuddy(ed_TaxVal);
