@@ -29,8 +29,13 @@ DigitsCombo::DigitsCombo(QWidget* parent) : QComboBox(parent) {
 void DigitsCombo::guardDigits() {
     lineEdit()->setValidator(new DigitsValidator(*this, lineEdit()));
     keys_ = new KeyCount(*this, *lineEdit());
-    // A key taken ends a refusal, but for digits typed on after it.
+    // A key taken ends a refusal, but for digits typed on after it; so does a text the program sets.
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { endRefusal(); });
+    // The program's text is one no key made: a second change of the text at one count of the keys.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (keys_->count() == changedAtKey_) endRefusal();
+        changedAtKey_ = keys_->count();
+    });
 }
 
 void DigitsCombo::setPickOnly(bool pickOnly) {

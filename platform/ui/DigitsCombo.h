@@ -50,6 +50,7 @@ private:
     mutable QString held_;  // the text digits typed on after a refusal made, which keeps it
     KeyCount* keys_ = nullptr;
     mutable int heldAtKey_ = -1;
+    int changedAtKey_ = -1;
     mutable TypedAfterMinus afterMinus_;
     mutable TypedKeys typedKeys_;
     mutable FieldRefusal refusal_;

@@ -58,9 +58,10 @@ protected:
         form->show();
         return form;
     }
+    // The sum's text selected by Ctrl+A and typed over, as a user retypes it.
     static void typeSum(TAddPenaltyOpForm& f, const QString& text) {
         QLineEdit* line = f.SumEdit->findChild<QLineEdit*>();
-        line->selectAll();
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(line, text);
     }
     // The interface language, with the unit's texts in the translator as the program's start puts them.
@@ -114,8 +115,9 @@ TEST_F(OperationDialogTest, TypingASumShowsWhatEachDebtBecomes) {
     EXPECT_EQ(f->l_AllSumVal->text(), QStringLiteral("250.00"));
 }
 
-// A minus typed over the selected sum is refused where the user sees it, and the digits after it make
-// the sum: the dialog never shows another number than the one the field took.
+// A minus typed over the selected sum is refused where the user sees it, naming all that was typed, and the
+// digits after it make the sum the field shows, which the save refuses as not the one typed; a sum typed anew
+// is taken: the dialog never shows another number than the one the field took.
 TEST_F(OperationDialogTest, AMinusIsRefusedAndTheDigitsAfterItAreTheSum) {
     const int contract = newPaymentContract();
     auto f = dialog(contract);
@@ -133,6 +135,10 @@ TEST_F(OperationDialogTest, AMinusIsRefusedAndTheDigitsAfterItAreTheSum) {
         EXPECT_EQ(f->SumEdit->hundredths(), c.sum);
         EXPECT_EQ(f->logic().sum(), c.sum);
         EXPECT_EQ(f->SumEdit->lastRefusal().isEmpty(), !c.refused);
+        EXPECT_EQ(f->SumEdit->refusalPending(), c.refused);
+        if (c.refused)
+            EXPECT_EQ(f->SumEdit->lastRefusal(),
+                      QStringLiteral("Значение «-500» в поле «Сумма операции» не может быть отрицательным"));
     }
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
