@@ -47,9 +47,9 @@ private:
     QString removed_;
 };
 
-// The keys pressed in a field (at the field and at its line), and the clicks into it and the times it took the
-// focus, so that a refusal kept for the text one key made ends with the next key, one that makes the same text
-// again ("5" typed anew after «-5») too.
+// The keys pressed in a field (at the field and at its line), and the clicks into it and the times it took
+// the focus, so that a refusal kept for the text one key made ends with the next key, one that makes the same
+// text again ("5" typed anew after «-5») too.
 class KeyCount : public QObject {
 public:
     KeyCount(QWidget& field, QWidget& line);
