@@ -351,6 +351,30 @@ TEST_F(BookTest, OkInTheEditorOfAPickerPicksTheRowHighlighted) {
     }
 }
 
+// A picker searched in its viewing mode, a row then clicked: OK picks the row the grid shows chosen.
+TEST_F(BookTest, OkAfterASearchPicksTheRowHighlighted) {
+    auto t = ownTransaction();
+    KeptChangesBook w(t.get(), QStringLiteral("NAME"), QStringLiteral("Имя"));
+    TBookForm form(nullptr, QString());
+    int highlighted = -1;
+    onModal<TBookForm>([&](TBookForm& f) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(f.showMode());
+        f.FieldValueEdit->setFocus();
+        type(f.FieldValueEdit, QStringLiteral("О"));
+        ui::DbGrid& grid = *f.DBGrid1;
+        ASSERT_EQ(grid.model()->rowCount(), 2) << "Дем'яненко Олена, Петров Пётр";
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.visualRect(grid.model()->index(1, 1)).center());
+        highlighted = grid.model()->index(grid.currentIndex().row(), 0).data().toInt();
+        f.btn_OK->click();
+    });
+    EXPECT_TRUE(form.showBook(1, &w, QString(), false, Variant(), QStringLiteral("ID")));
+    EXPECT_EQ(highlighted, 3);
+    EXPECT_EQ(form.pickedValues[QStringLiteral("ID")].toInt(), highlighted);
+    t->rollback();
+}
+
 TEST_F(BookTest, CancelInEditingRollsBack) {
     BookTable w;
     TBookForm form(nullptr, QString());
