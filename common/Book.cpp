@@ -320,7 +320,8 @@ void TBookForm::wire() {
             [this](int) { ui::runGuarded([this] { rg_ModeClick(); }); });
     connect(EditorAct, &QAction::triggered, this, [this] { ui::runGuarded([this] { selectMode(0); }); });
     connect(ViewAct, &QAction::triggered, this, [this] { ui::runGuarded([this] { selectMode(1); }); });
-    connect(btn_OK, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { btn_OKClick(); }); });
+    // OK saves the list's edits, the cell being typed first, or picks the row highlighted.
+    onSave(btn_OK, [this] { btn_OKClick(); });
     connect(bt_Cancel, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { bt_CancelClick(); }); });
     connect(bt_SetGrid, &QToolButton::clicked, this,
             [this] { ui::runGuarded([this] { bt_SetGridClick(); }); });
@@ -336,7 +337,6 @@ void TBookForm::wire() {
 }
 
 TBookForm::~TBookForm() {
-    unwatchPosts();
     // The hook goes before the grid it stands on.
     gridHandler.reset();
 }
@@ -395,8 +395,8 @@ void TBookForm::setWrapper(DataSetWrapper* w, const QString& keyField, const cor
     wrapper = w;
     keyField_ = keyField;
     w->bindGridEh(DBGrid1);
+    keepChangesOnSort();
     data::Dataset* ds = DataSource1.dataSet();
-    watchPosts(ds);
     if (!ds->active()) {
         closeDatasetOnExit = true;
         w->open();
@@ -621,7 +621,6 @@ bool TBookForm::applyEdits() {
     // A saved new row has the key the database gave it: the list reopens on that row wherever its
     // order puts it.
     const core::Variant key = saved ? keyToKeep(*ds) : core::Variant();
-    lastPosted_ = data::kNoBookmark;
     ds->close();
     ds->open();
     if (!key.isUnassigned() && !key.isEmpty() && ds->locate(keyField_, key)) return saved;
@@ -629,28 +628,45 @@ bool TBookForm::applyEdits() {
     return saved;
 }
 
-core::Variant TBookForm::keyToKeep(data::Dataset& ds) {
+core::Variant TBookForm::keyToKeep(data::Dataset& ds) const {
     if (keyField_.isEmpty() || !ds.findField(keyField_) || ds.isEmpty()) return {};
-    if (lastPosted_ != data::kNoBookmark && ds.bookmarkValid(lastPosted_)) ds.gotoBookmark(lastPosted_);
     return ds.fieldByName(keyField_).value();
 }
 
-void TBookForm::watchPosts(data::Dataset* ds) {
-    unwatchPosts();
-    if (!ds) return;
-    watched_ = ds;
-    previousAfterPost_ = ds->afterPost;
-    ds->afterPost = [this](data::Dataset& d) {
-        if (previousAfterPost_) previousAfterPost_(d);
-        lastPosted_ = d.bookmark();
-    };
+bool TBookForm::keepChanges() {
+    data::Dataset* ds = DataSource1.dataSet();
+    if (!ds || !ds->active() || modeItem() == 1) return true;
+    if (!DBGrid1->takeTypedRow()) return false;
+    auto* query = dynamic_cast<fb::Query*>(ds);
+    if (!query || !query->cachedUpdates() || !query->updatesPending()) return true;
+    try {
+        query->applyUpdates();
+    } catch (const fb::Error& e) {
+        const std::optional<fb::Query::PendingChange> failed = query->firstPending();
+        query->cancelPendingUpdates();
+        const bool deleting = failed && failed->kind == fb::Query::UpdateKind::Delete;
+        if (failed && ds->bookmarkValid(failed->row)) ds->gotoBookmark(failed->row);
+        ui::dialogs().message(
+            refusalMessage(e, deleting ? ui::DbGrid::RowAction::Delete : ui::DbGrid::RowAction::Post,
+                           failed ? rowName(&failed->values) : QString()),
+            ui::MsgType::Error, ui::Button::Ok, QString());
+        return false;
+    }
+    return true;
 }
 
-void TBookForm::unwatchPosts() {
-    if (!watched_) return;
-    watched_->afterPost = previousAfterPost_;
-    watched_ = nullptr;
-    previousAfterPost_ = {};
+void TBookForm::keepChangesOnSort() {
+    // The wrapper sorts by reading its list anew: the changes go first, and a refused one stops the sort.
+    if (auto& clicked = DBGrid1->onTitleClick) {
+        clicked = [this, run = clicked](int column) {
+            if (keepChanges()) run(column);
+        };
+    }
+    if (auto& marked = DBGrid1->onSortMarkingChanged) {
+        marked = [this, run = marked] {
+            if (keepChanges()) run();
+        };
+    }
 }
 
 void TBookForm::bt_CancelClick() {
@@ -709,7 +725,7 @@ bool TBookForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TBookForm::quickSearch() {
     data::Dataset* ds = DataSource1.dataSet();
-    if (!ds || !wrapper) return;
+    if (!ds || !wrapper || !keepChanges()) return;
     ds->setFiltered(false);
     auto* query = dynamic_cast<QueryWrapper*>(wrapper);
     if (query) {
@@ -822,7 +838,6 @@ void TBookForm::formShow() {
 }
 
 void TBookForm::formClose() {
-    unwatchPosts();
     data::Dataset* ds = DataSource1.dataSet();
     if (ds) {
         if (ds->isEmpty()) {

@@ -138,11 +138,14 @@ private:
     void selectMode(int item);
     int modeItem() const;
 
-    // Follows the rows posted while the form is open; the list's own hook is put back on close.
-    void watchPosts(data::Dataset* ds);
-    void unwatchPosts();
-    // The key of the row to stand on after saving: the row posted last, else the current one.
-    core::Variant keyToKeep(data::Dataset& ds);
+    // The key of the row to stand on after saving: the row the grid highlights, the one OK picks.
+    core::Variant keyToKeep(data::Dataset& ds) const;
+    // Before the list's statement runs again (a search, a sort): the row being typed is stored and the
+    // list's changes go to the server in its transaction, which OK commits and Cancel rolls back, as a
+    // list read anew drops the changes it keeps; false when one of them was refused (told).
+    bool keepChanges();
+    // The grid's sorting, run once the list's changes are kept.
+    void keepChangesOnSort();
     // A refusal of the server or the platform, told as the row the user acted on and why: a refusal of
     // the server puts the edited row back to what is stored, a value the platform refused stays for the
     // user to mend; false for a failure of the program's own, which is left to its caller.
@@ -159,12 +162,9 @@ private:
     bool rowSelect_ = false;
     data::FilterOptions filterOptions_;
     QString keyField_;
-    // Shown for picking: OK in the editor mode then picks the row edited last, as the user expects
-    // of a new client typed in the picker.
+    // Shown for picking: OK in the editor mode saves and then picks the row highlighted (a new client
+    // typed in the picker, or the row clicked after it).
     bool openedToPick_ = false;
-    data::Dataset* watched_ = nullptr;
-    data::Dataset::Event previousAfterPost_;
-    data::Bookmark lastPosted_ = data::kNoBookmark;
 };
 
 }  // namespace ufb

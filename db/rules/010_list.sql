@@ -570,6 +570,15 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
   values ('GOLD_TARIF', 'number', 'PRICE_PER_GRAM,DEPOSIT_PER_GRAM', 'VALUE >= 0');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
   values ('DEPOSIT_SUBJECTS', 'number', 'ITEMS_COUNT', 'VALUE >= 0');
+-- An act's item: its valuation; a gold item's price per gram and weight of gems, and its pieces, one at least.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('ACT_SUBJ', 'number', 'TO_SALE_SUM', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('ACT_SUBJ_GOLD', 'number', 'PRICE_PER_GRAM', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('ACT_SUBJ_GOLD', 'number', 'WEIGHT_GEM', 'VALUE between 0 and 10000000');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('ACT_SUBJ_GOLD', 'number', 'QUANTITY', 'VALUE > 0');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION) values ('DIR_FILIAL', 'number',
   'ORDER_NUM_AUTOINC,WNT_RECEIPT_NUM_AUTOINC,WNT_EXPENSE_NUM_AUTOINC,REG_RECEIPT_NUM_AUTOINC,'
   || 'REG_EXPENSE_NUM_AUTOINC,ACT_AUTOINC', 'VALUE >= 0');

@@ -14,6 +14,9 @@ public:
     // Day number of 30.12.1899 on the Julian day scale.
     static constexpr qint64 kEpochJulianDay = 2415019;
     static constexpr double kMsPerDay = 86400000.0;
+    // The years a date of the program holds: four digits, as its dates are typed and stored.
+    static constexpr int kFirstYear = 1;
+    static constexpr int kLastYear = 9999;
 
     constexpr DateTime() = default;
     constexpr explicit DateTime(double days) : value_(days) {}

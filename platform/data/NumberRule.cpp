@@ -15,6 +15,10 @@ NumberRule NumberRule::signedValue(int decimals, double highest) {
     return NumberRule(decimals, -highest, highest, true);
 }
 
+NumberRule NumberRule::within(int decimals, double lowest, double highest) {
+    return NumberRule(decimals, lowest, highest, true);
+}
+
 NumberRule NumberRule::unsaid(int decimals, double lowest, double highest) {
     return NumberRule(decimals, lowest, highest, false);
 }

@@ -31,6 +31,9 @@ public:
     // A column where a value below zero means something (a service's price: money paid out), from minus
     // the largest value to the largest value.
     static NumberRule signedValue(int decimals, double highest);
+    // A column whose meaning bounds it on both sides (a count of pieces from 1, a year, a time-out): none
+    // below the least, none past the largest.
+    static NumberRule within(int decimals, double lowest, double highest);
     // The range and decimals the column's storage holds, nothing said of what the column means.
     static NumberRule unsaid(int decimals, double lowest, double highest);
 

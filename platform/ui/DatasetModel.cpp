@@ -177,11 +177,13 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
             field->setTypedText(value.toString());
         }
     } catch (const data::ConversionError& e) {
+        ++refusals_;
         // Named by the column's title as the user reads it, its stacked rows on one line.
         QString title = grid_.columns()[gridColumn(index.column())].title;
         showError(conversionMessage(e, title.replace(u'|', u' ')));
         return false;
     } catch (const core::Exception& e) {
+        ++refusals_;
         showError(e.message());
         return false;
     }

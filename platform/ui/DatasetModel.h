@@ -44,6 +44,8 @@ public:
     void setCellStyle(CellStyle style) { cellStyle_ = std::move(style); }
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
+    // How many values typed into cells were refused so far: a take of a cell asks whether it was.
+    int refusals() const { return refusals_; }
 
 private:
     void reset();
@@ -60,6 +62,7 @@ private:
     CellStyle cellStyle_;
     bool readOnly_ = false;
     bool resetting_ = false;
+    int refusals_ = 0;
     QMetaObject::Connection connections_[4];
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/DbGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include "platform/core/Exception.h"
 #include "platform/data/Field.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Words.h"
 
 namespace ui {
@@ -511,6 +513,38 @@ QString DbGrid::refusalText(const core::Exception& e) const {
     if (const auto* refused = dynamic_cast<const data::ConversionError*>(&e))
         return conversionMessage(*refused, titleOf(refused->fieldName()));
     return e.message();
+}
+
+void DbGrid::commitData(QWidget* editor) {
+    // A cell taken as the focus leaves it for another control (the press of a save button, before its
+    // click): the window hears whether that changed its figures, which a save in the same click must not
+    // store unseen.
+    QWidget* to = QApplication::focusWidget();
+    auto* form =
+        to && editor && to != editor && !editor->isAncestorOf(to) ? qobject_cast<Form*>(window()) : nullptr;
+    const QStringList before = form ? shownFigures(*form) : QStringList();
+    QTableView::commitData(editor);
+    if (form) form->noteTakenOnTheWay(to, shownFigures(*form) != before);
+}
+
+bool DbGrid::takeTypedRow() {
+    if (state() == QAbstractItemView::EditingState) {
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            const int refused = model_->refusals();
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (model_->refusals() != refused) return false;
+        }
+    }
+    data::Dataset* ds = dataSet();
+    if (!ds || !ds->active()) return true;
+    try {
+        ds->checkBrowseMode();
+    } catch (const core::Exception& e) {
+        postFailed(e);
+        return false;
+    }
+    return true;
 }
 
 void DbGrid::datasetRowChanged(int row) {

@@ -50,8 +50,13 @@ public:
     // The failure in the interface language: a field's refusal names the title of the field's column;
     // any other failure its own text.
     QString refusalText(const core::Exception& e) const;
+    // The cell being typed taken as Enter takes it, then the row being edited stored as leaving it stores
+    // it: a window's save asks it of its grids first (ui::Form::onSave). False when the cell or the row was
+    // refused (the refusal shown, the row kept as it stands for the user to mend).
+    bool takeTypedRow();
 
 protected:
+    void commitData(QWidget* editor) override;
     void refreshColumns() override;
     void refreshSelection() override;
     void dataSourceChanged() override;

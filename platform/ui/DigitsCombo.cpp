@@ -28,8 +28,14 @@ DigitsCombo::DigitsCombo(QWidget* parent) : QComboBox(parent) {
 
 void DigitsCombo::guardDigits() {
     lineEdit()->setValidator(new DigitsValidator(*this, lineEdit()));
-    // A key taken ends a refusal, but for digits typed on after it.
+    keys_ = new KeyCount(*this, *lineEdit());
+    // A key taken ends a refusal, but for digits typed on after it; so does a text the program sets.
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { endRefusal(); });
+    // The program's text is one no key made: a second change of the text at one count of the keys.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (keys_->count() == changedAtKey_) endRefusal();
+        changedAtKey_ = keys_->count();
+    });
 }
 
 void DigitsCombo::setPickOnly(bool pickOnly) {
@@ -52,6 +58,12 @@ QValidator::State DigitsCombo::judge(const QString& input) const {
     const QString caption = captionOf(this);
     const auto words = [&](const QString& typed, qint64 holds) {
         const bool isNumber = std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+        const bool negative =
+            typed.size() > 1 && typed.front() == u'-' &&
+            std::all_of(typed.begin() + 1, typed.end(), [](QChar c) { return c.isDigit(); });
+        if (negative)
+            return caption.isEmpty() ? fillIn(platformText("numberNegativeNoCaption"), {typed})
+                                     : fillIn(platformText("Negative"), {typed, caption});
         if (isNumber)
             return fillIn(
                 platformText(caption.isEmpty() ? "numberRangeNoCaption" : "numberRange"),
@@ -60,16 +72,27 @@ QValidator::State DigitsCombo::judge(const QString& input) const {
                       {typed, caption, QString::number(holds)});
     };
     if (digits && fits && n <= most_) {
-        if (refusal_.standing() && input.size() > taken_.size() && input.startsWith(taken_)) {
+        // Digits typed after a refused minus: the number they make is not the one typed.
+        if (const QString typed = afterMinus_.takes(*keys_); !typed.isEmpty()) {
+            held_ = input;
+            heldAtKey_ = keys_->count();
+            refuse(words(typed, n), false);
+            taken_ = input;
+            return QValidator::Acceptable;
+        }
+        if (refusal_.standing() && typedKeys_.continues(taken_, input, false)) {
             // Digits typed on after a refused key are taken, and the refusal stands naming the whole text
             // typed: the number the combo holds then is not the one the keys wrote.
             held_ = input;
+            heldAtKey_ = keys_->count();
             refuse(words(typedKeys_.typed(taken_, input, true), n), false);
         }
         taken_ = input;
         return QValidator::Acceptable;
     }
-    refuse(words(typedKeys_.typed(taken_, input, refusal_.standing()), taken_.toLongLong()));
+    const QString typed = typedKeys_.typed(taken_, input, refusal_.standing());
+    afterMinus_.refused(typed, *keys_);
+    refuse(words(typed, taken_.toLongLong()));
     return QValidator::Invalid;
 }
 
@@ -80,8 +103,10 @@ void DigitsCombo::refuse(const QString& message, bool beep) const {
 }
 
 void DigitsCombo::endRefusal() {
-    if (refusal_.standing() && !held_.isEmpty() && currentText() == held_) return;
+    if (refusal_.standing() && !held_.isEmpty() && currentText() == held_ && heldAtKey_ == keys_->count())
+        return;
     held_.clear();
+    afterMinus_.end();
     refusal_.end(this);
 }
 

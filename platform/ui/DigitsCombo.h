@@ -48,6 +48,10 @@ private:
     qint64 most_ = std::numeric_limits<int>::max();
     mutable QString taken_;
     mutable QString held_;  // the text digits typed on after a refusal made, which keeps it
+    KeyCount* keys_ = nullptr;
+    mutable int heldAtKey_ = -1;
+    int changedAtKey_ = -1;
+    mutable TypedAfterMinus afterMinus_;
     mutable TypedKeys typedKeys_;
     mutable FieldRefusal refusal_;
 };

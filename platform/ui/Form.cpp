@@ -1,16 +1,22 @@
 #include "platform/ui/Form.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include "platform/core/Exception.h"
 #include "platform/os/IniFile.h"
+#include "platform/ui/DbGrid.h"
 #include "platform/ui/NumberEdit.h"
+#include "platform/ui/Words.h"
 
 namespace ui {
 
@@ -62,12 +68,52 @@ void Form::setDefaultButton(QPushButton* button) {
 }
 
 void Form::onSave(QAbstractButton* button, std::function<void()> save) {
-    connect(button, &QAbstractButton::clicked, this, [this, save = std::move(save)] {
-        runGuarded([this, &save] {
+    // A press released off the button saves nothing: what it took is on the screen for the next click.
+    connect(button, &QAbstractButton::released, this,
+            [this] { QTimer::singleShot(0, this, [this] { takenFor_ = nullptr; }); });
+    connect(button, &QAbstractButton::clicked, this, [this, button, save = std::move(save)] {
+        runGuarded([this, button, &save] {
+            if (!takeTyped(*button)) return;
             requireNumbersTaken(*this);
             save();
         });
     });
+}
+
+void Form::noteTakenOnTheWay(QWidget* to, bool figuresChanged) {
+    takenFor_ = to;
+    takenChanged_ = figuresChanged;
+}
+
+bool Form::takeTyped(const QAbstractButton& button) {
+    const bool changedOnTheWay = takenFor_ == &button && takenChanged_;
+    takenFor_ = nullptr;
+    const QStringList before = shownFigures(*this);
+    for (DbGrid* grid : findChildren<DbGrid*>()) {
+        if (grid->window() == this && !grid->takeTypedRow()) return false;
+    }
+    if (!changedOnTheWay && shownFigures(*this) == before) return true;
+    showInfo(fillIn(platformText("figuresChanged"), {button.text().remove(u'&')}));
+    return false;
+}
+
+QStringList shownFigures(const QWidget& window) {
+    QStringList figures;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->window() != &window || !w->isVisibleTo(&window)) continue;
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            figures << label->text();
+        } else if (const auto* number = qobject_cast<const QAbstractSpinBox*>(w)) {
+            figures << number->text();
+        } else if (const auto* line = qobject_cast<const QLineEdit*>(w); line && line->isReadOnly()) {
+            figures << line->text();
+        } else if (const auto* grid = qobject_cast<const DbGrid*>(w)) {
+            for (const grid::Column& c : grid->columns()) {
+                if (c.visible && !c.footer.isEmpty()) figures << c.footer;
+            }
+        }
+    }
+    return figures;
 }
 
 void Form::accept() {

@@ -91,8 +91,14 @@ public:
 
     // The window's save on the button: a click runs it, its failure shown as any action's, only once every
     // number field the user may type into took what was typed (requireNumbersTaken), so that no field of
-    // the window, a field added later too, is saved as a number other than the one typed.
+    // the window, a field added later too, is saved as a number other than the one typed. First the cell
+    // being typed in any grid of the window is taken as Enter takes it and its row stored as leaving it
+    // stores it (ui::DbGrid::takeTypedRow); where that changed the window's figures, or a cell taken as the
+    // click's press moved the focus to the button did, the save stops and says so: what it stores is what
+    // the window showed when the user pressed the button.
     void onSave(QAbstractButton* button, std::function<void()> save);
+    // A grid's cell was taken as the focus went to the control; whether that changed the window's figures.
+    void noteTakenOnTheWay(QWidget* to, bool figuresChanged);
 
     void accept() override;
     void reject() override;
@@ -108,6 +114,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The typed cells of the window's grids taken before the button's save; false when the save stops.
+    bool takeTyped(const QAbstractButton& button);
+
     Translations texts_;
     ModalResult modalResult_ = ModalResult::None;
     QPointer<QAbstractButton> cancelButton_;
@@ -116,7 +125,15 @@ private:
     QString placementSection_;
     bool closing_ = false;
     std::exception_ptr showError_;
+    // The control a cell was last taken for as the focus went to it, and whether the figures changed then.
+    QPointer<QWidget> takenFor_;
+    bool takenChanged_ = false;
 };
+
+// What a window shows of its figures, in its order: the texts of its labels and number fields, of its lines
+// the user does not type into, and of its grids' footers, those it shows. A save compares them around the
+// cells it takes.
+QStringList shownFigures(const QWidget& window);
 
 // The request to end the application (the platform's Application->Terminate): by default it quits
 // the application's event loops; tests and the shell may install their own. Setting an empty hook

@@ -1,9 +1,12 @@
 #include "platform/ui/NumberEdit.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Exception.h"
 #include "platform/core/Formats.h"
 #include "platform/data/NumberRule.h"
 #include "platform/ui/DigitsCombo.h"
@@ -12,7 +15,43 @@
 
 namespace ui {
 
-NumberEdit::NumberEdit(int decimals, QWidget* parent) : QDoubleSpinBox(parent) {
+KeyCount::KeyCount(QWidget& field, QWidget& line) : QObject(&field) {
+    field.installEventFilter(this);
+    line.installEventFilter(this);
+}
+
+bool KeyCount::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        ++count_;
+        lastText_ = static_cast<QKeyEvent*>(event)->text();
+    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) {
+        // A click into the field, or coming back to it, starts what is typed next anew.
+        ++count_;
+        lastText_.clear();
+    }
+    return false;
+}
+
+void TypedAfterMinus::refused(const QString& typed, const KeyCount& keys) {
+    text_ = typed.trimmed() == u"-" ? QStringLiteral("-") : QString();
+    key_ = keys.count();
+}
+
+QString TypedAfterMinus::takes(const KeyCount& keys) {
+    if (text_.isEmpty() || keys.count() == key_) return QString();
+    // The next key only: a key refused between (a letter) started another text.
+    const QString key = keys.lastText();
+    if (keys.count() != key_ + 1 || key.size() != 1 || !(key[0].isDigit() || key == u"." || key == u",")) {
+        text_.clear();
+        return QString();
+    }
+    text_ += key;
+    key_ = keys.count();
+    return text_;
+}
+
+NumberEdit::NumberEdit(int decimals, QWidget* parent)
+    : QDoubleSpinBox(parent), keys_(new KeyCount(*this, *lineEdit())) {
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setDecimals(decimals);
     // No bounds of its own: the fields it serves take any value their owner accepts.
@@ -28,6 +67,17 @@ NumberEdit::NumberEdit(int decimals, QWidget* parent) : QDoubleSpinBox(parent) {
 
 void NumberEdit::requireTaken() {
     refusal_.require(this);
+    // Below the least its column means (a year 0, a time-out of 5 ms): typed on the way to a number, as
+    // every first digit is, and refused once the window stores it.
+    if (!rule_ || !rule_->said() || rule_->lowest() <= 0 || value() >= rule_->lowest()) return;
+    const QString caption = captionOf(this);
+    const QString typed = numberPart(lineEdit()->text()).trimmed();
+    setFocus();
+    if (typed.isEmpty() && !caption.isEmpty())
+        throw core::Exception(fillIn(platformText("Missing"), {QString(), caption}));
+    throw core::Exception(
+        fillIn(platformText(caption.isEmpty() ? "numberOutsideNoCaption" : "numberOutside"),
+               {typed, caption, textFromValue(rule_->lowest()), textFromValue(rule_->highest())}));
 }
 
 void requireNumbersTaken(const QWidget& window) {
@@ -123,9 +173,12 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
         if (!ownText) refuseSkipped(refusalWords(typedSoFar(input), holds));
         return QValidator::Invalid;
     }
-    // A refused minus is a rule for typed keys: the text of a value the program set stands.
+    // A refused minus is a rule for typed keys: the text of a value the program set stands. The digits typed
+    // after it keep the refusal standing, naming all that was typed («-5»): 5 is not the number typed.
     if ((minimum() >= 0 || typedMinusRefused_) && !ownText && input.contains(u'-')) {
-        refuse(refusalWords(typedSoFar(input), holds));
+        const QString typed = typedSoFar(input);
+        afterMinus_.refused(typed, *keys_);
+        refuseSkipped(refusalWords(typed, holds));
         return QValidator::Invalid;
     }
     // A letter is refused as it is typed: skipped without a word, "1e999" would read as 1999.
@@ -136,17 +189,27 @@ QValidator::State NumberEdit::validate(QString& text, int&) const {
     double v = 0.0;
     if (parse(input, v)) {
         if (v >= minimum() && v <= maximum()) {
+            // Digits typed after a refused minus: the number they make is not the one typed.
+            if (const QString typed = afterMinus_.takes(*keys_); !typed.isEmpty()) {
+                heldText_ = text;
+                heldAtKey_ = keys_->count();
+                refuse(refusalWords(typed, textFromValue(v)), false);
+                taken_ = input;
+                return QValidator::Acceptable;
+            }
             // Digits typed on after a refused letter or mark are taken, and the refusal stands naming the
             // whole text typed: the number the field holds then is not the one the keys wrote.
-            const bool typedOn = refusal_.standing() && skippedRefused_ && input.size() > taken_.size() &&
-                                 input.startsWith(taken_);
+            const bool typedOn =
+                refusal_.standing() && skippedRefused_ && typedKeys_.continues(taken_, input, false);
             double before = 0.0;
             if (typedOn && text == textFromValue(v) && parse(taken_, before) && before == v) {
                 // The field showing what it holds in its own pattern as it loses the focus: no key, and the
                 // refusal stands naming what was typed.
                 heldText_ = text;
+                heldAtKey_ = keys_->count();
             } else if (typedOn) {
                 heldText_ = text;
+                heldAtKey_ = keys_->count();
                 refuse(refusalWords(typedSoFar(input), textFromValue(v)), false);
             } else if (text != heldText_) {
                 // The spin box reads a text it took once more: that is no new key and ends nothing.
@@ -193,15 +256,17 @@ QString NumberEdit::refusalWords(const QString& typed, const QString& holds) con
     if (number && (v < minimum() || v > maximum())) {
         // The range the user may type: a field that refuses a typed minus, or keeps a typed number's
         // absolute value, takes nothing below zero.
-        const QString low =
-            textFromValue(typedMinusRefused_ || typedMinusDropped_ ? std::max(0.0, minimum()) : minimum());
+        const double least = rule_ && rule_->said() && rule_->lowest() > 0 ? rule_->lowest()
+                             : typedMinusRefused_ || typedMinusDropped_    ? std::max(0.0, minimum())
+                                                                           : minimum();
+        const QString low = textFromValue(least);
         return fillIn(platformText(named ? "numberRange" : "numberRangeNoCaption"),
                       {t, caption, low, textFromValue(maximum()), holds});
     }
     return fillIn(platformText(named ? "numberText" : "numberTextNoCaption"), {t, caption, holds});
 }
 
-QString TypedKeys::typed(const QString& taken, const QString& input, bool refusalStands) {
+TypedKeys::Change TypedKeys::changeOf(const QString& taken, const QString& input) {
     // What the key changed in the text taken: the text removed and the text put in at one place.
     qsizetype head = 0;
     while (head < taken.size() && head < input.size() && taken[head] == input[head]) ++head;
@@ -210,13 +275,22 @@ QString TypedKeys::typed(const QString& taken, const QString& input, bool refusa
            taken[taken.size() - 1 - tail] == input[input.size() - 1 - tail])
         ++tail;
     const QString removed = taken.mid(head, taken.size() - head - tail);
-    const QString put = input.mid(head, input.size() - head - tail);
-    const bool atTheEnd = removed.isEmpty() && tail == 0 && head == taken.size();
-    const bool atTheRefused = head == at_ && removed == removed_;
-    const bool typedOn = refusalStands && !typed_.isEmpty() && !put.isEmpty() && (atTheEnd || atTheRefused);
-    typed_ = typedOn ? typed_ + put : input;
-    at_ = head;
-    removed_ = removed;
+    return {head, removed, input.mid(head, input.size() - head - tail),
+            removed.isEmpty() && tail == 0 && head == taken.size()};
+}
+
+bool TypedKeys::continues(const QString& taken, const QString& input, bool inPlace) const {
+    const Change c = changeOf(taken, input);
+    return !typed_.isEmpty() && !c.put.isEmpty() &&
+           (c.atTheEnd || (inPlace && c.at == at_ && c.removed == removed_));
+}
+
+QString TypedKeys::typed(const QString& taken, const QString& input, bool refusalStands) {
+    const bool typedOn = refusalStands && continues(taken, input, true);
+    const Change c = changeOf(taken, input);
+    typed_ = typedOn ? typed_ + c.put : input;
+    at_ = c.at;
+    removed_ = c.removed;
     return typed_;
 }
 
@@ -233,8 +307,11 @@ void NumberEdit::refuse(const QString& message, bool beep) const {
 
 void NumberEdit::endRefusal() {
     // The text taken with a refused letter standing keeps the refusal; any other change ends it.
-    if (refusal_.standing() && !heldText_.isEmpty() && lineEdit()->text() == heldText_) return;
+    if (refusal_.standing() && !heldText_.isEmpty() && lineEdit()->text() == heldText_ &&
+        heldAtKey_ == keys_->count())
+        return;
     heldText_.clear();
+    afterMinus_.end();
     skippedRefused_ = false;
     refusal_.end(this);
 }

@@ -28,12 +28,57 @@ class TypedKeys {
 public:
     // The whole text typed, for the text the key made (input) of the text the field took last.
     QString typed(const QString& taken, const QString& input, bool refusalStands);
+    // Whether the key that made the input types on after the refused keys at the end, or in the place of the
+    // refused key when inPlace: the text it makes is then no number the user typed.
+    bool continues(const QString& taken, const QString& input, bool inPlace) const;
 
 private:
+    struct Change {
+        qsizetype at;
+        QString removed;
+        QString put;
+        bool atTheEnd;
+    };
+    static Change changeOf(const QString& taken, const QString& input);
+
     QString typed_;
     // Where the last key judged changed the text taken, and what it took away there.
     qsizetype at_ = -1;
     QString removed_;
+};
+
+// The keys pressed in a field (at the field and at its line), and the clicks into it and the times it took
+// the focus, so that a refusal kept for the text one key made ends with the next key, one that makes the same
+// text again ("5" typed anew after «-5») too.
+class KeyCount : public QObject {
+public:
+    KeyCount(QWidget& field, QWidget& line);
+    int count() const { return count_; }
+    // The text of the last key pressed.
+    const QString& lastText() const { return lastText_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int count_ = 0;
+    QString lastText_;
+};
+
+// The keys typed after a refused lone minus: a field that refuses a minus refuses the number the digits after
+// it make too («-5» typed, 5 shown), naming all that was typed, whatever text those digits replaced.
+class TypedAfterMinus {
+public:
+    // A refusal of the text typed so far, at the key counted.
+    void refused(const QString& typed, const KeyCount& keys);
+    // With a digit or a decimal mark typed right after the minus or its digits: all typed since the minus;
+    // empty for a key counted before (the text read once more), and for any other key, which ends it.
+    QString takes(const KeyCount& keys);
+    void end() { text_.clear(); }
+
+private:
+    QString text_;
+    int key_ = -1;
 };
 
 class NumberEdit : public QDoubleSpinBox {
@@ -106,6 +151,9 @@ private:
     // past the field's), and the text those digits made (which keeps the refusal).
     mutable bool skippedRefused_ = false;
     mutable QString heldText_;
+    KeyCount* keys_;
+    mutable int heldAtKey_ = -1;
+    mutable TypedAfterMinus afterMinus_;
     mutable FieldRefusal refusal_;
 };
 

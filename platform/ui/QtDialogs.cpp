@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -280,6 +281,13 @@ bool QtDialogs::loginPrompt(const QString& caption, QString& user, bool userRead
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     (userReadOnly ? passwordEdit : userEdit)->setFocus();
+    // The caption whole in the title bar: the window as wide as its text in the bar's bold font, beside the
+    // room the bar's icon and buttons take.
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    constexpr int kTitleBarRoom = 160;
+    dialog.setMinimumWidth(std::max(dialog.minimumSizeHint().width(),
+                                    QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarRoom));
     if (dialog.exec() != QDialog::Accepted) return false;
     user = userEdit->text();
     password = passwordEdit->text();

@@ -50,8 +50,17 @@ const Text kTexts[] = {
      u"Значення «%1» у полі «%2» не є цілим числом, у полі залишилось %3"},
     {"numberWholeNoCaption", u"Значение «%1» не является целым числом, в поле осталось %3",
      u"Значення «%1» не є цілим числом, у полі залишилось %3"},
+    {"numberOutside", u"Значение «%1» в поле «%2» вне допустимого диапазона (от %3 до %4)",
+     u"Значення «%1» у полі «%2» поза допустимим діапазоном (від %3 до %4)"},
+    {"numberOutsideNoCaption", u"Значение «%1» вне допустимого диапазона (от %3 до %4)",
+     u"Значення «%1» поза допустимим діапазоном (від %3 до %4)"},
     {"numberNegativeNoCaption", u"Значение «%1» не может быть отрицательным",
      u"Значення «%1» не може бути від'ємним"},
+    // A save that took a cell being typed and so changed the window's figures: the user sees them first.
+    {"figuresChanged",
+     u"Введённое в ячейку значение принято, и итоги окна изменились. Проверьте их и нажмите «%1» ещё раз.",
+     u"Введене в комірку значення прийнято, і підсумки вікна змінилися. Перевірте їх і натисніть «%1» ще "
+     u"раз."},
     // The grid's question before it deletes a row.
     {"deleteRow", u"Удалить запись?", u"Вилучити запис?"},
     // The fields of the prompt for a login's password.
@@ -148,6 +157,7 @@ QString captionOf(const QWidget* field) {
             }
         }
     }
+    if (const QString own = field->property(kFieldCaption).toString(); !own.isEmpty()) return own;
     return field->toolTip();
 }
 

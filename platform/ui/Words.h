@@ -18,8 +18,10 @@ namespace ui {
 QString conversionMessage(const data::ConversionError& error, const QString& caption = QString());
 
 // The caption the user reads for a form's field: the text of the label that names it (or the line inside
-// it) as its buddy, else its hint; empty when there is neither.
+// it) as its buddy, else the caption the field carries itself (kFieldCaption, for a field no label names,
+// a form's translations keeping it in the interface language), else its hint; empty when there is none.
 QString captionOf(const QWidget* field);
+inline constexpr char kFieldCaption[] = "fieldCaption";
 
 // The text with its markers %1, %2 ... replaced by the values in their order.
 QString fillIn(const QString& text, std::initializer_list<QString> values);

@@ -18,6 +18,7 @@
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
 #include "u_Act.h"
+#include "u_NumberColumns.h"
 #include "u_PercCalc.h"
 #include "u_SaveStep.h"
 #include "u_accruals.h"
@@ -133,6 +134,7 @@ void ActSubjs::initFields() {
     for (const char* name : {"PRICE_C", "TO_SALE_SUM_C", "DEB_SUM_C", "PROC_PENALTY_C"})
         calculated(*this, QString::fromLatin1(name), data::DataType::Currency);
     getDataSet()->onCalcFields = [this](data::Dataset& ds) { OnCalcFields(ds); };
+    TolvLogic::NumberColumns::sayFor(*getDataSet(), QStringLiteral("ACT_SUBJ"));
 
     addSubjColumn(kCONTRACT_NUM, 40, "field.CONTRACT_NUM", u"№ дог");
     addSubjColumn(kCONTRACT_DATE, 60, "field.DATE", u"Дата");

@@ -9,6 +9,7 @@
 #include "platform/core/Exception.h"
 #include "platform/data/Dataset.h"
 #include "u_Act.h"
+#include "u_NumberColumns.h"
 
 namespace TolvLogic {
 
@@ -82,6 +83,9 @@ void ActSubjsGold::initFields() {
     }
     // The valuation follows from weight and price; the sale date stays the user's.
     field(kTO_SALE_SUM).setRequired(false);
+    TolvLogic::NumberColumns::sayFor(*getDataSet(), QStringLiteral("ACT_SUBJ_GOLD"));
+    // The total weight is stored as net weight and gems, and means what a pledged item's total weight does.
+    all->setNumberRule(TolvLogic::NumberColumns::of(QStringLiteral("SUBJECTS_GOLD"), kWEIGHT));
 
     clearColumns();
     addSubjColumn(QStringLiteral("CONTRACT_NUM"), 40, "field.CONTRACT_NUM", u"№ дог");

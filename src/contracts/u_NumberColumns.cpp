@@ -24,6 +24,11 @@ NumberRule whole() {
     return NumberRule::notNegative(0, kMostWhole);
 }
 
+// Pieces that are there at all: an act counts the pieces it takes from a pledge, one at least.
+NumberRule pieces() {
+    return NumberRule::within(0, 1, kMostWhole);
+}
+
 // Weights in grams, to a hundredth of a gram.
 NumberRule weight() {
     return NumberRule::notNegative(2, 1e7);
@@ -56,14 +61,17 @@ const Column kColumns[] = {
     {"AUTO_PERC_DAYS", "DAYS", whole},
     {"AUTO_PERC_DAYS", "CREDIT_PERC", amount},
     // The precious metals' prices per gram.
-    {"GOLD_TARIF SUBJECTS_GOLD", "PRICE_PER_GRAM", amount},
+    {"GOLD_TARIF SUBJECTS_GOLD ACT_SUBJ_GOLD", "PRICE_PER_GRAM", amount},
     {"GOLD_TARIF SUBJECTS_GOLD", "DEPOSIT_PER_GRAM", amount},
     // A pledged item: its pieces, its valuation and credit, a gold item's weights in grams.
     {"DEPOSIT_SUBJECTS SUBJECTS", "ITEMS_COUNT", whole},
     {"SUBJECTS", "PRICE", amount},
     {"SUBJECTS", "DEPOSIT_SUM", amount},
     {"SUBJECTS_GOLD", "WEIGHT", weight},
-    {"SUBJECTS_GOLD", "WEIGHT_GEM", weight},
+    {"SUBJECTS_GOLD ACT_SUBJ_GOLD", "WEIGHT_GEM", weight},
+    // A forfeited item in an act: its valuation, and a gold item's pieces.
+    {"ACT_SUBJ", "TO_SALE_SUM", amount},
+    {"ACT_SUBJ_GOLD", "QUANTITY", pieces},
     // A branch's number and the counters its documents are numbered from.
     {"DIR_FILIAL", "NUMBER", whole},
     {"DIR_FILIAL", "ORDER_NUM_AUTOINC", whole},

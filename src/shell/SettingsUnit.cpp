@@ -12,12 +12,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/NumberEdit.h"
 
 namespace TolvMain {
 
@@ -411,10 +411,13 @@ void TSettingsForm::buildCashPage() {
     comcb_FR->setObjectName(QStringLiteral("comcb_FR"));
     lb_FRTimeOut = label("lb_FRTimeOut", QStringLiteral("Таймаут между операциями"),
                          QStringLiteral("Таймаут між операціями"));
-    se_FRTimeOut = new QSpinBox(gb_FR);
+    // Milliseconds from 100 to 8000: a time-out typed past them is refused naming the field, not cut.
+    se_FRTimeOut = new ui::NumberEdit(0, gb_FR);
     se_FRTimeOut->setObjectName(QStringLiteral("se_FRTimeOut"));
-    se_FRTimeOut->setRange(100, 8000);
+    se_FRTimeOut->setDisplayFormat(QStringLiteral("0"));
+    se_FRTimeOut->setRule(data::NumberRule::within(0, 100, 8000));
     se_FRTimeOut->setValue(2000);
+    lb_FRTimeOut->setBuddy(se_FRTimeOut);
     addCaption(se_FRTimeOut, "toolTip", QStringLiteral("Рекомендуемое значение 2000"),
                QStringLiteral("Рекомендоване значення 2000"));
     btn_FRSettings = button("btn_FRSettings", QStringLiteral("Настройки"), QStringLiteral("Налаштування"));

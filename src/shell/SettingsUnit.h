@@ -16,12 +16,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QTabWidget;
 
 namespace ui {
 class CurrencyEdit;
-}
+class NumberEdit;
+}  // namespace ui
 
 namespace TolvMain {
 
@@ -144,7 +144,7 @@ public:
     QLabel* lb_FRCom;
     QComboBox* comcb_FR;
     QLabel* lb_FRTimeOut;
-    QSpinBox* se_FRTimeOut;
+    ui::NumberEdit* se_FRTimeOut;
     QPushButton* btn_FRSettings;
     QPushButton* btn_FRNalogs;
     QPushButton* btn_FRDefSettings;

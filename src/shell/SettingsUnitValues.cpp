@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <memory>
 
@@ -29,6 +28,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/NumberEdit.h"
 #include "u_ContractPrmsFiller.h"
 #include "u_FiscalRegisterStart.h"
 #include "u_TolvGlobal.h"
@@ -316,7 +316,7 @@ void TSettingsForm::saveFileSettings() {
                                  chBx_checkYesterdayBackup->isChecked());
     utl::SettingsFile::writeInt(kFiscal, key("FRTypeRegister"), cb_FRType->currentIndex());
     utl::SettingsFile::writeString(kFiscal, key("FRComPort"), comcb_FR->currentText());
-    utl::SettingsFile::writeInt(kFiscal, key("FRTimeOut"), se_FRTimeOut->value());
+    utl::SettingsFile::writeInt(kFiscal, key("FRTimeOut"), static_cast<int>(se_FRTimeOut->value()));
 
     const bool stored = utl::SettingsFile::readBool(kFiscal, key("FRisEnabled"), false);
     const bool wanted = cb_enableFR->isChecked();

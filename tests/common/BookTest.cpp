@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,47 +278,101 @@ TEST_F(BookTest, OkInEditingPostsAndCommitsRetaining) {
     setCommitted(3, QStringLiteral("NAME"), QStringLiteral("Петров Пётр"));
 }
 
-// A picker switched to the editor (a client typed in the picker of the contract editor): OK saves and
-// picks the row edited last, wherever the reopened list puts it and wherever the cursor went after.
-TEST_F(BookTest, OkInTheEditorOfAPickerPicksTheRowEditedLast) {
+// A picker switched to the editor (a service typed in the services' picker): OK saves the list's changes and
+// picks the row the grid highlights, the new row when it is still current, the row clicked after it, the
+// row standing after a sort or a search, which keep the new row too.
+TEST_F(BookTest, OkInTheEditorOfAPickerPicksTheRowHighlighted) {
+    enum class Then { Nothing, Click, Sort, Search };
     struct Case {
         const char* name;
-        int edited;   // the key of the row edited; 9 is a new one
-        int standOn;  // the key of the row current at OK
+        Then then;
     };
-    for (const Case& c :
-         {Case{"a new row, then another row current", 9, 1}, Case{"an edited row, still current", 2, 2}}) {
+    const Case cases[] = {{"a new row, still current", Then::Nothing},
+                          {"a new row, then another row clicked", Then::Click},
+                          {"a new row, then a sort by the name, then a row clicked", Then::Sort},
+                          {"a new row, then a search", Then::Search}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BookTable w;
+        auto t = ownTransaction();
+        KeptChangesBook w(t.get(), QStringLiteral("NAME"), QStringLiteral("Имя"));
         TBookForm form(nullptr, QString());
+        int highlighted = -1;
         onModal<TBookForm>([&](TBookForm& f) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
             QTest::keyClick(&f, Qt::Key_E, Qt::ControlModifier);
             ASSERT_FALSE(f.showMode());
             data::Dataset* ds = f.DataSource1.dataSet();
-            if (c.edited == 9) {
-                ds->append();
-                ds->fieldByName(QStringLiteral("ID")).setValue(9);
-                ds->fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("Абрамчук Ганна"));
-            } else {
-                ASSERT_TRUE(ds->locate(QStringLiteral("ID"), c.edited));
-                ds->edit();
-                ds->fieldByName(QStringLiteral("CITY")).setValue(QStringLiteral("Одеса"));
+            ds->append();
+            ds->fieldByName(QStringLiteral("ID")).setValue(9);
+            ds->fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("Абрамчук Ганна"));
+            ui::DbGrid& grid = *f.DBGrid1;
+            const auto clickRow = [&grid](int row) {
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                                  grid.visualRect(grid.model()->index(row, 1)).center());
+            };
+            switch (c.then) {
+                case Then::Nothing:
+                    break;
+                case Then::Click:
+                    clickRow(1);
+                    break;
+                case Then::Sort: {
+                    QHeaderView* header = grid.horizontalHeader();
+                    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+                    ASSERT_EQ(ids(*ds), (QList<int>{9, 2, 1, 3})) << "sorted by the name, the new row kept";
+                    clickRow(2);
+                    break;
+                }
+                case Then::Search:
+                    f.FieldValueEdit->setFocus();
+                    type(f.FieldValueEdit, QStringLiteral("Ган"));
+                    ASSERT_EQ(ids(*ds), QList<int>{9}) << "the new row is found, as kept";
+                    break;
             }
-            ds->post();
-            ASSERT_TRUE(ds->locate(QStringLiteral("ID"), c.standOn));
+            const QModelIndex current = grid.currentIndex();
+            ASSERT_TRUE(current.isValid());
+            highlighted = grid.model()->index(current.row(), 0).data().toInt();
+            EXPECT_TRUE(grid.selectionModel()->isRowSelected(current.row(), {}) ||
+                        grid.selectionModel()->isSelected(current))
+                << "the row OK picks is the one the grid shows chosen";
             f.btn_OK->click();
         });
         EXPECT_TRUE(form.showBook(1, &w, QString(), true, Variant(), QStringLiteral("ID")));
-        EXPECT_EQ(form.pickedValues[QStringLiteral("ID")].toInt(), c.edited);
-        EXPECT_EQ(committed(c.edited, QStringLiteral("ID")), QString::number(c.edited)) << "saved";
+        EXPECT_EQ(form.pickedValues[QStringLiteral("ID")].toInt(), highlighted);
+        EXPECT_EQ(highlighted, c.then == Then::Click ? 2 : c.then == Then::Sort ? 1 : 9);
+        EXPECT_EQ(committed(9, QStringLiteral("NAME")), QStringLiteral("Абрамчук Ганна")) << "saved";
+        t->commit();
+        fb::Transaction cleanup(db());
+        fb::Query q(&cleanup);
+        q.setSql(QStringLiteral("delete from T_BOOK where ID = 9"));
+        q.execSql();
+        cleanup.commit();
     }
-    fb::Transaction t(db());
-    fb::Query q(&t);
-    q.setSql(QStringLiteral("delete from T_BOOK where ID = 9"));
-    q.execSql();
-    t.commit();
-    setCommitted(2, QStringLiteral("CITY"), QStringLiteral("Біла Церква"));
+}
+
+// A picker searched in its viewing mode, a row then clicked: OK picks the row the grid shows chosen.
+TEST_F(BookTest, OkAfterASearchPicksTheRowHighlighted) {
+    auto t = ownTransaction();
+    KeptChangesBook w(t.get(), QStringLiteral("NAME"), QStringLiteral("Имя"));
+    TBookForm form(nullptr, QString());
+    int highlighted = -1;
+    onModal<TBookForm>([&](TBookForm& f) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(f.showMode());
+        f.FieldValueEdit->setFocus();
+        type(f.FieldValueEdit, QStringLiteral("О"));
+        ui::DbGrid& grid = *f.DBGrid1;
+        ASSERT_EQ(grid.model()->rowCount(), 2) << "Дем'яненко Олена, Петров Пётр";
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.visualRect(grid.model()->index(1, 1)).center());
+        highlighted = grid.model()->index(grid.currentIndex().row(), 0).data().toInt();
+        f.btn_OK->click();
+    });
+    EXPECT_TRUE(form.showBook(1, &w, QString(), false, Variant(), QStringLiteral("ID")));
+    EXPECT_EQ(highlighted, 3);
+    EXPECT_EQ(form.pickedValues[QStringLiteral("ID")].toInt(), highlighted);
+    t->rollback();
 }
 
 TEST_F(BookTest, CancelInEditingRollsBack) {

@@ -250,7 +250,7 @@ TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
         }
         ASSERT_TRUE(held[QStringLiteral("PENALTY_DEPOSITS")].count(QStringLiteral("STORAGE_VAL")));
     }
-    const Params keys = tolvtest::freshKeys(6);
+    const Params keys = tolvtest::freshKeys(7);
     {
         Sql owner(fresh.db());
         owner.exec(QStringLiteral("grant AGENTROLE to TESTAGENT"));
@@ -262,7 +262,7 @@ TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
                    keys);
         owner.exec(QStringLiteral(
             "update INI set VAL = '1' where SECTION = 'PERMISSION' and NAME in ('CanAgentImportData', "
-            "'CanAgentEditGoldTarif')"));
+            "'CanAgentEditGoldTarif', 'CanAgentMakeActs')"));
         owner.commit();
     }
     auto agent = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
@@ -300,6 +300,19 @@ TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
          "GOLD_TARIF.PRICE_PER_GRAM"},
         {"update DIR_FILIAL set ORDER_NUM_AUTOINC = -1 where IS_CURENT = 1", "DIR_FILIAL.ORDER_NUM_AUTOINC"},
         {"update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1 where IS_CURENT = 1", nullptr},
+        // An act's item: its valuation and a gold item's price and gems never below zero, its pieces one at
+        // least.
+        {"insert into ACT (ID, NUM, ACT_DATE, ID_FILIAL) select :K6, 'А-803', current_date, ID from "
+         "DIR_FILIAL "
+         "where IS_CURENT = 1",
+         nullptr},
+        {"insert into ACT_SUBJ (ID, ID_ACT, TO_SALE_SUM) values (:K6, :K6, -100)", "ACT_SUBJ.TO_SALE_SUM"},
+        {"insert into ACT_SUBJ (ID, ID_ACT, TO_SALE_SUM) values (:K6, :K6, 100)", nullptr},
+        {"insert into ACT_SUBJ_GOLD (ID, QUANTITY) values (:K6, 0)", "ACT_SUBJ_GOLD.QUANTITY"},
+        {"insert into ACT_SUBJ_GOLD (ID, QUANTITY, WEIGHT_GEM, PRICE_PER_GRAM) values (:K6, 1, 0.5, 100)",
+         nullptr},
+        {"update ACT_SUBJ_GOLD set WEIGHT_GEM = -1 where ID = :K6", "ACT_SUBJ_GOLD.WEIGHT_GEM"},
+        {"update ACT_SUBJ_GOLD set PRICE_PER_GRAM = -1 where ID = :K6", "ACT_SUBJ_GOLD.PRICE_PER_GRAM"},
         // A counter some earlier hand left below zero: the cashier's write of another column keeps it.
         {"update DIR_FILIAL set GUID = 'x803' where ID = :K3", nullptr},
         // The import's rows are the branch's, as it sent them.

@@ -312,12 +312,16 @@ void TFActForm::wire() {
         connect(button, &QAbstractButton::clicked, this,
                 [this, handler] { guardedSave([this, handler] { (this->*handler)(); }); });
     };
+    // The act's saves: they take the cell being typed first (ui::Form::onSave).
+    const auto saves = [this](QAbstractButton* button, void (TFActForm::*handler)()) {
+        onSave(button, [this, handler] { guardedSave([this, handler] { (this->*handler)(); }); });
+    };
     on(btn_saveParams, &TFActForm::btn_saveParamsClick);
-    on(btn_contrList, &TFActForm::btn_contrListClick);
-    on(btn_delSujbs, &TFActForm::btn_delSujbsClick);
-    on(btn_saveAct, &TFActForm::btn_saveActClick);
-    on(btn_exportExel, &TFActForm::btn_exportExelClick);
-    on(btn_printDocs, &TFActForm::btn_printDocsClick);
+    saves(btn_contrList, &TFActForm::btn_contrListClick);
+    saves(btn_delSujbs, &TFActForm::btn_delSujbsClick);
+    saves(btn_saveAct, &TFActForm::btn_saveActClick);
+    saves(btn_exportExel, &TFActForm::btn_exportExelClick);
+    saves(btn_printDocs, &TFActForm::btn_printDocsClick);
     on(bt_SetGrid, &TFActForm::bt_SetGridClick);
     on(chBx_toCentralOffice, &TFActForm::chBx_toCentralOfficeClick);
     connect(btn_close, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { btn_closeClick(); }); });

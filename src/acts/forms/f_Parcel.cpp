@@ -257,7 +257,11 @@ void TFParcel::wire() {
     on(btn_printLabels, &TFParcel::btn_printLabelsClick);
     on(Button1, &TFParcel::Button1Click);
     on(btn_recalcSums, &TFParcel::btn_recalcSumsClick);
-    on(btn_saveParcel, &TFParcel::btn_saveParcelClick);
+    // The parcel's save takes the cell being typed first (ui::Form::onSave).
+    onSave(btn_saveParcel, [this] {
+        const auto follow = qScopeGuard([this] { ui::runGuarded([this] { ds_subjsParcelDataChange(); }); });
+        btn_saveParcelClick();
+    });
     on(btn_close, &TFParcel::btn_closeClick);
     on(bt_SetGrid, &TFParcel::bt_SetGridClick);
 }

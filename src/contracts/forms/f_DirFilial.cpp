@@ -148,7 +148,7 @@ void TFDirFilial::load() {
 
 void TFDirFilial::wire() {
     DBGridEh1->onSortMarkingChanged = [this] { ui::runGuarded([this] { DBGridEh1SortMarkingChanged(); }); };
-    connect(b_Ok, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { b_OkClick(); }); });
+    onSave(b_Ok, [this] { b_OkClick(); });
     connect(Button2, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { Button2Click(); }); });
 }
 

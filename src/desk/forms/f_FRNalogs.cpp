@@ -150,7 +150,7 @@ void TFRNalogs::buildNalogs() {
 }
 
 void TFRNalogs::wire() {
-    connect(btn_Save, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { saveClicked(); }); });
+    onSave(btn_Save, [this] { saveClicked(); });
     connect(btn_Cancel, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
 }
 

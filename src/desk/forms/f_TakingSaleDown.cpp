@@ -124,7 +124,7 @@ void TFTakingSaleDown::buildLayout() {
 }
 
 void TFTakingSaleDown::wire() {
-    connect(b_OK, &QPushButton::clicked, this, [this] { b_OKClick(); });
+    onSave(b_OK, [this] { b_OKClick(); });
     connect(b_Cancel, &QPushButton::clicked, this, [this] { b_CancelClick(); });
     logic_->onServicesChanged = [this] { servicesChanged(); };
 }

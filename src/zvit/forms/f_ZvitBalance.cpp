@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <string_view>
 
 #include "kv_Exception.h"
 #include "kv_MainDb.h"
@@ -137,6 +138,13 @@ void TFZvitBalance::buildPage(QWidget* page, int pageIndex) {
         for (const char* suffix : {"_03", "_04"}) {
             const QString name = line.column(suffix);
             ui::CurrencyEdit* edit = amountEdit(page, name, 2, kPattern, total);
+            // Named as the column's head reads.
+            if (std::string_view(suffix) == "_03")
+                nameAmount(translations(), edit, line, QStringLiteral("Начало, грн."),
+                           QStringLiteral("Початок, грн."));
+            else
+                nameAmount(translations(), edit, line, QStringLiteral("Конец, грн."),
+                           QStringLiteral("Кінець, грн."));
             amounts_[name] = edit;
             grid->addWidget(edit, row, col++);
         }

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "dm_zvitPrint.h"
@@ -21,10 +20,12 @@
 #include "kv_ModalMinimize.h"
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormBuilder.h"
+#include "platform/ui/NumberEdit.h"
 #include "u_ZvitForms.h"
 #include "u_zvit.h"
 
@@ -51,8 +52,8 @@ const kvtr::Text kTexts[] = {
 const QString kSection = QStringLiteral("TFZvitRepProperties");
 const QString kYearKey = QStringLiteral("me_Year.Text");
 
-// A click into the year field selects the year, so the four digits typed next are the year: a masked
-// field took the click's place beyond its blanks and let the typing fall away.
+// A click into the year field selects the year, so the four digits typed next are the year, not digits
+// added to the year shown.
 class SelectOnClick : public QObject {
 public:
     explicit SelectOnClick(QLineEdit* edit) : QObject(edit), edit_(edit) { edit->installEventFilter(this); }
@@ -129,12 +130,14 @@ void TFZvitRepProperties::buildLayout() {
 
     Label1 = build.make<QLabel>("Label1");
     Label2 = build.make<QLabel>("Label2");
-    me_Year = build.make<QLineEdit>("me_Year");
-    // Up to four digits: a blank year is refused with its own message.
-    me_Year->setMaxLength(4);
-    me_Year->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), me_Year));
-    new SelectOnClick(me_Year);
+    // A year of the program's dates: refused as typed past them, or below the first at Apply, naming the
+    // field the label names.
+    me_Year = new ui::NumberEdit(0, this);
+    me_Year->setObjectName(QStringLiteral("me_Year"));
+    me_Year->setDisplayFormat(QStringLiteral("0"));
+    me_Year->setRule(data::NumberRule::within(0, core::DateTime::kFirstYear, core::DateTime::kLastYear));
+    Label1->setBuddy(me_Year);
+    new SelectOnClick(me_Year->findChild<QLineEdit*>());
     me_Year->setFixedWidth(60);
     cb_Period = build.make<QComboBox>("cb_Period");
     cb_Period->setMaxVisibleItems(12);
@@ -155,7 +158,9 @@ void TFZvitRepProperties::buildLayout() {
         boundButton("bt_Results", A_ResultsProp, QStringLiteral("Результаты"), QStringLiteral("Результати"));
     btn_Print = boundButton("btn_Print", A_Print, QStringLiteral("Печать"), QStringLiteral("Друк"));
     btn_Export = boundButton("btn_Export", A_Export, QStringLiteral("Экспорт"), QStringLiteral("Експорт"));
-    bt_Create = boundButton("bt_Create", A_Apply, QStringLiteral("Применить"), QStringLiteral("Застосувати"));
+    // Apply is the dialog's save: it takes the year as typed or refuses it (ui::Form::onSave).
+    bt_Create = build.button("bt_Create", QStringLiteral("Применить"), QStringLiteral("Застосувати"));
+    connect(A_Apply, &QAction::changed, bt_Create, [this] { bt_Create->setEnabled(A_Apply->isEnabled()); });
     build.hint(bt_Create, QStringLiteral("Создать отчет в выбранном периоде"),
                QStringLiteral("Створити звіт у вибраному періоді"));
     bt_Out = build.button("bt_Out", QStringLiteral("Выход"), QStringLiteral("Вихід"));
@@ -181,15 +186,16 @@ void TFZvitRepProperties::buildLayout() {
     setCancelButton(bt_Out);
     resize(279, 185);
     setPlacementStorage(utl::SettingsFile::userIniFileName(), kSection);
-    me_Year->setText(
-        os::IniFile(utl::SettingsFile::userIniFileName()).readString(kSection, kYearKey, QString()));
+    me_Year->setValue(
+        os::IniFile(utl::SettingsFile::userIniFileName()).readString(kSection, kYearKey, QString()).toInt());
 }
 
 void TFZvitRepProperties::wire() {
     auto guarded = [this](QAction* action, std::function<void()> handler) {
         connect(action, &QAction::triggered, this, [handler] { ui::runGuarded(handler); });
     };
-    guarded(A_Apply, [this] { A_ApplyExecute(); });
+    onSave(bt_Create, [this] { A_ApplyExecute(); });
+    connect(A_Apply, &QAction::triggered, bt_Create, &QPushButton::click);
     guarded(A_InfoProp, [this] {
         TolvMain::TFCompanyInfo::showCompanyInfo(report_->getCompanyRecId(), report_->getPeriodName(true));
     });
@@ -264,13 +270,13 @@ void TFZvitRepProperties::initForm() {
         switch (report_->getRepType()) {
             case zrtQuarter: {
                 const auto& q = static_cast<const ZvitReportQuarter&>(*report_);
-                me_Year->setText(QString::number(q.getYear()));
+                me_Year->setValue(q.getYear());
                 cb_Period->setCurrentIndex(q.getQuarter() - 1);
                 break;
             }
             case zrtMonth: {
                 const auto& m = static_cast<const ZvitReportMonth&>(*report_);
-                me_Year->setText(QString::number(m.getYear()));
+                me_Year->setValue(m.getYear());
                 cb_Period->setCurrentIndex(m.getMonth() - 1);
                 break;
             }
@@ -300,9 +306,9 @@ void TFZvitRepProperties::setZvitRepPeriod() {
     switch (report_->getRepType()) {
         case zrtQuarter:
         case zrtMonth: {
-            bool ok = false;
-            const int year = me_Year->text().trimmed().toInt(&ok);
-            if (!ok) throw core::Exception(message(QStringLiteral("IDS_8")));
+            const int year = static_cast<int>(me_Year->value());
+            if (year < core::DateTime::kFirstYear || year > core::DateTime::kLastYear)
+                throw core::Exception(message(QStringLiteral("IDS_8")));
             if (report_->getRepType() == zrtQuarter)
                 static_cast<ZvitReportQuarter&>(*report_).setPeriod(year, cb_Period->currentIndex() + 1);
             else
@@ -346,7 +352,8 @@ void TFZvitRepProperties::formShow() {
 }
 
 void TFZvitRepProperties::formClose() {
-    os::IniFile(utl::SettingsFile::userIniFileName()).writeString(kSection, kYearKey, me_Year->text());
+    os::IniFile(utl::SettingsFile::userIniFileName())
+        .writeString(kSection, kYearKey, QString::number(static_cast<int>(me_Year->value())));
 }
 
 }  // namespace TolvZvit

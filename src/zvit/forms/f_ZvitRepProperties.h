@@ -17,7 +17,8 @@ class QPushButton;
 
 namespace ui {
 class DateEdit;
-}
+class NumberEdit;
+}  // namespace ui
 
 namespace TolvZvit {
 
@@ -50,7 +51,7 @@ public:
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
-    QLineEdit* me_Year;
+    ui::NumberEdit* me_Year;
     QComboBox* cb_Period;
     ui::DateEdit* de_Beg;
     ui::DateEdit* de_End;

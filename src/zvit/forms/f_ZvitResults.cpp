@@ -155,6 +155,10 @@ void TFZvitResults::buildPage(QWidget* page, int pageNumber) {
         }
         // Only the mean rate since 1 January takes a correction.
         ui::CurrencyEdit* e04 = amountEdit(page, name04(line), decimals, pattern, line.unit != Unit::Percent);
+        nameAmount(translations(), e03, line, QStringLiteral("За период, грн."),
+                   QStringLiteral("За період, грн."));
+        nameAmount(translations(), e04, line, QStringLiteral("С начала, грн."),
+                   QStringLiteral("З початку, грн."));
         edits_[e03->objectName()] = e03;
         edits_[e04->objectName()] = e04;
         grid->addWidget(e03, row, 1);

@@ -7,6 +7,9 @@
 
 #include "kv_settingsFile.h"
 #include "platform/ui/CurrencyEdit.h"
+#include "platform/ui/Translations.h"
+#include "platform/ui/Words.h"
+#include "u_ZvitLines.h"
 
 namespace TolvZvit {
 
@@ -51,6 +54,14 @@ ui::CurrencyEdit* amountEdit(QWidget* parent, const QString& name, int decimals,
         edit->setFocusPolicy(Qt::NoFocus);
     }
     return edit;
+}
+
+void nameAmount(ui::Translations& texts, ui::CurrencyEdit* edit, const ZvitLine& line,
+                const QString& columnRu, const QString& columnUk) {
+    const auto name = [&line](int language, const QString& column) {
+        return line.caption(language).trimmed() + QStringLiteral(" — ") + column.trimmed();
+    };
+    texts.addCaption(edit, ui::kFieldCaption, name(1, columnRu), name(2, columnUk));
 }
 
 }  // namespace TolvZvit

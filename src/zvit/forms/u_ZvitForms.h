@@ -13,9 +13,12 @@ class QWidget;
 
 namespace ui {
 class CurrencyEdit;
-}
+class Translations;
+}  // namespace ui
 
 namespace TolvZvit {
+
+struct ZvitLine;
 
 // The nearest whole hundredth of an amount in currency units, half to even: the edit's value times 100
 // is a floating value a little off the hundredth typed (1.15 * 100 = 114.99999999999999).
@@ -35,5 +38,9 @@ QLineEdit* captionCell(QWidget* parent, const QString& name);
 // An amount edit of a statement in the display pattern; a read-only one is skipped by Tab.
 ui::CurrencyEdit* amountEdit(QWidget* parent, const QString& name, int decimals, const QString& pattern,
                              bool readOnly);
+// Names an amount edit in its refusals, in either language: its line's caption and its column's
+// ("Нематеріальні активи — Начало, грн.").
+void nameAmount(ui::Translations& texts, ui::CurrencyEdit* edit, const ZvitLine& line,
+                const QString& columnRu, const QString& columnUk);
 
 }  // namespace TolvZvit

@@ -7,6 +7,7 @@
 #include "kv_Translator.h"
 #include "kv_frForms.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
+#include "tests/support/NumberFieldWalk.h"
 
 namespace {
 
@@ -126,6 +127,18 @@ protected:
     }
     TFRSettingsForm dialog{fr, [] { return QTime(9, 5, 7); }};
 };
+
+// Every number the register's settings store, tried as a user types it (the decimals of its money, a tax
+// rate): -5, 1e999, 99999999999, a decimal and letters are each refused naming the field and quoting what was
+// typed, and the save refuses them; nothing is cut to another number.
+TEST_F(SettingsDialogTest, EveryNumberItStoresKeepsItsRangeAndIsRefusedInWords) {
+    const QStringList read = commands(sim.log());
+    tolvtest::NumberFieldWalk walk(boxes);
+    const tolvtest::NumberFieldWalk::Counted counted = walk.numbers(dialog, QStringLiteral("FRSettingsForm"));
+    EXPECT_TRUE(walk.failures.isEmpty()) << walk.failures.join(u'\n').toStdString();
+    EXPECT_EQ(counted.fields, 2) << walk.tried.join(u'|').toStdString();
+    EXPECT_EQ(commands(sim.log()), read) << "nothing went to the register";
+}
 
 TEST_F(SettingsDialogTest, OpeningReadsAndShowsTheDevice) {
     EXPECT_EQ(commands(sim.log()), (QStringList{"CONf", "CNAL"}));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -295,7 +296,8 @@ TEST(DialogsTest, TheBoxesButtonsSpeakTheInterfaceLanguage) {
     }
 }
 
-// The password prompt names its fields in the interface language, and answers the password typed.
+// The password prompt names its fields in the interface language, shows its caption whole in the title bar,
+// and answers the password typed.
 TEST(DialogsTest, ThePasswordPromptNamesItsFieldsInTheInterfaceLanguage) {
     const ProgramDialogs installed;
     const int before = ui::Translations::language();
@@ -314,9 +316,14 @@ TEST(DialogsTest, ThePasswordPromptNamesItsFieldsInTheInterfaceLanguage) {
         SCOPED_TRACE(c.name);
         ui::Translations::setLanguage(c.language);
         QStringList labels;
-        QTimer::singleShot(0, [&labels] {
+        const QString caption = QStringLiteral("Введите пароль SYSDBA");
+        QTimer::singleShot(0, [&labels, &caption] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
+            // Wider than the caption in the title bar's bold font by the bar's buttons.
+            QFont bold = dialog->font();
+            bold.setBold(true);
+            EXPECT_GE(dialog->width(), QFontMetrics(bold).horizontalAdvance(caption) + 100);
             for (const QLabel* label : dialog->findChildren<QLabel*>()) labels << label->text();
             const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
             ASSERT_EQ(edits.size(), 2);
@@ -326,7 +333,7 @@ TEST(DialogsTest, ThePasswordPromptNamesItsFieldsInTheInterfaceLanguage) {
         });
         QString user = QStringLiteral("SYSDBA");
         QString password;
-        EXPECT_TRUE(ui::dialogs().loginPrompt(QStringLiteral("Введите пароль SYSDBA"), user, true, password));
+        EXPECT_TRUE(ui::dialogs().loginPrompt(caption, user, true, password));
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(user, QStringLiteral("SYSDBA"));
         EXPECT_EQ(password, QStringLiteral("masterkey"));

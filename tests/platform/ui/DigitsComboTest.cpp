@@ -78,6 +78,27 @@ TEST(DigitsComboTest, ARefusedKeyIsToldWithTheWholeTextTyped) {
     }
 }
 
+// A minus refused stands against the digits typed after it, naming all that was typed; a text the program
+// sets ends it, and what is typed next is told as typed.
+TEST(DigitsComboTest, AMinusStandsAgainstTheDigitsAfterItUntilTheProgramSetsAText) {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Дни"), &window);
+    auto* combo = new ui::DigitsCombo(&window);
+    label->setBuddy(combo);
+    window.show();
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("-5"));
+    EXPECT_EQ(combo->lastRefusal(), QStringLiteral("Значение «-5» в поле «Дни» не может быть отрицательным"));
+    EXPECT_TRUE(combo->refusalPending());
+    EXPECT_THROW(ui::requireNumbersTaken(window), core::Exception);
+    combo->setCurrentText(QStringLiteral("30"));
+    EXPECT_FALSE(combo->refusalPending());
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("1e999"));
+    EXPECT_EQ(combo->lastRefusal(),
+              QStringLiteral("Значение «1e999» в поле «Дни» не является числом, в поле осталось 1999"));
+}
+
 // A pick-only combo offers its items alone; back to free digits it guards the text again.
 TEST(DigitsComboTest, PickOnlyOffersTheItemsAlone) {
     ui::DigitsCombo combo;

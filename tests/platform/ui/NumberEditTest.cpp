@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "platform/core/Exception.h"
+#include "platform/data/NumberRule.h"
 #include "platform/ui/Looks.h"
 #include "platform/ui/NumberEdit.h"
 #include "platform/ui/Translations.h"
@@ -274,6 +275,12 @@ TEST(NumberEdit, TheWordsQuoteTheWholeTextTypedAndSayWhyItIsNotTaken) {
          .pattern = ",0",
          .typed = "1.5",
          .refusal = "Значение «1.5» в поле «Сумма» не является целым числом, в поле осталось 15"},
+        {.name = "a minus and the digits after it where the field refuses a minus",
+         .decimals = 2,
+         .pattern = ",0.00",
+         .typed = "-5.5",
+         .refusal = "Значение «-5.5» в поле «Сумма» не может быть отрицательным",
+         .minusRefused = true},
         {.name = "past the range of a field that keeps a number's absolute value",
          .decimals = 2,
          .pattern = ",0.00",
@@ -305,6 +312,50 @@ TEST(NumberEdit, TheWordsQuoteTheWholeTextTypedAndSayWhyItIsNotTaken) {
             ADD_FAILURE() << "taken";
         } catch (const core::Exception& e) {
             EXPECT_EQ(e.message(), c.refusal);
+        }
+    }
+}
+
+// A number whose column starts above zero (a year, a time-out) takes the digits on the way to it as typed,
+// and the window's save refuses a number below the least, or none at all, naming the field; the range words
+// start at the least.
+TEST(NumberEdit, ANumberBelowTheLeastItsRuleSaysIsRefusedByTheSave) {
+    const struct {
+        const char* typed;
+        const char* refusal;  // null: taken
+    } cases[] = {
+        {"2025", nullptr},
+        {"0", "Значение «0» в поле «Год» вне допустимого диапазона (от 1 до 9999)"},
+        {"", "Значение в поле «Год» не задано"},
+        {"99999", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QWidget form;
+        auto* label = new QLabel(QStringLiteral("Год"), &form);
+        auto* edit = new ui::NumberEdit(0, &form);
+        label->setBuddy(edit);
+        edit->setDisplayFormat(QStringLiteral("0"));
+        edit->setRule(data::NumberRule::within(0, 1, 9999));
+        edit->setValue(2000);
+        form.show();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        if (QLatin1String(c.typed) == QLatin1String("99999")) {
+            // The fifth digit is refused as it is typed, the range from the least.
+            EXPECT_EQ(edit->lastRefusal(),
+                      QStringLiteral("Значение «99999» в поле «Год» вне допустимого диапазона "
+                                     "(от 1 до 9999), в поле осталось 9999"));
+            EXPECT_THROW(ui::requireNumbersTaken(form), core::Exception);
+            continue;
+        }
+        try {
+            ui::requireNumbersTaken(form);
+            EXPECT_EQ(c.refusal, nullptr) << "taken";
+        } catch (const core::Exception& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.refusal));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "ActRows.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/ui/DbGrid.h"
+#include "tests/support/GridKeys.h"
 #include "u_Act.h"
 #include "u_accruals.h"
 
@@ -164,6 +165,61 @@ TEST_F(ActItemsGridTest, AWeightTypedTenThousandTimesTooLargeIsRefusedInTheCell)
     EXPECT_EQ(grid->model()->index(0, weightAll).data().toString().remove(u' ').left(2),
               QStringLiteral("20"));
     grab(window, "act-items-refused-weight.png");
+}
+
+// What the act's cells take: a count of pieces from 1, a price and a weight of gems never below zero; a text
+// refused is told naming the column and quoting what was typed, and the cell keeps what it held.
+TEST_F(ActItemsGridTest, ACountAboveZeroAndPricesAndWeightsNotBelowIt) {
+    const PledgeIds p = newPledge(world(), {.type = world().gold,
+                                            .items = {Item{.name = QStringLiteral("Ланцюжок"),
+                                                           .depositSum = 90000,
+                                                           .weight = 20.0,
+                                                           .weightGem = 2.0,
+                                                           .tariff = world().tariff585,
+                                                           .probName = QStringLiteral("585"),
+                                                           .pricePerGram = 15000}}});
+    AccrualsCacher cache;
+    ItemsWindow items(200);
+    ui::DbGrid* grid = items.grid;
+    auto list = ActSubjs::scCreate(-1, world().gold, day(1, 4), &cache, transaction.get());
+    list->open();
+    list->bindGridEh(grid);
+    list->addSubjFromContrs({p.contract});
+    items.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&items.window));
+    ui::ScriptedDialogs boxes;
+    const ui::ScopedDialogs scope(&boxes);
+    const struct {
+        const char* field;
+        const char* typed;
+        const char16_t* told;  // null: taken
+        const char* held;
+    } cases[] = {
+        {"QUANTITY", "0", u"Значение «0» в поле «Акт Кол-во» вне допустимого диапазона (1 .. 2147483647)",
+         "1"},
+        {"QUANTITY", "-5", u"Значение «-5» в поле «Акт Кол-во» не может быть отрицательным", "1"},
+        {"QUANTITY", "3", nullptr, "3"},
+        {"PRICE_PER_GRAM", "-5", u"Значение «-5» в поле «Акт Цена за 1 г» не может быть отрицательным",
+         "150.00"},
+        {"WEIGHT_GEM", "-1", u"Значение «-1» в поле «Акт вес б/ц» не может быть отрицательным", "2.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        int column = -1;
+        for (int g = 0; g < static_cast<int>(grid->columns().size()); ++g)
+            if (grid->columns()[g].fieldName == QLatin1String(c.field))
+                column = grid->datasetModel()->modelColumn(g);
+        ASSERT_GE(column, 0);
+        boxes.shown.clear();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, column));
+        tolvtest::typeIntoCell(*grid, QString::fromLatin1(c.typed));
+        tolvtest::enterInCell(*grid);
+        list->getDataSet()->checkBrowseMode();
+        EXPECT_EQ(boxes.texts(), c.told ? QStringList{QString::fromUtf16(c.told)} : QStringList());
+        EXPECT_EQ(grid->model()->index(0, column).data().toString().remove(u' '),
+                  QString::fromLatin1(c.held));
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "MainData.h"
 #include "PenaltyContracts.h"
 #include "PenaltyDirectories.h"
+#include "SettingsUnit.h"
 #include "U_LoggedUser.h"
 #include "WinMain.h"
 #include "f_DirFilial.h"
@@ -632,6 +633,28 @@ TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
         QStringLiteral("exception 2"), {335544517L, 335544382L}, -836);
     EXPECT_TRUE(main->refusalText(number).endsWith(QStringLiteral("Поле: SUBJECTS.PRICE.")))
         << main->refusalText(number).toStdString();
+}
+
+// The words that tell a manager the register is switched off name the way back as the interface shows it in
+// either language: the menu, its settings entry and the settings' page.
+TEST_F(MainWindowTest, TheRegisterOffWordsNameTheMenusAsTheInterfaceShowsThem) {
+    login(QStringLiteral("MANAGER"));
+    const auto russian = qScopeGuard([] { TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian); });
+    TolvMain::TSettingsForm settings;
+    for (const int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
+        SCOPED_TRACE(language);
+        main->setInterfaceLanguage(language);
+        const QString words = main->message(QStringLiteral("IDS_6"));
+        const auto named = [&words](QString shown) {
+            EXPECT_TRUE(words.contains(u'"' + shown.remove(u'&') + u'"'))
+                << shown.toStdString() << " in " << words.toStdString();
+        };
+        auto* menu = main->findChild<QMenu*>(QStringLiteral("mApp"));
+        ASSERT_NE(menu, nullptr);
+        named(menu->title());
+        named(main->action(QStringLiteral("ShowSettingsAct"))->text());
+        named(settings.PageControl->tabText(settings.PageControl->indexOf(settings.tsWntCalc)));
+    }
 }
 
 TEST_F(MainWindowTest, AManagerSeesEveryManagerActionWhateverThePermissionKeys) {

@@ -1,15 +1,14 @@
 // Every number a window stores, tried by keys over the demo database. The walk opens every window of the main
 // window's actions (the contract's on an open contract and on one put on sale) and every window their buttons
-// open, a few levels deep, declining every question; it finds in each its editable number fields and its
-// grids' editable number cells itself (an empty list's on a new row), and each takes -5, 1e999, a number with
-// a decimal more than it keeps, and letters. What it then holds or tells is read: a negative number stands
-// only where its column says a value below zero means something, and every text it cannot hold is told
-// naming the field or column as it reads and quoting what was typed, never stored as another number. A
-// window, field, grid or column added later is walked without being listed here.
+// open, a few levels deep, declining every question, and walks the numbers of each (tests/support/
+// NumberFieldWalk.h): its editable number fields and its grids' editable number cells, found by themselves,
+// each tried with -5, 1e999, 99999999999, a decimal more than it keeps, and letters. A window, field, grid
+// or column added later is walked without being listed here.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -35,7 +34,7 @@
 #include "platform/ui/NumberEdit.h"
 #include "platform/ui/Words.h"
 #include "tests/src/shell/ShellFixture.h"
-#include "tests/support/GridKeys.h"
+#include "tests/support/NumberFieldWalk.h"
 #include "u_ActWindows.h"
 #include "u_CashWindows.h"
 #include "u_ContractDialogs.h"
@@ -47,18 +46,6 @@
 #include "u_ZvitWindows.h"
 
 namespace {
-
-// The texts every number is tried with: a negative one, one past any column in an exponent, one with a
-// decimal more than the field keeps (a whole number's "1.5"), letters.
-QStringList triedTexts(int decimals) {
-    return {QStringLiteral("-5"), QStringLiteral("1e999"),
-            decimals <= 0 ? QStringLiteral("1.5") : QStringLiteral("1.") + QString(decimals + 1, u'3'),
-            QStringLiteral("abc")};
-}
-
-QString quoted(const QString& text) {
-    return u'«' + text + u'»';
-}
 
 // Boxes answered as a careful user answers them while trying buttons out: no to a question, cancel where
 // offered.
@@ -73,13 +60,12 @@ struct DecliningDialogs : ui::ScriptedDialogs {
 };
 
 // The walk of the windows' numbers, its findings written down as it goes.
-class NumberWalk {
+class NumberWalk : public tolvtest::NumberFieldWalk {
 public:
-    explicit NumberWalk(ui::ScriptedDialogs& boxes) : boxes_(boxes) {}
+    using NumberFieldWalk::NumberFieldWalk;
     // How deep windows opened from windows are followed.
     static constexpr int kDepth = 3;
 
-    QStringList failures;
     QStringList walked;
 
     // Runs the action, walking and closing every window that shows meanwhile (a timer of its own for each
@@ -129,20 +115,14 @@ public:
             u'/' + w.windowTitle();
         if (seen_.contains(name)) return;
         seen_.insert(name);
-        int fields = 0;
-        int cells = 0;
-        for (ui::NumberEdit* e : w.findChildren<ui::NumberEdit*>()) {
-            if (e->isReadOnly() || !e->isEnabled() || e->isHidden()) continue;
-            field(w, name, *e);
-            ++fields;
-        }
-        for (ui::DigitsCombo* c : w.findChildren<ui::DigitsCombo*>()) {
-            if (c->pickOnly() || !c->isEnabled() || c->isHidden()) continue;
-            digits(w, name, *c);
-            ++fields;
-        }
-        for (ui::DbGrid* g : w.findChildren<ui::DbGrid*>()) cells += grid(name, *g);
-        walked << QStringLiteral("%1: %2 fields, %3 cells").arg(name).arg(fields).arg(cells);
+        // The register's fields show once the register is in use.
+        auto* settings = dynamic_cast<TolvMain::TSettingsForm*>(&w);
+        const bool registerOff = settings && !settings->cb_enableFR->isChecked();
+        if (registerOff) settings->cb_enableFR->click();
+        const Counted counted = numbers(w, name);
+        walked << QStringLiteral("%1: %2 fields, %3 cells").arg(name).arg(counted.fields).arg(counted.cells);
+        // Its buttons start no register.
+        if (registerOff) settings->cb_enableFR->click();
         if (depth_ >= kDepth) return;
         ++depth_;
         const auto back = qScopeGuard([this] { --depth_; });
@@ -156,7 +136,7 @@ public:
             if (!w.isVisible()) return;
             if (b && b->isEnabled() && b->isVisibleTo(&w)) during([&b] { b->click(); });
         }
-        if (auto* settings = dynamic_cast<TolvMain::TSettingsForm*>(&w)) {
+        if (settings) {
             // Each source of a contract's terms opens its own window.
             for (QRadioButton* source :
                  {settings->rb_NotUsingPercCalc, settings->rb_DaysPercCalc, settings->rb_SumPercCalc}) {
@@ -167,137 +147,6 @@ public:
     }
 
 private:
-    void fail(const QString& where, const QString& what) { failures << where + QStringLiteral(": ") + what; }
-
-    // The window's save, asked now, refuses the text the field holds a refusal of.
-    void requireSaveRefused(const QWidget& w, const QString& where, const QString& text) {
-        try {
-            ui::requireNumbersTaken(w);
-        } catch (const core::Exception&) {
-            return;
-        }
-        fail(where, QStringLiteral("the window's save takes ") + quoted(text));
-    }
-
-    void field(QWidget& w, const QString& window, ui::NumberEdit& e) {
-        const QString caption = ui::captionOf(&e);
-        const QString where = window + u'.' + e.objectName() + QStringLiteral(" «") + caption + u'»';
-        if (caption.isEmpty()) fail(where, QStringLiteral("no caption names it in its words"));
-        QLineEdit* line = e.findChild<QLineEdit*>();
-        const double before = e.value();
-        for (const QString& text : triedTexts(e.decimals())) {
-            QStringList told;
-            const QMetaObject::Connection heard =
-                QObject::connect(&e, &ui::NumberEdit::refused, [&told](const QString& m) { told << m; });
-            e.setFocus();
-            line->selectAll();
-            QTest::keyClicks(line, text);
-            QObject::disconnect(heard);
-            const data::NumberRule rule = e.rule();
-            if (text.startsWith(u'-')) {
-                if (e.value() < 0 && !(rule.said() && rule.negativeAllowed()))
-                    fail(where,
-                         QStringLiteral("took -5, and its column says no value below zero means anything"));
-                for (const QString& words : told) {
-                    if (!words.contains(quoted(caption)))
-                        fail(where, QStringLiteral("told a minus without naming the field: ") + words);
-                }
-            } else {
-                const QString words = e.lastRefusal();
-                if (!e.refusalPending())
-                    fail(where, quoted(text) + QStringLiteral(" held as ") + line->text() +
-                                    QStringLiteral(" without a word"));
-                else if (!words.contains(quoted(text)) || !words.contains(quoted(caption)))
-                    fail(where, quoted(text) + QStringLiteral(" told as: ") + words);
-                requireSaveRefused(w, where, text);
-            }
-            e.setValue(before);
-        }
-    }
-
-    void digits(QWidget& w, const QString& window, ui::DigitsCombo& c) {
-        const QString caption = ui::captionOf(&c);
-        const QString where = window + u'.' + c.objectName() + QStringLiteral(" «") + caption + u'»';
-        if (caption.isEmpty()) fail(where, QStringLiteral("no caption names it in its words"));
-        const QString before = c.currentText();
-        for (const QString& text : triedTexts(0)) {
-            c.setFocus();
-            c.lineEdit()->selectAll();
-            QTest::keyClicks(c.lineEdit(), text);
-            if (c.currentText().startsWith(u'-')) fail(where, QStringLiteral("took -5"));
-            if (!text.startsWith(u'-')) {
-                if (!c.refusalPending() || !c.lastRefusal().contains(quoted(caption)))
-                    fail(where, quoted(text) + QStringLiteral(" told as: ") + c.lastRefusal());
-                requireSaveRefused(w, where, text);
-            }
-            c.setCurrentText(before);
-        }
-    }
-
-    // The number cells of the grid's first row the user may type into; how many were walked.
-    int grid(const QString& window, ui::DbGrid& g) {
-        data::Dataset* ds = g.dataSet();
-        if (!ds || !ds->active() || !g.isEnabled()) return 0;
-        // An empty list is tried on a new row, as a user starts one.
-        const bool started = g.model()->rowCount() == 0;
-        if (started) {
-            g.setFocus();
-            QTest::keyClick(&g, Qt::Key_Insert);
-        }
-        if (g.model()->rowCount() == 0) return 0;
-        const auto cancelStarted = qScopeGuard([ds, started] {
-            if (started && ds->state() != data::DatasetState::Browse) ds->cancel();
-        });
-        int walked = 0;
-        for (int c = 0; c < g.model()->columnCount(); ++c) {
-            const QModelIndex cell = g.model()->index(0, c);
-            if (!g.model()->flags(cell).testFlag(Qt::ItemIsEditable)) continue;
-            const grid::Column& column = g.columns()[g.datasetModel()->gridColumn(c)];
-            data::Field* field = ds->findField(column.fieldName);
-            if (!field || !field->isNumeric() || field->kind() != data::FieldKind::Data ||
-                !column.pickList.isEmpty() || column.editButton)
-                continue;
-            ++walked;
-            const QString title = QString(column.title).replace(u'|', u' ');
-            const QString where = window + u'.' + g.objectName() + QStringLiteral(" «") + title + u'»';
-            const data::NumberRule rule = field->numberRule();
-            if (rule.decimals() < 0) fail(where, QStringLiteral("its column says no decimals it keeps"));
-            for (const QString& text : triedTexts(rule.decimals())) {
-                if (!started) ds->setRecNo(1);
-                const QString before = cell.data(Qt::EditRole).toString();
-                boxes_.shown.clear();
-                g.setFocus();
-                g.setCurrentIndex(cell);
-                tolvtest::typeIntoCell(g, text);
-                tolvtest::enterInCell(g);
-                const QString after = g.model()->index(0, c).data(Qt::EditRole).toString();
-                if (boxes_.shown.empty()) {
-                    double value = 0;
-                    const bool negative = data::readTypedNumber(after, value) && value < 0;
-                    if (!text.startsWith(u'-') || !negative)
-                        fail(where, quoted(text) + QStringLiteral(" held as ") + after +
-                                        QStringLiteral(" without a word"));
-                    else if (!(rule.said() && rule.negativeAllowed()))
-                        fail(where, QStringLiteral(
-                                        "took -5, and its column says no value below zero means anything"));
-                } else {
-                    const QString words = boxes_.shown.front().text;
-                    if (!words.contains(quoted(text)) || !words.contains(quoted(title)))
-                        fail(where, quoted(text) + QStringLiteral(" told as: ") + words);
-                    if (after != before)
-                        fail(where, quoted(text) + QStringLiteral(" refused, yet the cell holds ") + after);
-                }
-                // The row as it was: an edit cancelled, a price the list stored as typed typed back.
-                if (!started && ds->state() != data::DatasetState::Browse) ds->cancel();
-                if (g.model()->index(0, c).data(Qt::EditRole).toString() != before)
-                    g.model()->setData(g.model()->index(0, c), before, Qt::EditRole);
-                if (!started && ds->state() != data::DatasetState::Browse) ds->post();
-            }
-        }
-        return walked;
-    }
-
-    ui::ScriptedDialogs& boxes_;
     QSet<QString> seen_;
     int depth_ = 0;
 };
@@ -314,6 +163,23 @@ protected:
             QStringLiteral(
                 "insert into AUTO_PERC_DAYS (DAYS, CREDIT_PERC, PERC, MIN_ACCRUAL_DAYS, PENALTY_PERC, "
                 "STORAGE_TYPE, STORAGE_VAL, MIN_STORAGE_DAYS) values (30, 80, 0.5, 7, 1, 1, 0, 0)")};
+        // An act of a gold item, so that the act's window has a row of counts, weights and prices to try.
+        rows
+            << QStringLiteral(
+                   "insert into ACT (ID, NUM, ACT_DATE, ID_SUBJTYPE, ID_WARE_FROM, IS_BLOCKED, IS_ARHIVE, "
+                   "ID_FILIAL) select gen_id(GEN_ACT_ID, 1), 'А-1', current_date, T.ID, (select "
+                   "min(PLACE_ID) "
+                   "from PLACES), 0, 0, (select min(ID) from DIR_FILIAL where coalesce(IS_IMPORT, 0) = 0) "
+                   "from DEPOSIT_TYPES T where T.CODE = 'GOLD'")
+            << QStringLiteral(
+                   "insert into ACT_SUBJ (ID, ID_ACT, ID_CONTRACT, ID_SUBJ_CONTR, TO_SALE_SUM, TO_SALE_DATE, "
+                   "DEB_SUM, PROC_SUM, STOR_SUM, PEN_SUM) select first 1 gen_id(GEN_ACT_SUBJ_ID, 1), (select "
+                   "max(ID) from ACT), S.ID_CONTRACT, S.ID, 100000, current_date, 50000, 0, 0, 0 from "
+                   "SUBJECTS "
+                   "S join SUBJECTS_GOLD G on G.ID = S.ID")
+            << QStringLiteral(
+                   "insert into ACT_SUBJ_GOLD (ID, PROBE_NAME, PRICE_PER_GRAM, QUANTITY, WEIGHT, WEIGHT_GEM) "
+                   "select max(ID), '585', 20000, 1, 5, 0 from ACT_SUBJ");
         for (int event = 0; event <= 4; ++event)
             rows << QStringLiteral(
                         "insert into DIR_ADD_SERVICES (NAME, ID_EVENT, FORMULA, IS_ACTIVE, ARTICLE_NUM) "
@@ -418,6 +284,15 @@ TEST_F(NumberWalkTest, EveryNumberAWindowStoresKeepsWhatItsColumnMeans) {
         const QStringList lines = walk.walked.filter(window + u':');
         ASSERT_EQ(lines.size(), 1) << window.toStdString();
         if (e.cells) EXPECT_FALSE(lines[0].endsWith(QStringLiteral(" 0 cells"))) << lines[0].toStdString();
+    }
+    // And the numbers of the act's items, the report's year and the register's time-out.
+    for (const char16_t* field :
+         {u"FActForm/Акт № А-1 - ", u".grid_subjActEh «Акт Кол-во»", u".grid_subjActEh «Акт Цена за 1 г»",
+          u".grid_subjActEh «Акт Общий вес»", u".grid_subjActEh «Акт вес б/ц»",
+          u"FZvitRepProperties/Свойства финансового отчета.me_Year «Год»",
+          u"SettingsForm/Настройки.se_FRTimeOut «Таймаут между операциями»"}) {
+        const QString part = QString::fromUtf16(field);
+        EXPECT_FALSE(walk.tried.filter(part).isEmpty()) << part.toStdString();
     }
 }
 

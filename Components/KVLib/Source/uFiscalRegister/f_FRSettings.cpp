@@ -44,9 +44,13 @@ void TFRSettingsForm::buildReceiptPage() {
     ed_ValName = named<QLineEdit>(gb_Valyta, "ed_ValName");
     ed_ValName->setMaxLength(3);
     l_CommaNum = named<QLabel>(gb_Valyta, "l_CommaNum");
-    se_CommaNum = named<QSpinBox>(gb_Valyta, "se_CommaNum");
-    se_CommaNum->setRange(0, 4);
+    // The register's numbers keep their ranges as typed: a number past them is refused naming the field.
+    se_CommaNum = new ui::NumberEdit(0, gb_Valyta);
+    se_CommaNum->setObjectName(QStringLiteral("se_CommaNum"));
+    se_CommaNum->setDisplayFormat(QStringLiteral("0"));
+    se_CommaNum->setRule(data::NumberRule::within(0, 0, 4));
     se_CommaNum->setValue(2);
+    l_CommaNum->setBuddy(se_CommaNum);
     auto* valyta = new QGridLayout(gb_Valyta);
     valyta->addWidget(l_Name, 0, 0);
     valyta->addWidget(ed_ValName, 0, 1);
@@ -101,9 +105,11 @@ void TFRSettingsForm::buildTaxPage() {
 
     bx_HalogScheme = named<QGroupBox>(ts_Nalogs, "bx_HalogScheme");
     l_TaxVal = named<QLabel>(bx_HalogScheme, "l_TaxVal");
-    ed_TaxVal = named<QSpinBox>(bx_HalogScheme, "ed_TaxVal");
-    ed_TaxVal->setRange(0, 9999);
-    ed_TaxVal->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    ed_TaxVal = new ui::NumberEdit(0, bx_HalogScheme);
+    ed_TaxVal->setObjectName(QStringLiteral("ed_TaxVal"));
+    ed_TaxVal->setDisplayFormat(QStringLiteral("0"));
+    ed_TaxVal->setRule(data::NumberRule::within(0, 0, 9999));
+    l_TaxVal->setBuddy(ed_TaxVal);
     rg_FRNalogType = named<QGroupBox>(bx_HalogScheme, "rg_FRNalogType");
     nalogTypes = new QButtonGroup(this);
     auto* types = new QVBoxLayout(rg_FRNalogType);
@@ -200,7 +206,7 @@ void TFRSettingsForm::wire() {
     const auto markChanged = [this] {
         if (!loading_) logic_.markChanged();
     };
-    connect(ed_TaxVal, &QSpinBox::valueChanged, this, markChanged);
+    connect(ed_TaxVal, &ui::NumberEdit::valueChanged, this, markChanged);
     connect(nalogTypes, &QButtonGroup::idClicked, this, markChanged);
     for (QCheckBox* box : {cb_AutoUchet, cb_RaschetNal, cb_PrintNalogs})
         connect(box, &QCheckBox::clicked, this, [this, box, markChanged] {
@@ -208,7 +214,7 @@ void TFRSettingsForm::wire() {
         });
     connect(tc_FRNalogs, &QTabBar::currentChanged, this, [this](int tab) { tabChanged(tab); });
     connect(pc_Settings, &QTabWidget::currentChanged, this, [this](int page) { pageChanged(page); });
-    connect(btn_Save, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { saveClicked(); }); });
+    onSave(btn_Save, [this] { saveClicked(); });
     connect(btn_Close, &QPushButton::clicked, this, [this] { setModalResult(ui::ModalResult::Cancel); });
     connect(btn_CurTime, &QPushButton::clicked, this, [this] { med_FRTime->setText(logic_.currentTime()); });
     connect(btn_SlyshZarv, &QPushButton::clicked, this,
@@ -256,7 +262,7 @@ int TFRSettingsForm::nalogType() const {
 
 ReceiptPage TFRSettingsForm::receiptPage() const {
     return ReceiptPage{.currencyName = ed_ValName->text(),
-                       .decimals = se_CommaNum->value(),
+                       .decimals = static_cast<int>(se_CommaNum->value()),
                        .header = ed_TopText->text(),
                        .bottomLine = ed_BotText->text(),
                        .time = med_FRTime->text(),
@@ -273,13 +279,13 @@ void TFRSettingsForm::saveClicked() {
     if (pc_Settings->currentIndex() == int(SettingsPage::Receipt)) {
         if (!logic_.saveReceiptPage(receiptPage())) focusTime();
     } else {
-        logic_.saveTaxPage(currentTab_, nalogType(), ed_TaxVal->value());
+        logic_.saveTaxPage(currentTab_, nalogType(), static_cast<int>(ed_TaxVal->value()));
     }
 }
 
 void TFRSettingsForm::tabChanged(int tab) {
     ui::runGuarded([this, tab] {
-        logic_.storeScheme(currentTab_, nalogType(), ed_TaxVal->value());
+        logic_.storeScheme(currentTab_, nalogType(), static_cast<int>(ed_TaxVal->value()));
         currentTab_ = tab;
         showScheme();
     });
@@ -292,7 +298,7 @@ void TFRSettingsForm::pageChanged(int page) {
     bool shown = false;
     ui::runGuarded([&] {
         refused = !logic_.leavePage(SettingsPage(leaving), receiptPage(), currentTab_, nalogType(),
-                                    ed_TaxVal->value());
+                                    static_cast<int>(ed_TaxVal->value()));
         if (refused) return;
         ed_BotText->clear();
         showDevice();

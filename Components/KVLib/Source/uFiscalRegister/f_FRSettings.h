@@ -9,12 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "kv_frProgramming.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/NumberEdit.h"
 
 namespace KassRegister {
 
@@ -39,7 +39,7 @@ public:
     QLabel* l_Name;
     QLineEdit* ed_ValName;
     QLabel* l_CommaNum;
-    QSpinBox* se_CommaNum;
+    ui::NumberEdit* se_CommaNum;
     QGroupBox* gb_Zagol;
     QLabel* l_TopText;
     QLineEdit* ed_TopText;
@@ -55,7 +55,7 @@ public:
     QTabBar* tc_FRNalogs;
     QGroupBox* bx_HalogScheme;
     QLabel* l_TaxVal;
-    QSpinBox* ed_TaxVal;
+    ui::NumberEdit* ed_TaxVal;
     QGroupBox* rg_FRNalogType;
     QButtonGroup* nalogTypes;
     QGroupBox* bx_NalogName;

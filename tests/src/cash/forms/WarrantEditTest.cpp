@@ -167,9 +167,9 @@ TEST_F(WarrantEditTest, ASumPastTheColumnIsRefusedAtTheField) {
     }
 }
 
-// A typed order's sum above zero is the only cash document: a minus is refused as it is typed, so the
-// field never shows a negative sum, and a zero sum, or a negative one the program set, is refused by
-// Добавить with nothing stored.
+// A typed order's sum above zero is the only cash document: a minus is refused as it is typed, naming all
+// that was typed, so the field never shows a negative sum and Добавить refuses the number the digits after it
+// made; a zero sum, or a negative one the program set, is refused by Добавить; nothing is stored.
 TEST_F(WarrantEditTest, ASumOfZeroOrBelowIsRefusedAtTheField) {
     struct Case {
         const char* name;
@@ -179,7 +179,10 @@ TEST_F(WarrantEditTest, ASumOfZeroOrBelowIsRefusedAtTheField) {
         QString error;    // of Добавить; none: the sum the field shows is stored
         QString stored;
     };
-    const QString minus = QStringLiteral("Значение «-» в поле «Сумма» не может быть отрицательным");
+    const auto minus = [](const char* typed) {
+        return QStringLiteral("Значение «%1» в поле «Сумма» не может быть отрицательным")
+            .arg(QLatin1String(typed));
+    };
     const auto typed = [](const QString& text) {
         return [text](TFWarrantEdit& d) {
             QLineEdit* sum = d.ce_Sum->findChild<QLineEdit*>();
@@ -188,8 +191,8 @@ TEST_F(WarrantEditTest, ASumOfZeroOrBelowIsRefusedAtTheField) {
         };
     };
     const Case cases[] = {
-        {"receipt -300 typed", 0, typed("-300"), minus, {}, "23|0|30000|"},
-        {"expense -0.01 typed", 1, typed("-0.01"), minus, {}, "9|1|1|Паспорт ВК 123456"},
+        {"receipt -300 typed", 0, typed("-300"), minus("-300"), minus("-300"), {}},
+        {"expense -0.01 typed", 1, typed("-0.01"), minus("-0.01"), minus("-0.01"), {}},
         {"receipt 0", 0, typed("0"), {}, "Не указана сумма ордера", {}},
         {"a negative sum the program set",
          0,

@@ -361,6 +361,55 @@ TEST_F(ContractEditorFormTest, TheSumsFollowANewPledgeRowAsItsCellsAreLeft) {
     }
 }
 
+// An item's credit typed in its cell and saved while the cell is still open, by a press on «Добавить» (which
+// takes the cell as the focus leaves it) or by a click that moves no focus: the save takes the credit and
+// stops with the new sums shown, storing nothing; the next press stores the loan the window then showed.
+TEST_F(ContractEditorFormTest, ASaveWithACreditCellOpenStoresWhatTheWindowShowed) {
+    const struct {
+        const char* name;
+        bool byPress;
+    } cases[] = {{"pressed by the mouse", true}, {"clicked with no focus moved", false}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = form();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        const QString num = QStringLiteral("C-%1").arg(++number);
+        f->NumEdit->clear();
+        QTest::keyClicks(f->NumEdit, num);
+        fillTheRest(*f);
+        EXPECT_EQ(shownSums(*f), (QList<qint64>{60000, 50000, 50000}));
+        ui::DbGrid& grid = *f->rg_Subjs;
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+        typeItemCell(grid, "DEPOSIT_SUM", QStringLiteral("550"), [](QLineEdit&) {});
+        ASSERT_TRUE(grid.indexWidget(grid.currentIndex())) << "the credit's cell is still open";
+        const auto save = [&f, &c] {
+            if (c.byPress)
+                QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {},
+                                  f->btn_Save->mapTo(f.get(), f->btn_Save->rect().center()));
+            else
+                f->btn_Save->click();
+        };
+        boxes.shown.clear();
+        save();
+        EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = '%1'").arg(num)), 0);
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+        EXPECT_EQ(shownSums(*f), (QList<qint64>{60000, 55000, 55000})) << "the new sums shown";
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{QStringLiteral("Введённое в ячейку значение принято, и итоги окна "
+                                             "изменились. Проверьте их и нажмите «Добавить» ещё раз.")});
+        boxes.shown.clear();
+        save();
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS C join PENALTY_DEPOSITS D on D.CONTRACT_ID = "
+                                       "C.CONTRACT_ID where C.CONTRACT_NUM = '%1' and D.DEPOSIT_SUM = 55000")
+                            .arg(num)),
+                  1)
+            << "stored as shown: 550.00";
+    }
+}
+
 // The count of an item's pieces takes nothing below 0: a negative count is told as such, and the range words
 // start there, in the interface language (the column's title is the translator's, Russian in this test
 // program).
@@ -629,20 +678,21 @@ TEST_F(ContractEditorFormTest, ATermWrittenWithALetterIsToldAndRefusedAtTheSave)
 }
 
 // A minus typed where the contract's column is never negative: the minimum accrual days and the dollar rate
-// refuse it in words, the exceed days, the rates and the penalty drop it; either way the contract is stored
-// with the number without it, as the field shows it.
+// refuse it in words quoting all that was typed («-5», not «-»), and the save refuses the 5 the field shows,
+// which is not the number typed; the exceed days, the rates and the penalty drop it, and the contract is
+// stored with the number without it, as the field shows it.
 TEST_F(ContractEditorFormTest, AMinusIsDroppedOrRefusedInWordsWhereTheColumnIsNeverNegative) {
     const struct {
         const char* name;
         ui::NumberEdit* TPenaltyOrderEditForm::*field;
         const char* typed;
-        const char* words;  // empty: dropped without a word
-        const char* stored;
+        const char* words;   // empty: dropped without a word
+        const char* stored;  // null: the save refuses it in the words
     } cases[] = {
         {"minimum accrual days", &TPenaltyOrderEditForm::ce_minAccrualDays, "-5",
-         "Значение «-» в поле «Мин срок начислений» не может быть отрицательным", "MIN_ACCRUAL_DAYS = 5"},
+         "Значение «-5» в поле «Мин срок начислений» не может быть отрицательным", nullptr},
         {"dollar rate", &TPenaltyOrderEditForm::DollarPriceEdit, "-5",
-         "Значение «-» в поле «Курс $ (справочно)» не может быть отрицательным", "DOLLAR_PRICE = 50000"},
+         "Значение «-5» в поле «Курс $ (справочно)» не может быть отрицательным", nullptr},
         {"exceed days", &TPenaltyOrderEditForm::ce_ExceedDays, "-5", "", "EXCEED_DAYS = 5"},
         {"penalty", &TPenaltyOrderEditForm::PenaltyPercEdit, "-2", "", "PENALTY_PERC = 200"},
         {"rate a day", &TPenaltyOrderEditForm::DayPercEdit, "-1", "", "DEPOSIT_PERC = 3000"},
@@ -658,6 +708,10 @@ TEST_F(ContractEditorFormTest, AMinusIsDroppedOrRefusedInWordsWhereTheColumnIsNe
         ui::NumberEdit* edit = (*f).*c.field;
         typeOver(edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->lastRefusal(), QString::fromUtf8(c.words));
+        if (!c.stored) {
+            expectSaveRefused(*f, QString::fromUtf8(c.words));
+            continue;
+        }
         boxes.shown.clear();
         QTest::mouseClick(f->btn_Save, Qt::LeftButton);
         EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();

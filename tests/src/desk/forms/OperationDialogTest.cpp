@@ -58,9 +58,10 @@ protected:
         form->show();
         return form;
     }
+    // The sum's text selected by Ctrl+A and typed over, as a user retypes it.
     static void typeSum(TAddPenaltyOpForm& f, const QString& text) {
         QLineEdit* line = f.SumEdit->findChild<QLineEdit*>();
-        line->selectAll();
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(line, text);
     }
     // The interface language, with the unit's texts in the translator as the program's start puts them.
@@ -114,8 +115,9 @@ TEST_F(OperationDialogTest, TypingASumShowsWhatEachDebtBecomes) {
     EXPECT_EQ(f->l_AllSumVal->text(), QStringLiteral("250.00"));
 }
 
-// A minus typed over the selected sum is refused where the user sees it, and the digits after it make
-// the sum: the dialog never shows another number than the one the field took.
+// A minus typed over the selected sum is refused where the user sees it, naming all that was typed, and the
+// digits after it make the sum the field shows, which the save refuses as not the one typed; a sum typed anew
+// is taken: the dialog never shows another number than the one the field took.
 TEST_F(OperationDialogTest, AMinusIsRefusedAndTheDigitsAfterItAreTheSum) {
     const int contract = newPaymentContract();
     auto f = dialog(contract);
@@ -133,6 +135,10 @@ TEST_F(OperationDialogTest, AMinusIsRefusedAndTheDigitsAfterItAreTheSum) {
         EXPECT_EQ(f->SumEdit->hundredths(), c.sum);
         EXPECT_EQ(f->logic().sum(), c.sum);
         EXPECT_EQ(f->SumEdit->lastRefusal().isEmpty(), !c.refused);
+        EXPECT_EQ(f->SumEdit->refusalPending(), c.refused);
+        if (c.refused)
+            EXPECT_EQ(f->SumEdit->lastRefusal(),
+                      QStringLiteral("Значение «-500» в поле «Сумма операции» не может быть отрицательным"));
     }
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
@@ -365,6 +371,69 @@ TEST_F(OperationDialogTest, TheTotalsFollowEachServicePriceAsItsRowIsPostedAndTh
                          .arg(opId))
                   .toInt(),
               -500);
+}
+
+// A service's price typed in its cell and saved while the cell is still open, by a press on «Добавить» (which
+// takes the cell as the focus leaves it) or by a click that moves no focus: the save takes the price and
+// stops with the new total shown, storing nothing; the next press stores the payment and the service as the
+// window then showed them.
+TEST_F(OperationDialogTest, ASaveWithAPriceCellOpenStoresWhatTheWindowShowed) {
+    newService(QStringLiteral("Сбор за оплату"), astOP_PAY, QStringLiteral("15"), true, 93);
+    const struct {
+        const char* name;
+        bool byPress;
+    } cases[] = {{"pressed by the mouse", true}, {"clicked with no focus moved", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int contract = newPaymentContract();
+        auto f = dialog(contract);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        typeSum(*f, QStringLiteral("100"));
+        EXPECT_EQ(f->l_AllSumVal->text(), QStringLiteral("115.00"));
+        ui::DbGrid& grid = *f->servicesFrame->gr_Prices;
+        int column = -1;
+        for (int g = 0; g < static_cast<int>(grid.columns().size()); ++g)
+            if (grid.columns()[g].fieldName == QLatin1String("PRICE"))
+                column = grid.datasetModel()->modelColumn(g);
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, column));
+        tolvtest::typeIntoCell(grid, QStringLiteral("47"));
+        ASSERT_TRUE(grid.indexWidget(grid.currentIndex())) << "the price's cell is still open";
+        const auto save = [&f, &c] {
+            if (c.byPress)
+                QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {},
+                                  f->AddBtn->mapTo(f.get(), f->AddBtn->rect().center()));
+            else
+                f->AddBtn->click();
+        };
+        boxes.shown.clear();
+        save();
+        EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 0);
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+        EXPECT_EQ(f->l_AllSumVal->text(), QStringLiteral("147.00")) << "the new total shown";
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{QStringLiteral("Введённое в ячейку значение принято, и итоги окна "
+                                             "изменились. Проверьте их и нажмите «Добавить» ещё раз.")});
+        boxes.shown.clear();
+        save();
+        EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+        const int opId =
+            scalar(QStringLiteral("select max(OP_ID) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
+                       .arg(contract))
+                .toInt();
+        const int paid =
+            scalar(QStringLiteral("select OP_SUM + OP_PERC_SUM + OP_PENALTY_SUM + OP_STORAGE_SUM as V "
+                                  "from PENALTY_OPERATIONS where OP_ID = %1")
+                       .arg(opId))
+                .toInt();
+        const int services = scalar(QStringLiteral("select sum(A.PRICE) as V from ADD_SERVICES A join "
+                                                   "DIR_ADD_SERVICES D on D.ID = A.ID_SERVICE where A.ID_OBJ "
+                                                   "= %1 and D.ID_EVENT = 1")
+                                        .arg(opId))
+                                 .toInt();
+        EXPECT_EQ(services, 4700);
+        EXPECT_EQ(paid + services, 14700) << "stored as shown: 147.00";
+    }
 }
 
 // A sum the OK button must not take as typed: digits past the field's range (the field refused them and

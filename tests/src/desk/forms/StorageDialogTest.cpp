@@ -200,8 +200,9 @@ TEST_F(StorageDialogTest, ARateTheFieldDidNotTakeAsTypedKeepsTheDialogOpen) {
 }
 
 // A minus typed in the value or the minimum days is refused as it is typed, in words naming the field as its
-// label reads, in the interface language: the terms never hold a negative value or count of days, and a
-// contract's debt is never lowered by a negative fee.
+// label reads and all that was typed, in the interface language; OK refuses the 5 the field then shows, which
+// is not the number typed, and takes the 5 typed anew: the terms never hold a negative value or count of
+// days, and a contract's debt is never lowered by a negative fee.
 TEST_F(StorageDialogTest, ANegativeValueOrMinimumIsRefusedNamingTheFieldAsItReads) {
     TolvMain::addStorageMessages(*form);
     const auto russianAgain = qScopeGuard([] { ui::Form::setLanguage(ui::kLanguageRussian); });
@@ -210,32 +211,48 @@ TEST_F(StorageDialogTest, ANegativeValueOrMinimumIsRefusedNamingTheFieldAsItRead
         const char16_t* value;
         const char16_t* days;
     } cases[] = {
-        {ui::kLanguageRussian, u"Значение «-» в поле «Значение» не может быть отрицательным",
-         u"Значение «-» в поле «Мин. срок начисления» не может быть отрицательным"},
-        {ui::kLanguageUkrainian, u"Значення «-» у полі «Значення» не може бути від'ємним",
-         u"Значення «-» у полі «Мін. термін нарахування» не може бути від'ємним"},
+        {ui::kLanguageRussian, u"Значение «-5» в поле «Значение» не может быть отрицательным",
+         u"Значение «-5» в поле «Мин. срок начисления» не может быть отрицательным"},
+        {ui::kLanguageUkrainian, u"Значення «-5» у полі «Значення» не може бути від'ємним",
+         u"Значення «-5» у полі «Мін. термін нарахування» не може бути від'ємним"},
     };
+    ui::ScriptedDialogs boxes;
+    const ui::ScopedDialogs scope{&boxes};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         ui::Form::setLanguage(c.language);
         field->setTexts(TolvMain::storageTexts(*form));
         QString valueWords;
         QString daysWords;
+        bool stayed = false;
+        boxes.shown.clear();
         onModal<TFKVDynPropsEdit>([&](TFKVDynPropsEdit& d) {
             auto* val = d.pnl_Props->findChild<ui::CurrencyEdit*>(QStringLiteral("e_StorageVal"));
             auto* days = d.pnl_Props->findChild<ui::CurrencyEdit*>(QStringLiteral("e_minStorageDays"));
-            for (ui::CurrencyEdit* e : {val, days}) {
-                e->setFocus();
-                e->findChild<QLineEdit*>()->selectAll();
-                QTest::keyClicks(e, QStringLiteral("-5"));
-            }
+            const auto type = [&](const QString& text) {
+                for (ui::CurrencyEdit* e : {val, days}) {
+                    e->setFocus();
+                    e->findChild<QLineEdit*>()->selectAll();
+                    QTest::keyClicks(e, text);
+                }
+            };
+            type(QStringLiteral("-5"));
             valueWords = val->lastRefusal();
             daysWords = days->lastRefusal();
+            QTest::mouseClick(d.OkBtn, Qt::LeftButton);
+            stayed = d.isVisible();
+            type(QStringLiteral("5"));
             QTest::mouseClick(d.OkBtn, Qt::LeftButton);
         });
         QTest::mouseClick(b_Storage, Qt::LeftButton);
         EXPECT_EQ(valueWords, QString::fromUtf16(c.value));
         EXPECT_EQ(daysWords, QString::fromUtf16(c.days));
+        EXPECT_TRUE(stayed);
+        // The save names one of the two.
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(boxes.texts()[0] == QString::fromUtf16(c.value) ||
+                    boxes.texts()[0] == QString::fromUtf16(c.days))
+            << boxes.texts()[0].toStdString();
         EXPECT_EQ(terms.value, 5);
         EXPECT_EQ(terms.minDays, 5);
         EXPECT_EQ(contract->getDepositInt(TPenaltyContractInfo::dSTORAGE_VAL), 500);

@@ -71,23 +71,39 @@ TEST_F(ZvitBalanceForm, StoredHundredthsShowAsUnitsAndTypedUnitsStoreWholeHundre
     }
 }
 
-// An amount the field did not take as typed keeps the form open at OK in words naming what was typed, and
-// stores nothing.
-TEST_F(ZvitBalanceForm, OkRefusesAnAmountTheFieldDidNotTakeAsTyped) {
-    bool stayed = false;
-    boxes.shown.clear();
-    edit(
-        [&stayed](TFZvitBalance& f) {
-            typeInto(f.amount(QStringLiteral("BP020_04")), QStringLiteral("1e999"));
-            f.bt_OK->click();
-            stayed = f.isVisible();
-        },
-        false);
-    EXPECT_TRUE(stayed);
-    ASSERT_EQ(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
-    EXPECT_TRUE(boxes.shown[0].text.startsWith(QStringLiteral("Значение «1e999»")))
-        << boxes.shown[0].text.toStdString();
-    EXPECT_EQ(stored("BP020_04"), 0);
+// An amount the field did not take as typed keeps the form open at OK in words naming what was typed and the
+// field, by its line and its column in the report's language, and stores nothing.
+TEST_F(ZvitBalanceForm, OkRefusesAnAmountTheFieldDidNotTakeAsTypedNamingTheField) {
+    const struct {
+        int country;
+        const char16_t* told;
+    } cases[] = {
+        {1,
+         u"Значение «1e999» в поле «Долгосрочные финансовые инвестиции, которые учитываются по методу "
+         u"участия в капитале других предприятий — Конец, грн.» не является числом, в поле осталось "
+         u"1 999.00"},
+        {2,
+         u"Значення «1e999» у полі «Довгострокові фінансові інвестиції, які обліковуються за методом "
+         u"участі в капіталі інших підприємств — Кінець, грн.» не є числом, у полі залишилось 1 999.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.country);
+        useCountry(c.country);
+        ui::Form::setLanguage(c.country);
+        bool stayed = false;
+        boxes.shown.clear();
+        edit(
+            [&stayed](TFZvitBalance& f) {
+                typeInto(f.amount(QStringLiteral("BP020_04")), QStringLiteral("1e999"));
+                f.bt_OK->click();
+                stayed = f.isVisible();
+            },
+            false);
+        ui::Form::setLanguage(ui::kLanguageRussian);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf16(c.told)});
+        EXPECT_EQ(stored("BP020_04"), 0);
+    }
 }
 
 TEST_F(ZvitBalanceForm, SubtotalsFollowTheirLinesInEachColumn) {

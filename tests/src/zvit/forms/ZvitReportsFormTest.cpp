@@ -13,6 +13,7 @@
 #include "platform/fb/Query.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/NumberEdit.h"
 
 using namespace zvittest;
 using TolvZvit::TFZvitReports;
@@ -45,7 +46,7 @@ TEST_F(ZvitReportsForm, ApplyStoresTheQuarterAndTheListSelectsIt) {
             EXPECT_EQ(d.cb_Period->itemText(3), QStringLiteral("4 квартал"));
             EXPECT_EQ(d.de_lodgDate->date(), core::DateTime::today()) << "today proposed";
             EXPECT_FALSE(d.bt_Info->isEnabled());
-            d.me_Year->setText(QStringLiteral("2010"));
+            d.me_Year->setValue(2010);
             d.cb_Period->setCurrentIndex(0);
             d.bt_Create->click();
             EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
@@ -83,7 +84,7 @@ TEST_F(ZvitReportsForm, ATakenPeriodAsksAndABlankYearIsRefused) {
         boxes.answers = {c.answer};
         bool existingOpened = false;
         tolvtest::onModal<TFZvitRepProperties>([&c, &existingOpened](TFZvitRepProperties& d) {
-            d.me_Year->setText(QStringLiteral("2010"));
+            d.me_Year->setValue(2010);
             if (!c.staysOpen)
                 tolvtest::onModal<TFZvitRepProperties>(
                     [&existingOpened, first = &d](TFZvitRepProperties& other) {
@@ -107,14 +108,17 @@ TEST_F(ZvitReportsForm, ATakenPeriodAsksAndABlankYearIsRefused) {
     }
     boxes.shown.clear();
     tolvtest::onModal<TFZvitRepProperties>([](TFZvitRepProperties& d) {
-        d.me_Year->setText(QString());
+        // The year's digits rubbed out, as a user empties the field.
+        QLineEdit* year = d.me_Year->findChild<QLineEdit*>();
+        year->selectAll();
+        QTest::keyClick(year, Qt::Key_Backspace);
         d.bt_Create->click();
         EXPECT_TRUE(d.isVisible());
         d.bt_Out->click();
     });
     EXPECT_EQ(TFZvitRepProperties::scNewReport(0), 0);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Недопустимый формат года"));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Значение в поле «Год» не задано"));
     EXPECT_EQ(tableRows(), before);
 }
 
@@ -134,8 +138,9 @@ TEST_F(ZvitReportsForm, AYearTypedAfterAClickIsTheYearStored) {
                          QString::fromLatin1(c.remembered));
         tolvtest::onModal<TFZvitRepProperties>([&c](TFZvitRepProperties& d) {
             d.cb_Period->setCurrentIndex(c.quarter - 1);
-            QTest::mouseClick(d.me_Year, Qt::LeftButton, Qt::NoModifier, c.click);
-            QTest::keyClicks(d.me_Year, QStringLiteral("2010"));
+            QLineEdit* year = d.me_Year->findChild<QLineEdit*>();
+            QTest::mouseClick(year, Qt::LeftButton, Qt::NoModifier, c.click);
+            QTest::keyClicks(year, QStringLiteral("2010"));
             EXPECT_EQ(d.me_Year->text().trimmed(), QStringLiteral("2010"));
             d.bt_Create->click();
             d.bt_Out->click();
