@@ -150,13 +150,14 @@ TEST_F(AgentCashTest, AnOrderApartFromItsMoneyOrADaysMethodChangedIsRefusedAtThe
           "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K16, "
           "current_date, 2000)"},
          ServerRefusal::CashOrders},
+        // A stored repayment's order is its repayment's, whatever the day's sums.
         {"money moved between two repayments' orders",
          {"update WARRANTES set W_SUM = W_SUM - 100 where ID = :K13",
           "update WARRANTES set W_SUM = W_SUM + 100 where ID = :K14"},
-         ServerRefusal::CashOrders},
+         ServerRefusal::OrderChange},
         {"a repayment's order passed to the other repayment",
          {"update WARRANTES set ID_OPERATION = :K11 where ID = :K13"},
-         ServerRefusal::CashOrders},
+         ServerRefusal::OrderChange},
         // The summary day read per movement, where its interest receipt stands for no movement and
         // could go; the detailed day read per category.
         {"the summary day switched to the detailed method and its interest receipt deleted",
@@ -1022,7 +1023,8 @@ TEST_F(AgentCashTest, ACashierTakesOnlyTheDaysHisFlowsWrite) {
               ServerRefusal::None);
     EXPECT_EQ(value(locks), before);
     // Held by nobody, a past day takes no money of his: not even a charge dated back onto a day whose
-    // order waits for just that money, which the day's sums alone would let by.
+    // order waits for just that money, which the day's sums alone would let by; his charges are dated
+    // his day.
     asOwner(
         QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM, "
                        "ID_SERVICE_EVENT) values (:T_RECEIPT_SERVICE, :F, 0, current_date - 3, 2000, 1)"));
@@ -1032,7 +1034,7 @@ TEST_F(AgentCashTest, ACashierTakesOnlyTheDaysHisFlowsWrite) {
                          "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
                          "'Оцінка', :K44, current_date - 3, 2000)"},
                         &text),
-              ServerRefusal::PastCashDay)
+              ServerRefusal::ChargeChange)
         << text.toStdString();
     EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where DATA = current_date - 3")), 0);
     asOwner(QStringLiteral(

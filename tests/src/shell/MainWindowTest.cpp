@@ -625,13 +625,23 @@ TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
             EXPECT_NE(ru.section(QStringLiteral("\n\n"), 0, 0), generic) << ru.toStdString();
         }
     }
-    // A number its column cannot mean: the words name the column the server named.
-    const fb::Error number(
-        QStringLiteral(
-            "exception 2\n-AGENT_REFUSED\n-NUMBER_RANGE: SUBJECTS.PRICE holds VALUE >= 0\n-At trigger 'X'"),
-        QStringLiteral("exception 2"), {335544517L, 335544382L}, -836);
-    EXPECT_TRUE(main->refusalText(number).endsWith(QStringLiteral("Поле: SUBJECTS.PRICE.")))
-        << main->refusalText(number).toStdString();
+    // A number its column cannot mean: the words name the column the server named, with what the
+    // program's catalogue says the column holds; a column it does not know, by its name alone.
+    const auto number = [](const char* column) {
+        return fb::Error(
+            QStringLiteral("exception 2\n-AGENT_REFUSED\n-NUMBER_RANGE: %1 holds VALUE >= 0\n-At "
+                           "trigger 'X'")
+                .arg(QLatin1String(column)),
+            QStringLiteral("exception 2"), {335544517L, 335544382L}, -836);
+    };
+    main->setInterfaceLanguage(1);
+    for (const auto& [column, words] :
+         {std::pair{"SUBJECTS_GOLD.WEIGHT", "Поле: SUBJECTS_GOLD.WEIGHT, допустимо 0.00 .. 10000000.00."},
+          std::pair{"SUBJECTS.PRICE", "Поле: SUBJECTS.PRICE, допустимо 0.00 .. 21474836.47."},
+          std::pair{"OTHER.COLUMN", "Поле: OTHER.COLUMN."}}) {
+        EXPECT_TRUE(main->refusalText(number(column)).endsWith(QString::fromUtf8(words)))
+            << main->refusalText(number(column)).toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, AManagerSeesEveryManagerActionWhateverThePermissionKeys) {
