@@ -564,15 +564,16 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, RE
   values ('REGISTERS', 'freeze', null,
           'ROW.R_DATE < current_date and ROW.R_DATE < AGENT_TODAY() and AGENT_KEY(''CanAgentSeeCashDate'') = 0 and AGENT_IMPORTS(ROW.ID_FILIAL) = 0',
           'update', 'PAST_CASH_DAY: a cashier may not change the cash of a day before today');
--- A stored order of a movement (a contract's loan, sale or services, an operation's receipt or payment, as
--- the detailed method keeps a day) is its movement's: it keeps its shares, texts and links as its operation
--- keeps its parts, and comes or goes only with the movement his transaction makes (AGENT_KEEPS_ORDER). Its
--- number and account stay his to correct, as the order dialog corrects an automatic order. The import's
--- rows are the import's.
+-- A stored automatic order of a movement (a contract's loan, sale or services, an operation's receipt or
+-- payment, as the detailed method keeps a day) is its movement's: it keeps its shares, texts and links as
+-- its operation keeps its parts, and comes or goes only with the movement his transaction makes
+-- (AGENT_KEEPS_ORDER). Its number and account stay his to correct, as the order dialog corrects an
+-- automatic order. The import's rows are the import's.
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
   values ('WARRANTES', 'freeze', 'NUMBER,ACCOUNT_NUMBER,MODIFY_DATE',
-          'coalesce(ROW.ID_OPERATION, ROW.ID_CONTRACT) is not null and AGENT_KEEPS_ORDER(ROW.ID_DIR_WARRANTES, '
-          || 'ROW.ID_FILIAL, ROW.ID_CONTRACT, ROW.ID_OPERATION, ROW.ID_SERVICE_EVENT) = 1',
+          'ROW.ID_DIR_WARRANTES is not null and coalesce(ROW.ID_OPERATION, ROW.ID_CONTRACT) is not null '
+          || 'and AGENT_KEEPS_ORDER(ROW.ID_DIR_WARRANTES, ROW.ID_FILIAL, ROW.ID_CONTRACT, ROW.ID_OPERATION, '
+          || 'ROW.ID_SERVICE_EVENT) = 1',
           'insert,update,delete',
           'ORDER_CHANGE: a cashier may not change a stored order of a contract or operation, nor write one for another''s');
 -- The export's key alone opens one write of the acts: the mark that an act was sent (ACT_EXPORT_AGENT).

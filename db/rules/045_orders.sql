@@ -4,9 +4,10 @@
 
 set term ^ ;
 
--- 1 when the cashier may not write the order of that movement: the order of a contract (its loan, sale or
--- services) or of an operation (its receipt or payment, with its shares, texts and links, as the detailed
--- method keeps a day, one order per movement) that his transaction did not make. His own movements are
+-- 1 when the cashier may not write the automatic order of that movement: the order of a contract (its
+-- loan, sale or services) or of an operation (its receipt or payment, with its shares, texts and links, as
+-- the detailed method keeps a day, one order per movement) that his transaction did not make; an order of
+-- no coded template is a manual one, his own. His own movements are
 -- those it makes: an operation (noted as it comes, AGENT_SERVICE_NOTES), a new contract (its loan and its
 -- services), a sale (its order), a taking off sale and the deletion of a stored taking-off-sale service
 -- (the contract's order of that service). An import's rows are the import's, told first: an import fills
@@ -15,9 +16,9 @@ create or alter function AGENT_KEEPS_ORDER (ID_DIR_WARRANTES integer, ID_FILIAL 
                                             OP_ID integer, SERVICE_EVENT integer) returns smallint
 as
 begin
-  if (CONTRACT_ID is null and OP_ID is null) then
-    return 0;
-  if (AGENT_IMPORTS(ID_FILIAL) = 1) then
+  if ((CONTRACT_ID is null and OP_ID is null)
+      or not exists(select * from DIR_WARRANTES D where D.ID = :ID_DIR_WARRANTES and D.CODE is not null)
+      or AGENT_IMPORTS(ID_FILIAL) = 1) then
     return 0;
   if (OP_ID is not null) then
     return iif(exists(select * from AGENT_SERVICE_NOTES N where N.OBJ_EVENT = 1 and N.ID_OBJ = :OP_ID), 0, 1);

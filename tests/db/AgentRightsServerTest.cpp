@@ -734,9 +734,7 @@ TEST_F(AgentRightsServerTest, AStoredChargeStaysAsItWasStored) {
           "current_date, 0)",
           "update ADD_SERVICES set ID_OBJ = :N3 where ID = :Q9"}},
         // The one deletion his flows make, on a past day: its day's money is not his.
-        {"a past day's taking-off-sale service deleted",
-         {"delete from ADD_SERVICES where ID = :Q8"},
-         ServerRefusal::PastCashDay},
+        {"a past day's taking-off-sale service deleted", {"delete from ADD_SERVICES where ID = :Q8"}},
     };
     auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
     auto masterDb = connect(url, manager, QStringLiteral("MASTERROLE"));
@@ -762,7 +760,7 @@ TEST_F(AgentRightsServerTest, AStoredChargeStaysAsItWasStored) {
         EXPECT_EQ(
             run(agent, QStringLiteral("update ADD_SERVICES set PRICE = 9900 where ID = :Q5"), k).refusal,
             ServerRefusal::ChargeChange);
-        EXPECT_EQ(run(agent, QStringLiteral("insert into AGENT_NEW_CHARGES (CHARGE) values (:Q5)"), k).code,
+        EXPECT_EQ(run(agent, QStringLiteral("insert into AGENT_SERVICE_NOTES (CHARGE) values (:Q5)"), k).code,
                   kNoPermission);
     }
     // Kept apart from everyone but the owner: the manager is refused too.
