@@ -60,6 +60,8 @@ begin
     if (AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
       exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
     insert into AGENT_NEW_CONTRACTS (CONTRACT_ID) values (new.CONTRACT_ID);
+    -- Its terms and items are looked for when the transaction commits.
+    execute procedure AGENT_TOUCH_CONTRACT(new.CONTRACT_ID);
     exit;
   end
   if (new.CONTRACT_ID is distinct from old.CONTRACT_ID or new.CONTRACT_DATE is distinct from old.CONTRACT_DATE
@@ -203,15 +205,17 @@ end^
 -- The commit of a cashier's transaction: every contract it put on sale, took off sale, sold or closed
 -- reads as the program's actions leave it (on sale with its row, sold with its sale, open with neither),
 -- and every contract it made is stored with its terms and an item, as the contract editor saves one: a
--- head whose terms were refused does not commit alone.
+-- head whose terms were refused does not commit alone. Both are found among the contracts it touched, so
+-- that a payment's commit reads no table of new contracts.
 create or alter trigger CONTRACT_SALES_AGENT active on transaction commit position 6
 as
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
-  if (exists(select * from AGENT_NEW_CONTRACTS N join PENALTY_CONTRACTS C on C.CONTRACT_ID = N.CONTRACT_ID
-              where not exists(select * from PENALTY_DEPOSITS D where D.CONTRACT_ID = C.CONTRACT_ID)
-                 or not exists(select * from SUBJECTS S where S.ID_CONTRACT = C.CONTRACT_ID))) then
+  if (exists(select * from AGENT_SALE_CONTRACTS T join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID
+              where exists(select * from AGENT_NEW_CONTRACTS N where N.CONTRACT_ID = T.CONTRACT_ID)
+                and (not exists(select * from PENALTY_DEPOSITS D where D.CONTRACT_ID = C.CONTRACT_ID)
+                     or not exists(select * from SUBJECTS S where S.ID_CONTRACT = C.CONTRACT_ID)))) then
     exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier''s new contract is stored with its terms and items';
   if (exists(select * from AGENT_SALE_CONTRACTS T join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID
               where AGENT_KEEPS_CONTRACT(C.CONTRACT_ID) = 1
