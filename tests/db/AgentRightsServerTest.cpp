@@ -284,7 +284,7 @@ const Refused kRefused[] = {
     {"update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
     {"update WARRANTES set W_SUM = 1 where ID = :K5", ServerRefusal::PastCashDay},
     {"delete from WARRANTES where ID = :K5", ServerRefusal::PastCashDay},
-    {"delete from WARRANTES where W_DATE < current_date", ServerRefusal::PastCashDay},
+    {"delete from WARRANTES where W_DATE < current_date and ID_FILIAL = :F", ServerRefusal::PastCashDay},
     {"update WARRANTES set W_DATE = current_date - 3 where ID = :K7", ServerRefusal::PastCashDay},
     {"update WARRANTES set W_DATE = current_date where ID = :K5", ServerRefusal::PastCashDay},
     {"insert into WARRANTES (ID_FILIAL, W_TYPE, W_DATE, W_SUM) values (:F, 1, current_date - 1, 99900)",
