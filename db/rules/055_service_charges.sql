@@ -230,16 +230,15 @@ begin
   return iif(exists(select * from AGENT_SERVICE_NOTES N where N.CHARGE = :CHARGE), 0, 1);
 end^
 
--- How the cashier's flows charge the type's event with that object: 1 with an object his transaction made
+-- How the cashier's flows charge a type of the event with that object: 1 with an object his transaction made
 -- (a contract for event 0, an operation for 1, 2 and 4, a contract it took off sale for 3), which it dates
 -- his day; 2 with the import's object, or with one not there yet, which his transaction must bring, or its
 -- commit refuses the charge (SERVICE_CHARGES_COMMIT); 0 with none of his flows' objects. A dialog's row (-1)
 -- counts nowhere until it is given its object, which is judged then (1). No flow of his charges a service of
 -- no object. Without the import's key his own notes are asked first: a payment's charges read no contract,
 -- operation or setting; with it, the import's rows are told apart before the notes, which it fills.
-create or alter function AGENT_CHARGES_OBJECT (ID_SERVICE integer, ID_OBJ integer) returns smallint
+create or alter function AGENT_CHARGES_OBJECT (EVENT integer, ID_OBJ integer) returns smallint
 as
-declare variable EVENT integer;
 declare variable CONTRACT_ID integer;
 declare variable IMPORTS smallint;
 begin
@@ -247,7 +246,6 @@ begin
     return 1;
   if (ID_OBJ is null) then
     return 0;
-  select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE into :EVENT;
   IMPORTS = AGENT_KEY('CanAgentImportData');
   if (IMPORTS = 0 and AGENT_MADE_OBJECT(EVENT, ID_OBJ) = 1) then
     return 1;
@@ -299,7 +297,9 @@ begin
   if (inserting or new.ID_SERVICE is distinct from old.ID_SERVICE or new.ID_OBJ is distinct from old.ID_OBJ
       or new.DATA is distinct from old.DATA) then
   begin
-    OBJECT_KIND = AGENT_CHARGES_OBJECT(new.ID_SERVICE, new.ID_OBJ);
+    if (EVENT is null) then
+      select ID_EVENT from DIR_ADD_SERVICES where ID = new.ID_SERVICE into :EVENT;
+    OBJECT_KIND = AGENT_CHARGES_OBJECT(EVENT, new.ID_OBJ);
     if (OBJECT_KIND = 0) then
       exception AGENT_REFUSED 'CHARGE_CHANGE: a cashier charges a service with the contract or operation his '
                               || 'transaction makes, or with the taking off sale';
