@@ -156,6 +156,9 @@ begin
           and new.OP_SUM > coalesce(DEPOSIT_SUM, 0) - (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
                                                         where O.DEPOSIT_ID = new.DEPOSIT_ID))) then
     exception AGENT_REFUSED 'OPERATION_NEW: a cashier takes operations of today, on an open contract, as the program splits them';
+  -- An object his transaction may charge and write orders for (055_service_charges.sql, 045_orders.sql),
+  -- noted with his charges' notes; the import's operations are the import's.
+  insert into AGENT_SERVICE_NOTES (OBJ_EVENT, ID_OBJ) values (1, new.OP_ID);
 end^
 
 -- ---- Sales and on-sale rows ----------------------------------------------------------------------

@@ -235,29 +235,23 @@ end^
 -- his day; 2 with the import's object, or with one not there yet, which his transaction must bring, or its
 -- commit refuses the charge (SERVICE_CHARGES_COMMIT); 0 with none of his flows' objects. A dialog's row (-1)
 -- counts nowhere until it is given its object, which is judged then (1). No flow of his charges a service of
--- no object. Without the import's key his own notes are asked first: a payment's charges read no contract,
--- operation or setting; with it, the import's rows are told apart before the notes, which it fills.
+-- no object. His own notes are asked first: a payment's charges read no contract, operation or setting (an
+-- import's charges, which find no note, read them; its notes are a few rows per charge).
 create or alter function AGENT_CHARGES_OBJECT (EVENT integer, ID_OBJ integer) returns smallint
 as
 declare variable CONTRACT_ID integer;
-declare variable IMPORTS smallint;
 begin
   if (ID_OBJ = -1) then
     return 1;
   if (ID_OBJ is null) then
     return 0;
-  IMPORTS = AGENT_KEY('CanAgentImportData');
-  if (IMPORTS = 0 and AGENT_MADE_OBJECT(EVENT, ID_OBJ) = 1) then
+  if (AGENT_MADE_OBJECT(EVENT, ID_OBJ) = 1) then
     return 1;
   if (EVENT in (0, 3)) then
     select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ into :CONTRACT_ID;
   else
     select DEPOSIT_ID from PENALTY_OPERATIONS where OP_ID = :ID_OBJ into :CONTRACT_ID;
-  if (CONTRACT_ID is null or AGENT_KEEPS_CONTRACT(CONTRACT_ID) = 0) then
-    return 2;
-  if (IMPORTS = 1) then
-    return AGENT_MADE_OBJECT(EVENT, ID_OBJ);
-  return 0;
+  return iif(CONTRACT_ID is null or AGENT_KEEPS_CONTRACT(CONTRACT_ID) = 0, 2, 0);
 end^
 
 -- 1 when the charge is a taking-off-sale service of its contract, the one stored charge the cashier's
@@ -303,7 +297,9 @@ begin
     if (OBJECT_KIND = 0) then
       exception AGENT_REFUSED 'CHARGE_CHANGE: a cashier charges a service with the contract or operation his '
                               || 'transaction makes, or with the taking off sale';
-    if (new.ID_OBJ is distinct from -1 and new.DATA is distinct from AGENT_TODAY()
+    -- His day as noted, once his transaction has one (an operation or a cash day asked for it first).
+    if (new.ID_OBJ is distinct from -1
+        and new.DATA is distinct from coalesce((select first 1 D.TODAY from AGENT_DAY D), AGENT_TODAY())
         and (OBJECT_KIND = 1 or AGENT_KEY('CanAgentImportData') = 0)) then
       exception AGENT_REFUSED 'CHARGE_CHANGE: a cashier charges a service on his transaction''s day, as its '
                               || 'contract or operation is dated';
@@ -311,14 +307,8 @@ begin
 end^
 
 -- The objects his transaction may charge besides the contracts it makes (PENALTY_CONTRACTS_HEAD_AGENT notes
--- those): an operation it makes, a contract it takes off sale.
-create or alter trigger PENALTY_OPERATIONS_CHARGE_AGENT for PENALTY_OPERATIONS active after insert position 10
-as
-begin
-  if (current_role = 'AGENTROLE') then
-    insert into AGENT_SERVICE_NOTES (OBJ_EVENT, ID_OBJ) values (1, new.OP_ID);
-end^
-
+-- those, PENALTY_OPERATIONS_NEW_AGENT an operation it makes on a contract of his office): a contract it
+-- takes off sale.
 create or alter trigger PENALTY_CONTRACTS_CHARGE_AGENT for PENALTY_CONTRACTS active after update position 10
 as
 begin
