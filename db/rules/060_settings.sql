@@ -86,8 +86,9 @@ end^
 -- A branch's counters hold the next number to give, and go only forward: a number once given is not given
 -- again. The contract counter restarts only as the numbering restarts it, at 2 (the number 1 given), under
 -- the setting "ResetContractNumOn_" when the period of the day it last numbered (that of the branch's last
--- contract before any) is not that of the day it numbers now, which is his transaction's day, as his
--- contracts are dated. After the list's checks, which tell a counter below zero naming its column.
+-- contract before any) is not that of the day it numbers now, which is his day, as his contracts are dated
+-- (the number is taken in a transaction of its own: within the grace after midnight, the day before, of a
+-- save begun before it). After the list's checks, which tell a counter below zero naming its column.
 create or alter trigger DIR_FILIAL_AGENT for DIR_FILIAL active before update position 31
 as
 declare variable RULE smallint;
@@ -99,7 +100,9 @@ begin
       or new.WNT_EXPENSE_NUM_AUTOINC < old.WNT_EXPENSE_NUM_AUTOINC
       or new.REG_RECEIPT_NUM_AUTOINC < old.REG_RECEIPT_NUM_AUTOINC
       or new.REG_EXPENSE_NUM_AUTOINC < old.REG_EXPENSE_NUM_AUTOINC or new.ACT_AUTOINC < old.ACT_AUTOINC
-      or (new.ORDER_NUM_DATE is distinct from old.ORDER_NUM_DATE and new.ORDER_NUM_DATE is distinct from AGENT_TODAY())) then
+      or (new.ORDER_NUM_DATE is distinct from old.ORDER_NUM_DATE and new.ORDER_NUM_DATE is distinct from AGENT_TODAY()
+          and not (new.ORDER_NUM_DATE = current_date - 1
+                   and current_timestamp < dateadd(AGENT_TODAY_GRACE() second to cast(current_date as timestamp))))) then
     exception AGENT_REFUSED 'COUNTER_BACK: a branch''s counters only go forward';
   if (new.ORDER_NUM_AUTOINC >= old.ORDER_NUM_AUTOINC) then
     exit;
