@@ -359,6 +359,8 @@ void markNames() {
 // the pieces of a round (1 unless set; the benchmark's rounds are of 20). Run under
 //   strace -f -e trace=pwrite64,write -s 40 -xx -y -o trace.log bench_desk 2>marks.txt
 // and name the pages with bench/desk/page_writes.py trace.log marks.txt.
+qint64 cashierAttachment();
+
 void trace(int n) {
     const char* perRound = std::getenv("TOLV_BENCH_TRACE_ROUND");
     const int k = perRound && std::atoi(perRound) > 0 ? std::atoi(perRound) : 1;
@@ -371,10 +373,13 @@ void trace(int n) {
         contract += 2;
         return contract % kContracts + 1;
     };
-    const auto round = [&](const std::string& name, const std::function<int()>& work) {
+    // A payment's rows are the cashier's attachment's, a floor's the owner's.
+    const qint64 cashier = cashierAttachment();
+    const auto round = [&](const std::string& name, const std::function<int()>& work,
+                           std::optional<qint64> attachment) {
         collectGarbage();
         ::sleep(1);
-        const auto rowsBefore = rowsTouched();
+        const auto rowsBefore = rowsTouched(attachment);
         const double pagesBefore = pagesWritten();
         // Each look at the counter starts a transaction of its own.
         const qint64 first = nextTransaction();
@@ -389,7 +394,7 @@ void trace(int n) {
         const qint64 after = nextTransaction();
         mark(name + " transactions " + std::to_string(after - before - idle));
         mark(name + " pages " + std::to_string(qRound64(pagesWritten() - pagesBefore)));
-        for (const auto& [table, counts] : rowsTouched()) {
+        for (const auto& [table, counts] : rowsTouched(attachment)) {
             const auto was = rowsBefore.find(table);
             std::string line;
             bool any = false;
@@ -403,8 +408,10 @@ void trace(int n) {
         for (const int id : made) undoPayment(id);
     };
     for (int i = 0; i < n; ++i) {
-        round("payment", [&] { return takePayment(config, next()); });
-        round("floor", [&] { return bareSameRows(next(), busyDay(kMethod)); });
+        round(
+            "payment", [&] { return takePayment(config, next()); }, cashier);
+        round(
+            "floor", [&] { return bareSameRows(next(), busyDay(kMethod)); }, std::nullopt);
     }
 }
 

@@ -3,13 +3,14 @@
 --   010_list.sql       the list of his flows' writes (this file)
 --   020_conditions.sql the conditions the checks share, and the one "today" of his transaction
 --   025_credits.sql    a charge paid ahead that the closing of a contract counts
---   030_contracts.sql  contracts, terms, items, operations, sales and on-sale rows
+--   030_contracts.sql  contracts, terms, items, operations, sales and on-sale rows, deferrals
 --   035_branches.sql   the branch an operation and a charged service keep, for every writer
 --   040_past_cash.sql  the cash of days before today, the automatic order templates
+--   045_orders.sql     an order's sum and kind; a stored order of a movement stays its movement's
 --   050_cash_today.sql today's automatic cash orders follow today's money; a day's method
 --   055_service_charges.sql a charge names a type of the directory, holds it, finds its object and stays
 --                      as it was stored
---   060_settings.sql   settings, rates, gold prices, acts, exchange histories
+--   060_settings.sql   settings, rates, gold prices, acts, exchange histories, a branch's counters
 --   090_rights.sql     the role's grants and one generated trigger per written table, from the lists
 -- Managers (MASTERROLE) and the database owner keep every right; MASTERROLE's grants are those of
 -- db/schema/099_roles.sql.
@@ -33,16 +34,21 @@
 -- A 'number' row says what the numbers of COLUMNS mean: ROW_CONDITION, written over VALUE, is what a
 -- value he stores there must meet (an empty one passes), on an insert and where an update changes it;
 -- the import's rows are the branch's. The program's windows hold the same for every editor
--- (src/contracts/u_NumberColumns.cpp); AgentListTest keeps the two in step.
+-- (src/contracts/u_NumberColumns.cpp); AgentListTest compares the two whole, column by column: sign,
+-- range and decimals.
 -- tests/db keeps the list, the freezes and the catalogue in step (AgentListTest) and tries every rule
 -- as the cashier and the manager on a private server (AgentRightsServerTest, AgentCashTest).
 --
 -- What a listed write may carry is checked row by row by the hand-written triggers <table>_AGENT and
 -- <table>_<topic>_AGENT of the other files: a new contract is of today, open, in a branch of this
--- office, of his own agent; an operation is of today, on an open or on-sale contract, with no negative
--- part (but a credit its closing counts) and no more principal than is owed; states move only as the cashier's actions move them; a past
--- cash day reads as before; today's automatic cash orders follow today's money, and a day keeps its
--- cash method; a service is charged with the contract or operation his transaction makes; and so on.
+-- office, of his own agent, and commits with its terms and items; an operation is of today, on an open or
+-- on-sale contract, with no negative part (but a credit its closing counts) and no more principal than is
+-- owed; states move only as the cashier's actions move them; a past cash day reads as before; today's
+-- automatic cash orders follow today's money, and a day keeps its cash method; an order's sum is above
+-- zero, its kind told by its type; a service is charged with the contract or operation his transaction
+-- makes, on its day; a branch's counters only go forward; a deferral ends on or after its start; and so on.
+-- What his own client may write is what his flows write, row by row (dates, shares, signs), not only what
+-- keeps a day's sums.
 -- "Today" is one day for the whole of his transaction (AGENT_TODAY). The server computes no debts: how a
 -- payment splits between interest, penalty, storage and principal, and so whether a closing payment
 -- covered the whole debt, is the program's; every such operation stays in the change log, which a
@@ -50,7 +56,7 @@
 --
 -- A refusal raises AGENT_REFUSED with a text that starts with a reason code and a colon; the program
 -- reads the code (src/contracts/u_ServerRefusal.cpp) and shows its own words for it, in both of its
--- languages (the main window's texts IDS_101 to IDS_119, src/shell/f_Main/f_Main.cpp).
+-- languages (the main window's texts from IDS_101 on, src/shell/f_Main/f_Main.cpp).
 --
 -- To add a table or a column: add or extend its rows in AGENT_WRITES (a column in the 'insert' and
 -- 'update' rows whose flows write it, in the COLUMNS of a 'freeze' row only when it stays writable in
@@ -105,9 +111,14 @@ begin
       || 'NO_FILIAL smallint default 0 not null, ID_FILIAL integer, CASH_DAY date not null, '
       || 'IMPORTED smallint not null, REGISTERS smallint, SETTING_METHOD smallint, '
       || 'constraint AGENT_TAKEN_DAYS_BRANCH_DAY unique (FILIAL_KEY, NO_FILIAL, CASH_DAY)) on commit delete rows';
+  -- The notes of his transaction's charges: a charge it wrote (CHARGE) with the type and event it named, a
+  -- type it deleted or gave another event (CHARGE NULL), and the objects it may charge besides the contracts
+  -- it made (ID_OBJ, OBJ_EVENT 1 an operation it made, 3 a contract it took off sale, -3 a contract whose
+  -- stored taking-off-sale service it deleted). One table, which every charge of his fills anyway: a
+  -- payment instantiates no table of notes besides it.
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_SERVICE_NOTES')) then
     execute statement 'create global temporary table AGENT_SERVICE_NOTES (ID_SERVICE integer, ID_EVENT integer, '
-      || 'CHARGE integer) on commit delete rows';
+      || 'CHARGE integer, OBJ_EVENT smallint, ID_OBJ integer) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_DAY')) then
     execute statement 'create global temporary table AGENT_DAY (TODAY date not null) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_PAST_DAYS')) then
@@ -115,15 +126,6 @@ begin
       || 'ID_FILIAL integer, PAST_DAY date not null) on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_NEW_CONTRACTS')) then
     execute statement 'create global temporary table AGENT_NEW_CONTRACTS (CONTRACT_ID integer not null) '
-      || 'on commit delete rows';
-  -- The charges his transaction wrote, his to change until it ends; the objects it may charge besides the
-  -- contracts it made: EVENT 1 an operation it made, 3 a contract it took off sale.
-  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_NEW_CHARGES')) then
-    execute statement 'create global temporary table AGENT_NEW_CHARGES (CHARGE integer not null, '
-      || 'constraint PK_AGENT_NEW_CHARGES primary key (CHARGE)) on commit delete rows';
-  if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CHARGE_OBJECTS')) then
-    execute statement 'create global temporary table AGENT_CHARGE_OBJECTS (EVENT smallint not null, '
-      || 'ID_OBJ integer not null, constraint PK_AGENT_CHARGE_OBJECTS primary key (EVENT, ID_OBJ)) '
       || 'on commit delete rows';
   if (not exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_NEW_SALES')) then
     execute statement 'create global temporary table AGENT_NEW_SALES (CONTRACT_ID integer not null) '
@@ -160,6 +162,14 @@ begin
   if (not exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_TAKEN_DAYS'
                                                     and RDB$FIELD_NAME = 'SETTING_METHOD')) then
     execute statement 'alter table AGENT_TAKEN_DAYS add SETTING_METHOD smallint';
+  -- The charges' notes hold the objects a transaction may charge (they had tables of their own, which
+  -- 090_rights.sql takes away).
+  if (not exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_SERVICE_NOTES'
+                                                    and RDB$FIELD_NAME = 'OBJ_EVENT')) then
+    execute statement 'alter table AGENT_SERVICE_NOTES add OBJ_EVENT smallint';
+  if (not exists(select * from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'AGENT_SERVICE_NOTES'
+                                                    and RDB$FIELD_NAME = 'ID_OBJ')) then
+    execute statement 'alter table AGENT_SERVICE_NOTES add ID_OBJ integer';
 end^
 set term ; ^
 commit;
@@ -527,16 +537,23 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, RE
           'OPERATION_CHANGE: a cashier may not change or delete a stored operation');
 -- A stored charge stays as it was stored: its object, type, date and price are no more his than a stored
 -- operation's sums (the charges his transaction writes are his until it ends, ADD_SERVICES_AGENT judging
--- what they are charged with). The one he deletes is a taking-off-sale service of its contract, which the
--- contract's services list deletes with its day's orders computed again (CASH_DAYS_AGENT). The import's
--- rows are the import's (AGENT_KEEPS_CHARGE).
+-- what they are charged with and their day). A dialog's row (object -1) counts nowhere: given an object it
+-- is judged as a new charge. The one he deletes is a taking-off-sale service of its contract, of his day
+-- (or of a past day his key opens), which the contract's services list deletes with its day's orders
+-- computed again (CASH_DAYS_AGENT); never a past day's, whose money is no more his. The import's rows are
+-- the import's (AGENT_KEEPS_CHARGE).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
-  values ('ADD_SERVICES', 'freeze', null, 'AGENT_KEEPS_CHARGE(ROW.ID, ROW.FILIAL_ID) = 1', 'update',
+  values ('ADD_SERVICES', 'freeze', null,
+          'ROW.ID_OBJ is distinct from -1 and AGENT_KEEPS_CHARGE(ROW.ID, ROW.FILIAL_ID) = 1', 'update',
           'CHARGE_CHANGE: a cashier may not change a stored service charge');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
   values ('ADD_SERVICES', 'freeze', null,
           'AGENT_KEEPS_CHARGE(ROW.ID, ROW.FILIAL_ID) = 1 and AGENT_SALE_DOWN_CHARGE(ROW.ID_SERVICE, ROW.ID_OBJ) = 0',
           'delete', 'CHARGE_CHANGE: a cashier deletes of the stored service charges only a taking-off-sale service');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('ADD_SERVICES', 'freeze', null,
+          'AGENT_KEEPS_CHARGE(ROW.ID, ROW.FILIAL_ID) = 1 and AGENT_OPENS_DAY(ROW.DATA) = 0',
+          'delete', 'CHARGE_CHANGE: a cashier deletes a stored taking-off-sale service of his day only');
 -- The cash of a day before today, unless the key opens past days or the import brings them: a stored
 -- row keeps every column; rows added and deleted are compared when the transaction commits
 -- (PAST_CASH_DAYS_AGENT). The transaction's day is never later than the server's date, so a row of the
@@ -549,14 +566,29 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, RE
   values ('REGISTERS', 'freeze', null,
           'ROW.R_DATE < current_date and ROW.R_DATE < AGENT_TODAY() and AGENT_KEY(''CanAgentSeeCashDate'') = 0 and AGENT_IMPORTS(ROW.ID_FILIAL) = 0',
           'update', 'PAST_CASH_DAY: a cashier may not change the cash of a day before today');
+-- A stored automatic order of a movement (a contract's loan, sale or services, an operation's receipt or
+-- payment, as the detailed method keeps a day) is its movement's: it keeps its shares, texts and links as
+-- its operation keeps its parts, and comes or goes only with the movement his transaction makes
+-- (AGENT_KEEPS_ORDER). Its number and account stay his to correct, as the order dialog corrects an
+-- automatic order. The import's rows are the import's.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('WARRANTES', 'freeze', 'NUMBER,ACCOUNT_NUMBER,MODIFY_DATE',
+          'ROW.ID_DIR_WARRANTES is not null and coalesce(ROW.ID_OPERATION, ROW.ID_CONTRACT) is not null '
+          || 'and AGENT_KEEPS_ORDER(ROW.ID_DIR_WARRANTES, ROW.ID_FILIAL, ROW.ID_CONTRACT, ROW.ID_OPERATION, '
+          || 'ROW.ID_SERVICE_EVENT) = 1',
+          'insert,update,delete',
+          'ORDER_CHANGE: a cashier may not change a stored order of a contract or operation, nor write one for another''s');
 -- The export's key alone opens one write of the acts: the mark that an act was sent (ACT_EXPORT_AGENT).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
   values ('ACT', 'freeze', 'IS_BLOCKED,MODIFY_DATE', 'AGENT_ANY_KEY(''CanAgentMakeActs,CanAgentImportData'') = 0',
           'update', 'WRITE_CLOSED: the export only marks the acts it sent');
 
--- What his numbers mean: a sum, a rate, a count, a day's count or a counter is never below zero (the
--- integer columns keep their own top); a weight in grams stays within what a pledged item weighs. A
--- service's price below zero is money paid out, and so is not here.
+-- What his numbers mean, as the program's windows hold them (src/contracts/u_NumberColumns.cpp, the
+-- columns' one catalogue in the program; AgentListTest compares the two whole: sign, range and decimals,
+-- column by column): a sum, a rate, a count, a day's count, a counter or a service type's article number is
+-- never below zero (the integer columns keep their own top; an article of -1 would read as a register's day
+-- marker); a weight in grams stays within what a pledged item weighs, in the hundredths of a gram the
+-- window keeps. A service's price below zero is money paid out, down to the least the window takes.
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION) values ('PENALTY_DEPOSITS', 'number',
   'DEPOSIT_SUM,PENALTY_DAYS,DEPOSIT_PERC,PENALTY_PERC,DOLLAR_PRICE,SUBJECT_PRICE,EXCEED_DAYS,MIN_ACCRUAL_DAYS,'
   || 'STORAGE_VAL,STORAGE_MIN_DAYS,STORAGE_SUM', 'VALUE >= 0');
@@ -565,7 +597,7 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
   values ('SUBJECTS_GOLD', 'number', 'PRICE_PER_GRAM,DEPOSIT_PER_GRAM', 'VALUE >= 0');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
-  values ('SUBJECTS_GOLD', 'number', 'WEIGHT,WEIGHT_GEM', 'VALUE between 0 and 10000000');
+  values ('SUBJECTS_GOLD', 'number', 'WEIGHT,WEIGHT_GEM', 'VALUE between 0 and 10000000 and VALUE = round(VALUE, 2)');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
   values ('GOLD_TARIF', 'number', 'PRICE_PER_GRAM,DEPOSIT_PER_GRAM', 'VALUE >= 0');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
@@ -582,6 +614,10 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION) values ('DIR_FILIAL', 'number',
   'ORDER_NUM_AUTOINC,WNT_RECEIPT_NUM_AUTOINC,WNT_EXPENSE_NUM_AUTOINC,REG_RECEIPT_NUM_AUTOINC,'
   || 'REG_EXPENSE_NUM_AUTOINC,ACT_AUTOINC', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('DIR_ADD_SERVICES', 'number', 'ARTICLE_NUM', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('ADD_SERVICES', 'number', 'PRICE', 'VALUE >= -2147483647');
 
 -- The routines his flows call themselves, the one list of what he may execute: a routine not named here
 -- is not his to call, whatever it does. The rules' own routines (the day's bookkeeping, the charges' notes

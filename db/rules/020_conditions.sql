@@ -116,6 +116,16 @@ begin
   return TODAY;
 end^
 
+-- 1 when the day's money is his transaction's to move: its own day, or a day before it where his key opens
+-- past days; never a day ahead, nor no day.
+create or alter function AGENT_OPENS_DAY (CASH_DAY date) returns smallint
+as
+declare variable TODAY date;
+begin
+  TODAY = AGENT_TODAY();
+  return iif(CASH_DAY = TODAY or (CASH_DAY < TODAY and AGENT_KEY('CanAgentSeeCashDate') = 1), 1, 0);
+end^
+
 -- The contract is checked when the transaction commits.
 create or alter procedure AGENT_TOUCH_CONTRACT (CONTRACT_ID integer)
 as

@@ -1,5 +1,5 @@
--- A cashier's contracts, their terms and items, operations, sales and on-sale rows: what the program's
--- actions write, checked row by row.
+-- A cashier's contracts, their terms and items, operations, sales and on-sale rows, deferral applications:
+-- what the program's actions write, checked row by row.
 
 set term ^ ;
 
@@ -60,6 +60,8 @@ begin
     if (AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
       exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
     insert into AGENT_NEW_CONTRACTS (CONTRACT_ID) values (new.CONTRACT_ID);
+    -- Its terms and items are looked for when the transaction commits.
+    execute procedure AGENT_TOUCH_CONTRACT(new.CONTRACT_ID);
     exit;
   end
   if (new.CONTRACT_ID is distinct from old.CONTRACT_ID or new.CONTRACT_DATE is distinct from old.CONTRACT_DATE
@@ -154,6 +156,9 @@ begin
           and new.OP_SUM > coalesce(DEPOSIT_SUM, 0) - (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O
                                                         where O.DEPOSIT_ID = new.DEPOSIT_ID))) then
     exception AGENT_REFUSED 'OPERATION_NEW: a cashier takes operations of today, on an open contract, as the program splits them';
+  -- An object his transaction may charge and write orders for (055_service_charges.sql, 045_orders.sql),
+  -- noted with his charges' notes; the import's operations are the import's.
+  insert into AGENT_SERVICE_NOTES (OBJ_EVENT, ID_OBJ) values (1, new.OP_ID);
 end^
 
 -- ---- Sales and on-sale rows ----------------------------------------------------------------------
@@ -201,22 +206,44 @@ begin
 end^
 
 -- The commit of a cashier's transaction: every contract it put on sale, took off sale, sold or closed
--- reads as the program's actions leave it (on sale with its row, sold with its sale, open with neither).
+-- reads as the program's actions leave it (on sale with its row, sold with its sale, open with neither),
+-- and every contract it made is stored with its terms and an item, as the contract editor saves one: a
+-- head whose terms were refused does not commit alone. Both are found among the contracts it touched, so
+-- that a payment's commit reads no table of new contracts.
 create or alter trigger CONTRACT_SALES_AGENT active on transaction commit position 6
 as
 begin
-  if (current_role = 'AGENTROLE'
-      and exists(select * from AGENT_SALE_CONTRACTS T join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID
-                  where AGENT_KEEPS_CONTRACT(C.CONTRACT_ID) = 1
-                    and ((C.CONTRACT_STATE = 3
-                          and not exists(select * from TOSALE S where S.CONTRACT_ID = C.CONTRACT_ID))
-                         or (C.CONTRACT_STATE = 0
-                             and exists(select * from TOSALE S where S.CONTRACT_ID = C.CONTRACT_ID))
-                         or (C.CONTRACT_STATE = 2
-                             and not exists(select * from SALES S where S.CONTRACT_ID = C.CONTRACT_ID))
-                         or (C.CONTRACT_STATE <> 2
-                             and exists(select * from SALES S where S.CONTRACT_ID = C.CONTRACT_ID))))) then
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (exists(select * from AGENT_SALE_CONTRACTS T join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID
+              where exists(select * from AGENT_NEW_CONTRACTS N where N.CONTRACT_ID = T.CONTRACT_ID)
+                and (not exists(select * from PENALTY_DEPOSITS D where D.CONTRACT_ID = C.CONTRACT_ID)
+                     or not exists(select * from SUBJECTS S where S.ID_CONTRACT = C.CONTRACT_ID)))) then
+    exception AGENT_REFUSED 'CONTRACT_CHANGE: a cashier''s new contract is stored with its terms and items';
+  if (exists(select * from AGENT_SALE_CONTRACTS T join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID
+              where AGENT_KEEPS_CONTRACT(C.CONTRACT_ID) = 1
+                and ((C.CONTRACT_STATE = 3
+                      and not exists(select * from TOSALE S where S.CONTRACT_ID = C.CONTRACT_ID))
+                     or (C.CONTRACT_STATE = 0
+                         and exists(select * from TOSALE S where S.CONTRACT_ID = C.CONTRACT_ID))
+                     or (C.CONTRACT_STATE = 2
+                         and not exists(select * from SALES S where S.CONTRACT_ID = C.CONTRACT_ID))
+                     or (C.CONTRACT_STATE <> 2
+                         and exists(select * from SALES S where S.CONTRACT_ID = C.CONTRACT_ID))))) then
     exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
+end^
+
+-- ---- Deferral applications -----------------------------------------------------------------------
+
+-- A deferral ends on or after the day it was applied for: an application dated after the day it defers to
+-- defers nothing. Judged as it is written or its days change; the import's rows are the import's.
+create or alter trigger ZAYAVLENIYA_AGENT for ZAYAVLENIYA active before insert or update position 5
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and (inserting or new.DATE_TO is distinct from old.DATE_TO or new.DATE_CUR is distinct from old.DATE_CUR)
+      and new.DATE_TO < new.DATE_CUR and AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 1) then
+    exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral ends on or after the day it is applied for';
 end^
 
 set term ; ^

@@ -44,14 +44,17 @@
 -- with that event; NULL for a type deleted or given another event.
 --
 -- A charge is his only as his flows write it: with the contract or operation his transaction makes, or,
--- a taking-off-sale service, with the taking off sale of its contract (AGENT_CHARGES_OBJECT), so he never
--- adds a service to a colleague's stored payment or to a past day's. Once stored, a charge is frozen for
--- him by the list (010_list.sql): its object, type, date and price are no more his than a stored
--- operation's sums, which the day's sums alone could not tell, as a move between two charges keeps them.
--- The one stored charge he deletes is a taking-off-sale service of its contract (AGENT_SALE_DOWN_CHARGE),
--- through the contract's services list, with its day's orders (CASH_DAYS_AGENT judges the day). His
--- transaction's own charges (AGENT_NEW_CHARGES) and the objects it may charge (AGENT_CHARGE_OBJECTS, and the
--- contracts it made, AGENT_NEW_CONTRACTS) are noted by the triggers as they come.
+-- a taking-off-sale service, with the taking off sale of its contract (AGENT_CHARGES_OBJECT), dated his
+-- transaction's day as its object is, so he never adds a service to a colleague's stored payment or to a
+-- past day's. Once stored, a charge is frozen for him by the list (010_list.sql): its object, type, date and
+-- price are no more his than a stored operation's sums, which the day's sums alone could not tell, as a
+-- move between two charges keeps them. The one stored charge he deletes is a taking-off-sale service of its
+-- contract (AGENT_SALE_DOWN_CHARGE) of his day, through the contract's services list, with its day's orders
+-- (CASH_DAYS_AGENT judges the day). His transaction's own charges and the objects it may charge (an
+-- operation it made, a contract it took off sale; the contracts it made are AGENT_NEW_CONTRACTS) are noted
+-- by the triggers as they come, in the one table of notes every charge of his fills (AGENT_SERVICE_NOTES):
+-- a payment's charges are judged from its own notes, reading no contract, operation or setting, and start
+-- no table of notes of their own.
 --
 -- The tables (SERVICE_TYPE_HOLDS, SERVICE_CHARGE_OBJECTS) and the data they needed are the upgrade
 -- scripts' (0005 to 0009); every statement here runs again over any earlier state of it.
@@ -194,42 +197,61 @@ begin
   insert into AGENT_SERVICE_NOTES (ID_SERVICE, ID_EVENT, CHARGE) values (:ID_SERVICE, :ID_EVENT, :CHARGE);
 end^
 
+-- An object his transaction may charge: OBJ_EVENT 1 an operation it made, 3 a contract it took off sale,
+-- -3 a contract whose stored taking-off-sale service it deleted (its day's order of that service is his to
+-- compute again; no charge goes with it).
+create or alter procedure AGENT_NOTE_OBJECT (OBJ_EVENT smallint, ID_OBJ integer)
+as
+begin
+  if (not exists(select * from AGENT_SERVICE_NOTES N where N.OBJ_EVENT = :OBJ_EVENT and N.ID_OBJ = :ID_OBJ)) then
+    insert into AGENT_SERVICE_NOTES (OBJ_EVENT, ID_OBJ) values (:OBJ_EVENT, :ID_OBJ);
+end^
+
+-- 1 when his transaction made the object a charge of that event names: a contract (event 0), an operation
+-- (1, 2, 4), a contract taken off sale (3).
+create or alter function AGENT_MADE_OBJECT (EVENT integer, ID_OBJ integer) returns smallint
+as
+begin
+  if (EVENT = 0) then
+    return iif(exists(select * from AGENT_NEW_CONTRACTS N where N.CONTRACT_ID = :ID_OBJ), 1, 0);
+  return iif(exists(select * from AGENT_SERVICE_NOTES N where N.OBJ_EVENT = iif(:EVENT = 3, 3, 1)
+                                                         and N.ID_OBJ = :ID_OBJ), 1, 0);
+end^
+
 -- 1 when the cashier may not change or delete the charge: it was stored before his transaction, and is no
 -- row of a branch marked as imported, which the import replaces whole. A charge of no branch (kept apart,
--- a dialog's -1 left, one of a type gone) is never the import's.
+-- a dialog's -1 left, one of a type gone) is never the import's. An import's row is told before his notes
+-- are read, which an import fills by the thousand.
 create or alter function AGENT_KEEPS_CHARGE (CHARGE integer, FILIAL_ID integer) returns smallint
 as
 begin
-  if (exists(select * from AGENT_NEW_CHARGES N where N.CHARGE = :CHARGE)) then
+  if (FILIAL_ID is not null and AGENT_IMPORTS(FILIAL_ID) = 1) then
     return 0;
-  return iif(FILIAL_ID is not null and AGENT_IMPORTS(FILIAL_ID) = 1, 0, 1);
+  return iif(exists(select * from AGENT_SERVICE_NOTES N where N.CHARGE = :CHARGE), 0, 1);
 end^
 
--- 1 when the cashier's flows charge the type's event with that object: a contract his transaction made
--- (event 0), an operation it made (1, 2, 4), a contract it took off sale (3), or the import's object. A
--- dialog's row (-1) counts nowhere until it is given its object, which is judged then; an object not
--- there yet is one his transaction must bring, or its commit refuses the charge (SERVICE_CHARGES_COMMIT).
--- No flow of his charges a service of no object.
-create or alter function AGENT_CHARGES_OBJECT (ID_SERVICE integer, ID_OBJ integer) returns smallint
+-- How the cashier's flows charge a type of the event with that object: 1 with an object his transaction made
+-- (a contract for event 0, an operation for 1, 2 and 4, a contract it took off sale for 3), which it dates
+-- his day; 2 with the import's object, or with one not there yet, which his transaction must bring, or its
+-- commit refuses the charge (SERVICE_CHARGES_COMMIT); 0 with none of his flows' objects. A dialog's row (-1)
+-- counts nowhere until it is given its object, which is judged then (1). No flow of his charges a service of
+-- no object. His own notes are asked first: a payment's charges read no contract, operation or setting (an
+-- import's charges, which find no note, read them; its notes are a few rows per charge).
+create or alter function AGENT_CHARGES_OBJECT (EVENT integer, ID_OBJ integer) returns smallint
 as
-declare variable EVENT integer;
 declare variable CONTRACT_ID integer;
 begin
   if (ID_OBJ = -1) then
     return 1;
   if (ID_OBJ is null) then
     return 0;
-  select ID_EVENT from DIR_ADD_SERVICES where ID = :ID_SERVICE into :EVENT;
+  if (AGENT_MADE_OBJECT(EVENT, ID_OBJ) = 1) then
+    return 1;
   if (EVENT in (0, 3)) then
     select CONTRACT_ID from PENALTY_CONTRACTS where CONTRACT_ID = :ID_OBJ into :CONTRACT_ID;
   else
     select DEPOSIT_ID from PENALTY_OPERATIONS where OP_ID = :ID_OBJ into :CONTRACT_ID;
-  if (CONTRACT_ID is null or AGENT_KEEPS_CONTRACT(CONTRACT_ID) = 0) then
-    return 1;
-  if (EVENT = 0) then
-    return iif(exists(select * from AGENT_NEW_CONTRACTS N where N.CONTRACT_ID = :ID_OBJ), 1, 0);
-  return iif(exists(select * from AGENT_CHARGE_OBJECTS O where O.EVENT = iif(:EVENT = 3, 3, 1)
-                                                          and O.ID_OBJ = :ID_OBJ), 1, 0);
+  return iif(CONTRACT_ID is null or AGENT_KEEPS_CONTRACT(CONTRACT_ID) = 0, 2, 0);
 end^
 
 -- 1 when the charge is a taking-off-sale service of its contract, the one stored charge the cashier's
@@ -242,15 +264,23 @@ begin
 end^
 
 -- A service he charges names a type of one of the services' events, and the object his flows charge it
--- with; a charge he writes is his own until his transaction ends.
-create or alter trigger ADD_SERVICES_AGENT for ADD_SERVICES active before insert or update position 5
+-- with, dated his transaction's day as that object is (a dialog's row of no object yet is dated freely, and
+-- judged once given its object; the import's rows keep the days they bring). A charge he writes is his own
+-- until his transaction ends (its note). The stored taking-off-sale service he deletes (the list lets no
+-- other through) leaves its contract's order of that service his to compute again.
+create or alter trigger ADD_SERVICES_AGENT for ADD_SERVICES active before insert or update or delete position 5
 as
 declare variable EVENT integer;
+declare variable OBJECT_KIND smallint;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
-  if (inserting) then
-    update or insert into AGENT_NEW_CHARGES (CHARGE) values (new.ID) matching (CHARGE);
+  if (deleting) then
+  begin
+    if (AGENT_SALE_DOWN_CHARGE(old.ID_SERVICE, old.ID_OBJ) = 1) then
+      execute procedure AGENT_NOTE_OBJECT(-3, old.ID_OBJ);
+    exit;
+  end
   if (inserting or new.ID_SERVICE is distinct from old.ID_SERVICE) then
   begin
     select ID_EVENT from DIR_ADD_SERVICES where ID = new.ID_SERVICE into :EVENT;
@@ -258,27 +288,32 @@ begin
       exception AGENT_REFUSED 'SERVICE_TYPE: a charged service names a service type of one of the services'' events';
     execute procedure AGENT_NOTE_SERVICE(new.ID_SERVICE, EVENT, new.ID);
   end
-  if ((inserting or new.ID_SERVICE is distinct from old.ID_SERVICE or new.ID_OBJ is distinct from old.ID_OBJ)
-      and AGENT_CHARGES_OBJECT(new.ID_SERVICE, new.ID_OBJ) = 0) then
-    exception AGENT_REFUSED 'CHARGE_CHANGE: a cashier charges a service with the contract or operation his '
-                            || 'transaction makes, or with the taking off sale';
+  if (inserting or new.ID_SERVICE is distinct from old.ID_SERVICE or new.ID_OBJ is distinct from old.ID_OBJ
+      or new.DATA is distinct from old.DATA) then
+  begin
+    if (EVENT is null) then
+      select ID_EVENT from DIR_ADD_SERVICES where ID = new.ID_SERVICE into :EVENT;
+    OBJECT_KIND = AGENT_CHARGES_OBJECT(EVENT, new.ID_OBJ);
+    if (OBJECT_KIND = 0) then
+      exception AGENT_REFUSED 'CHARGE_CHANGE: a cashier charges a service with the contract or operation his '
+                              || 'transaction makes, or with the taking off sale';
+    -- His day as noted, once his transaction has one (an operation or a cash day asked for it first).
+    if (new.ID_OBJ is distinct from -1
+        and new.DATA is distinct from coalesce((select first 1 D.TODAY from AGENT_DAY D), AGENT_TODAY())
+        and (OBJECT_KIND = 1 or AGENT_KEY('CanAgentImportData') = 0)) then
+      exception AGENT_REFUSED 'CHARGE_CHANGE: a cashier charges a service on his transaction''s day, as its '
+                              || 'contract or operation is dated';
+  end
 end^
 
 -- The objects his transaction may charge besides the contracts it makes (PENALTY_CONTRACTS_HEAD_AGENT notes
--- those): an operation it makes, a contract it takes off sale.
-create or alter trigger PENALTY_OPERATIONS_CHARGE_AGENT for PENALTY_OPERATIONS active after insert position 10
-as
-begin
-  if (current_role = 'AGENTROLE') then
-    update or insert into AGENT_CHARGE_OBJECTS (EVENT, ID_OBJ) values (1, new.OP_ID) matching (EVENT, ID_OBJ);
-end^
-
+-- those, PENALTY_OPERATIONS_NEW_AGENT an operation it makes on a contract of his office): a contract it
+-- takes off sale.
 create or alter trigger PENALTY_CONTRACTS_CHARGE_AGENT for PENALTY_CONTRACTS active after update position 10
 as
 begin
   if (current_role = 'AGENTROLE' and old.CONTRACT_STATE = 3 and new.CONTRACT_STATE = 0) then
-    update or insert into AGENT_CHARGE_OBJECTS (EVENT, ID_OBJ) values (3, new.CONTRACT_ID)
-      matching (EVENT, ID_OBJ);
+    execute procedure AGENT_NOTE_OBJECT(3, new.CONTRACT_ID);
 end^
 
 -- A type he writes names one of the services' events; one already charged keeps its event.
@@ -307,11 +342,13 @@ as
 begin
   if (current_role = 'AGENTROLE'
       and exists(select * from AGENT_SERVICE_NOTES N
-                  where (N.CHARGE is not null
-                         and exists(select * from ADD_SERVICES A where A.ID = N.CHARGE and A.ID_SERVICE = N.ID_SERVICE)
-                         and not exists(select * from DIR_ADD_SERVICES D where D.ID = N.ID_SERVICE
-                                                                         and D.ID_EVENT = N.ID_EVENT))
-                     or (N.CHARGE is null and exists(select * from ADD_SERVICES A where A.ID_SERVICE = N.ID_SERVICE)))) then
+                  where N.ID_SERVICE is not null
+                    and ((N.CHARGE is not null
+                          and exists(select * from ADD_SERVICES A where A.ID = N.CHARGE and A.ID_SERVICE = N.ID_SERVICE)
+                          and not exists(select * from DIR_ADD_SERVICES D where D.ID = N.ID_SERVICE
+                                                                          and D.ID_EVENT = N.ID_EVENT))
+                         or (N.CHARGE is null
+                             and exists(select * from ADD_SERVICES A where A.ID_SERVICE = N.ID_SERVICE))))) then
     exception AGENT_REFUSED 'SERVICE_TYPE: a service names its type with the event it was charged under';
 end^
 

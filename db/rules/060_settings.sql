@@ -1,4 +1,4 @@
--- The settings, rates, gold prices, acts and exchange histories a cashier writes.
+-- The settings, rates, gold prices, acts, exchange histories and branch counters a cashier writes.
 
 set term ^ ;
 
@@ -69,6 +69,52 @@ begin
            or new.ID_FILIAL is distinct from (select first 1 ID from DIR_FILIAL where IS_CURENT = 1)
            or new.DATE_START > (select max(H.DATE_END) from EXPORT_HISTORY H where H.ID_FILIAL = new.ID_FILIAL))) then
     exception AGENT_REFUSED 'EXCHANGE_HISTORY: a cashier records the export of the current branch as it ran';
+end^
+
+-- ---- A branch's counters -------------------------------------------------------------------------
+
+-- The period a day falls in under the contract numbering's restart rule (1 yearly, 2 monthly, 3 daily),
+-- as the numbering compares them; NULL for no day.
+create or alter function AGENT_NUMBER_PERIOD (RULE smallint, DAY_OF date) returns integer
+as
+begin
+  return decode(RULE, 1, extract(year from DAY_OF),
+                      2, extract(year from DAY_OF) * 12 + extract(month from DAY_OF),
+                      3, DAY_OF - date '2000-01-01');
+end^
+
+-- A branch's counters hold the next number to give, and go only forward: a number once given is not given
+-- again. The contract counter restarts only as the numbering restarts it, at 2 (the number 1 given), under
+-- the setting "ResetContractNumOn_" when the period of the day it last numbered (that of the branch's last
+-- contract before any) is not that of the day it numbers now, which is his day, as his contracts are dated
+-- (the number is taken in a transaction of its own: within the grace after midnight, the day before, of a
+-- save begun before it). After the list's checks, which tell a counter below zero naming its column.
+create or alter trigger DIR_FILIAL_AGENT for DIR_FILIAL active before update position 31
+as
+declare variable RULE smallint;
+declare variable LAST_DAY date;
+begin
+  if (current_role <> 'AGENTROLE') then
+    exit;
+  if (new.WNT_RECEIPT_NUM_AUTOINC < old.WNT_RECEIPT_NUM_AUTOINC
+      or new.WNT_EXPENSE_NUM_AUTOINC < old.WNT_EXPENSE_NUM_AUTOINC
+      or new.REG_RECEIPT_NUM_AUTOINC < old.REG_RECEIPT_NUM_AUTOINC
+      or new.REG_EXPENSE_NUM_AUTOINC < old.REG_EXPENSE_NUM_AUTOINC or new.ACT_AUTOINC < old.ACT_AUTOINC
+      or (new.ORDER_NUM_DATE is distinct from old.ORDER_NUM_DATE and new.ORDER_NUM_DATE is distinct from AGENT_TODAY()
+          and not (new.ORDER_NUM_DATE = current_date - 1
+                   and current_timestamp < dateadd(AGENT_TODAY_GRACE() second to cast(current_date as timestamp))))) then
+    exception AGENT_REFUSED 'COUNTER_BACK: a branch''s counters only go forward';
+  if (new.ORDER_NUM_AUTOINC >= old.ORDER_NUM_AUTOINC) then
+    exit;
+  RULE = (select decode(trim(VAL), '1', 1, '2', 2, '3', 3) from INI
+           where SECTION = 'DEFAULTS' and NAME = 'ResetContractNumOn_');
+  LAST_DAY = coalesce(old.ORDER_NUM_DATE,
+                      (select CONTRACT_DATE from PENALTY_CONTRACTS
+                        where CONTRACT_ID = (select max(CONTRACT_ID) from PENALTY_CONTRACTS where FILIAL_ID = old.ID)));
+  if (new.ORDER_NUM_AUTOINC <> 2 or RULE is null
+      or AGENT_NUMBER_PERIOD(RULE, LAST_DAY) is not distinct from AGENT_NUMBER_PERIOD(RULE, new.ORDER_NUM_DATE)) then
+    exception AGENT_REFUSED 'COUNTER_BACK: a branch''s contract counter restarts only as the numbering''s rule '
+                            || 'restarts it';
 end^
 
 set term ; ^

@@ -31,6 +31,12 @@ begin
   -- The days' registers as first touched gave way to the days as taken (AGENT_TAKEN_DAYS).
   if (exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CASH_DAYS')) then
     execute statement 'drop table AGENT_CASH_DAYS';
+  -- A transaction's own charges and the objects it may charge are noted with its charges'
+  -- (AGENT_SERVICE_NOTES): two tables of their own cost a payment their pages at every transaction.
+  if (exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_NEW_CHARGES')) then
+    execute statement 'drop table AGENT_NEW_CHARGES';
+  if (exists(select * from RDB$RELATIONS where RDB$RELATION_NAME = 'AGENT_CHARGE_OBJECTS')) then
+    execute statement 'drop table AGENT_CHARGE_OBJECTS';
 end^
 
 -- The moment of a change, by which the branch export selects what to send, is the server's: a stamp a

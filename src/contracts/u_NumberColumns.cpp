@@ -82,6 +82,8 @@ const Column kColumns[] = {
     {"DIR_FILIAL", "ACT_AUTOINC", whole},
     // A service's price: below zero it is money paid out.
     {"ADD_SERVICES", "PRICE", [] { return NumberRule::signedValue(2, Money100::kMaxHundredths); }},
+    // A service type's article on fiscal receipts: a register's -1 is the day marker's.
+    {"DIR_ADD_SERVICES", "ARTICLE_NUM", whole},
 };
 
 const Column* find(const QString& table, const QString& column) {

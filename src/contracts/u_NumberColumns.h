@@ -3,7 +3,8 @@
 // decimals its values keep, in the units the user types (currency units, percents, days). The lists that
 // show such a column in a grid and the dialog fields that store into one take its rule from here, so a
 // window stores nothing its column cannot mean. The server holds a cashier's own client to the same
-// (the 'number' rows of db/rules/010_list.sql, kept in step by a test).
+// (the 'number' rows of db/rules/010_list.sql), which a test compares with this catalogue whole: sign,
+// range and decimals, column by column; the words of a server's refusal take the range from here.
 
 #include <QString>
 

@@ -30,6 +30,10 @@ const struct {
     {"SERVICE_TYPE", ServerRefusal::ServiceType},
     {"CHARGE_CHANGE", ServerRefusal::ChargeChange},
     {"NUMBER_RANGE", ServerRefusal::NumberRange},
+    {"ORDER_CHANGE", ServerRefusal::OrderChange},
+    {"ORDER_SUM", ServerRefusal::OrderSum},
+    {"COUNTER_BACK", ServerRefusal::CounterBack},
+    {"DEFERRAL_DAYS", ServerRefusal::DeferralDays},
     // A table, column or action the server's list for a cashier does not name: as a grant not given.
     {"WRITE_CLOSED", ServerRefusal::NoPermission},
 };

@@ -28,6 +28,10 @@ enum class ServerRefusal {
     ServiceType,      // a service of no type of a services event; a charged type's event or removal
     ChargeChange,     // a stored service charge changed or deleted; a service charged apart from its flow
     NumberRange,      // a number its column cannot mean (a sum, rate, count or counter below zero, ...)
+    OrderChange,      // a stored order of a contract or operation changed, or one written for another's
+    OrderSum,         // an order's sum not above zero, or a type no order has
+    CounterBack,      // a branch's counter set back, or restarted otherwise than the numbering restarts it
+    DeferralDays,     // a deferral ending before the day it is applied for
     KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved
     Other,            // AGENT_REFUSED with a reason this program does not know
     NoPermission,     // a table, column or routine the connection's role is not granted

@@ -11,6 +11,7 @@
 #include "platform/data/MemTable.h"
 #include "platform/fb/Query.h"
 #include "u_AddServices.h"
+#include "u_NumberColumns.h"
 
 namespace TolvLogic {
 
@@ -53,6 +54,7 @@ DirAddServices::DirAddServices(quint8 event, fb::Transaction* transaction)
     addIntegerField(QStringLiteral("ID_EVENT"))->setRequired(true);
     addStringField(kFormula, 255);
     addIntegerField(kArticle);
+    NumberColumns::sayFor(*getDataSet(), QStringLiteral("DIR_ADD_SERVICES"));
 
     grid::Column& active = addColumnEh(
         kIsActive, 50, tr("u_AddServices.DirAddServices.IS_ACTIVE", u"Авто добавл."), noSortMarker);

@@ -2,113 +2,19 @@
 // automatic cash order only together with the money it follows, under either calculation method, while
 // his manual orders and the texts of an order stay his; he leaves no key of a day further from even than
 // he found it, so a day found uneven lets his correct work through; a day that holds automatic orders
-// keeps its method; a charged service names a type of a services event. Checked when his transaction
-// commits. Each test has a database of its own.
+// keeps its method; one transaction at a time writes a day. Checked when his transaction commits. Each
+// test has a database of its own; the charges of services are AgentChargesTest's.
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include "platform/fb/Error.h"
-#include "platform/fb/Statement.h"
-#include "platform/fb/Transaction.h"
-#include "tests/db/SchemaDb.h"
-#include "u_ServerRefusal.h"
+#include "tests/db/AgentCashFixture.h"
 
 namespace {
 
-using TolvMain::ServerRefusal;
+using tolvtest::AgentCashTest;
+using tolvtest::busy;
+using tolvtest::committed;
 using tolvtest::Params;
+using tolvtest::ServerRefusal;
 using tolvtest::Sql;
-
-constexpr long kUserException = 335544517;
-
-class AgentCashTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        keys = tolvtest::freshKeys(50);
-        Sql sql(fresh.db());
-        keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
-        for (const char* code : {"RECEIPT_DEPOSIT", "RECEIPT_PERCENT", "RECEIPT_SERVICE", "EXPENSE_DEPOSIT",
-                                 "RECEIPT_PENALTY"}) {
-            keys[QStringLiteral("T_") + QLatin1String(code)] =
-                sql.value(QStringLiteral("select ID from DIR_WARRANTES where CODE = :C"),
-                          {{QStringLiteral("C"), QString::fromLatin1(code)}});
-        }
-        const QStringList rows = {
-            "grant AGENTROLE to TESTAGENT",
-            "insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (:K0, 'Касир', "
-            "'TESTAGENT', 0)",
-            "insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K1, 'Олійник Павло')",
-            // An open contract of yesterday paid today: its principal and interest in the day's orders
-            // of the summary method, under the day's marker.
-            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
-            "values (:K2, :K1, current_date - 1, '1.26.801', :F)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K2, 500000, 30)",
-            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
-            "(:K3, :K2, current_date, 10000, 30000)",
-            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K4, :F, 0, -1, "
-            "current_date)",
-            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
-            "values (:K5, :T_RECEIPT_DEPOSIT, :F, :K4, 0, current_date, 10000)",
-            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
-            "values (:K6, :T_RECEIPT_PERCENT, :F, :K4, 0, current_date, 30000)",
-            // A manual order of today.
-            "insert into WARRANTES (ID, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
-            "(:K7, :F, :K4, 1, current_date, 2000)",
-            // A second branch of the office's own, whose day is kept per movement: two repayments of
-            // one contract, each with its order in the day's receipt register.
-            "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K8, 808, 'Філія 808', 0)",
-            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
-            "values (:K9, :K1, current_date - 3, '808.26.1', :K8)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K9, 300000, 30)",
-            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
-            "(:K10, :K9, current_date, 5000, 1500)",
-            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values "
-            "(:K11, :K9, current_date, 7000)",
-            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K12, :K8, "
-            "1, 1, current_date, 1)",
-            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
-            "W_TYPE, W_DATE, W_SUM) values (:K13, :T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K10, 0, current_date, "
-            "6500)",
-            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
-            "W_TYPE, W_DATE, W_SUM) values (:K14, :T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K11, 0, current_date, "
-            "7000)",
-            "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K15, 'Оцінка', 1, 1)",
-            // The payment's service, received by the day's services order of its event.
-            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K20, :K15, "
-            "'Оцінка', :K3, current_date, 2000)",
-            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-            "ID_SERVICE_EVENT) values (:K21, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 2000, 1)",
-        };
-        for (const QString& row : rows) sql.exec(row, keys);
-        sql.commit();
-    }
-
-    // The statements in one transaction of the cashier, committed: what the server refused, if anything.
-    ServerRefusal asCashier(const QStringList& statements, QString* text = nullptr) {
-        auto db = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-        try {
-            Sql agent(*db);
-            for (const QString& s : statements) agent.exec(s, keys);
-            agent.commit();
-        } catch (const fb::Error& e) {
-            if (text) *text = e.fullText();
-            return TolvMain::serverRefusalOf(e);
-        }
-        return ServerRefusal::None;
-    }
-    // As the database's owner, committed: a repair the cashier then finds.
-    void asOwner(const QString& statement) {
-        Sql owner(fresh.db());
-        owner.exec(statement, keys);
-        owner.commit();
-    }
-    int value(const QString& sql) { return Sql(fresh.db()).count(sql, keys); }
-
-    tolvtest::TestDatabase fresh;
-    Params keys;
-};
 
 // An automatic order cut, deleted, invented, turned to the other side of the book or passed for a manual
 // one, and money taken without its order, whatever the method of the day; a day's method switched
@@ -150,13 +56,14 @@ TEST_F(AgentCashTest, AnOrderApartFromItsMoneyOrADaysMethodChangedIsRefusedAtThe
           "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K16, "
           "current_date, 2000)"},
          ServerRefusal::CashOrders},
+        // A stored repayment's order is its repayment's, whatever the day's sums.
         {"money moved between two repayments' orders",
          {"update WARRANTES set W_SUM = W_SUM - 100 where ID = :K13",
           "update WARRANTES set W_SUM = W_SUM + 100 where ID = :K14"},
-         ServerRefusal::CashOrders},
+         ServerRefusal::OrderChange},
         {"a repayment's order passed to the other repayment",
          {"update WARRANTES set ID_OPERATION = :K11 where ID = :K13"},
-         ServerRefusal::CashOrders},
+         ServerRefusal::OrderChange},
         // The summary day read per movement, where its interest receipt stands for no movement and
         // could go; the detailed day read per category.
         {"the summary day switched to the detailed method and its interest receipt deleted",
@@ -289,110 +196,6 @@ TEST_F(AgentCashTest, ADayFoundUnevenLetsCorrectWorkThroughAndIsMadeNoWorse) {
     EXPECT_EQ(value(QStringLiteral("select sum(W_SUM) from WARRANTES where W_DATE = current_date and "
                                    "ID_DIR_WARRANTES = :T_RECEIPT_PERCENT and ID_FILIAL = :F")),
               30000 + 5000 + 7000);
-}
-
-// A charged service names a type that exists, of one of the services' events: a type added after the
-// charge would make its money the day's without an order; a charged type keeps its event and stays; an
-// order of a template whose code the cash rule does not know is none of the cashier's.
-TEST_F(AgentCashTest, AServiceNamesATypeThatExistsAndOtherCodedOrdersAreNotTheCashiers) {
-    asOwner(
-        QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, 'Стара', "
-                       "-1, 0)"));
-    asOwner(
-        QStringLiteral("insert into DIR_WARRANTES (ID, ACCOUNT_NUMBER, CODE, W_TYPE) values (:K24, '301', "
-                       "'RECEIPT_OTHER', 0)"));
-    QString text;
-    const struct {
-        const char* what;
-        QStringList statements;
-        ServerRefusal refusal;
-    } cases[] = {
-        {"a service charged before its type exists, the type added after",
-         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K25, 'Оцінка', :K3, "
-          "current_date, 10000)",
-          "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K25, 'Оцінка', 0, 1)"},
-         ServerRefusal::ServiceType},
-        {"a service of no type",
-         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (null, 'Оцінка', :K3, "
-          "current_date, 10000)"},
-         ServerRefusal::ServiceType},
-        {"a service of a type of no event",
-         {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Стара', :K3, "
-          "current_date, 10000)"},
-         ServerRefusal::ServiceType},
-        {"a charged service given another event",
-         {"update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K15"},
-         ServerRefusal::ServiceType},
-        {"a service type of no event",
-         {"insert into DIR_ADD_SERVICES (NAME, ID_EVENT) values ('Інше', 7)"},
-         ServerRefusal::ServiceType},
-        {"an order of another coded template",
-         {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
-          "(:K24, :F, :K4, 0, current_date, 100)"},
-         ServerRefusal::NoPermission},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(asCashier(c.statements, &text), c.refusal) << text.toStdString();
-    }
-    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K3")), 1);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from DIR_ADD_SERVICES where ID in (:K15, :K25)")), 1);
-    // Every writer meets the row checks: no charge of a type that is not there, and a charged type stays,
-    // told as a row others name.
-    EXPECT_EQ(asCashier({"delete from DIR_ADD_SERVICES where ID = :K15"}, &text), ServerRefusal::None);
-    EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
-    Sql owner(fresh.db());
-    EXPECT_EQ(owner.refusal(QStringLiteral("insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) "
-                                           "values (:K25, 'Оцінка', :K3, current_date, 10000)"),
-                            keys, &text),
-              kUserException);
-    EXPECT_TRUE(text.contains(QStringLiteral("NO_SERVICE_TYPE"))) << text.toStdString();
-    EXPECT_EQ(owner.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K15"), keys, &text),
-              kUserException);
-    EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
-}
-
-// What a statement met: a row of another transaction not committed yet (a lock conflict, told at once to
-// a transaction that does not wait).
-bool busy(Sql& sql, const QString& statement, const Params& keys) {
-    try {
-        sql.exec(statement, keys);
-    } catch (const fb::Error& e) {
-        if (!e.heldByAnother()) ADD_FAILURE() << e.fullText().toStdString();
-        return true;
-    }
-    return false;
-}
-
-// What a change of a service type met: a charge of it that another transaction has not committed yet,
-// told by the engine as the hold's key at once to a transaction that does not wait.
-bool heldByCharge(Sql& sql, const QString& statement, const Params& keys) {
-    QString text;
-    if (sql.refusal(statement, keys, &text) != fb::gds::ForeignKey) {
-        ADD_FAILURE() << text.toStdString();
-        return false;
-    }
-    return text.contains(QStringLiteral("SERVICE_TYPE_HOLDS_TYPE"));
-}
-
-// The server's refusal of a statement, None when it runs.
-ServerRefusal refused(Sql& sql, const QString& statement, const Params& keys) {
-    try {
-        sql.exec(statement, keys);
-    } catch (const fb::Error& e) {
-        return TolvMain::serverRefusalOf(e);
-    }
-    return ServerRefusal::None;
-}
-
-// The refusal of a commit, None when it commits.
-ServerRefusal committed(Sql& sql) {
-    try {
-        sql.commit();
-    } catch (const fb::Error& e) {
-        return TolvMain::serverRefusalOf(e);
-    }
-    return ServerRefusal::None;
 }
 
 // One transaction at a time writes a day's cash: a cashier's second transaction of the day meets the
@@ -534,151 +337,6 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
               0);
 }
 
-// A charge holds its type from the moment it counts: a change of the type's event or its delete at
-// another workstation meets it at the engine, whoever writes, and after its commit is refused as a type
-// charged already. The other way round, a type being changed holds the charge back until it is done.
-// Rows of a dialog still being filled (object -1) hold nothing: two dialogs charge one type at once.
-TEST_F(AgentCashTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
-    asOwner(
-        QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, "
-                       "'Довідка', 1, 1)"));
-    const QString payment = QStringLiteral(
-        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K28, :K2, "
-        "current_date, 0)");
-    const QString charge = QStringLiteral(
-        "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K24, :K23, 'Довідка', "
-        ":K28, current_date, 10000)");
-    const QString receipt = QStringLiteral(
-        "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-        "ID_SERVICE_EVENT) values (:K25, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 10000, 1)");
-    const QString otherEvent = QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 3 where ID = :K23");
-    auto charging =
-        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    auto editing =
-        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    {
-        Sql charger(*charging);
-        Sql editor(*editing);
-        Sql owner(fresh.db());
-        ASSERT_EQ(charger.refusal(payment, keys), 0);
-        ASSERT_EQ(charger.refusal(charge, keys), 0);
-        ASSERT_EQ(charger.refusal(receipt, keys), 0);
-        EXPECT_TRUE(heldByCharge(editor, otherEvent, keys));
-        EXPECT_TRUE(
-            heldByCharge(owner, QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys));
-        EXPECT_EQ(committed(charger), ServerRefusal::None);
-        EXPECT_EQ(refused(editor, otherEvent, keys), ServerRefusal::ServiceType);
-        QString text;
-        EXPECT_EQ(owner.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys, &text),
-                  kUserException);
-        EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
-    }
-    EXPECT_EQ(value(QStringLiteral("select ID_EVENT from DIR_ADD_SERVICES where ID = :K23")), 1);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_SERVICE = :K23")), 1);
-    {
-        // A type being changed (still without charges): the charge waits for it, then counts under the
-        // event the change left.
-        asOwner(
-            QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K26, "
-                           "'Копія', 0, 1)"));
-        Sql editor(fresh.db());
-        Sql charger(*charging);
-        ASSERT_EQ(
-            editor.refusal(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 1 where ID = :K26"), keys),
-            0);
-        const QString copy = QStringLiteral(
-            "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K26, 'Копія', :K29, "
-            "current_date, 500)");
-        ASSERT_EQ(
-            charger.refusal(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, "
-                                           "OP_SUM) values (:K29, :K2, current_date, 0)"),
-                            keys),
-            0);
-        EXPECT_TRUE(busy(charger, copy, keys));
-        editor.commit();
-        ASSERT_EQ(charger.refusal(copy, keys), 0);
-        ASSERT_EQ(
-            charger.refusal(QStringLiteral("update WARRANTES set W_SUM = W_SUM + 500 where ID = :K21"), keys),
-            0);
-        EXPECT_EQ(committed(charger), ServerRefusal::None);
-    }
-    // Two dialogs being filled charge one type at once; a change of the type waits for neither.
-    asOwner(
-        QStringLiteral("insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K27, "
-                       "'Оцінка', 1, 1)"));
-    const QString draft = QStringLiteral(
-        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K27, 'Оцінка', -1, "
-        "current_date, 700)");
-    Sql one(*charging);
-    Sql two(*editing);
-    EXPECT_EQ(one.refusal(draft, keys), 0);
-    EXPECT_EQ(two.refusal(draft, keys), 0);
-    Sql owner(fresh.db());
-    EXPECT_EQ(owner.refusal(
-                  QStringLiteral("update DIR_ADD_SERVICES set NAME = 'Оцінка майна' where ID = :K27"), keys),
-              0);
-}
-
-// Charges of one type share it: two branches' payments charging the same type while neither has
-// committed both go through at once, each judged by its own day; the type's event and its delete wait for
-// both (told at once to a transaction that does not wait), and a committed transaction holds nothing.
-TEST_F(AgentCashTest, BranchesChargeOneTypeAtOnceAndItsChangeWaitsForEveryCharge) {
-    asOwner(QStringLiteral(
-        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K23, 'Довідка', "
-        "1, 1)"));
-    const QStringList summaryBranch = {
-        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K16, :K2, "
-        "current_date, "
-        "5000)",
-        "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5",
-        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Довідка', :K16, "
-        "current_date, 700)",
-        "update WARRANTES set W_SUM = W_SUM + 700 where ID = :K21"};
-    const QStringList detailedBranch = {
-        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K17, :K9, "
-        "current_date, "
-        "1000)",
-        "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
-        "W_DATE, W_SUM) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, current_date, 1000)",
-        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Довідка', :K17, "
-        "current_date, 700)",
-        "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
-        "W_DATE, W_SUM, ID_SERVICE_EVENT) values (:T_RECEIPT_SERVICE, :K8, :K12, :K9, :K17, 0, current_date, "
-        "700, 1)"};
-    auto first = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    auto second = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    {
-        Sql a(*first);
-        Sql b(*second);
-        for (const QString& s : summaryBranch) ASSERT_EQ(a.refusal(s, keys), 0) << s.toStdString();
-        // The first is open: the second branch's payment of the same type neither waits nor is refused.
-        for (const QString& s : detailedBranch) ASSERT_EQ(b.refusal(s, keys), 0) << s.toStdString();
-        Sql owner(fresh.db());
-        EXPECT_TRUE(heldByCharge(
-            owner, QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K23"), keys));
-        EXPECT_TRUE(
-            heldByCharge(owner, QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys));
-        // Its name is no matter of the charges'.
-        EXPECT_EQ(
-            owner.refusal(QStringLiteral("update DIR_ADD_SERVICES set NAME = 'Довідка з архіву' where ID = "
-                                         ":K23"),
-                          keys),
-            0);
-        owner.commit();
-        EXPECT_EQ(committed(b), ServerRefusal::None);
-        EXPECT_TRUE(heldByCharge(
-            owner, QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K23"), keys));
-        EXPECT_EQ(committed(a), ServerRefusal::None);
-    }
-    EXPECT_EQ(value(QStringLiteral("select count(*) from SERVICE_TYPE_HOLDS")), 0);
-    EXPECT_EQ(value(QStringLiteral("select sum(PRICE) from ADD_SERVICES where ID_SERVICE = :K23")), 1400);
-    QString text;
-    Sql owner(fresh.db());
-    EXPECT_EQ(owner.refusal(QStringLiteral("delete from DIR_ADD_SERVICES where ID = :K23"), keys, &text),
-              kUserException);
-    EXPECT_TRUE(text.contains(QStringLiteral("ROW_IN_USE"))) << text.toStdString();
-}
-
 // A day's first registers are judged by the method the setting gave when the transaction took the day:
 // the manager's switch committed meanwhile applies to the days taken after, and the program reads the
 // method noted for a taken day.
@@ -717,99 +375,6 @@ TEST_F(AgentCashTest, ADaysFirstRegistersKeepTheMethodNotedWhenTheDayWasTaken) {
         QStringLiteral("update INI set VAL = '1' where SECTION = 'DEFAULTS' and NAME = "
                        "'WarrantCalculationMethod'"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from REGISTERS where ID = :K19")), 1);
-}
-
-// A charge counts only for an object its transaction finds or brings, whoever writes: one committed on an
-// operation number not used yet is refused, also when another transaction makes that operation before it
-// commits, so no colleague's payment ever takes it over; one written before its own operation counts.
-TEST_F(AgentCashTest, AChargeCountsOnlyForAnObjectItsTransactionFindsOrBrings) {
-    const QString planted = QStringLiteral(
-        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K30, "
-        "current_date, 2000)");
-    QString text;
-    EXPECT_EQ(asCashier({planted}, &text), ServerRefusal::None);
-    EXPECT_TRUE(text.contains(QStringLiteral("NO_SERVICE_OBJECT"))) << text.toStdString();
-    {
-        Sql owner(fresh.db());
-        owner.exec(planted, keys);
-        EXPECT_THROW(owner.commit(), fb::Error);
-    }
-    // The transaction's context, which a client may clear, spares the check nothing.
-    const QString contextCleared = QStringLiteral(
-        "execute block as declare CLEARED integer; begin CLEARED = rdb$set_context('USER_TRANSACTION', "
-        "'SERVICE_CHARGE_NOTED', null); CLEARED = rdb$set_context('USER_TRANSACTION', 'SERVICE_TYPE_HELD', "
-        "null); end");
-    text.clear();
-    EXPECT_EQ(asCashier({planted, contextCleared}, &text), ServerRefusal::None);
-    EXPECT_TRUE(text.contains(QStringLiteral("NO_SERVICE_OBJECT"))) << text.toStdString();
-    {
-        Sql owner(fresh.db());
-        owner.exec(planted, keys);
-        owner.exec(contextCleared, keys);
-        EXPECT_THROW(owner.commit(), fb::Error);
-    }
-    // Nor do the charges' own routines, which would clear the plant's note or hold its type without a
-    // charge: they are their triggers' alone, and the cashier's client is refused the call.
-    for (const char* call : {"execute procedure SERVICE_OBJECT_BROUGHT(:K30, 1)",
-                             "execute procedure SERVICE_CHARGE_COUNTS(0, :K15, :K3)",
-                             "execute procedure HOLD_SERVICE_TYPE(:K15, 0)"}) {
-        SCOPED_TRACE(call);
-        EXPECT_EQ(asCashier({planted, QString::fromLatin1(call)}), ServerRefusal::NoPermission);
-    }
-    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K30")), 0);
-    // Nor does a change of the charged type's event and back in the same transaction, which would end
-    // its holds: the type's hold that marks the notes stays, and refuses the change.
-    {
-        Sql owner(fresh.db());
-        owner.exec(planted, keys);
-        EXPECT_THROW(
-            {
-                owner.exec(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 2 where ID = :K15"), keys);
-                owner.exec(QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 1 where ID = :K15"), keys);
-                owner.exec(contextCleared, keys);
-                owner.commit();
-            },
-            fb::Error);
-    }
-    // A charge that counts, its context cleared: its transaction's hold of the type goes with the commit.
-    EXPECT_EQ(asCashier({"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K29, "
-                         ":K2, current_date, 0)",
-                         "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
-                         "'Оцінка', :K29, current_date, 2000)",
-                         "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :K21", contextCleared},
-                        &text),
-              ServerRefusal::None)
-        << text.toStdString();
-    EXPECT_EQ(value(QStringLiteral("select count(*) from SERVICE_TYPE_HOLDS")), 0);
-    // Planted while a colleague's payment makes that operation and commits first.
-    auto planting =
-        tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    auto paying = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
-    {
-        Sql a(*planting);
-        Sql b(*paying);
-        ASSERT_EQ(a.refusal(planted, keys), 0);
-        for (const char* s :
-             {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K30, "
-              ":K2, current_date, 5000)",
-              "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5"})
-            ASSERT_EQ(b.refusal(QString::fromUtf8(s), keys), 0);
-        EXPECT_EQ(committed(b), ServerRefusal::None);
-        EXPECT_THROW(a.commit(), fb::Error);
-    }
-    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K30")), 0);
-    // The program's order of a save: the charge first, then its operation, in one transaction.
-    EXPECT_EQ(
-        asCashier({"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
-                   "'Оцінка', :K31, current_date, 2000)",
-                   "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K31, :K2, "
-                   "current_date, 5000)",
-                   "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5",
-                   "update WARRANTES set W_SUM = W_SUM + 2000 where ID = :K21"},
-                  &text),
-        ServerRefusal::None)
-        << text.toStdString();
-    EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K31")), 1);
 }
 
 // A day of no branch and the day of branch -1 are two days: taking the first (an import's rows, which the
@@ -887,85 +452,6 @@ TEST_F(AgentCashTest, ADayOfNoBranchIsJudgedLikeAnyOther) {
         << text.toStdString();
 }
 
-// A charge is judged by what stands when its transaction commits, the import's rows too: one planted on
-// the next operation number under an operation its transaction made there and then renumbered away, or
-// under a contract it made and renumbered, is refused; so is one that found its operation and saw it
-// renumbered. No operation made later takes a charge stored before it under its number, whatever moved
-// the generator: such an operation is refused that number, by the cashier and the owner alike.
-TEST_F(AgentCashTest, AChargeWhoseObjectIsGoneAtTheCommitIsRefused) {
-    asOwner(QStringLiteral(
-        "update INI set VAL = '1' where SECTION = 'PERMISSION' and NAME = 'CanAgentImportData'"));
-    asOwner(QStringLiteral(
-        "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE) values (:K37, 'Огляд', 0, "
-        "1)"));
-    // A contract of no branch: the import's rows, not held to the cashier's lists.
-    const QString contract = QStringLiteral(
-        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM) values (:K38, "
-        ":K1, "
-        "current_date - 2, '1.26.838')");
-    const QString planted = QStringLiteral(
-        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, 'Оцінка', :K30, "
-        "current_date - 2, 10000)");
-    const QString operation = QStringLiteral(
-        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K30, :K38, "
-        "current_date - 2, "
-        "0)");
-    const struct {
-        const char* what;
-        QStringList statements;
-    } cases[] = {
-        {"planted, its operation made and renumbered away",
-         {contract, planted, operation,
-          "update PENALTY_OPERATIONS set OP_ID = OP_ID + 5000 where OP_ID = :K30"}},
-        {"under an operation it found, which was then renumbered",
-         {contract, operation, planted,
-          "update PENALTY_OPERATIONS set OP_ID = OP_ID + 5000 where OP_ID = :K30"}},
-        {"under a contract it made and renumbered",
-         {contract,
-          "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K37, 'Огляд', :K38, "
-          "current_date - 2, 10000)",
-          "update PENALTY_CONTRACTS set CONTRACT_ID = CONTRACT_ID + 5000 where CONTRACT_ID = :K38"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        QString text;
-        asCashier(c.statements, &text);
-        EXPECT_TRUE(text.contains(QStringLiteral("NO_SERVICE_OBJECT"))) << text.toStdString();
-        EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where PRICE = 10000")), 0);
-    }
-    // A charge an earlier build let through under a number not used yet (its commit ran without the
-    // database's triggers): the operation that number would go to is refused, never takes it.
-    {
-        fb::Database raw(fresh.path());
-        raw.setDatabaseTriggers(false);
-        fresh.db().close();
-        raw.open();
-        Sql owner(raw);
-        owner.exec(planted, keys);
-        owner.commit();
-        raw.close();
-        fresh.db().open();
-    }
-    QString text;
-    EXPECT_EQ(
-        asCashier({"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K30, :K2, "
-                   "current_date, 5000)",
-                   "update WARRANTES set W_SUM = W_SUM + 5000 where ID = :K5"},
-                  &text),
-        ServerRefusal::None);
-    EXPECT_TRUE(text.contains(QStringLiteral("would take charges stored under its key before it")))
-        << text.toStdString();
-    {
-        Sql owner(fresh.db());
-        EXPECT_NE(owner.refusal(
-                      QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) "
-                                     "values (:K30, :K2, current_date, 5000)"),
-                      keys),
-                  0);
-    }
-    EXPECT_EQ(value(QStringLiteral("select count(*) from PENALTY_OPERATIONS where OP_ID = :K30")), 0);
-}
-
 // An operation holds its contract until its transaction ends: a manager's move of the contract to another
 // branch meanwhile is told the contract is busy, and once the payment is stored the move takes the
 // operation along, so no stored operation stands in a branch its contract is not in.
@@ -1022,7 +508,8 @@ TEST_F(AgentCashTest, ACashierTakesOnlyTheDaysHisFlowsWrite) {
               ServerRefusal::None);
     EXPECT_EQ(value(locks), before);
     // Held by nobody, a past day takes no money of his: not even a charge dated back onto a day whose
-    // order waits for just that money, which the day's sums alone would let by.
+    // order waits for just that money, which the day's sums alone would let by; his charges are dated
+    // his day.
     asOwner(
         QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM, "
                        "ID_SERVICE_EVENT) values (:T_RECEIPT_SERVICE, :F, 0, current_date - 3, 2000, 1)"));
@@ -1032,7 +519,7 @@ TEST_F(AgentCashTest, ACashierTakesOnlyTheDaysHisFlowsWrite) {
                          "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K15, "
                          "'Оцінка', :K44, current_date - 3, 2000)"},
                         &text),
-              ServerRefusal::PastCashDay)
+              ServerRefusal::ChargeChange)
         << text.toStdString();
     EXPECT_EQ(value(QStringLiteral("select count(*) from ADD_SERVICES where DATA = current_date - 3")), 0);
     asOwner(QStringLiteral(

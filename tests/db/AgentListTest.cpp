@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -217,39 +219,111 @@ TEST(AgentListTest, AColumnAddedToFrozenRowsIsFrozenWithThem) {
     }
 }
 
-// What a number of the cashier's means is said for the server as the program's windows say it: every
-// column his flows write that the program keeps from going below zero is held so by a 'number' row,
-// and each such row names a column the program says the same of. As the cashier, a number his column
-// cannot mean is refused naming the column, on a new row and where an update changes it; an old value
-// left as it stands, a manager's and the import's rows are not his to answer for.
+// What a number of the cashier's means is said once, in the program's catalogue (TolvLogic::NumberColumns),
+// and held by the server's 'number' rows: for every number column his flows write, the two agree on each
+// value at the edges of the program's rule (its least and largest, a step past each, one decimal more
+// than it keeps) and on two within it, as the column's storage takes them: a sum in whole hundredths, a
+// weight as the double it is typed as. A server rule the program does not say, or a column of the
+// catalogue the server lets past its rule, is told by name.
+TEST(AgentListTest, TheServerHoldsEveryNumberAsTheProgramSaysIt) {
+    tolvtest::TestDatabase fresh;
+    Sql sql(fresh.db());
+    std::map<QString, QStringList> server;
+    for (const auto& row :
+         sql.rows(QStringLiteral("select trim(W.TABLE_NAME) || '.' || trim(X.PART), W.ROW_CONDITION from "
+                                 "AGENT_WRITES W left join AGENT_SPLIT(W.COLUMNS) X on 1 = 1 where "
+                                 "W.ACTION = 'number'")))
+        server[row[0].toText()] << row[1].toText();
+    const auto columns = sql.rows(QStringLiteral(
+        "select distinct trim(W.TABLE_NAME), trim(X.PART), F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE from "
+        "AGENT_WRITES "
+        "W left join AGENT_SPLIT(W.COLUMNS) X on 1 = 1 join RDB$RELATION_FIELDS R on R.RDB$RELATION_NAME = "
+        "W.TABLE_NAME and trim(R.RDB$FIELD_NAME) = trim(X.PART) join RDB$FIELDS F on F.RDB$FIELD_NAME = "
+        "R.RDB$FIELD_SOURCE where W.ACTION in ('insert', 'update') and F.RDB$FIELD_TYPE in (7, 8, 10, 16, "
+        "27)"));
+    ASSERT_GT(columns.size(), 30u);
+    std::set<QString> compared;
+    for (const auto& row : columns) {
+        const QString table = row[0].toText();
+        const QString column = row[1].toText();
+        const QString key = table + u'.' + column;
+        SCOPED_TRACE(key.toStdString());
+        const data::NumberRule rule = TolvLogic::NumberColumns::of(table, column);
+        const auto found = server.find(key);
+        const QStringList held = found == server.end() ? QStringList() : found->second;
+        if (!rule.said()) {
+            EXPECT_TRUE(held.isEmpty()) << "the server holds a number the program does not say";
+            continue;
+        }
+        compared.insert(key);
+        ASSERT_GE(rule.decimals(), 0);
+        // Exact types keep the typed number in its smallest unit (a sum in hundredths), floating ones as
+        // typed.
+        const int type = row[2].toInt();
+        const bool exact = type != 10 && type != 27;
+        ASSERT_EQ(row[3].toInt(), 0) << "a scaled column: its storage unit is its own";
+        const QString castTo = type == 7    ? QStringLiteral("smallint")
+                               : type == 8  ? QStringLiteral("integer")
+                               : type == 16 ? QStringLiteral("bigint")
+                                            : QStringLiteral("double precision");
+        const double most = type == 7 ? 32767.0 : type == 8 ? 2147483647.0 : 9.2e18;
+        const double unit = std::pow(10.0, rule.decimals());
+        const double step = 1.0 / unit;
+        const double mid =
+            std::round((rule.lowest() + (rule.highest() - rule.lowest()) * 0.37) * unit) / unit;
+        const double typical = std::min(rule.highest(), std::round((rule.lowest() + 12.34) * unit) / unit);
+        const struct {
+            double value;
+            int decimals;
+        } probes[] = {{rule.lowest(), rule.decimals()},
+                      {rule.highest(), rule.decimals()},
+                      {mid, rule.decimals()},
+                      {typical, rule.decimals()},
+                      {rule.lowest() - step, rule.decimals()},
+                      {rule.highest() + step, rule.decimals()},
+                      {mid + step / 10, rule.decimals() + 1}};
+        for (const auto& probe : probes) {
+            const QString typed = QString::number(probe.value, 'f', probe.decimals);
+            SCOPED_TRACE(typed.toStdString());
+            const bool taken = rule.read(typed).verdict == data::NumberRule::Verdict::Taken;
+            QString stored = typed;
+            if (exact) {
+                // A decimal more than the column's unit is not a value it can hold at all.
+                if (probe.decimals > rule.decimals()) {
+                    EXPECT_FALSE(taken);
+                    continue;
+                }
+                const double units = std::round(probe.value * unit);
+                if (std::abs(units) > most) {
+                    EXPECT_FALSE(taken) << "the program takes what the column cannot hold";
+                    continue;
+                }
+                stored = QString::number(static_cast<qint64>(units));
+            }
+            QString all = QStringLiteral("1 = 1");
+            for (const QString& condition : held) {
+                all += QStringLiteral(" and (") +
+                       QString(condition).replace(QStringLiteral("VALUE"),
+                                                  QStringLiteral("cast('%1' as %2)").arg(stored, castTo)) +
+                       u')';
+            }
+            const bool holds =
+                sql.count(QStringLiteral("select iif(%1, 1, 0) from RDB$DATABASE").arg(all)) == 1;
+            EXPECT_EQ(holds, taken) << (taken ? "the server refuses what the program takes"
+                                              : "the server lets the cashier store what the program refuses");
+        }
+    }
+    for (const auto& [key, conditions] : server) {
+        EXPECT_TRUE(compared.count(key)) << key.toStdString() << ": a number row no column of his flows has";
+    }
+    ASSERT_TRUE(compared.count(QStringLiteral("SUBJECTS_GOLD.WEIGHT")));
+}
+
+// As the cashier, a number his column cannot mean is refused naming the column, on a new row and where an
+// update changes it; an old value left as it stands, a manager's and the import's rows are not his to
+// answer for.
 TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
     tolvtest::TestDatabase fresh;
-    {
-        Sql sql(fresh.db());
-        std::map<QString, std::set<QString>> held;
-        for (const auto& row : sql.rows(
-                 QStringLiteral("select trim(W.TABLE_NAME), trim(X.PART) from AGENT_WRITES W "
-                                "left join AGENT_SPLIT(W.COLUMNS) X on 1 = 1 where W.ACTION = 'number'"))) {
-            const QString table = row[0].toText();
-            const QString column = row[1].toText();
-            held[table].insert(column);
-            const data::NumberRule rule = TolvLogic::NumberColumns::of(table, column);
-            EXPECT_TRUE(rule.said() && !rule.negativeAllowed())
-                << (table + u'.' + column).toStdString() << ": the program says otherwise";
-        }
-        for (const auto& row : sql.rows(QStringLiteral(
-                 "select distinct trim(W.TABLE_NAME), trim(X.PART) from AGENT_WRITES W "
-                 "left join AGENT_SPLIT(W.COLUMNS) X on 1 = 1 where W.ACTION in ('insert', 'update')"))) {
-            const QString table = row[0].toText();
-            const QString column = row[1].toText();
-            const data::NumberRule rule = TolvLogic::NumberColumns::of(table, column);
-            if (rule.said() && !rule.negativeAllowed()) {
-                EXPECT_TRUE(held[table].count(column)) << (table + u'.' + column).toStdString()
-                                                       << ": the server lets the cashier store it below zero";
-            }
-        }
-        ASSERT_TRUE(held[QStringLiteral("PENALTY_DEPOSITS")].count(QStringLiteral("STORAGE_VAL")));
-    }
     const Params keys = tolvtest::freshKeys(7);
     {
         Sql owner(fresh.db());
@@ -293,12 +367,17 @@ TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
          "values (:K1, :K0, 'Каблучка', 1, 150000, 100000)",
          nullptr},
         {"insert into SUBJECTS_GOLD (ID, WEIGHT) values (:K1, 20000000)", "SUBJECTS_GOLD.WEIGHT"},
-        {"insert into SUBJECTS_GOLD (ID, WEIGHT, WEIGHT_GEM) values (:K1, 3.5, 0.25)", nullptr},
+        {"insert into SUBJECTS_GOLD (ID, WEIGHT) values (:K1, 2.123456)", "SUBJECTS_GOLD.WEIGHT"},
+        {"insert into SUBJECTS_GOLD (ID, WEIGHT, WEIGHT_GEM) values (:K1, 12.34, 0.25)", nullptr},
         {"update SUBJECTS_GOLD set WEIGHT_GEM = -0.25 where ID = :K1", "SUBJECTS_GOLD.WEIGHT_GEM"},
         {"insert into GOLD_TARIF (ID, PROB_NAME, PRICE_PER_GRAM, DEPOSIT_PER_GRAM, ID_ME_TYPE) "
          "values (:K4, '585', -500, 100, 1)",
          "GOLD_TARIF.PRICE_PER_GRAM"},
         {"update DIR_FILIAL set ORDER_NUM_AUTOINC = -1 where IS_CURENT = 1", "DIR_FILIAL.ORDER_NUM_AUTOINC"},
+        {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, ARTICLE_NUM) values (:K6, 'Оцінка', 1, -1)",
+         "DIR_ADD_SERVICES.ARTICLE_NUM"},
+        {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, ARTICLE_NUM) values (:K6, 'Оцінка', 1, 0)",
+         nullptr},
         {"update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1 where IS_CURENT = 1", nullptr},
         // An act's item: its valuation and a gold item's price and gems never below zero, its pieces one at
         // least.

@@ -20,6 +20,7 @@
 #include "kv_UnitOfWork.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
+#include "tests/db/AgentServer.h"
 #include "tests/db/SchemaDb.h"
 #include "tests/support/OwnSettingsFile.h"
 #include "tests/support/PrivateServer.h"
@@ -28,65 +29,17 @@
 namespace {
 
 using TolvMain::ServerRefusal;
+using tolvtest::createUser;
+using tolvtest::inOne;
+using tolvtest::Login;
+using tolvtest::Outcome;
+using tolvtest::ownerOf;
 using tolvtest::Params;
 using tolvtest::PrivateServer;
+using tolvtest::run;
 using tolvtest::Sql;
 
 constexpr long kNoPermission = 335544352;
-
-// A server user with a password of its own, granted the roles in the database.
-struct Login {
-    QString user;
-    QString password = PrivateServer::newPassword();
-};
-
-void createUser(const QString& url, const Login& login, const QStringList& roles) {
-    fb::Database admin(url);
-    admin.setPassword(PrivateServer::sysdbaPassword());
-    admin.open();
-    Sql sql(admin);
-    // A user made for the first database is already on the server for the second.
-    if (sql.count(QStringLiteral("select count(*) from SEC$USERS where SEC$USER_NAME = :U"),
-                  {{"U", login.user}}) == 0) {
-        sql.exec(QStringLiteral("create user %1 password '%2'").arg(login.user, login.password));
-    }
-    for (const QString& role : roles) sql.exec(QStringLiteral("grant %1 to %2").arg(role, login.user));
-    sql.commit();
-}
-
-// The database's owner: SYSDBA with the server's password.
-std::unique_ptr<fb::Database> ownerOf(const QString& url) {
-    auto db = std::make_unique<fb::Database>(url);
-    db->setPassword(PrivateServer::sysdbaPassword());
-    db->open();
-    return db;
-}
-
-std::unique_ptr<fb::Database> connect(const QString& url, const Login& login, const QString& role) {
-    auto db = std::make_unique<fb::Database>(url);
-    db->setUserName(login.user);
-    db->setPassword(login.password);
-    db->setRole(role);
-    db->open();
-    return db;
-}
-
-// What a statement meets: 0 when it runs, else the refusal as the program reads it.
-struct Outcome {
-    long code = 0;
-    ServerRefusal refusal = ServerRefusal::None;
-    QString text;
-};
-
-Outcome run(Sql& sql, const QString& statement, const Params& params, bool commit = false) {
-    try {
-        sql.exec(statement, params);
-        if (commit) sql.commit();
-    } catch (const fb::Error& e) {
-        return {e.gdsCode(), TolvMain::serverRefusalOf(e), e.fullText()};
-    }
-    return {};
-}
 
 class AgentRightsServerTest : public ::testing::Test {
 protected:
@@ -331,7 +284,7 @@ const Refused kRefused[] = {
     {"update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K12", ServerRefusal::SaleRows},
     {"update WARRANTES set W_SUM = 1 where ID = :K5", ServerRefusal::PastCashDay},
     {"delete from WARRANTES where ID = :K5", ServerRefusal::PastCashDay},
-    {"delete from WARRANTES where W_DATE < current_date", ServerRefusal::PastCashDay},
+    {"delete from WARRANTES where W_DATE < current_date and ID_FILIAL = :F", ServerRefusal::PastCashDay},
     {"update WARRANTES set W_DATE = current_date - 3 where ID = :K7", ServerRefusal::PastCashDay},
     {"update WARRANTES set W_DATE = current_date where ID = :K5", ServerRefusal::PastCashDay},
     {"insert into WARRANTES (ID_FILIAL, W_TYPE, W_DATE, W_SUM) values (:F, 1, current_date - 1, 99900)",
@@ -450,8 +403,8 @@ const Refused kRefused[] = {
 };
 
 TEST_F(AgentRightsServerTest, TheCashierIsRefusedWhatTheManagerMayDo) {
-    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
-    auto masterDb = connect(url, manager, QStringLiteral("MASTERROLE"));
+    auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
+    auto masterDb = tolvtest::loginAs(url, manager, QStringLiteral("MASTERROLE"));
     for (const Refused& row : kRefused) {
         SCOPED_TRACE(row.statement);
         const QString statement = QString::fromUtf8(row.statement);
@@ -560,23 +513,12 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "select count(*) from R_GENERAL_REPORT(current_date - 30, current_date, :F)",
         "select count(*) from ZVIT_COMPANY",
     };
-    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
     Sql agent(*agentDb);
     for (const char* statement : allowed) {
         const Outcome o = run(agent, QString::fromUtf8(statement), keys);
         EXPECT_EQ(o.code, 0) << statement << "\n" << o.text.toStdString();
     }
-}
-
-// The statements in one transaction on the connection: the first refusal, else committed (rolled back
-// when commit is false).
-Outcome inOne(fb::Database& db, const QStringList& statements, const Params& params, bool commit = true) {
-    Sql sql(db);
-    for (qsizetype i = 0; i < statements.size(); ++i) {
-        const Outcome o = run(sql, statements[i], params, commit && i + 1 == statements.size());
-        if (o.code != 0) return o;
-    }
-    return {};
 }
 
 // A stored service charge stays as it was stored, on a past day held by the summary method and by the
@@ -734,12 +676,10 @@ TEST_F(AgentRightsServerTest, AStoredChargeStaysAsItWasStored) {
           "current_date, 0)",
           "update ADD_SERVICES set ID_OBJ = :N3 where ID = :Q9"}},
         // The one deletion his flows make, on a past day: its day's money is not his.
-        {"a past day's taking-off-sale service deleted",
-         {"delete from ADD_SERVICES where ID = :Q8"},
-         ServerRefusal::PastCashDay},
+        {"a past day's taking-off-sale service deleted", {"delete from ADD_SERVICES where ID = :Q8"}},
     };
-    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
-    auto masterDb = connect(url, manager, QStringLiteral("MASTERROLE"));
+    auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
+    auto masterDb = tolvtest::loginAs(url, manager, QStringLiteral("MASTERROLE"));
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
         const Outcome o = inOne(*agentDb, c.statements, k);
@@ -762,7 +702,7 @@ TEST_F(AgentRightsServerTest, AStoredChargeStaysAsItWasStored) {
         EXPECT_EQ(
             run(agent, QStringLiteral("update ADD_SERVICES set PRICE = 9900 where ID = :Q5"), k).refusal,
             ServerRefusal::ChargeChange);
-        EXPECT_EQ(run(agent, QStringLiteral("insert into AGENT_NEW_CHARGES (CHARGE) values (:Q5)"), k).code,
+        EXPECT_EQ(run(agent, QStringLiteral("insert into AGENT_SERVICE_NOTES (CHARGE) values (:Q5)"), k).code,
                   kNoPermission);
     }
     // Kept apart from everyone but the owner: the manager is refused too.
@@ -828,7 +768,7 @@ TEST_F(AgentRightsServerTest, AStoredChargeStaysAsItWasStored) {
 // A save whose new key is taken already (a key generator set back) is told as such; a number typed twice
 // is left to the window that took it.
 TEST_F(AgentRightsServerTest, AKeyTakenIsToldAsSuch) {
-    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
     Sql agent(*agentDb);
     EXPECT_EQ(run(agent,
                   QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values "
@@ -866,7 +806,7 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
             day);
         sql.commit();
     }
-    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
     struct Rebuilt {
         const char* sum = "11500";
         const char* account = "null";
@@ -934,8 +874,8 @@ TEST_F(AgentRightsServerTest, TheServerStampsTheCashiersChanges) {
     };
     for (const bool asCashier : {true, false}) {
         SCOPED_TRACE(asCashier ? "cashier" : "manager");
-        auto db = asCashier ? connect(url, cashier, QStringLiteral("AGENTROLE"))
-                            : connect(url, manager, QStringLiteral("MASTERROLE"));
+        auto db = asCashier ? tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"))
+                            : tolvtest::loginAs(url, manager, QStringLiteral("MASTERROLE"));
         Sql sql(*db);
         for (qsizetype i = 0; i < stamped.size(); ++i) {
             EXPECT_EQ(run(sql, stamped[i], keys).code, 0);
@@ -970,7 +910,7 @@ TEST_F(AgentRightsServerTest, APermissionKeyOpensItsWork) {
          ":F)",
          ServerRefusal::NoPermission},
     };
-    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
+    auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + ": " + c.statement);
         {
@@ -1040,7 +980,7 @@ TEST_F(AgentRightsServerTest, TheFirstReleasesDatabaseIsUpgradedByTheTool) {
     }
     const QString deleteContract = QStringLiteral("delete from PENALTY_CONTRACTS where CONTRACT_ID = 1");
     {
-        auto agentDb = connect(oldUrl, cashier, QStringLiteral("AGENTROLE"));
+        auto agentDb = tolvtest::loginAs(oldUrl, cashier, QStringLiteral("AGENTROLE"));
         Sql agent(*agentDb);
         EXPECT_EQ(run(agent, deleteContract, {}).code, 0) << "the first release lets the cashier delete";
     }
@@ -1066,7 +1006,7 @@ TEST_F(AgentRightsServerTest, TheFirstReleasesDatabaseIsUpgradedByTheTool) {
     EXPECT_TRUE(second.contains(QStringLiteral("up to date at build ") + build)) << second.toStdString();
 
     {
-        auto agentDb = connect(oldUrl, cashier, QStringLiteral("AGENTROLE"));
+        auto agentDb = tolvtest::loginAs(oldUrl, cashier, QStringLiteral("AGENTROLE"));
         Sql agent(*agentDb);
         EXPECT_EQ(run(agent, deleteContract, {}).refusal, ServerRefusal::ContractDelete);
         EXPECT_EQ(run(agent, QStringLiteral("select count(*) from LOG"), {}).code, kNoPermission);
@@ -1077,203 +1017,6 @@ TEST_F(AgentRightsServerTest, TheFirstReleasesDatabaseIsUpgradedByTheTool) {
                       .toText(),
                   QStringLiteral(TOLV_VERSION));
     }
-}
-
-// One "today" for the whole of a cashier's transaction: a payment whose statements fall on both sides of
-// the server's midnight (its day taken before, its operation and order after) is stored on the day it began,
-// and neither the next transaction, of the new day, nor one held open across midnight past its grace may
-// change that day any longer. On a server of its own whose clock stands a little before its midnight.
-TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayItBegan) {
-    const QString prepared = tolvtest::TestDatabase::prepared(false);
-    // The server's clock kLead seconds before its midnight, on the workstation's date: a zone east of
-    // Greenwich by the offset (POSIX writes it with a minus).
-    constexpr int kLead = 30;
-    const QDateTime now = QDateTime::currentDateTime();
-    const int east = now.offsetFromUtc() + (86400 - kLead) - now.time().msecsSinceStartOfDay() / 1000;
-    const int off = std::abs(east);
-    const QString zone = QStringLiteral("TLV%1%2:%3:%4")
-                             .arg(east >= 0 ? QStringLiteral("-") : QStringLiteral("+"))
-                             .arg(off / 3600, 2, 10, QLatin1Char('0'))
-                             .arg(off / 60 % 60, 2, 10, QLatin1Char('0'))
-                             .arg(off % 60, 2, 10, QLatin1Char('0'));
-    PrivateServer server(zone);
-    ASSERT_TRUE(server.started()) << server.error().toStdString();
-    const QString url = server.placeDatabase(prepared, QStringLiteral("midnight.fdb"));
-    ASSERT_FALSE(url.isEmpty());
-    const Login cashier{QStringLiteral("KASIR")};
-    createUser(url, cashier, {QStringLiteral("AGENTROLE")});
-    fb::Database owner(url);
-    owner.setPassword(PrivateServer::sysdbaPassword());
-    owner.open();
-    Params keys = tolvtest::freshKeys(4);
-    const auto serverDay = [&] {
-        return Sql(owner).value(QStringLiteral("select current_date from rdb$database")).toDateTime().date();
-    };
-    const QDate day = serverDay();
-    {
-        Sql sql(owner);
-        keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
-        keys["T"] = sql.value(QStringLiteral("select ID from DIR_WARRANTES where CODE = 'RECEIPT_PERCENT'"));
-        for (
-            const char* row :
-            {"insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
-             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
-             "values (:K1, :K0, current_date - 10, '1.26.990', :F)",
-             "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K1, 500000, 30)",
-             // Today's marker, as the day's first regeneration leaves it.
-             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K2, :F, 0, -1, "
-             "current_date)"})
-            sql.exec(QString::fromUtf8(row), keys);
-        sql.commit();
-    }
-    keys["D"] = core::DateTime::fromDate(day);
-    keys["M"] = tolvtest::freshKey();
-    // A second database on the same server, its grace past midnight made nought: a transaction of his held
-    // open there across midnight may not write the day it noted once the new day has begun.
-    const QString heldUrl = server.placeDatabase(prepared, QStringLiteral("held.fdb"));
-    ASSERT_FALSE(heldUrl.isEmpty());
-    createUser(heldUrl, cashier, {QStringLiteral("AGENTROLE")});
-    {
-        const auto heldOwner = ownerOf(heldUrl);
-        Sql sql(*heldOwner);
-        sql.exec(
-            QStringLiteral("create or alter function AGENT_TODAY_GRACE returns integer deterministic as "
-                           "begin return 0; end"));
-        sql.commit();
-        // Today's marker and a manual receipt's template.
-        Sql rows(*heldOwner);
-        rows.exec(
-            QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K2, :F, "
-                           "0, -1, current_date)"),
-            keys);
-        rows.exec(QStringLiteral("insert into DIR_WARRANTES (ID, W_TYPE) values (:M, 0)"), keys);
-        rows.commit();
-    }
-    // A third database, where the program's own regeneration of the day's first payment runs: the day
-    // has no marker yet, and the regeneration makes it after midnight in the payment's transaction.
-    const QString programUrl = server.placeDatabase(prepared, QStringLiteral("program.fdb"));
-    ASSERT_FALSE(programUrl.isEmpty());
-    createUser(programUrl, cashier, {QStringLiteral("AGENTROLE")});
-    {
-        const auto programOwner = ownerOf(programUrl);
-        Sql sql(*programOwner);
-        for (const char* row :
-             {"insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K0, 'Гнатюк Мар''яна')",
-              "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
-              "FILIAL_ID) "
-              "values (:K1, :K0, current_date - 10, '1.26.990', :F)",
-              "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K1, 500000, "
-              "30)"})
-            sql.exec(QString::fromUtf8(row), keys);
-        sql.commit();
-    }
-    const tolvtest::OwnSettingsFile settings("[LANG_MASTER]\r\ninterfeyce_lang=1\r\n");
-    tolvtest::ProgramConnection program(programUrl, cashier.user, cashier.password,
-                                        QStringLiteral("AGENTROLE"));
-    const auto paying = udb::createTransaction(&program.db());
-    paying->start();
-    {
-        fb::Statement operation(paying.get());
-        operation.setSql(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, "
-                                        "OP_PERC_SUM, NON_CALC_DAYS) values (%1, %2, :D, 0, 30000, 0)")
-                             .arg(keys["K3"].toInt())
-                             .arg(keys["K1"].toInt()));
-        operation.setParam(QStringLiteral("D"), keys["D"]);
-        operation.execute();
-    }
-    auto heldDb = connect(heldUrl, cashier, QStringLiteral("AGENTROLE"));
-    Sql held(*heldDb);
-    // The day noted before midnight by today's dollar rate.
-    ASSERT_EQ(run(held,
-                  QStringLiteral("insert into DIR_EXCHANGE (ID, ID_FILIAL, USD_EXCHANGE, DATA) values "
-                                 "(gen_id(GEN_DIR_EXCHANGE_ID, 1), :F, 4150, :D)"),
-                  keys)
-                  .code,
-              0);
-    auto agentDb = connect(url, cashier, QStringLiteral("AGENTROLE"));
-    {
-        // The save takes its day before midnight, as the program's saves do first; its operation and its
-        // order come after.
-        Sql agent(*agentDb);
-        const Outcome first =
-            run(agent, QStringLiteral("execute procedure AGENT_TAKE_CASH_DAY(:F, :D)"), keys);
-        ASSERT_EQ(first.code, 0) << first.text.toStdString();
-        ASSERT_EQ(serverDay(), day) << "the setting up ran past the server's midnight";
-        for (int waited = 0; serverDay() == day; waited += 200) {
-            ASSERT_LT(waited, 60000) << "the server's midnight did not come";
-            QThread::msleep(200);
-        }
-        const Outcome operation =
-            run(agent,
-                QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, "
-                               "OP_PERC_SUM, NON_CALC_DAYS) values (:K3, :K1, :D, 0, 30000, 0)"),
-                keys);
-        EXPECT_EQ(operation.code, 0) << operation.text.toStdString();
-        const Outcome order =
-            run(agent,
-                QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
-                               "W_DATE, W_SUM) values (:T, :F, :K2, 0, :D, 30000)"),
-                keys, true);
-        EXPECT_EQ(order.code, 0) << order.text.toStdString();
-    }
-    {
-        // The program's regeneration of the payment's day, past midnight, in the payment's transaction.
-        TolvLogic::TPenaltyContractInfo contract(keys["K1"].toInt(), paying.get());
-        TolvLogic::TPenaltyOperationInfo paid(keys["K3"].toInt(), false);
-        paid.Select(paying.get());
-        EXPECT_NO_THROW({
-            const core::DateTime date = core::DateTime::fromDate(day);
-            TolvLogic::WarrantCalculationManager::scCreate(date, keys["F"].toInt(), paying.get())
-                ->recalc(date, contract, QStringLiteral("RECEIPT_DEPOSIT"), &paid, nullptr, QString());
-            paying->commit();
-        });
-        if (paying->inTransaction()) paying->rollback();
-        const auto programOwner = ownerOf(programUrl);
-        Sql read(*programOwner);
-        EXPECT_EQ(
-            read.count(QStringLiteral("select count(*) from REGISTERS where R_DATE = :D and R_TYPE = 0"),
-                       keys),
-            1);
-        EXPECT_EQ(
-            read.count(QStringLiteral("select sum(W.W_SUM) from WARRANTES W join DIR_WARRANTES T on T.ID "
-                                      "= W.ID_DIR_WARRANTES where W.W_DATE = :D and T.CODE = "
-                                      "'RECEIPT_PERCENT'"),
-                       keys),
-            30000);
-    }
-    Sql check(owner);
-    EXPECT_EQ(
-        check.count(QStringLiteral("select count(*) from PENALTY_OPERATIONS where OP_ID = :K3 and OP_DATE "
-                                   "= :D"),
-                    keys),
-        1);
-    EXPECT_EQ(check.count(QStringLiteral("select sum(W_SUM) from WARRANTES where W_DATE = :D and "
-                                         "ID_DIR_WARRANTES = :T"),
-                          keys),
-              30000);
-    // The held transaction, past its grace after midnight: its day's cash is closed to it.
-    EXPECT_EQ(run(held,
-                  QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
-                                 "W_DATE, W_SUM) values (:M, :F, :K2, 0, :D, 100)"),
-                  keys)
-                  .refusal,
-              ServerRefusal::PastCashDay);
-    held.transaction().rollback();
-    heldDb->close();
-    // A transaction of the new day: the payment's day is a day before today.
-    Sql late(*agentDb);
-    EXPECT_EQ(
-        run(late, QStringLiteral("update WARRANTES set W_SUM = 1 where W_DATE = :D"), keys, true).refusal,
-        ServerRefusal::PastCashDay);
-    Sql later(*agentDb);
-    EXPECT_EQ(
-        run(later,
-            QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, "
-                           "NON_CALC_DAYS) values (gen_id(GEN_OPERATIONS_ID, 1), :K1, :D, 0, 100, 0)"),
-            keys, true)
-            .refusal,
-        ServerRefusal::OperationNew);
-    owner.close();
 }
 
 }  // namespace

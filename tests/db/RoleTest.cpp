@@ -152,8 +152,8 @@ const Work kContractWork[] = {
      "update ZAYAVLENIYA set NOTE = 'До зарплати' where CONTRACT_ID = :K0",
      "delete from ZAYAVLENIYA where CONTRACT_ID = :K0",
      "select count(*) from ZAYAVLENIYA where CONTRACT_ID = :K0"},
-    {"insert into ADD_SERVICES (ID, ID_SERVICE, ID_OBJ, NAME, PRICE) values (:K9, :K7, :K0, 'Оцінка майна', "
-     "2000)",
+    {"insert into ADD_SERVICES (ID, ID_SERVICE, ID_OBJ, NAME, DATA, PRICE) values (:K9, :K7, :K0, 'Оцінка "
+     "майна', current_date, 2000)",
      "update ADD_SERVICES set PRICE = 2500 where ID = :K9", "delete from ADD_SERVICES where ID = :K9",
      "select count(*) from ADD_SERVICES where ID = :K9", false, false, true},
     {"insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_SUM) values (:K10, :F, :K0, "

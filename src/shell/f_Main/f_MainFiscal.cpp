@@ -19,6 +19,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Words.h"
 #include "u_FiscalRegisterStart.h"
+#include "u_NumberColumns.h"
 #include "u_ServerRefusal.h"
 
 namespace TolvMain {
@@ -149,6 +150,18 @@ QString TFMain::refusalText(const std::exception& e) const {
         case ServerRefusal::NumberRange:
             reason = "IDS_122";
             break;
+        case ServerRefusal::OrderChange:
+            reason = "IDS_124";
+            break;
+        case ServerRefusal::OrderSum:
+            reason = "IDS_125";
+            break;
+        case ServerRefusal::CounterBack:
+            reason = "IDS_126";
+            break;
+        case ServerRefusal::DeferralDays:
+            reason = "IDS_127";
+            break;
         default:
             break;
     }
@@ -158,9 +171,14 @@ QString TFMain::refusalText(const std::exception& e) const {
         if (const auto* own = dynamic_cast<const core::Exception*>(&e))
             text += QStringLiteral("\n\n") + own->message();
     }
-    // The column the server names: a window tells its own field before the server is asked.
-    if (const QString column = refusedNumberColumn(e); !column.isEmpty())
-        text += u' ' + message(QStringLiteral("IDS_123")).arg(column);
+    // The column the server names, with what the column holds as the program's catalogue says it: a
+    // window tells its own field before the server is asked.
+    if (const QString column = refusedNumberColumn(e); !column.isEmpty()) {
+        const QString range =
+            TolvLogic::NumberColumns::of(column.section(u'.', 0, 0), column.section(u'.', 1)).rangeWords();
+        text += u' ' + (range.isEmpty() ? message(QStringLiteral("IDS_123")).arg(column)
+                                        : message(QStringLiteral("IDS_128")).arg(column, range));
+    }
     return text;
 }
 

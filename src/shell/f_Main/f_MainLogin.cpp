@@ -57,7 +57,7 @@ QString TFMain::shutText(const QString& databaseName) const {
 }
 
 QString TFMain::connectionEndedText(const QString& databaseName) const {
-    return message(QStringLiteral("IDS_124")).arg(databaseName);
+    return message(QStringLiteral("IDS_129")).arg(databaseName);
 }
 
 bool TFMain::checkUser(const QString& login, const QString& password) {

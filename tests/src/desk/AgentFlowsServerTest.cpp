@@ -690,6 +690,20 @@ TEST_F(AgentFlowsServerTest, ADeferralApplicationIsStoredAndChanged) {
     EXPECT_EQ(scalar(QStringLiteral("select NOTE as V from ZAYAVLENIYA where CONTRACT_ID = %1").arg(contract))
                   .toText(),
               QStringLiteral("Обіцяла сплатити до обіду"));
+    // A deferral ending before the day of its application is refused by the server, in its words, and the
+    // application stays as stored.
+    a.setDeferralDate(today.addDays(-1));
+    try {
+        a.save();
+        ADD_FAILURE() << "stored";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(TolvMain::serverRefusalOf(e), TolvMain::ServerRefusal::DeferralDays) << e.what();
+    }
+    EXPECT_EQ(
+        scalar(QStringLiteral("select DATE_TO - current_date as V from ZAYAVLENIYA where CONTRACT_ID = %1")
+                   .arg(contract))
+            .toInt(),
+        10);
 }
 
 // The unload to dBase files and the reports the PERMISSION keys open to a cashier read what they need
@@ -733,9 +747,10 @@ TEST_F(AgentFlowsServerTest, TheUnloadAndTheReportsReadOnTheCashiersConnection) 
 }
 
 // A day kept by the detailed method, one order per movement: a new contract, a payment with its
-// service, a loan increase, putting on sale and taking off sale with its service, and the sale of a
-// pledge with money back, each stored with its orders in the day's registers; the server finds every
-// order following its money. The money back and a manual order are the cashier's own orders.
+// service, a second cashier's payment on his own connection, a loan increase, putting on sale and taking
+// off sale with its service (deleted again from the contract's services list, its day's order with it),
+// and the sale of a pledge with money back, each stored with its orders in the day's registers; the server
+// finds every order following its money. The money back and a manual order are the cashier's own orders.
 // A database of its own: a day keeps the method of its first registers, and the other tests keep today by
 // the summary method.
 class AgentDetailedDayServerTest : public AgentFlowsServerTest {};
@@ -758,6 +773,37 @@ TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
     p->setSum(200.00);
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    {
+        // A colleague at the next desk takes a payment of his own on the same day.
+        const QString colleague = QStringLiteral("KOLEGA");
+        const QString colleaguePassword = PrivateServer::newPassword();
+        owner->install();
+        udb::execSql(QStringLiteral("create user %1 password '%2'").arg(colleague, colleaguePassword));
+        udb::execSql(QStringLiteral("grant AGENTROLE to %1").arg(colleague));
+        udb::execSql(QStringLiteral("insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values "
+                                    "(0, 'Касир Петро', '%1', 0)")
+                         .arg(colleague));
+        tolvtest::ProgramConnection second(url, colleague, colleaguePassword, QStringLiteral("AGENTROLE"));
+        second.install();
+        TolvMain::VuxSecur::setLoginHook([colleague] {
+            return TolvMain::VuxSecur::Login{colleague, QStringLiteral("AGENTROLE")};
+        });
+        TolvMain::VuxSecur::reset();
+        const auto back = qScopeGuard([] {
+            cashier->install();
+            TolvMain::VuxSecur::setLoginHook([] {
+                return TolvMain::VuxSecur::Login{kCashier, QStringLiteral("AGENTROLE")};
+            });
+            TolvMain::VuxSecur::reset();
+        });
+        TVersionConfig lists(&second.db(), true);
+        auto other =
+            std::make_unique<OperationPayment>(&second.db(), lists.getOperations(), lists.getContracts());
+        other->open(fresh, -1, today, nullptr);
+        other->setSum(50.00);
+        boxes.answers = {ui::ModalResult::Yes};
+        ASSERT_EQ(other->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    }
     auto inc = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
     inc->open(fresh, -1, today, nullptr);
     inc->setKind(okINCREASE);
@@ -773,6 +819,21 @@ TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
             TakingSaleDown d(db);
             d.open(older, today, nullptr);
             ASSERT_EQ(d.save(), TakingSaleDown::SaveResult::Saved) << shown().toStdString();
+            // The service of the taking off sale deleted from the contract's list: the contract's order of
+            // that service goes with it.
+            AddServicesInfo list(nullptr, nullptr);
+            ASSERT_TRUE(list.load(older));
+            const QString fees =
+                QStringLiteral(
+                    "ADD_SERVICES A join DIR_ADD_SERVICES D on D.ID = A.ID_SERVICE where A.ID_OBJ = %1 "
+                    "and D.ID_EVENT = 3")
+                    .arg(older);
+            ASSERT_TRUE(list.getDataSet()->locate(
+                QStringLiteral("ID"), scalar(QStringLiteral("select max(A.ID) as V from ") + fees).toInt()));
+            ASSERT_TRUE(list.canDeleteCurrent());
+            boxes.answers = {ui::ModalResult::Ok};
+            list.deleteSaleDownService();
+            EXPECT_EQ(rows(fees), 0) << shown().toStdString();
         }
     }
     auto sale = std::make_unique<Sale>(db, config->getContracts());
@@ -786,14 +847,14 @@ TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
     payMoneyBackAndKeepTheBook(*sale);
 
     EXPECT_EQ(WarrantCalculationManager::getDayCalculationMethod(today, branch), 2);
-    // One order per movement: the loan, the increase, the payment, its service, the service of taking
-    // off sale and the sale.
+    // One order per movement: the loan, the colleague's payment and its service, the increase, the
+    // payment, its service and the sale; the service of taking off sale went with its order.
     EXPECT_EQ(
         rows(QStringLiteral("WARRANTES where W_DATE = current_date and ID_DIR_WARRANTES is not null and "
                             "ID_CONTRACT in (%1, %2)")
                  .arg(fresh)
                  .arg(older)),
-        6);
+        7);
     owner->install();
     const auto back = qScopeGuard([] { cashier->install(); });
     EXPECT_EQ(rows(QStringLiteral("AGENT_CASH_KEYS(%1, current_date, 2)").arg(branch)), 0);

@@ -152,7 +152,7 @@ TEST_P(ConnectionLostServerTest, TheSaveItEndsIsToldInWordsWithNothingSaved) {
     payAfter(contract.toInt(), [&] { way.end(url, server); });
     // Told once, in the interface language, naming the database; the transactions of the dialog and the
     // lists let go after it add nothing.
-    const QString told = main->message(QStringLiteral("IDS_124")).arg(url);
+    const QString told = main->message(QStringLiteral("IDS_129")).arg(url);
     EXPECT_EQ(boxes.texts(), QStringList{told});
     EXPECT_TRUE(told.contains(way.language == ui::kLanguageRussian ? QStringLiteral("ничего не сохранило")
                                                                    : QStringLiteral("нічого не зберегла")))

@@ -545,13 +545,14 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
          QString()},
         {QStringLiteral("update ADD_SERVICES set PRICE = PRICE + 100"),
          refused + QStringLiteral("сохранённые начисления услуг изменяет или удаляет только менеджер (кассир "
-                                  "удаляет лишь услугу снятия с продажи вместе с ордерами её дня); кассир "
-                                  "начисляет услугу только с новым договором или операцией либо со снятием с "
-                                  "продажи."),
+                                  "удаляет лишь услугу снятия с продажи сегодняшнего дня вместе с ордерами "
+                                  "этого дня); кассир начисляет услугу только сегодняшним днём, с новым "
+                                  "договором или операцией либо со снятием с продажи."),
          refusedUa +
              QStringLiteral("збережені нарахування послуг змінює або видаляє лише менеджер (касир видаляє "
-                            "лише послугу зняття з продажу разом з ордерами її дня); касир нараховує "
-                            "послугу лише з новим договором чи операцією або зі зняттям з продажу.")},
+                            "лише послугу зняття з продажу сьогоднішнього дня разом з ордерами цього дня); "
+                            "касир нараховує послугу лише сьогоднішнім днем, з новим договором чи операцією "
+                            "або зі зняттям з продажу.")},
         {QStringLiteral("insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values (") + branch +
              QStringLiteral(", 280000, current_date - 3)"),
          refused + QStringLiteral("кассир устанавливает курс доллара только на сегодняшний день."),
@@ -626,13 +627,23 @@ TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
             EXPECT_NE(ru.section(QStringLiteral("\n\n"), 0, 0), generic) << ru.toStdString();
         }
     }
-    // A number its column cannot mean: the words name the column the server named.
-    const fb::Error number(
-        QStringLiteral(
-            "exception 2\n-AGENT_REFUSED\n-NUMBER_RANGE: SUBJECTS.PRICE holds VALUE >= 0\n-At trigger 'X'"),
-        QStringLiteral("exception 2"), {335544517L, 335544382L}, -836);
-    EXPECT_TRUE(main->refusalText(number).endsWith(QStringLiteral("Поле: SUBJECTS.PRICE.")))
-        << main->refusalText(number).toStdString();
+    // A number its column cannot mean: the words name the column the server named, with what the
+    // program's catalogue says the column holds; a column it does not know, by its name alone.
+    const auto number = [](const char* column) {
+        return fb::Error(
+            QStringLiteral("exception 2\n-AGENT_REFUSED\n-NUMBER_RANGE: %1 holds VALUE >= 0\n-At "
+                           "trigger 'X'")
+                .arg(QLatin1String(column)),
+            QStringLiteral("exception 2"), {335544517L, 335544382L}, -836);
+    };
+    main->setInterfaceLanguage(1);
+    for (const auto& [column, words] :
+         {std::pair{"SUBJECTS_GOLD.WEIGHT", "Поле: SUBJECTS_GOLD.WEIGHT, допустимо 0.00 .. 10000000.00."},
+          std::pair{"SUBJECTS.PRICE", "Поле: SUBJECTS.PRICE, допустимо 0.00 .. 21474836.47."},
+          std::pair{"OTHER.COLUMN", "Поле: OTHER.COLUMN."}}) {
+        EXPECT_TRUE(main->refusalText(number(column)).endsWith(QString::fromUtf8(words)))
+            << main->refusalText(number(column)).toStdString();
+    }
 }
 
 // The words that tell a manager the register is switched off name the way back as the interface shows it in

@@ -1,0 +1,393 @@
+// What a cashier's own client writes, through a private server where passwords and roles are checked as at
+// an office, is what his flows in the program write, row by row: a charge dated his day, a stored charge
+// deleted only on its day, a colleague's receipt of a detailed day kept as its payment, an order's sum
+// above zero, a branch's counters forward, a contract stored with its terms and items, a deferral that
+// ends on or after its start, an article and a weight as their columns mean them. Moves that keep every
+// sum of a day are refused with the rows as stored; the same writes as his flows make them commit.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/db/AgentServer.h"
+#include "tests/db/SchemaDb.h"
+#include "tests/support/PrivateServer.h"
+
+namespace {
+
+using TolvMain::ServerRefusal;
+using tolvtest::inOne;
+using tolvtest::Login;
+using tolvtest::Outcome;
+using tolvtest::Params;
+using tolvtest::PrivateServer;
+using tolvtest::run;
+using tolvtest::Sql;
+
+class AgentFlowRowsServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = std::make_unique<PrivateServer>();
+        if (!server->started()) return;
+        url = server->databaseUrl(QStringLiteral("rows.fdb"));
+        tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
+        tolvtest::createUser(url, cashier, {QStringLiteral("AGENTROLE")});
+        tolvtest::createUser(url, colleague, {QStringLiteral("AGENTROLE")});
+        owner = tolvtest::ownerOf(url);
+        makeRows();
+    }
+    static void TearDownTestSuite() {
+        if (owner) owner->close();
+        owner.reset();
+        server.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(server->started()) << server->error().toStdString(); }
+
+    // Three days of the current branch and one of another branch of the office's own:
+    // - three days ago, by the summary method: a taking-off-sale fee of 20.00 on a contract, with the day's
+    //   service receipt;
+    // - today: a contract on sale since yesterday, an open one, a manual receipt;
+    // - today in the second branch, by the detailed method: a colleague's payment of 200.00 principal and
+    //   100.00 interest with its own receipt naming the client, and two open contracts.
+    static void makeRows() {
+        Sql sql(*owner);
+        keys = tolvtest::freshKeys(20);
+        keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
+        for (const auto& [name, code] :
+             {std::pair{"T_SERVICE", "RECEIPT_SERVICE"}, std::pair{"T_DEPOSIT", "RECEIPT_DEPOSIT"}}) {
+            keys[QString::fromLatin1(name)] =
+                sql.value(QStringLiteral("select ID from DIR_WARRANTES where CODE = :C"),
+                          {{QStringLiteral("C"), QString::fromLatin1(code)}});
+        }
+        const QStringList rows = {
+            "insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (:K0, 'Касир Ганна', "
+            "'KASIR', 0)",
+            "insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (:K1, 'Касир Петро', "
+            "'KOLEGA', 0)",
+            "insert into CLIENTS (CLIENT_ID, CLIENT_NAME) values (:K2, 'Гнатюк Мар''яна')",
+            "insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) values (:K3, 'Зняття "
+            "з "
+            "продажу', 3, 0, 93)",
+            // Three days ago: contract 4's fee of taking off sale and the day's service receipt.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K4, :K2, current_date - 60, '1.26.4', :F)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K4, 100000, 30)",
+            "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K5, :K3, "
+            "'Зняття', "
+            ":K4, current_date - 3, 2000)",
+            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K6, :F, 0, -1, "
+            "current_date - 3)",
+            "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "ID_SERVICE_EVENT) values (:T_SERVICE, :F, :K6, 0, current_date - 3, 2000, 3)",
+            // Today: contract 8 on sale since yesterday, contract 9 open, a manual receipt.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+            "CONTRACT_STATE) values (:K7, :K2, current_date - 50, '1.26.8', :F, 3)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K7, 100000, 30)",
+            "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K7, current_date - 1, "
+            "150000)",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K8, :K2, current_date - 20, '1.26.9', :F)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K8, 100000, 30)",
+            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K9, :F, 0, -1, "
+            "current_date)",
+            "insert into WARRANTES (ID, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, NUMBER, "
+            "OPERATION_SUBJECT, FOUNDATION) values (:K10, :F, :K9, 0, current_date, 10000, '11', 'Каса', "
+            "'Внесок')",
+            "update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = 12, ORDER_NUM_AUTOINC = 40, ORDER_NUM_DATE = "
+            "current_date where ID = :F",
+            // Today in the second branch, kept per movement.
+            "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K11, 702, 'Філія 702', 0)",
+            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K12, "
+            ":K11, "
+            "1, 1, current_date, 1)",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K13, :K2, current_date - 10, '702.26.1', :K11)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K13, 500000, 30)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K14, "
+            ":K13, current_date, 20000, 10000)",
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+            "W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, NUMBER, OPERATION_SUBJECT, ADDITION, FOUNDATION) "
+            "values (:K15, :T_DEPOSIT, :K11, :K12, :K13, :K14, 0, current_date, 30000, 20000, 10000, '7', "
+            "'Гнатюк Мар''яна', 'паспорт КВ 123456', 'Погашення кредиту 200; відсотки 100')",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K16, :K2, current_date - 10, '702.26.2', :K11)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K16, 500000, 30)",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K17, :K2, current_date - 10, '702.26.3', :K11)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K17, 500000, 30)",
+        };
+        for (const QString& row : rows) sql.exec(row, keys);
+        sql.commit();
+    }
+
+    // What the refused writes would have changed, as the owner reads it.
+    static QString stored() {
+        Sql sql(*owner);
+        QStringList parts;
+        for (const char* picture :
+             {"select list(ID || ':' || ID_SERVICE || ':' || coalesce(ID_OBJ, 0) || ':' || DATA || ':' || "
+              "PRICE, "
+              "' ') from (select * from ADD_SERVICES order by ID)",
+              "select list(ID || ':' || W_DATE || ':' || W_TYPE || ':' || W_SUM || ':' || "
+              "coalesce(CREDIT_SUM, 0) "
+              "|| ':' || coalesce(PERC_SUM, 0) || ':' || coalesce(OPERATION_SUBJECT, '') || ':' || "
+              "coalesce(NUMBER, ''), ' ') from (select * from WARRANTES order by ID)",
+              "select list(ID || ':' || ORDER_NUM_AUTOINC || ':' || WNT_RECEIPT_NUM_AUTOINC || ':' || "
+              "coalesce(ORDER_NUM_DATE, current_date), ' ') from (select * from DIR_FILIAL order by ID)",
+              "select list(CONTRACT_ID || ':' || CONTRACT_STATE, ' ') from (select * from PENALTY_CONTRACTS "
+              "order by CONTRACT_ID)",
+              "select list(CONTRACT_ID, ' ') from TOSALE", "select count(*) from ZAYAVLENIYA",
+              "select count(*) from DIR_ADD_SERVICES", "select count(*) from PENALTY_OPERATIONS"})
+            parts << sql.value(QString::fromLatin1(picture), keys).toText();
+        return parts.join(u'|');
+    }
+    static void setting(const char* name, const char* value) {
+        Sql sql(*owner);
+        sql.exec(QStringLiteral("update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', :N, :V) "
+                                "matching (SECTION, NAME)"),
+                 {{"N", QString::fromLatin1(name)}, {"V", QString::fromLatin1(value)}});
+        sql.commit();
+    }
+
+    static inline std::unique_ptr<PrivateServer> server;
+    static inline QString url;
+    static inline Login cashier{QStringLiteral("KASIR")};
+    static inline Login colleague{QStringLiteral("KOLEGA")};
+    static inline std::unique_ptr<fb::Database> owner;
+    static inline Params keys;
+};
+
+// Taken off sale again, a contract's own: the statements that take contract 8 off sale.
+const QStringList kTakeOffSale = {"delete from TOSALE where CONTRACT_ID = :K7",
+                                  "update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K7"};
+
+QStringList with(QStringList first, const QStringList& then) {
+    first += then;
+    return first;
+}
+
+// Each write that keeps the day's sums but not what his flows write is refused, in one transaction of his
+// own client, and leaves the rows as stored.
+TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
+    Params k = keys;
+    for (const char* name : {"N1", "N2", "N3"}) k[QString::fromLatin1(name)] = tolvtest::freshKey();
+    const QString pastFee = QStringLiteral(
+        "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K3, 'Зняття', %1, "
+        "current_date - 3, %2)");
+    const QString head = QStringLiteral(
+        "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+        "FILIAL_ID) values (:N1, :K2, :K0, current_date, '1.26.777', :F)");
+    const QString terms = QStringLiteral(
+        "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:N1, 100000, 30)");
+    const QString item = QStringLiteral(
+        "insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) values "
+        "(:N2, :N1, 'Каблучка', 1, 150000, 100000)");
+    const struct {
+        const char* what;
+        QStringList statements;
+        ServerRefusal refusal;
+    } refused[] = {
+        {"a past day's fee moved to a contract taken off sale",
+         with(kTakeOffSale, {pastFee.arg(QStringLiteral(":K7"), QStringLiteral("2000")),
+                             "delete from ADD_SERVICES where ID = :K5"}),
+         ServerRefusal::ChargeChange},
+        {"a past day's fee moved to a contract put on sale and taken off in one go",
+         {"insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM, NON_CALC_DAYS) values (:K0, "
+          ":K8, "
+          "current_date, 120000, 0)",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K8",
+          "delete from TOSALE where CONTRACT_ID = :K8",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K8",
+          pastFee.arg(QStringLiteral(":K8"), QStringLiteral("2000")),
+          "delete from ADD_SERVICES where ID = :K5"},
+         ServerRefusal::ChargeChange},
+        {"a past day's fee deleted",
+         {"delete from ADD_SERVICES where ID = :K5"},
+         ServerRefusal::ChargeChange},
+        {"a past-dated 0.00 charge",
+         with(kTakeOffSale, {pastFee.arg(QStringLiteral(":K7"), QStringLiteral("0"))}),
+         ServerRefusal::ChargeChange},
+        {"a colleague's detailed receipt's shares changed",
+         {"update WARRANTES set CREDIT_SUM = 0, PERC_SUM = 30000 where ID = :K15"},
+         ServerRefusal::OrderChange},
+        {"a colleague's detailed receipt's payer changed",
+         {"update WARRANTES set OPERATION_SUBJECT = 'Інша особа', ADDITION = 'паспорт МК 1' where ID = :K15"},
+         ServerRefusal::OrderChange},
+        {"a colleague's detailed receipt written anew with other shares",
+         {"delete from WARRANTES where ID = :K15",
+          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+          "W_TYPE, "
+          "W_DATE, W_SUM, PERC_SUM) values (:T_DEPOSIT, :K11, :K12, :K13, :K14, 0, current_date, 30000, "
+          "30000)"},
+         ServerRefusal::OrderChange},
+        {"a receipt of his own written for a colleague's payment",
+         {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+          "W_TYPE, "
+          "W_DATE, W_SUM, PERC_SUM) values (:T_DEPOSIT, :K11, :K12, :K13, :K14, 0, current_date, 100, 100)"},
+         ServerRefusal::OrderChange},
+        {"a manual receipt of -500.00",
+         {"insert into WARRANTES (ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, NUMBER, OPERATION_SUBJECT, "
+          "FOUNDATION) values (:F, :K9, 0, current_date, -50000, '12', 'Каса', 'Повернення')"},
+         ServerRefusal::OrderSum},
+        {"a manual receipt turned to -500.00",
+         {"update WARRANTES set W_SUM = -50000 where ID = :K10"},
+         ServerRefusal::OrderSum},
+        {"a manual order of no type",
+         {"update WARRANTES set W_TYPE = 5 where ID = :K10"},
+         ServerRefusal::OrderSum},
+        {"the receipt counter set back",
+         {"update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = 11 where ID = :F"},
+         ServerRefusal::CounterBack},
+        {"the contract counter restarted with no rule to restart it",
+         {"update DIR_FILIAL set ORDER_NUM_AUTOINC = 2 where ID = :F"},
+         ServerRefusal::CounterBack},
+        {"the day the contract counter numbered set back",
+         {"update DIR_FILIAL set ORDER_NUM_DATE = current_date - 400 where ID = :F"},
+         ServerRefusal::CounterBack},
+        {"a contract with its terms and no item", {head, terms}, ServerRefusal::ContractChange},
+        {"a deferral ending before the day of its application",
+         {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K8, current_date, current_date "
+          "- 1)"},
+         ServerRefusal::DeferralDays},
+        {"a gold weight with six decimals",
+         {head, terms, item,
+          "insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT) values (:N2, '585', 2.123456)"},
+         ServerRefusal::NumberRange},
+        {"a service type's article of -1",
+         {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) values (:N3, 'Довідка', "
+          "1, "
+          "0, -1)"},
+         ServerRefusal::NumberRange},
+    };
+    const QString before = stored();
+    auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = inOne(*agentDb, c.statements, k);
+        EXPECT_EQ(o.refusal, c.refusal) << o.text.toStdString();
+    }
+    // Under the yearly rule, the contract counter restarted within the year it numbered last.
+    setting("ResetContractNumOn_", "1");
+    const Outcome restart = inOne(
+        *agentDb,
+        {"update DIR_FILIAL set ORDER_NUM_AUTOINC = 2, ORDER_NUM_DATE = current_date where ID = :F"}, k);
+    EXPECT_EQ(restart.refusal, ServerRefusal::CounterBack) << restart.text.toStdString();
+    setting("ResetContractNumOn_", "0");
+    // A head whose terms were refused: the client goes on and commits, and the head is refused with it.
+    {
+        Sql agent(*agentDb);
+        EXPECT_EQ(run(agent, head, k).code, 0);
+        EXPECT_EQ(run(agent,
+                      QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) "
+                                     "values (:N1, -100000, 30)"),
+                      k)
+                      .refusal,
+                  ServerRefusal::NumberRange);
+        const Outcome commit = run(agent, QStringLiteral("select 1 from RDB$DATABASE"), k, true);
+        EXPECT_EQ(commit.refusal, ServerRefusal::ContractChange) << commit.text.toStdString();
+    }
+    // A colleague's order of today is no more his than a past one.
+    auto colleagueDb = tolvtest::loginAs(url, colleague, QStringLiteral("AGENTROLE"));
+    EXPECT_EQ(inOne(*colleagueDb, {"update WARRANTES set W_SUM = 30100, PERC_SUM = 10100 where ID = :K15"}, k)
+                  .refusal,
+              ServerRefusal::OrderChange);
+    EXPECT_EQ(stored(), before);
+}
+
+// The same tables as his flows write them commit: his taking off sale of today with its fee and the
+// day's service receipt, that fee deleted with its receipt, a manual receipt of 500.00, the number and
+// account of a colleague's receipt corrected, a contract with its terms and item, a deferral, and the
+// payments of two cashiers on a day kept per movement, each with its own receipt.
+TEST_F(AgentFlowRowsServerTest, WhatTheFlowsWriteCommits) {
+    Params k = keys;
+    for (const char* name : {"N1", "N2", "P1", "P2"}) k[QString::fromLatin1(name)] = tolvtest::freshKey();
+    const QString dayServices = QStringLiteral(
+        "select coalesce(sum(W_SUM), 0) from WARRANTES where ID_DIR_WARRANTES = :T_SERVICE and ID_FILIAL = "
+        ":F "
+        "and W_DATE = current_date and ID_SERVICE_EVENT = 3");
+    auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
+    auto colleagueDb = tolvtest::loginAs(url, colleague, QStringLiteral("AGENTROLE"));
+    const auto payment = [](const char* op, const char* contract) {
+        return QStringList{
+            QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, "
+                           "NON_CALC_DAYS) values (:%1, :%2, current_date, 10000, 5000, 0)")
+                .arg(QLatin1String(op), QLatin1String(contract)),
+            QStringLiteral(
+                "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, "
+                "ID_OPERATION, W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT) values "
+                "(:T_DEPOSIT, :K11, :K12, :%2, :%1, 0, current_date, 15000, 10000, 5000, 'Гнатюк "
+                "Мар''яна')")
+                .arg(QLatin1String(op), QLatin1String(contract))};
+    };
+    const struct {
+        const char* what;
+        fb::Database* by;
+        QStringList statements;
+    } commits[] = {
+        {"his taking off sale of today with its fee and receipt", agentDb.get(),
+         with(kTakeOffSale,
+              {"insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K3, 'Зняття', :K7, "
+               "current_date, 2000)",
+               "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+               "ID_SERVICE_EVENT) values (:T_SERVICE, :F, :K9, 0, current_date, 2000, 3)"})},
+        {"today's fee deleted with its receipt",
+         agentDb.get(),
+         {"delete from ADD_SERVICES where ID_OBJ = :K7 and ID_SERVICE = :K3 and DATA = current_date",
+          "delete from WARRANTES where ID_DIR_WARRANTES = :T_SERVICE and ID_FILIAL = :F and W_DATE = "
+          "current_date and ID_SERVICE_EVENT = 3"}},
+        {"a manual receipt of 500.00",
+         agentDb.get(),
+         {"insert into WARRANTES (ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, NUMBER, OPERATION_SUBJECT, "
+          "FOUNDATION) values (:F, :K9, 0, current_date, 50000, '12', 'Каса', 'Внесок')",
+          "update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = 13 where ID = :F"}},
+        {"a colleague's receipt's number and account corrected",
+         agentDb.get(),
+         {"update WARRANTES set NUMBER = '8', ACCOUNT_NUMBER = '301' where ID = :K15"}},
+        {"a contract with its terms and item, and a deferral",
+         agentDb.get(),
+         {"insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, CONTRACT_NUM, "
+          "FILIAL_ID) values (:N1, :K2, :K0, current_date, '1.26.778', :F)",
+          "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:N1, 100000, 30)",
+          "insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) values (:N2, :N1, "
+          "'Каблучка', 1, 150000, 100000)",
+          "insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT) values (:N2, '585', 12.34)",
+          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, W_DATE, "
+          "W_SUM) select ID, :F, :K9, :N1, 1, current_date, 100000 from DIR_WARRANTES where CODE = "
+          "'EXPENSE_DEPOSIT'",
+          "update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1, ORDER_NUM_DATE = current_date "
+          "where "
+          "ID = :F",
+          "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K8, current_date, "
+          "current_date)"}},
+        {"his payment on the day kept per movement", agentDb.get(), payment("P1", "K16")},
+        {"a colleague's payment on that day", colleagueDb.get(), payment("P2", "K17")},
+    };
+    for (const auto& c : commits) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = inOne(*c.by, c.statements, k);
+        EXPECT_EQ(o.code, 0) << o.text.toStdString();
+    }
+    Sql check(*owner);
+    EXPECT_EQ(check.count(dayServices, k), 0);
+    EXPECT_EQ(check.count(QStringLiteral("select count(*) from ADD_SERVICES where ID_OBJ = :K7"), k), 0);
+    EXPECT_EQ(check.count(QStringLiteral("select count(*) from WARRANTES where W_SUM = 50000 and W_DATE = "
+                                         "current_date and ID_DIR_WARRANTES is null"),
+                          k),
+              1);
+    EXPECT_EQ(check.value(QStringLiteral("select NUMBER from WARRANTES where ID = :K15"), k).toText(),
+              QStringLiteral("8"));
+    EXPECT_EQ(
+        check.count(QStringLiteral("select count(*) from WARRANTES where ID_OPERATION in (:P1, :P2) and "
+                                   "ID_FILIAL = :K11"),
+                    k),
+        2);
+    // Each cashier's receipt is his payment's: the other's is not his to change.
+    EXPECT_EQ(
+        inOne(*agentDb, {"update WARRANTES set OPERATION_SUBJECT = 'Інша особа' where ID_OPERATION = :P2"}, k)
+            .refusal,
+        ServerRefusal::OrderChange);
+    EXPECT_EQ(check.count(QStringLiteral("select count(*) from AGENT_CASH_KEYS(:K11, current_date, 2)"), k),
+              0);
+}
+
+}  // namespace
