@@ -87,6 +87,26 @@ protected:
         if (change->inTransaction()) change->rollback();
     }
 
+    // The manager at the owner's connection until the scope ends, then the cashier again.
+    struct AsManager {
+        AsManager() {
+            owner->install();
+            logIn(QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE"));
+        }
+        ~AsManager() {
+            cashier->install();
+            logIn(kCashier, QStringLiteral("AGENTROLE"));
+        }
+        AsManager(const AsManager&) = delete;
+        AsManager& operator=(const AsManager&) = delete;
+
+    private:
+        static void logIn(const QString& user, const QString& role) {
+            TolvMain::VuxSecur::setLoginHook([user, role] { return TolvMain::VuxSecur::Login{user, role}; });
+            TolvMain::VuxSecur::reset();
+        }
+    };
+
     // A new contract saved by the program's editor on the connection in force: 500.00 lent on one item.
     int savedContract(fb::Database* on, TVersionConfig* lists, DateTime date) {
         auto e = std::make_unique<ContractEditor>(on, lists->getContracts());
@@ -103,18 +123,7 @@ protected:
     }
     // A contract a manager gave 20 days ago, with the orders of its day, as the cashier finds it.
     int olderContract() {
-        owner->install();
-        TolvMain::VuxSecur::setLoginHook([] {
-            return TolvMain::VuxSecur::Login{QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE")};
-        });
-        TolvMain::VuxSecur::reset();
-        const auto back = qScopeGuard([] {
-            cashier->install();
-            TolvMain::VuxSecur::setLoginHook([] {
-                return TolvMain::VuxSecur::Login{kCashier, QStringLiteral("AGENTROLE")};
-            });
-            TolvMain::VuxSecur::reset();
-        });
+        const AsManager manager;
         TVersionConfig lists(&owner->db(), true);
         return savedContract(&owner->db(), &lists, today.addDays(-20));
     }
@@ -295,18 +304,7 @@ TEST_F(AgentFlowsServerTest, AClosingPaymentClosesTheContract) {
 TEST_F(AgentFlowsServerTest, APaymentAndAClosingOnAChargePaidAheadAreStored) {
     const int contract = olderContract();
     {
-        owner->install();
-        TolvMain::VuxSecur::setLoginHook([] {
-            return TolvMain::VuxSecur::Login{QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE")};
-        });
-        TolvMain::VuxSecur::reset();
-        const auto back = qScopeGuard([] {
-            cashier->install();
-            TolvMain::VuxSecur::setLoginHook([] {
-                return TolvMain::VuxSecur::Login{kCashier, QStringLiteral("AGENTROLE")};
-            });
-            TolvMain::VuxSecur::reset();
-        });
+        const AsManager manager;
         TVersionConfig lists(&owner->db(), true);
         const auto open = [&](int opId, DateTime date) {
             auto p =
