@@ -1,12 +1,14 @@
 #pragma once
 // Keys as a user presses them in a window, for texts QTest's key clicks cannot send (they know Latin
 // letters only), and in a grid: the first key into the grid, which opens the current cell's editor, the
-// rest into that editor.
+// rest into that editor; and a button clicked as a mouse clicks it.
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 namespace tolvtest {
@@ -42,6 +44,16 @@ inline void enterInCell(QAbstractItemView& view) {
     // The editor is committed and closed by a queued call.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The button of the window clicked: by a real press in the window (the press moves the focus first, so an
+// open cell is taken on the way) or by the button's own click alone.
+inline void clickButton(QWidget& window, QAbstractButton& button, bool byPress) {
+    if (byPress)
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          button.mapTo(&window, button.rect().center()));
+    else
+        button.click();
 }
 
 }  // namespace tolvtest

@@ -384,13 +384,7 @@ TEST_F(ContractEditorFormTest, ASaveWithACreditCellOpenStoresWhatTheWindowShowed
         grid.setCurrentIndex(grid.model()->index(0, 0));
         typeItemCell(grid, "DEPOSIT_SUM", QStringLiteral("550"), [](QLineEdit&) {});
         ASSERT_TRUE(grid.indexWidget(grid.currentIndex())) << "the credit's cell is still open";
-        const auto save = [&f, &c] {
-            if (c.byPress)
-                QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {},
-                                  f->btn_Save->mapTo(f.get(), f->btn_Save->rect().center()));
-            else
-                f->btn_Save->click();
-        };
+        const auto save = [&f, &c] { tolvtest::clickButton(*f, *f->btn_Save, c.byPress); };
         boxes.shown.clear();
         save();
         EXPECT_EQ(count(QStringLiteral("PENALTY_CONTRACTS where CONTRACT_NUM = '%1'").arg(num)), 0);

@@ -399,13 +399,7 @@ TEST_F(OperationDialogTest, ASaveWithAPriceCellOpenStoresWhatTheWindowShowed) {
         grid.setCurrentIndex(grid.model()->index(0, column));
         tolvtest::typeIntoCell(grid, QStringLiteral("47"));
         ASSERT_TRUE(grid.indexWidget(grid.currentIndex())) << "the price's cell is still open";
-        const auto save = [&f, &c] {
-            if (c.byPress)
-                QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {},
-                                  f->AddBtn->mapTo(f.get(), f->AddBtn->rect().center()));
-            else
-                f->AddBtn->click();
-        };
+        const auto save = [&f, &c] { tolvtest::clickButton(*f, *f->AddBtn, c.byPress); };
         boxes.shown.clear();
         save();
         EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 0);
