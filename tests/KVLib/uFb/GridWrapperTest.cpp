@@ -244,7 +244,7 @@ TEST_F(WrapperTest, ReopenChecksAndQuietValues) {
     EXPECT_TRUE(w.emptyFieldError(ds->fieldByName(QStringLiteral("RATE"))));
     w.setFieldValue(QStringLiteral("NAME"), Variant::null());
     EXPECT_FALSE(w.emptyFieldError(ds->fieldByName(QStringLiteral("NAME"))));
-    EXPECT_TRUE(dialogs.texts().last().endsWith(QStringLiteral("'Имя|клиента'")));
+    EXPECT_TRUE(dialogs.texts().last().endsWith(QStringLiteral("'Имя клиента'")));
 
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("widths.ini"));

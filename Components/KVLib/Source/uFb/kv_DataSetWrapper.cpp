@@ -219,6 +219,7 @@ bool DataSetWrapper::emptyFieldError(data::Field& field) {
     const bool empty =
         field.asString().isEmpty() || (field.dataType() == data::DataType::Integer && field.asInteger() == 0);
     if (!empty) return true;
+    caption.replace(u'|', u' ');  // a title of stacked rows reads as one line
     ui::dialogs().message(KVLibTranslator::instance().translate(
                               QStringLiteral("kv_xlRep.DataSetWrapper.emptyFieldError.Message"),
                               QStringLiteral("Не задано значение поля")) +
