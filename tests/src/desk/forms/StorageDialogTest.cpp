@@ -231,8 +231,10 @@ TEST_F(StorageDialogTest, ANegativeValueOrMinimumIsRefusedNamingTheFieldAsItRead
             auto* days = d.pnl_Props->findChild<ui::CurrencyEdit*>(QStringLiteral("e_minStorageDays"));
             const auto type = [&](const QString& text) {
                 for (ui::CurrencyEdit* e : {val, days}) {
+                    // Selected by keys, as a user does: a focus change is no key while the dialog is not
+                    // yet the active window, and the digit would type on after the minus refused before.
                     e->setFocus();
-                    e->findChild<QLineEdit*>()->selectAll();
+                    QTest::keyClick(e->findChild<QLineEdit*>(), Qt::Key_A, Qt::ControlModifier);
                     QTest::keyClicks(e, text);
                 }
             };
