@@ -226,9 +226,24 @@ TEST_F(ContractSaveFlowTest, ATakenNumberAsksAndRenumbersOnYesSavingNothing) {
 }
 
 TEST_F(ContractSaveFlowTest, YearlyNumberingReusesANumberInAnotherYear) {
+    // The year's restart is this test's alone: the branch's counter goes back to where the suite's other
+    // tests left it, whose numbers a restarted counter would give again.
+    const int counterBefore = counter();
+    const QString dayBefore =
+        scalar(QStringLiteral("select coalesce(cast(ORDER_NUM_DATE as varchar(10)), '') as V from DIR_FILIAL "
+                              "where ID = %1")
+                   .arg(branch))
+            .toText();
     udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("ResetContractNumOn_"), 1);
-    const auto back = qScopeGuard(
-        [] { udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("ResetContractNumOn_"), 0); });
+    const auto back = qScopeGuard([&] {
+        udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("ResetContractNumOn_"), 0);
+        udb::execSql(
+            QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = %1, ORDER_NUM_DATE = nullif('%2', '') "
+                           "where ID = %3")
+                .arg(counterBefore)
+                .arg(dayBefore)
+                .arg(branch));
+    });
     newContract({.clientId = client,
                  .date = DateTime::encode(2023, 6, 1),
                  .number = QStringLiteral("A-1"),
