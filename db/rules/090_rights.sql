@@ -199,6 +199,7 @@ begin
             from AGENT_WRITES W
            where W.TABLE_NAME = :TABLE_NAME and W.ACTION = 'freeze'
              and exists(select * from AGENT_SPLIT(W.FROZEN) X where X.PART = :ACTION)
+           order by W.COLUMNS, W.ROW_CONDITION, W.REFUSAL
             into :FROZEN_COLUMNS, :FROZEN_ROW, :REFUSAL
       do
       begin
@@ -269,8 +270,11 @@ begin
               || TABLE_NAME || '.' || FIELD_NAME || '''; ';
           end
         if (ACTION <> 'delete') then
+          -- In one order on every database, however its list's rows were stored: an upgrade finished after
+          -- a kill makes the triggers a new database has.
           for select W.COLUMNS, W.ROW_CONDITION from AGENT_WRITES W
                where W.TABLE_NAME = :TABLE_NAME and W.ACTION = 'number'
+               order by W.COLUMNS, W.ROW_CONDITION
                 into :NUMBER_COLUMNS, :NUMBER_RULE
           do
             for select trim(X.PART) from AGENT_SPLIT(:NUMBER_COLUMNS) X into :FIELD_NAME
