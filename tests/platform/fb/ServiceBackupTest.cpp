@@ -362,13 +362,17 @@ TEST(ServiceStopChild, DISABLED_StopsBackupsAtManyMoments) {
                       : service.backup(
                             database, [](const char*, qsizetype) {}, keepGoing);
     };
-    // A whole backup's time of each kind: the moments of the stops spread over it and a little past.
+    // A whole backup's time of each kind: the moments of the stops spread over it and a little past. The
+    // shortest of three, so that a whole backup slowed by a busy computer spreads no stop past the others.
     qint64 whole[2] = {};
     for (const bool toFile : {false, true}) {
-        QElapsedTimer took;
-        took.start();
-        ASSERT_TRUE(backup(toFile, {}));
-        whole[toFile] = std::max<qint64>(1, took.elapsed());
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer took;
+            took.start();
+            ASSERT_TRUE(backup(toFile, {}));
+            const qint64 ms = std::max<qint64>(1, took.elapsed());
+            whole[toFile] = run == 0 ? ms : std::min(whole[toFile], ms);
+        }
     }
     constexpr int kStops = 40;
     int stopped = 0;
