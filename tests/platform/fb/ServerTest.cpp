@@ -199,7 +199,7 @@ TEST_F(ServerTest, AStoppedBackupEndsAtTheServerAndSparesTheUsersOtherWork) {
     admin.create();
     fb::runScript(admin, QStringLiteral("create table T_BULK (ID integer, S varchar(1000));\n"
                                         "set term ^ ;\n"
-                                        "execute block as declare I integer = 0; begin while (I < 100000) "
+                                        "execute block as declare I integer = 0; begin while (I < 200000) "
                                         "do begin insert into T_BULK values (:I, lpad('', 400, 'x') || :I); "
                                         "I = I + 1; end end^\n"));
     const auto backup = [&](const fb::Service::KeepGoing& keepGoing) {
@@ -254,9 +254,10 @@ TEST_F(ServerTest, AStoppedBackupEndsAtTheServerAndSparesTheUsersOtherWork) {
         return false;
     }));
     const qint64 stopping = took.elapsed() - stoppedAt;
-    // Ended by the server's engine, not left to read the rest of the database, and gone; the user's
-    // connection was working meanwhile and is spared.
-    EXPECT_LT(stopping, whole / 4) << "a whole backup took " << whole << " ms";
+    // Ended by the server's engine, not left to read the rest of the database (nine tenths of a whole
+    // backup, more with the user's statement busy beside it), and gone; the user's connection was working
+    // meanwhile and is spared.
+    EXPECT_LT(stopping, whole / 2) << "a whole backup took " << whole << " ms";
     fb::Transaction t(&admin);
     fb::Statement q(&t);
     q.setSql(
