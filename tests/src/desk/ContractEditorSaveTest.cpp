@@ -466,17 +466,7 @@ TEST_F(ContractSaveFlowTest, AnUnwritablePerUserFileIsToldAndTheContractStays) {
 
 TEST_F(ContractSaveFlowTest, AChangeOfAStoredContractWritesNoDefaultsAndAForcedOneDropsTheCheckpoints) {
     plantContractFaults();
-    const int contract =
-        newPaymentContract({.number = QStringLiteral("5.24.7"),
-                            .depositType = TDepositTypes::scGetIdByCode(QStringLiteral("TECH"))});
-    udb::execSql(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_PLACE = %1, DOLLAR_PRICE = 10000, "
-                                "SUBJECT_PRICE = 150000 where CONTRACT_ID = %2")
-                     .arg(place)
-                     .arg(contract));
-    udb::execSql(
-        QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) "
-                       "values (gen_id(GEN_SUBJECTS_ID, 1), %1, 'Ноутбук', 1, 150000, 100000)")
-            .arg(contract));
+    const int contract = storedLaptopContract(QStringLiteral("5.24.7"), 1);
     newOperation(contract, {.date = kStart.addDays(5), .sum = 1000, .rest = 5});
     const QString rests =
         QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_REST_BASE is not null").arg(contract);

@@ -90,6 +90,24 @@ protected:
         return e;
     }
 
+    // A stored technique contract in the suite's place: a laptop of 1,500.00 lent 1,000.00, of the count
+    // given (an earlier build may have stored one below zero).
+    int storedLaptopContract(const QString& number, int itemsCount) const {
+        const int contract = newPaymentContract(
+            {.number = number,
+             .depositType = TolvLogic::TDepositTypes::scGetIdByCode(QStringLiteral("TECH"))});
+        udb::execSql(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_PLACE = %1, DOLLAR_PRICE = 10000, "
+                                    "SUBJECT_PRICE = 150000 where CONTRACT_ID = %2")
+                         .arg(place)
+                         .arg(contract));
+        udb::execSql(
+            QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) "
+                           "values (gen_id(GEN_SUBJECTS_ID, 1), %1, 'Ноутбук', %2, 150000, 100000)")
+                .arg(contract)
+                .arg(itemsCount));
+        return contract;
+    }
+
     int branch = 0;
     int place = 0;
     int client = 0;

@@ -34,17 +34,7 @@ protected:
 // The editor opens the contract with the item as stored; the manager's save refuses it naming the items'
 // column, writing nothing, and stores the contract once the count is mended.
 TEST_F(StoredNumbersDeskTest, AStoredContractWhoseItemCountIsBelowZeroOpensAndSavesOnceMended) {
-    const int contract =
-        newPaymentContract({.number = QStringLiteral("5.24.8"),
-                            .depositType = TDepositTypes::scGetIdByCode(QStringLiteral("TECH"))});
-    udb::execSql(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_PLACE = %1, DOLLAR_PRICE = 10000, "
-                                "SUBJECT_PRICE = 150000 where CONTRACT_ID = %2")
-                     .arg(place)
-                     .arg(contract));
-    udb::execSql(
-        QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) "
-                       "values (gen_id(GEN_SUBJECTS_ID, 1), %1, 'Ноутбук', -1, 150000, 100000)")
-            .arg(contract));
+    const int contract = storedLaptopContract(QStringLiteral("5.24.8"), -1);
     auto e = editor();
     e->loadContract(contract, kStart);
     data::Dataset& items = *e->contract()->getSubjects()->getDataSet();
