@@ -50,9 +50,7 @@ protected:
         tolvtest::TestDatabase::build(url, false, PrivateServer::sysdbaPassword());
         createUser(url, cashier, {QStringLiteral("AGENTROLE")});
         createUser(url, manager, {QStringLiteral("AGENTROLE"), QStringLiteral("MASTERROLE")});
-        owner = std::make_unique<fb::Database>(url);
-        owner->setPassword(PrivateServer::sysdbaPassword());
-        owner->open();
+        owner = ownerOf(url);
         makeRows();
     }
     static void TearDownTestSuite() {
