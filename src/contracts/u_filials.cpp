@@ -123,22 +123,9 @@ QString FilialInfo::getNumberName() const {
 
 namespace {
 
-// A counter as the branch directory names it.
+// A counter as the branch directory names it: its text is keyed by its column.
 QString counterName(int counterIndex) {
-    switch (counterIndex) {
-        case FilialInfo::fORDER_NUM_AUTOINC:
-            return filialTexts("counter.ORDER_NUM_AUTOINC");
-        case FilialInfo::fWNT_RECEIPT_NUM_AUTOINC:
-            return filialTexts("counter.WNT_RECEIPT_NUM_AUTOINC");
-        case FilialInfo::fWNT_EXPENSE_NUM_AUTOINC:
-            return filialTexts("counter.WNT_EXPENSE_NUM_AUTOINC");
-        case FilialInfo::fREG_RECEIPT_NUM_AUTOINC:
-            return filialTexts("counter.REG_RECEIPT_NUM_AUTOINC");
-        case FilialInfo::fREG_EXPENSE_NUM_AUTOINC:
-            return filialTexts("counter.REG_EXPENSE_NUM_AUTOINC");
-        default:
-            return filialTexts("counter.ACT_AUTOINC");
-    }
+    return filialTexts((QByteArrayLiteral("counter.") + dirFilialFields[counterIndex]).constData());
 }
 
 // Runs a statement that advances one counter of the branch's row and returns the number it gives (and
