@@ -604,16 +604,24 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
   values ('DEPOSIT_SUBJECTS', 'number', 'ITEMS_COUNT', 'VALUE >= 0');
 -- An act's item: its valuation; a gold item's price per gram and weight of gems, and its pieces, one at least.
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
-  values ('ACT_SUBJ', 'number', 'TO_SALE_SUM', 'VALUE >= 0');
+  values ('ACT_SUBJ', 'number', 'TO_SALE_SUM,DEB_SUM', 'VALUE >= 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('ACT_SUBJ_GOLD', 'number', 'WEIGHT', 'VALUE between 0 and 10000000 and VALUE = round(VALUE, 2)');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
   values ('ACT_SUBJ_GOLD', 'number', 'PRICE_PER_GRAM', 'VALUE >= 0');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
   values ('ACT_SUBJ_GOLD', 'number', 'WEIGHT_GEM', 'VALUE between 0 and 10000000 and VALUE = round(VALUE, 2)');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
   values ('ACT_SUBJ_GOLD', 'number', 'QUANTITY', 'VALUE > 0');
+-- A counter holds the next number to give: its top leaves the room for it.
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION) values ('DIR_FILIAL', 'number',
   'ORDER_NUM_AUTOINC,WNT_RECEIPT_NUM_AUTOINC,WNT_EXPENSE_NUM_AUTOINC,REG_RECEIPT_NUM_AUTOINC,'
-  || 'REG_EXPENSE_NUM_AUTOINC,ACT_AUTOINC', 'VALUE >= 0');
+  || 'REG_EXPENSE_NUM_AUTOINC,ACT_AUTOINC', 'VALUE between 0 and 2147483646');
+-- A sale's sum is money that came in; an order's shares are the parts of the money it holds.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('SALES', 'number', 'SALE_SUM', 'VALUE > 0');
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
+  values ('WARRANTES', 'number', 'CREDIT_SUM,PERC_SUM,PENALTY,STORAGE_SUM', 'VALUE >= 0');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)
   values ('DIR_ADD_SERVICES', 'number', 'ARTICLE_NUM', 'VALUE >= 0');
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION)

@@ -4,11 +4,11 @@
 -- the client pays, storing every charge as owed (the one paid ahead below zero) and the principal whole.
 -- No money comes for a credit: a day's automatic orders and the fiscal receipt hold what came in, the
 -- credit coming off the parts paid in (AGENT_PAID_IN; the program's paidInParts,
--- src/contracts/u_PercCalc.cpp). A cashier's operation carries a part below zero only as such a closing:
--- on the operation that repays the whole principal owed, with more paid in than counted, each credit no
--- larger than what the contract's operations paid of that charge before (money that came in then), and
--- the contract closed by his transaction. So his client books no money that did not move, and a closing
--- never brings less in, over the contract's life, than its principal.
+-- src/contracts/u_PercCalc.cpp), which the commit of any cashier's day reads for the operations a manager
+-- stored so. Only the program computes a credit, and the server cannot tell one that is real from one made
+-- up: a closing that counts a credit is the manager's, whose window stores it; the program tells the
+-- cashier so in his window before he saves. So a cashier's operation carries no part below zero, and a
+-- cashier's closing brings the whole principal in (030_contracts.sql).
 
 set term ^ ;
 
@@ -39,47 +39,13 @@ begin
   return 0;
 end^
 
--- A new operation of his with a charge below nought is a closing that counts a credit (see above); its
--- contract is judged again when his transaction commits.
+-- A new operation of his with a charge below nought counts a credit: the manager's.
 create or alter trigger PENALTY_OPERATIONS_CREDIT_AGENT for PENALTY_OPERATIONS active before insert position 7
 as
-declare variable OWED bigint;
 begin
-  if (current_role <> 'AGENTROLE' or AGENT_KEEPS_CONTRACT(new.DEPOSIT_ID) = 0
-      or (coalesce(new.OP_STORAGE_SUM, 0) >= 0 and coalesce(new.OP_PERC_SUM, 0) >= 0
-          and coalesce(new.OP_PENALTY_SUM, 0) >= 0)) then
-    exit;
-  select coalesce(max(D.DEPOSIT_SUM), 0)
-         - (select coalesce(sum(O.OP_SUM), 0) from PENALTY_OPERATIONS O where O.DEPOSIT_ID = new.DEPOSIT_ID)
-    from PENALTY_DEPOSITS D where D.CONTRACT_ID = new.DEPOSIT_ID
-    into :OWED;
-  if (new.OP_SUM is null or new.OP_SUM <= 0 or new.OP_SUM is distinct from OWED
-      or new.OP_SUM + coalesce(new.OP_STORAGE_SUM, 0) + coalesce(new.OP_PERC_SUM, 0)
-         + coalesce(new.OP_PENALTY_SUM, 0) <= 0
-      or (new.OP_STORAGE_SUM < 0
-          and -new.OP_STORAGE_SUM > (select coalesce(sum(O.OP_STORAGE_SUM), 0) from PENALTY_OPERATIONS O
-                                      where O.DEPOSIT_ID = new.DEPOSIT_ID))
-      or (new.OP_PERC_SUM < 0
-          and -new.OP_PERC_SUM > (select coalesce(sum(O.OP_PERC_SUM), 0) from PENALTY_OPERATIONS O
-                                   where O.DEPOSIT_ID = new.DEPOSIT_ID))
-      or (new.OP_PENALTY_SUM < 0
-          and -new.OP_PENALTY_SUM > (select coalesce(sum(O.OP_PENALTY_SUM), 0) from PENALTY_OPERATIONS O
-                                      where O.DEPOSIT_ID = new.DEPOSIT_ID))) then
-    exception AGENT_REFUSED 'OPERATION_NEW: a charge below nought is a credit only the closing of a contract counts, no larger than was paid';
-  execute procedure AGENT_TOUCH_CONTRACT(new.DEPOSIT_ID);
-end^
-
--- The commit: a contract whose operation of today counts a credit is closed.
-create or alter trigger OPERATIONS_CREDIT_AGENT active on transaction commit position 8
-as
-begin
-  if (current_role = 'AGENTROLE'
-      and exists(select * from AGENT_SALE_CONTRACTS T join PENALTY_CONTRACTS C on C.CONTRACT_ID = T.CONTRACT_ID
-                  where C.CONTRACT_STATE is distinct from 1 and AGENT_KEEPS_CONTRACT(C.CONTRACT_ID) = 1
-                    and exists(select * from PENALTY_OPERATIONS O
-                                where O.DEPOSIT_ID = C.CONTRACT_ID and O.OP_DATE = AGENT_TODAY()
-                                  and (O.OP_STORAGE_SUM < 0 or O.OP_PERC_SUM < 0 or O.OP_PENALTY_SUM < 0)))) then
-    exception AGENT_REFUSED 'OPERATION_NEW: a charge below nought is a credit only the closing of a contract counts';
+  if (current_role = 'AGENTROLE' and AGENT_KEEPS_CONTRACT(new.DEPOSIT_ID) = 1
+      and (new.OP_STORAGE_SUM < 0 or new.OP_PERC_SUM < 0 or new.OP_PENALTY_SUM < 0)) then
+    exception AGENT_REFUSED 'MANAGER_CREDIT: a closing or sale that counts a credit is the manager''s';
 end^
 
 set term ; ^

@@ -128,8 +128,8 @@ begin
     exception AGENT_REFUSED 'OPERATION_CHANGE: a cashier may not change or delete a stored operation';
 end^
 
--- A new operation is dated today, on an open or on-sale contract, with no checkpoint, no negative part
--- (but a credit a closing counts, 025_credits.sql) and a day count of 0 or 1, as the program gives them;
+-- A new operation is dated today, on an open or on-sale contract, with no checkpoint, no charge below zero
+-- (a credit, the manager's: 025_credits.sql) and a day count of 0 or 1, as the program gives them;
 -- a loan increase carries principal alone, where the program offers it; a repayment never takes more
 -- principal than is owed.
 create or alter trigger PENALTY_OPERATIONS_NEW_AGENT for PENALTY_OPERATIONS active before insert position 6
@@ -164,8 +164,9 @@ end^
 -- ---- Sales and on-sale rows ----------------------------------------------------------------------
 
 -- An on-sale row is written whole when the pledge is put on sale (dated today, its days not counted 0
--- or 1, as the program gives them) and deleted when it is taken off sale, from an open or on-sale
--- contract only.
+-- or 1, as the program gives them), its contract put on sale first by the same transaction (which notes
+-- the contract as it moves it), and deleted when it is taken off sale, from an open or on-sale contract
+-- only.
 create or alter trigger TOSALE_AGENT for TOSALE active before insert or update or delete position 5
 as
 begin
@@ -182,6 +183,10 @@ begin
     exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
   if (inserting and AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
     exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
+  if (inserting and not exists(select * from AGENT_SALE_CONTRACTS T join PENALTY_CONTRACTS C
+                                                                     on C.CONTRACT_ID = T.CONTRACT_ID
+                                where T.CONTRACT_ID = new.CONTRACT_ID and C.CONTRACT_STATE = 3)) then
+    exception AGENT_REFUSED 'SALE_ROWS: a cashier writes an on-sale row as he puts its contract on sale';
   execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
 end^
 
@@ -200,6 +205,10 @@ begin
     exception AGENT_REFUSED 'SALE_ROWS: a cashier puts on sale, takes off sale and sells only by the program''s actions';
   if (inserting and AGENT_IS_CURRENT(new.AGENT_ID) = 0) then
     exception AGENT_REFUSED 'OWN_AGENT: a cashier''s new contract, on-sale row or sale is his own';
+  -- A part below zero counts a credit: the manager's sale.
+  if (inserting and (new.SALE_BASE < 0 or new.SALE_STORAGE < 0 or new.SALE_PERC < 0 or new.SALE_PENALTY < 0
+                     or new.BASE_SUM < 0 or new.STORAGE_SUM < 0 or new.PERC_SUM < 0 or new.PENALTY_SUM < 0)) then
+    exception AGENT_REFUSED 'MANAGER_CREDIT: a closing or sale that counts a credit is the manager''s';
   if (inserting) then
     insert into AGENT_NEW_SALES (CONTRACT_ID) values (new.CONTRACT_ID);
   execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
@@ -235,15 +244,17 @@ end^
 
 -- ---- Deferral applications -----------------------------------------------------------------------
 
--- A deferral ends on or after the day it was applied for: an application dated after the day it defers to
--- defers nothing. Judged as it is written or its days change; the import's rows are the import's.
+-- A deferral has both its days, the application's and its end, as its window gives them, and ends on or
+-- after the day it was applied for: an application dated after the day it defers to defers nothing.
+-- Judged as it is written or its days change; the import's rows are the import's.
 create or alter trigger ZAYAVLENIYA_AGENT for ZAYAVLENIYA active before insert or update position 5
 as
 begin
   if (current_role = 'AGENTROLE'
       and (inserting or new.DATE_TO is distinct from old.DATE_TO or new.DATE_CUR is distinct from old.DATE_CUR)
-      and new.DATE_TO < new.DATE_CUR and AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 1) then
-    exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral ends on or after the day it is applied for';
+      and (new.DATE_CUR is null or new.DATE_TO is null or new.DATE_TO < new.DATE_CUR)
+      and AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 1) then
+    exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral has its application day and its end, on or after it';
 end^
 
 set term ; ^

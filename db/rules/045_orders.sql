@@ -49,4 +49,45 @@ begin
                             || 'which way the money went';
 end^
 
+-- A new order of his own operation (one the list lets him write, AGENT_KEEPS_ORDER) holds its shares and
+-- payer as the program writes them: the receipt of a repayment, as the detailed method keeps one per
+-- movement, the operation's parts as the money that came in (AGENT_PAID_IN; a part of nought, none), any
+-- other order of an operation none, and each names the contract's client, as the day's register of
+-- receipts lists them per client. Judged as it is written or its shares or payer change; the import's rows
+-- are the import's.
+create or alter trigger WARRANTES_SHARES_AGENT for WARRANTES active before insert or update position 7
+as
+declare variable OP_SUM bigint;
+declare variable STORAGE bigint;
+declare variable PERC bigint;
+declare variable PENALTY bigint;
+declare variable RECEIPT smallint;
+declare variable PAYER varchar(255);
+begin
+  if (current_role <> 'AGENTROLE' or new.ID_OPERATION is null
+      or (updating and new.CREDIT_SUM is not distinct from old.CREDIT_SUM
+          and new.STORAGE_SUM is not distinct from old.STORAGE_SUM and new.PERC_SUM is not distinct from old.PERC_SUM
+          and new.PENALTY is not distinct from old.PENALTY and new.ID_OPERATION is not distinct from old.ID_OPERATION
+          and new.ID_DIR_WARRANTES is not distinct from old.ID_DIR_WARRANTES
+          and new.OPERATION_SUBJECT is not distinct from old.OPERATION_SUBJECT)
+      or AGENT_IMPORTS(new.ID_FILIAL) = 1) then
+    exit;
+  RECEIPT = iif(exists(select * from DIR_WARRANTES D where D.ID = new.ID_DIR_WARRANTES and D.CODE = 'RECEIPT_DEPOSIT'),
+                1, 0);
+  -- A contract taken over from another branch names the client its import wrote.
+  select O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM, iif(I.CONTRACT_ID is null, L.CLIENT_NAME, I.CLIENT_NAME)
+    from PENALTY_OPERATIONS O left join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
+         left join CLIENTS L on L.CLIENT_ID = C.CLIENT_ID
+         left join CONTRACT_IMPORT I on I.CONTRACT_ID = O.DEPOSIT_ID
+   where O.OP_ID = new.ID_OPERATION
+    into :OP_SUM, :STORAGE, :PERC, :PENALTY, :PAYER;
+  if (coalesce(new.CREDIT_SUM, 0) <> iif(RECEIPT = 1, AGENT_PAID_IN(0, OP_SUM, STORAGE, PERC, PENALTY), 0)
+      or coalesce(new.STORAGE_SUM, 0) <> iif(RECEIPT = 1, AGENT_PAID_IN(1, OP_SUM, STORAGE, PERC, PENALTY), 0)
+      or coalesce(new.PERC_SUM, 0) <> iif(RECEIPT = 1, AGENT_PAID_IN(2, OP_SUM, STORAGE, PERC, PENALTY), 0)
+      or coalesce(new.PENALTY, 0) <> iif(RECEIPT = 1, AGENT_PAID_IN(3, OP_SUM, STORAGE, PERC, PENALTY), 0)
+      or coalesce(new.OPERATION_SUBJECT, '') is distinct from coalesce(PAYER, '')) then
+    exception AGENT_REFUSED 'ORDER_CHANGE: a new order of an operation holds the operation''s parts as its shares '
+                            || 'and its contract''s client as its payer';
+end^
+
 set term ; ^

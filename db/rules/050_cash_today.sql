@@ -679,6 +679,21 @@ begin
     exception AGENT_REFUSED 'WRITE_CLOSED: a register is a day marker (0), a receipt (1) or an expense register (2)';
 end^
 
+-- A day marker is numbered -1, a receipt or expense register from nought, of a pledge type as its keys are,
+-- as the program numbers them and its register window keeps them. After the list's checks, which tell a
+-- past day's register frozen; the import's rows are the import's.
+create or alter trigger REGISTERS_NUMBER_AGENT for REGISTERS active before insert or update position 31
+as
+begin
+  if (current_role = 'AGENTROLE'
+      and (inserting or new.R_NUMBER is distinct from old.R_NUMBER or new.R_SUBJ_TYPE is distinct from old.R_SUBJ_TYPE)
+      and ((new.R_TYPE = 0 and new.R_NUMBER is distinct from -1) or (new.R_TYPE <> 0 and new.R_NUMBER < 0)
+           or new.R_SUBJ_TYPE < 0)
+      and AGENT_IMPORTS(new.ID_FILIAL) = 0) then
+    exception AGENT_REFUSED 'NUMBER_RANGE: REGISTERS.R_NUMBER holds -1 for a day marker, a register''s number '
+                            || 'and pledge type from nought';
+end^
+
 -- The commit of a cashier's transaction, over the days it took, as they stand now. The kinds of a day's
 -- registers stay as he found them, but for the first registers of a day found without any, of one kind,
 -- the setting's method, and for a day left with neither registers nor automatic orders. Each key of a

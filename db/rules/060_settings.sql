@@ -83,8 +83,18 @@ begin
                       3, DAY_OF - date '2000-01-01');
 end^
 
--- A branch's counters hold the next number to give, and go only forward: a number once given is not given
--- again. The contract counter restarts only as the numbering restarts it, at 2 (the number 1 given), under
+-- 1 when a counter stays or moves on by the one number a document takes (from an empty one, as the
+-- number 1 would).
+create or alter function AGENT_COUNTER_MOVED (OLD_VALUE integer, NEW_VALUE integer) returns smallint
+as
+begin
+  return iif(NEW_VALUE is not distinct from OLD_VALUE or NEW_VALUE = coalesce(cast(OLD_VALUE as bigint), 0) + 1,
+             1, 0);
+end^
+
+-- A branch's counters hold the next number to give, and move only as the numbering moves them, one number
+-- per document: a number once given is not given again, and none is skipped to the column's top, where no
+-- next number would be left (the list's number rows keep that room). The contract counter restarts only as the numbering restarts it, at 2 (the number 1 given), under
 -- the setting "ResetContractNumOn_" when the period of the day it last numbered (that of the branch's last
 -- contract before any) is not that of the day it numbers now, which is his day, as his contracts are dated
 -- (the number is taken in a transaction of its own: within the grace after midnight, the day before, of a
@@ -96,15 +106,16 @@ declare variable LAST_DAY date;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
-  if (new.WNT_RECEIPT_NUM_AUTOINC < old.WNT_RECEIPT_NUM_AUTOINC
-      or new.WNT_EXPENSE_NUM_AUTOINC < old.WNT_EXPENSE_NUM_AUTOINC
-      or new.REG_RECEIPT_NUM_AUTOINC < old.REG_RECEIPT_NUM_AUTOINC
-      or new.REG_EXPENSE_NUM_AUTOINC < old.REG_EXPENSE_NUM_AUTOINC or new.ACT_AUTOINC < old.ACT_AUTOINC
+  if (AGENT_COUNTER_MOVED(old.WNT_RECEIPT_NUM_AUTOINC, new.WNT_RECEIPT_NUM_AUTOINC) = 0
+      or AGENT_COUNTER_MOVED(old.WNT_EXPENSE_NUM_AUTOINC, new.WNT_EXPENSE_NUM_AUTOINC) = 0
+      or AGENT_COUNTER_MOVED(old.REG_RECEIPT_NUM_AUTOINC, new.REG_RECEIPT_NUM_AUTOINC) = 0
+      or AGENT_COUNTER_MOVED(old.REG_EXPENSE_NUM_AUTOINC, new.REG_EXPENSE_NUM_AUTOINC) = 0
+      or AGENT_COUNTER_MOVED(old.ACT_AUTOINC, new.ACT_AUTOINC) = 0
       or (new.ORDER_NUM_DATE is distinct from old.ORDER_NUM_DATE and new.ORDER_NUM_DATE is distinct from AGENT_TODAY()
           and not (new.ORDER_NUM_DATE = current_date - 1
                    and current_timestamp < dateadd(AGENT_TODAY_GRACE() second to cast(current_date as timestamp))))) then
-    exception AGENT_REFUSED 'COUNTER_BACK: a branch''s counters only go forward';
-  if (new.ORDER_NUM_AUTOINC >= old.ORDER_NUM_AUTOINC) then
+    exception AGENT_REFUSED 'COUNTER_BACK: a branch''s counters move one number per document';
+  if (AGENT_COUNTER_MOVED(old.ORDER_NUM_AUTOINC, new.ORDER_NUM_AUTOINC) = 1) then
     exit;
   RULE = (select decode(trim(VAL), '1', 1, '2', 2, '3', 3) from INI
            where SECTION = 'DEFAULTS' and NAME = 'ResetContractNumOn_');

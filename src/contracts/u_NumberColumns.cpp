@@ -24,6 +24,16 @@ NumberRule whole() {
     return NumberRule::notNegative(0, kMostWhole);
 }
 
+// A branch's counter holds the next number to give: its top leaves room for it.
+NumberRule counter() {
+    return NumberRule::notNegative(0, kMostWhole - 1);
+}
+
+// Money that came in at all: a sale's sum.
+NumberRule paidAmount() {
+    return NumberRule::within(2, 0.01, Money100::kMaxHundredths);
+}
+
 // Pieces that are there at all: an act counts the pieces it takes from a pledge, one at least.
 NumberRule pieces() {
     return NumberRule::within(0, 1, kMostWhole);
@@ -67,19 +77,27 @@ const Column kColumns[] = {
     {"DEPOSIT_SUBJECTS SUBJECTS", "ITEMS_COUNT", whole},
     {"SUBJECTS", "PRICE", amount},
     {"SUBJECTS", "DEPOSIT_SUM", amount},
-    {"SUBJECTS_GOLD", "WEIGHT", weight},
+    {"SUBJECTS_GOLD ACT_SUBJ_GOLD", "WEIGHT", weight},
     {"SUBJECTS_GOLD ACT_SUBJ_GOLD", "WEIGHT_GEM", weight},
-    // A forfeited item in an act: its valuation, and a gold item's pieces.
+    // A forfeited item in an act: its valuation and the principal it owed (its charges are the contract's
+    // debt, below zero where paid ahead), and a gold item's pieces.
     {"ACT_SUBJ", "TO_SALE_SUM", amount},
+    {"ACT_SUBJ", "DEB_SUM", amount},
     {"ACT_SUBJ_GOLD", "QUANTITY", pieces},
     // A branch's number and the counters its documents are numbered from.
     {"DIR_FILIAL", "NUMBER", whole},
-    {"DIR_FILIAL", "ORDER_NUM_AUTOINC", whole},
-    {"DIR_FILIAL", "WNT_RECEIPT_NUM_AUTOINC", whole},
-    {"DIR_FILIAL", "WNT_EXPENSE_NUM_AUTOINC", whole},
-    {"DIR_FILIAL", "REG_RECEIPT_NUM_AUTOINC", whole},
-    {"DIR_FILIAL", "REG_EXPENSE_NUM_AUTOINC", whole},
-    {"DIR_FILIAL", "ACT_AUTOINC", whole},
+    {"DIR_FILIAL", "ORDER_NUM_AUTOINC", counter},
+    {"DIR_FILIAL", "WNT_RECEIPT_NUM_AUTOINC", counter},
+    {"DIR_FILIAL", "WNT_EXPENSE_NUM_AUTOINC", counter},
+    {"DIR_FILIAL", "REG_RECEIPT_NUM_AUTOINC", counter},
+    {"DIR_FILIAL", "REG_EXPENSE_NUM_AUTOINC", counter},
+    {"DIR_FILIAL", "ACT_AUTOINC", counter},
+    // A sale's sum; an automatic order's shares of the money it holds.
+    {"SALES", "SALE_SUM", paidAmount},
+    {"WARRANTES", "CREDIT_SUM", amount},
+    {"WARRANTES", "PERC_SUM", amount},
+    {"WARRANTES", "PENALTY", amount},
+    {"WARRANTES", "STORAGE_SUM", amount},
     // A service's price: below zero it is money paid out.
     {"ADD_SERVICES", "PRICE", [] { return NumberRule::signedValue(2, Money100::kMaxHundredths); }},
     // A service type's article on fiscal receipts: a register's -1 is the day marker's.

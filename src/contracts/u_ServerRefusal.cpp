@@ -34,6 +34,7 @@ const struct {
     {"ORDER_SUM", ServerRefusal::OrderSum},
     {"COUNTER_BACK", ServerRefusal::CounterBack},
     {"DEFERRAL_DAYS", ServerRefusal::DeferralDays},
+    {"MANAGER_CREDIT", ServerRefusal::ManagerCredit},
     // A table, column or action the server's list for a cashier does not name: as a grant not given.
     {"WRITE_CLOSED", ServerRefusal::NoPermission},
 };

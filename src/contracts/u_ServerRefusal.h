@@ -31,7 +31,8 @@ enum class ServerRefusal {
     OrderChange,      // a stored order of a contract or operation changed, or one written for another's
     OrderSum,         // an order's sum not above zero, or a type no order has
     CounterBack,      // a branch's counter set back, or restarted otherwise than the numbering restarts it
-    DeferralDays,     // a deferral ending before the day it is applied for
+    DeferralDays,     // a deferral without both its days, or ending before the day it is applied for
+    ManagerCredit,    // a closing or a sale that counts a credit (a part below zero): the manager's
     KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved
     Other,            // AGENT_REFUSED with a reason this program does not know
     NoPermission,     // a table, column or routine the connection's role is not granted

@@ -120,7 +120,8 @@ TEST_F(AgentCashTest, MoneyWithItsOrdersManualOrdersAndTheProgramsRegistersCommi
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PENALTY_SUM) values (:K17, "
           ":K9, current_date, 1000, 200)",
           "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
-          "W_TYPE, W_DATE, W_SUM) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, current_date, 1200)"}},
+          "W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PENALTY, OPERATION_SUBJECT) values (:T_RECEIPT_DEPOSIT, :K8, "
+          ":K12, :K9, :K17, 0, current_date, 1200, 1000, 200, 'Олійник Павло')"}},
         {"a payment's service with the day's services order grown by it",
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K41, :K2, "
           "current_date, 0)",

@@ -185,12 +185,14 @@ TEST_F(AgentChargesTest, BranchesChargeOneTypeAtOnceAndItsChangeWaitsForEveryCha
         "current_date, "
         "1000)",
         "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
-        "W_DATE, W_SUM) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, current_date, 1000)",
+        "W_DATE, W_SUM, CREDIT_SUM, OPERATION_SUBJECT) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, "
+        "current_date, 1000, 1000, 'Олійник Павло')",
         "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Довідка', :K17, "
         "current_date, 700)",
         "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
-        "W_DATE, W_SUM, ID_SERVICE_EVENT) values (:T_RECEIPT_SERVICE, :K8, :K12, :K9, :K17, 0, current_date, "
-        "700, 1)"};
+        "W_DATE, W_SUM, ID_SERVICE_EVENT, OPERATION_SUBJECT) values (:T_RECEIPT_SERVICE, :K8, :K12, :K9, "
+        ":K17, "
+        "0, current_date, 700, 1, 'Олійник Павло')"};
     auto first = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
     auto second = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
     {

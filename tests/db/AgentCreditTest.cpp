@@ -1,20 +1,28 @@
 // A charge paid ahead that the closing of a contract counts, as the server judges a cashier's
-// (AGENTROLE) writes of it: only the operation that repays the whole principal owed and closes its
-// contract carries a charge below zero, no larger than the contract's operations paid of it before, and
-// the day's automatic orders hold the money that came in, the credit coming off the principal, under
-// either calculation method; an order booking the credit as money is refused at the commit.
-
+// (AGENTROLE) writes of it: only the program computes a credit, so a closing that counts one is the
+// manager's, and a cashier's operation with a charge below zero is refused whatever else it carries; his
+// closing brings the whole principal in. A manager's closing that counts a credit keeps the day's automatic
+// orders to the money that came in, the credit coming off the principal (AGENT_PAID_IN), so a cashier's
+// day goes on after it; and the server's parts paid in are the program's (paidInParts) for every split.
 #include <gtest/gtest.h>
 
 #include "platform/fb/Error.h"
 #include "tests/db/SchemaDb.h"
+#include "u_PercCalc.h"
 #include "u_ServerRefusal.h"
 
 namespace {
 
+using TolvLogic::DebtSums;
+using TolvLogic::paidInParts;
 using TolvMain::ServerRefusal;
 using tolvtest::Params;
 using tolvtest::Sql;
+
+QStringList with(QStringList first, const QStringList& then) {
+    first += then;
+    return first;
+}
 
 class AgentCreditTest : public ::testing::Test {
 protected:
@@ -74,16 +82,20 @@ protected:
     Params keys;
 };
 
-// The closing of the first contract (4,900.00 of principal owed) and of the second (3,000.00) counting a
-// credit of interest, as the program writes them and as a client of the cashier's own might.
-TEST_F(AgentCreditTest, OnlyAClosingCountsACreditAndItsOrdersHoldTheMoneyThatCame) {
+// The closing of the first contract (4,900.00 of principal owed, 300.00 of interest paid today) and of
+// the second (3,000.00, 15.00 of interest paid earlier), as a client of the cashier's own might write
+// them: every one that counts a credit is refused, however large the credit and whatever was paid before;
+// one short of the principal is refused; the closings that bring the principal whole, with no credit,
+// commit.
+TEST_F(AgentCreditTest, ACashiersClosingCountsNoCreditAndBringsThePrincipalIn) {
     const QString close1 = QStringLiteral(
         "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
         ":K1");
     const QString close2 = QStringLiteral(
         "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
         ":K7");
-    // The first contract's closing operation with its interest part and the principal order grown.
+    // The first contract's closing operation with its interest and storage parts and the principal order
+    // grown.
     const auto closing1 = [&](int principal, int interest, int storage, int grown, bool closes = true) {
         QStringList s = {
             QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, "
@@ -96,14 +108,18 @@ TEST_F(AgentCreditTest, OnlyAClosingCountsACreditAndItsOrdersHoldTheMoneyThatCam
         if (closes) s << close1;
         return s;
     };
-    const auto closing2 = [&](int amount) {
+    // The second contract's closing per movement, with its order.
+    const auto closing2 = [&](int interest, int amount) {
         return QStringList{
             QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) "
-                           "values (:K11, :K7, current_date, 300000, -1000)"),
-            QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, "
-                           "ID_OPERATION, W_TYPE, W_DATE, W_SUM) values (:T, :K6, :K9, :K7, :K11, 0, "
-                           "current_date, %1)")
-                .arg(amount),
+                           "values (:K11, :K7, current_date, 300000, %1)")
+                .arg(interest),
+            QStringLiteral(
+                "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, "
+                "ID_OPERATION, W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT) values "
+                "(:T, :K6, :K9, :K7, :K11, 0, current_date, %1, 300000, %2, 'Олійник Павло')")
+                .arg(amount)
+                .arg(interest > 0 ? QString::number(interest) : QStringLiteral("null")),
             close2};
     };
     const struct {
@@ -111,29 +127,131 @@ TEST_F(AgentCreditTest, OnlyAClosingCountsACreditAndItsOrdersHoldTheMoneyThatCam
         QStringList statements;
         ServerRefusal refusal;
     } cases[] = {
-        {"the credit booked as money in the principal order", closing1(490000, -5000, 0, 490000),
-         ServerRefusal::CashOrders},
-        {"a credit larger than the interest paid before", closing1(490000, -30001, 0, 459999),
-         ServerRefusal::OperationNew},
-        {"a credit of storage never paid", closing1(490000, 0, -1, 489999), ServerRefusal::OperationNew},
-        {"a credit on a payment short of the whole principal", closing1(480000, -5000, 0, 475000, false),
-         ServerRefusal::OperationNew},
+        {"a credit as large as the interest paid today", closing1(490000, -30000, 0, 460000),
+         ServerRefusal::ManagerCredit},
+        {"a credit of interest booked as money", closing1(490000, -5000, 0, 490000),
+         ServerRefusal::ManagerCredit},
+        {"a credit of storage never paid", closing1(490000, 0, -1, 489999), ServerRefusal::ManagerCredit},
         {"a credit on the whole principal, the contract left open", closing1(490000, -5000, 0, 485000, false),
-         ServerRefusal::OperationNew},
-        {"a credit as large as the interest paid before", closing1(490000, -30000, 0, 460000),
+         ServerRefusal::ManagerCredit},
+        {"a credit with a made-up interest payment in the same transaction",
+         with({QStringLiteral(
+                   "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) "
+                   "values (:K15, :K1, current_date, 0, 300000)"),
+               QStringLiteral("update WARRANTES set W_SUM = W_SUM + 300000 where ID = :K5")},
+              closing1(490000, -300000, 0, 190000)),
+         ServerRefusal::ManagerCredit},
+        {"a credit per movement, no larger than the interest paid before", closing2(-1000, 299000),
+         ServerRefusal::ManagerCredit},
+        {"a closing short of the whole principal", closing1(480000, 0, 0, 480000),
+         ServerRefusal::ContractState},
+        {"the closing per movement bringing the principal whole", closing2(2000, 302000),
          ServerRefusal::None},
-        {"the credit booked as money in the movement's order", closing2(300000), ServerRefusal::CashOrders},
-        {"the closing per movement", closing2(299000), ServerRefusal::None},
+        {"the closing bringing the principal whole", closing1(490000, 0, 0, 490000), ServerRefusal::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QString text;
         EXPECT_EQ(asCashier(c.statements, &text), c.refusal) << text.toStdString();
     }
-    // The day's principal order holds what came in: 100.00 and 4,900.00 less the 300.00 counted.
-    EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K4")), 10000 + 490000 - 30000);
+    EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K4")), 10000 + 490000);
     EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K5")), 30000);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from PENALTY_OPERATIONS where OP_PERC_SUM < 0 or "
+                                   "OP_STORAGE_SUM < 0")),
+              0);
     EXPECT_EQ(value(QStringLiteral("select count(*) from PENALTY_CONTRACTS where CONTRACT_STATE = 1")), 2);
+}
+
+// A manager's closing that counts a credit of 30.00 on a contract of 2,000.00 of the summary day: the
+// day's principal order holds the money that came in (1,970.00) and the day stays even; booked as money
+// (2,000.00) it would leave the principal key apart. On the even day the cashier's payment commits.
+TEST_F(AgentCreditTest, AManagersClosingCountingACreditKeepsTheDayForTheCashier) {
+    for (const bool asMoney : {true, false}) {
+        SCOPED_TRACE(asMoney ? "the credit booked as money" : "the money that came in");
+        Sql owner(fresh.db());
+        const QStringList rows = {
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:K12, :K0, current_date - 40, '1.26.712', :F)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K12, 200000, 30)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K13, "
+            ":K12, current_date, 200000, -3000)",
+            "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where "
+            "CONTRACT_ID = "
+            ":K12",
+        };
+        for (const QString& row : rows) owner.exec(row, keys);
+        owner.exec(QStringLiteral("update WARRANTES set W_SUM = W_SUM + %1 where ID = :K4")
+                       .arg(asMoney ? 200000 : 197000),
+                   keys);
+        EXPECT_EQ(owner.count(QStringLiteral("select count(*) from AGENT_CASH_KEYS(:F, current_date, 1)"),
+                              keys) > 0,
+                  asMoney);
+        if (asMoney) {
+            owner.transaction().rollback();
+            continue;
+        }
+        owner.commit();
+        QString text;
+        EXPECT_EQ(
+            asCashier({QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) "
+                                      "values (:K14, :K1, current_date, 10000)"),
+                       QStringLiteral("update WARRANTES set W_SUM = W_SUM + 10000 where ID = :K4")},
+                      &text),
+            ServerRefusal::None)
+            << text.toStdString();
+    }
+    EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K4")), 10000 + 197000 + 10000);
+}
+
+// The parts paid in of an operation, said once for the program (paidInParts, the receipt and the orders it
+// writes) and once for the server (AGENT_PAID_IN, the day's sums it judges): fed the same parts, the two
+// give the same money, part by part.
+TEST_F(AgentCreditTest, TheServersPartsPaidInAreTheProgramsForEverySplit) {
+    const struct Row {
+        const char* what;
+        DebtSums parts;
+    } rows[] = {
+        {.what = "a repayment of principal and interest", .parts = {.base = 20000, .perc = 10000}},
+        {.what = "interest alone", .parts = {.perc = 5000}},
+        {.what = "every part", .parts = {.base = 100, .perc = 200, .penalty = 300, .storage = 400}},
+        {.what = "a credit of interest off the principal", .parts = {.base = 200000, .perc = -3000}},
+        {.what = "a credit past the principal, off the storage",
+         .parts = {.base = 1000, .perc = -1500, .storage = 700}},
+        {.what = "credits of storage and penalty off principal and interest",
+         .parts = {.base = 500, .perc = 900, .penalty = -300, .storage = -400}},
+        {.what = "a credit larger than all paid", .parts = {.base = 100, .perc = -500}},
+        {.what = "nothing", .parts = {}},
+    };
+    Sql sql(fresh.db());
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const DebtSums program = paidInParts(r.parts);
+        const Params p = {{QStringLiteral("B"), r.parts.base},
+                          {QStringLiteral("S"), r.parts.storage},
+                          {QStringLiteral("P"), r.parts.perc},
+                          {QStringLiteral("N"), r.parts.penalty}};
+        const auto server = [&](int part) {
+            return sql
+                .value(QStringLiteral("select AGENT_PAID_IN(%1, :B, :S, :P, :N) from RDB$DATABASE").arg(part),
+                       p)
+                .toInt();
+        };
+        EXPECT_EQ(server(0), program.base);
+        EXPECT_EQ(server(1), program.storage);
+        EXPECT_EQ(server(2), program.perc);
+        EXPECT_EQ(server(3), program.penalty);
+        // Money that came in: every part of a repayment is 0 or more, and they add up to what was paid.
+        if (r.parts.getTotal() >= 0) EXPECT_EQ(program.getTotal(), r.parts.getTotal());
+    }
+    // A loan increase pays nothing in: the program keeps its principal as the payout it is, the server
+    // counts none of it as money that came in.
+    const DebtSums increase{.base = -25000};
+    EXPECT_EQ(paidInParts(increase), increase);
+    for (int part = 0; part < 4; ++part)
+        EXPECT_EQ(
+            sql.value(QStringLiteral("select AGENT_PAID_IN(%1, -25000, 0, 0, 0) from RDB$DATABASE").arg(part))
+                .toInt(),
+            0);
 }
 
 }  // namespace

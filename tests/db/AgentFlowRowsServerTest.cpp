@@ -1,8 +1,11 @@
 // What a cashier's own client writes, through a private server where passwords and roles are checked as at
 // an office, is what his flows in the program write, row by row: a charge dated his day, a stored charge
-// deleted only on its day, a colleague's receipt of a detailed day kept as its payment, an order's sum
-// above zero, a branch's counters forward, a contract stored with its terms and items, a deferral that
-// ends on or after its start, an article and a weight as their columns mean them. Moves that keep every
+// deleted only on its day, a colleague's receipt of a detailed day kept as its payment and a new receipt of
+// his own holding his payment's parts, an order's sum and shares above zero, a branch's counters one number
+// per document with room for the next, a contract stored with its terms and items, no closing or sale that
+// counts a credit (the manager's), an on-sale row only with its contract put on sale, a deferral with both
+// its days ending on or after its start, an article, a register's number and a weight as their columns
+// mean them. Moves that keep every
 // sum of a day are refused with the rows as stored; the same writes as his flows make them commit.
 
 #include <gtest/gtest.h>
@@ -115,6 +118,13 @@ protected:
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K17, :K2, current_date - 10, '702.26.3', :K11)",
             "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K17, 500000, 30)",
+            // Contract 18, closed five days ago.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+            "CONTRACT_STATE, CONTRACT_CLOSE) values (:K18, :K2, current_date - 40, '1.26.18', :F, 1, "
+            "current_date - 5)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K18, 100000, 30)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K19, "
+            ":K18, current_date - 5, 100000, 5000)",
         };
         for (const QString& row : rows) sql.exec(row, keys);
         sql.commit();
@@ -192,10 +202,10 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
                              "delete from ADD_SERVICES where ID = :K5"}),
          ServerRefusal::ChargeChange},
         {"a past day's fee moved to a contract put on sale and taken off in one go",
-         {"insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM, NON_CALC_DAYS) values (:K0, "
+         {"update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K8",
+          "insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM, NON_CALC_DAYS) values (:K0, "
           ":K8, "
           "current_date, 120000, 0)",
-          "update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K8",
           "delete from TOSALE where CONTRACT_ID = :K8",
           "update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K8",
           pastFee.arg(QStringLiteral(":K8"), QStringLiteral("2000")),
@@ -252,6 +262,123 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
         {"a gold weight with six decimals",
          {head, terms, item,
           "insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT) values (:N2, '585', 2.123456)"},
+         ServerRefusal::NumberRange},
+        // A closing that counts a credit is the manager's, whatever the contract was paid: contract 9 was
+        // never paid ahead, contract 702.26.1 paid 100.00 of interest today.
+        {"a closing counting a credit of interest never paid ahead",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K8, current_date, 100000, -4400, 0)",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID "
+          "= "
+          ":K8"},
+         ServerRefusal::ManagerCredit},
+        {"a closing counting a credit larger than the interest paid",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K13, current_date, 480000, -19000, 0)",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID "
+          "= "
+          ":K13"},
+         ServerRefusal::ManagerCredit},
+        {"a closing counting the interest of a payment made up in the same transaction",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N2, :K8, current_date, 0, 300000, 0)",
+          "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K8, current_date, 100000, -299999, 0)",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID "
+          "= "
+          ":K8"},
+         ServerRefusal::ManagerCredit},
+        {"a closing short of the principal",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K8, current_date, 99999, 5000, 0)",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID "
+          "= "
+          ":K8"},
+         ServerRefusal::ContractState},
+        // A new receipt of his own payment on the detailed day holds the payment's parts as its shares.
+        {"a new detailed receipt of 200.00 principal and 100.00 interest saying 0.00 and 300.00",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K16, current_date, 20000, 10000, 0)",
+          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+          "W_TYPE, "
+          "W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT) values (:T_DEPOSIT, :K11, :K12, :K16, "
+          ":N1, "
+          "0, current_date, 30000, null, 30000, 'Гнатюк Мар''яна')"},
+         ServerRefusal::OrderChange},
+        {"a new detailed receipt saying 0.00, -700.00 of interest and 1,000.00 of penalty",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K16, current_date, 20000, 10000, 0)",
+          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+          "W_TYPE, "
+          "W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, PENALTY) values (:T_DEPOSIT, :K11, :K12, :K16, :N1, 0, "
+          "current_date, 30000, 0, -70000, 100000)"},
+         ServerRefusal::OrderChange},
+        {"a new detailed receipt whose shares add up but move principal to penalty",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K16, current_date, 20000, 10000, 0)",
+          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+          "W_TYPE, "
+          "W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, PENALTY, OPERATION_SUBJECT) values (:T_DEPOSIT, :K11, :K12, "
+          ":K16, :N1, 0, current_date, 30000, 10000, 10000, 10000, 'Гнатюк Мар''яна')"},
+         ServerRefusal::OrderChange},
+        {"a new detailed receipt of his payment naming another payer",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K16, current_date, 20000, 10000, 0)",
+          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+          "W_TYPE, "
+          "W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT) values (:T_DEPOSIT, :K11, :K12, :K16, "
+          ":N1, "
+          "0, current_date, 30000, 20000, 10000, 'Інша особа')"},
+         ServerRefusal::OrderChange},
+        // A counter moves one number per document and keeps room for the next.
+        {"the receipt counter moved to the column's top",
+         {"update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = 2147483647 where ID = :F"},
+         ServerRefusal::NumberRange},
+        {"the receipt counter moved to the last number it may hold",
+         {"update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = 2147483646 where ID = :F"},
+         ServerRefusal::CounterBack},
+        {"the contract counter moved on by two",
+         {"update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 2 where ID = :F"},
+         ServerRefusal::CounterBack},
+        // The lows: a sale, an on-sale row, a deferral, a register and a manual order as the windows keep
+        // them.
+        {"a sale of -1,000.00",
+         {"update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID "
+          "= "
+          ":K7",
+          "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, BASE_SUM) values (:K0, :K7, -100000, 100000)"},
+         ServerRefusal::NumberRange},
+        {"a sale counting a credit of interest",
+         {"update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID "
+          "= "
+          ":K7",
+          "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, BASE_SUM, PERC_SUM) values (:K0, :K7, 95000, "
+          "100000, -5000)"},
+         ServerRefusal::ManagerCredit},
+        {"an on-sale row of a closed contract",
+         {"insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM, NON_CALC_DAYS) values (:K0, "
+          ":K18, current_date, 120000, 0)"},
+         ServerRefusal::SaleRows},
+        {"an on-sale row of an open contract not put on sale",
+         {"insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM, NON_CALC_DAYS) values (:K0, "
+          ":K8, current_date, 120000, 0)"},
+         ServerRefusal::SaleRows},
+        {"a deferral with no end",
+         {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K8, current_date, null)"},
+         ServerRefusal::DeferralDays},
+        {"a deferral with no application day",
+         {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K8, null, current_date + 10)"},
+         ServerRefusal::DeferralDays},
+        {"a register numbered -5",
+         {"update REGISTERS set R_NUMBER = -5 where ID = :K12"},
+         ServerRefusal::NumberRange},
+        {"a register of pledge type -5",
+         {"update REGISTERS set R_SUBJ_TYPE = -5 where ID = :K12"},
+         ServerRefusal::NumberRange},
+        {"a manual receipt whose interest share is below zero",
+         {"insert into WARRANTES (ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, PERC_SUM, NUMBER, "
+          "OPERATION_SUBJECT, FOUNDATION) values (:F, :K9, 0, current_date, 50000, -100, '12', 'Каса', "
+          "'Внесок')"},
          ServerRefusal::NumberRange},
         {"a service type's article of -1",
          {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, IS_ACTIVE, ARTICLE_NUM) values (:N3, 'Довідка', "
@@ -359,6 +486,13 @@ TEST_F(AgentFlowRowsServerTest, WhatTheFlowsWriteCommits) {
           "ID = :F",
           "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K8, current_date, "
           "current_date)"}},
+        {"a pledge put on sale and taken off sale again",
+         agentDb.get(),
+         {"update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K8",
+          "insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM, NON_CALC_DAYS) values (:K0, "
+          ":K8, current_date, 120000, 0)",
+          "delete from TOSALE where CONTRACT_ID = :K8",
+          "update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K8"}},
         {"his payment on the day kept per movement", agentDb.get(), payment("P1", "K16")},
         {"a colleague's payment on that day", colleagueDb.get(), payment("P2", "K17")},
     };

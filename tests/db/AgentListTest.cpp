@@ -379,6 +379,7 @@ TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
         {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT, ARTICLE_NUM) values (:K6, 'Оцінка', 1, 0)",
          nullptr},
         {"update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1 where IS_CURENT = 1", nullptr},
+        {"update DIR_FILIAL set ACT_AUTOINC = 2147483647 where IS_CURENT = 1", "DIR_FILIAL.ACT_AUTOINC"},
         // An act's item: its valuation and a gold item's price and gems never below zero, its pieces one at
         // least.
         {"insert into ACT (ID, NUM, ACT_DATE, ID_FILIAL) select :K6, 'А-803', current_date, ID from "
@@ -386,11 +387,15 @@ TEST(AgentListTest, ANumberTheCashierStoresKeepsWhatItsColumnMeans) {
          "where IS_CURENT = 1",
          nullptr},
         {"insert into ACT_SUBJ (ID, ID_ACT, TO_SALE_SUM) values (:K6, :K6, -100)", "ACT_SUBJ.TO_SALE_SUM"},
+        {"insert into ACT_SUBJ (ID, ID_ACT, TO_SALE_SUM, DEB_SUM) values (:K6, :K6, 100, -100)",
+         "ACT_SUBJ.DEB_SUM"},
         {"insert into ACT_SUBJ (ID, ID_ACT, TO_SALE_SUM) values (:K6, :K6, 100)", nullptr},
+        {"update ACT_SUBJ set DEB_SUM = -1 where ID = :K6", "ACT_SUBJ.DEB_SUM"},
         {"insert into ACT_SUBJ_GOLD (ID, QUANTITY) values (:K6, 0)", "ACT_SUBJ_GOLD.QUANTITY"},
         {"insert into ACT_SUBJ_GOLD (ID, QUANTITY, WEIGHT_GEM, PRICE_PER_GRAM) values (:K6, 1, 0.5, 100)",
          nullptr},
         {"update ACT_SUBJ_GOLD set WEIGHT_GEM = -1 where ID = :K6", "ACT_SUBJ_GOLD.WEIGHT_GEM"},
+        {"update ACT_SUBJ_GOLD set WEIGHT = -1 where ID = :K6", "ACT_SUBJ_GOLD.WEIGHT"},
         {"update ACT_SUBJ_GOLD set PRICE_PER_GRAM = -1 where ID = :K6", "ACT_SUBJ_GOLD.PRICE_PER_GRAM"},
         // A counter some earlier hand left below zero: the cashier's write of another column keeps it.
         {"update DIR_FILIAL set GUID = 'x803' where ID = :K3", nullptr},

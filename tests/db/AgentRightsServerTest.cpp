@@ -244,7 +244,7 @@ const Refused kRefused[] = {
      ServerRefusal::OperationNew},
     {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
      "(gen_id(GEN_OPERATIONS_ID, 1), :K1, current_date, 1000, -5000)",
-     ServerRefusal::OperationNew},
+     ServerRefusal::ManagerCredit},
     {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (gen_id(GEN_OPERATIONS_ID, "
      "1), "
      ":K13, current_date, -10000)",
@@ -491,7 +491,8 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "1)",
         "update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
         ":K1",
-        "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_TO) values (:K1, current_date + 10)",
+        "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K1, current_date, current_date + "
+        "10)",
         "update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '1') "
         "matching (SECTION, NAME)",
         "update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaName', 'грн') "

@@ -109,6 +109,7 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                            QStringLiteral("AGENT_KEEPS_ORDER"),
                            QStringLiteral("AGENT_OPENS_DAY"),
                            QStringLiteral("AGENT_NUMBER_PERIOD"),
+                           QStringLiteral("AGENT_COUNTER_MOVED"),
                            QStringLiteral("AGENT_SALE_DOWN_CHARGE"),
                            QStringLiteral("AGENT_ANY_KEY"),
                            QStringLiteral("AGENT_IS_CURRENT"),

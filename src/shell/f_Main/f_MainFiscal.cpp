@@ -162,6 +162,9 @@ QString TFMain::refusalText(const std::exception& e) const {
         case ServerRefusal::DeferralDays:
             reason = "IDS_127";
             break;
+        case ServerRefusal::ManagerCredit:
+            reason = "IDS_130";
+            break;
         default:
             break;
     }
