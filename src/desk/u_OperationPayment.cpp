@@ -91,6 +91,11 @@ const kvtr::Text kTexts[] = {
     {"PenaltyOperationEdit.opVid3", u"Увеличение основной суммы", u"Збільшення основної суми"},
     // A charge paid ahead that the closing counts: "0 (зачтено 700)".
     {"PenaltyOperationEdit.credited", u"зачтено", u"зараховано"},
+    {"PenaltyOperationEdit.creditForManager",
+     u"Закрытие договора с зачётом переплаты %1 проводит менеджер: кассир его не сохраняет. Обратитесь к "
+     u"менеджеру.",
+     u"Закриття договору із зарахуванням переплати %1 проводить менеджер: касир його не зберігає. Зверніться "
+     u"до менеджера."},
     {"PenaltyOperationEdit.creditCoversDebt",
      u"Переплата по договору покрывает весь долг на дату операции: закрыть договор платежом нельзя. "
      u"Обратитесь к менеджеру.",
@@ -393,9 +398,19 @@ DebtLabels OperationPayment::labels() const {
             .overpaid = true,
             .overpayment = texts("overpayment").arg(Money100::toStr(units(debt_.getTotal()), 2))};
     const QChar sign = kind_ == okINCREASE ? u'+' : u'-';
-    return DebtLabels{label(debt_.base, opSums_.base, sign), label(debt_.storage, opSums_.storage, sign),
+    DebtLabels labels{label(debt_.base, opSums_.base, sign), label(debt_.storage, opSums_.storage, sign),
                       label(debt_.perc, opSums_.perc, sign), label(debt_.penalty, opSums_.penalty, sign),
                       label(debt_.getTotal(), opSums_.getTotal(), sign)};
+    if (closingForManager()) labels.managerOnly = creditForManagerText();
+    return labels;
+}
+
+bool OperationPayment::closingForManager() const {
+    return isNew() && isPayment() && creditCounted(opSums_) > 0 && !TolvMain::VuxSecur::isMaster();
+}
+
+QString OperationPayment::creditForManagerText() const {
+    return texts("creditForManager").arg(Money100::toStr(units(creditCounted(opSums_)), 2));
 }
 
 // The services' prices and the operation's parts; a list closed by the commit reads as no rows.
@@ -630,6 +645,8 @@ void OperationPayment::validate() const {
     // A credit that leaves nothing owed: no payment closes the contract.
     if (isPayment() && creditCounted(opSums_) > 0 && debt_.getTotal() <= 0)
         throw F(F::fSum, texts("creditCoversDebt"));
+    // The server cannot tell a credit from one made up: the closing that counts one is the manager's.
+    if (closingForManager()) throw F(F::fSum, creditForManagerText());
     if (sum_ == 0) throw F(F::fSum, texts("IDS_5"));
     if (!isPayment() && increasePastRange(debt_, sum_)) throw F(F::fSum, texts("increaseRange"));
     const DateTime contractDate = contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime();

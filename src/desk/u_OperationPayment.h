@@ -68,6 +68,8 @@ struct DebtLabels {
     // A payment past the whole debt: the total shows what it would leave, and why the sum is refused.
     bool overpaid = false;
     QString overpayment;
+    // A cashier's closing that counts a credit: why he cannot save it (the manager's), else empty.
+    QString managerOnly;
 };
 
 class OperationPayment {
@@ -134,6 +136,9 @@ public:
     const std::optional<PrintedReceipt>& printedReceipt() const { return printed_; }
 
     bool paysChargesOnly() const;
+    // A cashier's new closing that counts a credit (a charge paid ahead): only the manager stores it, and
+    // the window says so before the save.
+    bool closingForManager() const;
     bool isClosedOnOperationDate() const;
     // The kind whose documents and services apply: a closing when the operation pays the whole debt.
     OperationKind documentKind() const;
@@ -197,6 +202,7 @@ private:
     void servicesChanged();
     int penaltyDaysCur() const;
     void requireTransaction();
+    QString creditForManagerText() const;
 
     // Whether the save prints a receipt: a new operation on a register in use whose date the user took.
     bool receiptDue();

@@ -228,6 +228,12 @@ QGroupBox* TAddPenaltyOpForm::buildOperation(const ui::FormBuilder& build) {
         inOp.checkBox("chBx_IncldCurDay", QStringLiteral("Учитывать текущий день при погашении процентов"),
                       QStringLiteral("Враховувати поточний день при погашенні відсотків"));
     op->addWidget(chBx_IncldCurDay, row, 0, 1, 3);
+    // Why a cashier's closing that counts a credit is the manager's, shown as the split is made.
+    l_CreditForManager = inOp.make<QLabel>("l_CreditForManager");
+    l_CreditForManager->setWordWrap(true);
+    ui::setTextLook(l_CreditForManager, ui::TextLook::Red);
+    l_CreditForManager->hide();
+    op->addWidget(l_CreditForManager, row + 1, 0, 1, 3);
     return grBx_Op;
 }
 
@@ -426,6 +432,8 @@ void TAddPenaltyOpForm::showState() {
     // A sum past the debt: the figure in red, the reason in its hint (the save says it too).
     ui::setTextLook(l_Total, labels.overpaid ? ui::TextLook::Red : ui::TextLook::Normal);
     l_Total->setToolTip(labels.overpayment);
+    l_CreditForManager->setText(labels.managerOnly);
+    l_CreditForManager->setVisible(!labels.managerOnly.isEmpty());
     if (NoteMemo->text() != l.note()) NoteMemo->setText(l.note());
     l_AllSum->setText(l.operationTotalCaption());
     l_AllSumVal->setText(l.operationTotalValue());

@@ -86,6 +86,7 @@ public:
     QToolButton* spbt_ExchangeInfo;
     QLabel* PenaltyDebtLab;
     QLabel* l_Total;
+    QLabel* l_CreditForManager;
     QCheckBox* chBx_IncldCurDay;
     QGroupBox* grbox_AddServices;
     QLabel* l_AllSum;

@@ -299,9 +299,10 @@ TEST_F(AgentFlowsServerTest, AClosingPaymentClosesTheContract) {
 
 // A charge paid ahead, as a manager's forced change of an earlier payment leaves one (yesterday's 20.00 and
 // 30.00 of interest, the first raised to the 50.00 owed): the cashier's payment takes nothing for it and
-// is stored as the program splits it; his closing counts the credit, stores the interest below zero and
-// closes the contract; today's receipts grow by what the client paid each time.
-TEST_F(AgentFlowsServerTest, APaymentAndAClosingOnAChargePaidAheadAreStored) {
+// is stored as the program splits it; his closing, which would count the credit, is told him as the
+// manager's before the save and stores nothing; the manager's closing through the server counts it, stores
+// the interest below zero and closes the contract; today's receipts grow by what the client paid each time.
+TEST_F(AgentFlowsServerTest, APaymentOnAChargePaidAheadIsStoredAndItsClosingIsTheManagers) {
     const int contract = olderContract();
     {
         const AsManager manager;
@@ -339,18 +340,91 @@ TEST_F(AgentFlowsServerTest, APaymentAndAClosingOnAChargePaidAheadAreStored) {
     ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
     EXPECT_EQ(todaysSum(0), received + 10000);
 
-    auto close = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
-    close->open(contract, -1, today, nullptr);
-    close->setKind(okCLOSE);
-    ASSERT_EQ(close->sum(), 40000 - 2750);
-    boxes.answers = {ui::ModalResult::Yes};
-    ASSERT_EQ(close->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    {
+        auto told = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+        told->open(contract, -1, today, nullptr);
+        told->setKind(okCLOSE);
+        ASSERT_EQ(told->sum(), 40000 - 2750);
+        EXPECT_TRUE(told->labels().managerOnly.contains(QStringLiteral("27.50")))
+            << told->labels().managerOnly.toStdString();
+        boxes.answers = {ui::ModalResult::Yes};
+        EXPECT_THROW(told->save(), OperationFieldError);
+        EXPECT_EQ(state(contract), csOPENED);
+        EXPECT_EQ(todaysSum(0), received + 10000);
+    }
+    {
+        const AsManager manager;
+        TVersionConfig lists(&owner->db(), true);
+        auto close =
+            std::make_unique<OperationPayment>(&owner->db(), lists.getOperations(), lists.getContracts());
+        close->open(contract, -1, today, nullptr);
+        close->setKind(okCLOSE);
+        ASSERT_EQ(close->sum(), 40000 - 2750);
+        EXPECT_TRUE(close->labels().managerOnly.isEmpty());
+        boxes.answers = {ui::ModalResult::Yes};
+        ASSERT_EQ(close->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    }
+    PercCalc::scClearCache(-1);
     EXPECT_EQ(state(contract), csCLOSED);
     EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_DATE = current_date and "
                                   "OP_SUM = 40000 and OP_PERC_SUM = -2750")
                        .arg(contract)),
               1);
     EXPECT_EQ(todaysSum(0), received + 10000 + 40000 - 2750);
+}
+
+// A credit a manager's change of the rate leaves (interest paid yesterday at the rate the contract had, the
+// rate then lowered to a fifth): the cashier's closing is told him as the manager's and stores nothing; the
+// manager's closing through the server counts the credit and closes the contract.
+TEST_F(AgentFlowsServerTest, AClosingCountingTheCreditOfALoweredRateIsTheManagers) {
+    const int contract = olderContract();
+    {
+        const AsManager manager;
+        TVersionConfig lists(&owner->db(), true);
+        auto p =
+            std::make_unique<OperationPayment>(&owner->db(), lists.getOperations(), lists.getContracts());
+        p->open(contract, -1, today.addDays(-1), nullptr);
+        p->setKind(okREPAY);
+        p->setSum(40.00);
+        ASSERT_EQ(p->opSums().perc, 4000);
+        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+        udb::execSql(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_PERC = DEPOSIT_PERC / 5 where "
+                                    "CONTRACT_ID = %1")
+                         .arg(contract));
+    }
+    PercCalc::scClearCache(-1);
+    const int received = todaysSum(0);
+    {
+        auto told = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+        told->open(contract, -1, today, nullptr);
+        told->setKind(okCLOSE);
+        ASSERT_LT(told->debt().perc, 0);
+        EXPECT_TRUE(told->closingForManager());
+        boxes.answers = {ui::ModalResult::Yes};
+        EXPECT_THROW(told->save(), OperationFieldError);
+        EXPECT_EQ(state(contract), csOPENED);
+        EXPECT_EQ(todaysSum(0), received);
+    }
+    qint64 paid = 0;
+    {
+        const AsManager manager;
+        TVersionConfig lists(&owner->db(), true);
+        auto close =
+            std::make_unique<OperationPayment>(&owner->db(), lists.getOperations(), lists.getContracts());
+        close->open(contract, -1, today, nullptr);
+        close->setKind(okCLOSE);
+        ASSERT_LT(close->opSums().perc, 0);
+        paid = close->sum();
+        boxes.answers = {ui::ModalResult::Yes};
+        ASSERT_EQ(close->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    }
+    PercCalc::scClearCache(-1);
+    EXPECT_EQ(state(contract), csCLOSED);
+    EXPECT_EQ(rows(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_DATE = current_date and "
+                                  "OP_SUM = 50000 and OP_PERC_SUM < 0")
+                       .arg(contract)),
+              1);
+    EXPECT_EQ(todaysSum(0), received + paid);
 }
 
 // A day found uneven, as an owner's repair can leave one: a second receipt of the day's interest that no

@@ -151,6 +151,64 @@ TEST_F(ChargePaidAheadTest, APaymentTakesNothingForItAndTheClosingCountsIt) {
     }
 }
 
+// A cashier's closing that counts a credit is the manager's: the split says so in words before the save
+// (the labels the window shows), the save refuses it in the same words and stores nothing, and his payment
+// on the same contract, which counts none, is his to store. The manager's closing of the contract follows.
+TEST_F(ChargePaidAheadTest, ACashiersClosingCountingACreditIsToldAsTheManagers) {
+    const DateTime start = DateTime::encode(2022, 9, 1);
+    const int contract = contractFrom(start, QStringLiteral("7.22.4"));
+    const DateTime tenth = start.addDays(9);
+    paidAhead(contract, tenth);
+    const DateTime next = tenth.addDays(1);
+    const QString words = QStringLiteral(
+        "Закрытие договора с зачётом переплаты 700.00 проводит менеджер: кассир его не сохраняет. Обратитесь "
+        "к "
+        "менеджеру.");
+    login(false);
+    VuxSecur::reset();
+    ASSERT_FALSE(VuxSecur::isMaster());
+    const int before = count(QStringLiteral("PENALTY_OPERATIONS"));
+    {
+        auto q = opened(contract, -1, next);
+        q->setIncludeCurDay(false);
+        ASSERT_EQ(q->debt().perc, -70000);
+        EXPECT_TRUE(q->labels().managerOnly.isEmpty());
+        q->setKind(okCLOSE);
+        EXPECT_TRUE(q->closingForManager());
+        EXPECT_EQ(q->labels().managerOnly, words);
+        EXPECT_EQ(tolvtest::errorText([&] { q->validate(); }), words);
+        boxes.answers = {ui::ModalResult::Yes};
+        EXPECT_THROW(q->save(), OperationFieldError);
+        EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS")), before);
+        EXPECT_EQ(contractState(contract), csOPENED);
+        // The same sum typed as a repayment splits the same way: the whole debt closes it.
+        q->setKind(okREPAY);
+        q->setSum(double(q->debt().getTotal()) / 100);
+        EXPECT_EQ(q->labels().managerOnly, words);
+        EXPECT_THROW(q->validate(), OperationFieldError);
+    }
+    auto p = opened(contract, -1, next);
+    p->setIncludeCurDay(false);
+    p->setSum(100.00);
+    EXPECT_FALSE(p->closingForManager());
+    EXPECT_TRUE(p->labels().managerOnly.isEmpty());
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
+
+    login(true);
+    VuxSecur::reset();
+    auto m = opened(contract, -1, next);
+    m->setIncludeCurDay(false);
+    m->setKind(okCLOSE);
+    EXPECT_FALSE(m->closingForManager());
+    EXPECT_TRUE(m->labels().managerOnly.isEmpty());
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(m->save(), OperationPayment::SaveResult::Saved) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(contractState(contract), csCLOSED);
+    EXPECT_EQ(tableRows(QStringLiteral("select OP_SUM, OP_PERC_SUM from PENALTY_OPERATIONS where OP_ID = %1")
+                            .arg(lastOperation(contract))),
+              QStringLiteral("990000,-70000"));
+}
+
 // A credit as large as the whole debt leaves nothing to close by a payment: the closing says so.
 TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsTold) {
     const DateTime start = DateTime::encode(2022, 8, 1);

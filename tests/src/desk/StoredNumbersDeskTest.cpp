@@ -120,4 +120,61 @@ TEST_F(StoredNumbersDeskTest, ANewContractOnABranchWhoseCounterHoldsMinusOne) {
     }
 }
 
+// A counter at its top (the column's largest value less the room for the next number) gives no number: a
+// new contract is refused in words naming the counter and the branch, never the engine's words of an
+// overflow, and nothing is stored; one below its top gives its number and moves to the top. A counter the
+// branch window could not take (the integer column's very top, an earlier hand's) is told the same way.
+// Another branch's counter, taken meanwhile, moves on as ever.
+TEST_F(StoredNumbersDeskTest, ACounterAtItsTopIsToldAndNoOtherBranchMeetsIt) {
+    const QString branchName =
+        tableRows(QStringLiteral("select NUMBER || ' - ' || NAME from DIR_FILIAL where ID = %1").arg(branch));
+    const int other = udb::genId(QStringLiteral("GEN_DIR_FILIAL_ID"));
+    udb::execSql(
+        QStringLiteral("insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT, WNT_EXPENSE_NUM_AUTOINC) "
+                       "values (%1, 909, 'Філія 909', 0, 7)")
+            .arg(other));
+    const auto held = [&](const char* counter) {
+        return scalar(QStringLiteral("select %1 as V from DIR_FILIAL where ID = %2")
+                          .arg(QString::fromLatin1(counter))
+                          .arg(branch))
+            .toInt();
+    };
+    struct Case {
+        const char* counter;
+        int value;
+        QString refusal;  // empty: saved
+    };
+    const Case cases[] = {
+        {"ORDER_NUM_AUTOINC", 2147483646, QStringLiteral("номер договора")},
+        {"ORDER_NUM_AUTOINC", 2147483647, QStringLiteral("номер договора")},
+        {"WNT_EXPENSE_NUM_AUTOINC", 2147483646, QStringLiteral("номер расх. ордера")},
+        {"WNT_EXPENSE_NUM_AUTOINC", 2147483645, {}},
+    };
+    int day = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.counter) + " " + std::to_string(c.value));
+        setCounter("ORDER_NUM_AUTOINC", 50 + day);
+        setCounter("WNT_EXPENSE_NUM_AUTOINC", 40);
+        setCounter(c.counter, c.value);
+        const QString before = contractTables();
+        // A day of its own: its loan's cash order is a new one, numbered by the expense counter.
+        auto e = filled(DateTime::encode(2024, 4, day++));
+        if (c.refusal.isEmpty()) {
+            ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved);
+            EXPECT_EQ(held(c.counter), c.value + 1);
+            continue;
+        }
+        EXPECT_EQ(
+            tolvtest::errorText([&] { e->save(); }),
+            QStringLiteral("Счётчик «%1» филиала «%2» содержит %3, наибольшее значение: следующего номера "
+                           "нет. Исправьте счётчик в справочнике филиалов.")
+                .arg(c.refusal, branchName)
+                .arg(c.value));
+        EXPECT_EQ(contractTables(), before);
+        EXPECT_EQ(held(c.counter), c.value);
+        EXPECT_EQ(FilialInfo::scTakeNumber(other, FilialInfo::fWNT_EXPENSE_NUM_AUTOINC, false), 7 + day - 2);
+    }
+    udb::execSql(QStringLiteral("delete from DIR_FILIAL where ID = %1").arg(other));
+}
+
 }  // namespace

@@ -481,6 +481,50 @@ TEST_F(OperationDialogTest, ASumCutShortOrPastTheDebtIsRefusedAtTheSum) {
     EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
 }
 
+// A contract paid ahead (500.00 of interest the day after it was made): a cashier who chooses its closing
+// is told in his window, as the split is made, that a closing counting the credit is the manager's; OK
+// refuses in the same words, the dialog stays open and nothing is stored. A repayment hides the words again;
+// the manager's window never shows them and stores the closing.
+TEST_F(OperationDialogTest, ACashiersClosingCountingACreditIsToldInHisWindow) {
+    const DateTime start = DateTime::encode(2024, 3, 1);
+    const int contract = newPaymentContract({.start = start, .number = QStringLiteral("5.24.9")});
+    newOperation(contract, {.date = start.addDays(1), .perc = 50000});
+    const DateTime day = start.addDays(2);
+    login(false);
+    auto f = dialog(contract, -1, day);
+    EXPECT_TRUE(f->l_CreditForManager->isHidden());
+    f->cb_OpVid->setCurrentIndex(okCLOSE);
+    ASSERT_TRUE(f->l_CreditForManager->isVisible());
+    const QString words = f->l_CreditForManager->text();
+    EXPECT_TRUE(words.startsWith(QStringLiteral("Закрытие договора с зачётом переплаты ")))
+        << words.toStdString();
+    EXPECT_TRUE(
+        words.endsWith(QStringLiteral("проводит менеджер: кассир его не сохраняет. Обратитесь к менеджеру.")))
+        << words.toStdString();
+    EXPECT_EQ(ui::textLook(f->l_CreditForManager), ui::TextLook::Red);
+    boxes.shown.clear();
+    boxes.answers = {ui::ModalResult::Yes};
+    f->AddBtn->click();
+    EXPECT_EQ(boxes.texts(), QStringList{words});
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::None);
+    EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1").arg(contract)), 1);
+    f->cb_OpVid->setCurrentIndex(okREPAY);
+    typeSum(*f, QStringLiteral("100"));
+    EXPECT_TRUE(f->l_CreditForManager->isHidden());
+    f.reset();
+
+    login(true);
+    auto m = dialog(contract, -1, day);
+    m->cb_OpVid->setCurrentIndex(okCLOSE);
+    EXPECT_TRUE(m->l_CreditForManager->isHidden());
+    boxes.answers = {ui::ModalResult::Yes};
+    m->AddBtn->click();
+    EXPECT_EQ(m->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(
+        count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_PERC_SUM < 0").arg(contract)),
+        1);
+}
+
 // The receipt printed and its reply was lost: the money fields and the kind and date no longer take
 // input, and OK stores the payment as printed without a second receipt.
 TEST_F(OperationDialogTest, AfterAPrintedReceiptTheMoneyFieldsAreFixed) {
