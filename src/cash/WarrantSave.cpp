@@ -1,5 +1,7 @@
 #include "WarrantSave.h"
 
+#include "u_NumberColumns.h"
+
 #include "PenaltyWarrants.h"
 #include "kv_FbQueryGod.h"
 #include "kv_Translator.h"
@@ -139,11 +141,16 @@ void WarrantSave::takeNumber(const WarrantInput& input, fb::Transaction* transac
     // The counter moves on only from the number typed, under the row's lock: two workstations never
     // both store the number as the counter's, and a counter another one moved on is left alone.
     const int numbering = FilialsDir::scNumberingFilialId(branch_);
-    ufb::AutoQuery q(QStringLiteral("update DIR_FILIAL set %1 = %1 + 1 where ID = :ID and %1 = :NUMBER")
-                         .arg(warrantCounterColumn(input.kind)),
-                     transaction);
+    // A counter at its top is left there: it has no next number to move on to.
+    const QString column = warrantCounterColumn(input.kind);
+    ufb::AutoQuery q(
+        QStringLiteral("update DIR_FILIAL set %1 = %1 + 1 where ID = :ID and %1 = :NUMBER and %1 < :TOP")
+            .arg(column),
+        transaction);
     q->setParam(QStringLiteral("ID"), numbering);
     q->setParam(QStringLiteral("NUMBER"), number);
+    q->setParam(QStringLiteral("TOP"),
+                static_cast<int>(NumberColumns::of(QStringLiteral("DIR_FILIAL"), column).highest()));
     q->execSql();
     if (q->rowsAffected() > 0 || number != proposed_[static_cast<int>(input.kind)]) return;
     // The dialog proposed this number and the counter has gone past it: another order has it.

@@ -67,6 +67,13 @@ const kvtr::Text kTexts[] = {
      u"Разом із філією будуть вилучені її касові ордери (%1) та відомості (%2)."},
     {"u_filials.FilialsDir.BeforeDelete.Exception3", u"Филиал не удален.", u"Філію не вилучено."},
     // %1 the counter, %2 the branch ("3 - Центр"), %3 the number it holds.
+    {"u_filials.FilialInfo.counterAtTop",
+     u"Счётчик «%1» филиала «%2» содержит %3, наибольшее значение: следующего номера нет. Исправьте счётчик "
+     u"в "
+     u"справочнике филиалов.",
+     u"Лічильник «%1» філії «%2» містить %3, найбільше значення: наступного номера немає. Виправте лічильник "
+     u"у "
+     u"довіднику філій."},
     {"u_filials.FilialInfo.counterBelowZero",
      u"Счётчик «%1» филиала «%2» содержит %3: номер меньше нуля не выдаётся. Исправьте счётчик в справочнике "
      u"филиалов.",
@@ -128,12 +135,20 @@ QString counterName(int counterIndex) {
     return filialTexts((QByteArrayLiteral("counter.") + dirFilialFields[counterIndex]).constData());
 }
 
+// The largest value a counter's column holds, leaving room for the next number.
+int counterTop(int counterIndex) {
+    return static_cast<int>(
+        NumberColumns::of(QStringLiteral("DIR_FILIAL"), QLatin1String(dirFilialFields[counterIndex]))
+            .highest());
+}
+
 // Runs a statement that advances one counter of the branch's row and returns the number it gives (and
 // the branch's number and name after it), in a short transaction of its own that commits at once. The row
 // lock of the update orders the workstations: one that meets another's uncommitted advance waits a moment
 // and tries again, on the counter as it is then. A counter holding less than zero (an earlier build's
 // branch list took any number) gives no number, since no document may carry one such: the advance goes
-// back and the refusal names the counter and the branch, whose directory mends it.
+// back and the refusal names the counter and the branch, whose directory mends it; so does a counter at
+// its top, which stands still rather than pass the column's range.
 int advanceCounter(fb::Database* db, int filialId, int counterIndex, const QString& sql,
                    const std::function<void(fb::Statement&)>& bind) {
     constexpr int kAttempts = 400;
@@ -144,18 +159,25 @@ int advanceCounter(fb::Database* db, int filialId, int counterIndex, const QStri
                 db, udb::TransactionKind::ReadCommittedNowait,
                 [&](fb::Transaction* transaction) -> std::optional<Variant> {
                     fb::Statement st(transaction);
-                    st.setSql(sql + QStringLiteral(", NUMBER, NAME"));
+                    st.setSql(sql + QStringLiteral(", NUMBER, NAME, old.%1").arg(column(counterIndex)));
                     bind(st);
                     st.setParam(QStringLiteral("ID"), filialId);
+                    st.setParam(QStringLiteral("TOP"), counterTop(counterIndex));
                     st.execute();
                     if (st.rowsAffected() == 0 || !st.fetch()) return std::nullopt;
                     const Variant number = st.value(0);
+                    const QString branch =
+                        st.value(1).toText() + QStringLiteral(" - ") + st.value(2).toText();
                     if (!number.isEmpty() && number.toInt() < 0) {
-                        throw core::Exception(
-                            filialTexts("FilialInfo.counterBelowZero")
-                                .arg(counterName(counterIndex),
-                                     st.value(1).toText() + QStringLiteral(" - ") + st.value(2).toText(),
-                                     number.toText()));
+                        throw core::Exception(filialTexts("FilialInfo.counterBelowZero")
+                                                  .arg(counterName(counterIndex), branch, number.toText()));
+                    }
+                    // At its top the counter stood still: the number it holds has no next one to leave.
+                    const Variant before = st.value(3);
+                    if (!before.isEmpty() && before.toInt() >= counterTop(counterIndex) &&
+                        number.toInt() == before.toInt() - 1) {
+                        throw core::Exception(filialTexts("FilialInfo.counterAtTop")
+                                                  .arg(counterName(counterIndex), branch, before.toText()));
                     }
                     return number;
                 });
@@ -203,7 +225,7 @@ int FilialInfo::scTakeNumber(int filialId, int counterIndex, bool restart, fb::D
     // The counter afterwards less one is the number given, 1 after a restart.
     return advanceCounter(
         database ? database : TolvMain::getZarvelDb(), filialId, counterIndex,
-        QStringLiteral("update DIR_FILIAL set %1 = iif(:RESTART = 1, 2, %1 + 1) "
+        QStringLiteral("update DIR_FILIAL set %1 = iif(:RESTART = 1, 2, iif(%1 < :TOP, %1 + 1, %1)) "
                        "where ID = :ID returning new.%1 - 1")
             .arg(counter),
         [restart](fb::Statement& st) { st.setParam(QStringLiteral("RESTART"), restart ? 1 : 0); });
@@ -222,9 +244,10 @@ int FilialInfo::scTakeContractNumber(int filialId, int restartRule, core::DateTi
                   periodOf(restartRule, QStringLiteral("cast(:DAY as date)"));
     return advanceCounter(
         database ? database : TolvMain::getZarvelDb(), filialId, fORDER_NUM_AUTOINC,
-        QStringLiteral("update DIR_FILIAL set ORDER_NUM_AUTOINC = iif(%1, 2, ORDER_NUM_AUTOINC + "
-                       "1), ORDER_NUM_DATE = cast(:DAY as date) where ID = :ID returning "
-                       "new.ORDER_NUM_AUTOINC - 1")
+        QStringLiteral(
+            "update DIR_FILIAL set ORDER_NUM_AUTOINC = iif(%1, 2, iif(ORDER_NUM_AUTOINC < :TOP, "
+            "ORDER_NUM_AUTOINC + 1, ORDER_NUM_AUTOINC)), ORDER_NUM_DATE = cast(:DAY as date) where "
+            "ID = :ID returning new.ORDER_NUM_AUTOINC - 1")
             .arg(restart),
         [&date](fb::Statement& st) { st.setParam(QStringLiteral("DAY"), date.datePart()); });
 }

@@ -41,6 +41,8 @@ const kvtr::Text kTexts[] = {
     {"NoCashPrinting", u"Печать кассовых документов не подключена", u"Друк касових документів не підключено"},
     {"RegisterGone", u"Ведомость удалена на другом рабочем месте: номер не изменён.",
      u"Відомість вилучено на іншому робочому місці: номер не змінено."},
+    {"NumberBelowZero", u"Номер ведомости не может быть меньше нуля: номер не изменён.",
+     u"Номер відомості не може бути меншим за нуль: номер не змінено."},
 };
 
 }  // namespace
@@ -216,6 +218,12 @@ void TFRegisterStructure::bt_ChangeRegisterNumClick() {
     // Letters are refused without a word: the loaded number comes back.
     if (!isNumber) {
         e_RegisterNum->setText(structure_->getNumber());
+        return;
+    }
+    // A register is numbered from nought; -1 is the day marker's, which no window shows.
+    if (number < 0) {
+        e_RegisterNum->setText(structure_->getNumber());
+        ui::showWarning(message(QStringLiteral("NumberBelowZero")));
         return;
     }
     // The user must not believe the number changed: the loaded one comes back, and why it failed, in

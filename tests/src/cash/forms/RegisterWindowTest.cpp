@@ -223,6 +223,14 @@ TEST_F(RegisterWindowTest, TheNumberChangesOnlyForAWholeNumberAndAFailureIsShown
         EXPECT_EQ(w->modified(), c.modified);
     }
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'\n').toStdString();
+    // A number below zero is refused in words, the stored one coming back.
+    w->e_RegisterNum->setText(QStringLiteral("-5"));
+    QTest::mouseClick(w->bt_ChangeRegisterNum, Qt::LeftButton);
+    EXPECT_EQ(w->e_RegisterNum->text(), QStringLiteral("7"));
+    EXPECT_EQ(storedNumber(receiptReg), 7);
+    EXPECT_EQ(boxes.texts(),
+              QStringList{QStringLiteral("Номер ведомости не может быть меньше нуля: номер не изменён.")});
+    boxes.shown.clear();
 
     // The server refuses the number, at the update or only at the commit: its text is shown, the
     // number stays, nothing counts as changed.
