@@ -54,7 +54,7 @@ protected:
     //   100.00 interest with its own receipt naming the client, and two open contracts.
     static void makeRows() {
         Sql sql(*owner);
-        keys = tolvtest::freshKeys(20);
+        keys = tolvtest::freshKeys(21);
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
         for (const auto& [name, code] :
              {std::pair{"T_SERVICE", "RECEIPT_SERVICE"}, std::pair{"T_DEPOSIT", "RECEIPT_DEPOSIT"}}) {
@@ -118,6 +118,12 @@ protected:
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K17, :K2, current_date - 10, '702.26.3', :K11)",
             "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K17, 500000, 30)",
+            // Contract 20, on sale since yesterday, which no test takes off sale.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+            "CONTRACT_STATE) values (:K20, :K2, current_date - 50, '1.26.20', :F, 3)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K20, 100000, 30)",
+            "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K20, current_date - 1, "
+            "150000)",
             // Contract 18, closed five days ago.
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
             "CONTRACT_STATE, CONTRACT_CLOSE) values (:K18, :K2, current_date - 40, '1.26.18', :F, 1, "
@@ -345,14 +351,15 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
         {"a sale of -1,000.00",
          {"update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID "
           "= "
-          ":K7",
-          "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, BASE_SUM) values (:K0, :K7, -100000, 100000)"},
+          ":K20",
+          "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, BASE_SUM) values (:K0, :K20, -100000, "
+          "100000)"},
          ServerRefusal::NumberRange},
         {"a sale counting a credit of interest",
          {"update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID "
           "= "
-          ":K7",
-          "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, BASE_SUM, PERC_SUM) values (:K0, :K7, 95000, "
+          ":K20",
+          "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, BASE_SUM, PERC_SUM) values (:K0, :K20, 95000, "
           "100000, -5000)"},
          ServerRefusal::ManagerCredit},
         {"an on-sale row of a closed contract",
