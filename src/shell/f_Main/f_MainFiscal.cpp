@@ -75,7 +75,9 @@ void TFMain::ApplicationEvents1Exception(const std::exception& e) {
         // Ending, the program loses nothing the gone connection has not lost already: it ends without a
         // box, the failure in the log.
         if (ending_) {
-            qWarning().noquote() << "At the end, the connection was gone:" << QString::fromUtf8(e.what());
+            // A commit on release has written its own line to the log already.
+            if (!dynamic_cast<const fb::ReleaseFailure*>(&e))
+                qWarning().noquote() << "At the end, the connection was gone:" << QString::fromUtf8(e.what());
             return;
         }
         if (connectionEndTold_ && dynamic_cast<const fb::ReleaseFailure*>(&e)) return;
