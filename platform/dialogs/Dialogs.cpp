@@ -83,7 +83,28 @@ ExceptionHandler& exceptionHandler() {
     static ExceptionHandler handler;
     return handler;
 }
+WordedWhole& wordedWhole() {
+    static WordedWhole worded;
+    return worded;
+}
+QString textOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const core::Exception*>(&e)) return own->message();
+    return QString::fromLocal8Bit(e.what());
+}
 }  // namespace
+
+WordedWhole setWordedWhole(WordedWhole worded) {
+    std::swap(wordedWhole(), worded);
+    return worded;
+}
+
+void showFailure(const QString& beginning, const std::exception& e) {
+    if (wordedWhole() && wordedWhole()(e)) {
+        handleException(e);
+        return;
+    }
+    showError(beginning + textOf(e));
+}
 
 ExceptionHandler setExceptionHandler(ExceptionHandler handler) {
     std::swap(exceptionHandler(), handler);
@@ -98,10 +119,7 @@ void handleException(const std::exception& e) {
 }
 
 void showException(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const core::Exception*>(&e))
-        showError(own->message());
-    else
-        showError(QString::fromLocal8Bit(e.what()));
+    showError(textOf(e));
 }
 
 bool askYesNo(const QString& text, const QString& caption, MsgType type) {

@@ -96,6 +96,15 @@ ExceptionHandler setExceptionHandler(ExceptionHandler handler);
 void handleException(const std::exception& e);
 // The standard display: the exception's text in an error box.
 void showException(const std::exception& e);
+// Whether the application's handler words a failure whole, in the program's own words (the program says
+// so with its handler: a connection gone under it, a refusal of its server); by default none. The handler
+// installed before is returned.
+using WordedWhole = std::function<bool(const std::exception&)>;
+WordedWhole setWordedWhole(WordedWhole worded);
+// A failure a window tells after a beginning of its own ("the documents were not printed: "): one the
+// application's handler words whole goes there instead, so that the engine's words of an ended connection
+// never reach the user; any other is shown, its text after the beginning, as an error.
+void showFailure(const QString& beginning, const std::exception& e);
 
 // Records every box and answers from a script; with the script used up it answers the first button
 // offered (messages) or cancels (prompts and choosers).

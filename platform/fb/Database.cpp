@@ -142,6 +142,19 @@ void Database::close() {
     }
 }
 
+bool Database::connectionEnded() const noexcept {
+    if (!attachment_) return false;
+    try {
+        Status st;
+        call([&] { attachment_->ping(&st); });
+        return false;
+    } catch (const Error& e) {
+        return e.connectionEnded();
+    } catch (...) {
+        return false;
+    }
+}
+
 void Database::endAll() noexcept {
     for (Transaction* t : std::set<Transaction*>(transactions_)) t->abandon();
     for (Statement* s : std::set<Statement*>(statements_)) s->releaseStatement(false);

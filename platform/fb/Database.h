@@ -58,6 +58,10 @@ public:
     // Rolls back every active transaction, frees the statements, then detaches.
     void close();
     bool connected() const { return attachment_ != nullptr; }
+    // Whether the connection went under the program (its owner's shutdown or end of it, the server's stop,
+    // the network): asked of the server, for a failure that may follow from it in other words ("Cursor is
+    // not open"). False for a connection the program closed or never opened.
+    bool connectionEnded() const noexcept;
     // Drops the connected database file.
     void dropDatabase();
 

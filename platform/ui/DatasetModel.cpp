@@ -184,7 +184,7 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     } catch (const core::Exception& e) {
         ++refusals_;
-        showError(e.message());
+        showFailure(QString(), e);
         return false;
     }
     emit dataChanged(index, index);

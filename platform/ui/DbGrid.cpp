@@ -18,7 +18,7 @@
 #include "platform/core/Exception.h"
 #include "platform/data/Field.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/ui/Form.h"
+#include "platform/ui/TakenCells.h"
 #include "platform/ui/Words.h"
 
 namespace ui {
@@ -506,7 +506,13 @@ void DbGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void DbGrid::postFailed(const core::Exception& e, RowAction action) {
-    if (!postFailure_ || !postFailure_(e, action)) showError(refusalText(e));
+    if (postFailure_ && postFailure_(e, action)) return;
+    // A value refused is the grid's to word; a failure of the database the application's (a connection
+    // gone, a refusal of the server), with the engine's text for any other.
+    if (dynamic_cast<const data::ConversionError*>(&e))
+        showError(refusalText(e));
+    else
+        showFailure(QString(), e);
 }
 
 QString DbGrid::refusalText(const core::Exception& e) const {
@@ -520,11 +526,12 @@ void DbGrid::commitData(QWidget* editor) {
     // click): the window hears whether that changed its figures, which a save in the same click must not
     // store unseen.
     QWidget* to = QApplication::focusWidget();
-    auto* form =
-        to && editor && to != editor && !editor->isAncestorOf(to) ? qobject_cast<Form*>(window()) : nullptr;
-    const QStringList before = form ? shownFigures(*form) : QStringList();
+    auto* form = to && editor && to != editor && !editor->isAncestorOf(to)
+                     ? dynamic_cast<TakenCellsWatcher*>(window())
+                     : nullptr;
+    const QStringList before = form ? form->figuresShown() : QStringList();
     QTableView::commitData(editor);
-    if (form) form->noteTakenOnTheWay(to, shownFigures(*form) != before);
+    if (form) form->noteTakenOnTheWay(to, form->figuresShown() != before);
 }
 
 bool DbGrid::takeTypedRow() {

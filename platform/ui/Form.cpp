@@ -80,6 +80,10 @@ void Form::onSave(QAbstractButton* button, std::function<void()> save) {
     });
 }
 
+QStringList Form::figuresShown() const {
+    return shownFigures(*this);
+}
+
 void Form::noteTakenOnTheWay(QWidget* to, bool figuresChanged) {
     takenFor_ = to;
     takenChanged_ = figuresChanged;

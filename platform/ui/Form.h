@@ -24,11 +24,12 @@
 #include <vector>
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/ui/TakenCells.h"
 #include "platform/ui/Translations.h"
 
 namespace ui {
 
-class Form : public QDialog {
+class Form : public QDialog, public TakenCellsWatcher {
     Q_OBJECT
 public:
     explicit Form(const QString& componentName, QWidget* owner = nullptr, Qt::WindowFlags flags = Qt::Dialog);
@@ -98,7 +99,8 @@ public:
     // the window showed when the user pressed the button.
     void onSave(QAbstractButton* button, std::function<void()> save);
     // A grid's cell was taken as the focus went to the control; whether that changed the window's figures.
-    void noteTakenOnTheWay(QWidget* to, bool figuresChanged);
+    void noteTakenOnTheWay(QWidget* to, bool figuresChanged) override;
+    QStringList figuresShown() const override;
 
     void accept() override;
     void reject() override;

@@ -184,6 +184,9 @@ void Act::createParts() {
 }
 
 bool Act::save(bool commit) {
+    // Every item's figures are judged as stored before anything is written: a count an earlier build left
+    // below zero in a contract's item, copied into the act as it is, is refused here, not stored unseen.
+    if (subjs_) subjs_->requireRules();
     const bool isNew = getValue(aID).isEmpty() || getValue(aID).toInt() == -1;
     if (transaction_ && !transaction_->inTransaction()) transaction_->start();
     // A save refused half way (an item another act holds, a contract changed at the desk) takes back

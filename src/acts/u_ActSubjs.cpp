@@ -599,7 +599,9 @@ void ActSubjs::revertRemovedContracts() {
     } catch (const core::Exception& e) {
         // Rolled back before the message, so that nothing stays locked while the user reads it.
         if (transaction_ && transaction_->inTransaction()) transaction_->rollback();
-        ui::showError(e.message());
+        // Told as the program tells any failure of the engine: a connection gone or a refusal of the
+        // server in the program's words.
+        ui::handleException(e);
         throw RevertFailed(e.message());
     }
 }

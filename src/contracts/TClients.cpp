@@ -641,7 +641,7 @@ void TAgents::revokeAsAdministrator() {
         }
         t.commit();
     } catch (const core::Exception& e) {
-        ui::showError(e.message());
+        ui::showFailure(QString(), e);
     }
 }
 

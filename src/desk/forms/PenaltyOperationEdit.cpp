@@ -512,9 +512,7 @@ void TAddPenaltyOpForm::AddBtnClick() {
                            logic_->contract()->getContractValue(Contract::cCONTRACT_ID).toInt());
             reportList->printChecked();
         } catch (const std::exception& e) {
-            const auto* ours = dynamic_cast<const core::Exception*>(&e);
-            ui::showError(OperationPayment::texts("IDS_11") +
-                          (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
+            ui::showFailure(OperationPayment::texts("IDS_11"), e);
         }
         setModalResult(ui::ModalResult::Ok);
     });

@@ -221,9 +221,7 @@ void TToSaleForm::AddBtnClick() {
         try {
             printDocuments();
         } catch (const std::exception& e) {
-            const auto* ours = dynamic_cast<const core::Exception*>(&e);
-            ui::showError(ToSale::texts("IDS_0") + QStringLiteral(": ") +
-                          (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
+            ui::showFailure(ToSale::texts("IDS_0") + QStringLiteral(": "), e);
         }
         setModalResult(ui::ModalResult::Ok);
     });

@@ -721,8 +721,7 @@ void TPenaltyOrderEditForm::btn_SaveClick() {
             reportList->printChecked();
             reportList->clear();
         } catch (const std::exception& e) {
-            const auto* ours = dynamic_cast<const core::Exception*>(&e);
-            ui::showError(ours ? ours->message() : QString::fromLocal8Bit(e.what()));
+            ui::showFailure(QString(), e);
         }
         setModalResult(ui::ModalResult::Ok);
     });

@@ -294,9 +294,7 @@ void TFSale::b_OKClick() {
     try {
         printDocuments();
     } catch (const std::exception& e) {
-        const auto* ours = dynamic_cast<const core::Exception*>(&e);
-        ui::showError(TolvLogic::ToSale::texts("IDS_0") + QStringLiteral(": ") +
-                      (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
+        ui::showFailure(TolvLogic::ToSale::texts("IDS_0") + QStringLiteral(": "), e);
     }
     ui::runGuarded([this] { offerMoneyBackOrder(); });
     setModalResult(ui::ModalResult::Ok);

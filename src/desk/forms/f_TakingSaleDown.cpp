@@ -36,11 +36,6 @@ ReportSys::ReportEvnt* systemEvent(const QString& code) {
     return ReportSys::ReportSystem::instance().getEventByCode(code);
 }
 
-QString messageOf(const std::exception& e) {
-    const auto* ours = dynamic_cast<const core::Exception*>(&e);
-    return ours ? ours->message() : QString::fromLocal8Bit(e.what());
-}
-
 }  // namespace
 
 void TFTakingSaleDown::setVersionConfig(TolvLogic::TVersionConfig* config) {
@@ -204,7 +199,7 @@ void TFTakingSaleDown::b_OKClick() {
     try {
         printDocuments();
     } catch (const std::exception& e) {
-        ui::showError(TolvLogic::ToSale::texts("IDS_0") + QStringLiteral(": ") + messageOf(e));
+        ui::showFailure(TolvLogic::ToSale::texts("IDS_0") + QStringLiteral(": "), e);
     }
     setModalResult(ui::ModalResult::Ok);
 }

@@ -164,9 +164,7 @@ void TFZayavleniya::bt_OkClick() {
         try {
             printDocuments();
         } catch (const std::exception& e) {
-            const auto* ours = dynamic_cast<const core::Exception*>(&e);
-            ui::showError(DeferralApplication::texts("IDS_0") +
-                          (ours ? ours->message() : QString::fromLocal8Bit(e.what())));
+            ui::showFailure(DeferralApplication::texts("IDS_0"), e);
             return;
         }
         setModalResult(ui::ModalResult::Ok);

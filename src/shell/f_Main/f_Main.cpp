@@ -8,6 +8,7 @@
 #include "kv_fiscalRegister.h"
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Error.h"
 #include "platform/grid/GridView.h"
 #include "platform/ui/Form.h"
 #include "u_TolvGlobal.h"
@@ -39,6 +40,9 @@ TFMain::TFMain(QWidget* owner) : QMainWindow(owner) {
     VuxSecur::setLoginHook([this] { return VuxSecur::Login{loginDialog.login, acceptedRole_}; });
     previousExceptionHandler_ =
         ui::setExceptionHandler([this](const std::exception& e) { ApplicationEvents1Exception(e); });
+    // A window's own beginning is no place for the engine's words of a gone connection or the server's
+    // refusal: the handler above words them whole.
+    previousWordedWhole_ = ui::setWordedWhole([this](const std::exception& e) { return wordedWhole(e); });
     previousLaunchFailureHandler_ = os::setLaunchFailureHandler(FileUtils::reportLaunchFailure);
     // The directory windows tell what the server refuses in the program's words too.
     ufb::TBookForm::setRefusalWords([this](const std::exception& e) { return refusalText(e); });
@@ -46,10 +50,13 @@ TFMain::TFMain(QWidget* owner) : QMainWindow(owner) {
 }
 
 TFMain::~TFMain() {
+    // What the window frees as it goes reaches its own handler, which knows it is ending.
+    ending_ = true;
+    FormDestroy();
     ui::setExceptionHandler(std::move(previousExceptionHandler_));
+    ui::setWordedWhole(std::move(previousWordedWhole_));
     ufb::TBookForm::setRefusalWords({});
     os::setLaunchFailureHandler(std::move(previousLaunchFailureHandler_));
-    FormDestroy();
     gridTextHandler.reset();
     VuxSecur::setLoginHook({});
     VuxSecur::reset();

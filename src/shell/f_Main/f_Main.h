@@ -26,6 +26,7 @@
 #include "kvF_Login.h"
 #include "kv_ReportSystem.h"
 #include "platform/core/DateTime.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/os/Shell.h"
 #include "platform/ui/Translations.h"
 #include "u_ContractDialogs.h"
@@ -176,6 +177,11 @@ public:
     // The program's words for a statement the database server refused a cashier; empty for any other
     // failure.
     QString refusalText(const std::exception& e) const;
+    // Whether the handler words the failure whole in the program's words: a connection gone, a refusal of the
+    // server (ui::showFailure hands such a failure to it).
+    bool wordedWhole(const std::exception& e) const;
+    // An engine's failure that the connection's end under the program made, in its words or in others.
+    bool connectionGone(const std::exception& e) const;
     // The register closed and the user told; a manager goes on without it, anybody else ends the program.
     void onRegisterNoSignal(KassRegister::FiscalRegister* reg, const KassRegister::FRNoSignal& e);
 
@@ -438,6 +444,7 @@ private:
 
     ui::Translations texts_;
     std::function<void(const std::exception&)> previousExceptionHandler_;
+    ui::WordedWhole previousWordedWhole_;
     os::LaunchFailureHandler previousLaunchFailureHandler_;
     QList<QLabel*> panelLabels_;
     QString acceptedRole_;
@@ -445,6 +452,9 @@ private:
     // transaction's commit as it is let go); every action of the user that meets it is told anew. Reset
     // as the program's database opens again.
     bool connectionEndTold_ = false;
+    // The window is closing or going (the user's close, a request from outside to end): a connection gone
+    // meanwhile is no news to anybody, and nobody may be there to answer a box.
+    bool ending_ = false;
     bool firstShowDone_ = false;
     bool started_ = false;
     // ---- The document entries of "Отчеты": private part ----

@@ -240,7 +240,11 @@ void TFMain::a_AddServiceRepExecute() {
         const QString folder = utl::SettingsFile::workbookDir();
         xl.save(QDir(folder).filePath(QStringLiteral("_AddServicesList.xlsx")), true);
     } catch (const std::exception& e) {
-        ui::showWarning(errorText(e));
+        // A gone connection or a refusal of the server in the program's words; anything else as it says.
+        if (wordedWhole(e))
+            ui::handleException(e);
+        else
+            ui::showWarning(errorText(e));
     }
 }
 

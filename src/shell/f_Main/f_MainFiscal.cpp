@@ -4,6 +4,7 @@
 // what the database server refuses a cashier, for a value a field refuses and for a connection gone.
 
 #include <QAction>
+#include <QDebug>
 #include <QMenu>
 
 #include "U_LoggedUser.h"
@@ -70,7 +71,15 @@ void TFMain::ApplicationEvents1Exception(const std::exception& e) {
     }
     // The connection gone under the program: never the engine's words. A transaction's commit as it is let
     // go after the action that met the end was told adds nothing.
-    if (const auto* engine = dynamic_cast<const fb::Error*>(&e); engine && engine->connectionEnded()) {
+    if (connectionGone(e)) {
+        // Ending, the program loses nothing the gone connection has not lost already: it ends without a
+        // box, the failure in the log.
+        if (ending_) {
+            // A commit on release has written its own line to the log already.
+            if (!dynamic_cast<const fb::ReleaseFailure*>(&e))
+                qWarning().noquote() << "At the end, the connection was gone:" << QString::fromUtf8(e.what());
+            return;
+        }
         if (connectionEndTold_ && dynamic_cast<const fb::ReleaseFailure*>(&e)) return;
         connectionEndTold_ = true;
         ui::showError(connectionEndedText(getZarvelDb()->databaseName()));
@@ -86,6 +95,20 @@ void TFMain::ApplicationEvents1Exception(const std::exception& e) {
         return;
     }
     ui::showException(e);
+}
+
+bool TFMain::wordedWhole(const std::exception& e) const {
+    return connectionGone(e) || !refusalText(e).isEmpty();
+}
+
+bool TFMain::connectionGone(const std::exception& e) const {
+    const auto* engine = dynamic_cast<const fb::Error*>(&e);
+    if (!engine) return false;
+    if (engine->connectionEnded()) return true;
+    // A failure that follows from it in other words (a cursor or statement the gone connection took with
+    // it: "Cursor is not open"): the server is asked whether the connection still stands.
+    const fb::Database* db = getZarvelDb();
+    return db && db->connectionEnded();
 }
 
 QString TFMain::refusalText(const std::exception& e) const {

@@ -303,6 +303,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
     // Only a window whose start ran to its end has anything to keep.
     if (started_ && !closed_) {
         closed_ = true;
+        ending_ = true;
         FormClose();
     }
     QMainWindow::closeEvent(event);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dm_zvitPrint.h"
 #include "f_CompanyInfo.h"
@@ -50,6 +51,10 @@ const kvtr::Text kTexts[] = {
 };
 
 const QString kSection = QStringLiteral("TFZvitRepProperties");
+const QString kTitleRu = QStringLiteral("Свойства финансового отчета");
+const QString kTitleUk = QStringLiteral("Властивості фінансового звіту");
+// Beside the caption in a title bar: the window's icon and its minimise and close buttons, with margins.
+constexpr int kTitleBarRoom = 140;
 const QString kYearKey = QStringLiteral("me_Year.Text");
 
 // A click into the year field selects the year, so the four digits typed next are the year, not digits
@@ -113,8 +118,7 @@ QPushButton* TFZvitRepProperties::boundButton(const char* name, QAction* action,
 
 void TFZvitRepProperties::buildLayout() {
     const ui::FormBuilder build(*this);
-    build.caption(this, "windowTitle", QStringLiteral("Свойства финансового отчета"),
-                  QStringLiteral("Властивості фінансового звіту"));
+    build.caption(this, "windowTitle", kTitleRu, kTitleUk);
     auto action = [this](const char* name) {
         auto* a = new QAction(this);
         a->setObjectName(QLatin1String(name));
@@ -184,10 +188,19 @@ void TFZvitRepProperties::buildLayout() {
     all->addLayout(top, 1);
     all->addLayout(ui::FormBuilder::buttonRow({bt_Create, bt_Out}));
     setCancelButton(bt_Out);
-    resize(279, 185);
+    // The window system's title bar cut the caption of the design's width («Властивості ф…нсового звіту»):
+    // the window is as wide as the longer caption of the two languages and the bar's buttons beside it.
+    const int title =
+        std::max(fontMetrics().horizontalAdvance(kTitleRu), fontMetrics().horizontalAdvance(kTitleUk));
+    setMinimumWidth(std::max(279, title + kTitleBarRoom));
+    resize(minimumWidth(), 185);
     setPlacementStorage(utl::SettingsFile::userIniFileName(), kSection);
-    me_Year->setValue(
-        os::IniFile(utl::SettingsFile::userIniFileName()).readString(kSection, kYearKey, QString()).toInt());
+    // A year never entered, or one the field refuses, opens as the current one, which Apply accepts.
+    const int kept =
+        os::IniFile(utl::SettingsFile::userIniFileName()).readString(kSection, kYearKey, QString()).toInt();
+    me_Year->setValue(kept >= core::DateTime::kFirstYear && kept <= core::DateTime::kLastYear
+                          ? kept
+                          : core::DateTime::today().date().year());
 }
 
 void TFZvitRepProperties::wire() {

@@ -5,6 +5,7 @@
 
 #include "ActRows.h"
 #include "kv_FbDbIni.h"
+#include "platform/data/Field.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
 #include "u_Act.h"
@@ -542,3 +543,47 @@ TEST_F(ActRecordTest, TheArchiveSwitchTakesTheContractsAlongWhenAsked) {
 }
 
 }  // namespace
+
+// A gold item whose count an earlier build stored below zero comes into the act as stored, and the act's
+// save judges it as it judges any count of the act: refused in words naming the act's column, nothing
+// stored; mended, the act is saved.
+TEST_F(ActRecordTest, AnItemsCountBelowZeroIsRefusedAtTheActsSave) {
+    Item ring{.depositSum = 30000,
+              .count = -1,
+              .weight = 3.0,
+              .tariff = world().tariff585,
+              .probName = QStringLiteral("585"),
+              .pricePerGram = 15000};
+    const PledgeIds p = newPledge(world(), {.type = world().gold, .items = {ring}});
+    const QString before = contractPicture(p.contract);
+    auto act = newRecord(world().branch, world().gold);
+    act->getSubjs()->addSubjFromContrs({p.contract});
+    data::Dataset& items = *act->getSubjs()->getDataSet();
+    ASSERT_EQ(items.fieldByName(QStringLiteral("QUANTITY")).asInteger(), -1);
+    try {
+        act->save(true);
+        ADD_FAILURE() << "saved with a count below zero";
+    } catch (const data::ConversionError& e) {
+        EXPECT_EQ(e.fieldName(), QStringLiteral("QUANTITY"));
+        EXPECT_EQ(e.label(), QStringLiteral("Акт Кол-во"));
+        EXPECT_EQ(e.refusal(), data::ConversionError::Refusal::Negative);
+        EXPECT_EQ(e.text(), QStringLiteral("-1"));
+    }
+    if (!transaction->inTransaction()) transaction->start();
+    EXPECT_EQ(contractPicture(p.contract), before);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) as V from ACT_SUBJ where ID_CONTRACT = %1").arg(p.contract))
+            .toInt(),
+        0);
+    items.edit();
+    items.fieldByName(QStringLiteral("QUANTITY")).setValue(1);
+    items.post();
+    ASSERT_TRUE(act->save(true));
+    transaction->start();
+    EXPECT_EQ(
+        scalar(QStringLiteral("select g.QUANTITY as V from ACT_SUBJ a join ACT_SUBJ_GOLD g on g.ID = a.ID "
+                              "where a.ID_CONTRACT = %1")
+                   .arg(p.contract))
+            .toInt(),
+        1);
+}

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QVariant>
 
 #include "ActRows.h"
 #include "kv_FbDbIni.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Error.h"
 #include "u_Act.h"
 #include "u_accruals.h"
 
@@ -640,6 +642,48 @@ TEST_F(ActItemsTest, AFailedRevertIsShownRolledBackAndStopsTheSave) {
               actBefore);
     // The removed row was not deleted afterwards in any other transaction either.
     EXPECT_EQ(list->getDeletedKeys().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The failure the revert meets reaches the application's handler, the one place that words an engine's
+// failure (the program's: a connection gone, a refusal of its server), never a box of the engine's words
+// shown by the list itself.
+TEST_F(ActItemsTest, AFailedRevertIsToldByTheApplicationsHandler) {
+    const PledgeIds p = pledge({30000}, 0, {}, false);
+    AccrualsCacher cache;
+    const int act = newActRow(world(), world().tech, kActDate);
+    {
+        auto list = newList(&cache);
+        list->addSubjFromContrs({p.contract});
+        list->saveSubjs(act);
+        commit();
+    }
+    udb::execSql(QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM) values (%1, %2, 100)")
+                     .arg(world().managerAgent)
+                     .arg(p.contract));
+    auto list = loadList(act, &cache);
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scope(&dialogs);
+    dialogs.answers = {ui::ModalResult::Yes};
+    QStringList handled;
+    ui::ExceptionHandler previous = ui::setExceptionHandler([&handled](const std::exception& e) {
+        const auto* engine = dynamic_cast<const fb::Error*>(&e);
+        handled << (engine ? engine->message() : QString::fromUtf8(e.what()));
+    });
+    const auto restore = qScopeGuard([&previous] { ui::setExceptionHandler(std::move(previous)); });
+    list->getDataSet()->first();
+    ASSERT_EQ(list->delCurSubjFromList(), p.contract);
+    setFault(QStringLiteral("FAULT"), QStringLiteral("sales"));
+    EXPECT_THROW(list->saveSubjs(act), ActSubjs::RevertFailed);
+    setFault(QStringLiteral("FAULT"), QString());
+    EXPECT_FALSE(transaction->inTransaction());
+    ASSERT_EQ(handled.size(), 1);
+    EXPECT_TRUE(handled[0].contains(QStringLiteral("injected fault"))) << handled[0].toStdString();
+    // Only the question of the removal was a box.
+    EXPECT_EQ(dialogs.shown.size(), 1u) << dialogs.texts().join(u'|').toStdString();
 }
 
 }  // namespace

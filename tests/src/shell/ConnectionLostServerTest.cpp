@@ -1,13 +1,17 @@
 // A cashier's program connected to a private server whose connection goes under it (the owner's shutdown of
 // the database, his end of the connection, the server's stop): the save it ends is told in the interface
 // language, saying that nothing of it was saved, once, never in the engine's words, and nothing of it is
-// stored; the reconnect that follows tells what it finds in words too.
+// stored; the reconnect that follows tells what it finds in words too. Told to end once its connection is
+// gone, the program ends without a box.
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <QAction>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -184,8 +188,128 @@ TEST_P(ConnectionLostServerTest, TheSaveItEndsIsToldInWordsWithNothingSaved) {
     EXPECT_EQ(ownersLook(server.started() ? url : url.section(u':', 1), operations), before);
 }
 
+// After the told save the dialog stays open as the user reads its words, its window drawn and its grids
+// asked for their rows again; then its Cancel, the lists' refresh («Искать»): each action that meets the
+// gone connection is told in the interface language, never in the engine's words.
+TEST_P(ConnectionLostServerTest, EachWindowAfterItTellsItInWords) {
+    const Way& way = GetParam();
+    TolvGlobal::applyInterfaceLanguage(way.language);
+    const int contract = ownersLook(url, QStringLiteral("select min(CONTRACT_ID) from PENALTY_CONTRACTS "
+                                                        "where CONTRACT_STATE = 0"))
+                             .toInt();
+    const QString told = main->message(QStringLiteral("IDS_129")).arg(url);
+    const auto ownWords = [&] {
+        for (const auto& box : boxes.shown) {
+            if (box.text != told) return false;
+        }
+        return true;
+    };
+    main->reloadAtContract(contract);
+    boxes.shown.clear();
+    bool shown = false;
+    QStringList afterTheSave;
+    tolvtest::onModal<TAddPenaltyOpForm>([&](TAddPenaltyOpForm& form) {
+        shown = true;
+        form.SumEdit->setValue(100);
+        way.end(url, server);
+        form.AddBtn->click();
+        afterTheSave = boxes.texts();
+        ASSERT_TRUE(form.isVisible());
+        form.repaint();
+        QCoreApplication::processEvents();
+        boxes.shown.clear();
+        form.CancelBtn->click();
+    });
+    QAction* add = main->action(QStringLiteral("AddOpAct"));
+    add->setEnabled(true);
+    add->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(afterTheSave, QStringList{told});
+    EXPECT_TRUE(ownWords()) << "Cancel: " << boxes.texts().join(u'|').toStdString();
+    EXPECT_LE(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+
+    boxes.shown.clear();
+    main->bt_Search->click();
+    EXPECT_EQ(boxes.texts(), QStringList{told}) << "the lists' refresh";
+    if (server.started()) gfix(url, {QStringLiteral("-online")});
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryWay, ConnectionLostServerTest, ::testing::ValuesIn(kWays),
                          [](const ::testing::TestParamInfo<Way>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The whole program, from its entry routine, logged in as the cashier on the private server; the connection
+// goes under it while its main window is up, then the program is told to end: by the window's close or by
+// SIGTERM from outside. It ends as told, without a box: nobody may be there to answer one, and nothing is
+// lost that the gone connection had not lost already.
+struct Ending {
+    const char* name;
+    const Way* way;
+    int signal;  // 0: the main window is closed
+    int status;  // what the entry routine returns
+};
+
+const Ending kEndings[] = {
+    {"TheOwnerShutsItThenTheWindowCloses", &kWays[0], 0, 0},
+    {"TheOwnerShutsItThenSigterm", &kWays[0], SIGTERM, 128 + SIGTERM},
+    {"TheOwnerEndsItThenSigterm", &kWays[1], SIGTERM, 128 + SIGTERM},
+    {"TheServerStopsThenTheWindowCloses", &kWays[2], 0, 0},
+    {"TheServerStopsThenSigterm", &kWays[2], SIGTERM, 128 + SIGTERM},
+};
+
+class ProgramEndServerTest : public tolvtest::ProgramFixture, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(ProgramEndServerTest, TheProgramEndsWithoutABox) {
+    const Ending& ending = GetParam();
+    PrivateServer server;
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QString prepared = folder.filePath(QStringLiteral("prepared.fdb"));
+    tolvtest::copyDemoDatabase(prepared);
+    const QString url = server.placeDatabase(prepared, QStringLiteral("tolvanix.fdb"));
+    const QString password = PrivateServer::newPassword();
+    {
+        fb::Database db(url);
+        db.setPassword(PrivateServer::sysdbaPassword());
+        db.open();
+        fb::runScript(db, QStringLiteral("create user KASSA1 password '%1';").arg(password));
+        db.close();
+    }
+    folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
+    tolvtest::onModal<utl::TFKVLogin>([&](utl::TFKVLogin& f) {
+        f.e_Pass->setText(password);
+        tolvtest::typeLogin(f, QStringLiteral("KASSA1"));
+    });
+    bool listed = false;
+    QStringList beforeTheEnd;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        if (!TolvMain::FMain || !TolvMain::FMain->isVisible()) return;
+        // Idle: the current contract's debt, worked out a moment after the list shows it, is done.
+        const auto* debt = TolvMain::FMain->findChild<QTimer*>(QStringLiteral("timeForCalcPercents"));
+        if (debt && debt->isActive()) return;
+        timer->stop();
+        timer->deleteLater();
+        listed = TolvMain::globalVersionConfig() != nullptr;
+        beforeTheEnd = boxes.texts();
+        ending.way->end(url, server);
+        if (ending.signal != 0)
+            ::raise(ending.signal);
+        else
+            TolvMain::FMain->close();
+    });
+    timer->start();
+    EXPECT_EQ(start(), ending.status);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(beforeTheEnd.isEmpty()) << beforeTheEnd.join(u'|').toStdString();
+    // Not one box from the end of the connection on: the scripted boxes answer nothing here.
+    EXPECT_EQ(boxes.texts(), beforeTheEnd) << boxes.texts().join(u'|').toStdString();
+    if (server.started()) gfix(url, {QStringLiteral("-online")});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnd, ProgramEndServerTest, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -154,6 +154,46 @@ TEST_F(ZvitReportsForm, AYearTypedAfterAClickIsTheYearStored) {
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
+// A new report opens with a year its own Apply accepts: the one entered last, else (none yet, or the "0" an
+// earlier run kept) the current one; and the window is as wide as its caption in either language.
+TEST_F(ZvitReportsForm, ANewReportOpensWithAYearApplyAccepts) {
+    const int thisYear = core::DateTime::today().date().year();
+    struct Case {
+        const char* remembered;
+        int shown;
+        int language;
+        int quarter;  // of each case its own, so that none finds its period taken
+    };
+    const Case cases[] = {{"", thisYear, ui::kLanguageUkrainian, 1},
+                          {"0", thisYear, ui::kLanguageRussian, 2},
+                          {"2009", 2009, ui::kLanguageUkrainian, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.remembered) + " " + std::to_string(c.language));
+        ui::Form::setLanguage(c.language);
+        boxes.shown.clear();
+        os::IniFile(utl::SettingsFile::userIniFileName())
+            .writeString(QStringLiteral("TFZvitRepProperties"), QStringLiteral("me_Year.Text"),
+                         QString::fromLatin1(c.remembered));
+        tolvtest::onModal<TFZvitRepProperties>([&c](TFZvitRepProperties& d) {
+            EXPECT_EQ(static_cast<int>(d.me_Year->value()), c.shown);
+            EXPECT_GT(d.width(), d.fontMetrics().horizontalAdvance(d.windowTitle()) + 100)
+                << d.windowTitle().toStdString();
+            d.cb_Period->setCurrentIndex(c.quarter - 1);
+            d.bt_Create->click();
+            EXPECT_FALSE(d.me_Year->isEnabled()) << "stored";
+            d.bt_Out->click();
+        });
+        EXPECT_NE(TFZvitRepProperties::scNewReport(0), 0);
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(
+            rowsOf(QStringLiteral("ZVIT_REPORTS"), QStringLiteral("REP_TYPE = 0 and B_DATE = '%1-%2-01'")
+                                                       .arg(c.shown)
+                                                       .arg(3 * c.quarter - 2, 2, 10, QLatin1Char('0'))),
+            1);
+    }
+    ui::Form::setLanguage(ui::kLanguageRussian);
+}
+
 TEST_F(ZvitReportsForm, MonthsAreUkrainianInEitherLanguage) {
     for (int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
         ui::Form::setLanguage(language);
