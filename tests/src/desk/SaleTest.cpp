@@ -379,7 +379,7 @@ TEST_F(SaleTest, ASaleCountingInterestPaidAheadCoversThePrincipalAndIsTheManager
             scalar(QStringLiteral("select BASE_SUM + STORAGE_SUM + PERC_SUM + PENALTY_SUM as V from SALES "
                                   "where CONTRACT_ID = %1")
                        .arg(contract))
-                .toLongLong();
+                .toInt64();
         EXPECT_EQ(parts, sum);
     }
 }

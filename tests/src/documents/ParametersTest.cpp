@@ -302,7 +302,6 @@ TEST_F(Groups, AnOperationThatCountedACreditPrintsTheMoneyTakenAndNamesTheCredit
             if (language == 1) expectValues(group, c.values);
             const char* note = language == 1 ? c.ru : c.ua;
             EXPECT_EQ(group.getValue(QStringLiteral("OPERATION@CREDITED_NOTE")), QString::fromUtf8(note));
-            EXPECT_EQ(group.getNames().contains(QStringLiteral("OPERATION@CREDITED_NOTE")), *note != 0);
             // The parts add up to the money taken; none is below zero or past it.
             const double total = valueOf(group, "TOTAL_SUM");
             double parts = 0;

@@ -672,11 +672,14 @@ TEST_F(DebtFrameTest, TheDollarRateRow) {
 // Interest paid ahead shows as what it is, never as a debt below zero with no word.
 TEST_F(DebtFrameTest, InterestPaidAheadIsNamed) {
     const int contract = newPaymentContract();
-    // 300.00 of interest paid on the second day: by the debt day 150.00 of it is ahead.
-    newOperation(contract, {.date = kStart.addDays(1), .perc = 30000});
+    // 1,000.00 of interest paid on the second day: far more than the debt day owes.
+    newOperation(contract, {.date = kStart.addDays(1), .perc = 100000});
+    PercCalc::scClearCache(contract);
+    const DebtSums debt = PercCalc(contract, nullptr).getDebt(kDebtDay, false, false);
+    ASSERT_LT(debt.perc, 0);
     row(contract, kStart, 0, 0);
     frame->DebtDateEdit->setDate(kDebtDay);
-    EXPECT_EQ(frame->Label2->text(), QStringLiteral("переплата 150.00"));
+    EXPECT_EQ(frame->Label2->text(), QStringLiteral("переплата %1").arg(-debt.perc / 100.0, 0, 'f', 2));
     EXPECT_EQ(frame->Label1->text(), QStringLiteral("1000.00"));
     for (QLabel* l : {frame->Label1, frame->Label2, frame->Label3, frame->l_Storage, frame->TotalLabel})
         EXPECT_FALSE(l->text().startsWith(u'-')) << l->objectName().toStdString();

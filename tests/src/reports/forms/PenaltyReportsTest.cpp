@@ -332,7 +332,7 @@ TEST_F(PenaltyReports, ClosedContractsPrincipalBeforeClosing) {
 // below zero, as the income they make) and names the credit in words under them, in the payments'
 // detail and in the closed contracts alike; a closing that counted none names nothing.
 TEST_F(PenaltyReports, AClosingThatCountedACreditNamesIt) {
-    const int branch = contracttest::newBranch(76, QStringLiteral("Переплата"), false);
+    const int branch = contracttest::newBranch(86, QStringLiteral("Переплата"), false);
     const int credited = typedDeal({.branch = branch,
                                     .date = day(1, 7, 2041),
                                     .number = QStringLiteral("C-1"),
