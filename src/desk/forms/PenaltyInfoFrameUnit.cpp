@@ -1,5 +1,6 @@
 #include "PenaltyInfoFrameUnit.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include <QGridLayout>
@@ -146,10 +147,20 @@ TPenaltyContractInfoFrame::TPenaltyContractInfoFrame(QWidget* parent, grid::Data
     grid->setColumnStretch(4, 1);
     // The frame is as wide as it needs with the rate row shown (its caption as long as a branch of four
     // digits makes it), so that the row, when it shows, cuts no caption of the frame's columns.
-    l_Exchange->setMinimumWidth(
-        l_Exchange->fontMetrics().horizontalAdvance(message("IDS_0") + QStringLiteral("0000)")));
+    const auto holdWhole = [](QLabel* l, const QString& widest) {
+        const QString shown = l->text();
+        l->setText(widest);
+        // A digit to spare: digits of a proportional font differ a little.
+        l->setMinimumWidth(
+            std::max(l->minimumWidth(), l->sizeHint().width() + l->fontMetrics().horizontalAdvance(u'0')));
+        l->setText(shown);
+    };
+    holdWhole(l_Exchange, message("IDS_0") + QStringLiteral("0000)"));
     st_Exchange->setMinimumWidth(st_Exchange->fontMetrics().horizontalAdvance(QStringLiteral(" 00000.0000")) +
                                  2 * st_Exchange->frameWidth());
+    // A charge paid ahead reads "переплата 1000000.00": its amount label holds that whole.
+    for (QLabel* l : {Label2, Label3, l_Storage, TotalLabel})
+        holdWhole(l, message("paidAhead").arg(amountText(100000000)));
     for (QWidget* w : std::initializer_list<QWidget*>{l_Exchange, st_Exchange, bt_Exchange}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);

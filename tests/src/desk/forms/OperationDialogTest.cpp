@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
@@ -686,7 +686,8 @@ TEST_F(DebtFrameTest, InterestPaidAheadIsNamed) {
 }
 
 // The frame placed as the main window places it, its side panel as wide as the frame asks when made (the
-// rate row hidden): the rate row, when it shows, cuts none of the frame's captions.
+// rate row hidden): the rate row, when it shows, cuts none of the frame's captions, nor an amount that
+// names a charge paid ahead.
 TEST_F(DebtFrameTest, TheRateRowCutsNoCaption) {
     const int branch = newBranch(1733, QStringLiteral("Широка"), false);
     QWidget side;
@@ -694,12 +695,17 @@ TEST_F(DebtFrameTest, TheRateRowCutsNoCaption) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* placed = new TPenaltyContractInfoFrame(&side, &source);
     layout->addWidget(placed);
-    side.setFixedWidth(std::max(side.width(), placed->minimumSizeHint().width()));
+    // No wider than the frame asks (the main window's panel is narrower still before it widens to it).
+    side.setFixedWidth(placed->minimumSizeHint().width());
     side.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&side));
     const int contract = newPaymentContract();
+    // Interest paid ahead: its amount reads "переплата ..." beside the rate row.
+    newOperation(contract, {.date = kStart.addDays(1), .perc = 100000});
+    PercCalc::scClearCache(contract);
     row(contract, kStart, 1, branch);
     placed->DebtDateEdit->setDate(kDebtDay);
+    ASSERT_TRUE(placed->Label2->text().startsWith(QStringLiteral("переплата")));
     ASSERT_TRUE(placed->l_Exchange->isVisible());
     ASSERT_EQ(placed->l_Exchange->text(), QStringLiteral("Курс $ (Филиал - 1733)"));
     // Laid out anew for the row shown.
@@ -709,7 +715,9 @@ TEST_F(DebtFrameTest, TheRateRowCutsNoCaption) {
     for (QLabel* l : placed->findChildren<QLabel*>()) {
         if (!l->isVisible() || l == placed->dbl_Client) continue;
         SCOPED_TRACE(l->text().toStdString());
-        EXPECT_GE(l->width(), l->sizeHint().width());
+        // What the side panel shows of the caption: the whole of it.
+        const QRect shown = QRect(l->mapTo(&side, QPoint(0, 0)), l->size()).intersected(side.rect());
+        EXPECT_GE(shown.width(), l->sizeHint().width());
     }
 }
 
