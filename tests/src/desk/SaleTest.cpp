@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -344,6 +345,16 @@ TEST_F(SaleTest, ASaleCountingInterestPaidAheadCoversThePrincipalAndIsTheManager
         const char* name;
         qint64 less;  // the sum below the whole debt
     } cases[] = {{"at the whole debt", 0}, {"100.00 below the whole debt", 10000}};
+    // The cashier's own row, for this test only (another test of the suite makes it for itself).
+    const bool ownCashier =
+        scalar(QStringLiteral("select count(*) as V from AGENTS where AGENT_LOGIN = 'kassir'")).toInt() == 0;
+    if (ownCashier)
+        udb::execSql(QStringLiteral(
+            "insert into AGENTS (AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, GROUP_ID, KASSIR_ID) "
+            "values ('Касир', 'kassir', '*', 1, '2')"));
+    const auto dropCashier = qScopeGuard([ownCashier] {
+        if (ownCashier) udb::execSql(QStringLiteral("delete from AGENTS where AGENT_LOGIN = 'kassir'"));
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int contract = paidAhead();
