@@ -53,21 +53,6 @@ bool canAgentSeeCashDate() {
 
 namespace cashcalc {
 
-namespace {
-
-const kvtr::Text kCreditTexts[] = {
-    // %1: "<contract number> — <amount>", joined by ", ".
-    {"Warrantcalculation.credit.summary", u"зачтена переплата: %1", u"зараховано переплату: %1"},
-    {"Warrantcalculation.credit.perc", u"зачтена переплата процентов", u"зараховано переплату відсотків"},
-    {"Warrantcalculation.credit.penalty", u"зачтена переплата пени", u"зараховано переплату пені"},
-    {"Warrantcalculation.credit.storage", u"зачтена переплата за хранение",
-     u"зараховано переплату за зберігання"},
-};
-
-}  // namespace
-
-constinit const kvtr::Texts creditTexts{kCreditTexts, "Warrantcalculation.credit."};
-
 QString creditNote(const QString& credits) {
     const QString words = creditTexts("summary");
     if (credits.isEmpty()) return QStringLiteral("; ") + words.left(words.indexOf(QStringLiteral("%1")));

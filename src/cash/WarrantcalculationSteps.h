@@ -11,6 +11,7 @@
 
 #include "PenaltyWarrantTemplates.h"
 #include "kv_Translator.h"
+#include "u_PercCalc.h"
 #include "u_PreparedReads.h"
 
 #include "platform/core/DateTime.h"
@@ -94,8 +95,9 @@ qint64 wholeDayServicesReads();
 void storeOrder(WarrantInfo& order, const BranchKey& branch, fb::Transaction* transaction);
 
 // The words of the orders for a charge paid ahead that the closing of a contract counted, so that the
-// order's smaller sum reads as the cashier took it.
-extern const kvtr::Texts creditTexts;
+// order's smaller sum reads as the cashier took it (the contract layer's table, which the documents
+// and reports read too).
+using TolvLogic::creditTexts;
 // What a summary order's foundation adds for the credits counted against it: "; зачтена переплата:
 // <credits>"; without any, the words that begin such a note.
 QString creditNote(const QString& credits);

@@ -44,8 +44,9 @@ public:
     void setValue(int index, const core::Variant& value);
 
     // The debts at the sale date and the parts of the sale sum that cover them: principal first, then
-    // storage fee, interest and penalty. With money back, MONEY_BACK_SUM is what the proceeds leave
-    // above the whole debt (negative when they fall short), else 0. Touches no database.
+    // storage fee, interest and penalty; a charge paid ahead is counted whole, as a closing counts it,
+    // its part below zero and its credit covering the parts owed. With money back, MONEY_BACK_SUM is what the
+    // proceeds leave above the whole debt (negative when they fall short), else 0. Touches no database.
     void fill(int saleSum, const DebtSums& debts, bool withMoneyBack);
 };
 

@@ -92,6 +92,33 @@ int creditCounted(const DebtSums& parts) {
     return -(std::min(parts.storage, 0) + std::min(parts.perc, 0) + std::min(parts.penalty, 0));
 }
 
+namespace {
+
+const kvtr::Text kCreditTexts[] = {
+    // %1: "<contract number> — <amount>", joined by ", ".
+    {"Warrantcalculation.credit.summary", u"зачтена переплата: %1", u"зараховано переплату: %1"},
+    {"Warrantcalculation.credit.perc", u"зачтена переплата процентов", u"зараховано переплату відсотків"},
+    {"Warrantcalculation.credit.penalty", u"зачтена переплата пени", u"зараховано переплату пені"},
+    {"Warrantcalculation.credit.storage", u"зачтена переплата за хранение",
+     u"зараховано переплату за зберігання"},
+};
+
+}  // namespace
+
+constinit const kvtr::Texts creditTexts{kCreditTexts, "Warrantcalculation.credit."};
+
+QString creditCountedWords(const DebtSums& parts) {
+    QString words;
+    const std::pair<int, const char*> credits[] = {
+        {parts.storage, "storage"}, {parts.perc, "perc"}, {parts.penalty, "penalty"}};
+    for (const auto& [part, key] : credits) {
+        if (part >= 0) continue;
+        if (!words.isEmpty()) words += QStringLiteral("; ");
+        words += creditTexts(key) + u' ' + QString::number(-qint64(part) / 100.0, 'f', 2);
+    }
+    return words;
+}
+
 DebtSums paidInParts(const DebtSums& parts) {
     if (parts.base < 0) return parts;
     DebtSums paid = parts;

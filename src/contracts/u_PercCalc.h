@@ -11,6 +11,7 @@
 
 #include "kv_DateUtl.h"
 #include "kv_FbQueryGod.h"
+#include "kv_Translator.h"
 #include "platform/core/DateTime.h"
 #include "u_PercCalcCore.h"
 
@@ -43,6 +44,13 @@ struct DebtSums {
 DebtSums paidInParts(const DebtSums& parts);
 // The charges below zero of an operation's parts, as the positive amount the operation counted.
 int creditCounted(const DebtSums& parts);
+// The words for a charge paid ahead that an operation or a sale counted ("зачтена переплата процентов"),
+// by the keys summary (of a summary order, %1 the credits), perc, penalty and storage: the cash orders,
+// the documents and the reports say it alike.
+extern const kvtr::Texts creditTexts;
+// "зачтена переплата процентов 700.00" for each charge below zero of the parts, joined by "; ", in the
+// interface language; empty when there is none.
+QString creditCountedWords(const DebtSums& parts);
 
 // The columns of PENALTY_OPERATIONS a run applies, bound to an open selection's fields once (the
 // selection names them as the table does); readOpRow decodes the current row.

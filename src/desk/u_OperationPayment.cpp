@@ -91,6 +91,8 @@ const kvtr::Text kTexts[] = {
     {"PenaltyOperationEdit.opVid3", u"Увеличение основной суммы", u"Збільшення основної суми"},
     // A charge paid ahead that the closing counts: "0 (зачтено 700)".
     {"PenaltyOperationEdit.credited", u"зачтено", u"зараховано"},
+    // A charge paid ahead that stands after the operation: "переплата 700 (-0)".
+    {"PenaltyOperationEdit.paidAhead", u"переплата", u"переплата"},
     {"PenaltyOperationEdit.creditForManager",
      u"Закрытие договора с зачётом переплаты %1 проводит менеджер: кассир его не сохраняет. Обратитесь к "
      u"менеджеру.",
@@ -101,6 +103,13 @@ const kvtr::Text kTexts[] = {
      u"Обратитесь к менеджеру.",
      u"Переплата за договором покриває весь борг на дату операції: закрити договір платежем не можна. "
      u"Зверніться до менеджера."},
+    // The manager's own words: he is the one who mends the payments that made the credit.
+    {"PenaltyOperationEdit.creditCoversDebtManager",
+     u"Переплата по договору (%1) покрывает весь долг на дату операции (%2): закрыть договор платежом "
+     u"нельзя. Исправьте операцию, давшую переплату (изменение операции кнопкой «*»), затем закройте "
+     u"договор.",
+     u"Переплата за договором (%1) покриває весь борг на дату операції (%2): закрити договір платежем не "
+     u"можна. Виправте операцію, що дала переплату (зміна операції кнопкою «*»), потім закрийте договір."},
 };
 
 const QString kUserSection = QStringLiteral("PenaltyOpEditForm");
@@ -135,9 +144,13 @@ double units(qint64 hundredths) {
 }
 
 // "<debt left> (<sign><part>)"; a part below zero, a charge paid ahead that a closing counts, as
-// "<debt left> (зачтено <credit>)".
+// "<debt left> (зачтено <credit>)"; a debt left below zero, a charge paid ahead that stands, as
+// "переплата <credit>".
 QString label(int debt, int part, QChar sign) {
-    const QString left = hundredthsText(qint64(debt) - part) + QStringLiteral(" (");
+    const qint64 rest = qint64(debt) - part;
+    const QString left = (rest < 0 ? OperationPayment::texts("paidAhead") + u' ' + hundredthsText(-rest)
+                                   : hundredthsText(rest)) +
+                         QStringLiteral(" (");
     if (part < 0 && sign == u'-')
         return left + OperationPayment::texts("credited") + u' ' + hundredthsText(-qint64(part)) + u')';
     return left + sign + hundredthsText(std::abs(part)) + u')';
@@ -643,8 +656,16 @@ void OperationPayment::validate() const {
     const Variant client = contract_->getContractValue(Contract::cCLIENT_ID);
     if (client.isEmpty() || client.toInt() == -1) throw F(F::fClient, texts("IDS_4"));
     // A credit that leaves nothing owed: no payment closes the contract.
-    if (isPayment() && creditCounted(opSums_) > 0 && debt_.getTotal() <= 0)
-        throw F(F::fSum, texts("creditCoversDebt"));
+    if (isPayment() && creditCounted(opSums_) > 0 && debt_.getTotal() <= 0) {
+        if (!TolvMain::VuxSecur::isMaster()) throw F(F::fSum, texts("creditCoversDebt"));
+        const DebtSums owed{.base = debt_.base,
+                            .perc = std::max(debt_.perc, 0),
+                            .penalty = std::max(debt_.penalty, 0),
+                            .storage = std::max(debt_.storage, 0)};
+        throw F(F::fSum, texts("creditCoversDebtManager")
+                             .arg(Money100::toStr(units(creditCounted(debt_)), 2),
+                                  Money100::toStr(units(owed.getTotal()), 2)));
+    }
     // The server cannot tell a credit from one made up: the closing that counts one is the manager's.
     if (closingForManager()) throw F(F::fSum, creditForManagerText());
     if (sum_ == 0) throw F(F::fSum, texts("IDS_5"));

@@ -35,6 +35,11 @@ const kvtr::Text kTexts[] = {
     {"TFSale.moneyBackNoExcess",
      u"Возврат излишка клиенту возможен, только когда сумма реализации (%1) больше долга (%2)",
      u"Повернення надлишку клієнту можливе, лише коли сума реалізації (%1) більша за борг (%2)"},
+    {"TFSale.creditManagers",
+     u"Долг по договору учитывает переплату %1: реализацию с зачётом переплаты проводит менеджер. "
+     u"Обратитесь к менеджеру.",
+     u"Борг за договором враховує переплату %1: реалізацію із зарахуванням переплати проводить менеджер. "
+     u"Зверніться до менеджера."},
     {"TFSale.dateMissing", u"Не указана дата реализации", u"Не вказано дату реалізації"},
     {"TFSale.dateBeforeToSale", u"Дата реализации не может быть раньше даты выставления на реализацию (%1)",
      u"Дата реалізації не може бути раніше дати виставлення на реалізацію (%1)"},
@@ -113,7 +118,8 @@ void Sale::open(int contractId, DateTime workDate, KassRegister::FiscalRegister*
     fiscalRegister_ = fiscalRegister;
     workDate_ = workDate.dayNumber() != 0 ? workDate.datePart() : DateTime::today();
     login_ = TolvMain::VuxSecur::getLogin();
-    canChangeDate_ = TolvMain::VuxSecur::isMaster();
+    isManager_ = TolvMain::VuxSecur::isMaster();
+    canChangeDate_ = isManager_;
     Contract contract(contractId, nullptr);
     number_ = contract.getContractValue(Contract::cCONTRACT_NUM).toText().trimmed();
     filialId_ = column(contract.getContractValue(Contract::cFILIAL_ID));
@@ -241,6 +247,10 @@ void Sale::validate() const {
     if (sum_ > std::numeric_limits<int>::max()) throw F(F::fSum, texts("sumTooLarge"));
     if (date_.dayNumber() == 0) throw F(F::fDate, texts("dateMissing"));
     if (date_ != workDate_ && !canChangeDate_) throw F(F::fDate, texts("dateRight"));
+    // A sale that counts a charge paid ahead stores a part below zero: the manager's act, as a closing
+    // that counts one is.
+    if (const int credit = creditCounted(figures_.debt); credit > 0 && !isManager_)
+        throw F(F::fSum, texts("creditManagers").arg(Money100::toStr(Money100::fromHundredths(credit), 2)));
     if (date_ < toSaleDate_) throw F(F::fDate, texts("dateBeforeToSale").arg(core::dateToStr(toSaleDate_)));
     if (date_ > DateTime::today()) throw F(F::fDate, texts("dateAfterToday"));
     if (moneyBack_) requireExcess();

@@ -77,8 +77,8 @@ public:
     // Money back is owed only from a sum above the debt: ticking it for any other is refused.
     void setMoneyBack(bool on);
 
-    // The checks before storing: the sum, the date's bounds, the user's right to the date, the money
-    // back's excess.
+    // The checks before storing: the sum, the date's bounds, the user's right to the date and to a sale
+    // that counts a charge paid ahead, the money back's excess.
     void validate() const;
     // The store behind OK. NotWritten: the register refused the receipt, or the contract changed at
     // another workstation (the user is told); nothing is stored. An exception stores nothing either.
@@ -152,6 +152,7 @@ private:
     bool createWarrant_ = true;
     bool moneyBack_ = false;
     bool canChangeDate_ = false;
+    bool isManager_ = false;
     QString number_;
     QString client_;
     QString items_;

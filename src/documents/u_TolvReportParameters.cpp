@@ -63,6 +63,13 @@ int filialOf(const TPenaltyContractInfo& contract) {
     return filial.isEmpty() ? -1 : filial.toInt();
 }
 
+// "; зачтена переплата процентов 700.00" for the charges paid ahead that the parts counted, so that a
+// template prints it right after the parts; empty (left out) when they counted none.
+QString creditedNote(const DebtSums& parts) {
+    const QString words = creditCountedWords(parts);
+    return words.isEmpty() ? words : QStringLiteral("; ") + words;
+}
+
 }  // namespace
 
 // ---- COMMON ---------------------------------------------------------------------------------------
@@ -408,16 +415,31 @@ void ReportParamSale::fill(int contractId) {
     TSaleInfo sale(nullptr);
     sale.setValue(TSaleInfo::sCONTRACT_ID, contractId);
     if (sale.Select() == 0) return;
-    const std::pair<const char*, int> sums[] = {{"SUM", TSaleInfo::sSALE_SUM},
-                                                {"SALE_BASE", TSaleInfo::sSALE_BASE},
-                                                {"SALE_STORAGE", TSaleInfo::sSALE_STORAGE},
-                                                {"SALE_PERC", TSaleInfo::sSALE_PERC},
-                                                {"SALE_PENALTY", TSaleInfo::sSALE_PENALTY},
-                                                {"BASE_SUM", TSaleInfo::sBASE_SUM},
-                                                {"STORAGE_SUM", TSaleInfo::sSTORAGE_SUM},
-                                                {"PERC_SUM", TSaleInfo::sPERC_SUM},
-                                                {"PENALTY_SUM", TSaleInfo::sPENALTY_SUM}};
-    for (const auto& [name, column] : sums) addMoneyParam(QLatin1String(name), units(sale.getValue(column)));
+    addMoneyParam(QStringLiteral("SUM"), units(sale.getValue(TSaleInfo::sSALE_SUM)));
+    const auto hundredths = [&](int column) {
+        const Variant v = sale.getValue(column);
+        return v.isEmpty() ? 0 : v.toInt();
+    };
+    // The debts owed at the sale; a charge paid ahead owes nothing and is named below.
+    const std::pair<const char*, int> debts[] = {{"SALE_BASE", TSaleInfo::sSALE_BASE},
+                                                 {"SALE_STORAGE", TSaleInfo::sSALE_STORAGE},
+                                                 {"SALE_PERC", TSaleInfo::sSALE_PERC},
+                                                 {"SALE_PENALTY", TSaleInfo::sSALE_PENALTY}};
+    for (const auto& [name, column] : debts)
+        addMoneyParam(QLatin1String(name), std::max(hundredths(column), 0) / 100.0);
+    // What the sale covered as the money that came in, as its orders state it: a charge paid ahead that
+    // the sale counted comes off the parts paid and is named in words.
+    const DebtSums parts{.base = hundredths(TSaleInfo::sBASE_SUM),
+                         .perc = hundredths(TSaleInfo::sPERC_SUM),
+                         .penalty = hundredths(TSaleInfo::sPENALTY_SUM),
+                         .storage = hundredths(TSaleInfo::sSTORAGE_SUM)};
+    const DebtSums paid = paidInParts(parts);
+    addMoneyParam(QStringLiteral("BASE_SUM"), paid.base / 100.0);
+    addMoneyParam(QStringLiteral("STORAGE_SUM"), paid.storage / 100.0);
+    addMoneyParam(QStringLiteral("PERC_SUM"), paid.perc / 100.0);
+    addMoneyParam(QStringLiteral("PENALTY_SUM"), paid.penalty / 100.0);
+    addMoneyParam(QStringLiteral("CREDITED_SUM"), creditCounted(parts) / 100.0);
+    addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(parts));
     addParam(QStringLiteral("SALE_INFO"), sale.getValue(TSaleInfo::sSALE_INFO));
     addMoneyParam(QStringLiteral("MONEY_BACK_SUM"), units(sale.getValue(TSaleInfo::sMONEY_BACK_SUM)));
 }
@@ -430,11 +452,23 @@ void ReportParamOperation::fill(int operationId) {
     clear();
     TPenaltyOperationInfo operation(operationId, false);
     if (operation.Select() == 0) return;
-    const auto column = [&](int index) { return units(operation.getValue(index)); };
-    addMoneyParam(QStringLiteral("BASE_SUM"), column(TPenaltyOperationInfo::oOP_SUM));
-    addMoneyParam(QStringLiteral("PERC_SUM"), column(TPenaltyOperationInfo::oOP_PERC_SUM));
-    addMoneyParam(QStringLiteral("PENALTY_SUM"), column(TPenaltyOperationInfo::oOP_PENALTY_SUM));
-    addMoneyParam(QStringLiteral("STORAGE_SUM"), column(TPenaltyOperationInfo::oOP_STORAGE_SUM));
+    // The parts as the money that came in, as the receipt and the orders state them: a charge paid
+    // ahead that a closing counted comes off the parts paid in and is named in words beside them.
+    const auto hundredths = [&](int index) {
+        const Variant v = operation.getValue(index);
+        return v.isEmpty() ? 0 : v.toInt();
+    };
+    const DebtSums parts{.base = hundredths(TPenaltyOperationInfo::oOP_SUM),
+                         .perc = hundredths(TPenaltyOperationInfo::oOP_PERC_SUM),
+                         .penalty = hundredths(TPenaltyOperationInfo::oOP_PENALTY_SUM),
+                         .storage = hundredths(TPenaltyOperationInfo::oOP_STORAGE_SUM)};
+    const DebtSums paid = paidInParts(parts);
+    addMoneyParam(QStringLiteral("BASE_SUM"), paid.base / 100.0);
+    addMoneyParam(QStringLiteral("PERC_SUM"), paid.perc / 100.0);
+    addMoneyParam(QStringLiteral("PENALTY_SUM"), paid.penalty / 100.0);
+    addMoneyParam(QStringLiteral("STORAGE_SUM"), paid.storage / 100.0);
+    addMoneyParam(QStringLiteral("CREDITED_SUM"), creditCounted(parts) / 100.0);
+    addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(parts));
 
     const TPenaltyContractInfo contract(operation.getValue(TPenaltyOperationInfo::oDEPOSIT_ID).toInt(),
                                         nullptr);
@@ -468,12 +502,10 @@ void ReportParamOperation::fill(int operationId) {
 
     addParam(QStringLiteral("INFO"), operation.getValue(TPenaltyOperationInfo::oOP_INFO));
     addParam(QStringLiteral("REGISTER_DATE"), operation.getValue(TPenaltyOperationInfo::oOP_DATE));
-    addMoneyParam(QStringLiteral("SUM"), std::abs(column(TPenaltyOperationInfo::oOP_SUM)));
+    addMoneyParam(QStringLiteral("SUM"), std::abs(paid.base) / 100.0);
     // The money the cash desk took in: the principal repaid (none for a loan increase) and the charges.
-    addMoneyParam(QStringLiteral("TOTAL_SUM"), round2(std::max(0.0, column(TPenaltyOperationInfo::oOP_SUM)) +
-                                                      column(TPenaltyOperationInfo::oOP_PERC_SUM) +
-                                                      column(TPenaltyOperationInfo::oOP_PENALTY_SUM) +
-                                                      column(TPenaltyOperationInfo::oOP_STORAGE_SUM)));
+    addMoneyParam(QStringLiteral("TOTAL_SUM"),
+                  (std::max(paid.base, 0) + paid.perc + paid.penalty + paid.storage) / 100.0);
 
     // The rates the debt calculation reads: an indexed contract of no branch reads the current branch's.
     const int own = filialOf(contract);

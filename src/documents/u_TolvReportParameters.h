@@ -99,14 +99,15 @@ public:
     void fill(int contractId);
 };
 
-// SALE: the recorded sale of the pledge.
+// SALE: the recorded sale of the pledge; what it covered as the money paid in, a credit it counted named.
 class ReportParamSale : public ReportSys::ReportParameters {
 public:
     ReportParamSale();
     void fill(int contractId);
 };
 
-// OPERATION: one payment or loan increase and what is owed after it.
+// OPERATION: one payment or loan increase, its parts as the money paid in (a credit it counted named
+// apart) and what is owed after it.
 class ReportParamOperation : public ReportSys::ReportParameters {
 public:
     ReportParamOperation();

@@ -1,5 +1,7 @@
 #include "PenaltyReportsData.h"
 
+#include <cmath>
+
 #include "PenaltySales.h"
 #include "Repmgr.h"
 #include "kv_FbQueryGod.h"
@@ -33,6 +35,25 @@ constexpr int kSubjectsLength = 1000;
 double number(const data::Dataset& q, const char* field) {
     const data::Field& f = q.fieldByName(QString::fromLatin1(field));
     return f.isNull() ? 0.0 : f.asFloat();
+}
+
+// A closing's row names the charges paid ahead it counted (its parts below zero), in the words of the
+// orders: CREDIT_SUM the amount, CREDIT_NOTE "зачтена переплата процентов 700.00". The row's amounts
+// are in currency units, under the columns named for interest, storage fee and penalty.
+void addCreditFields(data::Dataset& q) {
+    q.addField(QStringLiteral("CREDIT_SUM"), data::DataType::Float, 0, data::FieldKind::Calculated);
+    q.addField(QStringLiteral("CREDIT_NOTE"), data::DataType::String, 200, data::FieldKind::Calculated);
+}
+
+void calcCredit(data::Dataset& q, const char* perc, const char* storage, const char* penalty) {
+    const auto hundredths = [&q](const char* field) {
+        return static_cast<int>(std::llround(number(q, field) * 100.0));
+    };
+    const TolvLogic::DebtSums parts{
+        .perc = hundredths(perc), .penalty = hundredths(penalty), .storage = hundredths(storage)};
+    const int credit = TolvLogic::creditCounted(parts);
+    q.fieldByName(QStringLiteral("CREDIT_SUM")).setValue(credit / 100.0);
+    q.fieldByName(QStringLiteral("CREDIT_NOTE")).setValue(TolvLogic::creditCountedWords(parts));
 }
 
 int integer(const data::Dataset& q, const char* field) {
@@ -275,6 +296,15 @@ void PenaltyReportsData::defineQueries() {
                     data::FieldKind::Calculated);
         q->onCalcFields = [this](data::Dataset& d) { calcSubjects(d); };
     }
+    addCreditFields(closed2Query);
+    closed2Query.onCalcFields = [this](data::Dataset& d) {
+        calcSubjects(d);
+        calcCredit(d, "OP_PERC_SUM", "OP_STORAGE_SUM", "OP_PENALTY_SUM");
+    };
+    addCreditFields(PeriodPercDetQuery);
+    PeriodPercDetQuery.onCalcFields = [](data::Dataset& d) {
+        calcCredit(d, "OP_SUM", "OP_STORAGE_SUM", "OP_PENALTY_SUM");
+    };
 }
 
 void PenaltyReportsData::defineEventDatasets() {
@@ -304,7 +334,9 @@ void PenaltyReportsData::defineEventDatasets() {
                                                                   {"O_SERVICE_SUM", "SERVICE_SUM"},
                                                                   {"DEPOSIT_TYPE", "DEPOSIT_TYPE"},
                                                                   {"FILIAL_NAME", "FILIAL_NAME"},
-                                                                  {"FILIAL_NUMBER", "FILIAL_NUMBER"}};
+                                                                  {"FILIAL_NUMBER", "FILIAL_NUMBER"},
+                                                                  {"CREDIT_SUM", "CREDIT_SUM"},
+                                                                  {"CREDIT_NOTE", "CREDIT_NOTE"}};
     QStringList names;
     for (const auto& r : renamed) names.append(QString::fromLatin1(r.first));
     periodPercDetED.setFieldNames(names);

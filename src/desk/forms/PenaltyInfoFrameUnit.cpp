@@ -1,5 +1,8 @@
 #include "PenaltyInfoFrameUnit.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +40,8 @@ const kvtr::Text kTexts[] = {
      "що обрано договір або \\nвстановлено поточну філію в меню "},
     {"menuDirs", u"Справочники", u"Довідники"},
     {"menuBranch", u"Текущий филиал", u"Поточна філія"},
+    // A charge paid ahead (owed below zero), named as what it is.
+    {"paidAhead", u"переплата %1", u"переплата %1"},
 };
 
 // The frame's own texts; it is no dialog, so it keeps them in a table of its own.
@@ -50,6 +55,11 @@ ui::Translations& texts() {
 
 QString message(const char* key) {
     return ui::Translations::decodeEscapes(texts().message(QString::fromLatin1(key)));
+}
+
+// What is owed of a charge; below zero it is paid ahead: "переплата 700.00".
+QString debtText(int hundredths) {
+    return hundredths < 0 ? message("paidAhead").arg(amountText(-hundredths)) : amountText(hundredths);
 }
 
 }  // namespace
@@ -135,6 +145,27 @@ TPenaltyContractInfoFrame::TPenaltyContractInfoFrame(QWidget* parent, grid::Data
     rate->addWidget(bt_Exchange);
     grid->addLayout(rate, 4, 3);
     grid->setColumnStretch(4, 1);
+    // The frame is as wide as it needs with the rate row shown (its caption as long as a branch of four
+    // digits makes it), so that the row, when it shows, cuts no caption of the frame's columns.
+    const auto holdWhole = [](QLabel* l, const QString& widest) {
+        const QString shown = l->text();
+        l->setText(widest);
+        // A digit to spare: digits of a proportional font differ a little.
+        l->setMinimumWidth(
+            std::max(l->minimumWidth(), l->sizeHint().width() + l->fontMetrics().horizontalAdvance(u'0')));
+        l->setText(shown);
+    };
+    holdWhole(l_Exchange, message("IDS_0") + QStringLiteral("0000)"));
+    st_Exchange->setMinimumWidth(st_Exchange->fontMetrics().horizontalAdvance(QStringLiteral(" 00000.0000")) +
+                                 2 * st_Exchange->frameWidth());
+    // A charge paid ahead reads "переплата 1000000.00": its amount label holds that whole.
+    for (QLabel* l : {Label2, Label3, l_Storage, TotalLabel})
+        holdWhole(l, message("paidAhead").arg(amountText(100000000)));
+    for (QWidget* w : std::initializer_list<QWidget*>{l_Exchange, st_Exchange, bt_Exchange}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     showRateControls(false);
 
     connect(DebtDateEdit, &ui::DateEdit::changed, this, [this] { DebtDateEditChange(); });
@@ -214,10 +245,10 @@ void TPenaltyContractInfoFrame::refreshDebt() {
     TolvLogic::PercCalc calc(contractId.toInt(), nullptr);
     const TolvLogic::DebtSums debt = calc.getDebt(date, false, true);
     Label1->setText(amountText(debt.base));
-    l_Storage->setText(amountText(debt.storage));
-    Label2->setText(amountText(debt.perc));
-    Label3->setText(amountText(debt.penalty));
-    TotalLabel->setText(amountText(debt.getTotal()));
+    l_Storage->setText(debtText(debt.storage));
+    Label2->setText(debtText(debt.perc));
+    Label3->setText(debtText(debt.penalty));
+    TotalLabel->setText(debtText(debt.getTotal()));
 }
 
 void TPenaltyContractInfoFrame::showRate(int branchId) {

@@ -20,6 +20,7 @@
 #include "platform/ui/Looks.h"
 #include "platform/ui/Translations.h"
 #include "u_ContractDialogs.h"
+#include "u_OperationPayment.h"
 #include "u_ToSale.h"
 #include "u_TolvReportSystem.h"
 #include "u_VersionConfig.h"
@@ -43,9 +44,14 @@ QString money(qint64 hundredths) {
     return core::formatFloat(QStringLiteral(",0.00"), static_cast<double>(hundredths) / 100.0);
 }
 
-// "<debt> (-<part>)": what was owed and what the sum covers of it.
+// "<debt> (-<part>)": what was owed and what the sum covers of it; a charge paid ahead that the sale
+// counts, in the operation dialog's words: "переплата 340.00 (зачтено 340.00)".
 QString debtText(qint64 debt, qint64 part) {
-    return money(debt) + QStringLiteral(" (-") + money(part) + u')';
+    using TolvLogic::OperationPayment;
+    const QString owed = debt < 0 ? OperationPayment::texts("paidAhead") + u' ' + money(-debt) : money(debt);
+    if (part < 0)
+        return owed + QStringLiteral(" (") + OperationPayment::texts("credited") + u' ' + money(-part) + u')';
+    return owed + QStringLiteral(" (-") + money(part) + u')';
 }
 
 QLabel* selectable(QLabel* label) {

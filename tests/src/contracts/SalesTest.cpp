@@ -116,6 +116,40 @@ TEST(SaleFillTest, SpreadsTheSaleSumOverTheDebtsInItsOrder) {
     }
 }
 
+// A charge paid ahead is counted whole, as a closing counts it: its part is the charge (below zero) and
+// its credit covers the parts owed, the principal first, so the parts add up to the sum (or to the whole
+// debt below it) and the principal is covered whole by a sum at the whole debt.
+TEST(SaleFillTest, ACreditIsCountedWholeAsTheClosingCountsIt) {
+    struct Case {
+        const char* name;
+        DebtSums debts;
+        int sum;
+        int base, storage, perc, penalty;
+    };
+    const Case cases[] = {
+        {"at the whole debt", {.base = 800000, .perc = -34000}, 766000, 800000, 0, -34000, 0},
+        {"below the whole debt", {.base = 800000, .perc = -34000}, 500000, 534000, 0, -34000, 0},
+        {"above the whole debt", {.base = 800000, .perc = -34000}, 900000, 800000, 0, -34000, 0},
+        {"storage paid ahead, interest and penalty owed",
+         {.base = 80000, .perc = 10000, .penalty = 5000, .storage = -2000},
+         90000,
+         80000,
+         -2000,
+         10000,
+         2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sale sale(nullptr);
+        sale.fill(c.sum, c.debts, false);
+        const std::vector<int> got = {
+            sale.getValue(Sale::sBASE_SUM).toInt(), sale.getValue(Sale::sSTORAGE_SUM).toInt(),
+            sale.getValue(Sale::sPERC_SUM).toInt(), sale.getValue(Sale::sPENALTY_SUM).toInt()};
+        EXPECT_EQ(got, std::vector<int>({c.base, c.storage, c.perc, c.penalty}));
+        EXPECT_EQ(c.base + c.storage + c.perc + c.penalty, std::min(c.sum, c.debts.getTotal()));
+    }
+}
+
 // ---- records ---------------------------------------------------------------------------------------
 
 using SalesTest = ContractSuite;

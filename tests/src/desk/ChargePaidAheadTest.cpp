@@ -7,6 +7,7 @@
 
 #include "PenaltyWarrants.h"
 #include "Warrantcalculation.h"
+#include "platform/core/Formats.h"
 #include "tests/src/cash/CashRows.h"
 #include "tests/src/desk/PaymentRows.h"
 #include "tests/support/ErrorText.h"
@@ -103,6 +104,14 @@ TEST_F(ChargePaidAheadTest, APaymentTakesNothingForItAndTheClosingCountsIt) {
 
         // The next day, not counted yet: 700.00 paid ahead; the payment of 100.00 is principal.
         const DateTime next = tenth.addDays(1);
+        {
+            // A loan increase meanwhile names the credit too.
+            auto increase = opened(contract, -1, next);
+            increase->setIncludeCurDay(false);
+            increase->setKind(okINCREASE);
+            increase->setSum(100.00);
+            EXPECT_EQ(increase->labels().perc, QStringLiteral("переплата 700 (+0)"));
+        }
         RecordingRegister fr;
         fr.date = next;
         auto p = opened(contract, -1, next, &fr);
@@ -110,7 +119,7 @@ TEST_F(ChargePaidAheadTest, APaymentTakesNothingForItAndTheClosingCountsIt) {
         ASSERT_EQ(p->debt(), (DebtSums{1000000, -70000, 0, 0, p->debt().debtDays}));
         p->setSum(100.00);
         EXPECT_EQ(p->opSums(), (DebtSums{10000, 0, 0, 0, p->opSums().debtDays}));
-        EXPECT_EQ(p->labels().perc, QStringLiteral("-700 (-0)"));
+        EXPECT_EQ(p->labels().perc, QStringLiteral("переплата 700 (-0)"));
         EXPECT_EQ(p->labels().base, QStringLiteral("9900 (-100)"));
         EXPECT_EQ(p->documentKind(), okREPAY);
         ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
@@ -209,7 +218,8 @@ TEST_F(ChargePaidAheadTest, ACashiersClosingCountingACreditIsToldAsTheManagers) 
               QStringLiteral("990000,-70000"));
 }
 
-// A credit as large as the whole debt leaves nothing to close by a payment: the closing says so.
+// A credit as large as the whole debt leaves nothing to close by a payment: the closing says so, and
+// names who can act: the cashier is sent to the manager, the manager told what he mends.
 TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsTold) {
     const DateTime start = DateTime::encode(2022, 8, 1);
     const int contract = newPaymentContract({.set = QStringLiteral("STORAGE_TYPE = 0, STORAGE_VAL = 0"),
@@ -217,13 +227,32 @@ TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsTold) {
                                              .depositSum = 10000,
                                              .number = QStringLiteral("7.22.3")});
     newOperation(contract, {.date = start.addDays(1), .perc = 50000});
-    auto p = opened(contract, -1, start.addDays(2));
-    ASSERT_LT(p->debt().getTotal(), 0);
-    p->setKind(okCLOSE);
-    EXPECT_EQ(tolvtest::errorText([&] { p->validate(); }),
-              QStringLiteral("Переплата по договору покрывает весь долг на дату операции: закрыть договор "
-                             "платежом нельзя. Обратитесь к менеджеру."));
-    EXPECT_THROW(p->save(), OperationFieldError);
+    const struct {
+        bool manager;
+        QString text;
+    } cases[] = {
+        {false, QStringLiteral("Переплата по договору покрывает весь долг на дату операции: закрыть договор "
+                               "платежом нельзя. Обратитесь к менеджеру.")},
+        {true, QStringLiteral("Переплата по договору (%1) покрывает весь долг на дату операции (%2): закрыть "
+                              "договор платежом нельзя. Исправьте операцию, давшую переплату (изменение "
+                              "операции кнопкой «*»), затем закройте договор.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manager ? "manager" : "cashier");
+        login(c.manager);
+        auto p = opened(contract, -1, start.addDays(2));
+        const DebtSums debt = p->debt();
+        ASSERT_LT(debt.getTotal(), 0);
+        ASSERT_EQ(debt.storage, 0);
+        ASSERT_EQ(debt.penalty, 0);
+        p->setKind(okCLOSE);
+        const QString text = c.manager ? c.text.arg(core::formatFixed(-debt.perc / 100.0, 2),
+                                                    core::formatFixed(debt.base / 100.0, 2))
+                                       : c.text;
+        EXPECT_EQ(tolvtest::errorText([&] { p->validate(); }), text);
+        EXPECT_THROW(p->save(), OperationFieldError);
+    }
+    login(true);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "tests/KVLib/uFiscalRegister/RegisterFixture.h"
 #include "tests/src/desk/PaymentForms.h"
 #include "tests/src/desk/SaveFaults.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/RegisterSimulator.h"
 #include "u_Sale.h"
 
@@ -323,6 +325,74 @@ TEST_F(SaleTest, RefusalsWriteNothing) {
         EXPECT_EQ(everything(), before);
     }
     login(true);
+}
+
+// A pledge on sale while interest stands paid ahead: the sale counts the credit as a closing does, so the
+// stored row covers the principal whole and its interest part is the credit (below zero, as the
+// closing's own charge part), the parts adding up to the sum; it is the manager's act, and a cashier is
+// told so in words before anything is stored.
+TEST_F(SaleTest, ASaleCountingInterestPaidAheadCoversThePrincipalAndIsTheManagers) {
+    const Terms noStorage{.set = QStringLiteral("PENALTY_DAYS = 20, DEPOSIT_PERC = 1500, PENALTY_PERC = 200, "
+                                                "STORAGE_TYPE = 0, STORAGE_VAL = 0, STORAGE_SUM = 0")};
+    const auto paidAhead = [&] {
+        const int contract = onSale(100000, noStorage);
+        // 300.00 of interest paid on the second day, more than the term's 150.00.
+        newOperation(contract, {.date = kStart.addDays(1), .perc = 30000});
+        PercCalc::scClearCache(contract);
+        return contract;
+    };
+    const struct {
+        const char* name;
+        qint64 less;  // the sum below the whole debt
+    } cases[] = {{"at the whole debt", 0}, {"100.00 below the whole debt", 10000}};
+    // The cashier's own row, for this test only (another test of the suite makes it for itself).
+    const bool ownCashier =
+        scalar(QStringLiteral("select count(*) as V from AGENTS where AGENT_LOGIN = 'kassir'")).toInt() == 0;
+    if (ownCashier)
+        udb::execSql(QStringLiteral(
+            "insert into AGENTS (AGENT_NAME, AGENT_LOGIN, AGENT_PASSWORD, GROUP_ID, KASSIR_ID) "
+            "values ('Касир', 'kassir', '*', 1, '2')"));
+    const auto dropCashier = qScopeGuard([ownCashier] {
+        if (ownCashier) udb::execSql(QStringLiteral("delete from AGENTS where AGENT_LOGIN = 'kassir'"));
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int contract = paidAhead();
+        login(false);
+        {
+            auto d = dialog(contract);
+            const DebtSums debt = d->figures().debt;
+            ASSERT_LT(debt.perc, 0);
+            ASSERT_EQ(debt.storage, 0);
+            ASSERT_EQ(debt.penalty, 0);
+            d->setSum(static_cast<double>(debt.getTotal() - c.less) / 100.0);
+            const QString before = everything();
+            EXPECT_EQ(
+                tolvtest::errorText([&] { d->save(); }),
+                QStringLiteral("Долг по договору учитывает переплату %1: реализацию с зачётом переплаты "
+                               "проводит менеджер. Обратитесь к менеджеру.")
+                    .arg(core::formatFixed(-debt.perc / 100.0, 2)));
+            EXPECT_EQ(everything(), before);
+        }
+        login(true);
+        auto d = dialog(contract);
+        const DebtSums debt = d->figures().debt;
+        const qint64 sum = debt.getTotal() - c.less;
+        d->setSum(static_cast<double>(sum) / 100.0);
+        ASSERT_EQ(d->save(), Sale::SaveResult::Saved);
+        EXPECT_EQ(saleRow(contract), QStringLiteral("%1,%2,0,%3,0,%4,0,%3,0,0,1,")
+                                         .arg(sum)
+                                         .arg(debt.base)
+                                         .arg(debt.perc)
+                                         .arg(debt.base - c.less));
+        // The parts add up to the money taken.
+        const qint64 parts =
+            scalar(QStringLiteral("select BASE_SUM + STORAGE_SUM + PERC_SUM + PENALTY_SUM as V from SALES "
+                                  "where CONTRACT_ID = %1")
+                       .arg(contract))
+                .toInt64();
+        EXPECT_EQ(parts, sum);
+    }
 }
 
 // An act that comes to hold the pledge while the dialog is open stops the store.

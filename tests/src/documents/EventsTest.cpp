@@ -16,6 +16,7 @@
 #include "platform/os/Shell.h"
 #include "tests/src/documents/ShippedEvents.h"
 #include "tests/support/WriterText.h"
+#include "u_PercCalc.h"
 #include "u_TolvReportSystem.h"
 
 using namespace doctest;
@@ -322,6 +323,82 @@ TEST_F(Events, TheSaleDocumentPrintsWhatTheSaleCoveredUnderRepaid) {
               QStringLiteral("Погашено: кредит 6000.00, хранение 0.00, проценты 1000.00, штраф 0.00"));
     EXPECT_EQ(line(QStringLiteral("Возврат клиенту:")),
               QStringLiteral("Возврат клиенту: 0.00; примечание: Вітрина"));
+}
+
+// The documents of a closing and of a sale that counted interest paid ahead, the shipped samples read back
+// by a word processor in either interface language: the money taken and its split as the receipt and
+// the orders state them, no amount below zero, the credit named in words.
+TEST_F(Events, TheDocumentsOfACreditCountedStateTheMoneyTakenAndNameTheCredit) {
+    TolvReports::createDocumentEvents(false);
+    const int id = contract(800000, 1000, 30);
+    const int op = newOperation(id, {.date = day(20, 1, 2024), .sum = 790000, .perc = -70000});
+    const int sold = contract(800000, 1000, 30);
+    udb::execSql(
+        QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_BASE, SALE_STORAGE, "
+                       "SALE_PERC, SALE_PENALTY, BASE_SUM, STORAGE_SUM, PERC_SUM, PENALTY_SUM, "
+                       "SALE_INFO, MONEY_BACK_SUM, IS_CREATE_WARRANT) values (1, %1, 766000, 800000, "
+                       "0, -34000, 0, 800000, 0, -34000, 0, 'Вітрина', 0, 1)")
+            .arg(sold));
+    const struct {
+        const char* code;
+        int language;
+        const char* start;
+        const char* line;
+    } cases[] = {
+        {"CNTR_CLOSE", 1, "Принято:",
+         "Принято: 7200.00 (семь тысяч двести грн 00 коп), из них в погашение займа 7200.00, проценты 0.00, "
+         "штраф 0.00, хранение 0.00; зачтена переплата процентов 700.00"},
+        {"CNTR_CLOSE", 2, "Принято:",
+         "Принято: 7200.00 (семь тысяч двести грн 00 коп), из них в погашение займа 7200.00, проценты 0.00, "
+         "штраф 0.00, хранение 0.00; зараховано переплату відсотків 700.00"},
+        {"CNTR_CLOSE_GOLD", 1, "Принято:",
+         "Принято: 7200.00 (семь тысяч двести грн 00 коп), из них в погашение займа 7200.00, проценты 0.00, "
+         "штраф 0.00, хранение 0.00; зачтена переплата процентов 700.00"},
+        {"OP_PAY", 1, "Принято:",
+         "Принято: 7200.00 (семь тысяч двести грн 00 коп), из них в погашение займа 7200.00, проценты 0.00, "
+         "штраф 0.00, хранение 0.00; зачтена переплата процентов 700.00"},
+        {"OP_PAY", 2, "Принято:",
+         "Принято: 7200.00 (семь тысяч двести грн 00 коп), из них в погашение займа 7200.00, проценты 0.00, "
+         "штраф 0.00, хранение 0.00; зараховано переплату відсотків 700.00"},
+        {"CNTR_SALE", 1, "Погашено:",
+         "Погашено: кредит 7660.00, хранение 0.00, проценты 0.00, штраф 0.00; зачтена переплата процентов "
+         "340.00"},
+        {"CNTR_SALE", 2, "Погашено:",
+         "Погашено: кредит 7660.00, хранение 0.00, проценты 0.00, штраф 0.00; зараховано переплату "
+         "відсотків 340.00"},
+    };
+    QStringList printed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.language));
+        for (const auto& [key, text] : TolvLogic::creditTexts.in(c.language))
+            KVLibTranslator::instance().set(key, text);
+        opened_.clear();
+        ReportSys::ReportEvnt* e = sys().getEventByCode(QLatin1String(c.code));
+        const bool sale = QLatin1String(c.code) == QLatin1String("CNTR_SALE");
+        ASSERT_TRUE(
+            TolvReports::fillEventParams(e, {.contractId = sale ? sold : id, .operationId = sale ? -1 : op}));
+        const QString name = e->getTemplate(0)->showReport(true);
+        ASSERT_EQ(opened_.size(), 1) << name.toStdString();
+        // Two prints of one template in one second share a name: each is kept aside at once.
+        const QString kept =
+            dir_.filePath(QStringLiteral("%1-%2.rtf").arg(QLatin1String(c.code)).arg(c.language));
+        ASSERT_TRUE(QFile::copy(opened_[0], kept));
+        printed << kept;
+    }
+    for (const auto& [key, text] : TolvLogic::creditTexts.in(1)) KVLibTranslator::instance().set(key, text);
+    const QStringList texts = testsupport::writerTexts(printed, dir_.path());
+    ASSERT_EQ(texts.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.language));
+        QString found;
+        for (const QString& l : texts[i].split(QRegularExpression(QStringLiteral("\r?\n"))))
+            if (l.startsWith(QString::fromUtf8(c.start))) found = l.trimmed();
+        EXPECT_EQ(found, QString::fromUtf8(c.line)) << texts[i].toStdString();
+        // No amount below zero anywhere in the document.
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("-\\d+\\.\\d\\d")).match(texts[i]).hasMatch())
+            << texts[i].toStdString();
+    }
 }
 
 // The events over the demo office's database: the shipped samples printed for its contracts.

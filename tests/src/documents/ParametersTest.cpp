@@ -1,5 +1,8 @@
 // The template parameter groups read over a real database: the values the templates print.
 
+#include <algorithm>
+
+#include "kv_Translator.h"
 #include "tests/src/documents/DocumentsFixture.h"
 #include "u_PercCalc.h"
 
@@ -222,6 +225,101 @@ TEST_F(Groups, APaymentPrintsWhatIsOwedAfterItAndTheWholeAmountTaken) {
                  {{"DEBT_SUM_F", "1957.50"}, {"DEBT_PERCENT_F", percentAfter}, {"DEBT_ALL_F", allAfter}});
 }
 
+// The interface language's words for the credits, Russian again at the end.
+struct CreditWordsIn {
+    explicit CreditWordsIn(int language) { set(language); }
+    ~CreditWordsIn() { set(1); }
+    static void set(int language) {
+        for (const auto& [key, text] : TolvLogic::creditTexts.in(language))
+            KVLibTranslator::instance().set(key, text);
+    }
+};
+
+double valueOf(const ReportSys::ReportParameters& group, const char* name) {
+    return group.getValue(group.getCode() + u'@' + QLatin1String(name)).toDouble();
+}
+
+// A closing that counted charges paid ahead: the parts are the money that came in, as the receipt and
+// the orders state them (none below zero, none past the money taken, adding up to it), and the credit
+// is named in words in the interface language; an operation that counted none names nothing.
+TEST_F(Groups, AnOperationThatCountedACreditPrintsTheMoneyTakenAndNamesTheCredit) {
+    const struct {
+        const char* name;
+        int sum, perc, storage, penalty;
+        Expected values;
+        const char* ru;
+        const char* ua;
+    } cases[] = {
+        {.name = "interest paid ahead",
+         .sum = 790000,
+         .perc = -70000,
+         .values = {{"BASE_SUM_F", "7200.00"},
+                    {"PERC_SUM_F", "0.00"},
+                    {"SUM_F", "7200.00"},
+                    {"TOTAL_SUM_F", "7200.00"},
+                    {"TOTAL_SUM_T", "семь тысяч двести грн 00 коп"},
+                    {"CREDITED_SUM_F", "700.00"}},
+         .ru = "; зачтена переплата процентов 700.00",
+         .ua = "; зараховано переплату відсотків 700.00"},
+        {.name = "storage and penalty paid ahead, interest owed",
+         .sum = 500000,
+         .perc = 30000,
+         .storage = -20000,
+         .penalty = -5000,
+         .values = {{"BASE_SUM_F", "4750.00"},
+                    {"PERC_SUM_F", "300.00"},
+                    {"STORAGE_SUM_F", "0.00"},
+                    {"PENALTY_SUM_F", "0.00"},
+                    {"SUM_F", "4750.00"},
+                    {"TOTAL_SUM_F", "5050.00"},
+                    {"CREDITED_SUM_F", "250.00"}},
+         .ru = "; зачтена переплата за хранение 200.00; зачтена переплата пени 50.00",
+         .ua = "; зараховано переплату за зберігання 200.00; зараховано переплату пені 50.00"},
+        {.name = "nothing paid ahead",
+         .sum = 100000,
+         .perc = 20000,
+         .values = {{"BASE_SUM_F", "1000.00"},
+                    {"PERC_SUM_F", "200.00"},
+                    {"TOTAL_SUM_F", "1200.00"},
+                    {"CREDITED_SUM_F", "0.00"}},
+         .ru = "",
+         .ua = ""},
+    };
+    const int id = contract(1000000, 1000, 30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int op = newOperation(id, {.date = day(20, 1, 2024), .sum = c.sum, .perc = c.perc});
+        udb::execSql(QStringLiteral("update PENALTY_OPERATIONS set OP_STORAGE_SUM = %1, OP_PENALTY_SUM = %2 "
+                                    "where OP_ID = %3")
+                         .arg(c.storage)
+                         .arg(c.penalty)
+                         .arg(op));
+        for (const int language : {1, 2}) {
+            SCOPED_TRACE(language);
+            CreditWordsIn words(language);
+            ReportParamOperation group;
+            group.fill(op);
+            if (language == 1) expectValues(group, c.values);
+            const char* note = language == 1 ? c.ru : c.ua;
+            EXPECT_EQ(group.getValue(QStringLiteral("OPERATION@CREDITED_NOTE")), QString::fromUtf8(note));
+            // The parts add up to the money taken; none is below zero or past it.
+            const double total = valueOf(group, "TOTAL_SUM");
+            double parts = 0;
+            for (const char* part : {"BASE_SUM", "PERC_SUM", "PENALTY_SUM", "STORAGE_SUM"}) {
+                const double value = valueOf(group, part);
+                EXPECT_GE(value, 0) << part;
+                EXPECT_LE(value, total) << part;
+                parts += value;
+            }
+            EXPECT_DOUBLE_EQ(parts, total);
+            // With the credit the stored row counted, they make up what the operation settled.
+            EXPECT_DOUBLE_EQ(
+                total + valueOf(group, "CREDITED_SUM"),
+                (c.sum + std::max(c.perc, 0) + std::max(c.storage, 0) + std::max(c.penalty, 0)) / 100.0);
+        }
+    }
+}
+
 TEST_F(Groups, WarrantPrintsTheOrderSums) {
     const int id = contract(100000, 1000, 30);
     const int order = cashtest::newOrder({.sum = 123456, .contractId = id});
@@ -362,6 +460,33 @@ TEST_F(Groups, WarrantChoosesTheOrderByItsArgumentForm) {
         group.fill(c.warrantId, c.contractId, c.operationId, QLatin1String(c.code));
         EXPECT_EQ(group.getValue(QStringLiteral("WARRANT@SUM_F")), QLatin1String(c.sum));
         EXPECT_EQ(group.hasValues(), *c.sum != 0);
+    }
+}
+
+// A sale that counted interest paid ahead: the principal covered whole in the row, the document's
+// parts the money that came in, the debt paid ahead owing nothing, the credit named.
+TEST_F(Groups, ASaleThatCountedACreditPrintsTheMoneyTakenAndNamesTheCredit) {
+    const int id = contract(800000, 1000, 30);
+    udb::execSql(
+        QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_BASE, SALE_STORAGE, "
+                       "SALE_PERC, SALE_PENALTY, BASE_SUM, STORAGE_SUM, PERC_SUM, PENALTY_SUM, "
+                       "SALE_INFO, MONEY_BACK_SUM, IS_CREATE_WARRANT) values (1, %1, 766000, 800000, "
+                       "0, -34000, 0, 800000, 0, -34000, 0, '', 0, 1)")
+            .arg(id));
+    for (const int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        CreditWordsIn words(language);
+        ReportParamSale sale;
+        sale.fill(id);
+        expectValues(sale, {{"SUM_F", "7660.00"},
+                            {"SALE_BASE_F", "8000.00"},
+                            {"SALE_PERC_F", "0.00"},
+                            {"BASE_SUM_F", "7660.00"},
+                            {"PERC_SUM_F", "0.00"},
+                            {"CREDITED_SUM_F", "340.00"},
+                            {"CREDITED_NOTE",
+                             language == 1 ? QStringLiteral("; зачтена переплата процентов 340.00")
+                                           : QStringLiteral("; зараховано переплату відсотків 340.00")}});
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CalcRows.h"
+#include "PenaltySales.h"
 #include "Resultscalculatorunit.h"
 #include "ZvitRows.h"
 #include "kv_FbQueryGod.h"
@@ -197,6 +198,48 @@ TEST_F(ResultsCalculatorTest, EdgesOfThePeriodAndOfTheTypes) {
         SCOPED_TRACE(k.key);
         EXPECT_EQ(calc.result(QLatin1String(k.key)), k.value);
     }
+}
+
+// A pledge sold at the whole debt while 340.00 of interest stands paid ahead (7,660.00 against a principal
+// of 8,000.00): the sale row, spread as the sale spreads it, covers the principal whole and takes back the
+// interest paid ahead, so the results count the principal returned whole and the interest the office
+// kept, as the money went.
+TEST_F(ResultsCalculatorTest, ASaleCountingInterestPaidAheadCoversThePrincipalAndKeepsTheIncomeTrue) {
+    const int sold = newContract({.date = day(1, 2, 2014),
+                                  .type = QStringLiteral("PAPE"),
+                                  .deposit = 800000,
+                                  .closed = day(20, 5, 2014)});
+    // 1,000.00 of interest paid while 660.00 came to be owed by the sale's day.
+    newOperation(sold, {.date = day(1, 3, 2014), .sum = 0, .perc = 100000});
+    TolvLogic::TSaleInfo sale(nullptr);
+    sale.fill(766000, TolvLogic::DebtSums{.base = 800000, .perc = -34000}, false);
+    const auto part = [&sale](int column) { return sale.getValue(column).toInt(); };
+    ASSERT_EQ(part(TolvLogic::TSaleInfo::sBASE_SUM), 800000);
+    ASSERT_EQ(part(TolvLogic::TSaleInfo::sPERC_SUM), -34000);
+    newSale(sold, {.sale = 766000,
+                   .base = part(TolvLogic::TSaleInfo::sBASE_SUM),
+                   .perc = part(TolvLogic::TSaleInfo::sPERC_SUM),
+                   .penalty = part(TolvLogic::TSaleInfo::sPENALTY_SUM),
+                   .storage = part(TolvLogic::TSaleInfo::sSTORAGE_SUM)});
+
+    ResultsCalulator calc;
+    calc.calc(day(1, 4, 2014), day(30, 6, 2014));
+    const std::pair<const char*, qint64> expected[] = {
+        {"INCOME_SALE_BASE_SUM", 800000},
+        {"INCOME_BASE_SUM", 800000},
+        {"INCOME_SALE_PERC_SUM", -34000},
+        {"SALED_NUM", 1},
+    };
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(calc.result(QLatin1String(key)), value);
+    }
+    // Over the half year the interest counted is what the office kept: 1,000.00 taken, 340.00 of it
+    // given back against the principal at the sale.
+    ResultsCalulator half;
+    half.calc(day(1, 1, 2014), day(30, 6, 2014));
+    EXPECT_EQ(half.result(QStringLiteral("INCOME_PERC_SUM")), 66000);
+    EXPECT_EQ(half.result(QStringLiteral("INCOME_BASE_SUM")), 800000);
 }
 
 // A head office's year passes the 32-bit range of hundredths: the figures, the stored lines and the

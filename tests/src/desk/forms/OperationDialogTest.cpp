@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,6 +14,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
@@ -708,6 +711,58 @@ TEST_F(DebtFrameTest, TheDollarRateRow) {
     udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("CalcExchange"), 1);
     frame->refreshDebt();
     EXPECT_TRUE(frame->st_Exchange->isVisible());
+}
+
+// Interest paid ahead shows as what it is, never as a debt below zero with no word.
+TEST_F(DebtFrameTest, InterestPaidAheadIsNamed) {
+    const int contract = newPaymentContract();
+    // 1,000.00 of interest paid on the second day: far more than the debt day owes.
+    newOperation(contract, {.date = kStart.addDays(1), .perc = 100000});
+    PercCalc::scClearCache(contract);
+    const DebtSums debt = PercCalc(contract, nullptr).getDebt(kDebtDay, false, false);
+    ASSERT_LT(debt.perc, 0);
+    row(contract, kStart, 0, 0);
+    frame->DebtDateEdit->setDate(kDebtDay);
+    EXPECT_EQ(frame->Label2->text(), QStringLiteral("переплата %1").arg(-debt.perc / 100.0, 0, 'f', 2));
+    EXPECT_EQ(frame->Label1->text(), QStringLiteral("1000.00"));
+    for (QLabel* l : {frame->Label1, frame->Label2, frame->Label3, frame->l_Storage, frame->TotalLabel})
+        EXPECT_FALSE(l->text().startsWith(u'-')) << l->objectName().toStdString();
+}
+
+// The frame placed as the main window places it, its side panel as wide as the frame asks when made (the
+// rate row hidden): the rate row, when it shows, cuts none of the frame's captions, nor an amount that
+// names a charge paid ahead.
+TEST_F(DebtFrameTest, TheRateRowCutsNoCaption) {
+    const int branch = newBranch(1733, QStringLiteral("Широка"), false);
+    QWidget side;
+    auto* layout = new QVBoxLayout(&side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* placed = new TPenaltyContractInfoFrame(&side, &source);
+    layout->addWidget(placed);
+    // No wider than the frame asks (the main window's panel is narrower still before it widens to it).
+    side.setFixedWidth(placed->minimumSizeHint().width());
+    side.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&side));
+    const int contract = newPaymentContract();
+    // Interest paid ahead: its amount reads "переплата ..." beside the rate row.
+    newOperation(contract, {.date = kStart.addDays(1), .perc = 100000});
+    PercCalc::scClearCache(contract);
+    row(contract, kStart, 1, branch);
+    placed->DebtDateEdit->setDate(kDebtDay);
+    ASSERT_TRUE(placed->Label2->text().startsWith(QStringLiteral("переплата")));
+    ASSERT_TRUE(placed->l_Exchange->isVisible());
+    ASSERT_EQ(placed->l_Exchange->text(), QStringLiteral("Курс $ (Филиал - 1733)"));
+    // Laid out anew for the row shown.
+    QCoreApplication::sendPostedEvents();
+    side.layout()->activate();
+    placed->layout()->activate();
+    for (QLabel* l : placed->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l == placed->dbl_Client) continue;
+        SCOPED_TRACE(l->text().toStdString());
+        // What the side panel shows of the caption: the whole of it.
+        const QRect shown = QRect(l->mapTo(&side, QPoint(0, 0)), l->size()).intersected(side.rect());
+        EXPECT_GE(shown.width(), l->sizeHint().width());
+    }
 }
 
 TEST_F(DebtFrameTest, TheRateButtonWithoutABranchWarns) {

@@ -328,6 +328,36 @@ TEST_F(PenaltyReports, ClosedContractsPrincipalBeforeClosing) {
     }
 }
 
+// A closing that counted charges paid ahead lists its parts as stored (the principal whole, the charge
+// below zero, as the income they make) and names the credit in words under them, in the payments'
+// detail and in the closed contracts alike; a closing that counted none names nothing.
+TEST_F(PenaltyReports, AClosingThatCountedACreditNamesIt) {
+    const int branch = contracttest::newBranch(86, QStringLiteral("Переплата"), false);
+    const int credited = typedDeal({.branch = branch,
+                                    .date = day(1, 7, 2041),
+                                    .number = QStringLiteral("C-1"),
+                                    .loan = 800000,
+                                    .state = 1,
+                                    .close = day(20, 8, 2041)});
+    pay(credited, day(20, 8, 2041), 800000, -70000, 0, -2500);
+    const int plain = typedDeal({.branch = branch,
+                                 .date = day(2, 7, 2041),
+                                 .number = QStringLiteral("C-2"),
+                                 .state = 1,
+                                 .close = day(20, 8, 2041)});
+    pay(plain, day(20, 8, 2041), 100000, 9000);
+    const PeriodChoice august = period(day(1, 8, 2041), day(31, 8, 2041), branch);
+    for (PeriodReport report : {PeriodReport::PercDet, PeriodReport::Closed}) {
+        SCOPED_TRACE(static_cast<int>(report));
+        const QString text = print(report, august);
+        EXPECT_EQ(linesWith(text, QStringLiteral("зачтена переплата за хранение 25.00; зачтена переплата "
+                                                 "процентов 700.00")),
+                  1)
+            << text.toStdString();
+        EXPECT_EQ(linesWith(text, QStringLiteral("зачтена")), 1) << "the plain closing names none";
+    }
+}
+
 TEST_F(PenaltyReports, SoldContractsProfitAndPrincipalAtSale) {
     const int branch = contracttest::newBranch(76, QStringLiteral("Продажный"), false);
     const int sold = typedDeal({.branch = branch,
