@@ -308,21 +308,10 @@ public:
         try {
             Transaction t(db_.get());
             Statement q(&t);
-            if (!address_.isEmpty()) {
-                q.setSql(QStringLiteral(
-                    "delete from MON$STATEMENTS where MON$ATTACHMENT_ID in (select MON$ATTACHMENT_ID from "
-                    "MON$ATTACHMENTS where MON$REMOTE_ADDRESS = :ADDRESS and MON$ATTACHMENT_ID <> "
-                    "current_connection)"));
-                q.setParam(QStringLiteral("ADDRESS"), address_);
-            } else {
-                q.setSql(QStringLiteral(
-                    "delete from MON$STATEMENTS where MON$ATTACHMENT_ID in (select MON$ATTACHMENT_ID from "
-                    "MON$ATTACHMENTS where MON$ATTACHMENT_ID > :BEFORE and MON$ATTACHMENT_ID <> "
-                    "current_connection and MON$SYSTEM_FLAG = 0 and MON$USER = :SERVICE_USER and "
-                    "MON$REMOTE_PROCESS is null)"));
-                q.setParam(QStringLiteral("BEFORE"), before_);
-                q.setParam(QStringLiteral("SERVICE_USER"), db_->userName().toUpper());
-            }
+            q.setSql(QStringLiteral("delete from MON$STATEMENTS where MON$ATTACHMENT_ID in (select "
+                                    "MON$ATTACHMENT_ID from MON$ATTACHMENTS where ") +
+                     ofTheBackup() + u')');
+            bindTheBackup(q);
             q.execute();
             q.close();
             t.commit();
@@ -330,8 +319,53 @@ public:
             // Waited for to its end instead.
         }
     }
+    // Waits until the engine holds no attachment of the backup. The service tells the backup's end,
+    // failed or whole, before the backup has detached from its database: a caller that went on at once
+    // (a process ending after a cancel) would leave it at work. This computer's engine is waited for as
+    // long as it takes, a server's as long as a user action may take (it ends them by itself).
+    void awaitDetached(bool ownEngine) noexcept {
+        if (!db_) return;
+        QElapsedTimer waited;
+        waited.start();
+        while (ownEngine || waited.elapsed() < kActionTimeoutMs) {
+            try {
+                // A transaction of its own each time: the monitoring tables hold still within one.
+                Transaction t(db_.get());
+                Statement q(&t);
+                q.setSql(QStringLiteral("select count(*) from MON$ATTACHMENTS where ") + ofTheBackup());
+                bindTheBackup(q);
+                q.execute();
+                const bool gone = q.fetch() && q.value(0).toInt64() == 0;
+                q.close();
+                t.commit();
+                if (gone) return;
+            } catch (const core::Exception&) {
+                // The database cannot be asked: nothing more to wait for that can be seen.
+                return;
+            }
+            QThread::msleep(kPollMs);
+        }
+    }
 
 private:
+    // The backup's attachments among MON$ATTACHMENTS, this one's own left out.
+    QString ofTheBackup() const {
+        if (!address_.isEmpty())
+            return QStringLiteral(
+                "MON$REMOTE_ADDRESS = :ADDRESS and MON$ATTACHMENT_ID <> current_connection");
+        return QStringLiteral(
+            "MON$ATTACHMENT_ID > :BEFORE and MON$ATTACHMENT_ID <> current_connection and "
+            "MON$SYSTEM_FLAG = 0 and MON$USER = :SERVICE_USER and MON$REMOTE_PROCESS is null");
+    }
+    void bindTheBackup(Statement& q) const {
+        if (!address_.isEmpty()) {
+            q.setParam(QStringLiteral("ADDRESS"), address_);
+        } else {
+            q.setParam(QStringLiteral("BEFORE"), before_);
+            q.setParam(QStringLiteral("SERVICE_USER"), db_->userName().toUpper());
+        }
+    }
+
     std::unique_ptr<Database> db_;
     QString address_;
     qint64 before_ = 0;
@@ -390,12 +424,15 @@ bool Service::awaitBackup(BackupAttachments& attachments, bool streamed,
         }
     } catch (...) {
         stop();
+        attachments.awaitDetached(server_.isEmpty());
         throw;
     }
     if (!done) {
         stop();
+        attachments.awaitDetached(server_.isEmpty());
         return false;
     }
+    const auto detached = qScopeGuard([&] { attachments.awaitDetached(server_.isEmpty()); });
     finishAction(kActionTimeoutMs);
     return true;
 }

@@ -56,8 +56,10 @@ public:
     // sink as the server writes it: one consistent snapshot, read while others go on working, and no
     // file written by the server. False when keepGoing stopped it; the server's failure is raised. A
     // backup stopped or failed on this side is asked to stop at the engine (its running statements are
-    // cancelled, so that it fails and ends by itself) and its end is awaited before the attachment goes:
-    // on this computer's engine as long as it takes, none goes on behind its caller in this process.
+    // cancelled, so that it fails and ends by itself) and its end is awaited before the attachment goes.
+    // Whole, stopped or failed, once it returns the engine holds no attachment of it (its detach comes
+    // after the service's end, and is awaited too): on this computer's engine as long as it takes, none
+    // goes on behind its caller in this process, which may end at once.
     bool backup(const QString& database, const std::function<void(const char* data, qsizetype size)>& sink,
                 const KeepGoing& keepGoing = {});
     // The same backup written by the service into a file on its computer (replaced when it exists), at
