@@ -553,24 +553,34 @@ bool Service::queryFed(const char* data, qsizetype length, qsizetype& requested)
 
 void Service::endFedRestore(qsizetype requested) {
     // Told that the backup has ended, the restore fails at its next read and closes its unfinished file;
-    // one that asks for nothing more in time (building its indexes) goes with the attachment.
+    // one that asks for nothing more meanwhile (building its indexes) runs to its end. This computer's
+    // engine runs it in this process: its end is awaited as long as it takes, as a stopped backup's is,
+    // for the process may end at once. A server's engine ends it by itself once the attachment goes.
     constexpr qint64 kEndWaitMs = 3000;
+    // The action's failure comes once, with the first reply after it; failures that keep coming are the
+    // connection's.
+    constexpr int kMostFailures = 3;
+    const bool ownEngine = server_.isEmpty();
     QElapsedTimer waited;
     waited.start();
-    try {
-        bool finished = false;
-        while (!finished && waited.elapsed() < kEndWaitMs)
+    bool finished = false;
+    int failures = 0;
+    while (!finished && (ownEngine || waited.elapsed() < kEndWaitMs)) {
+        try {
             finished = queryFed(nullptr, requested > 0 ? 0 : -1, requested);
-        if (finished) {
-            try {
-                finishAction(kActionTimeoutMs);
-            } catch (const Error&) {
-                // The failure asked for.
-            }
-            return;
+            failures = 0;
+        } catch (const Error&) {
+            if (++failures > kMostFailures) break;
+            QThread::msleep(kPollMs);
         }
-    } catch (const Error&) {
-        // The attachment goes below either way.
+    }
+    if (finished) {
+        try {
+            finishAction(kActionTimeoutMs);
+        } catch (const Error&) {
+            // The failure asked for.
+        }
+        return;
     }
     abandon();
 }
@@ -602,7 +612,8 @@ bool Service::restore(const Source& source, const QString& database, const KeepG
         try {
             if (queryFed(piece.data(), given, requested)) break;
         } catch (const Error&) {
-            abandon();
+            // The restore's failure comes while it may still be closing its file: its end is awaited too.
+            endFedRestore(0);
             throw;
         }
     }
