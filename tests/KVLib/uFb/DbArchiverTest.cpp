@@ -500,8 +500,9 @@ TEST_F(DbArchiverDemoTest, ADatabaseAnotherProgramHasOpenIsRefusedInTheUsersWord
             ADD_FAILURE() << "a database another program has open was backed up";
         } catch (const utl::KVException& e) {
             EXPECT_EQ(e.section(), QStringLiteral("DbArchiver"));
-            EXPECT_EQ(e.code(), QStringLiteral("11"));
-            EXPECT_EQ(e.message(), QString::fromUtf8(row.text) + QDir::toNativeSeparators(db()));
+            EXPECT_EQ(e.code().toStdString(), "11");
+            EXPECT_EQ(e.message().toStdString(),
+                      (QString::fromUtf8(row.text) + QDir::toNativeSeparators(db())).toStdString());
         }
         EXPECT_FALSE(turnComp);
         EXPECT_EQ(filesIn(backup_.path()), filesBefore);
