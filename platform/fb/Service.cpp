@@ -308,21 +308,10 @@ public:
         try {
             Transaction t(db_.get());
             Statement q(&t);
-            if (!address_.isEmpty()) {
-                q.setSql(QStringLiteral(
-                    "delete from MON$STATEMENTS where MON$ATTACHMENT_ID in (select MON$ATTACHMENT_ID from "
-                    "MON$ATTACHMENTS where MON$REMOTE_ADDRESS = :ADDRESS and MON$ATTACHMENT_ID <> "
-                    "current_connection)"));
-                q.setParam(QStringLiteral("ADDRESS"), address_);
-            } else {
-                q.setSql(QStringLiteral(
-                    "delete from MON$STATEMENTS where MON$ATTACHMENT_ID in (select MON$ATTACHMENT_ID from "
-                    "MON$ATTACHMENTS where MON$ATTACHMENT_ID > :BEFORE and MON$ATTACHMENT_ID <> "
-                    "current_connection and MON$SYSTEM_FLAG = 0 and MON$USER = :SERVICE_USER and "
-                    "MON$REMOTE_PROCESS is null)"));
-                q.setParam(QStringLiteral("BEFORE"), before_);
-                q.setParam(QStringLiteral("SERVICE_USER"), db_->userName().toUpper());
-            }
+            q.setSql(QStringLiteral("delete from MON$STATEMENTS where MON$ATTACHMENT_ID in (select "
+                                    "MON$ATTACHMENT_ID from MON$ATTACHMENTS where ") +
+                     ofTheBackup() + u')');
+            bindTheBackup(q);
             q.execute();
             q.close();
             t.commit();
@@ -330,8 +319,53 @@ public:
             // Waited for to its end instead.
         }
     }
+    // Waits until the engine holds no attachment of the backup. The service tells the backup's end,
+    // failed or whole, before the backup has detached from its database: a caller that went on at once
+    // (a process ending after a cancel) would leave it at work. This computer's engine is waited for as
+    // long as it takes, a server's as long as a user action may take (it ends them by itself).
+    void awaitDetached(bool ownEngine) noexcept {
+        if (!db_) return;
+        QElapsedTimer waited;
+        waited.start();
+        while (ownEngine || waited.elapsed() < kActionTimeoutMs) {
+            try {
+                // A transaction of its own each time: the monitoring tables hold still within one.
+                Transaction t(db_.get());
+                Statement q(&t);
+                q.setSql(QStringLiteral("select count(*) from MON$ATTACHMENTS where ") + ofTheBackup());
+                bindTheBackup(q);
+                q.execute();
+                const bool gone = q.fetch() && q.value(0).toInt64() == 0;
+                q.close();
+                t.commit();
+                if (gone) return;
+            } catch (const core::Exception&) {
+                // The database cannot be asked: nothing more to wait for that can be seen.
+                return;
+            }
+            QThread::msleep(kPollMs);
+        }
+    }
 
 private:
+    // The backup's attachments among MON$ATTACHMENTS, this one's own left out.
+    QString ofTheBackup() const {
+        if (!address_.isEmpty())
+            return QStringLiteral(
+                "MON$REMOTE_ADDRESS = :ADDRESS and MON$ATTACHMENT_ID <> current_connection");
+        return QStringLiteral(
+            "MON$ATTACHMENT_ID > :BEFORE and MON$ATTACHMENT_ID <> current_connection and "
+            "MON$SYSTEM_FLAG = 0 and MON$USER = :SERVICE_USER and MON$REMOTE_PROCESS is null");
+    }
+    void bindTheBackup(Statement& q) const {
+        if (!address_.isEmpty()) {
+            q.setParam(QStringLiteral("ADDRESS"), address_);
+        } else {
+            q.setParam(QStringLiteral("BEFORE"), before_);
+            q.setParam(QStringLiteral("SERVICE_USER"), db_->userName().toUpper());
+        }
+    }
+
     std::unique_ptr<Database> db_;
     QString address_;
     qint64 before_ = 0;
@@ -390,12 +424,15 @@ bool Service::awaitBackup(BackupAttachments& attachments, bool streamed,
         }
     } catch (...) {
         stop();
+        attachments.awaitDetached(server_.isEmpty());
         throw;
     }
     if (!done) {
         stop();
+        attachments.awaitDetached(server_.isEmpty());
         return false;
     }
+    const auto detached = qScopeGuard([&] { attachments.awaitDetached(server_.isEmpty()); });
     finishAction(kActionTimeoutMs);
     return true;
 }
@@ -516,24 +553,34 @@ bool Service::queryFed(const char* data, qsizetype length, qsizetype& requested)
 
 void Service::endFedRestore(qsizetype requested) {
     // Told that the backup has ended, the restore fails at its next read and closes its unfinished file;
-    // one that asks for nothing more in time (building its indexes) goes with the attachment.
+    // one that asks for nothing more meanwhile (building its indexes) runs to its end. This computer's
+    // engine runs it in this process: its end is awaited as long as it takes, as a stopped backup's is,
+    // for the process may end at once. A server's engine ends it by itself once the attachment goes.
     constexpr qint64 kEndWaitMs = 3000;
+    // The action's failure comes once, with the first reply after it; failures that keep coming are the
+    // connection's.
+    constexpr int kMostFailures = 3;
+    const bool ownEngine = server_.isEmpty();
     QElapsedTimer waited;
     waited.start();
-    try {
-        bool finished = false;
-        while (!finished && waited.elapsed() < kEndWaitMs)
+    bool finished = false;
+    int failures = 0;
+    while (!finished && (ownEngine || waited.elapsed() < kEndWaitMs)) {
+        try {
             finished = queryFed(nullptr, requested > 0 ? 0 : -1, requested);
-        if (finished) {
-            try {
-                finishAction(kActionTimeoutMs);
-            } catch (const Error&) {
-                // The failure asked for.
-            }
-            return;
+            failures = 0;
+        } catch (const Error&) {
+            if (++failures > kMostFailures) break;
+            QThread::msleep(kPollMs);
         }
-    } catch (const Error&) {
-        // The attachment goes below either way.
+    }
+    if (finished) {
+        try {
+            finishAction(kActionTimeoutMs);
+        } catch (const Error&) {
+            // The failure asked for.
+        }
+        return;
     }
     abandon();
 }
@@ -565,7 +612,8 @@ bool Service::restore(const Source& source, const QString& database, const KeepG
         try {
             if (queryFed(piece.data(), given, requested)) break;
         } catch (const Error&) {
-            abandon();
+            // The restore's failure comes while it may still be closing its file: its end is awaited too.
+            endFedRestore(0);
             throw;
         }
     }

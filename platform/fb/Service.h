@@ -56,8 +56,10 @@ public:
     // sink as the server writes it: one consistent snapshot, read while others go on working, and no
     // file written by the server. False when keepGoing stopped it; the server's failure is raised. A
     // backup stopped or failed on this side is asked to stop at the engine (its running statements are
-    // cancelled, so that it fails and ends by itself) and its end is awaited before the attachment goes:
-    // on this computer's engine as long as it takes, none goes on behind its caller in this process.
+    // cancelled, so that it fails and ends by itself) and its end is awaited before the attachment goes.
+    // Whole, stopped or failed, once it returns the engine holds no attachment of it (its detach comes
+    // after the service's end, and is awaited too): on this computer's engine as long as it takes, none
+    // goes on behind its caller in this process, which may end at once.
     bool backup(const QString& database, const std::function<void(const char* data, qsizetype size)>& sink,
                 const KeepGoing& keepGoing = {});
     // The same backup written by the service into a file on its computer (replaced when it exists), at
@@ -70,7 +72,8 @@ public:
     using Source = std::function<qsizetype(char* buffer, qsizetype max)>;
     // The same, the backup read from the source as the service asks for it (its standard input), so
     // that no backup file is written: the source may be a backup running meanwhile. A failure raised
-    // by the source abandons the restore and passes on; a backup that ends early fails the restore.
+    // by the source abandons the restore and passes on; a backup that ends early fails the restore. A
+    // restore stopped or abandoned on this computer's engine is over there once the call returns.
     bool restore(const Source& source, const QString& database, const KeepGoing& keepGoing = {});
     void setReplyTimeout(int seconds) { replyTimeout_ = seconds; }
 
@@ -100,7 +103,8 @@ private:
     // One reply of a restore fed from a source, handing it `length` bytes of data first (none when
     // negative); `requested` comes back as the bytes it now waits for. True once the restore is done.
     bool queryFed(const char* data, qsizetype length, qsizetype& requested);
-    // Ends a restore fed from a source before its backup did, its file closed where the service allows.
+    // Ends a restore fed from a source before its backup did, its file closed where the service allows;
+    // on this computer's engine its end is awaited, however long it takes.
     void endFedRestore(qsizetype requested);
     // Reads the report of the action just started to its end, then its outcome; false when keepGoing
     // stopped it (the action abandoned).

@@ -46,7 +46,9 @@ QString deathTestFolder(const QString& lock, pid_t pid) {
 // A real box of the program's Qt dialogs (a message box, a file chooser, the login prompt) that a test
 // leaves open waits for a user the offscreen platform never has: its test would hang until CTest ends
 // it. The tests answer theirs at once, so one still up after a minute fails the test running with its
-// text, and is closed.
+// text, and is closed. Any other modal window (a form of the program a test drives) still up after five
+// minutes was left unanswered too (its test's answer went before it, or the window stayed open after
+// it): it fails the test as well and is closed, so that no test hangs on it.
 class UnansweredBoxes {
 public:
     UnansweredBoxes() {
@@ -61,7 +63,7 @@ private:
     }
     void check() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!isBox(modal)) {
+        if (!modal) {
             box_ = nullptr;
             return;
         }
@@ -70,13 +72,24 @@ private:
             shown_.start();
             return;
         }
-        if (shown_.elapsed() < 60000) return;
+        const bool box = isBox(modal);
+        if (shown_.elapsed() < (box ? 60000 : 300000)) return;
+        box_ = nullptr;
+        if (!box) {
+            ADD_FAILURE() << "the modal window " << modal->metaObject()->className() << " \""
+                          << modal->windowTitle().toStdString()
+                          << "\" stayed open five minutes: the test's answer to it never came";
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+            return;
+        }
         const auto* message = qobject_cast<QMessageBox*>(modal);
         ADD_FAILURE() << "a real " << modal->metaObject()->className() << " \""
                       << modal->windowTitle().toStdString() << "\" stayed unanswered for a minute"
                       << (message ? ": " + message->text().toStdString() : std::string())
                       << " (dialogs of the program left installed by an earlier test?)";
-        box_ = nullptr;
         qobject_cast<QDialog*>(modal)->reject();
     }
 

@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -24,6 +25,7 @@
 #include "kv_Exception.h"
 #include "kv_FbDbArchiver.h"
 #include "kv_FileUtils.h"
+#include "kv_Translator.h"
 #include "kv_Zipper.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
@@ -428,6 +430,91 @@ TEST_F(DbArchiverDemoTest, FailuresLeaveNoWorkFileAndTheLiveFileUntouched) {
             EXPECT_EQ(dialogs_.shown[0].type, ui::MsgType::Error);
         }
     }
+}
+
+const char* const kHolderDb = "TOLV_TEST_HOLDER_DB";
+const char* const kHolderRelease = "TOLV_TEST_HOLDER_RELEASE";
+
+// Run by the test below in a process of its own: another program of this computer that has the database
+// open through its own engine, until the file it is given is made (or some minutes have passed).
+TEST(DbArchiverHolderChild, DISABLED_HoldsTheDatabaseOpen) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kHolderDb));
+    const QString release = qEnvironmentVariable(kHolderRelease);
+    fb::Database db(qEnvironmentVariable(kHolderDb));
+    db.open();
+    QFile(waitingMark(release)).open(QIODevice::WriteOnly);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!QFileInfo::exists(release) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    db.close();
+}
+
+// A database another program on this computer has open is refused in the interface language, saying so
+// and what to do, the file named, never in the engine's words ("I/O error during lock operation ... Database
+// already opened with engine instance"); nothing is left behind, the live file is as it was, and once the
+// other program has let it go the backup is whole.
+TEST_F(DbArchiverDemoTest, ADatabaseAnotherProgramHasOpenIsRefusedInTheUsersWords) {
+    QTemporaryDir marks;
+    const QString release = marks.filePath(QStringLiteral("release"));
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kHolderDb), db());
+    env.insert(QString::fromLatin1(kHolderRelease), release);
+    holder.setProcessEnvironment(env);
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_also_run_disabled_tests"),
+                  QStringLiteral("--gtest_filter=DbArchiverHolderChild.DISABLED_HoldsTheDatabaseOpen")});
+    const auto released = qScopeGuard([&] {
+        QFile(release).open(QIODevice::WriteOnly);
+        holder.waitForFinished(300000);
+    });
+    ASSERT_TRUE(holder.waitForStarted(300000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!QFileInfo::exists(waitingMark(release)) && holder.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(QFileInfo::exists(waitingMark(release))) << holder.readAll().toStdString();
+
+    const int saved = KVLibTranslator::instance().language();
+    const auto restored = qScopeGuard([saved] { KVLibTranslator::instance().setLanguage(saved); });
+    const struct {
+        int language;
+        const char* text;
+    } rows[] = {
+        {1,
+         "База данных открыта в другой программе на этом компьютере: резервная копия не создана.\n"
+         "Закройте базу данных в той программе и повторите попытку.\nФайл базы данных: "},
+        {2,
+         "База даних відкрита в іншій програмі на цьому комп'ютері: резервну копію не створено.\n"
+         "Закрийте базу даних у тій програмі та повторіть спробу.\nФайл бази даних: "},
+    };
+    const QByteArray before = digest(db());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        KVLibTranslator::instance().setLanguage(row.language);
+        const QStringList filesBefore = filesIn(backup_.path());
+        bool turnComp = false;
+        try {
+            DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp);
+            ADD_FAILURE() << "a database another program has open was backed up";
+        } catch (const utl::KVException& e) {
+            EXPECT_EQ(e.section(), QStringLiteral("DbArchiver"));
+            EXPECT_EQ(e.code().toStdString(), "11");
+            EXPECT_EQ(e.message().toStdString(),
+                      (QString::fromUtf8(row.text) + QDir::toNativeSeparators(db())).toStdString());
+        }
+        EXPECT_FALSE(turnComp);
+        EXPECT_EQ(filesIn(backup_.path()), filesBefore);
+        EXPECT_TRUE(dialogs_.shown.empty());
+    }
+    EXPECT_EQ(digest(db()), before);
+
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(holder.waitForFinished(300000));
+    EXPECT_EQ(holder.exitCode(), 0) << holder.readAll().toStdString();
+    bool turnComp = false;
+    EXPECT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));
 }
 
 // Cancelled at any moment, while the backup streams into the restore, once it has ended, while the zip

@@ -113,6 +113,28 @@ TEST_F(FormTest, ModalResultsButtonsAndKeys) {
     EXPECT_EQ(f.showModal(), ui::ModalResult::Retry);
 }
 
+// A window that a busy computer shows seconds late (its code still at work) is answered all the same:
+// the watch gave up after five seconds, and the window it left shown hung its test until CTest ended it.
+// A watch dropped acts on no window that comes after.
+TEST_F(FormTest, AWatchAnswersAWindowShownLateAndADroppedOneNone) {
+    TestForm f;
+    onModal<TestForm>([](TestForm& w) { w.cancel->click(); });
+    // The code before the window: six seconds of work that lets the events through.
+    QTest::qWait(6000);
+    EXPECT_EQ(f.showModal(), ui::ModalResult::Cancel);
+    EXPECT_EQ(f.cancelClicks, 1);
+
+    bool acted = false;
+    onModal<TestForm>([&acted](TestForm& w) {
+        acted = true;
+        w.cancel->click();
+    });
+    tolvtest::dropModalWatches();
+    onModal<TestForm>([](TestForm& w) { w.ok->click(); });
+    EXPECT_EQ(f.showModal(), ui::ModalResult::Ok);
+    EXPECT_FALSE(acted);
+}
+
 TEST_F(FormTest, EnterActsThroughTheDefaultOrTheFocusedButtonOnly) {
     TestForm f;
     auto* edit = new QLineEdit(&f);

@@ -14,29 +14,47 @@
 
 namespace tolvtest {
 
-// Runs the action as soon as a modal window of class W is shown (checking every 10 ms from the event
-// loop the code under test runs); a failure when none shows within five seconds.
+// The watches onModal leaves waiting: their timers are its children.
+inline QObject& modalWatches() {
+    static QObject watches;
+    return watches;
+}
+
+// Drops every watch still waiting for its window (one whose window may never come, so that it acts on no
+// later window).
+inline void dropModalWatches() {
+    for (QObject* watch : modalWatches().children()) delete watch;
+}
+
+// Runs the action as soon as a modal window of class W is shown (looked for every 10 ms from the event
+// loop the code under test runs, however long the code takes to show it on a busy computer). A failure
+// when none shows within minutes; a watch never outlives the test that set it, so that none acts on a
+// later test's window.
 template <class W>
 void onModal(std::function<void(W&)> action) {
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
+    auto* timer = new QTimer(&modalWatches());
+    QElapsedTimer clock;
+    clock.start();
+    const ::testing::TestInfo* const owner = ::testing::UnitTest::GetInstance()->current_test_info();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, action] {
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, owner, action] {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != owner) {
+            timer->deleteLater();
+            timer->stop();
+            return;
+        }
         auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
         if (!w || !w->isVisible()) {
-            if (clock->elapsed() > 5000) {
+            if (clock.elapsed() > 120000) {
                 timer->stop();
                 timer->deleteLater();
-                delete clock;
-                ADD_FAILURE() << "no modal window of the expected class appeared";
+                ADD_FAILURE() << "no modal window of the expected class appeared within two minutes";
                 if (QWidget* other = QApplication::activeModalWidget()) other->close();
             }
             return;
         }
         timer->stop();
         timer->deleteLater();
-        delete clock;
         action(*w);
     });
     timer->start();

@@ -1,7 +1,6 @@
 // The client layer against a private Firebird server on loopback: passwords and roles matter there.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -190,31 +189,71 @@ TEST_F(ServerTest, BackupStreamedFromTheServerRestoresHere) {
     EXPECT_EQ(q.value(1).toText(), QStringLiteral("Залог"));
 }
 
-// A backup through the server stopped half way is ended by the server's engine at once, and a statement
-// the same user started meanwhile on a connection of his own goes on to its end.
+// A backup through a server stopped early is ended by the server's engine, not left to read the rest of
+// the database, and is gone from it once backup() returns; the user's own work, a statement waiting on a
+// row another transaction holds on a connection made once the backup runs, is spared by the stop and ends
+// as it would have. Told by what the engine did (the records it read, its attachments, the user's
+// statement), never by the time the stop took, which a busy computer stretches.
 TEST_F(ServerTest, AStoppedBackupEndsAtTheServerAndSparesTheUsersOtherWork) {
     fb::Database admin(url());
     admin.setPassword(tolvtest::PrivateServer::sysdbaPassword());
     admin.setForcedWrites(false);
     admin.create();
+    constexpr qint64 kRows = 200000;
     fb::runScript(admin, QStringLiteral("create table T_BULK (ID integer, S varchar(1000));\n"
+                                        "create table T_HELD (ID integer);\n"
+                                        "insert into T_HELD values (0);\n"
                                         "set term ^ ;\n"
-                                        "execute block as declare I integer = 0; begin while (I < 200000) "
+                                        "execute block as declare I integer = 0; begin while (I < %1) "
                                         "do begin insert into T_BULK values (:I, lpad('', 400, 'x') || :I); "
-                                        "I = I + 1; end end^\n"));
+                                        "I = I + 1; end end^\n")
+                             .arg(kRows));
+    // One value on the admin's connection, in a transaction of its own: the monitoring tables hold still
+    // within one.
+    const auto look = [&](const QString& sql) {
+        fb::Transaction t(&admin);
+        fb::Statement q(&t);
+        q.setSql(sql);
+        q.execute();
+        const qint64 value = q.fetch() ? q.value(0).toInt64() : -1;
+        q.close();
+        t.commit();
+        return value;
+    };
+    // The records the server's engine has read of the database so far, by every attachment together.
+    const auto recordsRead = [&] {
+        return look(
+            QStringLiteral("select r.MON$RECORD_SEQ_READS from MON$DATABASE d join MON$RECORD_STATS r "
+                           "on r.MON$STAT_ID = d.MON$STAT_ID"));
+    };
+    qint64 streamed = 0;
     const auto backup = [&](const fb::Service::KeepGoing& keepGoing) {
         fb::Service service;
         service.setServerName(server_.host());
         service.setPassword(tolvtest::PrivateServer::sysdbaPassword());
         service.attach();
+        streamed = 0;
         return service.backup(
-            url().section(u':', 1), [](const char*, qsizetype) {}, keepGoing);
+            url().section(u':', 1), [&](const char*, qsizetype size) { streamed += size; }, keepGoing);
     };
-    // The user's own work: a statement busy for a few seconds on a connection made once the backup runs.
-    std::atomic<bool> busy{false};
+    const qint64 beforeWhole = recordsRead();
+    ASSERT_TRUE(backup({}));
+    const qint64 wholeBytes = streamed;
+    const qint64 wholeReads = recordsRead() - beforeWhole;
+    ASSERT_GE(wholeReads, kRows);
+
+    // The row the user's statement waits on, held until the stopped backup has returned.
+    fb::Transaction holder(&admin);
+    holder.setParams(
+        {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    fb::Statement hold(&holder);
+    hold.setSql(QStringLiteral("update T_HELD set ID = ID"));
+    hold.execute();
+    hold.close();
     QString workFailed;
     std::thread work;
     const auto joined = qScopeGuard([&] {
+        if (holder.inTransaction()) holder.rollback();
         if (work.joinable()) work.join();
     });
     const auto startWork = [&] {
@@ -224,53 +263,56 @@ TEST_F(ServerTest, AStoppedBackupEndsAtTheServerAndSparesTheUsersOtherWork) {
                 own.setPassword(tolvtest::PrivateServer::sysdbaPassword());
                 own.open();
                 fb::Transaction t(&own);
+                t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                             QStringLiteral("wait")});
                 fb::Statement q(&t);
-                q.setSql(QStringLiteral(
-                    "execute block returns (N integer) as declare T0 timestamp; begin T0 = cast('now' as "
-                    "timestamp); N = 0; while (datediff(millisecond from T0 to cast('now' as timestamp)) < "
-                    "3000) do N = N + 1; suspend; end"));
-                busy = true;
+                q.setSql(QStringLiteral("update T_HELD set ID = ID + 1"));
                 q.execute();
-                q.fetch();
+                q.close();
                 t.commit();
             } catch (const fb::Error& e) {
                 workFailed = e.fullText();
             }
-            busy = false;
         });
-        while (!busy) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // At work on the server: its statement waits on the held row.
+        const auto waiting = [&] {
+            return look(QStringLiteral(
+                       "select count(*) from MON$STATEMENTS where MON$STATE = 1 and MON$ATTACHMENT_ID <> "
+                       "current_connection and MON$SQL_TEXT containing 'update T_HELD'")) == 1;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!waiting() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return waiting();
     };
-    QElapsedTimer took;
-    took.start();
-    ASSERT_TRUE(backup({}));
-    const qint64 whole = took.elapsed();
-    took.start();
-    qint64 stoppedAt = -1;
+    qint64 readAtTheStop = -1;
+    bool workWaited = false;
     EXPECT_FALSE(backup([&] {
-        if (took.elapsed() < whole / 10) return true;
-        if (!work.joinable()) startWork();
-        stoppedAt = took.elapsed();
+        if (streamed < wholeBytes / 10) return true;
+        if (!work.joinable()) workWaited = startWork();
+        readAtTheStop = recordsRead();
         return false;
     }));
-    const qint64 stopping = took.elapsed() - stoppedAt;
-    // Ended by the server's engine, not left to read the rest of the database (nine tenths of a whole
-    // backup, more with the user's statement busy beside it), and gone; the user's connection was working
-    // meanwhile and is spared.
-    EXPECT_LT(stopping, whole / 2) << "a whole backup took " << whole << " ms";
-    fb::Transaction t(&admin);
-    fb::Statement q(&t);
-    q.setSql(
-        QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and MON$ATTACHMENT_ID "
-                       "<> current_connection and MON$REMOTE_PROCESS is null"));
-    q.execute();
-    ASSERT_TRUE(q.fetch());
-    EXPECT_EQ(q.value(0).toInt(), 0);
-    q.close();
-    t.commit();
-    EXPECT_TRUE(busy);
+    ASSERT_TRUE(workWaited) << "the user's statement never waited on the held row";
+    ASSERT_GE(readAtTheStop, 0);
+    // Ended by the server's engine at its next step, not left to read the nine tenths of the database it
+    // had not read at the stop.
+    const qint64 readAfterTheStop = recordsRead() - readAtTheStop;
+    EXPECT_LT(readAfterTheStop, wholeReads / 2) << "a whole backup read " << wholeReads << " records";
+    // Gone from the server once backup() returned.
+    EXPECT_EQ(look(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and "
+                                  "MON$ATTACHMENT_ID <> current_connection and MON$REMOTE_PROCESS is null")),
+              0);
+    // The user's statement was still waiting through the stop, and was spared: let go, it ends as it would
+    // have.
+    EXPECT_EQ(look(QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
+                                  "MON$ATTACHMENT_ID <> current_connection and MON$SQL_TEXT containing "
+                                  "'update T_HELD'")),
+              1);
+    holder.rollback();
     work.join();
     EXPECT_EQ(workFailed.toStdString(), "");
+    EXPECT_EQ(look(QStringLiteral("select ID from T_HELD")), 1);
 }
 
 }  // namespace

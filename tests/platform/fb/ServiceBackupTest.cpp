@@ -4,7 +4,6 @@
 #include <sched.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -347,32 +346,35 @@ TEST_F(ServiceBackupTest, ABackupOfManyLongRepliesRestoresWhole) {
 const char* const kStopChild = "TOLV_TEST_SERVICE_STOP_CHILD";
 
 // Run by the test below in a process of its own: backups streamed and into a file, each stopped at its
-// own moment from the start to past its end. Each is over at the engine once backup() returns, and the
-// process ends whole.
+// own point from the start to past its end. Each is over at the engine once backup() returns (the service
+// waits for the backup's detach, which may come after the service has told its end), and the process ends
+// whole.
 TEST(ServiceStopChild, DISABLED_StopsBackupsAtManyMoments) {
     ASSERT_TRUE(qEnvironmentVariableIsSet(kStopChild));
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("bulk.fdb"));
     makeBulk(database, 20000);
     const QString fbk = dir.filePath(QStringLiteral("stopped.fbk"));
+    // The bytes the backup has given so far: streamed, or written into its file.
+    qint64 streamed = 0;
+    const auto given = [&](bool toFile) { return toFile ? QFileInfo(fbk).size() : streamed; };
     const auto backup = [&](bool toFile, const fb::Service::KeepGoing& keepGoing) {
+        // The file of the run before would be taken for this one's progress.
+        QFile::remove(fbk);
+        streamed = 0;
         fb::Service service;
         service.attach();
         return toFile ? service.backup(database, fbk, keepGoing)
                       : service.backup(
-                            database, [](const char*, qsizetype) {}, keepGoing);
+                            database, [&](const char*, qsizetype size) { streamed += size; }, keepGoing);
     };
-    // A whole backup's time of each kind: the moments of the stops spread over it and a little past. The
-    // shortest of three, so that a whole backup slowed by a busy computer spreads no stop past the others.
+    // A whole backup's bytes of each kind: the stops spread over them and a little past, each where the
+    // backup has got that far, however fast or slow the computer runs it meanwhile.
     qint64 whole[2] = {};
     for (const bool toFile : {false, true}) {
-        for (int run = 0; run < 3; ++run) {
-            QElapsedTimer took;
-            took.start();
-            ASSERT_TRUE(backup(toFile, {}));
-            const qint64 ms = std::max<qint64>(1, took.elapsed());
-            whole[toFile] = run == 0 ? ms : std::min(whole[toFile], ms);
-        }
+        ASSERT_TRUE(backup(toFile, {}));
+        whole[toFile] = given(toFile);
+        ASSERT_GT(whole[toFile], 0);
     }
     constexpr int kStops = 40;
     int stopped = 0;
@@ -380,10 +382,8 @@ TEST(ServiceStopChild, DISABLED_StopsBackupsAtManyMoments) {
         const bool toFile = i % 2 != 0;
         const qint64 at = whole[toFile] * (i / 2) / (kStops - 4);
         SCOPED_TRACE(::testing::Message() << (toFile ? "into a file" : "streamed") << ", stopped at " << at
-                                          << " of " << whole[toFile] << " ms");
-        QElapsedTimer since;
-        since.start();
-        if (!backup(toFile, [&] { return since.elapsed() < at; })) ++stopped;
+                                          << " of " << whole[toFile] << " bytes");
+        if (!backup(toFile, [&] { return given(toFile) < at; })) ++stopped;
         ASSERT_EQ(otherAttachments(database), 0);
     }
     EXPECT_GT(stopped, kStops);

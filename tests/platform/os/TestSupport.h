@@ -54,11 +54,12 @@ inline QString messageOf(const std::function<void()>& action) {
     return QStringLiteral("<no exception>");
 }
 
-// Waits up to ten seconds for a file that another process makes; whether it came.
+// Waits for a file that another process makes, up to two minutes (a busy computer may start the process
+// late); whether it came.
 inline bool waitForFile(const QString& path) {
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(path) && timer.elapsed() < 10000) QThread::msleep(20);
+    while (!QFile::exists(path) && timer.elapsed() < 120000) QThread::msleep(20);
     return QFile::exists(path);
 }
 

@@ -221,7 +221,8 @@ TEST_F(SaveStepTest, TheEndOfASaveGoesBackOnAThrowOrNothingWrittenAndKeepsAWrite
 
 // A wait for a row another transaction holds ends in words within the limit set, however long each
 // attempt takes (through a server every one is a round trip), and shows what it waits for from its first
-// busy attempt on; an attempt that is not busy ends it at once, and the line goes with it.
+// busy attempt on; an attempt that is not busy ends it at once, and the line goes with it. Told by the
+// attempts the limit let in, which a busy computer only makes fewer, never by the time the wait took.
 TEST_F(SaveStepTest, AWaitShowsAtOnceAndEndsWithinItsLimitWhateverTheAttemptsCost) {
     tolvtest::WaitLines waits;
     setDayLockWait(300);
@@ -229,13 +230,12 @@ TEST_F(SaveStepTest, AWaitShowsAtOnceAndEndsWithinItsLimitWhateverTheAttemptsCos
     const fb::Error held(QStringLiteral("lock conflict"), QStringLiteral("lock conflict"),
                          {fb::gds::Deadlock, fb::gds::UpdateConflict, fb::gds::ConcurrentTransaction}, -913);
     int attempts = 0;
-    QElapsedTimer clock;
-    clock.start();
+    constexpr int kAttemptMs = 40;
     try {
         retryWhileBusy(
             [&]() -> bool {
                 ++attempts;
-                QThread::msleep(40);
+                QThread::msleep(kAttemptMs);
                 throw held;
             },
             QStringLiteral("зайнято"), QStringLiteral("очікування"));
@@ -243,8 +243,9 @@ TEST_F(SaveStepTest, AWaitShowsAtOnceAndEndsWithinItsLimitWhateverTheAttemptsCos
     } catch (const ContractBusy& e) {
         EXPECT_EQ(e.message(), QStringLiteral("зайнято"));
     }
-    // The limit and one attempt over it, where counting only the pauses waited nine times the limit.
-    EXPECT_LT(clock.elapsed(), 2 * 300);
+    // Each attempt takes its 40 ms at least: the limit lets in no more than fit in it and one over it,
+    // where counting only the pauses between them let in seventeen (nine times the limit).
+    EXPECT_LE(attempts, 300 / kAttemptMs + 1);
     EXPECT_GE(attempts, 2);
     EXPECT_EQ(waits.lines, QStringList{QStringLiteral("очікування")});
     EXPECT_EQ(waits.hidden, 1);
@@ -296,6 +297,9 @@ TEST(SaveStepLimboTest, ADayATransactionInLimboHoldsIsToldAtOnce) {
     ASSERT_FALSE(prepared.isEmpty());
     fresh.db().open();
     tolvtest::WaitLines waits;
+    // A limit of minutes: a day held in limbo is told without waiting, however busy the computer.
+    setDayLockWait(300000);
+    const auto restore = qScopeGuard([] { setDayLockWait(10000); });
     QElapsedTimer clock;
     clock.start();
     fb::Transaction t(&fresh.db());

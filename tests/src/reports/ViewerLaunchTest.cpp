@@ -211,7 +211,8 @@ TEST_F(ViewerLaunch, TheProgramDoesNotWaitForTheViewer) {
     const auto waitFor = [](const QString& path) {
         QElapsedTimer t;
         t.start();
-        while (!QFile::exists(path) && t.elapsed() < 10000) QThread::msleep(20);
+        // Two minutes: a busy computer may start the viewer late.
+        while (!QFile::exists(path) && t.elapsed() < 120000) QThread::msleep(20);
         return QFile::exists(path);
     };
     ASSERT_TRUE(waitFor(got));
@@ -237,7 +238,7 @@ TEST_F(ViewerLaunch, AQuoteInTheViewersPathReachesTheViewerAsItIs) {
     ASSERT_TRUE(TolvReports::showReportInViewer(report, true));
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(got) && t.elapsed() < 10000) QThread::msleep(20);
+    while (!QFile::exists(got) && t.elapsed() < 120000) QThread::msleep(20);
     QFile f(got);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the viewer never ran";
     const QStringList args = QString::fromUtf8(f.readAll()).split(u'|');

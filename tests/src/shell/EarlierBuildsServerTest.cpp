@@ -518,7 +518,8 @@ TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChan
                  if (waiting || !output.contains(QStringLiteral("waits up to 8 s"))) return false;
                  waiting = true;
                  // Once the engine has the shutdown it lets nobody new in: then a second run comes.
-                 EXPECT_TRUE(tolvtest::shutdownHeld(url, PrivateServer::sysdbaPassword(), 4000));
+                 // Looked for as long as the shutdown waits on the others.
+                 EXPECT_TRUE(tolvtest::shutdownHeld(url, PrivateServer::sysdbaPassword(), 8000));
                  second = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.waitSeconds = 0});
                  paidMeanwhile =
                      payOn(workstation, kCashier, QStringLiteral("AGENTROLE"), open[2].toInt(), 20.00);
@@ -821,7 +822,8 @@ TEST_F(ServerRunStopsTest, TheShutdownIsStampedWhenTheEngineHasShutTheDatabase) 
         {.waitSeconds = 30, .watch = [&](const QString& output) {
              if (!workstation || !output.contains(QStringLiteral("waits up to"))) return false;
              // The workstation holds the shutdown up a while, then goes.
-             EXPECT_TRUE(tolvtest::shutdownHeld(url, PrivateServer::sysdbaPassword(), 4000));
+             // Looked for as long as the shutdown waits on the others.
+             EXPECT_TRUE(tolvtest::shutdownHeld(url, PrivateServer::sysdbaPassword(), 30000));
              QThread::msleep(2000);
              workstation.reset();
              return false;

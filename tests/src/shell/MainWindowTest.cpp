@@ -319,8 +319,8 @@ TEST_F(MainWindowStartTest, TheSecondDatabaseShortcutWorksFromAnyFieldOfTheWindo
             EXPECT_TRUE(loginShown);
             EXPECT_TRUE(TolvMain::getZarvelDb()->connected());
             EXPECT_EQ(TolvMain::getZarvelDb()->databaseName().toStdString(), second.toStdString());
-            // A watch still waiting gives up before the next field's.
-            if (!loginShown) QTest::qWait(5200);
+            // A watch still waiting goes before the next field's.
+            tolvtest::dropModalWatches();
         }
     });
     start();

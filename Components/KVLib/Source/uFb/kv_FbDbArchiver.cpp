@@ -710,6 +710,12 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
         return utl::KVException(QString::fromLatin1(kSection), 4,
                                 u'\n' + text + place("DbArchiver::doArchiveDbFile", line));
     };
+    // Another program on this computer has the database open: its engine locks the file against every
+    // other, ours included. Told in the user's words with what to do, the file named; the engine's
+    // words ("I/O error during lock operation ...") say nothing to the user.
+    const auto heldElsewhere = [&] {
+        return utl::KVException(QString::fromLatin1(kSection), 11, u' ' + QDir::toNativeSeparators(dbFile_));
+    };
 
     fb::Service reader;
     try {
@@ -757,6 +763,7 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
             if (restored) pipe.awaitEnd();
             return restored && progress(100);
         } catch (const fb::Error& e) {
+            if (e.hasGdsCode(fb::gds::AlreadyOpened)) throw heldElsewhere();
             throw serviceFailed(e.fullText(), __LINE__);
         } catch (const utl::KVException&) {
             throw;

@@ -43,7 +43,8 @@ public:
     // back. turnComp comes back true only then, with the switch-off box ticked: the computer has been
     // asked to power off once the work files were gone. Disks without the room the backup needs are told
     // in an error box ("DbArchiver" 7, the folder and the room missing) and the answer is false, nothing
-    // written. Failures raise "DbArchiver" codes: 8 when a disk filled up meanwhile.
+    // written. Failures raise "DbArchiver" codes: 8 when a disk filled up meanwhile, 11 when another
+    // program on this computer has the database open (its engine locks the file against this one).
     bool doArchiveDbFile(bool& turnComp);
 
     const QString& connectionPath() const { return connectionPath_; }
