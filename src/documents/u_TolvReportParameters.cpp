@@ -70,6 +70,18 @@ QString creditedNote(const DebtSums& parts) {
     return words.isEmpty() ? words : QStringLiteral("; ") + words;
 }
 
+// The parts as the money that came in, as the receipt and the orders state them (none below zero, adding
+// up to the money taken), and the credit counted, as an amount and in words.
+void addPaidInParams(ReportSys::ReportParameters& params, const DebtSums& parts) {
+    const DebtSums paid = paidInParts(parts);
+    params.addMoneyParam(QStringLiteral("BASE_SUM"), paid.base / 100.0);
+    params.addMoneyParam(QStringLiteral("STORAGE_SUM"), paid.storage / 100.0);
+    params.addMoneyParam(QStringLiteral("PERC_SUM"), paid.perc / 100.0);
+    params.addMoneyParam(QStringLiteral("PENALTY_SUM"), paid.penalty / 100.0);
+    params.addMoneyParam(QStringLiteral("CREDITED_SUM"), creditCounted(parts) / 100.0);
+    params.addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(parts));
+}
+
 }  // namespace
 
 // ---- COMMON ---------------------------------------------------------------------------------------
@@ -433,13 +445,7 @@ void ReportParamSale::fill(int contractId) {
                          .perc = hundredths(TSaleInfo::sPERC_SUM),
                          .penalty = hundredths(TSaleInfo::sPENALTY_SUM),
                          .storage = hundredths(TSaleInfo::sSTORAGE_SUM)};
-    const DebtSums paid = paidInParts(parts);
-    addMoneyParam(QStringLiteral("BASE_SUM"), paid.base / 100.0);
-    addMoneyParam(QStringLiteral("STORAGE_SUM"), paid.storage / 100.0);
-    addMoneyParam(QStringLiteral("PERC_SUM"), paid.perc / 100.0);
-    addMoneyParam(QStringLiteral("PENALTY_SUM"), paid.penalty / 100.0);
-    addMoneyParam(QStringLiteral("CREDITED_SUM"), creditCounted(parts) / 100.0);
-    addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(parts));
+    addPaidInParams(*this, parts);
     addParam(QStringLiteral("SALE_INFO"), sale.getValue(TSaleInfo::sSALE_INFO));
     addMoneyParam(QStringLiteral("MONEY_BACK_SUM"), units(sale.getValue(TSaleInfo::sMONEY_BACK_SUM)));
 }
@@ -463,12 +469,7 @@ void ReportParamOperation::fill(int operationId) {
                          .penalty = hundredths(TPenaltyOperationInfo::oOP_PENALTY_SUM),
                          .storage = hundredths(TPenaltyOperationInfo::oOP_STORAGE_SUM)};
     const DebtSums paid = paidInParts(parts);
-    addMoneyParam(QStringLiteral("BASE_SUM"), paid.base / 100.0);
-    addMoneyParam(QStringLiteral("PERC_SUM"), paid.perc / 100.0);
-    addMoneyParam(QStringLiteral("PENALTY_SUM"), paid.penalty / 100.0);
-    addMoneyParam(QStringLiteral("STORAGE_SUM"), paid.storage / 100.0);
-    addMoneyParam(QStringLiteral("CREDITED_SUM"), creditCounted(parts) / 100.0);
-    addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(parts));
+    addPaidInParams(*this, parts);
 
     const TPenaltyContractInfo contract(operation.getValue(TPenaltyOperationInfo::oDEPOSIT_ID).toInt(),
                                         nullptr);
