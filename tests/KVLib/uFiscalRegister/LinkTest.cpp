@@ -34,7 +34,7 @@ TEST_F(RegisterTest, TheAnswerNotificationHearsEachCompleteReply) {
         EXPECT_EQ(parser.packets().last(), QStringLiteral("READY"));
     });
     auto& reg = dynamic_cast<FRMariya&>(*made);
-    reg.setTimeOut(100);
+    reg.setTimeOut(frtest::kTimeOut);
     reg.setComPortName(sim.path());
     QString password = QStringLiteral("1");
     EXPECT_FALSE(reg.registerCashier(password, QStringLiteral("7")));  // not connected: nothing sent

@@ -1,6 +1,6 @@
 #pragma once
 // A register driver on the slave side of a pseudo-terminal, the simulator on its master side, with
-// T = 100 ms, scripted boxes and scripted register forms.
+// T = 300 ms, scripted boxes and scripted register forms.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,11 @@
 #include "tests/support/RegisterSimulator.h"
 
 namespace frtest {
+
+// The driver's T: it waits 4.1 T for a reply to begin. The simulator's thread answers within
+// milliseconds on an idle computer but may wait its turn for long on a busy one, which must not read as a
+// register without signal; a silent register costs its tests that wait.
+constexpr int kTimeOut = 300;
 
 // The register's forms as a test answers them.
 struct ScriptedForms : KassRegister::FRDialogs {
@@ -64,7 +69,7 @@ protected:
         KassRegister::FiscalRegister::setDialogs(&forms);
         savedCursor_ = &ui::busyCursor();
         ui::setBusyCursor(&cursor);
-        fr.setTimeOut(100);
+        fr.setTimeOut(kTimeOut);
         fr.setComPortName(sim.path());
     }
     void TearDown() override {
@@ -95,10 +100,10 @@ private:
     ui::BusyCursor* savedCursor_ = nullptr;
 };
 
-// A driver on the simulator's line, T = 100 ms, connected with the tax schemes read: a register as the
+// A driver on the simulator's line, T = 300 ms, connected with the tax schemes read: a register as the
 // program has it after start-up.
 inline void openOnSimulator(KassRegister::FRMariya& fr, const frsim::RegisterSimulator& sim) {
-    fr.setTimeOut(100);
+    fr.setTimeOut(kTimeOut);
     fr.setComPortName(sim.path());
     fr.open();
     fr.initNalogsFromFR();
