@@ -33,6 +33,7 @@
 #include "tests/support/TestDatabase.h"
 #include "u_AddServices.h"
 #include "u_OperationPayment.h"
+#include "u_PercCalc.h"
 #include "u_VersionConfig.h"
 
 using namespace cashday;
@@ -207,17 +208,19 @@ void BM_Payment(benchmark::State& state) {
 }
 BENCHMARK(BM_Payment)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Rounds of payments and of bare inserts by turns in CPU time, then in wall time: per payment and insert
-// the medians, and the median ratios, as the benchmark's counters; the ratios (CPU, wall).
+// Rounds of payments (or of the work named) and of bare inserts by turns in CPU time, then in wall time:
+// per payment and insert the medians, and the median ratios, as the benchmark's counters; the ratios (CPU,
+// wall).
 std::pair<double, double> byTurns(benchmark::State& state, int perRound,
                                   const std::function<void()>& payments, const std::function<void()>& inserts,
-                                  const std::function<void()>& takeAway) {
+                                  const std::function<void()>& takeAway,
+                                  const std::string& name = "payment") {
     std::pair<double, double> ratios;
     for (const benchalt::Clock clock : {benchalt::Clock::Cpu, benchalt::Clock::Wall}) {
         const benchalt::Figures f =
             benchalt::alternate(benchalt::rounds(), payments, inserts, clock, takeAway);
         const std::string kind = clock == benchalt::Clock::Cpu ? "cpu_" : "wall_";
-        state.counters[kind + "payment_ms"] = f.first * 1000 / perRound;
+        state.counters[kind + name + "_ms"] = f.first * 1000 / perRound;
         state.counters[kind + "insert_ms"] = f.second * 1000 / perRound;
         state.counters[kind + "ratio"] = f.ratio;
         (clock == benchalt::Clock::Cpu ? ratios.first : ratios.second) = f.ratio;
@@ -288,6 +291,208 @@ void BM_PaymentAgainstBareInsert(benchmark::State& state) {
     state.counters["floor_texts"] = floorTexts() ? 1 : 0;
 }
 BENCHMARK(BM_PaymentAgainstBareInsert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// ---- a closing ---------------------------------------------------------------------------------------
+
+// The manager, the only one whose closing may count a credit; who is logged in, as the program asks it.
+std::unique_ptr<tolvtest::ProgramConnection> managerDb;
+TolvMain::VuxSecur::Login loggedIn{kCashier, QStringLiteral("AGENTROLE")};
+ui::ScriptedDialogs* boxes = nullptr;
+
+// The manager's connection is the program's, and he the one logged in, while it lives.
+struct AsManager {
+    AsManager() {
+        managerDb->install();
+        loggedIn = {QStringLiteral("MANAGER"), QStringLiteral("MASTERROLE")};
+        TolvMain::VuxSecur::reset();
+    }
+    ~AsManager() {
+        ownerDb->install();
+        loggedIn = {kCashier, QStringLiteral("AGENTROLE")};
+        TolvMain::VuxSecur::reset();
+    }
+    AsManager(const AsManager&) = delete;
+    AsManager& operator=(const AsManager&) = delete;
+};
+
+// The closings' contracts, past those of the day's payments: the first half closed as they are, the
+// second given a charge paid ahead first, so that no cashier's closing meets a credit.
+constexpr int kOwnFirst = kDayPayments + 1;
+constexpr int kCreditFirst = 551;
+constexpr int kPerHalf = 450;
+// The interest an earlier operation of the second half pays: more than any of them owes by today.
+constexpr int kPaidAhead = 50000;
+
+// The operation dialog's closing on the connection installed: the whole debt, the question before the
+// save answered yes.
+int closeWholeDebt(TVersionConfig& config, int contract) {
+    OperationPayment closing(config.getDatabase(), config.getOperations(), config.getContracts());
+    closing.open(contract, -1, busyDay(kMethod), nullptr);
+    closing.setKind(okCLOSE);
+    boxes->shown.clear();
+    boxes->answers = {ui::ModalResult::Yes};
+    if (closing.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not closed");
+    return closing.savedOpId();
+}
+
+int takeClosing(TVersionConfig& config, int contract) {
+    const AsCashier cashier;
+    return closeWholeDebt(config, contract);
+}
+
+// A closing's rows go as a payment's do, its contract opened again first by the owner, so that the day's
+// orders computed again name no closed contract.
+void undoClosing(int opId) {
+    udb::execSql(
+        QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 0, CONTRACT_CLOSE = NULL where "
+                       "CONTRACT_STATE = 1 and CONTRACT_ID = (select DEPOSIT_ID from "
+                       "PENALTY_OPERATIONS where OP_ID = %1)")
+            .arg(opId));
+    undoPayment(opId);
+}
+
+// A new operation opens as the kind saved last: one repayment, taken away, leaves the later payments
+// repayments again.
+void rememberRepayment(TVersionConfig& config) {
+    int id = 0;
+    {
+        const AsCashier cashier;
+        OperationPayment payment(config.getDatabase(), config.getOperations(), config.getContracts());
+        payment.open(kOwnFirst, -1, busyDay(kMethod), nullptr);
+        payment.setKind(okREPAY);
+        payment.setSum(117.00);
+        if (payment.save() != OperationPayment::SaveResult::Saved) throw std::runtime_error("not saved");
+        id = payment.savedOpId();
+    }
+    undoPayment(id);
+}
+
+// Rounds of 20 closings and of 20 bare inserts by turns, as the payments are measured (pages, the day's
+// orders computed whole, CPU and wall time per closing and insert, their ratios), each round's rows taken
+// away untimed and the contracts opened again.
+void BM_ClosingAgainstBareInsert(benchmark::State& state) {
+    constexpr int kPerRound = 20;
+    WarrantCalculationManager::setCalculationMethod(kMethod);
+    TVersionConfig config(&cashierDb->db(), true);
+    int next = 0;
+    const auto contract = [&] { return kOwnFirst + next++ % kPerHalf; };
+    std::vector<int> made;
+    const auto closings = [&] {
+        for (int i = 0; i < kPerRound; ++i) made.push_back(takeClosing(config, contract()));
+    };
+    const auto inserts = [&] {
+        for (int i = 0; i < kPerRound; ++i) made.push_back(bareInsert(contract(), busyDay(kMethod)));
+    };
+    const auto takeAway = [&] {
+        for (const int id : made) undoClosing(id);
+        made.clear();
+        collectGarbage();
+    };
+    collectGarbage();
+    for (auto _ : state) {
+        for (const auto& [side, name] :
+             {std::pair<const std::function<void()>, const char*>{closings, "closing"},
+              std::pair<const std::function<void()>, const char*>{inserts, "insert"}}) {
+            const double before = pagesWritten();
+            const qint64 days = cashcalc::wholeDayReads();
+            side();
+            state.counters[std::string("pages_per_") + name] = (pagesWritten() - before) / kPerRound;
+            if (std::string(name) == "closing")
+                state.counters["whole_days_per_closing"] =
+                    static_cast<double>(cashcalc::wholeDayReads() - days) / kPerRound;
+            takeAway();
+        }
+        byTurns(state, kPerRound, closings, inserts, takeAway, "closing");
+    }
+    rememberRepayment(config);
+    state.counters["forced_writes"] = commits == Commits::WrittenThrough ? 1 : 0;
+}
+BENCHMARK(BM_ClosingAgainstBareInsert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The manager's closing of a contract paid ahead, which counts the credit against what the client pays:
+// by turns with the bare insert as the cashier's closing is (its counters credit_closing), and with the
+// cashier's closing of a contract without a credit (`cpu_to_closing`, and the pages and whole days of
+// each). The earlier operations that pay ahead are the owner's, made before and taken away after.
+void BM_CreditClosingAgainstBareInsert(benchmark::State& state) {
+    constexpr int kPerRound = 20;
+    WarrantCalculationManager::setCalculationMethod(kMethod);
+    TVersionConfig cashier(&cashierDb->db(), true);
+    TVersionConfig manager(&managerDb->db(), true);
+    const QString paidAhead =
+        QStringLiteral("OP_DATE = %1 and OP_PERC_SUM = %2 and DEPOSIT_ID between %3 and %4")
+            .arg(udb::var2DbVar(earlierDay()))
+            .arg(kPaidAhead)
+            .arg(kCreditFirst)
+            .arg(kCreditFirst + kPerHalf - 1);
+    udb::execSql(QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_SUM, OP_STORAGE_SUM, "
+                                "OP_PERC_SUM, OP_PENALTY_SUM, OP_DATE, NON_CALC_DAYS) select "
+                                "gen_id(GEN_OPERATIONS_ID, 1), CONTRACT_ID, 0, 0, %1, 0, %2, 0 from "
+                                "PENALTY_CONTRACTS where CONTRACT_ID between %3 and %4")
+                     .arg(kPaidAhead)
+                     .arg(udb::var2DbVar(earlierDay()))
+                     .arg(kCreditFirst)
+                     .arg(kCreditFirst + kPerHalf - 1));
+    // The debts the program holds were computed without them.
+    PercCalc::scClearCache(-1);
+    int own = 0;
+    int credited = 0;
+    std::vector<int> made;
+    const auto creditClosings = [&] {
+        // Logged in as the manager for the round: who is logged in is loaded once, as at a login.
+        const AsManager logged;
+        for (int i = 0; i < kPerRound; ++i)
+            made.push_back(closeWholeDebt(manager, kCreditFirst + credited++ % kPerHalf));
+    };
+    const auto closings = [&] {
+        for (int i = 0; i < kPerRound; ++i)
+            made.push_back(takeClosing(cashier, kOwnFirst + own++ % kPerHalf));
+    };
+    const auto inserts = [&] {
+        for (int i = 0; i < kPerRound; ++i)
+            made.push_back(bareInsert(kOwnFirst + own++ % kPerHalf, busyDay(kMethod)));
+    };
+    const auto takeAway = [&] {
+        for (const int id : made) undoClosing(id);
+        made.clear();
+        collectGarbage();
+    };
+    collectGarbage();
+    for (auto _ : state) {
+        for (const auto& [side, name] :
+             {std::pair<const std::function<void()>, const char*>{creditClosings, "credit_closing"},
+              std::pair<const std::function<void()>, const char*>{closings, "closing"},
+              std::pair<const std::function<void()>, const char*>{inserts, "insert"}}) {
+            const double before = pagesWritten();
+            const qint64 days = cashcalc::wholeDayReads();
+            side();
+            state.counters[std::string("pages_per_") + name] = (pagesWritten() - before) / kPerRound;
+            state.counters[std::string("whole_days_per_") + name] =
+                static_cast<double>(cashcalc::wholeDayReads() - days) / kPerRound;
+            // The measure holds only if the manager's closings did count a credit.
+            if (std::string(name) == "credit_closing") {
+                ufb::AutoQuery q(QStringLiteral("select count(*) as N from PENALTY_OPERATIONS where OP_ID in "
+                                                "(%1, %2) and OP_PERC_SUM < 0")
+                                     .arg(made.front())
+                                     .arg(made.back()),
+                                 nullptr);
+                q->open();
+                if (q->fieldByName(QStringLiteral("N")).asInteger() != 2)
+                    throw std::runtime_error("no credit counted");
+            }
+            takeAway();
+        }
+        byTurns(state, kPerRound, creditClosings, inserts, takeAway, "credit_closing");
+        const benchalt::Figures over =
+            benchalt::alternate(benchalt::rounds(), creditClosings, closings, benchalt::Clock::Cpu, takeAway);
+        state.counters["cpu_to_closing"] = over.ratio;
+    }
+    udb::execSql(QStringLiteral("delete from PENALTY_OPERATIONS where ") + paidAhead);
+    PercCalc::scClearCache(-1);
+    rememberRepayment(cashier);
+    collectGarbage();
+    state.counters["forced_writes"] = commits == Commits::WrittenThrough ? 1 : 0;
+}
+BENCHMARK(BM_CreditClosingAgainstBareInsert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The number the database gives its next transaction.
 qint64 nextTransaction() {
@@ -588,11 +793,10 @@ int main(int argc, char** argv) {
     ownerDb = std::make_unique<BenchDatabase>(Commits::WrittenThrough);
     BenchDatabase& db = *ownerDb;
     commits = db.commits();
-    ui::ScriptedDialogs boxes;
-    ui::ScopedDialogs boxScope(&boxes);
-    TolvMain::VuxSecur::setLoginHook([] {
-        return TolvMain::VuxSecur::Login{kCashier, QStringLiteral("AGENTROLE")};
-    });
+    ui::ScriptedDialogs boxDialogs;
+    ui::ScopedDialogs boxScope(&boxDialogs);
+    boxes = &boxDialogs;
+    TolvMain::VuxSecur::setLoginHook([] { return loggedIn; });
     installWarrantCalculation();
     installServicesFactory();
     udb::execSql(QStringLiteral("grant AGENTROLE to ") + kCashier);
@@ -622,6 +826,8 @@ int main(int argc, char** argv) {
         // so that a measured payment adds to orders of every kind it makes.
         cashierDb = std::make_unique<tolvtest::ProgramConnection>(db.path(), kCashier, QString(),
                                                                   QStringLiteral("AGENTROLE"));
+        managerDb = std::make_unique<tolvtest::ProgramConnection>(db.path(), QStringLiteral("MANAGER"),
+                                                                  QString(), QStringLiteral("MASTERROLE"));
         db.install();
         TVersionConfig config(&cashierDb->db(), true);
         takePayment(config, 59);
@@ -633,6 +839,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     TolvMain::VuxSecur::setLoginHook({});
     cashierDb.reset();
+    managerDb.reset();
     ownerDb.reset();
     return 0;
 }
