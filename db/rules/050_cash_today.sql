@@ -222,7 +222,8 @@ begin
   PENALTY = coalesce(PENALTY, 0);
   -- The summary method orders each part paid in above nought (a credit a closing counts coming off,
   -- AGENT_PAID_IN), and what a credit increase pays out; the detailed method orders a repayment with all
-  -- its parts, and a credit increase's principal.
+  -- its parts (none for a manager's closing whose credit covers the debt: its excess goes back on a
+  -- manual expense order), and a credit increase's principal.
   insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
     select :ID_FILIAL, :CASH_DAY, P.METHOD, P.CODE, -1, iif(P.METHOD = 2, :CONTRACT_ID, 0),
            iif(P.METHOD = 2, :OP_ID, 0), -:SIGN * P.AMOUNT
@@ -236,7 +237,8 @@ begin
                         from RDB$DATABASE
             union all select 1, 'EXPENSE_DEPOSIT', iif(:OP_SUM < 0, -:OP_SUM, 0) from RDB$DATABASE
             union all select 2, iif(:OP_SUM < 0, 'EXPENSE_DEPOSIT', 'RECEIPT_DEPOSIT'),
-                             iif(:OP_SUM < 0, -:OP_SUM, :OP_SUM + :STORAGE + :PERC + :PENALTY) from RDB$DATABASE) P
+                             iif(:OP_SUM < 0, -:OP_SUM, maxvalue(:OP_SUM + :STORAGE + :PERC + :PENALTY, 0))
+                        from RDB$DATABASE) P
      where P.AMOUNT <> 0;
 end^
 
@@ -339,13 +341,14 @@ begin
                   from WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES
                  where W.W_DATE = :CASH_DAY and W.ID_FILIAL is not distinct from :ID_FILIAL
                    and D.CODE is not null and W.W_TYPE is distinct from D.W_TYPE
-                -- A repayment's order takes all its parts; a credit increase's pays out its principal.
+                -- A repayment's order takes all its parts, none when a manager's closing counts a credit
+                -- that covers them; a credit increase's pays out its principal.
                 union all
                 select iif(coalesce(O.OP_SUM, 0) < 0, 'EXPENSE_DEPOSIT', 'RECEIPT_DEPOSIT'), -1, O.DEPOSIT_ID,
                        O.OP_ID,
                        -iif(coalesce(O.OP_SUM, 0) < 0, -cast(O.OP_SUM as bigint),
-                            cast(coalesce(O.OP_SUM, 0) as bigint) + coalesce(O.OP_STORAGE_SUM, 0)
-                            + coalesce(O.OP_PERC_SUM, 0) + coalesce(O.OP_PENALTY_SUM, 0))
+                            maxvalue(cast(coalesce(O.OP_SUM, 0) as bigint) + coalesce(O.OP_STORAGE_SUM, 0)
+                                     + coalesce(O.OP_PERC_SUM, 0) + coalesce(O.OP_PENALTY_SUM, 0), 0))
                   from PENALTY_OPERATIONS O join PENALTY_CONTRACTS C on C.CONTRACT_ID = O.DEPOSIT_ID
                  where O.OP_DATE = :CASH_DAY and O.FILIAL_ID is not distinct from :ID_FILIAL
                    and C.FILIAL_ID is not distinct from :ID_FILIAL

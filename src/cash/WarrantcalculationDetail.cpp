@@ -145,14 +145,6 @@ void repaymentStep(const Movement& m, int reg) {
     const cashcalc::Template& main = m.templates.get(QStringLiteral("RECEIPT_DEPOSIT"));
     WarrantInfo order;
     m.prepare(order, main, reg, true);
-    const qint64 total = opValue(op, Op::oOP_SUM) + opValue(op, Op::oOP_STORAGE_SUM) +
-                         opValue(op, Op::oOP_PERC_SUM) + opValue(op, Op::oOP_PENALTY_SUM);
-    // For a date the repayment no longer has, its order of that date goes.
-    if (op.getValue(Op::oOP_DATE).toDateTime() != m.date || total == 0) {
-        order.SetField(WarrantInfo::wW_SUM, 0);
-        cashcalc::storeOrder(order, m.branch, m.transaction);
-        return;
-    }
     // The order holds the money that came in: a charge paid ahead that the closing counted comes off
     // the parts paid in, and its words say so.
     DebtSums parts;
@@ -161,6 +153,14 @@ void repaymentStep(const Movement& m, int reg) {
     parts.perc = static_cast<int>(opValue(op, Op::oOP_PERC_SUM));
     parts.penalty = static_cast<int>(opValue(op, Op::oOP_PENALTY_SUM));
     const DebtSums paid = paidInParts(parts);
+    const qint64 total = qint64(paid.base) + paid.storage + paid.perc + paid.penalty;
+    // For a date the repayment no longer has, its order of that date goes; so does the order of a closing
+    // whose credit covers it, which takes nothing in (the excess goes back on an expense order of its own).
+    if (op.getValue(Op::oOP_DATE).toDateTime() != m.date || total == 0) {
+        order.SetField(WarrantInfo::wW_SUM, 0);
+        cashcalc::storeOrder(order, m.branch, m.transaction);
+        return;
+    }
     struct Share {
         int paid;
         int stored;

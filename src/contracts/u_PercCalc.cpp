@@ -92,6 +92,11 @@ int creditCounted(const DebtSums& parts) {
     return -(std::min(parts.storage, 0) + std::min(parts.perc, 0) + std::min(parts.penalty, 0));
 }
 
+qint64 moneyBackOf(const DebtSums& parts) {
+    if (parts.base < 0) return 0;
+    return std::max<qint64>(-(qint64(parts.base) + parts.perc + parts.penalty + parts.storage), 0);
+}
+
 namespace {
 
 const kvtr::Text kCreditTexts[] = {
@@ -101,6 +106,9 @@ const kvtr::Text kCreditTexts[] = {
     {"Warrantcalculation.credit.penalty", u"зачтена переплата пени", u"зараховано переплату пені"},
     {"Warrantcalculation.credit.storage", u"зачтена переплата за хранение",
      u"зараховано переплату за зберігання"},
+    // The excess of a credit over the debt, paid back: "излишек переплаты к возврату клиенту 200.00".
+    {"Warrantcalculation.credit.moneyBack", u"излишек переплаты к возврату клиенту",
+     u"надлишок переплати до повернення клієнту"},
 };
 
 }  // namespace

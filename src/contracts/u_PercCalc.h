@@ -44,6 +44,9 @@ struct DebtSums {
 DebtSums paidInParts(const DebtSums& parts);
 // The charges below zero of an operation's parts, as the positive amount the operation counted.
 int creditCounted(const DebtSums& parts);
+// What a closing whose credit is larger than the rest of the debt pays back to the client: the parts'
+// total below zero, as a positive amount; 0 for any other operation (a loan increase included).
+qint64 moneyBackOf(const DebtSums& parts);
 // The words for a charge paid ahead that an operation or a sale counted ("зачтена переплата процентов"),
 // by the keys summary (of a summary order, %1 the credits), perc, penalty and storage: the cash orders,
 // the documents and the reports say it alike.

@@ -103,13 +103,22 @@ const kvtr::Text kTexts[] = {
      u"Обратитесь к менеджеру.",
      u"Переплата за договором покриває весь борг на дату операції: закрити договір платежем не можна. "
      u"Зверніться до менеджера."},
-    // The manager's own words: he is the one who mends the payments that made the credit.
+    // The manager's own words: his closing pays the excess back.
     {"PenaltyOperationEdit.creditCoversDebtManager",
-     u"Переплата по договору (%1) покрывает весь долг на дату операции (%2): закрыть договор платежом "
-     u"нельзя. Исправьте операцию, давшую переплату (изменение операции кнопкой «*»), затем закройте "
-     u"договор.",
-     u"Переплата за договором (%1) покриває весь борг на дату операції (%2): закрити договір платежем не "
-     u"можна. Виправте операцію, що дала переплату (зміна операції кнопкою «*»), потім закрийте договір."},
+     u"Переплата по договору (%1) покрывает весь долг на дату операции (%2): платежом договор не "
+     u"погашается. Выберите «Закрытие договора»: излишек %3 выдаётся клиенту расходным кассовым ордером.",
+     u"Переплата за договором (%1) покриває весь борг на дату операції (%2): платежем договір не "
+     u"погашається. Виберіть «Закриття договору»: надлишок %3 видається клієнту видатковим касовим "
+     u"ордером."},
+    // A closing whose credit is more than the debt: "0 (к возврату 200)".
+    {"PenaltyOperationEdit.moneyBack", u"к возврату", u"до повернення"},
+    {"PenaltyOperationEdit.payMoneyBack",
+     u"Договор закрыт. Клиенту нужно выплатить излишек переплаты: %1 %2.\n\nОформить расходный кассовый "
+     u"ордер на эту сумму?",
+     u"Договір закрито. Клієнту потрібно виплатити надлишок переплати: %1 %2.\n\nОформити видатковий "
+     u"касовий ордер на цю суму?"},
+    {"PenaltyOperationEdit.moneyBackFoundation", u"Возврат переплаты по договору № %1",
+     u"Повернення переплати за договором № %1"},
 };
 
 const QString kUserSection = QStringLiteral("PenaltyOpEditForm");
@@ -365,7 +374,8 @@ void OperationPayment::splitSum() {
         skipOpSumParam_ = false;
     } else if (services_) {
         // Within a date change the rows are priced once, after the days of use are given too.
-        services_->setOpSum(units(sum_), !deferReprice_);
+        // A closing that pays money back takes nothing in: the services price it as nought.
+        services_->setOpSum(units(std::max<qint64>(sum_, 0)), !deferReprice_);
         repricePending_ = deferReprice_;
     }
     if (isPayment() && rest >= debt_.getTotal()) {
@@ -414,12 +424,33 @@ DebtLabels OperationPayment::labels() const {
     DebtLabels labels{label(debt_.base, opSums_.base, sign), label(debt_.storage, opSums_.storage, sign),
                       label(debt_.perc, opSums_.perc, sign), label(debt_.penalty, opSums_.penalty, sign),
                       label(debt_.getTotal(), opSums_.getTotal(), sign)};
+    if (const qint64 back = moneyBack(); back > 0)
+        labels.total = QStringLiteral("0 (") + texts("moneyBack") + u' ' + hundredthsText(back) + u')';
     if (closingForManager()) labels.managerOnly = creditForManagerText();
     return labels;
 }
 
 bool OperationPayment::closingForManager() const {
     return isNew() && isPayment() && creditCounted(opSums_) > 0 && !TolvMain::VuxSecur::isMaster();
+}
+
+qint64 OperationPayment::moneyBack() const {
+    return isPayment() ? moneyBackOf(opSums_) : 0;
+}
+
+bool OperationPayment::creditCoversDebt() const {
+    return isPayment() && creditCounted(opSums_) > 0 && debt_.getTotal() <= 0;
+}
+
+TolvMain::ExpenseOrderDraft OperationPayment::moneyBackOrder() const {
+    const int client = contract_->getContractValue(Contract::cCLIENT_ID).toInt();
+    const Variant branch = contract_->getContractValue(Contract::cFILIAL_ID);
+    return {.date = opDate_,
+            .branchId = branch.isEmpty() ? 0 : branch.toInt(),
+            .sum = moneyBack(),
+            .recipient = clientName(),
+            .identification = isImport() ? QString() : TClients::IdentityById(client),
+            .foundation = texts("moneyBackFoundation").arg(contractNumber().trimmed())};
 }
 
 QString OperationPayment::creditForManagerText() const {
@@ -505,7 +536,7 @@ void OperationPayment::setServiceEvent(OperationKind kind, bool renew) {
     // A new operation's rows wait in memory for the save, which writes each once, priced and owned.
     auto fresh = std::make_unique<NewOperationService>(event, opId_, opDate_, trn_.get(), NewRows::Kept);
     const bool reprice = phase_ != EditorPhase::Loading && isNew();
-    fresh->setOpSum(units(opSums_.getTotal()), reprice);
+    fresh->setOpSum(units(std::max<qint64>(opSums_.getTotal(), 0)), reprice);
     fresh->setContrSum(units(contract_->getDepositInt(Contract::dDEPOSIT_SUM)), reprice);
     fresh->setContrPrice(units(contract_->getDepositInt(Contract::dSUBJECT_PRICE)), reprice);
     fresh->setPenaltyDays(contract_->getDepositInt(Contract::dPENALTY_DAYS), reprice);
@@ -655,20 +686,23 @@ void OperationPayment::validate() const {
     if (opDate_.dayNumber() == 0) throw F(F::fDate, texts("IDS_3"));
     const Variant client = contract_->getContractValue(Contract::cCLIENT_ID);
     if (client.isEmpty() || client.toInt() == -1) throw F(F::fClient, texts("IDS_4"));
-    // A credit that leaves nothing owed: no payment closes the contract.
-    if (isPayment() && creditCounted(opSums_) > 0 && debt_.getTotal() <= 0) {
-        if (!TolvMain::VuxSecur::isMaster()) throw F(F::fSum, texts("creditCoversDebt"));
+    // A credit that leaves nothing owed: only the manager's closing, which pays the excess back, ends
+    // the contract; no payment does.
+    const bool creditCloses = creditCoversDebt();
+    if (creditCloses && !TolvMain::VuxSecur::isMaster()) throw F(F::fSum, texts("creditCoversDebt"));
+    if (creditCloses && (kind_ != okCLOSE || sum_ != debt_.getTotal())) {
         const DebtSums owed{.base = debt_.base,
                             .perc = std::max(debt_.perc, 0),
                             .penalty = std::max(debt_.penalty, 0),
                             .storage = std::max(debt_.storage, 0)};
         throw F(F::fSum, texts("creditCoversDebtManager")
                              .arg(Money100::toStr(units(creditCounted(debt_)), 2),
-                                  Money100::toStr(units(owed.getTotal()), 2)));
+                                  Money100::toStr(units(owed.getTotal()), 2),
+                                  Money100::toStr(units(-qint64(debt_.getTotal())), 2)));
     }
     // The server cannot tell a credit from one made up: the closing that counts one is the manager's.
     if (closingForManager()) throw F(F::fSum, creditForManagerText());
-    if (sum_ == 0) throw F(F::fSum, texts("IDS_5"));
+    if (sum_ == 0 && !creditCloses) throw F(F::fSum, texts("IDS_5"));
     if (!isPayment() && increasePastRange(debt_, sum_)) throw F(F::fSum, texts("increaseRange"));
     const DateTime contractDate = contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime();
     if (contractDate.dayNumber() != 0 && opDate_ < contractDate.datePart())
@@ -811,11 +845,17 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
 
     beforeReceipt();
     std::optional<OpenReceipt> receipt;
+    KassRegister::FiscalRegister::ServiceLines lines;
     if (receiptDue) {
         // The rows as stored under the operation now, read afresh.
         services_->close();
         services_->open();
-        const KassRegister::FiscalRegister::ServiceLines lines = serviceReceiptLines(services_->rows());
+        lines = serviceReceiptLines(services_->rows());
+    }
+    // The receipt holds the money that came in: a charge paid ahead comes off the other lines. A closing
+    // whose credit covers the debt takes nothing in: with no service either, there is nothing to print.
+    const DebtSums paid = paidInParts(opSums_);
+    if (receiptDue && (!isPayment() || paid.getTotal() > 0 || !lines.empty())) {
         const QString number = contractNumber().trimmed();
         receipt.emplace(*fiscalRegister_);
         // From the moment the receipt may be closed the dialog keeps it, whatever fails after.
@@ -824,8 +864,6 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
                 printed_ = PrintedReceipt{.sum = receiptSum(isPayment() ? opSums_.getTotal() : -sum_, lines),
                                           .number = number};
         });
-        // The receipt holds the money that came in: a charge paid ahead comes off the other lines.
-        const DebtSums paid = paidInParts(opSums_);
         const bool printed =
             isPayment() ? fiscalRegister_->printPaymentCheck(number, paid.base, paid.storage, paid.perc,
                                                              paid.penalty, lines)

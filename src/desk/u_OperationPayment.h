@@ -20,6 +20,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "u_AddServices.h"
+#include "u_ContractDialogs.h"
 #include "u_PercCalc.h"
 #include "u_SaveStep.h"
 
@@ -139,6 +140,13 @@ public:
     // A cashier's new closing that counts a credit (a charge paid ahead): only the manager stores it, and
     // the window says so before the save.
     bool closingForManager() const;
+    // A payment whose credit (a charge paid ahead) covers the whole debt: only the manager's closing,
+    // which pays the excess back, ends the contract.
+    bool creditCoversDebt() const;
+    // What a closing counting a credit larger than the debt pays back to the client (hundredths), 0 when
+    // nothing; and the expense order that pays it, offered after the save.
+    qint64 moneyBack() const;
+    TolvMain::ExpenseOrderDraft moneyBackOrder() const;
     bool isClosedOnOperationDate() const;
     // The kind whose documents and services apply: a closing when the operation pays the whole debt.
     OperationKind documentKind() const;

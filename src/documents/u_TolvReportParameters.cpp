@@ -63,11 +63,17 @@ int filialOf(const TPenaltyContractInfo& contract) {
     return filial.isEmpty() ? -1 : filial.toInt();
 }
 
-// "; зачтена переплата процентов 700.00" for the charges paid ahead that the parts counted, so that a
-// template prints it right after the parts; empty (left out) when they counted none.
+// "; зачтена переплата процентов 700.00" for the charges paid ahead that the parts counted, and what of
+// them goes back to the client, so that a template prints it right after the parts; empty (left out) when
+// they counted none.
 QString creditedNote(const DebtSums& parts) {
     const QString words = creditCountedWords(parts);
-    return words.isEmpty() ? words : QStringLiteral("; ") + words;
+    if (words.isEmpty()) return words;
+    const qint64 back = moneyBackOf(parts);
+    return QStringLiteral("; ") + words +
+           (back > 0 ? QStringLiteral("; ") + creditTexts("moneyBack") + u' ' +
+                           QString::number(back / 100.0, 'f', 2)
+                     : QString());
 }
 
 // The parts as the money that came in, as the receipt and the orders state them (none below zero, adding
@@ -470,6 +476,8 @@ void ReportParamOperation::fill(int operationId) {
                          .storage = hundredths(TPenaltyOperationInfo::oOP_STORAGE_SUM)};
     const DebtSums paid = paidInParts(parts);
     addPaidInParams(*this, parts);
+    // A closing whose credit is larger than the debt: the excess the client gets back.
+    addMoneyParam(QStringLiteral("MONEY_BACK_SUM"), moneyBackOf(parts) / 100.0);
 
     const TPenaltyContractInfo contract(operation.getValue(TPenaltyOperationInfo::oDEPOSIT_ID).toInt(),
                                         nullptr);

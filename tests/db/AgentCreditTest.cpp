@@ -203,6 +203,49 @@ TEST_F(AgentCreditTest, AManagersClosingCountingACreditKeepsTheDayForTheCashier)
     EXPECT_EQ(value(QStringLiteral("select W_SUM from WARRANTES where ID = :K4")), 10000 + 197000 + 10000);
 }
 
+// A manager's closing whose credit covers the whole debt (2,000.00 of principal, 2,300.00 of interest paid
+// ahead: 300.00 goes back on a manual expense order) takes nothing in: under either method the day wants
+// no automatic order of it and stays even, and the cashier's payment of the summary day commits after it.
+TEST_F(AgentCreditTest, AManagersClosingPayingACreditBackWantsNoOrder) {
+    const struct {
+        const char* branch;
+        int method;
+        const char* contract;
+        const char* op;
+    } days[] = {{"F", 1, "K15", "K16"}, {"K6", 2, "K17", "K18"}};
+    Sql owner(fresh.db());
+    for (const auto& d : days) {
+        SCOPED_TRACE(d.branch);
+        const QStringList rows = {
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
+            "values (:%1, :K0, current_date - 40, '%1', :%2)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:%1, 200000, 30)",
+            "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:%3, "
+            ":%1, "
+            "current_date, 200000, -230000)",
+            "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where "
+            "CONTRACT_ID "
+            "= :%1",
+        };
+        for (const QString& row : rows)
+            owner.exec(row.arg(QLatin1String(d.contract), QLatin1String(d.branch), QLatin1String(d.op)),
+                       keys);
+        EXPECT_EQ(owner.count(QStringLiteral("select count(*) from AGENT_CASH_KEYS(:%1, current_date, %2)")
+                                  .arg(QLatin1String(d.branch))
+                                  .arg(d.method),
+                              keys),
+                  0);
+    }
+    owner.commit();
+    QString text;
+    EXPECT_EQ(asCashier({QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) "
+                                        "values (:K19, :K1, current_date, 10000)"),
+                         QStringLiteral("update WARRANTES set W_SUM = W_SUM + 10000 where ID = :K4")},
+                        &text),
+              ServerRefusal::None)
+        << text.toStdString();
+}
+
 // The parts paid in of an operation, said once for the program (paidInParts, the receipt and the orders it
 // writes) and once for the server (AGENT_PAID_IN, the day's sums it judges): fed the same parts, the two
 // give the same money, part by part.

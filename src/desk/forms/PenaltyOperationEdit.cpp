@@ -31,6 +31,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/FormBuilder.h"
 #include "platform/ui/Looks.h"
+#include "platform/ui/Translations.h"
 #include "u_TolvReportSystem.h"
 #include "u_VersionConfig.h"
 
@@ -514,8 +515,22 @@ void TAddPenaltyOpForm::AddBtnClick() {
         } catch (const std::exception& e) {
             ui::showFailure(OperationPayment::texts("IDS_11"), e);
         }
+        ui::runGuarded([this] { offerMoneyBackOrder(); });
         setModalResult(ui::ModalResult::Ok);
     });
+}
+
+// The closing takes nothing in for a credit larger than the debt: the excess leaves the drawer only by an
+// expense order the manager makes and saves, as a sale's money back does.
+void TAddPenaltyOpForm::offerMoneyBackOrder() {
+    const OperationPayment& l = *logic_;
+    const qint64 back = l.moneyBack();
+    if (!l.isSaved() || back <= 0) return;
+    if (!ui::askYesNo(OperationPayment::texts("payMoneyBack")
+                          .arg(QString::number(back / 100.0, 'f', 2), utl::Valuta::getValutaName())))
+        return;
+    TolvMain::callDialog(TolvMain::contractDialogs().scNewExpenseWarrant, windowTitle(),
+                         ui::Translations::language(), l.moneyBackOrder());
 }
 
 void TAddPenaltyOpForm::printDocuments(int opId, int contractId) {

@@ -64,6 +64,8 @@ public:
     TolvLogic::OperationPayment& logic() { return *logic_; }
     // Fills the document events of the choice for the saved operation.
     void printDocuments(int opId, int contractId);
+    // After a saved closing that pays money back: the expense order of it, filled in, if the user wants.
+    void offerMoneyBackOrder();
 
     void AddBtnClick();
     void CancelBtnClick();

@@ -218,41 +218,83 @@ TEST_F(ChargePaidAheadTest, ACashiersClosingCountingACreditIsToldAsTheManagers) 
               QStringLiteral("990000,-70000"));
 }
 
-// A credit as large as the whole debt leaves nothing to close by a payment: the closing says so, and
-// names who can act: the cashier is sent to the manager, the manager told what he mends.
-TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsTold) {
-    const DateTime start = DateTime::encode(2022, 8, 1);
-    const int contract = newPaymentContract({.set = QStringLiteral("STORAGE_TYPE = 0, STORAGE_VAL = 0"),
-                                             .start = start,
-                                             .depositSum = 10000,
-                                             .number = QStringLiteral("7.22.3")});
-    newOperation(contract, {.date = start.addDays(1), .perc = 50000});
+// A credit as large as the whole debt or larger: no payment closes the contract. The cashier is sent to
+// the manager; the manager's repayment is told to close instead. His closing stores every part as owed
+// and takes nothing in (no receipt, no receipt order under either method), and the excess goes back on
+// an expense order, offered filled in after the save.
+TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsPaidBackByTheManagersClosing) {
+    const QString cashierWords = QStringLiteral(
+        "Переплата по договору покрывает весь долг на дату операции: закрыть договор платежом нельзя. "
+        "Обратитесь к менеджеру.");
+    const QString managerWords = QStringLiteral(
+        "Переплата по договору (%1) покрывает весь долг на дату операции (%2): платежом договор не "
+        "погашается. Выберите «Закрытие договора»: излишек %3 выдаётся клиенту расходным кассовым ордером.");
     const struct {
-        bool manager;
-        QString text;
-    } cases[] = {
-        {false, QStringLiteral("Переплата по договору покрывает весь долг на дату операции: закрыть договор "
-                               "платежом нельзя. Обратитесь к менеджеру.")},
-        {true, QStringLiteral("Переплата по договору (%1) покрывает весь долг на дату операции (%2): закрыть "
-                              "договор платежом нельзя. Исправьте операцию, давшую переплату (изменение "
-                              "операции кнопкой «*»), затем закройте договор.")},
-    };
+        CalculationMethod method;
+        DateTime start;
+        const char* number;
+    } cases[] = {{CalculationMethod::Summary, DateTime::encode(2022, 8, 1), "7.22.3"},
+                 {CalculationMethod::Detail, DateTime::encode(2022, 11, 1), "7.22.5"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.manager ? "manager" : "cashier");
-        login(c.manager);
-        auto p = opened(contract, -1, start.addDays(2));
+        SCOPED_TRACE(c.number);
+        cashtest::ScopedCalculationMethod method(c.method);
+        const int contract = newPaymentContract({.set = QStringLiteral("STORAGE_TYPE = 0, STORAGE_VAL = 0"),
+                                                 .start = c.start,
+                                                 .depositSum = 10000,
+                                                 .number = QString::fromLatin1(c.number)});
+        newOperation(contract, {.date = c.start.addDays(1), .perc = 50000});
+        const DateTime day = c.start.addDays(2);
+        const int before = count(QStringLiteral("PENALTY_OPERATIONS"));
+        {
+            login(false);
+            auto p = opened(contract, -1, day);
+            p->setKind(okCLOSE);
+            EXPECT_EQ(tolvtest::errorText([&] { p->validate(); }), cashierWords);
+            EXPECT_THROW(p->save(), OperationFieldError);
+            EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS")), before);
+        }
+        login(true);
+        RecordingRegister fr;
+        fr.date = day;
+        auto p = opened(contract, -1, day, &fr);
         const DebtSums debt = p->debt();
         ASSERT_LT(debt.getTotal(), 0);
         ASSERT_EQ(debt.storage, 0);
         ASSERT_EQ(debt.penalty, 0);
+        const qint64 back = -qint64(debt.getTotal());
+        p->setSum(10.00);
+        EXPECT_EQ(
+            tolvtest::errorText([&] { p->validate(); }),
+            managerWords.arg(core::formatFixed(-debt.perc / 100.0, 2),
+                             core::formatFixed(debt.base / 100.0, 2), core::formatFixed(back / 100.0, 2)));
         p->setKind(okCLOSE);
-        const QString text = c.manager ? c.text.arg(core::formatFixed(-debt.perc / 100.0, 2),
-                                                    core::formatFixed(debt.base / 100.0, 2))
-                                       : c.text;
-        EXPECT_EQ(tolvtest::errorText([&] { p->validate(); }), text);
-        EXPECT_THROW(p->save(), OperationFieldError);
+        EXPECT_EQ(p->sum(), debt.getTotal());
+        DebtSums parts = p->opSums();
+        parts.debtDays = debt.debtDays;
+        EXPECT_EQ(parts, debt);
+        EXPECT_EQ(p->moneyBack(), back);
+        EXPECT_EQ(p->labels().total, QStringLiteral("0 (к возврату %1)").arg(hundredthsText(back)));
+        EXPECT_EQ(p->operationTotalCaption(), QStringLiteral("Итого к выдаче "));
+        boxes.answers = {ui::ModalResult::Yes};
+        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(fr.calls.isEmpty()) << "nothing came in: " << fr.calls.join(u'|').toStdString();
+        EXPECT_EQ(contractState(contract), csCLOSED);
+        EXPECT_EQ(
+            tableRows(QStringLiteral("select OP_SUM, OP_PERC_SUM from PENALTY_OPERATIONS where OP_ID = %1")
+                          .arg(lastOperation(contract))),
+            QStringLiteral("%1,%2").arg(debt.base).arg(debt.perc));
+        EXPECT_EQ(orders(day), QString());
+        EXPECT_EQ(book(day), std::make_pair(qint64(0), qint64(0)));
+        const TolvMain::ExpenseOrderDraft draft = p->moneyBackOrder();
+        EXPECT_EQ(draft.sum, back);
+        EXPECT_EQ(draft.date, day);
+        EXPECT_EQ(draft.recipient, p->clientName());
+        EXPECT_EQ(draft.foundation,
+                  QStringLiteral("Возврат переплаты по договору № %1").arg(QString::fromLatin1(c.number)));
+        PercCalc::scClearCache(contract);
+        const DebtSums after = config->getContracts()->getDebt(contract, day.addDays(30), false);
+        EXPECT_EQ(after, (DebtSums{0, 0, 0, 0, after.debtDays}));
     }
-    login(true);
 }
 
 }  // namespace

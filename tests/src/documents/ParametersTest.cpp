@@ -258,7 +258,8 @@ TEST_F(Groups, AnOperationThatCountedACreditPrintsTheMoneyTakenAndNamesTheCredit
                     {"SUM_F", "7200.00"},
                     {"TOTAL_SUM_F", "7200.00"},
                     {"TOTAL_SUM_T", "семь тысяч двести грн 00 коп"},
-                    {"CREDITED_SUM_F", "700.00"}},
+                    {"CREDITED_SUM_F", "700.00"},
+                    {"MONEY_BACK_SUM_F", "0.00"}},
          .ru = "; зачтена переплата процентов 700.00",
          .ua = "; зараховано переплату відсотків 700.00"},
         {.name = "storage and penalty paid ahead, interest owed",
@@ -275,6 +276,16 @@ TEST_F(Groups, AnOperationThatCountedACreditPrintsTheMoneyTakenAndNamesTheCredit
                     {"CREDITED_SUM_F", "250.00"}},
          .ru = "; зачтена переплата за хранение 200.00; зачтена переплата пени 50.00",
          .ua = "; зараховано переплату за зберігання 200.00; зараховано переплату пені 50.00"},
+        {.name = "interest paid ahead past the debt, the excess paid back",
+         .sum = 100000,
+         .perc = -140000,
+         .values = {{"BASE_SUM_F", "0.00"},
+                    {"PERC_SUM_F", "0.00"},
+                    {"TOTAL_SUM_F", "0.00"},
+                    {"CREDITED_SUM_F", "1400.00"},
+                    {"MONEY_BACK_SUM_F", "400.00"}},
+         .ru = "; зачтена переплата процентов 1400.00; излишек переплаты к возврату клиенту 400.00",
+         .ua = "; зараховано переплату відсотків 1400.00; надлишок переплати до повернення клієнту 400.00"},
         {.name = "nothing paid ahead",
          .sum = 100000,
          .perc = 20000,
@@ -312,9 +323,10 @@ TEST_F(Groups, AnOperationThatCountedACreditPrintsTheMoneyTakenAndNamesTheCredit
                 parts += value;
             }
             EXPECT_DOUBLE_EQ(parts, total);
-            // With the credit the stored row counted, they make up what the operation settled.
+            // With the credit the stored row counted, less what goes back, they make up what the
+            // operation settled.
             EXPECT_DOUBLE_EQ(
-                total + valueOf(group, "CREDITED_SUM"),
+                total + valueOf(group, "CREDITED_SUM") - valueOf(group, "MONEY_BACK_SUM"),
                 (c.sum + std::max(c.perc, 0) + std::max(c.storage, 0) + std::max(c.penalty, 0)) / 100.0);
         }
     }

@@ -16,8 +16,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CashBook.h"
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
+#include "WarrantEdit.h"
 #include "f_ExchangeInfo.h"
 #include "fr_AddServices.h"
 #include "kv_FbDbIni.h"
@@ -36,6 +38,8 @@
 #include "tests/src/desk/DocumentRows.h"
 #include "tests/src/desk/PaymentRows.h"
 #include "tests/support/GridKeys.h"
+#include "u_CashWindows.h"
+#include "u_ContractDialogs.h"
 #include "u_TolvReportSystem.h"
 
 using namespace desktest;
@@ -526,6 +530,57 @@ TEST_F(OperationDialogTest, ACashiersClosingCountingACreditIsToldInHisWindow) {
     EXPECT_EQ(
         count(QStringLiteral("PENALTY_OPERATIONS where DEPOSIT_ID = %1 and OP_PERC_SUM < 0").arg(contract)),
         1);
+}
+
+// A credit larger than the whole debt: the manager's closing shows what goes back, is stored taking
+// nothing in, and offers the expense order of the excess, filled in; saved, the day's cash book pays it.
+TEST_F(OperationDialogTest, AManagersClosingPaysBackACreditLargerThanTheDebt) {
+    TolvMain::installCashWindows();
+    const auto uninstall = qScopeGuard([] { TolvMain::contractDialogs().scNewExpenseWarrant = {}; });
+    const DateTime start = DateTime::encode(2024, 4, 1);
+    const int contract =
+        newPaymentContract({.start = start, .depositSum = 10000, .number = QStringLiteral("5.24.10")});
+    newOperation(contract, {.date = start.addDays(1), .perc = 50000});
+    const DateTime day = start.addDays(2);
+    login(true);
+    auto f = dialog(contract, -1, day);
+    f->cb_OpVid->setCurrentIndex(okCLOSE);
+    const qint64 back = f->logic().moneyBack();
+    ASSERT_GT(back, 0);
+    const QString amount = QString::number(back / 100.0, 'f', 2);
+    EXPECT_EQ(f->l_AllSum->text().trimmed(), QStringLiteral("Итого к выдаче"));
+    EXPECT_EQ(f->l_AllSumVal->text(), amount);
+    boxes.shown.clear();
+    boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
+    bool prefilled = false;
+    tolvtest::onModal<TFWarrantEdit>([&](TFWarrantEdit& w) {
+        prefilled = w.cb_Type->currentIndex() == 1 && w.ce_Sum->hundredths() == back &&
+                    w.de_Date->date() == day &&
+                    w.ed_Foundation->text() == QStringLiteral("Возврат переплаты по договору № 5.24.10");
+        w.ed_IdentificationData->setText(QStringLiteral("Паспорт АА 000000"));
+        w.bt_AddChange->click();
+    });
+    f->AddBtn->click();
+    EXPECT_EQ(f->modalResult(), ui::ModalResult::Ok) << boxes.texts().join(u'|').toStdString();
+    ASSERT_FALSE(boxes.texts().isEmpty());
+    EXPECT_EQ(boxes.texts().front(), QStringLiteral("Закрыть договор?"));
+    EXPECT_EQ(boxes.texts().back(),
+              QStringLiteral("Договор закрыт. Клиенту нужно выплатить излишек переплаты: %1 "
+                             "грн.\n\nОформить расходный кассовый ордер на эту сумму?")
+                  .arg(amount));
+    EXPECT_TRUE(prefilled);
+    EXPECT_EQ(contractState(contract), csCLOSED);
+    const int branch =
+        scalar(QStringLiteral("select FILIAL_ID as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                   .arg(contract))
+            .toInt();
+    CashBook book(day, day, TolvLogic::BranchKey(branch), false);
+    QStringList rows;
+    data::Dataset* ds = book.getDataSet();
+    for (ds->first(); !ds->eof(); ds->next())
+        rows << ds->fieldByName(QStringLiteral("REC_SUM")).asString() + u'|' +
+                    ds->fieldByName(QStringLiteral("EXP_SUM")).asString();
+    EXPECT_EQ(rows, QStringList{u'|' + amount}) << "nothing taken in, the excess paid out";
 }
 
 // The receipt printed and its reply was lost: the money fields and the kind and date no longer take
