@@ -106,10 +106,11 @@ const kvtr::Text kTexts[] = {
     // The manager's own words: his closing pays the excess back.
     {"PenaltyOperationEdit.creditCoversDebtManager",
      u"Переплата по договору (%1) покрывает весь долг на дату операции (%2): платежом договор не "
-     u"погашается. Выберите «Закрытие договора»: излишек %3 выдаётся клиенту расходным кассовым ордером.",
+     u"погашается. Выберите «Закрытие договора».",
      u"Переплата за договором (%1) покриває весь борг на дату операції (%2): платежем договір не "
-     u"погашається. Виберіть «Закриття договору»: надлишок %3 видається клієнту видатковим касовим "
-     u"ордером."},
+     u"погашається. Виберіть «Закриття договору»."},
+    {"PenaltyOperationEdit.creditExcess", u"Излишек %1 выдаётся клиенту расходным кассовым ордером.",
+     u"Надлишок %1 видається клієнту видатковим касовим ордером."},
     // A closing whose credit is more than the debt: "0 (к возврату 200)".
     {"PenaltyOperationEdit.moneyBack", u"к возврату", u"до повернення"},
     {"PenaltyOperationEdit.payMoneyBack",
@@ -695,10 +696,12 @@ void OperationPayment::validate() const {
                             .perc = std::max(debt_.perc, 0),
                             .penalty = std::max(debt_.penalty, 0),
                             .storage = std::max(debt_.storage, 0)};
-        throw F(F::fSum, texts("creditCoversDebtManager")
-                             .arg(Money100::toStr(units(creditCounted(debt_)), 2),
-                                  Money100::toStr(units(owed.getTotal()), 2),
-                                  Money100::toStr(units(-qint64(debt_.getTotal())), 2)));
+        const qint64 excess = -qint64(debt_.getTotal());
+        QString words = texts("creditCoversDebtManager")
+                            .arg(Money100::toStr(units(creditCounted(debt_)), 2),
+                                 Money100::toStr(units(owed.getTotal()), 2));
+        if (excess > 0) words += u' ' + texts("creditExcess").arg(Money100::toStr(units(excess), 2));
+        throw F(F::fSum, words);
     }
     // The server cannot tell a credit from one made up: the closing that counts one is the manager's.
     if (closingForManager()) throw F(F::fSum, creditForManagerText());

@@ -228,13 +228,16 @@ TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsPaidBackByTheManagersCl
         "Обратитесь к менеджеру.");
     const QString managerWords = QStringLiteral(
         "Переплата по договору (%1) покрывает весь долг на дату операции (%2): платежом договор не "
-        "погашается. Выберите «Закрытие договора»: излишек %3 выдаётся клиенту расходным кассовым ордером.");
+        "погашается. Выберите «Закрытие договора».");
+    const QString excessWords = QStringLiteral(" Излишек %1 выдаётся клиенту расходным кассовым ордером.");
     const struct {
         CalculationMethod method;
         DateTime start;
         const char* number;
-    } cases[] = {{CalculationMethod::Summary, DateTime::encode(2022, 8, 1), "7.22.3"},
-                 {CalculationMethod::Detail, DateTime::encode(2022, 11, 1), "7.22.5"}};
+        bool exact;  // the credit is the whole debt: nothing goes back
+    } cases[] = {{CalculationMethod::Summary, DateTime::encode(2022, 8, 1), "7.22.3", false},
+                 {CalculationMethod::Detail, DateTime::encode(2022, 11, 1), "7.22.5", false},
+                 {CalculationMethod::Summary, DateTime::encode(2023, 2, 1), "7.23.6", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         cashtest::ScopedCalculationMethod method(c.method);
@@ -242,8 +245,10 @@ TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsPaidBackByTheManagersCl
                                                  .start = c.start,
                                                  .depositSum = 10000,
                                                  .number = QString::fromLatin1(c.number)});
-        newOperation(contract, {.date = c.start.addDays(1), .perc = 50000});
         const DateTime day = c.start.addDays(2);
+        // The interest paid ahead: 500.00, or the whole debt of the day.
+        const int credit = c.exact ? opened(contract, -1, day)->debt().getTotal() : 50000;
+        newOperation(contract, {.date = c.start.addDays(1), .perc = credit});
         const int before = count(QStringLiteral("PENALTY_OPERATIONS"));
         {
             login(false);
@@ -258,23 +263,26 @@ TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsPaidBackByTheManagersCl
         fr.date = day;
         auto p = opened(contract, -1, day, &fr);
         const DebtSums debt = p->debt();
-        ASSERT_LT(debt.getTotal(), 0);
+        ASSERT_EQ(debt.getTotal() < 0, !c.exact);
+        ASSERT_LE(debt.getTotal(), 0);
         ASSERT_EQ(debt.storage, 0);
         ASSERT_EQ(debt.penalty, 0);
         const qint64 back = -qint64(debt.getTotal());
         p->setSum(10.00);
-        EXPECT_EQ(
-            tolvtest::errorText([&] { p->validate(); }),
-            managerWords.arg(core::formatFixed(-debt.perc / 100.0, 2),
-                             core::formatFixed(debt.base / 100.0, 2), core::formatFixed(back / 100.0, 2)));
+        EXPECT_EQ(tolvtest::errorText([&] { p->validate(); }),
+                  managerWords.arg(core::formatFixed(-debt.perc / 100.0, 2),
+                                   core::formatFixed(debt.base / 100.0, 2)) +
+                      (c.exact ? QString() : excessWords.arg(core::formatFixed(back / 100.0, 2))));
         p->setKind(okCLOSE);
         EXPECT_EQ(p->sum(), debt.getTotal());
         DebtSums parts = p->opSums();
         parts.debtDays = debt.debtDays;
         EXPECT_EQ(parts, debt);
         EXPECT_EQ(p->moneyBack(), back);
-        EXPECT_EQ(p->labels().total, QStringLiteral("0 (к возврату %1)").arg(hundredthsText(back)));
-        EXPECT_EQ(p->operationTotalCaption(), QStringLiteral("Итого к выдаче "));
+        EXPECT_EQ(p->labels().total, c.exact ? QStringLiteral("0 (-0)")
+                                             : QStringLiteral("0 (к возврату %1)").arg(hundredthsText(back)));
+        EXPECT_EQ(p->operationTotalCaption(),
+                  c.exact ? QStringLiteral("Итого к оплате ") : QStringLiteral("Итого к выдаче "));
         boxes.answers = {ui::ModalResult::Yes};
         ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << boxes.texts().join(u'|').toStdString();
         EXPECT_TRUE(fr.calls.isEmpty()) << "nothing came in: " << fr.calls.join(u'|').toStdString();
