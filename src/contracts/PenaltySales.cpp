@@ -88,24 +88,30 @@ void TSaleInfo::fill(int saleSum, const DebtSums& debts, bool withMoneyBack) {
 
     const qint64 sum = saleSum;
     setValue(sMONEY_BACK_SUM, withMoneyBack ? static_cast<int>(sum - debts.getTotal()) : 0);
+    const DebtSums parts = saleParts(sum, debts);
+    setValue(sBASE_SUM, parts.base);
+    setValue(sSTORAGE_SUM, parts.storage);
+    setValue(sPERC_SUM, parts.perc);
+    setValue(sPENALTY_SUM, parts.penalty);
+}
 
+DebtSums saleParts(qint64 saleSum, const DebtSums& debts) {
     // A charge paid ahead (below zero) is counted whole, as a closing counts it: its part is the charge
     // itself and its credit adds to the money that covers the other parts. Each part owed takes what
     // the full debts before it leave of that, up to its own debt; the parts add up to the sum, or to
     // the whole debt when the sum exceeds it.
-    qint64 left = sum + creditCounted(debts);
-    const std::pair<int, int> parts[] = {{sBASE_SUM, debts.base},
-                                         {sSTORAGE_SUM, debts.storage},
-                                         {sPERC_SUM, debts.perc},
-                                         {sPENALTY_SUM, debts.penalty}};
-    for (const auto& [column, debt] : parts) {
+    qint64 left = saleSum + creditCounted(debts);
+    DebtSums parts;
+    for (auto [part, debt] : {std::pair{&parts.base, debts.base}, std::pair{&parts.storage, debts.storage},
+                              std::pair{&parts.perc, debts.perc}, std::pair{&parts.penalty, debts.penalty}}) {
         if (debt < 0) {
-            setValue(column, debt);
+            *part = debt;
             continue;
         }
-        setValue(column, static_cast<int>(std::max<qint64>(0, std::min<qint64>(debt, left))));
+        *part = static_cast<int>(std::max<qint64>(0, std::min<qint64>(debt, left)));
         left -= debt;
     }
+    return parts;
 }
 
 // ---- the debt of a sale ---------------------------------------------------------------------------

@@ -50,6 +50,11 @@ public:
     void fill(int saleSum, const DebtSums& debts, bool withMoneyBack);
 };
 
+// The parts of a sale sum that cover the debts, as TSaleInfo::fill stores them: principal first, then
+// storage fee, interest and penalty, each up to its debt; a charge paid ahead (below zero) is its own part
+// and its credit adds to the money that covers the others.
+DebtSums saleParts(qint64 saleSum, const DebtSums& debts);
+
 // The debt of a sold contract on its CONTRACT_CLOSE day, through the debt cache when asked. A contract
 // without a sale raises "exception.DB".
 DebtSums getSaleDebt(int contractId, bool useCache);

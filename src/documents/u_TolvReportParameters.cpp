@@ -66,10 +66,9 @@ int filialOf(const TPenaltyContractInfo& contract) {
 // "; зачтена переплата процентов 700.00" for the charges paid ahead that the parts counted, and what of
 // them goes back to the client, so that a template prints it right after the parts; empty (left out) when
 // they counted none.
-QString creditedNote(const DebtSums& parts) {
+QString creditedNote(const DebtSums& parts, qint64 back) {
     const QString words = creditCountedWords(parts);
     if (words.isEmpty()) return words;
-    const qint64 back = moneyBackOf(parts);
     return QStringLiteral("; ") + words +
            (back > 0 ? QStringLiteral("; ") + creditTexts("moneyBack") + u' ' +
                            QString::number(back / 100.0, 'f', 2)
@@ -85,7 +84,7 @@ void addPaidInParams(ReportSys::ReportParameters& params, const DebtSums& parts)
     params.addMoneyParam(QStringLiteral("PERC_SUM"), paid.perc / 100.0);
     params.addMoneyParam(QStringLiteral("PENALTY_SUM"), paid.penalty / 100.0);
     params.addMoneyParam(QStringLiteral("CREDITED_SUM"), creditCounted(parts) / 100.0);
-    params.addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(parts));
+    params.addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(parts, moneyBackOf(parts)));
 }
 
 }  // namespace
@@ -387,17 +386,13 @@ void ReportParamForSale::fill(int contractId) {
     const Variant asked = toSale.getValue(TToSaleInfo::tTOSALE_SUM);
     const qint64 a = asked.isEmpty() ? 0 : asked.toInt();
 
-    // Base first, then storage, interest and penalty: each takes what the price still covers.
-    qint64 left = a;
-    const auto repay = [&left](qint64 debt) {
-        const qint64 part = std::max<qint64>(0, std::min(left, debt));
-        left -= debt;
-        return part;
-    };
-    const qint64 repayBase = repay(debts.base);
-    const qint64 repayStorage = repay(debts.storage);
-    const qint64 repayPerc = repay(debts.perc);
-    const qint64 repayPenalty = repay(debts.penalty);
+    // What a sale at the price repays, as the sale will store it and its document state it: the money
+    // that comes in, base first, a charge paid ahead counted and named in words.
+    const DebtSums repaid = paidInParts(saleParts(a, debts));
+    const qint64 repayBase = repaid.base;
+    const qint64 repayStorage = repaid.storage;
+    const qint64 repayPerc = repaid.perc;
+    const qint64 repayPenalty = repaid.penalty;
 
     double profit = a / 100.0 - debts.base / 100.0 - debts.storage / 100.0;
     if (udb::dbIniReadBool(QStringLiteral("DEFAULTS"), QStringLiteral("isCalcSaleSumWithPerc"), true))
@@ -411,10 +406,13 @@ void ReportParamForSale::fill(int contractId) {
     money("SUM", a / 100.0);
     addParam(QStringLiteral("INFO"), toSale.getValue(TToSaleInfo::tTOSALE_INFO));
     addParam(QStringLiteral("DATE"), toSale.getValue(TToSaleInfo::tTOSALE_DATE));
-    money("DEBTS_BASE", debts.base / 100.0);
-    money("DEBTS_STORAGE", debts.storage / 100.0);
-    money("DEBTS_PERC", debts.perc / 100.0);
-    money("DEBTS_PENALTY", debts.penalty / 100.0);
+    // A debt paid ahead owes nothing: its credit is named, and the total is the debt net of it.
+    money("DEBTS_BASE", std::max(debts.base, 0) / 100.0);
+    money("DEBTS_STORAGE", std::max(debts.storage, 0) / 100.0);
+    money("DEBTS_PERC", std::max(debts.perc, 0) / 100.0);
+    money("DEBTS_PENALTY", std::max(debts.penalty, 0) / 100.0);
+    money("CREDITED_SUM", creditCounted(debts) / 100.0);
+    addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(debts, 0));
     money("REPAY_BASE", repayBase / 100.0);
     money("REPAY_STORAGE", repayStorage / 100.0);
     money("REPAY_PERC", repayPerc / 100.0);

@@ -327,7 +327,8 @@ TEST_F(Events, TheSaleDocumentPrintsWhatTheSaleCoveredUnderRepaid) {
 
 // The documents of a closing and of a sale that counted interest paid ahead, the shipped samples read back
 // by a word processor in either interface language: the money taken and its split as the receipt and
-// the orders state them, no amount below zero, the credit named in words.
+// the orders state them, no amount below zero, the credit named in words; a closing whose credit is more
+// than the debt names what goes back, and the put-on-sale document a debt paid ahead as a credit.
 TEST_F(Events, TheDocumentsOfACreditCountedStateTheMoneyTakenAndNameTheCredit) {
     TolvReports::createDocumentEvents(false);
     const int id = contract(800000, 1000, 30);
@@ -339,11 +340,24 @@ TEST_F(Events, TheDocumentsOfACreditCountedStateTheMoneyTakenAndNameTheCredit) {
                        "SALE_INFO, MONEY_BACK_SUM, IS_CREATE_WARRANT) values (1, %1, 766000, 800000, "
                        "0, -34000, 0, 800000, 0, -34000, 0, 'Вітрина', 0, 1)")
             .arg(sold));
+    // A closing whose credit (1400.00) is more than the principal (1000.00): 400.00 goes back.
+    const int back = contract(100000, 1000, 30);
+    const int backOp = newOperation(back, {.date = day(20, 1, 2024), .sum = 100000, .perc = -140000});
+    // Put on sale after 300.00 of interest was paid, more than was owed by then.
+    const int onSale = contract(800000, 1000, 30);
+    newOperation(onSale, {.date = day(12, 1, 2024), .perc = 30000});
+    udb::execSql(
+        QStringLiteral("insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_SUM, TOSALE_INFO, TOSALE_DATE) "
+                       "values (1, %1, 900000, 'Вітрина', %2)")
+            .arg(onSale)
+            .arg(lit(day(15, 1, 2024))));
     const struct {
         const char* code;
         int language;
         const char* start;
         const char* line;
+        int contract = -1;  // another contract and operation than the closing's
+        int operation = -1;
     } cases[] = {
         {"CNTR_CLOSE", 1, "Принято:",
          "Принято: 7200.00 (семь тысяч двести грн 00 коп), из них в погашение займа 7200.00, проценты 0.00, "
@@ -366,6 +380,16 @@ TEST_F(Events, TheDocumentsOfACreditCountedStateTheMoneyTakenAndNameTheCredit) {
         {"CNTR_SALE", 2, "Погашено:",
          "Погашено: кредит 7660.00, хранение 0.00, проценты 0.00, штраф 0.00; зараховано переплату "
          "відсотків 340.00"},
+        {"CNTR_CLOSE", 1, "Принято:",
+         "Принято: 0.00 (ноль грн 00 коп), из них в погашение займа 0.00, проценты 0.00, штраф 0.00, "
+         "хранение "
+         "0.00; зачтена переплата процентов 1400.00; излишек переплаты к возврату клиенту 400.00",
+         back, backOp},
+        {"CNTR_FORSALE", 1, "Долг:",
+         "Долг: кредит 8000.00, хранение 0.00, проценты 0.00, штраф 0.00; зачтена переплата процентов "
+         "140.00, "
+         "всего 7860.00",
+         onSale, -1},
     };
     QStringList printed;
     for (const auto& c : cases) {
@@ -375,13 +399,16 @@ TEST_F(Events, TheDocumentsOfACreditCountedStateTheMoneyTakenAndNameTheCredit) {
         opened_.clear();
         ReportSys::ReportEvnt* e = sys().getEventByCode(QLatin1String(c.code));
         const bool sale = QLatin1String(c.code) == QLatin1String("CNTR_SALE");
-        ASSERT_TRUE(
-            TolvReports::fillEventParams(e, {.contractId = sale ? sold : id, .operationId = sale ? -1 : op}));
+        ASSERT_TRUE(TolvReports::fillEventParams(
+            e,
+            c.contract != -1
+                ? TolvReports::DocumentIds{.contractId = c.contract, .operationId = c.operation}
+                : TolvReports::DocumentIds{.contractId = sale ? sold : id, .operationId = sale ? -1 : op}));
         const QString name = e->getTemplate(0)->showReport(true);
         ASSERT_EQ(opened_.size(), 1) << name.toStdString();
         // Two prints of one template in one second share a name: each is kept aside at once.
         const QString kept =
-            dir_.filePath(QStringLiteral("%1-%2.rtf").arg(QLatin1String(c.code)).arg(c.language));
+            dir_.filePath(QStringLiteral("%1-%2.rtf").arg(printed.size()).arg(QLatin1String(c.code)));
         ASSERT_TRUE(QFile::copy(opened_[0], kept));
         printed << kept;
     }

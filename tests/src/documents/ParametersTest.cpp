@@ -355,6 +355,7 @@ struct ForSaleCase {
     int asked;               // hundredths
     const char* offSetting;  // a "DEFAULTS" setting turned off for the case
     Expected expected;
+    int paidAhead = 0;  // interest paid on the contract's fifth day (hundredths)
 };
 
 TEST_F(Groups, ForSaleSpreadsThePriceOverTheDebts) {
@@ -413,6 +414,25 @@ TEST_F(Groups, ForSaleSpreadsThePriceOverTheDebts) {
          150050,
          "isCalcSaleSumWithPerc",
          {{"REPAY_PERC_F", "150.00"}, {"PROFIT_F", "80.50"}}},
+        // 200.00 of interest paid against 165.00 owed by the day: 35.00 paid ahead owes nothing, is named,
+        // and counts as a sale would count it, coming off the principal the price repays.
+        {"interest paid ahead",
+         100,
+         21,
+         100000,
+         nullptr,
+         {{"DEBTS_BASE_F", "1000.00"},
+          {"DEBTS_STORAGE_F", "22.00"},
+          {"DEBTS_PERC_F", "0.00"},
+          {"CREDITED_SUM_F", "35.00"},
+          {"CREDITED_NOTE", "; зачтена переплата процентов 35.00"},
+          {"TOTAL_DEBT_F", "987.00"},
+          {"REPAY_BASE_F", "965.00"},
+          {"REPAY_STORAGE_F", "22.00"},
+          {"REPAY_PERC_F", "0.00"},
+          {"REPAY_PENALTY_F", "0.00"},
+          {"TOTAL_REPAY_F", "987.00"}},
+         20000},
     };
     ReportParamForSale group;
     for (const ForSaleCase& c : cases) {
@@ -427,6 +447,7 @@ TEST_F(Groups, ForSaleSpreadsThePriceOverTheDebts) {
                          .arg(id)
                          .arg(c.asked)
                          .arg(lit(day(10, 1, 2024).addDays(c.saleDay))));
+        if (c.paidAhead) newOperation(id, {.date = day(15, 1, 2024), .perc = c.paidAhead});
         if (c.offSetting) udb::dbIniWrite(QStringLiteral("DEFAULTS"), QLatin1String(c.offSetting), false);
         group.fill(id);
         if (c.offSetting) udb::dbIniWrite(QStringLiteral("DEFAULTS"), QLatin1String(c.offSetting), true);
