@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "PenaltyContracts.h"
+#include "PenaltySales.h"
 #include "TClients.h"
 #include "U_LoggedUser.h"
 #include "kv_FbDbIni.h"
@@ -45,8 +46,11 @@ bool setting(const char* name) {
     return udb::dbIniReadBool(kDefaults, QString::fromLatin1(name), true);
 }
 
-// "<debt> (-<part>)".
+// "<debt> (-<part>)"; a debt paid ahead, which a sale counts whole, as "переплата 140 (зачтено 140)".
 QString label(qint64 debt, qint64 part) {
+    if (debt < 0)
+        return OperationPayment::texts("paidAhead") + u' ' + hundredthsText(-debt) + QStringLiteral(" (") +
+               OperationPayment::texts("credited") + u' ' + hundredthsText(-part) + u')';
     return hundredthsText(debt) + QStringLiteral(" (-") + hundredthsText(part) + u')';
 }
 
@@ -115,18 +119,9 @@ void ToSale::setPrice(double units) {
 void ToSale::recalc() {
     if (contractId_ < 0) return;
     debt_ = contracts_->getDebt(contractId_, debtDate(), false);
-    // Each debt takes what is left of the price; what is left goes down by the whole debt.
-    qint64 rest = price_;
-    const auto take = [&rest](int debt) {
-        const qint64 part = std::max<qint64>(0, std::min<qint64>(debt, rest));
-        rest -= debt;
-        return static_cast<int>(part);
-    };
-    parts_ = DebtSums();
-    parts_.base = take(debt_.base);
-    parts_.storage = take(debt_.storage);
-    parts_.perc = take(debt_.perc);
-    parts_.penalty = take(debt_.penalty);
+    // Each debt takes what is left of the price, as the sale will store it: a debt paid ahead is counted
+    // whole, its credit covering the others.
+    parts_ = saleParts(price_, debt_);
 }
 
 qint64 ToSale::income() const {

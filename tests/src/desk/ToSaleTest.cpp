@@ -115,6 +115,21 @@ TEST_F(ToSaleTest, ThePriceCoversTheDebtsInTurnAndTheIncomeFollowsTheSettings) {
     }
 }
 
+// Interest paid ahead: the label names it and what a sale counts of it, and the price covers the
+// principal with the credit, as the sale will store it.
+TEST_F(ToSaleTest, ADebtPaidAheadIsNamedAndCounted) {
+    const int contract = newPaymentContract();
+    newOperation(contract, {.date = kDebtDay.addDays(-1), .perc = 30000});
+    auto s = sale(contract);
+    ASSERT_EQ(s->debt().perc, -14250);
+    s->setPrice(900);
+    EXPECT_EQ(shown(*s), (QStringList{"1000 (-1000)", "10.5 (-10.5)", "переплата 142.5 (зачтено 142.5)",
+                                      "0 (-0)", "868 (-868)", "32"}));
+    s->setPrice(500);
+    EXPECT_EQ(s->labels().base, QStringLiteral("1000 (-642.5)"));
+    EXPECT_EQ(s->labels().total, QStringLiteral("868 (-500)"));
+}
+
 // Unticked, the debts are those of the day before, and the row keeps the day left out.
 TEST_F(ToSaleTest, WithoutTheCurrentDayTheDebtsAreTheDayBefores) {
     const int contract = newPaymentContract();
