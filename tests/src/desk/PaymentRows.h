@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "CashBook.h"
 #include "PenaltyContracts.h"
 #include "U_LoggedUser.h"
 #include "Warrantcalculation.h"
@@ -217,6 +218,22 @@ inline int contractState(int contract) {
     return scalar(QStringLiteral("select CONTRACT_STATE as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
                       .arg(contract))
         .toInt();
+}
+
+// The cash book of a contract's branch on the day, a row each: "<subject>|<received>|<paid out>".
+inline QStringList cashBookRows(int contract, DateTime day) {
+    const int branch =
+        scalar(QStringLiteral("select FILIAL_ID as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
+                   .arg(contract))
+            .toInt();
+    TolvLogic::CashBook book(day, day, TolvLogic::BranchKey(branch), false);
+    QStringList rows;
+    data::Dataset* ds = book.getDataSet();
+    for (ds->first(); !ds->eof(); ds->next())
+        rows << ds->fieldByName(QStringLiteral("DOC_SUBJ")).asString() + u'|' +
+                    ds->fieldByName(QStringLiteral("REC_SUM")).asString() + u'|' +
+                    ds->fieldByName(QStringLiteral("EXP_SUM")).asString();
+    return rows;
 }
 
 }  // namespace desktest

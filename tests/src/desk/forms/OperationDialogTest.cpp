@@ -16,7 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "CashBook.h"
 #include "PenaltyInfoFrameUnit.h"
 #include "PenaltyOperationEdit.h"
 #include "WarrantEdit.h"
@@ -570,17 +569,8 @@ TEST_F(OperationDialogTest, AManagersClosingPaysBackACreditLargerThanTheDebt) {
                   .arg(amount));
     EXPECT_TRUE(prefilled);
     EXPECT_EQ(contractState(contract), csCLOSED);
-    const int branch =
-        scalar(QStringLiteral("select FILIAL_ID as V from PENALTY_CONTRACTS where CONTRACT_ID = %1")
-                   .arg(contract))
-            .toInt();
-    CashBook book(day, day, TolvLogic::BranchKey(branch), false);
-    QStringList rows;
-    data::Dataset* ds = book.getDataSet();
-    for (ds->first(); !ds->eof(); ds->next())
-        rows << ds->fieldByName(QStringLiteral("REC_SUM")).asString() + u'|' +
-                    ds->fieldByName(QStringLiteral("EXP_SUM")).asString();
-    EXPECT_EQ(rows, QStringList{u'|' + amount}) << "nothing taken in, the excess paid out";
+    EXPECT_EQ(cashBookRows(contract, day), QStringList{QStringLiteral("Петренко Іван||") + amount})
+        << "nothing taken in, the excess paid out";
 }
 
 // The receipt printed and its reply was lost: the money fields and the kind and date no longer take

@@ -14,7 +14,6 @@
 #include <QScopeGuard>
 #include <QTest>
 
-#include "CashBook.h"
 #include "TClients.h"
 #include "ToSaleReportUnit.h"
 #include "WarrantEdit.h"
@@ -225,17 +224,7 @@ TEST_F(SaleDialogTest, AfterASaleWithMoneyBackTheExpenseOrderIsOffered) {
         EXPECT_TRUE(prefilled);
         EXPECT_EQ(expenses(),
                   (before.isEmpty() ? QString() : before + u';') + QStringLiteral("2000,Петренко Іван"));
-        const int branch = scalar(QStringLiteral("select FILIAL_ID as V from PENALTY_CONTRACTS where "
-                                                 "CONTRACT_ID = %1")
-                                      .arg(contract))
-                               .toInt();
-        CashBook book(kSaleDay, kSaleDay, TolvLogic::BranchKey(branch), false);
-        QStringList rows;
-        data::Dataset* ds = book.getDataSet();
-        for (ds->first(); !ds->eof(); ds->next())
-            rows << ds->fieldByName(QStringLiteral("DOC_SUBJ")).asString() + u'|' +
-                        ds->fieldByName(QStringLiteral("REC_SUM")).asString() + u'|' +
-                        ds->fieldByName(QStringLiteral("EXP_SUM")).asString();
+        const QStringList rows = cashBookRows(contract, kSaleDay);
         EXPECT_TRUE(rows.contains(QStringLiteral("Петренко Іван||20.00"))) << rows.join(u'\n').toStdString();
     }
 }
