@@ -153,14 +153,17 @@ double units(qint64 hundredths) {
     return Money100::fromHundredths(static_cast<double>(hundredths));
 }
 
+// A debt as owed, one paid ahead (below zero) named as such: "переплата 700".
+QString owedText(qint64 debt) {
+    return debt < 0 ? OperationPayment::texts("paidAhead") + u' ' + hundredthsText(-debt)
+                    : hundredthsText(debt);
+}
+
 // "<debt left> (<sign><part>)"; a part below zero, a charge paid ahead that a closing counts, as
 // "<debt left> (зачтено <credit>)"; a debt left below zero, a charge paid ahead that stands, as
 // "переплата <credit>".
 QString label(int debt, int part, QChar sign) {
-    const qint64 rest = qint64(debt) - part;
-    const QString left = (rest < 0 ? OperationPayment::texts("paidAhead") + u' ' + hundredthsText(-rest)
-                                   : hundredthsText(rest)) +
-                         QStringLiteral(" (");
+    const QString left = owedText(qint64(debt) - part) + QStringLiteral(" (");
     if (part < 0 && sign == u'-')
         return left + OperationPayment::texts("credited") + u' ' + hundredthsText(-qint64(part)) + u')';
     return left + sign + hundredthsText(std::abs(part)) + u')';
@@ -409,14 +412,23 @@ OperationKind OperationPayment::documentKind() const {
 }
 
 DebtLabels OperationPayment::labels() const {
+    // A credit that covers the whole debt: the debts as owed, a charge paid ahead and the total named as
+    // credits; the notice says who ends the contract and how.
+    if (creditCoversDebt() && kind_ != okCLOSE)
+        return DebtLabels{.base = owedText(debt_.base),
+                          .storage = owedText(debt_.storage),
+                          .perc = owedText(debt_.perc),
+                          .penalty = owedText(debt_.penalty),
+                          .total = owedText(debt_.getTotal()),
+                          .creditNotice = creditRefusal()};
     // A sum past the whole debt splits into no debt left: the debts stand as owed, the total shows the sum
     // against the whole debt (below zero by the excess), and the words say why the sum will be refused.
     if (isPayment() && sum_ > debt_.getTotal())
         return DebtLabels{
-            .base = hundredthsText(debt_.base),
-            .storage = hundredthsText(debt_.storage),
-            .perc = hundredthsText(debt_.perc),
-            .penalty = hundredthsText(debt_.penalty),
+            .base = owedText(debt_.base),
+            .storage = owedText(debt_.storage),
+            .perc = owedText(debt_.perc),
+            .penalty = owedText(debt_.penalty),
             .total =
                 hundredthsText(debt_.getTotal() - sum_) + QStringLiteral(" (-") + hundredthsText(sum_) + u')',
             .overpaid = true,
@@ -427,8 +439,30 @@ DebtLabels OperationPayment::labels() const {
                       label(debt_.getTotal(), opSums_.getTotal(), sign)};
     if (const qint64 back = moneyBack(); back > 0)
         labels.total = QStringLiteral("0 (") + texts("moneyBack") + u' ' + hundredthsText(back) + u')';
-    if (closingForManager()) labels.managerOnly = creditForManagerText();
+    labels.creditNotice = creditRefusal();
     return labels;
+}
+
+QString OperationPayment::creditRefusal() const {
+    const bool manager = TolvMain::VuxSecur::isMaster();
+    if (creditCoversDebt()) {
+        if (!manager) return texts("creditCoversDebt");
+        if (kind_ == okCLOSE && sum_ == debt_.getTotal()) return QString();
+        const DebtSums owed{.base = debt_.base,
+                            .perc = std::max(debt_.perc, 0),
+                            .penalty = std::max(debt_.penalty, 0),
+                            .storage = std::max(debt_.storage, 0)};
+        const qint64 excess = -qint64(debt_.getTotal());
+        QString words = texts("creditCoversDebtManager")
+                            .arg(Money100::toStr(units(creditCounted(debt_)), 2),
+                                 Money100::toStr(units(owed.getTotal()), 2));
+        if (excess > 0) words += u' ' + texts("creditExcess").arg(Money100::toStr(units(excess), 2));
+        return words;
+    }
+    // The server cannot tell a credit from one made up: the closing that counts one is the manager's.
+    if (closingForManager())
+        return texts("creditForManager").arg(Money100::toStr(units(creditCounted(opSums_)), 2));
+    return QString();
 }
 
 bool OperationPayment::closingForManager() const {
@@ -452,10 +486,6 @@ TolvMain::ExpenseOrderDraft OperationPayment::moneyBackOrder() const {
             .recipient = clientName(),
             .identification = isImport() ? QString() : TClients::IdentityById(client),
             .foundation = texts("moneyBackFoundation").arg(contractNumber().trimmed())};
-}
-
-QString OperationPayment::creditForManagerText() const {
-    return texts("creditForManager").arg(Money100::toStr(units(creditCounted(opSums_)), 2));
 }
 
 // The services' prices and the operation's parts; a list closed by the commit reads as no rows.
@@ -687,24 +717,11 @@ void OperationPayment::validate() const {
     if (opDate_.dayNumber() == 0) throw F(F::fDate, texts("IDS_3"));
     const Variant client = contract_->getContractValue(Contract::cCLIENT_ID);
     if (client.isEmpty() || client.toInt() == -1) throw F(F::fClient, texts("IDS_4"));
-    // A credit that leaves nothing owed: only the manager's closing, which pays the excess back, ends
-    // the contract; no payment does.
+    // A credit decides who saves the operation and how: a cashier's closing counting one is the manager's,
+    // and where the credit leaves nothing owed only the manager's closing, which pays the excess back,
+    // ends the contract.
+    if (const QString why = creditRefusal(); !why.isEmpty()) throw F(F::fSum, why);
     const bool creditCloses = creditCoversDebt();
-    if (creditCloses && !TolvMain::VuxSecur::isMaster()) throw F(F::fSum, texts("creditCoversDebt"));
-    if (creditCloses && (kind_ != okCLOSE || sum_ != debt_.getTotal())) {
-        const DebtSums owed{.base = debt_.base,
-                            .perc = std::max(debt_.perc, 0),
-                            .penalty = std::max(debt_.penalty, 0),
-                            .storage = std::max(debt_.storage, 0)};
-        const qint64 excess = -qint64(debt_.getTotal());
-        QString words = texts("creditCoversDebtManager")
-                            .arg(Money100::toStr(units(creditCounted(debt_)), 2),
-                                 Money100::toStr(units(owed.getTotal()), 2));
-        if (excess > 0) words += u' ' + texts("creditExcess").arg(Money100::toStr(units(excess), 2));
-        throw F(F::fSum, words);
-    }
-    // The server cannot tell a credit from one made up: the closing that counts one is the manager's.
-    if (closingForManager()) throw F(F::fSum, creditForManagerText());
     if (sum_ == 0 && !creditCloses) throw F(F::fSum, texts("IDS_5"));
     if (!isPayment() && increasePastRange(debt_, sum_)) throw F(F::fSum, texts("increaseRange"));
     const DateTime contractDate = contract_->getContractValue(Contract::cCONTRACT_DATE).toDateTime();

@@ -69,8 +69,10 @@ struct DebtLabels {
     // A payment past the whole debt: the total shows what it would leave, and why the sum is refused.
     bool overpaid = false;
     QString overpayment;
-    // A cashier's closing that counts a credit: why he cannot save it (the manager's), else empty.
-    QString managerOnly;
+    // Why a credit keeps the operation from being saved as it stands (a cashier's closing counting one is
+    // the manager's; a credit covering the whole debt is ended by the manager's closing), else empty: the
+    // save refuses in the same words.
+    QString creditNotice;
 };
 
 class OperationPayment {
@@ -210,7 +212,8 @@ private:
     void servicesChanged();
     int penaltyDaysCur() const;
     void requireTransaction();
-    QString creditForManagerText() const;
+    // The words of DebtLabels::creditNotice.
+    QString creditRefusal() const;
 
     // Whether the save prints a receipt: a new operation on a register in use whose date the user took.
     bool receiptDue();

@@ -1,5 +1,7 @@
 #include "PenaltyOperationEdit.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMoveEvent>
 #include <QPushButton>
@@ -248,6 +251,15 @@ void TAddPenaltyOpForm::applyTexts() {
     resize(430, sizeHint().height());
 }
 
+// A line shown later (the credit's notice, wrapped) takes its height: the dialog grows, never cuts it.
+void TAddPenaltyOpForm::growToFit() {
+    QLayout* main = layout();
+    if (!main) return;
+    main->activate();
+    const int needed = main->hasHeightForWidth() ? main->totalHeightForWidth(width()) : sizeHint().height();
+    if (needed > height()) resize(width(), needed);
+}
+
 // ---- wiring ---------------------------------------------------------------------------------------
 
 void TAddPenaltyOpForm::wire() {
@@ -410,8 +422,10 @@ void TAddPenaltyOpForm::showState() {
     updating_ = true;
     const OperationPayment& l = *logic_;
     if (l.kind() < cb_OpVid->count()) cb_OpVid->setCurrentIndex(l.kind());
-    const double sum = static_cast<double>(l.sum()) / 100.0;
-    if (SumEdit->hundredths() != l.sum()) SumEdit->setValue(sum);
+    // A closing whose credit covers the debt takes nothing in: the field shows nought, and what goes back
+    // shows in the total to pay out.
+    const qint64 shown = std::max<qint64>(l.sum(), 0);
+    if (SumEdit->hundredths() != shown) SumEdit->setValue(static_cast<double>(shown) / 100.0);
     const bool editable = l.isNew() ? !l.isImport() : AddBtn->isEnabled();
     SumEdit->setEnabled(l.sumEnabled() && editable && !l.moneyFixed());
     if (l.moneyFixed()) {
@@ -433,8 +447,11 @@ void TAddPenaltyOpForm::showState() {
     // A sum past the debt: the figure in red, the reason in its hint (the save says it too).
     ui::setTextLook(l_Total, labels.overpaid ? ui::TextLook::Red : ui::TextLook::Normal);
     l_Total->setToolTip(labels.overpayment);
-    l_CreditForManager->setText(labels.managerOnly);
-    l_CreditForManager->setVisible(!labels.managerOnly.isEmpty());
+    l_CreditForManager->setText(labels.creditNotice);
+    if (l_CreditForManager->isHidden() != labels.creditNotice.isEmpty()) {
+        l_CreditForManager->setVisible(!labels.creditNotice.isEmpty());
+        growToFit();
+    }
     if (NoteMemo->text() != l.note()) NoteMemo->setText(l.note());
     l_AllSum->setText(l.operationTotalCaption());
     l_AllSumVal->setText(l.operationTotalValue());

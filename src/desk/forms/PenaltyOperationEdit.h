@@ -121,6 +121,7 @@ private:
     void SumEditChange();
     // The controls as the logic stands.
     void showState();
+    void growToFit();
     void setDocumentEvents(TolvLogic::OperationKind kind);
     void onServicesReplaced();
     void onServicesChanged();

@@ -345,8 +345,8 @@ TEST_F(AgentFlowsServerTest, APaymentOnAChargePaidAheadIsStoredAndItsClosingIsTh
         told->open(contract, -1, today, nullptr);
         told->setKind(okCLOSE);
         ASSERT_EQ(told->sum(), 40000 - 2750);
-        EXPECT_TRUE(told->labels().managerOnly.contains(QStringLiteral("27.50")))
-            << told->labels().managerOnly.toStdString();
+        EXPECT_TRUE(told->labels().creditNotice.contains(QStringLiteral("27.50")))
+            << told->labels().creditNotice.toStdString();
         boxes.answers = {ui::ModalResult::Yes};
         EXPECT_THROW(told->save(), OperationFieldError);
         EXPECT_EQ(state(contract), csOPENED);
@@ -360,7 +360,7 @@ TEST_F(AgentFlowsServerTest, APaymentOnAChargePaidAheadIsStoredAndItsClosingIsTh
         close->open(contract, -1, today, nullptr);
         close->setKind(okCLOSE);
         ASSERT_EQ(close->sum(), 40000 - 2750);
-        EXPECT_TRUE(close->labels().managerOnly.isEmpty());
+        EXPECT_TRUE(close->labels().creditNotice.isEmpty());
         boxes.answers = {ui::ModalResult::Yes};
         ASSERT_EQ(close->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
     }

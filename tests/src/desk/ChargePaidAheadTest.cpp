@@ -181,10 +181,10 @@ TEST_F(ChargePaidAheadTest, ACashiersClosingCountingACreditIsToldAsTheManagers) 
         auto q = opened(contract, -1, next);
         q->setIncludeCurDay(false);
         ASSERT_EQ(q->debt().perc, -70000);
-        EXPECT_TRUE(q->labels().managerOnly.isEmpty());
+        EXPECT_TRUE(q->labels().creditNotice.isEmpty());
         q->setKind(okCLOSE);
         EXPECT_TRUE(q->closingForManager());
-        EXPECT_EQ(q->labels().managerOnly, words);
+        EXPECT_EQ(q->labels().creditNotice, words);
         EXPECT_EQ(tolvtest::errorText([&] { q->validate(); }), words);
         boxes.answers = {ui::ModalResult::Yes};
         EXPECT_THROW(q->save(), OperationFieldError);
@@ -193,14 +193,14 @@ TEST_F(ChargePaidAheadTest, ACashiersClosingCountingACreditIsToldAsTheManagers) 
         // The same sum typed as a repayment splits the same way: the whole debt closes it.
         q->setKind(okREPAY);
         q->setSum(double(q->debt().getTotal()) / 100);
-        EXPECT_EQ(q->labels().managerOnly, words);
+        EXPECT_EQ(q->labels().creditNotice, words);
         EXPECT_THROW(q->validate(), OperationFieldError);
     }
     auto p = opened(contract, -1, next);
     p->setIncludeCurDay(false);
     p->setSum(100.00);
     EXPECT_FALSE(p->closingForManager());
-    EXPECT_TRUE(p->labels().managerOnly.isEmpty());
+    EXPECT_TRUE(p->labels().creditNotice.isEmpty());
     ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
 
     login(true);
@@ -209,7 +209,7 @@ TEST_F(ChargePaidAheadTest, ACashiersClosingCountingACreditIsToldAsTheManagers) 
     m->setIncludeCurDay(false);
     m->setKind(okCLOSE);
     EXPECT_FALSE(m->closingForManager());
-    EXPECT_TRUE(m->labels().managerOnly.isEmpty());
+    EXPECT_TRUE(m->labels().creditNotice.isEmpty());
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(m->save(), OperationPayment::SaveResult::Saved) << boxes.texts().join(u'|').toStdString();
     EXPECT_EQ(contractState(contract), csCLOSED);
@@ -254,6 +254,7 @@ TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsPaidBackByTheManagersCl
             login(false);
             auto p = opened(contract, -1, day);
             p->setKind(okCLOSE);
+            EXPECT_EQ(p->labels().creditNotice, cashierWords);
             EXPECT_EQ(tolvtest::errorText([&] { p->validate(); }), cashierWords);
             EXPECT_THROW(p->save(), OperationFieldError);
             EXPECT_EQ(count(QStringLiteral("PENALTY_OPERATIONS")), before);
@@ -269,11 +270,17 @@ TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsPaidBackByTheManagersCl
         ASSERT_EQ(debt.penalty, 0);
         const qint64 back = -qint64(debt.getTotal());
         p->setSum(10.00);
-        EXPECT_EQ(tolvtest::errorText([&] { p->validate(); }),
-                  managerWords.arg(core::formatFixed(-debt.perc / 100.0, 2),
-                                   core::formatFixed(debt.base / 100.0, 2)) +
-                      (c.exact ? QString() : excessWords.arg(core::formatFixed(back / 100.0, 2))));
+        // A repayment names the credit and says what ends the contract; the save refuses in those words.
+        const QString words = managerWords.arg(core::formatFixed(-debt.perc / 100.0, 2),
+                                               core::formatFixed(debt.base / 100.0, 2)) +
+                              (c.exact ? QString() : excessWords.arg(core::formatFixed(back / 100.0, 2)));
+        EXPECT_EQ(p->labels().perc, QStringLiteral("переплата %1").arg(hundredthsText(-debt.perc)));
+        EXPECT_EQ(p->labels().total,
+                  c.exact ? QStringLiteral("0") : QStringLiteral("переплата %1").arg(hundredthsText(back)));
+        EXPECT_EQ(p->labels().creditNotice, words);
+        EXPECT_EQ(tolvtest::errorText([&] { p->validate(); }), words);
         p->setKind(okCLOSE);
+        EXPECT_TRUE(p->labels().creditNotice.isEmpty());
         EXPECT_EQ(p->sum(), debt.getTotal());
         DebtSums parts = p->opSums();
         parts.debtDays = debt.debtDays;

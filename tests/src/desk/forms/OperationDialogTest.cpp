@@ -508,6 +508,10 @@ TEST_F(OperationDialogTest, ACashiersClosingCountingACreditIsToldInHisWindow) {
         words.endsWith(QStringLiteral("проводит менеджер: кассир его не сохраняет. Обратитесь к менеджеру.")))
         << words.toStdString();
     EXPECT_EQ(ui::textLook(f->l_CreditForManager), ui::TextLook::Red);
+    // Wrapped on its lines and whole: the dialog grew to take it.
+    const QRect notice = f->l_CreditForManager->geometry();
+    EXPECT_GE(notice.height(), f->l_CreditForManager->heightForWidth(notice.width()));
+    EXPECT_LE(f->l_CreditForManager->mapTo(f.get(), QPoint(0, notice.height())).y(), f->height());
     boxes.shown.clear();
     boxes.answers = {ui::ModalResult::Yes};
     f->AddBtn->click();
@@ -549,6 +553,8 @@ TEST_F(OperationDialogTest, AManagersClosingPaysBackACreditLargerThanTheDebt) {
     const QString amount = QString::number(back / 100.0, 'f', 2);
     EXPECT_EQ(f->l_AllSum->text().trimmed(), QStringLiteral("Итого к выдаче"));
     EXPECT_EQ(f->l_AllSumVal->text(), amount);
+    EXPECT_EQ(f->SumEdit->hundredths(), 0) << "nothing is taken in";
+    EXPECT_TRUE(f->l_CreditForManager->isHidden());
     boxes.shown.clear();
     boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
     bool prefilled = false;
