@@ -881,7 +881,7 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
         // From the moment the receipt may be closed the dialog keeps it, whatever fails after.
         const auto keep = qScopeGuard([&] {
             if (receipt->printed())
-                printed_ = PrintedReceipt{.sum = receiptSum(isPayment() ? opSums_.getTotal() : -sum_, lines),
+                printed_ = PrintedReceipt{.sum = receiptSum(isPayment() ? paid.getTotal() : -sum_, lines),
                                           .number = number};
         });
         const bool printed =

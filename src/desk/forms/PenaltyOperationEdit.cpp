@@ -542,7 +542,8 @@ void TAddPenaltyOpForm::AddBtnClick() {
 void TAddPenaltyOpForm::offerMoneyBackOrder() {
     const OperationPayment& l = *logic_;
     const qint64 back = l.moneyBack();
-    if (!l.isSaved() || back <= 0) return;
+    // Offered once, by the closing that counts the credit: a stored closing opened again pays nothing more.
+    if (!l.isSaved() || !l.isNew() || back <= 0) return;
     if (!ui::askYesNo(OperationPayment::texts("payMoneyBack")
                           .arg(QString::number(back / 100.0, 'f', 2), utl::Valuta::getValutaName())))
         return;
