@@ -445,7 +445,8 @@ DebtLabels OperationPayment::labels() const {
 
 QString OperationPayment::creditRefusal() const {
     const bool manager = TolvMain::VuxSecur::isMaster();
-    if (creditCoversDebt()) {
+    // A stored operation is the manager's to change: the cashier only looks at it.
+    if (creditCoversDebt() && (manager || isNew())) {
         if (!manager) return texts("creditCoversDebt");
         if (kind_ == okCLOSE && sum_ == debt_.getTotal()) return QString();
         const DebtSums owed{.base = debt_.base,
@@ -787,7 +788,10 @@ OperationPayment::SaveResult OperationPayment::save() {
 }
 
 bool OperationPayment::receiptDue() {
-    return isNew() && fiscalRegister_ &&
+    // A closing whose credit covers the debt takes nothing in: without a service charged there is nothing
+    // to print, and the register's date is not asked about.
+    const bool somethingIn = !isPayment() || paidInParts(opSums_).getTotal() > 0 || hasServiceReceipts();
+    return isNew() && somethingIn && fiscalRegister_ &&
            utl::SettingsFile::readBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"),
                                        false) &&
            fiscalRegister_->examCheckDate(opDate_);

@@ -309,6 +309,10 @@ TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsPaidBackByTheManagersCl
         PercCalc::scClearCache(contract);
         const DebtSums after = config->getContracts()->getDebt(contract, day.addDays(30), false);
         EXPECT_EQ(after, (DebtSums{0, 0, 0, 0, after.debtDays}));
+        // Opened again by the cashier, the stored closing is only shown: no refusal to read in it.
+        login(false);
+        EXPECT_TRUE(opened(contract, lastOperation(contract), DateTime())->labels().creditNotice.isEmpty());
+        login(true);
     }
 }
 
