@@ -244,17 +244,23 @@ end^
 
 -- ---- Deferral applications -----------------------------------------------------------------------
 
--- A deferral has both its days, the application's and its end, as its window gives them, and ends on or
--- after the day it was applied for: an application dated after the day it defers to defers nothing.
--- Judged as it is written or its days change; the import's rows are the import's.
+-- A deferral is applied for by the client of an open contract, as the windows offer it, and has both its
+-- days, the application's and its end, as its window gives them, ending on or after the day it was applied
+-- for: an application dated after the day it defers to defers nothing. Judged as it is written or its days
+-- change (a stored one of a contract closed since loads, and goes with its contract); the import's rows
+-- are the import's.
 create or alter trigger ZAYAVLENIYA_AGENT for ZAYAVLENIYA active before insert or update position 5
 as
 begin
   if (current_role = 'AGENTROLE'
       and (inserting or new.DATE_TO is distinct from old.DATE_TO or new.DATE_CUR is distinct from old.DATE_CUR)
-      and (new.DATE_CUR is null or new.DATE_TO is null or new.DATE_TO < new.DATE_CUR)
       and AGENT_KEEPS_CONTRACT(new.CONTRACT_ID) = 1) then
-    exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral has its application day and its end, on or after it';
+  begin
+    if (new.DATE_CUR is null or new.DATE_TO is null or new.DATE_TO < new.DATE_CUR) then
+      exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral has its application day and its end, on or after it';
+    if (not exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = new.CONTRACT_ID and C.CONTRACT_STATE = 0)) then
+      exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral is applied for an open contract';
+  end
 end^
 
 set term ; ^

@@ -3,6 +3,7 @@
 #include "u_NumberColumns.h"
 
 #include "PenaltyWarrants.h"
+#include "WarrantShares.h"
 #include "kv_FbQueryGod.h"
 #include "kv_Translator.h"
 #include "kv_UnitOfWork.h"
@@ -116,6 +117,8 @@ void WarrantSave::fill(const WarrantInput& input) {
     w.SetField(WarrantInfo::wID_FILIAL, branch_.param());
     w.SetField(WarrantInfo::wIDENTIFICATION_DATA,
                input.kind == CashOrderKind::Expense ? input.identification : QString());
+    // A stored order keeps the shares it has; a new one is a manual order's.
+    if (!editing_) setShares(w, orderShares(OrderKind::Manual));
 }
 
 void WarrantSave::checkUnchanged(fb::Transaction* transaction) {
@@ -152,9 +155,16 @@ void WarrantSave::takeNumber(const WarrantInput& input, fb::Transaction* transac
     q->setParam(QStringLiteral("TOP"),
                 static_cast<int>(NumberColumns::of(QStringLiteral("DIR_FILIAL"), column).highest()));
     q->execSql();
-    if (q->rowsAffected() > 0 || number != proposed_[static_cast<int>(input.kind)]) return;
+    if (q->rowsAffected() > 0) return;
+    const FilialInfo filial(numbering, transaction);
+    // The counter's own number at its top stands still: saved, the order would leave the counter to give
+    // its number again. Who mends the counter is told, not another workstation blamed.
+    if (const auto atTop = filial.counterAtTop(warrantCounter(input.kind));
+        atTop && filial.getField(warrantCounter(input.kind)).toInt() == number)
+        throw core::Exception(*atTop);
+    if (number != proposed_[static_cast<int>(input.kind)]) return;
     // The dialog proposed this number and the counter has gone past it: another order has it.
-    const int next = FilialInfo(numbering, transaction).getField(warrantCounter(input.kind)).toInt();
+    const int next = filial.getField(warrantCounter(input.kind)).toInt();
     proposed_[static_cast<int>(input.kind)] = next;
     throw WarrantNumberTaken(warrantSaveText("numberTaken").arg(number).arg(next));
 }

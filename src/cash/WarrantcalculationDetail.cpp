@@ -8,6 +8,7 @@
 #include "PenaltyOperations.h"
 #include "PenaltyWarrants.h"
 #include "TClients.h"
+#include "WarrantShares.h"
 #include "Warrantcalculation.h"
 #include "WarrantcalculationSteps.h"
 #include "kv_FbQueryGod.h"
@@ -131,6 +132,7 @@ void issueStep(const Movement& m, int reg) {
     // A credit increase's OP_SUM is negative.
     const qint64 amount = m.operation ? -opValue(*m.operation, Op::oOP_SUM)
                                       : m.contract.getDepositInt(TPenaltyContractInfo::dDEPOSIT_SUM);
+    setShares(order, orderShares(m.operation ? OrderKind::OfOperation : OrderKind::Loan));
     order.SetField(WarrantInfo::wW_SUM, amount);
     order.SetField(WarrantInfo::wOPERATION_SUBJECT, m.clientName());
     order.SetField(WarrantInfo::wFOUNDATION,
@@ -154,6 +156,7 @@ void repaymentStep(const Movement& m, int reg) {
     parts.penalty = static_cast<int>(opValue(op, Op::oOP_PENALTY_SUM));
     const DebtSums paid = paidInParts(parts);
     const qint64 total = qint64(paid.base) + paid.storage + paid.perc + paid.penalty;
+    setShares(order, orderShares(OrderKind::Repayment, parts));
     // For a date the repayment no longer has, its order of that date goes; so does the order of a closing
     // whose credit covers it, which takes nothing in (the excess goes back on an expense order of its own).
     if (op.getValue(Op::oOP_DATE).toDateTime() != m.date || total == 0) {
@@ -165,20 +168,17 @@ void repaymentStep(const Movement& m, int reg) {
         int paid;
         int stored;
         const char* code;
-        int warrantColumn;
         const char* credit;
     };
-    const Share shares[] = {
-        {paid.base, parts.base, "RECEIPT_DEPOSIT", WarrantInfo::wCREDIT_SUM, nullptr},
-        {paid.storage, parts.storage, "RECEIPT_STORAGE", WarrantInfo::wSTORAGE_SUM, "storage"},
-        {paid.perc, parts.perc, "RECEIPT_PERCENT", WarrantInfo::wPERC_SUM, "perc"},
-        {paid.penalty, parts.penalty, "RECEIPT_PENALTY", WarrantInfo::wPENALTY, "penalty"}};
+    const Share shares[] = {{paid.base, parts.base, "RECEIPT_DEPOSIT", nullptr},
+                            {paid.storage, parts.storage, "RECEIPT_STORAGE", "storage"},
+                            {paid.perc, parts.perc, "RECEIPT_PERCENT", "perc"},
+                            {paid.penalty, parts.penalty, "RECEIPT_PENALTY", "penalty"}};
     QString foundation;
     QString account;
     int count = 0;
     for (const Share& share : shares) {
         const qint64 value = share.paid;
-        order.SetField(share.warrantColumn, value == 0 ? Variant::null() : Variant(value));
         if (value <= 0) continue;
         const cashcalc::Template& t = m.templates.get(QString::fromLatin1(share.code));
         if (!foundation.isEmpty()) foundation += QStringLiteral("; ");
@@ -214,7 +214,7 @@ void saleStep(const Movement& m, int reg, const QString& text) {
     WarrantInfo order;
     m.prepare(order, t, reg, false);
     // Set after the lookup: a changed sale sum reaches the stored order too.
-    order.SetField(WarrantInfo::wREAL_SUM, amount);
+    setShares(order, orderShares(OrderKind::Sale, {}, amount));
     order.SetField(WarrantInfo::wW_SUM, amount);
     order.SetField(WarrantInfo::wOPERATION_SUBJECT, text.isEmpty() ? m.clientName() : text);
     order.SetField(WarrantInfo::wFOUNDATION,
@@ -236,6 +236,7 @@ void serviceOrder(const Movement& m, int type, data::Dataset& list, int event) {
     if (order.GetField(WarrantInfo::wID).toInt() == -1 && amount == 0) return;
     order.SetField(WarrantInfo::wID_REGISTER, m.getRegister(type));
     order.SetField(WarrantInfo::wID_SERVICE_EVENT, event);
+    setShares(order, orderShares(m.operation ? OrderKind::OfOperation : OrderKind::ContractServices));
     order.SetField(WarrantInfo::wW_SUM, amount);
     order.SetField(WarrantInfo::wOPERATION_SUBJECT, m.clientName());
     const QString names = udb::joinFieldValues(list, QStringLiteral("NAME"), QStringLiteral(","));

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "PenaltyWarrants.h"
+#include "WarrantShares.h"
 #include "WarrantcalculationSteps.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
@@ -163,6 +164,7 @@ void fillDayOrder(WarrantInfo& order, const cashcalc::Template& t, const BranchK
     order.SetField(WarrantInfo::wIDENTIFICATION_DATA, QString());
     order.SetField(WarrantInfo::wID_FILIAL, branch.param());
     order.SetField(WarrantInfo::wID_REGISTER, marker);
+    setShares(order, orderShares(OrderKind::DayCategory));
 }
 
 void dropEmptyDay(DateTime date, const BranchKey& branch, fb::Transaction* transaction) {

@@ -92,12 +92,13 @@ const Column kColumns[] = {
     {"DIR_FILIAL", "REG_RECEIPT_NUM_AUTOINC", counter},
     {"DIR_FILIAL", "REG_EXPENSE_NUM_AUTOINC", counter},
     {"DIR_FILIAL", "ACT_AUTOINC", counter},
-    // A sale's sum; an automatic order's shares of the money it holds.
+    // A sale's sum; an automatic order's shares of the money it holds, the sale's proceeds included.
     {"SALES", "SALE_SUM", paidAmount},
     {"WARRANTES", "CREDIT_SUM", amount},
     {"WARRANTES", "PERC_SUM", amount},
     {"WARRANTES", "PENALTY", amount},
     {"WARRANTES", "STORAGE_SUM", amount},
+    {"WARRANTES", "REAL_SUM", amount},
     // A service's price: below zero it is money paid out.
     {"ADD_SERVICES", "PRICE", [] { return NumberRule::signedValue(2, Money100::kMaxHundredths); }},
     // A service type's article on fiscal receipts: a register's -1 is the day marker's.

@@ -35,6 +35,7 @@ const struct {
     {"COUNTER_BACK", ServerRefusal::CounterBack},
     {"DEFERRAL_DAYS", ServerRefusal::DeferralDays},
     {"MANAGER_CREDIT", ServerRefusal::ManagerCredit},
+    {"ORDER_SHARES", ServerRefusal::OrderShares},
     // A table, column or action the server's list for a cashier does not name: as a grant not given.
     {"WRITE_CLOSED", ServerRefusal::NoPermission},
 };
@@ -69,6 +70,16 @@ QString refusedNumberColumn(const std::exception& e) {
     // "-NUMBER_RANGE: PENALTY_DEPOSITS.STORAGE_VAL holds VALUE >= 0"
     static const QRegularExpression kColumn(QStringLiteral("NUMBER_RANGE: ([A-Z0-9_$]+\\.[A-Z0-9_$]+)"));
     return kColumn.match(static_cast<const fb::Error&>(e).fullText()).captured(1);
+}
+
+RefusedOrderShare refusedOrderShare(const std::exception& e) {
+    if (serverRefusalOf(e) != ServerRefusal::OrderShares) return {};
+    // "-ORDER_SHARES: 5 WARRANTES.CREDIT_SUM holds 0"
+    static const QRegularExpression kOrder(
+        QStringLiteral("ORDER_SHARES: ([0-9]+) ([A-Z0-9_$]+\\.[A-Z0-9_$]+)"));
+    const QRegularExpressionMatch m = kOrder.match(static_cast<const fb::Error&>(e).fullText());
+    if (!m.hasMatch()) return {};
+    return {m.captured(1).toInt(), m.captured(2)};
 }
 
 }  // namespace TolvMain

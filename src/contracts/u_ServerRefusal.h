@@ -33,6 +33,7 @@ enum class ServerRefusal {
     CounterBack,      // a branch's counter set back, or restarted otherwise than the numbering restarts it
     DeferralDays,     // a deferral without both its days, or ending before the day it is applied for
     ManagerCredit,    // a closing or a sale that counts a credit (a part below zero): the manager's
+    OrderShares,      // a new order's shares, payer or links other than the program writes for its kind
     KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved
     Other,            // AGENT_REFUSED with a reason this program does not know
     NoPermission,     // a table, column or routine the connection's role is not granted
@@ -42,5 +43,13 @@ ServerRefusal serverRefusalOf(const std::exception& e);
 
 // The column a NumberRange refusal names, as "TABLE.COLUMN"; empty for any other error.
 QString refusedNumberColumn(const std::exception& e);
+
+// The order an OrderShares refusal names: its kind (the numbers of TolvLogic::OrderKind, 0 for an order no
+// flow writes) and the column, "WARRANTES.REAL_SUM"; -1 and empty for any other error.
+struct RefusedOrderShare {
+    int kind = -1;
+    QString column;
+};
+RefusedOrderShare refusedOrderShare(const std::exception& e);
 
 }  // namespace TolvMain

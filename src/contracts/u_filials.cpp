@@ -68,18 +68,15 @@ const kvtr::Text kTexts[] = {
     {"u_filials.FilialsDir.BeforeDelete.Exception3", u"Филиал не удален.", u"Філію не вилучено."},
     // %1 the counter, %2 the branch ("3 - Центр"), %3 the number it holds.
     {"u_filials.FilialInfo.counterAtTop",
-     u"Счётчик «%1» филиала «%2» содержит %3, наибольшее значение: следующего номера нет. Исправьте счётчик "
-     u"в "
-     u"справочнике филиалов.",
-     u"Лічильник «%1» філії «%2» містить %3, найбільше значення: наступного номера немає. Виправте лічильник "
-     u"у "
-     u"довіднику філій."},
+     u"Счётчик «%1» филиала «%2» содержит %3, наибольшее значение: следующего номера нет. Исправить "
+     u"счётчик может менеджер в справочнике филиалов.",
+     u"Лічильник «%1» філії «%2» містить %3, найбільше значення: наступного номера немає. Виправити "
+     u"лічильник може менеджер у довіднику філій."},
     {"u_filials.FilialInfo.counterBelowZero",
-     u"Счётчик «%1» филиала «%2» содержит %3: номер меньше нуля не выдаётся. Исправьте счётчик в справочнике "
-     u"филиалов.",
-     u"Лічильник «%1» філії «%2» містить %3: номер менший за нуль не видається. Виправте лічильник у "
-     u"довіднику "
-     u"філій."},
+     u"Счётчик «%1» филиала «%2» содержит %3: номер меньше нуля не выдаётся. Исправить счётчик может "
+     u"менеджер в справочнике филиалов.",
+     u"Лічильник «%1» філії «%2» містить %3: номер менший за нуль не видається. Виправити лічильник може "
+     u"менеджер у довіднику філій."},
     // The counters as the branch directory names them.
     {"u_filials.counter.ORDER_NUM_AUTOINC", u"номер договора", u"номер договору"},
     {"u_filials.counter.WNT_RECEIPT_NUM_AUTOINC", u"номер пр. ордера", u"номер пр. ордеру"},
@@ -124,10 +121,6 @@ void FilialInfo::setField(int index, const Variant& value) {
     SetField(name, value, name.toUpper() == QStringLiteral("ID"));
 }
 
-QString FilialInfo::getNumberName() const {
-    return getField(fNUMBER).toText() + QStringLiteral(" - ") + getField(fNAME).toText();
-}
-
 namespace {
 
 // A counter as the branch directory names it: its text is keyed by its column.
@@ -141,6 +134,26 @@ int counterTop(int counterIndex) {
         NumberColumns::of(QStringLiteral("DIR_FILIAL"), QLatin1String(dirFilialFields[counterIndex]))
             .highest());
 }
+
+// The words for a counter that holds the value at its top, of the branch ("3 - Центр").
+QString counterAtTopText(int counterIndex, const QString& branch, int value) {
+    return filialTexts("FilialInfo.counterAtTop")
+        .arg(counterName(counterIndex), branch, QString::number(value));
+}
+
+}  // namespace
+
+QString FilialInfo::getNumberName() const {
+    return getField(fNUMBER).toText() + QStringLiteral(" - ") + getField(fNAME).toText();
+}
+
+std::optional<QString> FilialInfo::counterAtTop(int counterIndex) const {
+    const Variant value = getField(counterIndex);
+    if (value.isEmpty() || value.toInt() < counterTop(counterIndex)) return std::nullopt;
+    return counterAtTopText(counterIndex, getNumberName(), value.toInt());
+}
+
+namespace {
 
 // Runs a statement that advances one counter of the branch's row and returns the number it gives (and
 // the branch's number and name after it), in a short transaction of its own that commits at once. The row
@@ -176,8 +189,7 @@ int advanceCounter(fb::Database* db, int filialId, int counterIndex, const QStri
                     const Variant before = st.value(3);
                     if (!before.isEmpty() && before.toInt() >= counterTop(counterIndex) &&
                         number.toInt() == before.toInt() - 1) {
-                        throw core::Exception(filialTexts("FilialInfo.counterAtTop")
-                                                  .arg(counterName(counterIndex), branch, before.toText()));
+                        throw core::Exception(counterAtTopText(counterIndex, branch, before.toInt()));
                     }
                     return number;
                 });

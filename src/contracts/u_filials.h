@@ -80,6 +80,9 @@ public:
     void setField(int index, const core::Variant& value);
     // "NUMBER - NAME", the way every list shows a branch.
     QString getNumberName() const;
+    // The words for a counter column of the row that holds the value at its top, which gives no next number
+    // (who mends it and where); nothing while the counter has room.
+    std::optional<QString> counterAtTop(int counterIndex) const;
 
     // Takes the number a counter column of the branch holds (each counter holds the next number to
     // give) and advances that column alone, in one statement of a short transaction of its own that

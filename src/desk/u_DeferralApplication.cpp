@@ -18,6 +18,11 @@ const kvtr::Text kTexts[] = {
     {"f_Zayavleniya.IDS_0", u"Ошибка печати:\n\n", u"Помилка друку:\n\n"},
     {"f_Zayavleniya.noteLength", u"Особые отметки длиннее %1 символов",
      u"Особливі відмітки довші за %1 символів"},
+    {"f_Zayavleniya.notOpen",
+     u"Заявление на отсрочку можно составить только для открытого договора: договор %1 уже не открыт (его "
+     u"закрыли, продали или выставили на продажу на другом рабочем месте). Ничего не записано.",
+     u"Заяву на відстрочку можна скласти лише для відкритого договору: договір %1 уже не відкритий (його "
+     u"закрили, продали або виставили на продаж на іншому робочому місці). Нічого не записано."},
 };
 
 QString money(int hundredths) {
@@ -70,6 +75,9 @@ void DeferralApplication::setNote(const QString& note) {
 }
 
 void DeferralApplication::save() {
+    // The window was opened for an open contract; another workstation may have closed it since.
+    if (Contract(contractId_, nullptr).getContractValue(Contract::cCONTRACT_STATE).toInt() != csOPENED)
+        throw core::Exception(texts("notOpen").arg(number_));
     Zayavlenie row(contractId_);
     row.SetField(Zayavlenie::zCONTRACT_ID, contractId_);
     row.SetField(Zayavlenie::zDATE_CUR, applicationDate_);

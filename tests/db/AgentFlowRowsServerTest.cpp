@@ -54,10 +54,11 @@ protected:
     //   100.00 interest with its own receipt naming the client, and two open contracts.
     static void makeRows() {
         Sql sql(*owner);
-        keys = tolvtest::freshKeys(21);
+        keys = tolvtest::freshKeys(23);
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
         for (const auto& [name, code] :
-             {std::pair{"T_SERVICE", "RECEIPT_SERVICE"}, std::pair{"T_DEPOSIT", "RECEIPT_DEPOSIT"}}) {
+             {std::pair{"T_SERVICE", "RECEIPT_SERVICE"}, std::pair{"T_DEPOSIT", "RECEIPT_DEPOSIT"},
+              std::pair{"T_SALE", "RECEIPT_SALE"}, std::pair{"T_LOAN", "EXPENSE_DEPOSIT"}}) {
             keys[QString::fromLatin1(name)] =
                 sql.value(QStringLiteral("select ID from DIR_WARRANTES where CODE = :C"),
                           {{QStringLiteral("C"), QString::fromLatin1(code)}});
@@ -118,6 +119,18 @@ protected:
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K17, :K2, current_date - 10, '702.26.3', :K11)",
             "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K17, 500000, 30)",
+            // Contracts 21 and 22 of the second branch, on sale since yesterday: the refused sales' and the
+            // sale that commits.
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+            "CONTRACT_STATE) values (:K21, :K2, current_date - 50, '702.26.21', :K11, 3)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K21, 100000, 30)",
+            "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K21, current_date - 1, "
+            "150000)",
+            "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
+            "CONTRACT_STATE) values (:K22, :K2, current_date - 50, '702.26.22', :K11, 3)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K22, 100000, 30)",
+            "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K22, current_date - 1, "
+            "150000)",
             // Contract 20, on sale since yesterday, which no test takes off sale.
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
             "CONTRACT_STATE) values (:K20, :K2, current_date - 50, '1.26.20', :F, 3)",
@@ -182,11 +195,71 @@ QStringList with(QStringList first, const QStringList& then) {
     return first;
 }
 
+// The rows of the second branch's day, kept per movement, as his flows write them, the order's own columns
+// added to (columns and values each begin with ", ") and its payer given: his payment of 200.00 principal
+// and 100.00 interest on contract 702.26.2 (operation :N1) with its receipt; the sale of a contract on sale
+// for 7,000.00 with its receipt; a new contract of 1,000.00 (:L1, its item :L2) with its loan's order in the
+// day's first expense register (:L3).
+const QString kClient = QStringLiteral("'Гнатюк Мар''яна'");
+
+QStringList paymentWith(const QString& columns, const QString& values, const QString& payer = kClient) {
+    return {QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, "
+                           "NON_CALC_DAYS) values (:N1, :K16, current_date, 20000, 10000, 0)"),
+            QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, "
+                           "ID_OPERATION, W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT%1) "
+                           "values (:T_DEPOSIT, :K11, :K12, :K16, :N1, 0, current_date, 30000, 20000, 10000, "
+                           "%3%2)")
+                .arg(columns, values, payer)};
+}
+
+QStringList saleWith(const char* contract, const QString& columns, const QString& values,
+                     const QString& payer = kClient) {
+    const QString c = QString::fromLatin1(contract);
+    return {
+        QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where "
+                       "CONTRACT_ID = :%1")
+            .arg(c),
+        QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, BASE_SUM, IS_CREATE_WARRANT) "
+                       "values (:K0, :%1, 700000, 100000, 1)")
+            .arg(c),
+        QStringLiteral(
+            "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, "
+            "W_DATE, W_SUM, OPERATION_SUBJECT%2) values (:T_SALE, :K11, :K12, :%1, 0, "
+            "current_date, 700000, %4%3)")
+            .arg(c, columns, values, payer)};
+}
+
+QStringList loanWith(const QString& columns, const QString& values, const QString& payer = kClient) {
+    return {
+        QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
+                       "CONTRACT_NUM, FILIAL_ID) values (:L1, :K2, :K0, current_date, '702.26.50', :K11)"),
+        QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:L1, "
+                       "100000, 30)"),
+        QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) values "
+                       "(:L2, :L1, 'Каблучка', 1, 150000, 100000)"),
+        QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values "
+                       "(:L3, :K11, 2, 1, current_date, 1)"),
+        QStringLiteral(
+            "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, "
+            "W_DATE, W_SUM, OPERATION_SUBJECT%1) values (:T_LOAN, :K11, :L3, :L1, 1, "
+            "current_date, 100000, %3%2)")
+            .arg(columns, values, payer)};
+}
+
+// A manual receipt of 50.00 of today in the first branch, with its own columns added.
+QStringList manualWith(const QString& columns, const QString& values) {
+    return {
+        QStringLiteral("insert into WARRANTES (ID_FILIAL, W_TYPE, W_DATE, W_SUM, NUMBER, OPERATION_SUBJECT, "
+                       "FOUNDATION%1) values (:F, 0, current_date, 5000, '12', 'Каса', 'Внесок'%2)")
+            .arg(columns, values)};
+}
+
 // Each write that keeps the day's sums but not what his flows write is refused, in one transaction of his
 // own client, and leaves the rows as stored.
 TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
     Params k = keys;
-    for (const char* name : {"N1", "N2", "N3"}) k[QString::fromLatin1(name)] = tolvtest::freshKey();
+    for (const char* name : {"N1", "N2", "N3", "L1", "L2", "L3"})
+        k[QString::fromLatin1(name)] = tolvtest::freshKey();
     const QString pastFee = QStringLiteral(
         "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K3, 'Зняття', %1, "
         "current_date - 3, %2)");
@@ -310,7 +383,7 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
           "W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT) values (:T_DEPOSIT, :K11, :K12, :K16, "
           ":N1, "
           "0, current_date, 30000, null, 30000, 'Гнатюк Мар''яна')"},
-         ServerRefusal::OrderChange},
+         ServerRefusal::OrderShares},
         {"a new detailed receipt saying 0.00, -700.00 of interest and 1,000.00 of penalty",
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
           "values (:N1, :K16, current_date, 20000, 10000, 0)",
@@ -318,7 +391,7 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
           "W_TYPE, "
           "W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, PENALTY) values (:T_DEPOSIT, :K11, :K12, :K16, :N1, 0, "
           "current_date, 30000, 0, -70000, 100000)"},
-         ServerRefusal::OrderChange},
+         ServerRefusal::NumberRange},
         {"a new detailed receipt whose shares add up but move principal to penalty",
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
           "values (:N1, :K16, current_date, 20000, 10000, 0)",
@@ -326,7 +399,7 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
           "W_TYPE, "
           "W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, PENALTY, OPERATION_SUBJECT) values (:T_DEPOSIT, :K11, :K12, "
           ":K16, :N1, 0, current_date, 30000, 10000, 10000, 10000, 'Гнатюк Мар''яна')"},
-         ServerRefusal::OrderChange},
+         ServerRefusal::OrderShares},
         {"a new detailed receipt of his payment naming another payer",
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
           "values (:N1, :K16, current_date, 20000, 10000, 0)",
@@ -335,7 +408,72 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
           "W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT) values (:T_DEPOSIT, :K11, :K12, :K16, "
           ":N1, "
           "0, current_date, 30000, 20000, 10000, 'Інша особа')"},
-         ServerRefusal::OrderChange},
+         ServerRefusal::OrderShares},
+        // Every new order of his holds what the program writes for the document it books, whatever it
+        // names: a receipt of his payment its parts paid in and no sale share, a sale's receipt the sale's
+        // sum as its sale share and no repayment share, a loan's order no share, a manual order none; each
+        // of a contract or operation names the contract's client and the contract its operation is of.
+        {"his payment's receipt with a sale share of -9,999.00",
+         paymentWith(QStringLiteral(", REAL_SUM"), QStringLiteral(", -999900")), ServerRefusal::NumberRange},
+        {"his payment's receipt with a sale share of 9,999.00",
+         paymentWith(QStringLiteral(", REAL_SUM"), QStringLiteral(", 999900")), ServerRefusal::OrderShares},
+        {"his payment's receipt naming another contract",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K16, current_date, 20000, 10000, 0)",
+          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+          "W_TYPE, "
+          "W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT) values (:T_DEPOSIT, :K11, :K12, :K17, "
+          ":N1, "
+          "0, current_date, 30000, 20000, 10000, 'Гнатюк Мар''яна')"},
+         ServerRefusal::OrderShares},
+        {"his payment's receipt written as a sale's",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, NON_CALC_DAYS) "
+          "values (:N1, :K16, current_date, 20000, 10000, 0)",
+          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+          "W_TYPE, "
+          "W_DATE, W_SUM, REAL_SUM, OPERATION_SUBJECT) values (:T_SALE, :K11, :K12, :K16, :N1, 0, "
+          "current_date, 30000, 30000, 'Гнатюк Мар''яна')"},
+         ServerRefusal::OrderShares},
+        {"his sale's receipt with a sale share of -9,999.00",
+         saleWith("K21", QStringLiteral(", REAL_SUM"), QStringLiteral(", -999900")),
+         ServerRefusal::NumberRange},
+        {"his sale's receipt of 7,000.00 with principal 9,999.00 and interest 5,000.00",
+         saleWith("K21", QStringLiteral(", REAL_SUM, CREDIT_SUM, PERC_SUM"),
+                  QStringLiteral(", 700000, 999900, 500000")),
+         ServerRefusal::OrderShares},
+        {"his sale's receipt whose sale share is not the sale's sum",
+         saleWith("K21", QStringLiteral(", REAL_SUM"), QStringLiteral(", 600000")),
+         ServerRefusal::OrderShares},
+        {"his sale's receipt with no sale share", saleWith("K21", QString(), QString()),
+         ServerRefusal::OrderShares},
+        {"his sale's receipt naming another payer",
+         saleWith("K21", QStringLiteral(", REAL_SUM"), QStringLiteral(", 700000"),
+                  QStringLiteral("'Інша особа'")),
+         ServerRefusal::OrderShares},
+        {"his new contract's loan order with principal, interest and sale shares",
+         loanWith(QStringLiteral(", CREDIT_SUM, PERC_SUM, REAL_SUM"),
+                  QStringLiteral(", 999900, 500000, 777700")),
+         ServerRefusal::OrderShares},
+        {"his new contract's loan order naming another payer",
+         loanWith(QString(), QString(), QStringLiteral("'Інша особа'")), ServerRefusal::OrderShares},
+        {"a manual receipt of 50.00 with a sale share of -9,999.00",
+         manualWith(QStringLiteral(", REAL_SUM"), QStringLiteral(", -999900")), ServerRefusal::NumberRange},
+        {"a manual receipt of 50.00 with a principal share of 50.00",
+         manualWith(QStringLiteral(", CREDIT_SUM"), QStringLiteral(", 5000")), ServerRefusal::OrderShares},
+        {"a manual receipt naming a contract",
+         manualWith(QStringLiteral(", ID_CONTRACT"), QStringLiteral(", :K8")), ServerRefusal::OrderShares},
+        {"a manual receipt naming a colleague's operation",
+         manualWith(QStringLiteral(", ID_CONTRACT, ID_OPERATION"), QStringLiteral(", :K13, :K14")),
+         ServerRefusal::OrderShares},
+        // A deferral is applied for by the client of an open contract.
+        {"a deferral of a contract closed five days ago",
+         {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K18, current_date, current_date "
+          "+ 10)"},
+         ServerRefusal::DeferralDays},
+        {"a deferral of a contract on sale",
+         {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K20, current_date, current_date "
+          "+ 10)"},
+         ServerRefusal::DeferralDays},
         // A counter moves one number per document and keeps room for the next.
         {"the receipt counter moved to the column's top",
          {"update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = 2147483647 where ID = :F"},
@@ -434,7 +572,8 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
 // payments of two cashiers on a day kept per movement, each with its own receipt.
 TEST_F(AgentFlowRowsServerTest, WhatTheFlowsWriteCommits) {
     Params k = keys;
-    for (const char* name : {"N1", "N2", "P1", "P2"}) k[QString::fromLatin1(name)] = tolvtest::freshKey();
+    for (const char* name : {"N1", "N2", "P1", "P2", "L1", "L2", "L3"})
+        k[QString::fromLatin1(name)] = tolvtest::freshKey();
     const QString dayServices = QStringLiteral(
         "select coalesce(sum(W_SUM), 0) from WARRANTES where ID_DIR_WARRANTES = :T_SERVICE and ID_FILIAL = "
         ":F "
@@ -485,9 +624,9 @@ TEST_F(AgentFlowRowsServerTest, WhatTheFlowsWriteCommits) {
           "insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) values (:N2, :N1, "
           "'Каблучка', 1, 150000, 100000)",
           "insert into SUBJECTS_GOLD (ID, PROB_NAME, WEIGHT) values (:N2, '585', 12.34)",
-          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, W_DATE, "
-          "W_SUM) select ID, :F, :K9, :N1, 1, current_date, 100000 from DIR_WARRANTES where CODE = "
-          "'EXPENSE_DEPOSIT'",
+          // The summary day's order of the loans paid out: the day's, of no contract.
+          "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+          "OPERATION_SUBJECT) values (:T_LOAN, :F, :K9, 1, current_date, 100000, 'Видано 1.26.778')",
           "update DIR_FILIAL set ORDER_NUM_AUTOINC = ORDER_NUM_AUTOINC + 1, ORDER_NUM_DATE = current_date "
           "where "
           "ID = :F",
@@ -501,6 +640,10 @@ TEST_F(AgentFlowRowsServerTest, WhatTheFlowsWriteCommits) {
           "delete from TOSALE where CONTRACT_ID = :K8",
           "update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K8"}},
         {"his payment on the day kept per movement", agentDb.get(), payment("P1", "K16")},
+        {"his sale on the day kept per movement, with its receipt", agentDb.get(),
+         saleWith("K22", QStringLiteral(", REAL_SUM"), QStringLiteral(", 700000"))},
+        {"his new contract on the day kept per movement, with its loan's order", agentDb.get(),
+         loanWith(QString(), QString())},
         {"a colleague's payment on that day", colleagueDb.get(), payment("P2", "K17")},
     };
     for (const auto& c : commits) {
@@ -522,6 +665,19 @@ TEST_F(AgentFlowRowsServerTest, WhatTheFlowsWriteCommits) {
                                    "ID_FILIAL = :K11"),
                     k),
         2);
+    // The sale's receipt holds the sale's proceeds, the loan's order no share.
+    EXPECT_EQ(
+        check
+            .value(QStringLiteral("select W_SUM || ':' || REAL_SUM || ':' || coalesce(CREDIT_SUM, 0) from "
+                                  "WARRANTES where ID_CONTRACT = :K22"),
+                   k)
+            .toText(),
+        QStringLiteral("700000:700000:0"));
+    EXPECT_EQ(
+        check.count(QStringLiteral("select count(*) from WARRANTES where ID_CONTRACT = :L1 and "
+                                   "coalesce(CREDIT_SUM, PERC_SUM, PENALTY, STORAGE_SUM, REAL_SUM) is null"),
+                    k),
+        1);
     // Each cashier's receipt is his payment's: the other's is not his to change.
     EXPECT_EQ(
         inOne(*agentDb, {"update WARRANTES set OPERATION_SUBJECT = 'Інша особа' where ID_OPERATION = :P2"}, k)

@@ -482,6 +482,9 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "update PENALTY_OPERATIONS set OP_SUM = OP_SUM, OP_DATE = OP_DATE, OP_INFO = OP_INFO, OP_REST_BASE = "
         "NULL "
         "where OP_ID = :K3",
+        // A deferral of the open contract, before it is put on sale.
+        "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K1, current_date, current_date + "
+        "10)",
         "update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K1",
         "insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K24, :K1, "
         "current_date, "
@@ -491,8 +494,6 @@ TEST_F(AgentRightsServerTest, TheCashiersOwnWorkRuns) {
         "1)",
         "update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
         ":K1",
-        "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K1, current_date, current_date + "
-        "10)",
         "update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaLanguage', '1') "
         "matching (SECTION, NAME)",
         "update or insert into INI (SECTION, NAME, VAL) values ('DEFAULTS', 'ValutaName', 'грн') "
@@ -798,11 +799,11 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
                      "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:R, :F, 0, "
                      "-1, current_date - 2)"),
                  day);
-        sql.exec(
-            QStringLiteral("insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, "
-                           "W_SUM, NUMBER, OPERATION_SUBJECT, IDENTIFICATION_DATA) values (:W, :F, :K1, :R, "
-                           "1, current_date - 2, 11500, 'Н-1', 'Гнатюк Мар''яна', 'паспорт КВ 123456')"),
-            day);
+        sql.exec(QStringLiteral(
+                     "insert into WARRANTES (ID, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, NUMBER, "
+                     "OPERATION_SUBJECT, IDENTIFICATION_DATA) values (:W, :F, :R, 1, current_date - 2, "
+                     "11500, 'Н-1', 'Гнатюк Мар''яна', 'паспорт КВ 123456')"),
+                 day);
         sql.commit();
     }
     auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
@@ -821,9 +822,9 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
             QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values "
                            "(gen_id(GEN_REGISTERS_ID, 1), :F, 0, -1, current_date - 2)"),
             QStringLiteral(
-                "insert into WARRANTES (ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-                "ACCOUNT_NUMBER, NUMBER, OPERATION_SUBJECT, IDENTIFICATION_DATA) values (:F, :K1, "
-                "gen_id(GEN_REGISTERS_ID, 0), 1, current_date - 2, %1, %2, %3, %4, %5)")
+                "insert into WARRANTES (ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, ACCOUNT_NUMBER, "
+                "NUMBER, OPERATION_SUBJECT, IDENTIFICATION_DATA) values (:F, gen_id(GEN_REGISTERS_ID, 0), 1, "
+                "current_date - 2, %1, %2, %3, %4, %5)")
                 .arg(QString::fromUtf8(r.sum), QString::fromUtf8(r.account), QString::fromUtf8(r.number),
                      QString::fromUtf8(r.receiver), QString::fromUtf8(r.identity)),
         };

@@ -99,6 +99,16 @@ const Work kOtherWork[] = {
     {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K3, :F, 1, 1, current_date)",
      "update REGISTERS set R_SUBJ_TYPE = 2 where ID = :K3", "delete from REGISTERS where ID = :K3",
      "select count(*) from REGISTERS where ID = :K3"},
+    // The day's order of the interest the contract's operation brings in, by the summary method (the day
+    // ends without registers): no contract or operation.
+    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM) select :K12, ID, :F, 0, "
+     "current_date, 1200 from DIR_WARRANTES where CODE = 'RECEIPT_PERCENT'",
+     nullptr, nullptr, "select count(*) from WARRANTES where ID = :K12", false, true},
+    // A manual order: no template, contract or operation.
+    {"insert into WARRANTES (ID, ID_FILIAL, W_TYPE, W_DATE, W_SUM, NUMBER, OPERATION_SUBJECT) values (:K10, "
+     ":F, 1, current_date, 800000, '5', 'Каса')",
+     "update WARRANTES set W_SUM = 750000 where ID = :K10", "delete from WARRANTES where ID = :K10",
+     "select count(*) from WARRANTES where ID = :K10"},
     {"insert into ACT (ID, NUM, ACT_DATE, ID_FILIAL) values (:K5, '1', current_date, :F)",
      "update ACT set IS_BLOCKED = 1 where ID = :K5", "delete from ACT where ID = :K5",
      "select count(*) from ACT where ID = :K5"},
@@ -142,6 +152,11 @@ const Work kContractWork[] = {
      "update PENALTY_OPERATIONS set OP_REST_BASE = NULL where OP_ID = :K2",
      "delete from PENALTY_OPERATIONS where OP_ID = :K2",
      "select count(*) from PENALTY_OPERATIONS where OP_ID = :K2", true},
+    // A deferral of the open contract, applied for before it is put on sale.
+    {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K0, current_date, current_date + 7)",
+     "update ZAYAVLENIYA set NOTE = 'До зарплати' where CONTRACT_ID = :K0",
+     "delete from ZAYAVLENIYA where CONTRACT_ID = :K0",
+     "select count(*) from ZAYAVLENIYA where CONTRACT_ID = :K0"},
     // Put on sale before its on-sale row is written, and back open once the row goes.
     {"update PENALTY_CONTRACTS set CONTRACT_STATE = 3 where CONTRACT_ID = :K0", nullptr,
      "update PENALTY_CONTRACTS set CONTRACT_STATE = 0 where CONTRACT_ID = :K0",
@@ -152,28 +167,17 @@ const Work kContractWork[] = {
     {"insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM) values (:A, :K0, 900000)", nullptr,
      "delete from SALES where CONTRACT_ID = :K0", "select count(*) from SALES where CONTRACT_ID = :K0", false,
      true},
-    {"insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K0, current_date, current_date + 7)",
-     "update ZAYAVLENIYA set NOTE = 'До зарплати' where CONTRACT_ID = :K0",
-     "delete from ZAYAVLENIYA where CONTRACT_ID = :K0",
-     "select count(*) from ZAYAVLENIYA where CONTRACT_ID = :K0"},
     {"insert into ADD_SERVICES (ID, ID_SERVICE, ID_OBJ, NAME, DATA, PRICE) values (:K9, :K7, :K0, 'Оцінка "
      "майна', current_date, 2000)",
      "update ADD_SERVICES set PRICE = 2500 where ID = :K9", "delete from ADD_SERVICES where ID = :K9",
      "select count(*) from ADD_SERVICES where ID = :K9", false, false, true},
-    {"insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_SUM) values (:K10, :F, :K0, "
-     ":K3, 1, 800000)",
-     "update WARRANTES set W_SUM = 750000 where ID = :K10", "delete from WARRANTES where ID = :K10",
-     "select count(*) from WARRANTES where ID = :K10"},
     // The day's automatic orders of the loan and the interest, as their money changes.
-    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_CONTRACT, W_TYPE, W_DATE, W_SUM) select "
-     ":K11, "
-     "ID, :F, :K0, 1, current_date, 800000 from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'",
+    // The loan's order of the contract, naming its client as the program writes it.
+    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_CONTRACT, W_TYPE, W_DATE, W_SUM, "
+     "OPERATION_SUBJECT) select :K11, ID, :F, :K0, 1, current_date, 800000, 'Дем''яненко Ірина' from "
+     "DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'",
      "update WARRANTES set W_SUM = 750000 where ID = :K11", nullptr,
      "select count(*) from WARRANTES where ID = :K11", false, true},
-    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_CONTRACT, W_TYPE, W_DATE, W_SUM) select "
-     ":K12, "
-     "ID, :F, :K0, 0, current_date, 1200 from DIR_WARRANTES where CODE = 'RECEIPT_PERCENT'",
-     nullptr, nullptr, "select count(*) from WARRANTES where ID = :K12", false, true},
 };
 
 TEST_F(RoleTest, AgentWritesWhatCashiersWorkWith) {

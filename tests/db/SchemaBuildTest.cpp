@@ -122,6 +122,8 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                            QStringLiteral("AGENT_SETTING_METHOD"),
                            QStringLiteral("AGENT_TAKEN_METHOD"),
                            QStringLiteral("AGENT_PAID_IN"),
+                           QStringLiteral("AGENT_ORDER_KIND"),
+                           QStringLiteral("AGENT_ORDER_SHARE"),
                            QStringLiteral("SERVICE_BRANCH")}));
 }
 

@@ -188,6 +188,9 @@ QString TFMain::refusalText(const std::exception& e) const {
         case ServerRefusal::ManagerCredit:
             reason = "IDS_130";
             break;
+        case ServerRefusal::OrderShares:
+            reason = "IDS_131";
+            break;
         default:
             break;
     }
@@ -204,6 +207,13 @@ QString TFMain::refusalText(const std::exception& e) const {
             TolvLogic::NumberColumns::of(column.section(u'.', 0, 0), column.section(u'.', 1)).rangeWords();
         text += u' ' + (range.isEmpty() ? message(QStringLiteral("IDS_123")).arg(column)
                                         : message(QStringLiteral("IDS_128")).arg(column, range));
+    }
+    // The order's kind and the column the server names.
+    if (const TolvMain::RefusedOrderShare order = refusedOrderShare(e); order.kind >= 0) {
+        text += u' ' + message(QStringLiteral("IDS_132"))
+                           .arg(message(QStringLiteral("OrderKind.%1").arg(order.kind)),
+                                message(QStringLiteral("OrderShare.") + order.column.section(u'.', 1)),
+                                order.column);
     }
     return text;
 }

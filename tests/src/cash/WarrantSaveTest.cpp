@@ -139,6 +139,26 @@ TEST_F(WarrantSaveTest, ANumberTakenOnAnotherWorkstationIsRefused) {
     EXPECT_EQ(counters(branch), QStringLiteral("25 / 9"));
 }
 
+// The counter's own number at its top gives no next one: the order is refused in words that say who mends
+// the counter and where (never that another workstation took the number), nothing is stored and the
+// counter stands; a number typed otherwise is the cashier's own and is saved.
+TEST_F(WarrantSaveTest, AManualOrderAtTheCountersTopIsToldWhoMendsIt) {
+    constexpr int kTop = 2147483646;
+    setCounters(branch, kTop, 9);
+    WarrantSave save{BranchKey(branch)};
+    ASSERT_EQ(save.proposedNumber(CashOrderKind::Receipt), kTop);
+    const QString refused = errorText([&] { save.save(input(QString::number(kTop))); });
+    EXPECT_TRUE(refused.contains(QString::number(kTop))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("Исправить счётчик может менеджер в справочнике филиалов")))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(QStringLiteral("другом рабочем месте"))) << refused.toStdString();
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(counters(branch), QStringLiteral("%1 / 9").arg(kTop));
+    EXPECT_EQ(save.order().GetField(WarrantInfo::wID).toInt(), -1) << "still new";
+    save.save(input(QStringLiteral("Р-1")));
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("Р-1|0|10000|")});
+}
+
 // A counter or an order another workstation's save holds: nothing is written, and the same input is
 // saved once that save is over.
 TEST_F(WarrantSaveTest, ARowHeldElsewhereWritesNothingAndTheRetryStores) {

@@ -7,6 +7,7 @@
 
 #include "U_Zayavlenie.h"
 #include "tests/src/desk/PaymentRows.h"
+#include "tests/support/ErrorText.h"
 #include "u_DeferralApplication.h"
 
 using namespace desktest;
@@ -95,6 +96,24 @@ TEST_F(DeferralApplicationTest, TheFirstStoreInsertsAndEveryLaterOneUpdates) {
     again.setDeferralDate(DateTime::encode(2024, 4, 20));
     again.save();
     EXPECT_EQ(row(contract), QStringLiteral("10.03.2024,20.04.2024,Обіцяв сплатити до обіду"));
+}
+
+// A contract closed, sold or put on sale at another workstation after the window opened for it takes no
+// application: refused in words naming the contract, nothing stored, whatever its state.
+TEST_F(DeferralApplicationTest, AContractNoLongerOpenTakesNoApplication) {
+    for (const int state : {csCLOSED, csSALED, csONSALE}) {
+        SCOPED_TRACE(state);
+        const int contract = deferralContract();
+        DeferralApplication a;
+        a.open(contract, DateTime::encode(2024, 3, 10));
+        a.setDeferralDate(DateTime::encode(2024, 4, 10));
+        udb::execSql(QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = %1 where CONTRACT_ID = %2")
+                         .arg(state)
+                         .arg(contract));
+        EXPECT_EQ(tolvtest::errorText([&] { a.save(); }),
+                  DeferralApplication::texts("notOpen").arg(a.contractNumber()));
+        EXPECT_EQ(count(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(contract)), 0);
+    }
 }
 
 TEST_F(DeferralApplicationTest, AFailedInsertStoresNothingAndStaysNew) {

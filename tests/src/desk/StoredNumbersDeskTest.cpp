@@ -109,8 +109,8 @@ TEST_F(StoredNumbersDeskTest, ANewContractOnABranchWhoseCounterHoldsMinusOne) {
         }
         EXPECT_EQ(
             tolvtest::errorText([&] { e->save(); }),
-            QStringLiteral("Счётчик «%1» филиала «%2» содержит -1: номер меньше нуля не выдаётся. Исправьте "
-                           "счётчик в справочнике филиалов.")
+            QStringLiteral("Счётчик «%1» филиала «%2» содержит -1: номер меньше нуля не выдаётся. Исправить "
+                           "счётчик может менеджер в справочнике филиалов.")
                 .arg(c.refusal, branchName));
         EXPECT_EQ(contractTables(), before);
         EXPECT_EQ(held(c.counter), -1) << "the counter stays for the branch directory to mend";
@@ -167,7 +167,7 @@ TEST_F(StoredNumbersDeskTest, ACounterAtItsTopIsToldAndNoOtherBranchMeetsIt) {
         EXPECT_EQ(
             tolvtest::errorText([&] { e->save(); }),
             QStringLiteral("Счётчик «%1» филиала «%2» содержит %3, наибольшее значение: следующего номера "
-                           "нет. Исправьте счётчик в справочнике филиалов.")
+                           "нет. Исправить счётчик может менеджер в справочнике филиалов.")
                 .arg(c.refusal, branchName)
                 .arg(c.value));
         EXPECT_EQ(contractTables(), before);

@@ -644,6 +644,33 @@ TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
         EXPECT_TRUE(main->refusalText(number(column)).endsWith(QString::fromUtf8(words)))
             << main->refusalText(number(column)).toStdString();
     }
+    // A new cash order other than the program writes for its document: the words name the order's kind and
+    // the share, payer or link the server named, in the interface language.
+    const auto order = [](const char* detail) {
+        return fb::Error(QStringLiteral("exception 2\n-AGENT_REFUSED\n-ORDER_SHARES: %1\n-At trigger 'X'")
+                             .arg(QLatin1String(detail)),
+                         QStringLiteral("exception 2"), {335544517L, 335544382L}, -836);
+    };
+    const struct {
+        int language;
+        const char* detail;
+        const char* words;
+    } orders[] = {
+        {1, "5 WARRANTES.CREDIT_SUM holds 0",
+         "Ордер: приходный ордер продажи залога; доля погашения займа (WARRANTES.CREDIT_SUM)."},
+        {1, "3 WARRANTES.OPERATION_SUBJECT names the contract's client",
+         "Ордер: приходный ордер платежа по операции; плательщик (клиент договора) "
+         "(WARRANTES.OPERATION_SUBJECT)."},
+        {2, "1 WARRANTES.REAL_SUM holds 0", "Ордер: ручний ордер; частка продажу (WARRANTES.REAL_SUM)."},
+        {2, "0 WARRANTES.ID_CONTRACT names no contract",
+         "Ордер: ордер, якого не пише жодна дія програми; договір (WARRANTES.ID_CONTRACT)."},
+    };
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.detail);
+        main->setInterfaceLanguage(o.language);
+        const QString text = main->refusalText(order(o.detail));
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(o.words))) << text.toStdString();
+    }
 }
 
 // The words that tell a manager the register is switched off name the way back as the interface shows it in
