@@ -14,6 +14,7 @@
 
 #include "CashBook.h"
 #include "PenaltyOperations.h"
+#include "RegisterStructure.h"
 #include "WarrantSave.h"
 #include "Warrantcalculation.h"
 #include "kv_FbUtil.h"
@@ -821,8 +822,9 @@ TEST_F(AgentFlowsServerTest, TheUnloadAndTheReportsReadOnTheCashiersConnection) 
 // A day kept by the detailed method, one order per movement: a new contract, a payment with its
 // service, a second cashier's payment on his own connection, a loan increase, putting on sale and taking
 // off sale with its service (deleted again from the contract's services list, its day's order with it),
-// and the sale of a pledge with money back, each stored with its orders in the day's registers; the server
-// finds every order following its money. The money back and a manual order are the cashier's own orders.
+// a closing, and the sale of a pledge with money back, each stored with its orders in the day's registers;
+// the server finds every order following its money, and the registers print every order's money in one
+// column. The money back and a manual order are the cashier's own orders.
 // A database of its own: a day keeps the method of its first registers, and the other tests keep today by
 // the summary method.
 class AgentDetailedDayServerTest : public AgentFlowsServerTest {};
@@ -882,6 +884,14 @@ TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
     inc->setSum(100.00);
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(inc->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    // A third contract closed by the whole debt paid.
+    const int closed = olderContract();
+    auto closing = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    closing->open(closed, -1, today, nullptr);
+    closing->setSum(double(closing->debt().getTotal()) / 100);
+    boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
+    ASSERT_EQ(closing->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    EXPECT_EQ(state(closed), csCLOSED);
     for (const bool sell : {false, true}) {
         auto s = std::make_unique<ToSale>(db, config->getContracts());
         s->open(older, today);
@@ -927,6 +937,28 @@ TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
                  .arg(fresh)
                  .arg(older)),
         7);
+    // The day's receipt registers as they print: every order's money stands in one column of its register,
+    // the sale's proceeds in the sale column alone, and no column below zero.
+    double sales = 0;
+    ufb::AutoQuery registers(
+        QStringLiteral(
+            "select ID from REGISTERS where R_DATE = current_date and ID_FILIAL = %1 and R_TYPE = 1")
+            .arg(branch),
+        nullptr);
+    int printed = 0;
+    for (registers->open(); !registers->eof(); registers->next(), ++printed) {
+        RegisterStructure reg(registers->fieldByName(QStringLiteral("ID")).asInteger());
+        SCOPED_TRACE(reg.getNumber().toStdString());
+        const double columns = reg.getCreditSum() + reg.getStorageSum() + reg.getPercSum() +
+                               reg.getPenaltySum() + reg.getServicesSum() + reg.getRealSum();
+        EXPECT_NEAR(columns, reg.getSum(), 0.001);
+        for (const double column : {reg.getCreditSum(), reg.getStorageSum(), reg.getPercSum(),
+                                    reg.getPenaltySum(), reg.getServicesSum(), reg.getRealSum()})
+            EXPECT_GE(column, 0);
+        sales += reg.getRealSum();
+    }
+    EXPECT_GE(printed, 1);
+    EXPECT_NEAR(sales, 1300.00, 0.001);
     owner->install();
     const auto back = qScopeGuard([] { cashier->install(); });
     EXPECT_EQ(rows(QStringLiteral("AGENT_CASH_KEYS(%1, current_date, 2)").arg(branch)), 0);
