@@ -6,6 +6,7 @@
 #include "PenaltyContracts.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "kv_Money100.h"
 #include "kv_Money100Field.h"
 #include "kv_Translator.h"
 #include "platform/core/Formats.h"
@@ -123,6 +124,7 @@ void TPenaltyOperations::initFields() {
         addField(std::move(field), QString::fromLatin1(debt));
     }
     addStringField(QStringLiteral("OP_INFO"), 255);
+    showCreditInWords();
 
     getDataSet()->onCalcFields = [this](data::Dataset& ds) {
         const std::pair<const char*, const char*> debts[] = {{"BASE_DEBT", "OP_REST_BASE"},
@@ -154,6 +156,41 @@ void TPenaltyOperations::initFields() {
     column("PERC_DEBT", 70, "PenaltyContracts.TPenaltyOperations.PERC_DEBT", u"Долг|%");
     column("PENALTY_DEBT", 70, "PenaltyContracts.TPenaltyOperations.PENALTY_DEBT", u"Долг|Пеня");
     column("OP_INFO", 120, "field.INFO", u"Примечание");
+}
+
+void TPenaltyOperations::showCreditInWords() {
+    data::Dataset& ds = *getDataSet();
+    const auto rowParts = [&ds] {
+        const auto part = [&ds](const char* column) {
+            const data::Field& f = ds.fieldByName(QLatin1String(column));
+            return f.isNull() ? 0 : f.asInteger();
+        };
+        return DebtSums{.base = part("OP_SUM"),
+                        .perc = part("OP_PERC_SUM"),
+                        .penalty = part("OP_PENALTY_SUM"),
+                        .storage = part("OP_STORAGE_SUM")};
+    };
+    // A closing that counted a credit stores the charge below zero: the list names it in the operation
+    // dialog's word, "зачтено 700.00"; the stored value stays as it is for every other reader.
+    for (const char* charge : {"OP_STORAGE_SUM", "OP_PERC_SUM", "OP_PENALTY_SUM"}) {
+        ds.fieldByName(QLatin1String(charge)).setOnGetText([](data::Field& f, QString& text, bool display) {
+            ufb::TMoney100Field::getMoneyText(f, text, display);
+            if (display && !f.isNull() && f.asLargeInt() < 0)
+                text = creditText("counted") + u' ' +
+                       Money100::toStr(Money100::fromHundredths(-f.asLargeInt()), 2);
+        });
+    }
+    // ... and the note tells, after what it holds, what of the credit went back to the client.
+    ds.fieldByName(QStringLiteral("OP_INFO"))
+        .setOnGetText([rowParts](data::Field& f, QString& text, bool display) {
+            text = f.isNull() ? QString() : f.asString();
+            if (!display) return;
+            const OperationMoney money(rowParts());
+            if (money.moneyBack <= 0) return;
+            const QString back =
+                creditText("paidBack") + u' ' + Money100::toStr(Money100::fromHundredths(money.moneyBack), 2);
+            text = text.isEmpty() ? back : text + QStringLiteral("; ") + back;
+        });
 }
 
 bool TPenaltyOperations::open() {
