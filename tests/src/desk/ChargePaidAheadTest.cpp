@@ -32,19 +32,6 @@ protected:
              .depositSum = 1000000,
              .number = number});
     }
-    std::unique_ptr<OperationPayment> opened(int contract, int opId, DateTime date,
-                                             KassRegister::FiscalRegister* fr = nullptr) {
-        auto p = payment();
-        p->open(contract, opId, date, fr);
-        // A new one as a repayment, whatever kind the last save left remembered.
-        if (opId == -1) p->setKind(okREPAY);
-        return p;
-    }
-    static int lastOperation(int contract) {
-        return scalar(QStringLiteral("select max(OP_ID) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
-                          .arg(contract))
-            .toInt();
-    }
     // Interest of 1,200.00 owed on the tenth day is paid by 500.00 and 700.00 that day; the first payment
     // is then raised to 1,200.00 by a forced change: the second one leaves 700.00 paid ahead.
     int paidAhead(int contract, DateTime day) {

@@ -67,14 +67,10 @@ class CreditFlows : public EditorSuite {
 protected:
     static void SetUpTestSuite() {
         EditorSuite::SetUpTestSuite();
-        select() = std::make_unique<fb::Transaction>(&testDb().db());
-        select()->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                             QStringLiteral("nowait"), QStringLiteral("read")});
-        TolvMain::setSelectTransact(select().get());
+        reporttest::installSharedSelect(testDb().db());
     }
     static void TearDownTestSuite() {
-        TolvMain::setSelectTransact(nullptr);
-        select().reset();
+        reporttest::removeSharedSelect();
         EditorSuite::TearDownTestSuite();
     }
     void SetUp() override {
@@ -84,20 +80,13 @@ protected:
         utl::SettingsFile::writeString(QStringLiteral("Reports"), QStringLiteral("VIEWER"),
                                        QStringLiteral("/bin/true"));
         setLanguage(1);
-        const QDir reports(QDir(os::programDir()).filePath(QStringLiteral("reports")));
-        QDir().mkpath(reports.path());
-        for (const QString& name : QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).entryList(QDir::Files))
-            QFile::copy(QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).filePath(name), reports.filePath(name));
+        reporttest::placeReportTemplates();
         ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);
     }
     void TearDown() override {
         ResultsCalulator::setAccrualTotals({});
         setLanguage(1);
         EditorSuite::TearDown();
-    }
-    static std::unique_ptr<fb::Transaction>& select() {
-        static std::unique_ptr<fb::Transaction> transaction;
-        return transaction;
     }
     // The interface language of the settings file and of the translator's texts, as the shell sets both.
     static void setLanguage(int language) {
@@ -139,18 +128,6 @@ protected:
                 .arg(loan * 2)
                 .arg(loan));
         return id;
-    }
-    std::unique_ptr<OperationPayment> opened(int contract, int opId, DateTime date,
-                                             KassRegister::FiscalRegister* fr = nullptr) {
-        auto p = payment();
-        p->open(contract, opId, date, fr);
-        if (opId == -1) p->setKind(okREPAY);
-        return p;
-    }
-    static int lastOperation(int contract) {
-        return scalar(QStringLiteral("select max(OP_ID) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
-                          .arg(contract))
-            .toInt();
     }
     void pay(int contract, DateTime day, double sum, RecordingRegister* fr, qint64 expectedPerc) {
         if (fr) fr->date = day;
