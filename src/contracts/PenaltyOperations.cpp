@@ -170,26 +170,28 @@ void TPenaltyOperations::showCreditInWords() {
                         .penalty = part("OP_PENALTY_SUM"),
                         .storage = part("OP_STORAGE_SUM")};
     };
-    // A closing that counted a credit stores the charge below zero: the list names it in the operation
-    // dialog's word, "зачтено 700.00"; the stored value stays as it is for every other reader.
-    for (const char* charge : {"OP_STORAGE_SUM", "OP_PERC_SUM", "OP_PENALTY_SUM"}) {
-        ds.fieldByName(QLatin1String(charge)).setOnGetText([](data::Field& f, QString& text, bool display) {
-            ufb::TMoney100Field::getMoneyText(f, text, display);
-            if (display && !f.isNull() && f.asLargeInt() < 0)
-                text = creditText("counted") + u' ' +
-                       Money100::toStr(Money100::fromHundredths(-f.asLargeInt()), 2);
-        });
+    // A closing that counted a credit stores the charge below zero and the principal whole: the list shows
+    // what it took in, none below zero, as the receipt and the reports do, and its note names the credit in
+    // the orders' words and the money paid back. The stored values stay as they are for every other reader.
+    const std::pair<const char*, int DebtSums::*> parts[] = {{"OP_SUM", &DebtSums::base},
+                                                             {"OP_STORAGE_SUM", &DebtSums::storage},
+                                                             {"OP_PERC_SUM", &DebtSums::perc},
+                                                             {"OP_PENALTY_SUM", &DebtSums::penalty}};
+    for (const auto& [column, part] : parts) {
+        ds.fieldByName(QLatin1String(column))
+            .setOnGetText([rowParts, part](data::Field& f, QString& text, bool display) {
+                ufb::TMoney100Field::getMoneyText(f, text, display);
+                if (!display || f.isNull()) return;
+                const OperationMoney money(rowParts());
+                if (money.credit > 0) text = Money100::toStr(Money100::fromHundredths(money.paidIn.*part), 2);
+            });
     }
-    // ... and the note tells, after what it holds, what of the credit went back to the client.
     ds.fieldByName(QStringLiteral("OP_INFO"))
         .setOnGetText([rowParts](data::Field& f, QString& text, bool display) {
             text = f.isNull() ? QString() : f.asString();
             if (!display) return;
-            const OperationMoney money(rowParts());
-            if (money.moneyBack <= 0) return;
-            const QString back =
-                creditText("paidBack") + u' ' + Money100::toStr(Money100::fromHundredths(money.moneyBack), 2);
-            text = text.isEmpty() ? back : text + QStringLiteral("; ") + back;
+            const QString note = OperationMoney(rowParts()).note(OperationMoney::BackWords::PaidBack);
+            if (!note.isEmpty()) text = text.isEmpty() ? note : text + QStringLiteral("; ") + note;
         });
 }
 

@@ -109,8 +109,6 @@ const kvtr::Text kCreditTexts[] = {
     // The excess of a credit over the debt, paid back: "излишек переплаты к возврату клиенту 200.00".
     {"Warrantcalculation.credit.moneyBack", u"излишек переплаты к возврату клиенту",
      u"надлишок переплати до повернення клієнту"},
-    // A charge below zero in a list's cell: "зачтено 700.00", the operation dialog's word.
-    {"Warrantcalculation.credit.counted", u"зачтено", u"зараховано"},
     // ... as a list or a report tells it once the closing is stored.
     {"Warrantcalculation.credit.paidBack", u"излишек переплаты возвращён клиенту",
      u"надлишок переплати повернуто клієнту"},

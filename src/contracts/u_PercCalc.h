@@ -48,9 +48,9 @@ int creditCounted(const DebtSums& parts);
 // total below zero, as a positive amount; 0 for any other operation (a loan increase included).
 qint64 moneyBackOf(const DebtSums& parts);
 // The words for a charge paid ahead that an operation or a sale counted ("зачтена переплата процентов"),
-// by the keys summary (of a summary order, %1 the credits), perc, penalty and storage, counted (a list's
-// cell), and for the excess a closing pays back, moneyBack (to be paid) and paidBack: the cash orders,
-// the documents, the lists and the reports say it alike.
+// by the keys summary (of a summary order, %1 the credits), perc, penalty and storage, and for the excess
+// a closing pays back, moneyBack (to be paid) and paidBack: the cash orders, the documents, the lists and
+// the reports say it alike.
 extern const kvtr::Texts creditTexts;
 // "зачтена переплата процентов 700.00" for each charge below zero of the parts, joined by "; ", in the
 // interface language (or in the language given: 1 Russian, 2 Ukrainian); empty when there is none.

@@ -486,33 +486,48 @@ TEST_F(CreditFlows, TheClosedContractsPrintWhatTheClosingsTookInAndPaidBack) {
     }
 }
 
-// The main window's operations list names a charge below zero and the money a closing paid back in the
-// interface language; the stored values are read as they are.
-TEST_F(CreditFlows, TheOperationsListNamesTheCreditAndTheMoneyBack) {
+// The main window's operations list shows what each closing took in, none below zero, and names the
+// credit and the money paid back after the closing's own note, in the interface language; the stored
+// values are read as they are, and a payment of no credit shows as it did.
+TEST_F(CreditFlows, TheOperationsListShowsTheMoneyAndNamesTheCredit) {
     const std::vector<Month> made = months(2022);
     const Month& m = made[0];
     TPenaltyOperations* ops = config->getOperations();
-    for (int language : {1, 2}) {
-        SCOPED_TRACE(language);
-        setLanguage(language);
-        ops->setContractId(m.c);
-        ops->reopen();
-        data::Dataset& rows = *ops->getDataSet();
-        rows.last();
-        EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_PERC_SUM")).displayText(),
-                  language == 1 ? QStringLiteral("зачтено 540.00") : QStringLiteral("зараховано 540.00"));
-        EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_PERC_SUM")).asInteger(), -54000);
-        EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_SUM")).displayText(), QStringLiteral("500.00"));
-        // The closing's own note (stored in the language of its day), then the money back.
-        const QString note = rows.fieldByName(QStringLiteral("OP_INFO")).asString();
-        EXPECT_EQ(note, QStringLiteral("Закрытие договора"));
-        EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_INFO")).displayText(),
-                  note + (language == 1 ? QStringLiteral("; излишек переплаты возвращён клиенту 40.00")
-                                        : QStringLiteral("; надлишок переплати повернуто клієнту 40.00")));
-        // A payment of no credit shows as it did.
-        rows.first();
-        EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_PERC_SUM")).displayText(), QStringLiteral("600.00"));
-        EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_INFO")).displayText(), QString());
+    const struct {
+        int language;
+        QString a, c;
+    } languages[] = {
+        {1, "зачтена переплата процентов 700.00",
+         "зачтена переплата процентов 540.00; излишек переплаты возвращён клиенту 40.00"},
+        {2, "зараховано переплату відсотків 700.00",
+         "зараховано переплату відсотків 540.00; надлишок переплати повернуто клієнту 40.00"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        setLanguage(l.language);
+        const struct {
+            int contract;
+            QString base, perc, words;
+        } closings[] = {{m.a, "9300.00", "0.00", l.a}, {m.c, "0.00", "0.00", l.c}};
+        for (const auto& c : closings) {
+            ops->setContractId(c.contract);
+            ops->reopen();
+            data::Dataset& rows = *ops->getDataSet();
+            rows.last();
+            EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_SUM")).displayText(), c.base);
+            EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_PERC_SUM")).displayText(), c.perc);
+            EXPECT_LT(rows.fieldByName(QStringLiteral("OP_PERC_SUM")).asInteger(), 0) << "stored as it was";
+            // The closing's own note, stored in the language of its day, then the words.
+            const QString note = rows.fieldByName(QStringLiteral("OP_INFO")).asString();
+            EXPECT_EQ(note, QStringLiteral("Закрытие договора"));
+            EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_INFO")).displayText(),
+                      note + QStringLiteral("; ") + c.words);
+            rows.first();
+            EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_PERC_SUM")).displayText(),
+                      c.contract == m.c ? QStringLiteral("600.00") : QStringLiteral("1200.00"));
+            EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_INFO")).displayText(),
+                      rows.fieldByName(QStringLiteral("OP_INFO")).asString());
+        }
     }
     ops->close();
 }
