@@ -523,6 +523,11 @@ TEST_F(CreditFlows, TheOperationsListShowsTheMoneyAndNamesTheCredit) {
             EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_INFO")).displayText(),
                       note + QStringLiteral("; ") + c.words);
             rows.first();
+            // The grid reads each row's cells with another row current: the closing's cells stay its own.
+            const int closing = rows.recordCount() - 1;
+            EXPECT_EQ(rows.textAt(closing, rows.fieldByName(QStringLiteral("OP_SUM")).index(), true), c.base);
+            EXPECT_EQ(rows.textAt(closing, rows.fieldByName(QStringLiteral("OP_INFO")).index(), true),
+                      note + QStringLiteral("; ") + c.words);
             EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_PERC_SUM")).displayText(),
                       c.contract == m.c ? QStringLiteral("600.00") : QStringLiteral("1200.00"));
             EXPECT_EQ(rows.fieldByName(QStringLiteral("OP_INFO")).displayText(),
