@@ -6,6 +6,7 @@
 #include "PenaltyContracts.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "kv_Money100.h"
 #include "kv_Money100Field.h"
 #include "kv_Translator.h"
 #include "platform/core/Formats.h"
@@ -123,6 +124,7 @@ void TPenaltyOperations::initFields() {
         addField(std::move(field), QString::fromLatin1(debt));
     }
     addStringField(QStringLiteral("OP_INFO"), 255);
+    showCreditInWords();
 
     getDataSet()->onCalcFields = [this](data::Dataset& ds) {
         const std::pair<const char*, const char*> debts[] = {{"BASE_DEBT", "OP_REST_BASE"},
@@ -154,6 +156,43 @@ void TPenaltyOperations::initFields() {
     column("PERC_DEBT", 70, "PenaltyContracts.TPenaltyOperations.PERC_DEBT", u"Долг|%");
     column("PENALTY_DEBT", 70, "PenaltyContracts.TPenaltyOperations.PENALTY_DEBT", u"Долг|Пеня");
     column("OP_INFO", 120, "field.INFO", u"Примечание");
+}
+
+void TPenaltyOperations::showCreditInWords() {
+    data::Dataset& ds = *getDataSet();
+    const auto rowParts = [&ds] {
+        const auto part = [&ds](const char* column) {
+            const data::Field& f = ds.fieldByName(QLatin1String(column));
+            return f.isNull() ? 0 : f.asInteger();
+        };
+        return DebtSums{.base = part("OP_SUM"),
+                        .perc = part("OP_PERC_SUM"),
+                        .penalty = part("OP_PENALTY_SUM"),
+                        .storage = part("OP_STORAGE_SUM")};
+    };
+    // A closing that counted a credit stores the charge below zero and the principal whole: the list shows
+    // what it took in, none below zero, as the receipt and the reports do, and its note names the credit in
+    // the orders' words and the money paid back. The stored values stay as they are for every other reader.
+    const std::pair<const char*, int DebtSums::*> parts[] = {{"OP_SUM", &DebtSums::base},
+                                                             {"OP_STORAGE_SUM", &DebtSums::storage},
+                                                             {"OP_PERC_SUM", &DebtSums::perc},
+                                                             {"OP_PENALTY_SUM", &DebtSums::penalty}};
+    for (const auto& [column, part] : parts) {
+        ds.fieldByName(QLatin1String(column))
+            .setOnGetText([rowParts, part](data::Field& f, QString& text, bool display) {
+                ufb::TMoney100Field::getMoneyText(f, text, display);
+                if (!display || f.isNull()) return;
+                const OperationMoney money(rowParts());
+                if (money.credit > 0) text = Money100::toStr(Money100::fromHundredths(money.paidIn.*part), 2);
+            });
+    }
+    ds.fieldByName(QStringLiteral("OP_INFO"))
+        .setOnGetText([rowParts](data::Field& f, QString& text, bool display) {
+            text = f.isNull() ? QString() : f.asString();
+            if (!display) return;
+            const QString note = OperationMoney(rowParts()).note(OperationMoney::BackWords::PaidBack);
+            if (!note.isEmpty()) text = text.isEmpty() ? note : text + QStringLiteral("; ") + note;
+        });
 }
 
 bool TPenaltyOperations::open() {

@@ -74,6 +74,9 @@ public:
 
 private:
     void initFields();
+    // The grid's texts of a closing that counted a credit: the parts it took in, and the credit and the
+    // money paid back in words after the note.
+    void showCreditInWords();
     // The debts after each operation of the list that has none recorded, from one calculation of the
     // contract that records nothing.
     void findMissingRests();

@@ -109,22 +109,51 @@ const kvtr::Text kCreditTexts[] = {
     // The excess of a credit over the debt, paid back: "излишек переплаты к возврату клиенту 200.00".
     {"Warrantcalculation.credit.moneyBack", u"излишек переплаты к возврату клиенту",
      u"надлишок переплати до повернення клієнту"},
+    // ... as a list or a report tells it once the closing is stored.
+    {"Warrantcalculation.credit.paidBack", u"излишек переплаты возвращён клиенту",
+     u"надлишок переплати повернуто клієнту"},
 };
+
+QString amountText(qint64 hundredths) {
+    return QString::number(hundredths / 100.0, 'f', 2);
+}
 
 }  // namespace
 
 constinit const kvtr::Texts creditTexts{kCreditTexts, "Warrantcalculation.credit."};
 
-QString creditCountedWords(const DebtSums& parts) {
+QString creditText(const char* key, int language) {
+    if (language == 0) return creditTexts(key);
+    const QByteArray full = QByteArray(creditTexts.prefix()) + key;
+    for (const kvtr::Text& t : creditTexts.table())
+        if (full == t.key) return QString::fromUtf16(language == 2 ? t.uk : t.ru);
+    return QString::fromLatin1(key);
+}
+
+QString creditCountedWords(const DebtSums& parts, int language) {
     QString words;
     const std::pair<int, const char*> credits[] = {
         {parts.storage, "storage"}, {parts.perc, "perc"}, {parts.penalty, "penalty"}};
     for (const auto& [part, key] : credits) {
         if (part >= 0) continue;
         if (!words.isEmpty()) words += QStringLiteral("; ");
-        words += creditTexts(key) + u' ' + QString::number(-qint64(part) / 100.0, 'f', 2);
+        words += creditText(key, language) + u' ' + amountText(-qint64(part));
     }
     return words;
+}
+
+OperationMoney::OperationMoney(const DebtSums& stored)
+    : parts(stored),
+      paidIn(paidInParts(stored)),
+      credit(creditCounted(stored)),
+      moneyBack(moneyBackOf(stored)) {}
+
+QString OperationMoney::note(BackWords words, int language) const {
+    QString text = creditCountedWords(parts, language);
+    if (text.isEmpty() || moneyBack <= 0) return text;
+    return text + QStringLiteral("; ") +
+           creditText(words == BackWords::PaidBack ? "paidBack" : "moneyBack", language) + u' ' +
+           amountText(moneyBack);
 }
 
 DebtSums paidInParts(const DebtSums& parts) {

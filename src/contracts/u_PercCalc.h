@@ -48,12 +48,35 @@ int creditCounted(const DebtSums& parts);
 // total below zero, as a positive amount; 0 for any other operation (a loan increase included).
 qint64 moneyBackOf(const DebtSums& parts);
 // The words for a charge paid ahead that an operation or a sale counted ("зачтена переплата процентов"),
-// by the keys summary (of a summary order, %1 the credits), perc, penalty and storage: the cash orders,
-// the documents and the reports say it alike.
+// by the keys summary (of a summary order, %1 the credits), perc, penalty and storage, and for the excess
+// a closing pays back, moneyBack (to be paid) and paidBack: the cash orders, the documents, the lists and
+// the reports say it alike.
 extern const kvtr::Texts creditTexts;
 // "зачтена переплата процентов 700.00" for each charge below zero of the parts, joined by "; ", in the
-// interface language; empty when there is none.
-QString creditCountedWords(const DebtSums& parts);
+// interface language (or in the language given: 1 Russian, 2 Ukrainian); empty when there is none.
+QString creditCountedWords(const DebtSums& parts, int language = 0);
+// The credit text of the key in the interface language (0) or in the language given.
+QString creditText(const char* key, int language = 0);
+
+// What an operation's stored parts moved as money, for every list and report that prints them: the
+// parts paid in (none below zero, adding up to what came in), the credit counted and what the closing
+// pays back. The stored parts stay as stored; only what is shown of them is this.
+struct OperationMoney {
+    // How the excess a closing's credit leaves is told: to be paid back (the closing's own papers) or paid
+    // back (the lists and reports of what was done).
+    enum class BackWords { ToPayBack, PaidBack };
+
+    explicit OperationMoney(const DebtSums& parts);
+
+    DebtSums parts;  // as stored
+    DebtSums paidIn;
+    int credit = 0;
+    qint64 moneyBack = 0;
+
+    // "зачтена переплата процентов 671.50; излишек переплаты возвращён клиенту 571.50": the credit in the
+    // words of the orders and what of it went back; empty when the parts counted no credit.
+    QString note(BackWords words, int language = 0) const;
+};
 
 // The columns of PENALTY_OPERATIONS a run applies, bound to an open selection's fields once (the
 // selection names them as the table does); readOpRow decodes the current row.

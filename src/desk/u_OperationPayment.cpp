@@ -787,10 +787,24 @@ OperationPayment::SaveResult OperationPayment::save() {
     return result;
 }
 
+bool OperationPayment::servicesCharged() const {
+    if (!services_) return false;
+    data::Dataset& rows = *services_->getDataSet();
+    if (!rows.active()) return false;
+    data::ControlsDisabled off(rows);
+    const data::Bookmark mark = rows.bookmark();
+    bool charged = false;
+    for (rows.first(); !rows.eof() && !charged; rows.next())
+        charged = rows.fieldByName(QStringLiteral("PRICE")).asInteger() != 0;
+    if (rows.bookmarkValid(mark)) rows.gotoBookmark(mark);
+    return charged;
+}
+
 bool OperationPayment::receiptDue() {
     // A closing whose credit covers the debt takes nothing in: without a service charged there is nothing
-    // to print, and the register's date is not asked about.
-    const bool somethingIn = !isPayment() || paidInParts(opSums_).getTotal() > 0 || hasServiceReceipts();
+    // to print, and the register's date is not asked about. A charged service is money in under either
+    // method, whether or not the day's orders split the services by sign.
+    const bool somethingIn = !isPayment() || paidInParts(opSums_).getTotal() > 0 || servicesCharged();
     return isNew() && somethingIn && fiscalRegister_ &&
            utl::SettingsFile::readBool(QStringLiteral("FISCAL_MARIYA"), QStringLiteral("FRisEnabled"),
                                        false) &&

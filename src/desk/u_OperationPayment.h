@@ -164,6 +164,8 @@ public:
     // The services split by sign has a receipt part above 0 / an expense part below 0.
     bool hasServiceReceipts() const;
     bool hasServiceExpenses() const;
+    // A row of the operation's services has a sum, whatever the day's method: the receipt prints it.
+    bool servicesCharged() const;
 
     // The document events a kind brings into the choice and takes out of it (the cash-order events only
     // under the detail method); nothing for another kind.

@@ -63,28 +63,23 @@ int filialOf(const TPenaltyContractInfo& contract) {
     return filial.isEmpty() ? -1 : filial.toInt();
 }
 
-// "; зачтена переплата процентов 700.00" for the charges paid ahead that the parts counted, and what of
-// them goes back to the client, so that a template prints it right after the parts; empty (left out) when
-// they counted none.
-QString creditedNote(const DebtSums& parts, qint64 back) {
-    const QString words = creditCountedWords(parts);
-    if (words.isEmpty()) return words;
-    return QStringLiteral("; ") + words +
-           (back > 0 ? QStringLiteral("; ") + creditTexts("moneyBack") + u' ' +
-                           QString::number(back / 100.0, 'f', 2)
-                     : QString());
+// "; зачтена переплата процентов 700.00" (and what of it goes back to the client), so that a template
+// prints it right after the parts; empty (left out) when the parts counted no credit.
+QString creditedNote(const QString& note) {
+    return note.isEmpty() ? note : QStringLiteral("; ") + note;
 }
 
 // The parts as the money that came in, as the receipt and the orders state them (none below zero, adding
 // up to the money taken), and the credit counted, as an amount and in words.
 void addPaidInParams(ReportSys::ReportParameters& params, const DebtSums& parts) {
-    const DebtSums paid = paidInParts(parts);
-    params.addMoneyParam(QStringLiteral("BASE_SUM"), paid.base / 100.0);
-    params.addMoneyParam(QStringLiteral("STORAGE_SUM"), paid.storage / 100.0);
-    params.addMoneyParam(QStringLiteral("PERC_SUM"), paid.perc / 100.0);
-    params.addMoneyParam(QStringLiteral("PENALTY_SUM"), paid.penalty / 100.0);
-    params.addMoneyParam(QStringLiteral("CREDITED_SUM"), creditCounted(parts) / 100.0);
-    params.addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(parts, moneyBackOf(parts)));
+    const OperationMoney money(parts);
+    params.addMoneyParam(QStringLiteral("BASE_SUM"), money.paidIn.base / 100.0);
+    params.addMoneyParam(QStringLiteral("STORAGE_SUM"), money.paidIn.storage / 100.0);
+    params.addMoneyParam(QStringLiteral("PERC_SUM"), money.paidIn.perc / 100.0);
+    params.addMoneyParam(QStringLiteral("PENALTY_SUM"), money.paidIn.penalty / 100.0);
+    params.addMoneyParam(QStringLiteral("CREDITED_SUM"), money.credit / 100.0);
+    params.addParam(QStringLiteral("CREDITED_NOTE"),
+                    creditedNote(money.note(OperationMoney::BackWords::ToPayBack)));
 }
 
 }  // namespace
@@ -412,7 +407,7 @@ void ReportParamForSale::fill(int contractId) {
     money("DEBTS_PERC", std::max(debts.perc, 0) / 100.0);
     money("DEBTS_PENALTY", std::max(debts.penalty, 0) / 100.0);
     money("CREDITED_SUM", creditCounted(debts) / 100.0);
-    addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(debts, 0));
+    addParam(QStringLiteral("CREDITED_NOTE"), creditedNote(creditCountedWords(debts)));
     money("REPAY_BASE", repayBase / 100.0);
     money("REPAY_STORAGE", repayStorage / 100.0);
     money("REPAY_PERC", repayPerc / 100.0);

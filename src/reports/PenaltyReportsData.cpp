@@ -1,7 +1,5 @@
 #include "PenaltyReportsData.h"
 
-#include <cmath>
-
 #include "PenaltySales.h"
 #include "Repmgr.h"
 #include "kv_FbQueryGod.h"
@@ -37,23 +35,31 @@ double number(const data::Dataset& q, const char* field) {
     return f.isNull() ? 0.0 : f.asFloat();
 }
 
-// A closing's row names the charges paid ahead it counted (its parts below zero), in the words of the
-// orders: CREDIT_SUM the amount, CREDIT_NOTE "зачтена переплата процентов 700.00". The row's amounts
-// are in currency units, under the columns named for interest, storage fee and penalty.
-void addCreditFields(data::Dataset& q) {
-    q.addField(QStringLiteral("CREDIT_SUM"), data::DataType::Float, 0, data::FieldKind::Calculated);
+// A row of stored parts prints the money they moved: PAID_BASE, PAID_PERC, PAID_STORAGE and PAID_PENALTY
+// the parts paid in (a credit a closing counted comes off them, none is below zero), MONEY_BACK what the
+// closing paid back, CREDIT_SUM the credit and CREDIT_NOTE its words, as the orders say them, with the
+// money paid back ("зачтена переплата процентов 700.00; излишек переплаты возвращён клиенту 571.50"). The
+// amounts are in currency units, as the procedures return them.
+void addMoneyFields(data::Dataset& q) {
+    for (const char* name :
+         {"PAID_BASE", "PAID_PERC", "PAID_STORAGE", "PAID_PENALTY", "MONEY_BACK", "CREDIT_SUM"})
+        q.addField(QLatin1String(name), data::DataType::Float, 0, data::FieldKind::Calculated);
     q.addField(QStringLiteral("CREDIT_NOTE"), data::DataType::String, 200, data::FieldKind::Calculated);
 }
 
-void calcCredit(data::Dataset& q, const char* perc, const char* storage, const char* penalty) {
-    const auto hundredths = [&q](const char* field) {
-        return static_cast<int>(std::llround(number(q, field) * 100.0));
+void calcMoney(data::Dataset& q, const PartColumns& columns, int language) {
+    const TolvLogic::OperationMoney money = rowMoney(q, columns);
+    const auto set = [&q](const char* field, qint64 hundredths) {
+        q.fieldByName(QLatin1String(field)).setValue(hundredths / 100.0);
     };
-    const TolvLogic::DebtSums parts{
-        .perc = hundredths(perc), .penalty = hundredths(penalty), .storage = hundredths(storage)};
-    const int credit = TolvLogic::creditCounted(parts);
-    q.fieldByName(QStringLiteral("CREDIT_SUM")).setValue(credit / 100.0);
-    q.fieldByName(QStringLiteral("CREDIT_NOTE")).setValue(TolvLogic::creditCountedWords(parts));
+    set("PAID_BASE", money.paidIn.base);
+    set("PAID_PERC", money.paidIn.perc);
+    set("PAID_STORAGE", money.paidIn.storage);
+    set("PAID_PENALTY", money.paidIn.penalty);
+    set("MONEY_BACK", money.moneyBack);
+    set("CREDIT_SUM", money.credit);
+    q.fieldByName(QStringLiteral("CREDIT_NOTE"))
+        .setValue(money.note(TolvLogic::OperationMoney::BackWords::PaidBack, language));
 }
 
 int integer(const data::Dataset& q, const char* field) {
@@ -296,20 +302,28 @@ void PenaltyReportsData::defineQueries() {
                     data::FieldKind::Calculated);
         q->onCalcFields = [this](data::Dataset& d) { calcSubjects(d); };
     }
-    addCreditFields(closed2Query);
+    addMoneyFields(closed2Query);
     closed2Query.onCalcFields = [this](data::Dataset& d) {
         calcSubjects(d);
-        calcCredit(d, "OP_PERC_SUM", "OP_STORAGE_SUM", "OP_PENALTY_SUM");
+        calcMoney(d,
+                  {.base = "OP_SUM",
+                   .perc = "OP_PERC_SUM",
+                   .storage = "OP_STORAGE_SUM",
+                   .penalty = "OP_PENALTY_SUM"},
+                  choice_.language);
     };
-    addCreditFields(PeriodPercDetQuery);
-    PeriodPercDetQuery.onCalcFields = [](data::Dataset& d) {
-        calcCredit(d, "OP_SUM", "OP_STORAGE_SUM", "OP_PENALTY_SUM");
+    addMoneyFields(PeriodPercDetQuery);
+    PeriodPercDetQuery.onCalcFields = [this](data::Dataset& d) {
+        calcMoney(
+            d,
+            {.base = "BASE_SUM", .perc = "OP_SUM", .storage = "OP_STORAGE_SUM", .penalty = "OP_PENALTY_SUM"},
+            choice_.language);
     };
 }
 
 void PenaltyReportsData::defineEventDatasets() {
     periodPercED.setFieldNames({"OP_DATE", "FILIAL_NUMBER", "FILIAL_NAME", "O_BASE_SUM", "O_STORAGE_SUM",
-                                "O_SUM", "O_PENALTY_SUM", "A_SERV_SUM"});
+                                "O_SUM", "O_PENALTY_SUM", "A_SERV_SUM", "O_MONEY_BACK"});
     periodPercED.onFirst = [this] { periodRowPos = 0; };
     periodPercED.onNext = [this] { ++periodRowPos; };
     periodPercED.onPrior = [this] {
@@ -323,14 +337,16 @@ void PenaltyReportsData::defineEventDatasets() {
         if (const auto it = row.find(field); it != row.end()) value = it->second;
     };
 
-    // The detail's field names are the template's; the query's columns are the procedure's.
+    // The detail's field names are the template's; the query's columns are the procedure's, its amounts
+    // the money the parts moved.
     static const std::pair<const char*, const char*> renamed[] = {{"OP_DATE", "OP_DATE"},
                                                                   {"CLIENT", "CLIENT_NAME"},
                                                                   {"NUM", "CONTRACT_NUM"},
-                                                                  {"O_BASE_SUM", "BASE_SUM"},
-                                                                  {"O_SUM", "OP_SUM"},
-                                                                  {"O_STORAGE_SUM", "OP_STORAGE_SUM"},
-                                                                  {"O_PENALTY_SUM", "OP_PENALTY_SUM"},
+                                                                  {"O_BASE_SUM", "PAID_BASE"},
+                                                                  {"O_SUM", "PAID_PERC"},
+                                                                  {"O_STORAGE_SUM", "PAID_STORAGE"},
+                                                                  {"O_PENALTY_SUM", "PAID_PENALTY"},
+                                                                  {"O_MONEY_BACK", "MONEY_BACK"},
                                                                   {"O_SERVICE_SUM", "SERVICE_SUM"},
                                                                   {"DEPOSIT_TYPE", "DEPOSIT_TYPE"},
                                                                   {"FILIAL_NAME", "FILIAL_NAME"},
@@ -533,11 +549,10 @@ bool PenaltyReportsData::openedVariable(const QString& name, Variant& value) {
 }
 
 bool PenaltyReportsData::closedVariable(const QString& name, Variant& value) {
-    static const std::pair<const char*, const char*> columns[] = {{"O_SUM", "OP_SUM"},
-                                                                  {"O_PERC", "OP_PERC_SUM"},
-                                                                  {"O_STORAGE_SUM", "OP_STORAGE_SUM"},
-                                                                  {"O_PENALTY", "OP_PENALTY_SUM"},
-                                                                  {"O_SERVICE_SUM", "SERVICE_SUM"}};
+    // What the closing took in and paid back, never a part below zero.
+    static const std::pair<const char*, const char*> columns[] = {
+        {"O_SUM", "PAID_BASE"},        {"O_PERC", "PAID_PERC"},          {"O_STORAGE_SUM", "PAID_STORAGE"},
+        {"O_PENALTY", "PAID_PENALTY"}, {"O_SERVICE_SUM", "SERVICE_SUM"}, {"O_MONEY_BACK", "MONEY_BACK"}};
     if (name == QStringLiteral("O_BEFORE_SUM")) {
         reopenClosedDetail();
         value =

@@ -16,6 +16,7 @@
 #include "platform/fb/Query.h"
 #include "platform/os/Program.h"
 #include "platform/preport/Report.h"
+#include "u_PercCalc.h"
 #include "u_PercCalcBatch.h"
 #include "u_accruals.h"
 
@@ -78,6 +79,11 @@ QString bookLineName(BookLine kind, int language) {
     return QString();
 }
 
+QString capitalized(QString text) {
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
 void setField(data::Dataset& table, const char* name, const Variant& value) {
     table.fieldByName(QString::fromLatin1(name)).setValue(value);
 }
@@ -94,6 +100,17 @@ void endBookStatement(fb::Query& q) {
 }
 
 }  // namespace
+
+TolvLogic::OperationMoney rowMoney(const data::Dataset& row, const PartColumns& columns) {
+    const auto hundredths = [&row](const char* column) {
+        const data::Field& f = row.fieldByName(QLatin1String(column));
+        return f.isNull() ? 0 : static_cast<int>(std::llround(f.asFloat() * 100.0));
+    };
+    return TolvLogic::OperationMoney({.base = hundredths(columns.base),
+                                      .perc = hundredths(columns.perc),
+                                      .penalty = hundredths(columns.penalty),
+                                      .storage = hundredths(columns.storage)});
+}
 
 QString reportTemplatePath(const QString& fileName) {
     return QDir(os::programDir()).filePath(QStringLiteral("reports/") + fileName);
@@ -202,7 +219,7 @@ std::unordered_map<int, BookHead> readBookHeads(fb::Query& q, DateTime begin, Da
 RepBookOps::Lines readBookLines(fb::Query& q, DateTime begin, DateTime end, int filialId, int language) {
     RepBookOps::Lines book;
     q.setSql(QStringLiteral("select PO.DEPOSIT_ID, PO.OP_DATE, PO.OP_SUM, PO.OP_PERC_SUM, PO.OP_PENALTY_SUM, "
-                            "PC.CONTRACT_CLOSE as C_CLOSE from PENALTY_CONTRACTS PC "
+                            "PO.OP_STORAGE_SUM, PC.CONTRACT_CLOSE as C_CLOSE from PENALTY_CONTRACTS PC "
                             "join PENALTY_OPERATIONS PO on PO.DEPOSIT_ID = PC.CONTRACT_ID") +
              QLatin1String(kBookPeriod) + QStringLiteral(" order by PO.DEPOSIT_ID, PO.OP_DATE, PO.OP_ID"));
     setBookPeriod(q, begin, end, filialId);
@@ -221,19 +238,32 @@ RepBookOps::Lines readBookLines(fb::Query& q, DateTime begin, DateTime end, int 
             current = id;
         }
         const Variant date = q.fieldByName(QStringLiteral("OP_DATE")).value();
-        const int penalty = intOf(q.fieldByName(QStringLiteral("OP_PENALTY_SUM")).value());
-        const int perc = intOf(q.fieldByName(QStringLiteral("OP_PERC_SUM")).value());
-        const int sum = intOf(q.fieldByName(QStringLiteral("OP_SUM")).value());
+        const auto part = [&q](const char* column) {
+            return intOf(q.fieldByName(QLatin1String(column)).value());
+        };
+        // What came in, never a part below zero: a credit a closing counted is named in the orders' words
+        // (an amount that came in nowhere, so the line has none), and what of it went back is paid out.
+        const TolvLogic::OperationMoney money({.base = part("OP_SUM"),
+                                               .perc = part("OP_PERC_SUM"),
+                                               .penalty = part("OP_PENALTY_SUM"),
+                                               .storage = part("OP_STORAGE_SUM")});
+        const TolvLogic::DebtSums& paid = money.paidIn;
         const data::Field& close = q.fieldByName(QStringLiteral("C_CLOSE"));
-        if (penalty != 0) lines->push_back({date, penaltyName, penalty / 100.0});
-        if (perc != 0) lines->push_back({date, interestName, perc / 100.0});
-        if (sum < 0) {
-            lines->push_back({date, increaseName, -sum / 100.0});
-        } else if (sum > 0) {
+        if (paid.penalty != 0) lines->push_back({date, penaltyName, paid.penalty / 100.0});
+        if (paid.perc != 0) lines->push_back({date, interestName, paid.perc / 100.0});
+        if (paid.base < 0) {
+            lines->push_back({date, increaseName, -paid.base / 100.0});
+        } else if (paid.base > 0) {
             const bool redeemed =
                 !close.isNull() && close.asDateTime().datePart() == date.toDateTime().datePart();
-            lines->push_back({date, redeemed ? redemptionName : repaymentName, sum / 100.0});
+            lines->push_back({date, redeemed ? redemptionName : repaymentName, paid.base / 100.0});
         }
+        if (money.credit > 0)
+            lines->push_back(
+                {date, capitalized(TolvLogic::creditCountedWords(money.parts, language)), 0, false});
+        if (money.moneyBack > 0)
+            lines->push_back(
+                {date, capitalized(TolvLogic::creditText("paidBack", language)), money.moneyBack / 100.0});
     }
     endBookStatement(q);
     q.setSql(QStringLiteral("select S.CONTRACT_ID, S.SALE_SUM, PC.CONTRACT_CLOSE from PENALTY_CONTRACTS PC "
@@ -330,7 +360,7 @@ void RepBookOps::fillLines(data::Dataset& contracts, data::MemTable& lines, cons
         lines.append();
         setField(lines, "opDate", line.date);
         setField(lines, "opName", line.name);
-        setField(lines, "opSum", line.sum);
+        setField(lines, "opSum", line.hasSum ? Variant(line.sum) : Variant());
         lines.post();
     }
     lines.first();
@@ -672,11 +702,12 @@ void RepPeriodPercDet::build(std::vector<Row>& rows, int depositTypeId, DateTime
                        "DEPOSIT_TYPE_ID = :idDepositType or 0=:idDepositType order by OP_DATE"));
     const DateTime first = begin.datePart();
     const DateTime last = end.datePart();
-    const char* sums[][2] = {{"O_BASE_SUM", "BASE_SUM"},
-                             {"O_SUM", "OP_SUM"},
-                             {"O_PENALTY_SUM", "OP_PENALTY_SUM"},
-                             {"O_STORAGE_SUM", "OP_STORAGE_SUM"},
-                             {"A_SERV_SUM", "SERVICE_SUM"}};
+    // The day's money: the parts paid in (a credit a closing counted comes off them), the services, and
+    // apart the money closings paid back.
+    const char* const keys[] = {"O_BASE_SUM",    "O_SUM",      "O_PENALTY_SUM",
+                                "O_STORAGE_SUM", "A_SERV_SUM", "O_MONEY_BACK"};
+    constexpr PartColumns parts{
+        .base = "BASE_SUM", .perc = "OP_SUM", .storage = "OP_STORAGE_SUM", .penalty = "OP_PENALTY_SUM"};
     for (; !branches->eof(); branches->next()) {
         q->close();
         q->setParam(QStringLiteral("startDate"), first);
@@ -690,17 +721,22 @@ void RepPeriodPercDet::build(std::vector<Row>& rows, int depositTypeId, DateTime
             row[QStringLiteral("OP_DATE")] = d;
             row[QStringLiteral("FILIAL_NAME")] = branches->fieldByName(QStringLiteral("NAME")).value();
             row[QStringLiteral("FILIAL_NUMBER")] = branches->fieldByName(QStringLiteral("NUMBER")).value();
-            for (const auto& s : sums) row[QString::fromLatin1(s[0])] = 0;
+            for (const char* key : keys) row[QString::fromLatin1(key)] = 0;
             bool any = false;
-            double totals[5] = {};
+            qint64 totals[std::size(keys)] = {};
             while (!q->eof() && q->fieldByName(QStringLiteral("OP_DATE")).asDateTime().datePart() == d) {
                 any = true;
-                for (int i = 0; i < 5; ++i)
-                    totals[i] += floatOf(q->fieldByName(QString::fromLatin1(sums[i][1])));
+                const TolvLogic::OperationMoney money = rowMoney(*q, parts);
+                const qint64 services =
+                    std::llround(floatOf(q->fieldByName(QStringLiteral("SERVICE_SUM"))) * 100);
+                const qint64 sums[] = {money.paidIn.base,    money.paidIn.perc, money.paidIn.penalty,
+                                       money.paidIn.storage, services,          money.moneyBack};
+                for (std::size_t i = 0; i < std::size(keys); ++i) totals[i] += sums[i];
                 q->next();
             }
             if (any)
-                for (int i = 0; i < 5; ++i) row[QString::fromLatin1(sums[i][0])] = totals[i];
+                for (std::size_t i = 0; i < std::size(keys); ++i)
+                    row[QString::fromLatin1(keys[i])] = totals[i] / 100.0;
             rows.push_back(std::move(row));
         }
     }

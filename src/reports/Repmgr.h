@@ -16,6 +16,7 @@
 #include "kv_DateUtl.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Variant.h"
+#include "u_PercCalc.h"
 #include "u_VersionConfig.h"
 
 namespace data {
@@ -45,15 +46,27 @@ QString templateLanguage(int language);
 // Loads the template into the report with its texts in the interface language (1 or 2).
 void loadReportTemplate(preport::Report& report, const QString& path, int language);
 
+// The columns of a row's stored parts (currency units, as the report procedures return them).
+struct PartColumns {
+    const char* base;
+    const char* perc;
+    const char* storage;
+    const char* penalty;
+};
+// What the row's stored parts moved as money: a report prints the parts paid in, the credit counted and
+// the money paid back, never a part below zero.
+TolvLogic::OperationMoney rowMoney(const data::Dataset& row, const PartColumns& columns);
+
 // Every contract opened in the period with one line per money movement of it.
 class RepBookOps {
 public:
     // One line of a contract: the day, the kind of movement in the interface language and the sum in
-    // currency units.
+    // currency units, always above 0; a line that names a credit counted has no sum (no money moved).
     struct Line {
         core::Variant date;
         QString name;
         double sum = 0;
+        bool hasSum = true;
     };
     // The lines of each contract by its id.
     using Lines = std::unordered_map<int, std::vector<Line>>;
@@ -64,7 +77,8 @@ public:
     static void prepare(preport::Report* report, data::MemTable& contracts, data::MemTable& lines,
                         core::DateTime begin, core::DateTime end, int filialId);
     // Refills the line table with the lines of the contract table's current contract: penalty, interest
-    // and principal parts of each operation in date order, then the sale.
+    // and principal paid in by each operation in date order, with a credit it counted and the money it
+    // paid back, then the sale.
     static void fillLines(data::Dataset& contracts, data::MemTable& lines, const Lines& book);
     // The fields of the two tables, in their order (the tables must be closed).
     static void defineFields(data::MemTable& contracts, data::MemTable& lines);

@@ -1,5 +1,8 @@
 #include "r_FilialSpreadsheet.h"
 
+#include <cmath>
+
+#include "Repmgr.h"
 #include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
 #include "platform/core/Exception.h"
@@ -12,6 +15,8 @@ using TolvReports::inventText;
 namespace {
 
 const QString kBranch = QStringLiteral("(PC.FILIAL_ID=:ID_FILIAL or 0=:ID_FILIAL)");
+// What closings paid back to their clients out of a credit larger than the debt: money out.
+const QString kMoneyBack = QStringLiteral("MONEY_BACK");
 
 QString concludedSql() {
     return QStringLiteral(
@@ -59,6 +64,22 @@ QString paymentsSql() {
            kBranch +
            QStringLiteral(
                " and PO.OP_SUM>=0 and PO.OP_DATE between :BEG_DATE and :END_DATE group by PO.OP_DATE");
+}
+
+// The payments whose parts go below zero: closings that counted a credit. The day's figures take what
+// they moved as money (the parts paid in, the money paid back) instead of their stored parts.
+QString creditsSql() {
+    return QStringLiteral(
+               "select PO.OP_DATE as OP_DATE, PO.OP_SUM/100.00 as OP_SUM, "
+               "coalesce(PO.OP_PERC_SUM, 0)/100.00 as OP_PERC_SUM, "
+               "coalesce(PO.OP_STORAGE_SUM, 0)/100.00 as OP_STORAGE_SUM, "
+               "coalesce(PO.OP_PENALTY_SUM, 0)/100.00 as OP_PENALTY_SUM "
+               "from PENALTY_OPERATIONS PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID=PO.DEPOSIT_ID "
+               "where ") +
+           kBranch +
+           QStringLiteral(
+               " and PO.OP_SUM>=0 and PO.OP_DATE between :BEG_DATE and :END_DATE and "
+               "(PO.OP_PERC_SUM<0 or PO.OP_STORAGE_SUM<0 or PO.OP_PENALTY_SUM<0)");
 }
 
 // A service belongs to the branch through its contract (events: contract, taken off sale) or through an
@@ -138,6 +159,7 @@ void FilialSpreadsheet::build() {
                                                       {closed.get(), QStringLiteral("CCNTR_DATE")},
                                                       {payments.get(), QStringLiteral("OP_DATE")}};
     for (const auto& [query, dateField] : sources) addFieldDefs(*query);
+    table.addField(kMoneyBack, data::DataType::Float);
     table.open();
 
     if (progress) {
@@ -154,7 +176,38 @@ void FilialSpreadsheet::build() {
         addDayValue(QStringLiteral("ALL_SUM"), *services, day);
         if (progress) progress->step2();
     }
+    countCreditsAsMoney();
     table.first();
+}
+
+void FilialSpreadsheet::countCreditsAsMoney() {
+    const std::unique_ptr<fb::Query> credits = openQuery(creditsSql());
+    data::MemTable& table = *memTable();
+    // In whole hundredths: a part that a credit brings to nought shows 0.00, never a rest of the floats.
+    const auto add = [&table](const QString& name, qint64 hundredths) {
+        if (hundredths == 0) return;
+        data::Field& f = table.fieldByName(name);
+        const qint64 was = f.isNull() ? 0 : std::llround(f.asFloat() * 100);
+        f.setValue((was + hundredths) / 100.0);
+    };
+    for (credits->first(); !credits->eof(); credits->next()) {
+        const TolvReports::PartColumns columns{.base = "OP_SUM",
+                                               .perc = "OP_PERC_SUM",
+                                               .storage = "OP_STORAGE_SUM",
+                                               .penalty = "OP_PENALTY_SUM"};
+        const TolvLogic::OperationMoney money = TolvReports::rowMoney(*credits, columns);
+        if (!table.locate(QStringLiteral("DATE"),
+                          credits->fieldByName(QStringLiteral("OP_DATE")).asDateTime()))
+            continue;
+        table.edit();
+        add(QStringLiteral("CREDIT"), qint64(money.paidIn.base) - money.parts.base);
+        add(QStringLiteral("PERC"), qint64(money.paidIn.perc) - money.parts.perc);
+        add(QStringLiteral("STOR"), qint64(money.paidIn.storage) - money.parts.storage);
+        add(QStringLiteral("PEN"), qint64(money.paidIn.penalty) - money.parts.penalty);
+        add(QStringLiteral("ALL_SUM"), money.paidIn.getTotal() - money.parts.getTotal());
+        add(kMoneyBack, money.moneyBack);
+        table.post();
+    }
 }
 
 void FilialSpreadsheet::copyDayRow(fb::Query& query, const QString& dateField, core::DateTime day) {

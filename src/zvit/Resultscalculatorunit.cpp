@@ -8,6 +8,7 @@
 #include "platform/core/Exception.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
+#include "u_PercCalc.h"
 #include "u_ZvitLines.h"
 
 namespace TolvZvit {
@@ -201,12 +202,42 @@ qint64 ResultsCalulator::getOperationsSum(const QString& code, SumKind kind) {
             column = 3;
             break;
         case skMoneyBack:
-            return 0;
+            return closingsMoneyBack(code);
     }
     qint64 total = 0;
     for (const Grouped& row : operationRows())
         if (row.increases == increases && row.matches(code)) total += row.sums[column];
     return increases ? -total : total;
+}
+
+qint64 ResultsCalulator::closingsMoneyBack(const QString& code) const {
+    // Only a closing whose parts go below zero counted a credit; each pays back what its own split says.
+    fb::Query q(reads_.get());
+    q.setSql(
+        QStringLiteral("select po.op_sum, coalesce(po.op_perc_sum, 0) as op_perc_sum, "
+                       "coalesce(po.op_storage_sum, 0) as op_storage_sum, "
+                       "coalesce(po.op_penalty_sum, 0) as op_penalty_sum, dt.code "
+                       "from penalty_operations po "
+                       "left join penalty_deposits pd on pd.contract_id = po.deposit_id "
+                       "left join deposit_types dt on dt.id = pd.deposit_type "
+                       "where po.op_date >= :beginDate and po.op_date <= :endDate and po.op_sum >= 0 "
+                       "and (po.op_perc_sum < 0 or po.op_storage_sum < 0 or po.op_penalty_sum < 0)"));
+    setPeriodParams(q);
+    q.open();
+    qint64 total = 0;
+    for (; !q.eof(); q.next()) {
+        const data::Field& type = q.fieldByName(QStringLiteral("CODE"));
+        const Grouped row{.codeNull = type.isNull(), .code = comparedCode(type.asString())};
+        if (!row.matches(code)) continue;
+        auto part = [&q](const char* column) {
+            return static_cast<int>(readInt(q.fieldByName(QLatin1String(column)).value()));
+        };
+        total += TolvLogic::moneyBackOf({.base = part("OP_SUM"),
+                                         .perc = part("OP_PERC_SUM"),
+                                         .penalty = part("OP_PENALTY_SUM"),
+                                         .storage = part("OP_STORAGE_SUM")});
+    }
+    return total;
 }
 
 qint64 ResultsCalulator::getSalesSum(SumKind kind) {
@@ -361,7 +392,8 @@ void ResultsCalulator::calc(DateTime begin, DateTime end) {
     set("INCOME_SALE_PERC_SUM", getSalesSum(skPerc));
     set("INCOME_PENALTY_SUM", getOperationsSum(all, skPenalty) + getSalesSum(skPenalty));
     set("INCOME_SALE_PENALTY_SUM", getSalesSum(skPenalty));
-    set("MONEY_BACK_SUM", getSalesSum(skMoneyBack));
+    // Money back to the client: a sale's excess over the debt and a closing's credit over it alike.
+    set("MONEY_BACK_SUM", getSalesSum(skMoneyBack) + getOperationsSum(all, skMoneyBack));
     set("CALCULATED_PENALTY_SUM", accruedPenalty);
     set("SALES_PROFIT", getSalesTotal());
     set("STORAGE_PROFIT", getOperationsSum(all, skStorage) + getSalesSum(skStorage));

@@ -66,7 +66,8 @@ public:
                                          fb::Transaction*) { return source(period, branchId); }));
     }
 
-    // The aggregates over the stored period. An empty code means all pledge types.
+    // The aggregates over the stored period. An empty code means all pledge types. The operations' money
+    // back is what closings paid back out of a credit larger than their debt.
     qint64 getContractsSum(const QString& code, bool count);
     qint64 getOperationsSum(const QString& code, SumKind kind);
     qint64 getSalesSum(SumKind kind);
@@ -82,6 +83,7 @@ private:
     void setPeriodParams(fb::Query& q) const;
     // One value of a statement over the period; 0 when it gives no row.
     qint64 periodValue(const QString& sql, const QString& column) const;
+    qint64 closingsMoneyBack(const QString& code) const;
     // Sums the column over every row of the member query, after it was opened.
     static qint64 sumRows(fb::Query& q, const QString& column);
 

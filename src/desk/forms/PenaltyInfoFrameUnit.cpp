@@ -62,13 +62,28 @@ QString debtText(int hundredths) {
     return hundredths < 0 ? message("paidAhead").arg(amountText(-hundredths)) : amountText(hundredths);
 }
 
+// At least its width, and never narrower than its text: a fixed minimum width would let the layout
+// squeeze a long text ("переплата 1077.06 (зачтено 1077.06)") and cut its first letters off.
+class AmountLabel : public QLabel {
+public:
+    AmountLabel(QWidget* parent, int leastWidth) : QLabel(kNothing, parent), leastWidth_(leastWidth) {}
+    QSize minimumSizeHint() const override { return widened(QLabel::minimumSizeHint()); }
+    QSize sizeHint() const override { return widened(QLabel::sizeHint()); }
+
+private:
+    QSize widened(QSize size) const {
+        size.setWidth(std::max(size.width(), leastWidth_));
+        return size;
+    }
+    int leastWidth_;
+};
+
 }  // namespace
 
 QLabel* newAmountLabel(QWidget* parent, const char* name, int minimumWidth) {
-    auto* label = new QLabel(kNothing, parent);
+    auto* label = new AmountLabel(parent, minimumWidth);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setMinimumWidth(minimumWidth);
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include "PenaltyWarrants.h"
 #include "Warrantcalculation.h"
 #include "platform/core/Formats.h"
 #include "tests/src/cash/CashRows.h"
 #include "tests/src/desk/PaymentRows.h"
+#include "tests/src/desk/ServicesRows.h"
 #include "tests/support/ErrorText.h"
 
 using namespace desktest;
@@ -28,19 +31,6 @@ protected:
              .start = start,
              .depositSum = 1000000,
              .number = number});
-    }
-    std::unique_ptr<OperationPayment> opened(int contract, int opId, DateTime date,
-                                             KassRegister::FiscalRegister* fr = nullptr) {
-        auto p = payment();
-        p->open(contract, opId, date, fr);
-        // A new one as a repayment, whatever kind the last save left remembered.
-        if (opId == -1) p->setKind(okREPAY);
-        return p;
-    }
-    static int lastOperation(int contract) {
-        return scalar(QStringLiteral("select max(OP_ID) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
-                          .arg(contract))
-            .toInt();
     }
     // Interest of 1,200.00 owed on the tenth day is paid by 500.00 and 700.00 that day; the first payment
     // is then raised to 1,200.00 by a forced change: the second one leaves 700.00 paid ahead.
@@ -313,6 +303,63 @@ TEST_F(ChargePaidAheadTest, ACreditCoveringTheWholeDebtIsPaidBackByTheManagersCl
         login(false);
         EXPECT_TRUE(opened(contract, lastOperation(contract), DateTime())->labels().creditNotice.isEmpty());
         login(true);
+    }
+}
+
+// A closing service charged (30.00) is money in, whatever the rest of the closing takes: the receipt
+// prints its line under either method, the manager's closing that takes nothing else in and pays the
+// excess back as much as an ordinary closing; without a register the save books the service alike.
+TEST_F(ChargePaidAheadTest, AChargedClosingServicePrintsItsLineUnderEitherMethod) {
+    const int fee = newService(QStringLiteral("Закриття"), astCLOSE, QStringLiteral("30"), true, 91);
+    const auto inactive = qScopeGuard([fee] {
+        udb::execSql(QStringLiteral("update DIR_ADD_SERVICES set IS_ACTIVE = 0 where ID = %1").arg(fee));
+    });
+    const struct {
+        CalculationMethod method;
+        bool credit;     // 500.00 of interest paid ahead: the closing pays back 500.00 less the debt
+        bool register_;  // a register in use
+        const char* number;
+    } cases[] = {
+        {CalculationMethod::Summary, true, true, "7.24.1"},
+        {CalculationMethod::Detail, true, true, "7.24.2"},
+        {CalculationMethod::Summary, false, true, "7.24.3"},
+        {CalculationMethod::Detail, false, true, "7.24.4"},
+        {CalculationMethod::Summary, true, false, "7.24.5"},
+    };
+    DateTime start = DateTime::encode(2024, 3, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        start = start.addDays(7);
+        cashtest::ScopedCalculationMethod method(c.method);
+        const int contract = newPaymentContract({.set = QStringLiteral("STORAGE_TYPE = 0, STORAGE_VAL = 0"),
+                                                 .start = start,
+                                                 .depositSum = 10000,
+                                                 .number = QString::fromLatin1(c.number)});
+        const DateTime day = start.addDays(2);
+        if (c.credit) newOperation(contract, {.date = start.addDays(1), .perc = 50000});
+        RecordingRegister fr;
+        fr.date = day;
+        auto p = opened(contract, -1, day, c.register_ ? &fr : nullptr);
+        const DebtSums debt = p->debt();
+        p->setKind(okCLOSE);
+        // Hand computed: 100.00 at 15 % for the 20-day term, two days used of it (1.50 of interest).
+        ASSERT_EQ(debt.base, 10000);
+        ASSERT_EQ(debt.perc, c.credit ? 150 - 50000 : 150);
+        EXPECT_EQ(p->moneyBack(), c.credit ? 50000 - 150 - 10000 : 0);
+        boxes.answers = {ui::ModalResult::Yes};
+        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(storedServices(lastOperation(contract)), QStringLiteral("Закриття:3000"));
+        if (c.register_) {
+            // The parts as the money that came in: nothing of a closing paid back by its credit.
+            EXPECT_EQ(fr.calls, QStringList{c.credit ? QStringLiteral("pay 0 0 0 0")
+                                                     : QStringLiteral("pay 10000 0 150 0")});
+            ASSERT_EQ(fr.services.size(), 1u);
+            EXPECT_EQ(fr.services.begin()->second.sum, 3000);
+            EXPECT_EQ(fr.services.begin()->second.name, QStringLiteral("Закриття"));
+        }
+        // The day takes in the service and what the closing took, never the money paid back (that leaves
+        // on the expense order the manager is offered).
+        EXPECT_EQ(book(day), std::make_pair(qint64(c.credit ? 3000 : 10150 + 3000), qint64(0)));
     }
 }
 

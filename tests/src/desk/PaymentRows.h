@@ -201,6 +201,15 @@ protected:
         return std::make_unique<TolvLogic::OperationPayment>(&testDb().db(), config->getOperations(),
                                                              config->getContracts());
     }
+    // A payment dialog's logic on the contract's operation (-1: a new one, as a repayment whatever kind the
+    // last save left remembered) on the date, with the register.
+    std::unique_ptr<TolvLogic::OperationPayment> opened(int contract, int opId, DateTime date,
+                                                        KassRegister::FiscalRegister* fr = nullptr) {
+        auto p = payment();
+        p->open(contract, opId, date, fr);
+        if (opId == -1) p->setKind(TolvLogic::okREPAY);
+        return p;
+    }
     static int count(const QString& tableAndWhere) {
         return scalar(QStringLiteral("select count(*) as V from ") + tableAndWhere).toInt();
     }
@@ -212,6 +221,13 @@ protected:
     ui::ScriptedDialogs boxes;
     ui::ScopedDialogs boxScope{&boxes};
 };
+
+// The contract's latest operation.
+inline int lastOperation(int contract) {
+    return scalar(QStringLiteral("select max(OP_ID) as V from PENALTY_OPERATIONS where DEPOSIT_ID = %1")
+                      .arg(contract))
+        .toInt();
+}
 
 // A contract's stored state (0 open, 3 on sale, ...).
 inline int contractState(int contract) {

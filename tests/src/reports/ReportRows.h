@@ -124,29 +124,47 @@ private:
     os::OpenHandler open_;
 };
 
+// The program's shared read transaction over the suite's database, installed as the program installs
+// it at start-up, and taken away again.
+inline std::unique_ptr<fb::Transaction>& sharedSelect() {
+    static std::unique_ptr<fb::Transaction> transaction;
+    return transaction;
+}
+inline void installSharedSelect(fb::Database& db) {
+    sharedSelect() = std::make_unique<fb::Transaction>(&db);
+    sharedSelect()->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                               QStringLiteral("nowait"), QStringLiteral("read")});
+    TolvMain::setSelectTransact(sharedSelect().get());
+}
+inline void removeSharedSelect() {
+    TolvMain::setSelectTransact(nullptr);
+    sharedSelect().reset();
+}
+
+// The report templates in "reports" beside the program, where the program finds them.
+inline void placeReportTemplates() {
+    const QDir reports(QDir(os::programDir()).filePath(QStringLiteral("reports")));
+    QDir().mkpath(reports.path());
+    for (const QString& name : QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).entryList(QDir::Files))
+        QFile::copy(QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).filePath(name), reports.filePath(name));
+}
+
 // A suite on a database of its own with the shared read transaction, the settings and the templates.
 class ReportSuite : public contracttest::ContractSuite {
 protected:
     static void SetUpTestSuite() {
         ContractSuite::SetUpTestSuite();
-        select() = std::make_unique<fb::Transaction>(&testDb().db());
-        select()->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                             QStringLiteral("nowait"), QStringLiteral("read")});
-        TolvMain::setSelectTransact(select().get());
+        installSharedSelect(testDb().db());
     }
     static void TearDownTestSuite() {
-        TolvMain::setSelectTransact(nullptr);
-        select().reset();
+        removeSharedSelect();
         ContractSuite::TearDownTestSuite();
     }
     void SetUp() override {
         settings_ = std::make_unique<contracttest::OwnSettingsFile>(
             "[WordReports]\nPATH=out\n[Reports]\nVIEWER=/bin/true\n[LANG_MASTER]\ninterfeyce_lang=" +
             QByteArray::number(language()) + "\n");
-        const QDir reports(QDir(os::programDir()).filePath(QStringLiteral("reports")));
-        QDir().mkpath(reports.path());
-        for (const QString& name : QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).entryList(QDir::Files))
-            QFile::copy(QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).filePath(name), reports.filePath(name));
+        placeReportTemplates();
     }
     void TearDown() override {
         settings_.reset();
@@ -154,10 +172,7 @@ protected:
     }
     virtual int language() const { return 1; }
 
-    static std::unique_ptr<fb::Transaction>& select() {
-        static std::unique_ptr<fb::Transaction> transaction;
-        return transaction;
-    }
+    static std::unique_ptr<fb::Transaction>& select() { return sharedSelect(); }
 
     Launches launches;
     ui::ScriptedDialogs boxes;

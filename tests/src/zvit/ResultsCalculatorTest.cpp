@@ -242,6 +242,47 @@ TEST_F(ResultsCalculatorTest, ASaleCountingInterestPaidAheadCoversThePrincipalAn
     EXPECT_EQ(half.result(QStringLiteral("INCOME_BASE_SUM")), 800000);
 }
 
+// A closing whose credit is larger than its debt pays the excess back: BP070 counts it beside a sale's
+// money back, for its pledge type and for all; the closing's principal and interest keep their sums (the
+// credit nets in its quarter), and a closing whose credit is smaller pays nothing back.
+TEST_F(ResultsCalculatorTest, AClosingsMoneyBackIsCountedBesideTheSales) {
+    const struct {
+        const char* type;
+        Operation closing;
+        qint64 back;
+    } closings[] = {
+        // 100.00 of principal against 671.50 of interest paid ahead: 571.50 back.
+        {"GOLD", {.date = day(10, 2, 2015), .sum = 10000, .perc = -67150}, 57150},
+        // 25.00 of storage and 10.00 of penalty paid ahead, 20.00 of principal: 15.00 back.
+        {"TECH", {.date = day(11, 2, 2015), .sum = 2000, .penalty = -1000, .storage = -2500}, 1500},
+        // 8,000.00 of principal less 700.00 of interest paid ahead: nothing back.
+        {"TECH", {.date = day(12, 2, 2015), .sum = 800000, .perc = -70000}, 0},
+        // Outside the quarter.
+        {"GOLD", {.date = day(1, 4, 2015), .sum = 10000, .perc = -20000}, 10000},
+    };
+    qint64 backInQuarter = 0;
+    for (const auto& c : closings) {
+        if (c.closing.date <= day(31, 3, 2015)) backInQuarter += c.back;
+        newOperation(
+            newContract({.date = day(1, 2, 2015), .type = QString::fromLatin1(c.type), .deposit = 10000}),
+            c.closing);
+    }
+    const int sold =
+        newContract({.date = day(1, 1, 2015), .type = QStringLiteral("AUTO"), .closed = day(5, 3, 2015)});
+    newSale(sold, {.sale = 50000, .base = 30000, .moneyBack = 20000});
+
+    ResultsCalulator calc;
+    calc.calc(day(1, 1, 2015), day(31, 3, 2015));
+    EXPECT_EQ(calc.result(QStringLiteral("MONEY_BACK_SUM")), backInQuarter + 20000);
+    EXPECT_EQ(calc.getOperationsSum(QStringLiteral("GOLD"), ResultsCalulator::skMoneyBack), 57150);
+    EXPECT_EQ(calc.getOperationsSum(QStringLiteral("TECH"), ResultsCalulator::skMoneyBack), 1500);
+    EXPECT_EQ(calc.getOperationsSum(QString(), ResultsCalulator::skMoneyBack), backInQuarter);
+    EXPECT_EQ(calc.result(QStringLiteral("INCOME_BASE_SUM")), 10000 + 2000 + 800000 + 30000);
+    EXPECT_EQ(calc.result(QStringLiteral("INCOME_PERC_SUM")), -67150 - 70000);
+    EXPECT_EQ(calc.result(QStringLiteral("INCOME_PENALTY_SUM")), -1000);
+    EXPECT_EQ(calc.result(QStringLiteral("STORAGE_PROFIT")), -2500);
+}
+
 // A head office's year passes the 32-bit range of hundredths: the figures, the stored lines and the
 // sums since 1 January stay whole.
 TEST_F(ResultsCalculatorTest, BillionsStayWhole) {

@@ -297,3 +297,23 @@ TEST_F(ToSaleDialogTest, TheEntryShowsTheDialogModallyInTheInterfaceLanguage) {
 }
 
 }  // namespace
+
+// A debt paid ahead names its credit in the interest's label: the label shows its text whole, its first
+// letter too, in either language, and the window grows to hold it.
+TEST_F(ToSaleDialogTest, ACreditIsShownWhole) {
+    const int contract = newPaymentContract({.number = QStringLiteral("5.24.9")});
+    newOperation(contract, {.date = kDebtDay.addDays(-1), .perc = 123456});
+    for (int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        ui::Translations::setLanguage(language);
+        auto f = dialog(contract);
+        QTest::qWaitForWindowExposed(f.get());
+        const QString text = f->l_PercDebt->text();
+        ASSERT_TRUE(text.startsWith(QStringLiteral("переплата "))) << text.toStdString();
+        const QFontMetrics metrics(f->l_PercDebt->font());
+        EXPECT_GE(f->l_PercDebt->contentsRect().width(), metrics.horizontalAdvance(text))
+            << text.toStdString();
+        EXPECT_LE(f->l_PercDebt->geometry().right(), f->width());
+    }
+    ui::Translations::setLanguage(1);
+}

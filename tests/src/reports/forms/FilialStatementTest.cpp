@@ -81,7 +81,7 @@ protected:
 TEST_F(FilialStatement, DayTableHoldsEachDaysEvents) {
     FilialSpreadsheet days(b1, kFirst, kLast, nullptr);
     data::Dataset* table = days.getDataSet();
-    EXPECT_EQ(table->fieldCount(), 15);
+    EXPECT_EQ(table->fieldCount(), 16);  // the date, 14 figures and the money paid back
     EXPECT_EQ(table->recordCount(), 31);
     const struct {
         const char* name;
@@ -184,6 +184,41 @@ TEST_F(FilialStatement, OneChosenBranchGivesOneBlock) {
     EXPECT_EQ(rowsStarting(rows, QStringLiteral("Итого")).size(), 1u);
     EXPECT_EQ(rowsStarting(rows, QStringLiteral("Филиал 12 - Южный")).size(), 1u);
     EXPECT_TRUE(rowsStarting(rows, QStringLiteral("Все филиалы")).empty());
+}
+
+// A closing that counted a credit is the money it took in: its parts less the credit, none below zero,
+// and what it paid back in a column of its own; its day's total received is the money that came in. The
+// workbook, read back as LibreOffice computes it, sums the money paid back too.
+TEST_F(FilialStatement, AClosingCountingACreditIsTheMoneyItMoved) {
+    const int branch = contracttest::newBranch(14, QStringLiteral("Переплатний"), false);
+    const DateTime first = day(1, 5, 2032), last = day(31, 5, 2032);
+    // 8,000.00 of principal less a credit of 725.00 (700.00 interest and 25.00 storage fee), with 50.00 of
+    // penalty: 7,275.00 of principal and the penalty came in, 7,325.00 in all.
+    const int credited =
+        deal({.branch = branch, .date = first, .number = QStringLiteral("K-1"), .loan = 800000});
+    pay(credited, day(10, 5, 2032), 800000, -70000, 5000, -2500);
+    // 100.00 of principal against a credit of 671.50: nothing came in, 571.50 went back.
+    const int back = deal({.branch = branch, .date = first, .number = QStringLiteral("K-2"), .loan = 10000});
+    pay(back, day(10, 5, 2032), 10000, -67150);
+    // A payment of no credit the same day, as it always was: 100.00 and 20.00 of interest.
+    const int plain = deal({.branch = branch, .date = first, .number = QStringLiteral("K-3")});
+    pay(plain, day(10, 5, 2032), 10000, 2000);
+    FilialSpreadsheet days(branch, first, last, nullptr);
+    EXPECT_EQ(
+        dayRow(days.getDataSet(), day(10, 5, 2032)),
+        QStringLiteral(
+            "CREDIT=7375.00 PERC=20.00 STOR=0.00 PEN=50.00 SERV=0.00 ALL_SUM=7445.00 MONEY_BACK=571.50"));
+
+    ReportSpreadSheet statement(branch, first, last);
+    const std::vector<QStringList> rows = computedRows(statement.build());
+    const std::vector<size_t> heads = rowsStarting(rows, QStringLiteral("Дата"));
+    const std::vector<size_t> sums = rowsStarting(rows, QStringLiteral("Итого"));
+    ASSERT_EQ(heads.size(), 1u);
+    ASSERT_EQ(sums.size(), 1u);
+    EXPECT_EQ(cellOf(rows, heads[0], 14), QStringLiteral("Всего получено"));
+    EXPECT_EQ(cellOf(rows, heads[0], 15), QStringLiteral("Возвращено клиентам"));
+    EXPECT_EQ(cellOf(rows, sums[0], 14), QStringLiteral("7445"));
+    EXPECT_EQ(cellOf(rows, sums[0], 15), QStringLiteral("571.5"));
 }
 
 TEST_F(FilialStatement, NoActivityWritesNoFile) {
