@@ -119,15 +119,17 @@ declare variable I smallint = 0;
 declare variable STORED bigint;
 declare variable CHANGED smallint;
 begin
-  if (current_role <> 'AGENTROLE' or AGENT_IMPORTS(new.ID_FILIAL) = 1) then
+  if (current_role <> 'AGENTROLE') then
     exit;
+  -- A regeneration writes every order of the day back, most of them as they were: those leave at once.
   LINKS = iif(inserting or new.ID_DIR_WARRANTES is distinct from old.ID_DIR_WARRANTES
               or new.ID_OPERATION is distinct from old.ID_OPERATION or new.ID_CONTRACT is distinct from old.ID_CONTRACT
               or (new.ID_CONTRACT is not null and new.W_DATE is distinct from old.W_DATE), 1, 0);
-  if (LINKS = 0 and new.CREDIT_SUM is not distinct from old.CREDIT_SUM
-      and new.STORAGE_SUM is not distinct from old.STORAGE_SUM and new.PERC_SUM is not distinct from old.PERC_SUM
-      and new.PENALTY is not distinct from old.PENALTY and new.REAL_SUM is not distinct from old.REAL_SUM
-      and new.OPERATION_SUBJECT is not distinct from old.OPERATION_SUBJECT) then
+  if ((LINKS = 0 and new.CREDIT_SUM is not distinct from old.CREDIT_SUM
+       and new.STORAGE_SUM is not distinct from old.STORAGE_SUM and new.PERC_SUM is not distinct from old.PERC_SUM
+       and new.PENALTY is not distinct from old.PENALTY and new.REAL_SUM is not distinct from old.REAL_SUM
+       and new.OPERATION_SUBJECT is not distinct from old.OPERATION_SUBJECT)
+      or AGENT_IMPORTS(new.ID_FILIAL) = 1) then
     exit;
   select D.CODE from DIR_WARRANTES D where D.ID = new.ID_DIR_WARRANTES into :CODE;
   KIND = AGENT_ORDER_KIND(CODE, iif(new.ID_OPERATION is null, 0, 1), iif(new.ID_CONTRACT is null, 0, 1));
