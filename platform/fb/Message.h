@@ -39,6 +39,8 @@ public:
     // False at the end of the rows.
     bool fetchNext(Status& st, unsigned char* buffer);
     void reset() noexcept;
+    // Lets go on this side alone, the server not asked (its connection has ended).
+    void abandon() noexcept;
 
 private:
     Firebird::IResultSet* cursor_ = nullptr;

@@ -38,6 +38,13 @@ void StatementCache::put(const QByteArray& text, std::unique_ptr<PreparedStateme
     trim();
 }
 
+void StatementCache::abandon() noexcept {
+    for (Entry& entry : order_) {
+        if (IStatement* s = entry.second->stmt.release()) s->release();
+    }
+    clear();
+}
+
 void StatementCache::clear() noexcept {
     byText_.clear();
     order_.clear();
