@@ -87,8 +87,16 @@ void TFMain::a_RunBackupExecute() {
         }
         ufb::DbArchiver backup = archiver();
         bool turnComp = false;
-        // A failure passes on with the connection closed: the reconnect action opens it again.
-        const bool written = backup.doArchiveDbFile(turnComp);
+        // A failure passes on with the connection closed: the reconnect action opens it again. A server
+        // that ended the backup's connection, or cannot be reached, is told as every connection gone is,
+        // saying that no backup was made.
+        bool written = false;
+        try {
+            written = backup.doArchiveDbFile(turnComp);
+        } catch (const std::exception& e) {
+            if (tellConnectionGone(e, Undone::Backup)) return;
+            throw;
+        }
         if (turnComp) {
             // The computer is going off over a written archive: the program ends.
             close();

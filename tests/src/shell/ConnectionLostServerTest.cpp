@@ -28,6 +28,7 @@
 #include "platform/ui/Translations.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/ServerEnds.h"
 #include "u_DeskWindows.h"
 #include "u_TolvGlobal.h"
 
@@ -35,31 +36,12 @@ namespace {
 
 using tolvtest::PrivateServer;
 
+using tolvtest::gfix;
+using tolvtest::ServerEnd;
+
 // The owner's look at the database: the first column of the statement's first row.
 QString ownersLook(const QString& url, const QString& sql) {
-    fb::Database owner(url);
-    owner.setPassword(PrivateServer::sysdbaPassword());
-    owner.open();
-    fb::Transaction t(&owner);
-    fb::Statement st(&t);
-    st.setSql(sql);
-    st.execute();
-    const QString value = st.fetch() ? st.value(0).toText().trimmed() : QString();
-    st.close();
-    t.commit();
-    owner.close();
-    return value;
-}
-
-// The owner's gfix on the database; its status.
-int gfix(const QString& url, const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("gfix"),
-            QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
-                        PrivateServer::sysdbaPassword()} +
-                arguments + QStringList{url});
-    p.waitForFinished();
-    return p.exitCode();
+    return tolvtest::asOwner(url, sql);
 }
 
 // How the connection goes, the interface language of the case, and what the reconnect after it says (empty:
@@ -67,24 +49,17 @@ int gfix(const QString& url, const QStringList& arguments) {
 struct Way {
     const char* name;
     int language;
-    void (*end)(const QString& url, PrivateServer& server);
+    ServerEnd way;
     const char* reconnect;
+    void end(const QString& url, PrivateServer& server) const { tolvtest::endConnections(way, url, server); }
 };
 
 const Way kWays[] = {
-    {"TheOwnerShutsTheDatabase", ui::kLanguageRussian,
-     [](const QString& url, PrivateServer&) {
-         EXPECT_EQ(gfix(url, {QStringLiteral("-shut"), QStringLiteral("multi"), QStringLiteral("-force"),
-                              QStringLiteral("0")}),
-                   0);
-     },
+    {tolvtest::serverEndName(ServerEnd::OwnerShuts), ui::kLanguageRussian, ServerEnd::OwnerShuts,
      "закрыта её владельцем для обслуживания"},
-    {"TheOwnerEndsTheConnection", ui::kLanguageUkrainian,
-     [](const QString& url, PrivateServer&) {
-         ownersLook(url, QStringLiteral("delete from MON$ATTACHMENTS where MON$USER = 'KASSA1'"));
-     },
-     ""},
-    {"TheServerStops", ui::kLanguageRussian, [](const QString&, PrivateServer& server) { server.stop(); },
+    {tolvtest::serverEndName(ServerEnd::OwnerEndsConnections), ui::kLanguageUkrainian,
+     ServerEnd::OwnerEndsConnections, ""},
+    {tolvtest::serverEndName(ServerEnd::ServerStops), ui::kLanguageRussian, ServerEnd::ServerStops,
      "Невозможно получить доступ к файлу базы данных"},
 };
 
@@ -156,7 +131,7 @@ TEST_P(ConnectionLostServerTest, TheSaveItEndsIsToldInWordsWithNothingSaved) {
     payAfter(contract.toInt(), [&] { way.end(url, server); });
     // Told once, in the interface language, naming the database; the transactions of the dialog and the
     // lists let go after it add nothing.
-    const QString told = main->message(QStringLiteral("IDS_129")).arg(url);
+    const QString told = main->connectionEndedText(url);
     EXPECT_EQ(boxes.texts(), QStringList{told});
     EXPECT_TRUE(told.contains(way.language == ui::kLanguageRussian ? QStringLiteral("ничего не сохранило")
                                                                    : QStringLiteral("нічого не зберегла")))
@@ -197,7 +172,7 @@ TEST_P(ConnectionLostServerTest, EachWindowAfterItTellsItInWords) {
     const int contract = ownersLook(url, QStringLiteral("select min(CONTRACT_ID) from PENALTY_CONTRACTS "
                                                         "where CONTRACT_STATE = 0"))
                              .toInt();
-    const QString told = main->message(QStringLiteral("IDS_129")).arg(url);
+    const QString told = main->connectionEndedText(url);
     const auto ownWords = [&] {
         for (const auto& box : boxes.shown) {
             if (box.text != told) return false;
@@ -226,7 +201,7 @@ TEST_P(ConnectionLostServerTest, EachWindowAfterItTellsItInWords) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(afterTheSave, QStringList{told});
     EXPECT_TRUE(ownWords()) << "Cancel: " << boxes.texts().join(u'|').toStdString();
-    EXPECT_LE(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes.shown.size(), 0u) << "CANCEL-BOXES " << boxes.texts().join(u'|').toStdString();
 
     boxes.shown.clear();
     main->bt_Search->click();
