@@ -201,7 +201,8 @@ TEST_P(ConnectionLostServerTest, EachWindowAfterItTellsItInWords) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(afterTheSave, QStringList{told});
     EXPECT_TRUE(ownWords()) << "Cancel: " << boxes.texts().join(u'|').toStdString();
-    EXPECT_EQ(boxes.shown.size(), 0u) << "CANCEL-BOXES " << boxes.texts().join(u'|').toStdString();
+    // Cancel asks nothing more of the gone connection: nothing to tell.
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 
     boxes.shown.clear();
     main->bt_Search->click();
@@ -214,15 +215,16 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, ConnectionLostServerTest, ::testing::ValuesIn
                              return std::string(info.param.name);
                          });
 
-// The whole program, from its entry routine, logged in as the cashier on the private server; the connection
-// goes under it while its main window is up, then the program is told to end: by the window's close or by
-// SIGTERM from outside. It ends as told, without a box: nobody may be there to answer one, and nothing is
-// lost that the gone connection had not lost already.
+// The whole program, from its entry routine, logged in as the cashier or the manager on the private server;
+// the connection goes under it while its main window is up, then the program is told to end: by the
+// window's close or by SIGTERM from outside. It ends as told, without a box: nobody may be there to answer
+// one, and nothing is lost that the gone connection had not lost already.
 struct Ending {
     const char* name;
     const Way* way;
     int signal;  // 0: the main window is closed
     int status;  // what the entry routine returns
+    const char* login = "KASSA1";
 };
 
 const Ending kEndings[] = {
@@ -231,6 +233,9 @@ const Ending kEndings[] = {
     {"TheOwnerEndsItThenSigterm", &kWays[1], SIGTERM, 128 + SIGTERM},
     {"TheServerStopsThenTheWindowCloses", &kWays[2], 0, 0},
     {"TheServerStopsThenSigterm", &kWays[2], SIGTERM, 128 + SIGTERM},
+    {"TheManagersOwnerShutsItThenSigterm", &kWays[0], SIGTERM, 128 + SIGTERM, "MANAGER"},
+    {"TheManagersOwnerEndsItThenTheWindowCloses", &kWays[1], 0, 0, "MANAGER"},
+    {"TheManagersServerStopsThenSigterm", &kWays[2], SIGTERM, 128 + SIGTERM, "MANAGER"},
 };
 
 class ProgramEndServerTest : public tolvtest::ProgramFixture, public ::testing::WithParamInterface<Ending> {};
@@ -247,13 +252,16 @@ TEST_P(ProgramEndServerTest, TheProgramEndsWithoutABox) {
         fb::Database db(url);
         db.setPassword(PrivateServer::sysdbaPassword());
         db.open();
-        fb::runScript(db, QStringLiteral("create user KASSA1 password '%1';").arg(password));
+        // The seed's manager is the program's, as the cashier is.
+        fb::runScript(
+            db,
+            QStringLiteral("create user %1 password '%2';").arg(QString::fromLatin1(ending.login), password));
         db.close();
     }
     folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
     tolvtest::onModal<utl::TFKVLogin>([&](utl::TFKVLogin& f) {
         f.e_Pass->setText(password);
-        tolvtest::typeLogin(f, QStringLiteral("KASSA1"));
+        tolvtest::typeLogin(f, QString::fromLatin1(ending.login));
     });
     bool listed = false;
     QStringList beforeTheEnd;
