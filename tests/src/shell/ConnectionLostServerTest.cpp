@@ -68,17 +68,8 @@ class ConnectionLostServerTest : public tolvtest::MainWindowFixture,
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.started()) << server.error().toStdString();
-        const QString prepared = folder.filePath(QStringLiteral("prepared.fdb"));
-        tolvtest::copyDemoDatabase(prepared);
-        url = server.placeDatabase(prepared, QStringLiteral("tolvanix.fdb"));
         const QString password = PrivateServer::newPassword();
-        {
-            fb::Database db(url);
-            db.setPassword(PrivateServer::sysdbaPassword());
-            db.open();
-            fb::runScript(db, QStringLiteral("create user KASSA1 password '%1';").arg(password));
-            db.close();
-        }
+        url = tolvtest::demoOnServer(server, folder.path(), {QStringLiteral("KASSA1")}, password);
         folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
         makeWindow();
         previousTerminate = ui::setTerminateHook([this] { ++terminations; });
@@ -244,20 +235,10 @@ TEST_P(ProgramEndServerTest, TheProgramEndsWithoutABox) {
     const Ending& ending = GetParam();
     PrivateServer server;
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    const QString prepared = folder.filePath(QStringLiteral("prepared.fdb"));
-    tolvtest::copyDemoDatabase(prepared);
-    const QString url = server.placeDatabase(prepared, QStringLiteral("tolvanix.fdb"));
     const QString password = PrivateServer::newPassword();
-    {
-        fb::Database db(url);
-        db.setPassword(PrivateServer::sysdbaPassword());
-        db.open();
-        // The seed's manager is the program's, as the cashier is.
-        fb::runScript(
-            db,
-            QStringLiteral("create user %1 password '%2';").arg(QString::fromLatin1(ending.login), password));
-        db.close();
-    }
+    // The seed's manager is the program's, as the cashier is.
+    const QString url =
+        tolvtest::demoOnServer(server, folder.path(), {QString::fromLatin1(ending.login)}, password);
     folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
     tolvtest::onModal<utl::TFKVLogin>([&](utl::TFKVLogin& f) {
         f.e_Pass->setText(password);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -82,23 +83,13 @@ class EndedConnectionServerTest : public tolvtest::MainWindowFixture,
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.started()) << server.error().toStdString();
-        const QString prepared = folder.filePath(QStringLiteral("prepared.fdb"));
-        tolvtest::copyDemoDatabase(prepared);
-        url = server.placeDatabase(prepared, QStringLiteral("tolvanix.fdb"));
         password = PrivateServer::newPassword();
-        {
-            fb::Database db(url);
-            db.setPassword(PrivateServer::sysdbaPassword());
-            db.open();
-            // The cashier may run the period report of services.
-            fb::runScript(db, QStringLiteral("create user %1 password '%3';\ncreate user %2 password '%3';\n"
-                                             "update or insert into INI (SECTION, NAME, VAL) values "
-                                             "('PERMISSION', 'CanAgentMakeAddServicesRep', '1') "
-                                             "matching (SECTION, NAME);")
-                                  .arg(kCashier, kManager, password));
-            db.close();
-        }
-        ASSERT_TRUE(QDir().mkpath(backupFolder()));
+        // The cashier may run the period report of services.
+        url = tolvtest::demoOnServer(server, folder.path(), {kCashier, kManager}, password,
+                                     {QStringLiteral("update or insert into INI (SECTION, NAME, VAL) values "
+                                                     "('PERMISSION', 'CanAgentMakeAddServicesRep', '1') "
+                                                     "matching (SECTION, NAME)")});
+        ASSERT_TRUE(backup.isValid());
         folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
         ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("out"))));
         // The library's messages beside the program, as installed: the backup's come from them.
@@ -138,7 +129,7 @@ protected:
         TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian);
     }
 
-    QString backupFolder() const { return folder.filePath(QStringLiteral("backup")); }
+    QString backupFolder() const { return backup.path(); }
     void end() { tolvtest::endConnections(GetParam().way, url, server); }
     // The database there again: online after its owner's shutdown, the server started again after its stop.
     void bringBack() {
@@ -235,6 +226,9 @@ protected:
     }
 
     PrivateServer server;
+    // Plain ASCII, whatever the application's name: the engines turn a file name into the system's encoding,
+    // which need not hold other letters.
+    QTemporaryDir backup{QDir::tempPath() + QStringLiteral("/tolv-backup-XXXXXX")};
     QString url;
     QString password;
     QStringList toldBeforeCancel;
