@@ -12,6 +12,7 @@
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
+#include "platform/fb/Error.h"
 #include "platform/ui/Words.h"
 
 namespace TolvMain {
@@ -83,7 +84,13 @@ void TFMain::a_RunBackupExecute() {
     for (;;) {
         {
             const utl::AutoScreenCursor hourglass;
-            if (db.connected()) db.close();
+            try {
+                if (db.connected()) db.close();
+            } catch (const fb::Error& e) {
+                // A connection that ended under the program is let go with its error: the backup asks the
+                // server itself, and tells what it finds.
+                if (!e.connectionEnded()) throw;
+            }
         }
         ufb::DbArchiver backup = archiver();
         bool turnComp = false;
