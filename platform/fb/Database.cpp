@@ -93,6 +93,15 @@ void Database::markGone(const Error& e) const noexcept {
     } catch (...) {
         return;
     }
+    // The client's own way to the server is cut first: letting go of an object still at work asks the
+    // server to end it, and a server that ended the connection has left such a request unanswered for ever.
+    // Cut, every such request fails at once.
+    try {
+        Status st;
+        call([&] { attachment_->cancelOperation(&st, fb_cancel_abort); });
+    } catch (const Error&) {
+        // The engine of this computer knows no such cut, nor needs it.
+    }
     for (Transaction* t : std::set<Transaction*>(transactions_)) t->dropHandle();
     for (Statement* s : std::set<Statement*>(statements_)) s->abandonHandles();
     cache_->abandon();

@@ -64,9 +64,9 @@ public:
     // not open"). False for a connection the program closed or never opened.
     bool connectionEnded() const noexcept;
     // A call on the connection reported its end (the same ends as above): nothing more goes to the server
-    // over it, which has left such a connection's requests unanswered for ever; its transactions and
-    // statements have let go of their handles, and every later call fails at once as that one did, until
-    // the connection is closed and opened again.
+    // over it, which has left such a connection's requests unanswered for ever; the client's way to the
+    // server is cut, its transactions and statements have let go of their handles, and every later call
+    // fails at once as that one did, until the connection is closed and opened again.
     bool gone() const noexcept { return gone_ != nullptr; }
     // Raises the failure that told the end.
     [[noreturn]] void raiseGone() const;

@@ -156,6 +156,7 @@ bool Cursor::fetchNext(Status& st, unsigned char* buffer) {
 }
 
 void Cursor::abandon() noexcept {
+    // Released, not closed: the server ended it with the connection.
     IResultSet* cursor = std::exchange(cursor_, nullptr);
     if (!cursor) return;
     cursor->release();

@@ -39,7 +39,7 @@ public:
     // False at the end of the rows.
     bool fetchNext(Status& st, unsigned char* buffer);
     void reset() noexcept;
-    // Lets go on this side alone, the server not asked (its connection has ended).
+    // Lets go of the cursor without closing it at the server (its connection has ended).
     void abandon() noexcept;
 
 private:

@@ -349,7 +349,7 @@ void Statement::transactionGone() noexcept {
 void Statement::abandonHandles() noexcept {
     d_->pendingRow = false;
     d_->cursor.abandon();
-    // Metadata is the client's own; the statement is the server's, which ended it with the connection.
+    // Released, not freed: the server ended it with the connection.
     if (IStatement* stmt = d_->stmt.release()) stmt->release();
 }
 

@@ -39,6 +39,7 @@ void StatementCache::put(const QByteArray& text, std::unique_ptr<PreparedStateme
 }
 
 void StatementCache::abandon() noexcept {
+    // Released, not freed: the server ended them with the connection.
     for (Entry& entry : order_) {
         if (IStatement* s = entry.second->stmt.release()) s->release();
     }

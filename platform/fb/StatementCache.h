@@ -51,7 +51,7 @@ public:
     // Keeps the statement (another with the same text already kept, this one is freed).
     void put(const QByteArray& text, std::unique_ptr<PreparedStatement> statement);
     void clear() noexcept;
-    // Drops every statement on this side alone, the server not asked (its connection has ended).
+    // Lets go of every statement without freeing it at the server (its connection has ended).
     void abandon() noexcept;
     void setCapacity(int capacity);
     int capacity() const { return capacity_; }
