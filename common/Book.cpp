@@ -565,10 +565,12 @@ bool TBookForm::tellRowFailure(const std::exception& e, ui::DbGrid::RowAction ac
 
 bool TBookForm::tellRefused(const std::exception& e, data::Dataset& ds, ui::DbGrid::RowAction action) {
     if (refusalMessage(e, action, QString()).isEmpty()) return false;
+    // Named as the user typed it, before it goes back.
+    const QString row = rowName(nullptr);
     // A statement the server refused left nothing behind: the row shows what is stored again. A value the
     // platform refused never reached the server: the row stays as typed, for the user to mend.
     if (!dynamic_cast<const data::ConversionError*>(&e) && editing(ds)) ds.cancel();
-    tellRowFailure(e, action, rowName(nullptr));
+    tellRowFailure(e, action, row);
     return true;
 }
 
