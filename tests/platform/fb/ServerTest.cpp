@@ -16,6 +16,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/ServerEnds.h"
 
 namespace {
 
@@ -345,16 +346,7 @@ TEST_F(ServerTest, AConnectionThatEndedAsksNothingMoreOfTheServer) {
     ASSERT_TRUE(rows.fetch());
     fb::Transaction other(&db);
     other.start();
-    {
-        fb::Database owner(url());
-        owner.setPassword(tolvtest::PrivateServer::sysdbaPassword());
-        owner.open();
-        fb::Transaction t(&owner);
-        fb::Statement end(&t);
-        end.setSql(QStringLiteral("delete from MON$ATTACHMENTS where MON$USER = 'U1'"));
-        end.execute();
-        t.commit();
-    }
+    tolvtest::endConnections(tolvtest::ServerEnd::OwnerEndsConnections, url(), server_);
     EXPECT_FALSE(db.gone());
     QString told;
     try {
