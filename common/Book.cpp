@@ -30,6 +30,8 @@
 #include "kv_Translator.h"
 #include "kv_settingsFile.h"
 #include "platform/data/Field.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -553,13 +555,22 @@ QString TBookForm::refusalMessage(const std::exception& e, ui::DbGrid::RowAction
     return lead + QStringLiteral("\n\n") + reason;
 }
 
+bool TBookForm::tellRowFailure(const std::exception& e, ui::DbGrid::RowAction action, const QString& row) {
+    // What the refusal words do not name, the application may: a connection gone.
+    const bool refusal = refusalWords() && !refusalWords()(e).isEmpty();
+    if (!refusal && !dynamic_cast<const data::ConversionError*>(&e) && ui::tellWhole(e)) return true;
+    ui::dialogs().message(refusalMessage(e, action, row), ui::MsgType::Error, ui::Button::Ok, QString());
+    return false;
+}
+
 bool TBookForm::tellRefused(const std::exception& e, data::Dataset& ds, ui::DbGrid::RowAction action) {
-    const QString text = refusalMessage(e, action, rowName(nullptr));
-    if (text.isEmpty()) return false;
+    if (refusalMessage(e, action, QString()).isEmpty()) return false;
+    // Named as the user typed it, before it goes back.
+    const QString row = rowName(nullptr);
     // A statement the server refused left nothing behind: the row shows what is stored again. A value the
     // platform refused never reached the server: the row stays as typed, for the user to mend.
     if (!dynamic_cast<const data::ConversionError*>(&e) && editing(ds)) ds.cancel();
-    ui::dialogs().message(text, ui::MsgType::Error, ui::Button::Ok, QString());
+    tellRowFailure(e, action, row);
     return true;
 }
 
@@ -579,10 +590,8 @@ void TBookForm::removeRow() {
         query->cancelPendingUpdates();
         const bool deleting = !failed || failed->kind == fb::Query::UpdateKind::Delete;
         if (failed && ds->bookmarkValid(failed->row)) ds->gotoBookmark(failed->row);
-        ui::dialogs().message(
-            refusalMessage(e, deleting ? ui::DbGrid::RowAction::Delete : ui::DbGrid::RowAction::Post,
-                           failed ? rowName(&failed->values) : QString()),
-            ui::MsgType::Error, ui::Button::Ok, QString());
+        tellRowFailure(e, deleting ? ui::DbGrid::RowAction::Delete : ui::DbGrid::RowAction::Post,
+                       failed ? rowName(&failed->values) : QString());
     }
 }
 
@@ -613,9 +622,10 @@ bool TBookForm::applyEdits() {
         if (transaction && transaction->inTransaction()) transaction->rollbackRetaining();
         // Reopening drops the refused changes, as closing a dataset drops its cached updates.
         if (query && query->cachedUpdates()) query->cancelUpdates();
-        ui::dialogs().message(
-            refusalMessage(e, deleting ? ui::DbGrid::RowAction::Delete : ui::DbGrid::RowAction::Post, row),
-            ui::MsgType::Error, ui::Button::Ok, QString());
+        // A connection gone: told once, and nothing is read from it again (the list stays as it was, for
+        // Cancel to close).
+        if (tellRowFailure(e, deleting ? ui::DbGrid::RowAction::Delete : ui::DbGrid::RowAction::Post, row))
+            return false;
         saved = false;
     }
     // A saved new row has the key the database gave it: the list reopens on that row wherever its
@@ -646,10 +656,8 @@ bool TBookForm::keepChanges() {
         query->cancelPendingUpdates();
         const bool deleting = failed && failed->kind == fb::Query::UpdateKind::Delete;
         if (failed && ds->bookmarkValid(failed->row)) ds->gotoBookmark(failed->row);
-        ui::dialogs().message(
-            refusalMessage(e, deleting ? ui::DbGrid::RowAction::Delete : ui::DbGrid::RowAction::Post,
-                           failed ? rowName(&failed->values) : QString()),
-            ui::MsgType::Error, ui::Button::Ok, QString());
+        tellRowFailure(e, deleting ? ui::DbGrid::RowAction::Delete : ui::DbGrid::RowAction::Post,
+                       failed ? rowName(&failed->values) : QString());
         return false;
     }
     return true;
@@ -674,12 +682,20 @@ void TBookForm::bt_CancelClick() {
     // Only an editing list can hold changes to undo; a list shown for picking keeps its transaction.
     if (ds && modeItem() != 1) {
         if (ds->active() && editing(*ds)) ds->cancel();
-        if (auto* query = dynamic_cast<fb::Query*>(ds)) {
+        auto* query = dynamic_cast<fb::Query*>(ds);
+        if (query) {
             if (query->cachedUpdates()) query->cancelUpdates();
             fb::Transaction* transaction = query->transaction();
             if (transaction && transaction->inTransaction()) transaction->rollbackRetaining();
         }
-        ds->open();
+        try {
+            ds->open();
+        } catch (const fb::Error& e) {
+            // A connection gone undid the changes itself: Cancel closes the window, and nothing is lost
+            // that the user must be told of.
+            const fb::Database* db = query ? query->database() : nullptr;
+            if (!e.connectionEnded() && !(db && db->connectionEnded())) throw;
+        }
     }
     setModalResult(ui::ModalResult::Cancel);
 }

@@ -152,6 +152,10 @@ private:
     bool tellRefused(const std::exception& e, data::Dataset& ds, ui::DbGrid::RowAction action);
     // The words of such a refusal in the interface language; empty for a failure of the program's own.
     QString refusalMessage(const std::exception& e, ui::DbGrid::RowAction action, const QString& row) const;
+    // Why the row was not saved or deleted, in a box: a refusal in the words above, a connection gone in
+    // the application's words for every connection gone (ui::tellWhole), never the engine's. True for
+    // a connection gone: the list can be read no more, and nothing else is asked of the server.
+    bool tellRowFailure(const std::exception& e, ui::DbGrid::RowAction action, const QString& row);
     // The row as the user reads it: the first text a visible column shows, of the current row or of the
     // given values; empty when no column shows a text.
     QString rowName(const std::vector<core::Variant>* values) const;

@@ -98,12 +98,14 @@ WordedWhole setWordedWhole(WordedWhole worded) {
     return worded;
 }
 
+bool tellWhole(const std::exception& e) {
+    if (!wordedWhole() || !wordedWhole()(e)) return false;
+    handleException(e);
+    return true;
+}
+
 void showFailure(const QString& beginning, const std::exception& e) {
-    if (wordedWhole() && wordedWhole()(e)) {
-        handleException(e);
-        return;
-    }
-    showError(beginning + textOf(e));
+    if (!tellWhole(e)) showError(beginning + textOf(e));
 }
 
 ExceptionHandler setExceptionHandler(ExceptionHandler handler) {

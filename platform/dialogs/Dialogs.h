@@ -101,6 +101,10 @@ void showException(const std::exception& e);
 // installed before is returned.
 using WordedWhole = std::function<bool(const std::exception&)>;
 WordedWhole setWordedWhole(WordedWhole worded);
+// A failure the application's handler words whole is handed to it, and true comes back; false for any
+// other, which the caller words itself. So a window that words its own failures leaves an ended connection
+// to the one place that tells it.
+bool tellWhole(const std::exception& e);
 // A failure a window tells after a beginning of its own ("the documents were not printed: "): one the
 // application's handler words whole goes there instead, so that the engine's words of an ended connection
 // never reach the user; any other is shown, its text after the beginning, as an error.

@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <utility>
 
+#include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 
 namespace fb::detail {
@@ -76,6 +78,20 @@ auto call(F&& f) -> decltype(f()) {
         return f();
     } catch (const Firebird::FbException& e) {
         throw toError(e);
+    }
+}
+
+// The same for a call on the connection's handles: once the connection has ended (Database::gone) nothing
+// goes to the server any more, the call failing at once as the end was told; a failure that tells the end
+// is recorded on the connection.
+template <typename F>
+auto callOn(const Database* db, F&& f) -> decltype(f()) {
+    if (db && db->gone()) db->raiseGone();
+    try {
+        return call(std::forward<F>(f));
+    } catch (const Error& e) {
+        if (db && e.connectionEnded()) db->markGone(e);
+        throw;
     }
 }
 

@@ -14,6 +14,7 @@ namespace fb {
 
 using namespace Firebird;
 using detail::call;
+using detail::callOn;
 using detail::Status;
 
 Database::Database() : cache_(std::make_unique<detail::StatementCache>()) {}
@@ -80,6 +81,32 @@ void Database::open() {
     connect(false, 0);
 }
 
+void Database::raiseGone() const {
+    if (gone_) throw Error(*gone_);
+    detail::raise(QStringLiteral("Database not connected: ") + name_);
+}
+
+void Database::markGone(const Error& e) const noexcept {
+    if (gone_ || !attachment_) return;
+    try {
+        gone_ = std::make_unique<Error>(e);
+    } catch (...) {
+        return;
+    }
+    // The client's own way to the server is cut first: letting go of an object still at work asks the
+    // server to end it, and a server that ended the connection has left such a request unanswered for ever.
+    // Cut, every such request fails at once.
+    try {
+        Status st;
+        call([&] { attachment_->cancelOperation(&st, fb_cancel_abort); });
+    } catch (const Error&) {
+        // The engine of this computer knows no such cut, nor needs it.
+    }
+    for (Transaction* t : std::set<Transaction*>(transactions_)) t->dropHandle();
+    for (Statement* s : std::set<Statement*>(statements_)) s->abandonHandles();
+    cache_->abandon();
+}
+
 QString Database::defaultCharacterSet() {
     if (defaultCharacterSet_.isEmpty()) {
         Transaction t(this);
@@ -102,7 +129,7 @@ std::vector<qint64> Database::limboTransactions() {
         const unsigned char items[] = {isc_info_limbo, isc_info_end};
         std::vector<unsigned char> buffer(size);
         Status st;
-        call([&] { att->getInfo(&st, sizeof items, items, size, buffer.data()); });
+        callOn(this, [&] { att->getInfo(&st, sizeof items, items, size, buffer.data()); });
         std::vector<qint64> found;
         bool truncated = true;  // until its end item is read
         for (unsigned at = 0; at < size;) {
@@ -133,6 +160,12 @@ void Database::close() {
     endAll();
     IAttachment* att = attachment_;
     attachment_ = nullptr;
+    // Nothing more is asked of a connection that has ended: the server ended it on its side.
+    if (gone_) {
+        gone_.reset();
+        att->release();
+        return;
+    }
     Status st;
     try {
         call([&] { att->detach(&st); });
@@ -144,12 +177,15 @@ void Database::close() {
 
 bool Database::connectionEnded() const noexcept {
     if (!attachment_) return false;
+    if (gone_) return true;
     try {
         Status st;
         call([&] { attachment_->ping(&st); });
         return false;
     } catch (const Error& e) {
-        return e.connectionEnded();
+        if (!e.connectionEnded()) return false;
+        markGone(e);
+        return true;
     } catch (...) {
         return false;
     }

@@ -16,6 +16,7 @@ namespace detail {
 class StatementCache;
 }
 
+class Error;
 class Transaction;
 class Statement;
 
@@ -62,6 +63,15 @@ public:
     // the network): asked of the server, for a failure that may follow from it in other words ("Cursor is
     // not open"). False for a connection the program closed or never opened.
     bool connectionEnded() const noexcept;
+    // A call on the connection reported its end (the same ends as above): nothing more goes to the server
+    // over it, which has left such a connection's requests unanswered for ever; the client's way to the
+    // server is cut, its transactions and statements have let go of their handles, and every later call
+    // fails at once as that one did, until the connection is closed and opened again.
+    bool gone() const noexcept { return gone_ != nullptr; }
+    // Raises the failure that told the end.
+    [[noreturn]] void raiseGone() const;
+    // Records the end the failure tells (the client layer's calls on the connection report it here).
+    void markGone(const Error& e) const noexcept;
     // Drops the connected database file.
     void dropDatabase();
 
@@ -118,6 +128,7 @@ private:
     std::set<Statement*> statements_;
     std::unique_ptr<detail::StatementCache> cache_;
     Transaction* lookup_ = nullptr;  // one of owned_
+    mutable std::unique_ptr<Error> gone_;
     // Destroyed first, while the sets above still exist.
     std::vector<std::unique_ptr<Transaction>> owned_;
 };

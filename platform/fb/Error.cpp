@@ -36,6 +36,15 @@ bool Error::connectionEnded() const {
     return false;
 }
 
+bool Error::unreachable() const {
+    if (!hasGdsCode(gds::ConnectFailed)) return false;
+    for (const long code :
+         {gds::ConnectionShutdown, gds::NetworkRead, gds::NetworkWrite, gds::ConnectionLost, gds::PipeLost}) {
+        if (hasGdsCode(code)) return false;
+    }
+    return true;
+}
+
 bool Error::raised(const char* exceptionName) const {
     if (!hasGdsCode(gds::UserException) && !hasGdsCode(gds::UserExceptionText)) return false;
     // The status lines: "exception N", "-NAME", "-its text", "-At trigger ...".

@@ -18,6 +18,7 @@ constexpr long UpdateConflict = 335544451;         // update conflicts with conc
 constexpr long LoginFailed = 335544472;            // user name and password are not defined
 constexpr long IoError = 335544344;                // I/O error during an operation on a file
 constexpr long NetworkError = 335544721;           // unable to complete network request to host
+constexpr long ConnectFailed = 335544722;          // failed to establish a connection (nothing listens)
 constexpr long Unavailable = 335544375;            // unavailable database
 constexpr long Transliteration = 335544565;        // cannot transliterate between character sets
 constexpr long DuplicateValue = 335544349;         // a value a unique index holds, also in an uncommitted row
@@ -76,6 +77,8 @@ public:
     // ended the connection), the server stopped or the network failed. Nothing of its open transactions
     // was saved: the server rolls them back.
     bool connectionEnded() const;
+    // The server could not be reached at all (not running, or no way to it): no connection was made.
+    bool unreachable() const;
 
 private:
     QString firstMessage_;

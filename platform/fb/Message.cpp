@@ -155,6 +155,14 @@ bool Cursor::fetchNext(Status& st, unsigned char* buffer) {
     return cursor_->fetchNext(&st, buffer) == IStatus::RESULT_OK;
 }
 
+void Cursor::abandon() noexcept {
+    // Released, not closed: the server ended it with the connection.
+    IResultSet* cursor = std::exchange(cursor_, nullptr);
+    if (!cursor) return;
+    cursor->release();
+    --liveHandles;
+}
+
 void Cursor::reset() noexcept {
     IResultSet* cursor = std::exchange(cursor_, nullptr);
     if (!cursor) return;

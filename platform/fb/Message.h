@@ -39,6 +39,8 @@ public:
     // False at the end of the rows.
     bool fetchNext(Status& st, unsigned char* buffer);
     void reset() noexcept;
+    // Lets go of the cursor without closing it at the server (its connection has ended).
+    void abandon() noexcept;
 
 private:
     Firebird::IResultSet* cursor_ = nullptr;

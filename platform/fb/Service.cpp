@@ -323,22 +323,24 @@ public:
     // failed or whole, before the backup has detached from its database: a caller that went on at once
     // (a process ending after a cancel) would leave it at work. This computer's engine is waited for as
     // long as it takes, a server's as long as a user action may take (it ends them by itself).
-    void awaitDetached(bool ownEngine) noexcept {
+    // actionEnded: the service has told the action's end, so that nothing runs in its attachment any more.
+    // A stopped backup whose own rollback the cancel met cannot detach (a connection with a transaction
+    // open is refused its detach) and stays with nobody to end it: on this computer's engine, whose
+    // attachments of the backup are known by their address, such a one is ended here once the action has
+    // ended, or the wait would never end.
+    void awaitDetached(bool ownEngine, bool actionEnded) noexcept {
         if (!db_) return;
         QElapsedTimer waited;
         waited.start();
+        const bool mayEnd = actionEnded && !address_.isEmpty();
+        bool endAsked = false;
         while (ownEngine || waited.elapsed() < kActionTimeoutMs) {
             try {
-                // A transaction of its own each time: the monitoring tables hold still within one.
-                Transaction t(db_.get());
-                Statement q(&t);
-                q.setSql(QStringLiteral("select count(*) from MON$ATTACHMENTS where ") + ofTheBackup());
-                bindTheBackup(q);
-                q.execute();
-                const bool gone = q.fetch() && q.value(0).toInt64() == 0;
-                q.close();
-                t.commit();
-                if (gone) return;
+                if (count(QStringLiteral("select count(*) from MON$ATTACHMENTS where ")) == 0) return;
+                if (mayEnd && !endAsked) {
+                    count(QStringLiteral("delete from MON$ATTACHMENTS where "));
+                    endAsked = true;
+                }
             } catch (const core::Exception&) {
                 // The database cannot be asked: nothing more to wait for that can be seen.
                 return;
@@ -348,6 +350,19 @@ public:
     }
 
 private:
+    // Runs the statement over the backup's attachments (its text ends with "where "), in a transaction
+    // of its own: the monitoring tables hold still within one. The first column of its first row, if any.
+    qint64 count(const QString& statement) {
+        Transaction t(db_.get());
+        Statement q(&t);
+        q.setSql(statement + ofTheBackup());
+        bindTheBackup(q);
+        q.execute();
+        const qint64 value = q.returnsRows() && q.fetch() ? q.value(0).toInt64() : 0;
+        q.close();
+        t.commit();
+        return value;
+    }
     // The backup's attachments among MON$ATTACHMENTS, this one's own left out.
     QString ofTheBackup() const {
         if (!address_.isEmpty())
@@ -400,7 +415,7 @@ bool Service::awaitBackup(BackupAttachments& attachments, bool streamed,
                           const KeepGoing& keepGoing) {
     // Every way out but the backup's own end stops it and waits for it: nothing of it is left at work.
     // Its attachment may come only after the stop: it is asked again while the action runs.
-    const auto stop = [&] { stopAction([&] { attachments.stop(); }, streamed); };
+    const auto stop = [&] { return stopAction([&] { attachments.stop(); }, streamed); };
     const auto query = [this](const unsigned char* items, unsigned n, unsigned char* buffer, unsigned size) {
         queryReply(items, n, buffer, size);
     };
@@ -423,21 +438,22 @@ bool Service::awaitBackup(BackupAttachments& attachments, bool streamed,
             }
         }
     } catch (...) {
-        stop();
-        attachments.awaitDetached(server_.isEmpty());
+        const bool ended = stop();
+        attachments.awaitDetached(server_.isEmpty(), ended);
         throw;
     }
     if (!done) {
-        stop();
-        attachments.awaitDetached(server_.isEmpty());
+        const bool ended = stop();
+        attachments.awaitDetached(server_.isEmpty(), ended);
         return false;
     }
-    const auto detached = qScopeGuard([&] { attachments.awaitDetached(server_.isEmpty()); });
+    // Whole: nothing cancelled it, and its own detach ends it.
+    const auto detached = qScopeGuard([&] { attachments.awaitDetached(server_.isEmpty(), false); });
     finishAction(kActionTimeoutMs);
     return true;
 }
 
-void Service::stopAction(const std::function<void()>& stopAtEngine, bool streamed) noexcept {
+bool Service::stopAction(const std::function<void()>& stopAtEngine, bool streamed) noexcept {
     const auto query = [this](const unsigned char* items, unsigned n, unsigned char* buffer, unsigned size) {
         queryReply(items, n, buffer, size);
     };
@@ -453,7 +469,8 @@ void Service::stopAction(const std::function<void()>& stopAtEngine, bool streame
     // This computer's engine runs the action in this process: it must have ended before the process
     // may end, whatever it takes. A server's engine ends it by itself once the attachment goes.
     const bool ownEngine = server_.isEmpty();
-    while (ownEngine || waited.elapsed() < kActionTimeoutMs) {
+    bool ended = false;
+    while (!ended && (ownEngine || waited.elapsed() < kActionTimeoutMs)) {
         try {
             // Asked again while it runs: a cancel reaches only what the backup runs at that moment.
             if (!asked.isValid() || asked.elapsed() >= kPollMs) {
@@ -464,8 +481,8 @@ void Service::stopAction(const std::function<void()>& stopAtEngine, bool streame
             // comes at once while it writes and once it ends. One into a file is looked at.
             if (!streamed && running())
                 QThread::msleep(kPollMs);
-            else if (readPiece(query, buffer, {}))
-                break;
+            else
+                ended = readPiece(query, buffer, {});
             failures = 0;
         } catch (const Error&) {
             if (++failures > kMostFailures) break;
@@ -473,6 +490,7 @@ void Service::stopAction(const std::function<void()>& stopAtEngine, bool streame
         }
     }
     abandon();
+    return ended;
 }
 
 void Service::startRestore(const char* backupFile, const QString& database) {

@@ -117,8 +117,9 @@ private:
     // Asks the engine to stop the action (stopAtEngine, asked again while it runs) and waits for its
     // end, reading its output away, then leaves the attachment: on this computer's engine until it has
     // ended, on a server as long as a user action may take (the server's engine ends it on its own).
-    // streamed: the action writes output (a backup streamed in the replies), read away meanwhile.
-    void stopAction(const std::function<void()>& stopAtEngine, bool streamed) noexcept;
+    // streamed: the action writes output (a backup streamed in the replies), read away meanwhile. True
+    // when the action's end was seen.
+    bool stopAction(const std::function<void()>& stopAtEngine, bool streamed) noexcept;
     // Starts a restore of the backup named (a file, or "stdin") into the database.
     void startRestore(const char* backupFile, const QString& database);
 

@@ -22,6 +22,7 @@ using core::Variant;
 using core::VarType;
 using detail::bytesPerChar;
 using detail::call;
+using detail::callOn;
 using detail::MetaPtr;
 using detail::Status;
 
@@ -242,7 +243,7 @@ void Statement::ensurePrepared() {
 
 void Statement::prepareOn(Database* db, IAttachment* att, ITransaction* tra, const QByteArray& text) {
     Status st;
-    call([&] {
+    callOn(db, [&] {
         d_->stmt.reset(att->prepare(&st, tra, static_cast<unsigned>(text.size()), text.constData(),
                                     SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA));
         d_->db = db;
@@ -345,6 +346,13 @@ void Statement::transactionGone() noexcept {
     transaction_ = nullptr;
 }
 
+void Statement::abandonHandles() noexcept {
+    d_->pendingRow = false;
+    d_->cursor.abandon();
+    // Released, not freed: the server ended it with the connection.
+    if (IStatement* stmt = d_->stmt.release()) stmt->release();
+}
+
 void Statement::closeCursor() noexcept {
     // An executed procedure's row belongs to its transaction as much as a cursor does.
     d_->pendingRow = false;
@@ -405,7 +413,7 @@ QString Statement::plan() {
     ensurePrepared();
     Status st;
     const char* text = nullptr;
-    call([&] { text = d_->stmt->getPlan(&st, false); });
+    callOn(d_->db, [&] { text = d_->stmt->getPlan(&st, false); });
     return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 
@@ -432,7 +440,7 @@ void Statement::execute() {
     ITransaction* tra = transaction_->handle();
     Status st;
     try {
-        call([&] {
+        callOn(d_->db, [&] {
             detail::InputMessage in = detail::packInputs(st, att, tra, inputValues(st));
             run(st, tra, in);
         });
@@ -487,13 +495,15 @@ bool Statement::fetch() {
 }
 
 bool Statement::nextRow() {
+    // The connection's end let go of the cursor: its rows are not at an end, they cannot be read.
+    if (d_->db && d_->db->gone()) d_->db->raiseGone();
     if (d_->pendingRow) {
         d_->pendingRow = false;
         return true;
     }
     if (!d_->cursor) return false;
     Status& st = d_->fetchStatus();
-    if (call([&] { return d_->cursor.fetchNext(st, d_->outBuf.data()); })) return true;
+    if (callOn(d_->db, [&] { return d_->cursor.fetchNext(st, d_->outBuf.data()); })) return true;
     closeCursor();
     return false;
 }

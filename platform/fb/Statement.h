@@ -115,6 +115,9 @@ private:
     struct Impl;
     void ensurePrepared();
     void closeCursor() noexcept;
+    // The connection has ended (Database::markGone): the cursor and the statement are let go without a
+    // word to the server.
+    void abandonHandles() noexcept;
     // Keep: the prepared statement goes to its connection's cache for the next statement of its text.
     void releaseStatement(bool keep = true) noexcept;
     void transactionGone() noexcept;

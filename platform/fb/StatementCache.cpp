@@ -38,6 +38,14 @@ void StatementCache::put(const QByteArray& text, std::unique_ptr<PreparedStateme
     trim();
 }
 
+void StatementCache::abandon() noexcept {
+    // Released, not freed: the server ended them with the connection.
+    for (Entry& entry : order_) {
+        if (IStatement* s = entry.second->stmt.release()) s->release();
+    }
+    clear();
+}
+
 void StatementCache::clear() noexcept {
     byText_.clear();
     order_.clear();

@@ -51,6 +51,8 @@ public:
     // Keeps the statement (another with the same text already kept, this one is freed).
     void put(const QByteArray& text, std::unique_ptr<PreparedStatement> statement);
     void clear() noexcept;
+    // Lets go of every statement without freeing it at the server (its connection has ended).
+    void abandon() noexcept;
     void setCapacity(int capacity);
     int capacity() const { return capacity_; }
     int size() const { return static_cast<int>(order_.size()); }

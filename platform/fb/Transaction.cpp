@@ -17,6 +17,7 @@ namespace fb {
 
 using namespace Firebird;
 using detail::call;
+using detail::callOn;
 using detail::Status;
 
 namespace {
@@ -86,7 +87,7 @@ void Transaction::start() {
     }
     IAttachment* att = database_->attachment();
     Status st;
-    handle_ = call([&] {
+    handle_ = callOn(database_, [&] {
         return att->startTransaction(&st, static_cast<unsigned>(tpb.size()),
                                      reinterpret_cast<const unsigned char*>(tpb.constData()));
     });
@@ -105,25 +106,37 @@ void Transaction::beforeEnd() {
 }
 
 void Transaction::commit() {
+    // The connection's end let go of the transaction: its commit fails as the end was told.
+    if (database_ && database_->gone()) database_->raiseGone();
     if (!inTransaction()) detail::raise(QStringLiteral("Transaction is not active"));
     beforeEnd();
     Status st;
-    call([&] { handle_->commit(&st); });
+    callOn(database_, [&] { handle_->commit(&st); });
     handle_ = nullptr;
     const auto hooks = commitHooks_;  // a hook may remove itself
     for (const auto& h : hooks) h.second();
 }
 
+bool Transaction::connectionGone(const Error& e) const noexcept {
+    // In other words too (a handle the gone connection took with it): the server is asked.
+    return e.connectionEnded() || (database_ && database_->connectionEnded());
+}
+
 void Transaction::rollback() {
+    // The connection's end let go of the transaction, and the server undid its work.
+    if (database_ && database_->gone() && !inTransaction()) {
+        runRollbackHooks();
+        return;
+    }
     if (!inTransaction()) detail::raise(QStringLiteral("Transaction is not active"));
     beforeEnd();
     Status st;
     try {
-        call([&] { handle_->rollback(&st); });
+        callOn(database_, [&] { handle_->rollback(&st); });
     } catch (const Error& e) {
         // A connection gone took the transaction's work with it (the server rolls it back): what was to
         // be undone is undone, and there is nobody to tell it to.
-        if (!e.connectionEnded()) throw;
+        if (!connectionGone(e)) throw;
         dropHandle();
     }
     handle_ = nullptr;
@@ -131,17 +144,29 @@ void Transaction::rollback() {
 }
 
 void Transaction::commitRetaining() {
+    if (database_ && database_->gone()) database_->raiseGone();
     if (!inTransaction()) detail::raise(QStringLiteral("Transaction is not active"));
     Status st;
-    call([&] { handle_->commitRetaining(&st); });
+    callOn(database_, [&] { handle_->commitRetaining(&st); });
     const auto hooks = commitHooks_;  // a hook may remove itself
     for (const auto& h : hooks) h.second();
 }
 
 void Transaction::rollbackRetaining() {
+    if (database_ && database_->gone() && !inTransaction()) {
+        runRollbackHooks();
+        return;
+    }
     if (!inTransaction()) detail::raise(QStringLiteral("Transaction is not active"));
     Status st;
-    call([&] { handle_->rollbackRetaining(&st); });
+    try {
+        callOn(database_, [&] { handle_->rollbackRetaining(&st); });
+    } catch (const Error& e) {
+        // As a rollback: the gone connection undid it, and there is no transaction left to retain.
+        if (!connectionGone(e)) throw;
+        beforeEnd();
+        dropHandle();
+    }
     runRollbackHooks();
 }
 

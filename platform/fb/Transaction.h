@@ -17,6 +17,7 @@ class ITransaction;
 namespace fb {
 
 class Database;
+class Error;
 class Statement;
 
 enum class TransactionAction { Commit, Rollback };
@@ -43,6 +44,8 @@ public:
     static qint64 startedInProcess();
     bool inTransaction() const { return handle_ != nullptr; }
     void commit();
+    // A connection gone has rolled the work back already: either rollback then ends quietly, the
+    // transaction no longer active.
     void rollback();
     void commitRetaining();
     void rollbackRetaining();
@@ -75,6 +78,8 @@ private:
     void abandon() noexcept;
     void dropHandle() noexcept;
     void databaseGone();
+    // The failure is the connection's end (ended by the engine, the server or the network).
+    bool connectionGone(const Error& e) const noexcept;
 
     Database* database_ = nullptr;
     QStringList params_;

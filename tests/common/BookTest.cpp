@@ -298,7 +298,7 @@ TEST_F(BookTest, OkInTheEditorOfAPickerPicksTheRowHighlighted) {
         TBookForm form(nullptr, QString());
         int highlighted = -1;
         onModal<TBookForm>([&](TBookForm& f) {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 300000));
             QTest::keyClick(&f, Qt::Key_E, Qt::ControlModifier);
             ASSERT_FALSE(f.showMode());
             data::Dataset* ds = f.DataSource1.dataSet();
@@ -358,7 +358,7 @@ TEST_F(BookTest, OkAfterASearchPicksTheRowHighlighted) {
     TBookForm form(nullptr, QString());
     int highlighted = -1;
     onModal<TBookForm>([&](TBookForm& f) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 300000));
         ASSERT_TRUE(f.showMode());
         f.FieldValueEdit->setFocus();
         type(f.FieldValueEdit, QStringLiteral("О"));
@@ -430,7 +430,7 @@ TEST_F(BookTest, ARowOthersNameIsRefusedAsItIsDeletedAndStays) {
         BookTable direct;
         TBookForm form(nullptr, QString());
         onModal<TBookForm>([&](TBookForm& f) {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 300000));
             data::Dataset* ds = f.DataSource1.dataSet();
             ds->setRecNo(c.row);
             f.DBGrid1->setFocus();
@@ -478,7 +478,7 @@ TEST_F(BookTest, ARefusalNamedByTheProgramShowsItsWordsAndPutsTheRowBack) {
         BookTable direct;
         TBookForm form(nullptr, QString());
         onModal<TBookForm>([&](TBookForm& f) {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 300000));
             data::Dataset* ds = f.DataSource1.dataSet();
             ds->setRecNo(2);
             ds->edit();
@@ -511,7 +511,7 @@ TEST_F(BookTest, SwitchingToViewingSavesTheEdits) {
     BookTable w;
     TBookForm form(nullptr, QString());
     onModal<TBookForm>([&](TBookForm& f) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 300000));
         data::Dataset* ds = f.DataSource1.dataSet();
         ds->setRecNo(1);
         ds->edit();

@@ -46,11 +46,24 @@ PrivateServer::PrivateServer(const QString& timeZone)
     }
     p.start(QStringLiteral("bash"),
             {script_, QStringLiteral("start"), dir_.path(), QString::number(port_), sysdbaPassword()});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    // As long as the script takes: it ends once the server listens, or its process is gone.
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         error_ = QString::fromLocal8Bit(p.readAllStandardError());
         return;
     }
     started_ = true;
+}
+
+bool PrivateServer::restart() {
+    if (started_) return true;
+    QProcess p;
+    p.start(QStringLiteral("bash"), {script_, QStringLiteral("resume"), dir_.path(), QString::number(port_)});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        error_ = QString::fromLocal8Bit(p.readAllStandardError());
+        return false;
+    }
+    started_ = true;
+    return true;
 }
 
 PrivateServer::~PrivateServer() {
@@ -61,7 +74,7 @@ void PrivateServer::stop() {
     if (!started_) return;
     QProcess p;
     p.start(QStringLiteral("bash"), {script_, QStringLiteral("stop"), dir_.path()});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     started_ = false;
 }
 

@@ -20,6 +20,9 @@ public:
     bool started() const { return started_; }
     // Stops the server as its end does, its folder and databases kept: for a test of a server gone.
     void stop();
+    // Starts the stopped server again on its port, its users and databases as they were; false when it
+    // did not start (error() says why).
+    bool restart();
     // Why it did not start.
     const QString& error() const { return error_; }
     int port() const { return port_; }

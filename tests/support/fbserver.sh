@@ -3,6 +3,8 @@
 #   fbserver.sh start ROOT PORT SYSDBA_PASSWORD   root folder with its own firebird.conf and security
 #                                                 database; listens on 127.0.0.1:PORT
 #   fbserver.sh stop ROOT                         stops the server started in ROOT, by its pid
+#   fbserver.sh resume ROOT PORT                  starts the stopped server of ROOT again, its users and
+#                                                 databases as they were
 set -euo pipefail
 
 server=/usr/sbin/firebird
@@ -23,6 +25,26 @@ intl_dir() {
         fi
     done
     return 1
+}
+
+# Runs the server of $root on $port and waits until it listens, however long a busy computer takes, as
+# long as its process lives.
+launch() {
+    run=()
+    if [ "$(id -u)" = 0 ] && id firebird > /dev/null 2>&1; then
+        chown -R firebird:firebird "$root"
+        chmod 0770 "$root"
+        run=(setpriv --reuid=firebird --regid=firebird --init-groups)
+    fi
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" setsid "${run[@]}" "$server" >> "$root/server.log" 2>&1 < /dev/null &
+    echo $! > "$root/server.pid"
+    while kill -0 "$(cat "$root/server.pid")" 2> /dev/null; do
+        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2> /dev/null; then exit 0; fi
+        sleep 0.1
+    done
+    echo "the Firebird server did not start on port $port" >&2
+    cat "$root/server.log" >&2 || true
+    exit 1
 }
 
 case "$cmd" in
@@ -52,22 +74,11 @@ create database '$root/security3.fdb';
 create user SYSDBA password '$password' using plugin Srp;
 commit;
 SQL
-    run=()
-    if [ "$(id -u)" = 0 ] && id firebird > /dev/null 2>&1; then
-        chown -R firebird:firebird "$root"
-        chmod 0770 "$root"
-        run=(setpriv --reuid=firebird --regid=firebird --init-groups)
-    fi
-    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" setsid "${run[@]}" "$server" > "$root/server.log" 2>&1 < /dev/null &
-    echo $! > "$root/server.pid"
-    for _ in $(seq 1 100); do
-        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2> /dev/null; then exit 0; fi
-        if ! kill -0 "$(cat "$root/server.pid")" 2> /dev/null; then break; fi
-        sleep 0.1
-    done
-    echo "the Firebird server did not start on port $port" >&2
-    cat "$root/server.log" >&2 || true
-    exit 1
+    launch
+    ;;
+resume)
+    port=${3:?port}
+    launch
     ;;
 stop)
     [ -f "$root/server.pid" ] || exit 0

@@ -102,9 +102,18 @@ public:
     QString connectErrorText(long gdsCode, const QString& databaseName, const QString& serverText) const;
     // The words for a database its owner has shut to everyone else (an upgrade through a server).
     QString shutText(const QString& databaseName) const;
+    // What an action that a connection gone stopped did not do: save (nothing of it was stored), or back
+    // the database up.
+    enum class Undone { Saved, Backup };
     // The words for the program's connection ended under it (the owner's shutdown or his end of it, the
-    // server's stop, the network): nothing of the action it ended was saved.
-    QString connectionEndedText(const QString& databaseName) const;
+    // server's stop, the network), or for a server that could not be reached: what the action it stopped
+    // did not do, and what to do.
+    QString connectionEndedText(const QString& databaseName, Undone undone = Undone::Saved,
+                                bool unreachable = false) const;
+    // The one place a connection gone under an action is put into words: the box above in the interface
+    // language, the engine's own account in the log only; once the program is ending, the log alone. False
+    // when the failure is no connection gone.
+    bool tellConnectionGone(const std::exception& e, Undone undone);
     // What a reconnect that failed says: a database shut, a server that cannot be reached, a connection
     // ended, in the interface language; any other failure in its own words.
     QString reconnectFailureText(const std::exception& e) const;
@@ -180,7 +189,8 @@ public:
     // Whether the handler words the failure whole in the program's words: a connection gone, a refusal of the
     // server (ui::showFailure hands such a failure to it).
     bool wordedWhole(const std::exception& e) const;
-    // An engine's failure that the connection's end under the program made, in its words or in others.
+    // An engine's failure that the connection's end under the program made, in its words or in others,
+    // or that met the database shut by its owner.
     bool connectionGone(const std::exception& e) const;
     // The register closed and the user told; a manager goes on without it, anybody else ends the program.
     void onRegisterNoSignal(KassRegister::FiscalRegister* reg, const KassRegister::FRNoSignal& e);

@@ -12,6 +12,7 @@
 #include "kv_settingsFile.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
+#include "platform/fb/Error.h"
 #include "platform/ui/Words.h"
 
 namespace TolvMain {
@@ -83,12 +84,26 @@ void TFMain::a_RunBackupExecute() {
     for (;;) {
         {
             const utl::AutoScreenCursor hourglass;
-            if (db.connected()) db.close();
+            try {
+                if (db.connected()) db.close();
+            } catch (const fb::Error& e) {
+                // A connection that ended under the program is let go with its error: the backup asks the
+                // server itself, and tells what it finds.
+                if (!e.connectionEnded()) throw;
+            }
         }
         ufb::DbArchiver backup = archiver();
         bool turnComp = false;
-        // A failure passes on with the connection closed: the reconnect action opens it again.
-        const bool written = backup.doArchiveDbFile(turnComp);
+        // A failure passes on with the connection closed: the reconnect action opens it again. A server
+        // that ended the backup's connection, or cannot be reached, is told as every connection gone is,
+        // saying that no backup was made.
+        bool written = false;
+        try {
+            written = backup.doArchiveDbFile(turnComp);
+        } catch (const std::exception& e) {
+            if (tellConnectionGone(e, Undone::Backup)) return;
+            throw;
+        }
         if (turnComp) {
             // The computer is going off over a written archive: the program ends.
             close();

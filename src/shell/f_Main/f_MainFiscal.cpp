@@ -69,22 +69,7 @@ void TFMain::ApplicationEvents1Exception(const std::exception& e) {
         onRegisterNoSignal(noSignal->getRegister(), *noSignal);
         return;
     }
-    // The connection gone under the program: never the engine's words. A transaction's commit as it is let
-    // go after the action that met the end was told adds nothing.
-    if (connectionGone(e)) {
-        // Ending, the program loses nothing the gone connection has not lost already: it ends without a
-        // box, the failure in the log.
-        if (ending_) {
-            // A commit on release has written its own line to the log already.
-            if (!dynamic_cast<const fb::ReleaseFailure*>(&e))
-                qWarning().noquote() << "At the end, the connection was gone:" << QString::fromUtf8(e.what());
-            return;
-        }
-        if (connectionEndTold_ && dynamic_cast<const fb::ReleaseFailure*>(&e)) return;
-        connectionEndTold_ = true;
-        ui::showError(connectionEndedText(getZarvelDb()->databaseName()));
-        return;
-    }
+    if (tellConnectionGone(e, Undone::Saved)) return;
     if (const QString refused = refusalText(e); !refused.isEmpty()) {
         ui::showError(refused);
         return;
@@ -97,6 +82,24 @@ void TFMain::ApplicationEvents1Exception(const std::exception& e) {
     ui::showException(e);
 }
 
+bool TFMain::tellConnectionGone(const std::exception& e, Undone undone) {
+    if (!connectionGone(e)) return false;
+    // Never the engine's words to the user: they go to the log. A commit on release has written its own
+    // line there already.
+    const bool released = dynamic_cast<const fb::ReleaseFailure*>(&e) != nullptr;
+    if (!released)
+        qWarning().noquote() << "The connection to the database was gone:" << QString::fromUtf8(e.what());
+    // Ending, the program loses nothing the gone connection has not lost already: it ends without a box.
+    // A transaction's commit as it is let go after the action that met the end was told adds nothing.
+    if (ending_ || (connectionEndTold_ && released)) return true;
+    connectionEndTold_ = true;
+    const auto* engine = dynamic_cast<const fb::Error*>(&e);
+    // A server that could not be reached is no connection that ended.
+    ui::showError(
+        connectionEndedText(getZarvelDb()->databaseName(), undone, engine && engine->unreachable()));
+    return true;
+}
+
 bool TFMain::wordedWhole(const std::exception& e) const {
     return connectionGone(e) || !refusalText(e).isEmpty();
 }
@@ -104,7 +107,7 @@ bool TFMain::wordedWhole(const std::exception& e) const {
 bool TFMain::connectionGone(const std::exception& e) const {
     const auto* engine = dynamic_cast<const fb::Error*>(&e);
     if (!engine) return false;
-    if (engine->connectionEnded()) return true;
+    if (engine->connectionEnded() || engine->shutDown()) return true;
     // A failure that follows from it in other words (a cursor or statement the gone connection took with
     // it: "Cursor is not open"): the server is asked whether the connection still stands.
     const fb::Database* db = getZarvelDb();

@@ -56,8 +56,11 @@ QString TFMain::shutText(const QString& databaseName) const {
     return message(QStringLiteral("IDS_120")).arg(databaseName);
 }
 
-QString TFMain::connectionEndedText(const QString& databaseName) const {
-    return message(QStringLiteral("IDS_129")).arg(databaseName);
+QString TFMain::connectionEndedText(const QString& databaseName, Undone undone, bool unreachable) const {
+    const QString what =
+        message(undone == Undone::Backup ? QStringLiteral("IDS_133") : QStringLiteral("IDS_132"));
+    return message(unreachable ? QStringLiteral("IDS_131") : QStringLiteral("IDS_129"))
+        .arg(databaseName, what);
 }
 
 bool TFMain::checkUser(const QString& login, const QString& password) {

@@ -1,6 +1,7 @@
 // The backup of a database on this computer's Firebird server: SYSDBA's password asked once for the
 // session, the copy read through the server and restored by the program, also where the program's user
-// may not write in the database file's folder.
+// may not write in the database file's folder; a server that ends the backup's connection, or that cannot
+// be reached, fails it with the engine's own failure of a connection gone.
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -15,9 +16,12 @@
 
 #include "kv_FbDbArchiver.h"
 #include "kv_FbUtil.h"
+#include "kv_Zipper.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fb/Error.h"
 #include "tests/KVLib/uFb/DbArchiverCheck.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/ServerEnds.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -202,6 +206,72 @@ TEST_F(DbArchiverServerTest, TheDatabaseFolderNeedNotBeWritableByTheProgramsUser
     ASSERT_EQ(files.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(backup.filePath(QStringLiteral("tmp"))));
     expectRestores(backup.filePath(files.front()));
+}
+
+// The server ends the backup's connection while the copy streams (the owner's forced shutdown of the
+// database, his end of the backup's connections, the server's stop), or is gone before the backup starts:
+// the backup fails with the engine's failure of a connection gone, which the program tells in its own
+// words as every connection gone, never as a failure of the backup service; no password is asked again,
+// and nothing of the backup stays in its folder.
+TEST(DbArchiverGoneServerTest, AConnectionGoneFailsTheBackupAsSuchAndLeavesNothing) {
+    struct Row {
+        const char* name;
+        std::optional<tolvtest::ServerEnd> during;  // none: the server is stopped before the backup
+        bool unreachable;
+    };
+    const Row rows[] = {
+        {tolvtest::serverEndName(tolvtest::ServerEnd::OwnerShuts), tolvtest::ServerEnd::OwnerShuts, false},
+        {tolvtest::serverEndName(tolvtest::ServerEnd::OwnerEndsConnections),
+         tolvtest::ServerEnd::OwnerEndsConnections, false},
+        {tolvtest::serverEndName(tolvtest::ServerEnd::ServerStops), tolvtest::ServerEnd::ServerStops, false},
+        {"TheServerIsGoneBeforeTheBackup", std::nullopt, true},
+    };
+    QTemporaryDir dir;
+    const QString prepared = dir.filePath(QStringLiteral("prepared.fdb"));
+    tolvtest::TestDatabase::copyPrepared(prepared, true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PrivateServer server;
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        const QString url = server.placeDatabase(prepared, QStringLiteral("zarvel.fdb"));
+        ASSERT_FALSE(url.isEmpty());
+        ui::ScriptedDialogs dialogs;
+        ui::ScopedDialogs scoped(&dialogs);
+        // The session's password, typed at an earlier backup.
+        udb::sessionSysdbaPassword() = PrivateServer::sysdbaPassword();
+        const auto forget = qScopeGuard([] { udb::sessionSysdbaPassword().clear(); });
+        bool ended = false;
+        const ZipProgressHook saved = setZipProgressHook([&](ZipTask& task, const QString&, bool& turnComp) {
+            turnComp = false;
+            return task.run([&](int percent) {
+                if (row.during && !ended && percent >= 1) {
+                    ended = true;
+                    tolvtest::endConnections(*row.during, url, server);
+                }
+                return true;
+            });
+        });
+        const auto restoreHook = qScopeGuard([&] { setZipProgressHook(saved); });
+        if (!row.during) server.stop();
+        QTemporaryDir backup;
+        bool turnComp = false;
+        try {
+            DbArchiver(url, backup.path()).doArchiveDbFile(turnComp);
+            ADD_FAILURE() << "the backup was taken as written";
+        } catch (const fb::Error& e) {
+            EXPECT_TRUE(e.connectionEnded() || e.shutDown()) << e.fullText().toStdString();
+            EXPECT_EQ(e.unreachable(), row.unreachable) << e.fullText().toStdString();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not the engine's failure of a connection gone: " << e.what();
+        }
+        EXPECT_EQ(ended, row.during.has_value());
+        EXPECT_FALSE(turnComp);
+        EXPECT_EQ(dialogs.prompts, 0);
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(QDir(backup.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+        tolvtest::bringOnline(url, server);
+    }
 }
 
 }  // namespace

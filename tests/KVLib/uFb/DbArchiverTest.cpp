@@ -282,7 +282,16 @@ protected:
     QTemporaryDir backup_;
 };
 
-TEST_F(DbArchiverDemoTest, ArchiveRestoresToTheSameRowsGeneratorsAndVersion) {
+// The backups of the demo database, one CTest entry per theme: a busy computer takes minutes for each
+// backup, and no entry comes near its time limit.
+class DbArchiverCopyTest : public DbArchiverDemoTest {};
+class DbArchiverFailureTest : public DbArchiverDemoTest {};
+class DbArchiverCancelTest : public DbArchiverDemoTest {};
+class DbArchiverWorkFolderTest : public DbArchiverDemoTest {};
+class DbArchiverKilledTest : public DbArchiverDemoTest {};
+class DbArchiverTwoAtOnceTest : public DbArchiverDemoTest {};
+
+TEST_F(DbArchiverCopyTest, ArchiveRestoresToTheSameRowsGeneratorsAndVersion) {
     // The backup's own transaction touches the live file's header: its rows are what must not change.
     const QStringList source = contentsOf(db());
     const FixedClock clock(core::DateTime::encode(2024, 1, 5, 9, 7, 3));
@@ -303,7 +312,7 @@ TEST_F(DbArchiverDemoTest, ArchiveRestoresToTheSameRowsGeneratorsAndVersion) {
     EXPECT_TRUE(dialogs_.shown.empty());
 }
 
-TEST_F(DbArchiverDemoTest, AWriterCommitsWhileTheBackupRuns) {
+TEST_F(DbArchiverCopyTest, AWriterCommitsWhileTheBackupRuns) {
     {
         fb::Database setup(db());
         setup.open();
@@ -368,7 +377,7 @@ TEST_F(DbArchiverDemoTest, AWriterCommitsWhileTheBackupRuns) {
 }
 
 // Each failure leaves no archive and no work file, and the live file as it was.
-TEST_F(DbArchiverDemoTest, FailuresLeaveNoWorkFileAndTheLiveFileUntouched) {
+TEST_F(DbArchiverFailureTest, FailuresLeaveNoWorkFileAndTheLiveFileUntouched) {
     QTemporaryDir junkDir;
     QFile junk(junkDir.filePath(QStringLiteral("junk.fdb")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
@@ -453,7 +462,7 @@ TEST(DbArchiverHolderChild, DISABLED_HoldsTheDatabaseOpen) {
 // and what to do, the file named, never in the engine's words ("I/O error during lock operation ... Database
 // already opened with engine instance"); nothing is left behind, the live file is as it was, and once the
 // other program has let it go the backup is whole.
-TEST_F(DbArchiverDemoTest, ADatabaseAnotherProgramHasOpenIsRefusedInTheUsersWords) {
+TEST_F(DbArchiverFailureTest, ADatabaseAnotherProgramHasOpenIsRefusedInTheUsersWords) {
     QTemporaryDir marks;
     const QString release = marks.filePath(QStringLiteral("release"));
     QProcess holder;
@@ -520,7 +529,7 @@ TEST_F(DbArchiverDemoTest, ADatabaseAnotherProgramHasOpenIsRefusedInTheUsersWord
 // Cancelled at any moment, while the backup streams into the restore, once it has ended, while the zip
 // is written or once it is written and read back: no archive, no work file, the live file as it was,
 // and the next backup whole.
-TEST_F(DbArchiverDemoTest, ACancelAtAnyMomentLeavesNoArchiveAndNoWorkFile) {
+TEST_F(DbArchiverCancelTest, ACancelAtAnyMomentLeavesNoArchiveAndNoWorkFile) {
     // The backup's own transaction touches the live file's header: its rows are what must not change.
     const QStringList before = contentsOf(db());
     struct Row {
@@ -566,7 +575,7 @@ TEST_F(DbArchiverDemoTest, ACancelAtAnyMomentLeavesNoArchiveAndNoWorkFile) {
 
 // Backups of one second, the clock fixed: each writes an archive of its own name, and one that is
 // cancelled once its archive is written, or that fails, takes away its own archive only.
-TEST_F(DbArchiverDemoTest, BackupsOfOneSecondNeverTakeAnotherOnesArchive) {
+TEST_F(DbArchiverCancelTest, BackupsOfOneSecondNeverTakeAnotherOnesArchive) {
     const FixedClock clock(core::DateTime::encode(2024, 1, 5, 9, 7, 3));
     const QString first = backup_.filePath(QStringLiteral("zarvel_2024-01-05_09-07-03.zip"));
     const QString second = backup_.filePath(QStringLiteral("zarvel_2024-01-05_09-07-03_2.zip"));
@@ -623,7 +632,7 @@ TEST_F(DbArchiverDemoTest, BackupsOfOneSecondNeverTakeAnotherOnesArchive) {
 // A database larger than the engine's page cache: the restore writes its copy as it goes, and blocks
 // of it are zipped before the restore ends. The archive holds the database whole; a cancel or the end of
 // the process once blocks were zipped ahead leaves no archive and no work file.
-TEST_F(DbArchiverDemoTest, BlocksZippedAheadOfTheRestoresEnd) {
+TEST_F(DbArchiverCopyTest, BlocksZippedAheadOfTheRestoresEnd) {
     QTemporaryDir data;
     const QString big = data.filePath(QStringLiteral("zarvel.fdb"));
     ASSERT_TRUE(QFile::copy(db(), big));
@@ -680,7 +689,7 @@ TEST_F(DbArchiverDemoTest, BlocksZippedAheadOfTheRestoresEnd) {
 
 // The work folder "tmp" that is the database's own folder, or a link to it: the live file and a file of
 // the work names found there stay, and the archive holds the database whole.
-TEST_F(DbArchiverDemoTest, AWorkFolderThatHoldsTheDatabaseKeepsIt) {
+TEST_F(DbArchiverWorkFolderTest, AWorkFolderThatHoldsTheDatabaseKeepsIt) {
     const QStringList source = contentsOf(db());
     const struct {
         const char* name;
@@ -720,7 +729,7 @@ TEST_F(DbArchiverDemoTest, AWorkFolderThatHoldsTheDatabaseKeepsIt) {
 }
 
 // A "tmp" that was already in the backup folder is used and stays, without the work files.
-TEST_F(DbArchiverDemoTest, AnEarlierWorkFolderStays) {
+TEST_F(DbArchiverWorkFolderTest, AnEarlierWorkFolderStays) {
     QDir(backup_.path()).mkdir(QStringLiteral("tmp"));
     bool turnComp = false;
     ASSERT_TRUE(DbArchiver(db(), backup_.path()).doArchiveDbFile(turnComp));
@@ -732,7 +741,7 @@ TEST_F(DbArchiverDemoTest, AnEarlierWorkFolderStays) {
 // The work a killed backup of an earlier build left, "<base>-XXXXXX" with its copy of the database,
 // goes with the next backup once untouched for an hour; one touched just now may be a backup still
 // running, and another database's stays.
-TEST_F(DbArchiverDemoTest, AnEarlierBuildsKilledWorkGoesWhenOld) {
+TEST_F(DbArchiverWorkFolderTest, AnEarlierBuildsKilledWorkGoesWhenOld) {
     const QString tmp = backup_.filePath(QStringLiteral("tmp"));
     const auto leave = [&](const QString& name, bool old) {
         const QString folder = tmp + u'/' + name;
@@ -757,7 +766,7 @@ TEST_F(DbArchiverDemoTest, AnEarlierBuildsKilledWorkGoesWhenOld) {
 
 // A database file named as a backup file: the backup's work file is never the copy, and the archive
 // holds the database whole under its own name.
-TEST_F(DbArchiverDemoTest, ADatabaseFileNamedAsABackupIsArchivedWhole) {
+TEST_F(DbArchiverCopyTest, ADatabaseFileNamedAsABackupIsArchivedWhole) {
     QTemporaryDir data;
     const QString named = data.filePath(QStringLiteral("zarvel.fbk"));
     ASSERT_TRUE(QFile::copy(db(), named));
@@ -776,7 +785,7 @@ TEST_F(DbArchiverDemoTest, ADatabaseFileNamedAsABackupIsArchivedWhole) {
 // A backup killed part way (a power cut, the task manager) leaves nothing that passes for an archive:
 // the daily check still asks, every "*.zip" of the folder opens, and the next backup removes what the
 // killed one left, its copy of the database with it.
-TEST_F(DbArchiverDemoTest, AKilledBackupLeavesNothingThatPassesForAnArchive) {
+TEST_F(DbArchiverKilledTest, AKilledBackupLeavesNothingThatPassesForAnArchive) {
     const QStringList source = contentsOf(db());
     const struct {
         const char* name;
@@ -820,7 +829,7 @@ TEST_F(DbArchiverDemoTest, AKilledBackupLeavesNothingThatPassesForAnArchive) {
 
 // A backup still running in another process (another database of the same file name, into the same
 // folder) keeps its work while a backup here removes what killed ones left, and ends with its archive.
-TEST_F(DbArchiverDemoTest, ABackupRunningElsewhereKeepsItsWork) {
+TEST_F(DbArchiverWorkFolderTest, ABackupRunningElsewhereKeepsItsWork) {
     QTemporaryDir data;
     const QString other = data.filePath(QStringLiteral("zarvel.fdb"));
     ASSERT_TRUE(QFile::copy(db(), other));
@@ -859,7 +868,7 @@ TEST_F(DbArchiverDemoTest, ABackupRunningElsewhereKeepsItsWork) {
 // Two backups started at once, as two programs on this computer start them (each with a database of
 // its own of one file name), into one folder or into two, the folder holding no "tmp" yet: each works
 // in a folder of its own and ends with its archive, and nothing of their work stays.
-TEST_F(DbArchiverDemoTest, TwoBackupsStartedAtOnceEachEndWhole) {
+TEST_F(DbArchiverTwoAtOnceTest, TwoBackupsStartedAtOnceEachEndWhole) {
     QTemporaryDir data;
     QStringList databases;
     for (const QString& own : {QStringLiteral("a"), QStringLiteral("b")}) {
@@ -915,7 +924,7 @@ TEST_F(DbArchiverDemoTest, TwoBackupsStartedAtOnceEachEndWhole) {
 // The process ends with exit() while the backup's progress is shown, as the window system's library
 // ends it when its display goes away: the half-written copy of the database, the work folder and the
 // archive being written go with it.
-TEST_F(DbArchiverDemoTest, AnEndOfTheProcessMidBackupLeavesNoWorkFile) {
+TEST_F(DbArchiverFailureTest, AnEndOfTheProcessMidBackupLeavesNoWorkFile) {
     // A child started afresh (the engine's threads do not survive a fork) finds this test's backup
     // folder in its environment.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

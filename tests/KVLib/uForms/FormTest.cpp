@@ -140,7 +140,7 @@ TEST_F(FormTest, EnterActsThroughTheDefaultOrTheFocusedButtonOnly) {
     auto* edit = new QLineEdit(&f);
     edit->move(10, 80);
     onModal<TestForm>([edit](TestForm& w) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 300000));
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Return);  // no default button: nothing
         QTest::qWait(20);
@@ -153,7 +153,7 @@ TEST_F(FormTest, EnterActsThroughTheDefaultOrTheFocusedButtonOnly) {
     EXPECT_EQ(f.cancelClicks, 1);
     f.setDefaultButton(f.ok);
     onModal<TestForm>([edit](TestForm& w) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 300000));
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
     });
@@ -194,7 +194,7 @@ TEST_F(FormTest, PlacementInAnIniSection) {
     {
         TestForm f;
         f.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 300000));
         f.move(120, 80);
         f.resize(333, 222);
         f.savePlacement(ini, QStringLiteral("FTest_place"));

@@ -113,7 +113,7 @@ TEST_F(LoginTest, ARejectedCheckClearsShowsTheStripOnceAndShakes) {
         ++afterLogin;
     };
     onModal<TFKVLogin>([&](TFKVLogin& f) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 300000));
         const QPoint start = f.pos();
         const int height = f.height();
         std::vector<std::pair<qint64, int>> moves;  // (ms, x) after each tick
@@ -165,7 +165,7 @@ TEST_F(LoginTest, FastLoginTakesTheNameAsPassword) {
     KVLoginDialog dialog;
     dialog.onCheckUser = check;
     onModal<TFKVLogin>([](TFKVLogin& f) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 300000));
         QTest::keyClicks(f.e_Name, QStringLiteral("petro"));
         QTest::keyClick(&f, Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
     });

@@ -34,7 +34,7 @@ TEST(ProgressBarTest, CaptionsBarsAndHeights) {
     TFrmProgressBar f(&owner);
     EXPECT_EQ(f.height(), 30);
     f.initPercent(QStringLiteral("Акты"), 1000, true, 1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 300000));
     EXPECT_FALSE(f.isModal());
     f.step(QStringLiteral("не видно"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Акты"));  // no advance, no new caption

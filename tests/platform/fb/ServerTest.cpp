@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/fb/Database.h"
@@ -15,6 +16,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/ServerEnds.h"
 
 namespace {
 
@@ -313,6 +315,80 @@ TEST_F(ServerTest, AStoppedBackupEndsAtTheServerAndSparesTheUsersOtherWork) {
     work.join();
     EXPECT_EQ(workFailed.toStdString(), "");
     EXPECT_EQ(look(QStringLiteral("select ID from T_HELD")), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A connection whose end a call has told (here the owner ends it) asks nothing more of the server, which
+// has left such a connection's requests unanswered for ever: every later call fails at once as the end
+// was told, its transactions roll back and its close end quietly, and it opens again as a new one.
+TEST_F(ServerTest, AConnectionThatEndedAsksNothingMoreOfTheServer) {
+    const QString password = tolvtest::PrivateServer::newPassword();
+    {
+        fb::Database admin(url());
+        admin.setPassword(tolvtest::PrivateServer::sysdbaPassword());
+        admin.create();
+        fb::runScript(admin, QStringLiteral("create table T (ID integer);\ninsert into T values (1);\n"
+                                            "insert into T values (2);\ncreate user U1 password '%1';\n"
+                                            "grant all on T to U1;\n")
+                                 .arg(password));
+    }
+    fb::Database db(url());
+    db.setUserName(QStringLiteral("U1"));
+    db.setPassword(password);
+    db.open();
+    fb::Transaction reading(&db);
+    fb::Statement rows(&reading);
+    rows.setSql(QStringLiteral("select ID from T"));
+    rows.execute();
+    ASSERT_TRUE(rows.fetch());
+    fb::Transaction other(&db);
+    other.start();
+    tolvtest::endConnections(tolvtest::ServerEnd::OwnerEndsConnections, url(), server_);
+    EXPECT_FALSE(db.gone());
+    QString told;
+    try {
+        fb::Statement again(&reading);
+        again.setSql(QStringLiteral("select count(*) from T"));
+        again.execute();
+        ADD_FAILURE() << "a statement ran on an ended connection";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.connectionEnded()) << e.fullText().toStdString();
+        told = e.fullText();
+    }
+    ASSERT_TRUE(db.gone());
+    EXPECT_TRUE(db.connectionEnded());
+    // The server is gone too now: a call that still went to it would fail otherwise, or never end.
+    server_.stop();
+    const auto fails = [&](const std::function<void()>& call) {
+        try {
+            call();
+            ADD_FAILURE() << "a call on an ended connection did not fail";
+        } catch (const fb::Error& e) {
+            EXPECT_EQ(e.fullText(), told);
+        }
+    };
+    fails([&] { rows.fetch(); });
+    fails([&] { other.commit(); });
+    fails([&] {
+        fb::Transaction t(&db);
+        t.start();
+    });
+    EXPECT_FALSE(other.inTransaction());
+    EXPECT_NO_THROW(reading.rollback());
+    EXPECT_NO_THROW(db.close());
+    EXPECT_FALSE(db.connected());
+    ASSERT_TRUE(server_.restart()) << server_.error().toStdString();
+    db.open();
+    EXPECT_FALSE(db.gone());
+    fb::Transaction t(&db);
+    fb::Statement count(&t);
+    count.setSql(QStringLiteral("select count(*) from T"));
+    count.execute();
+    ASSERT_TRUE(count.fetch());
+    EXPECT_EQ(count.value(0).toInt(), 2);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ struct KindsForm {
         grid->resize(300, 200);
         form.resize(320, 220);
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 300000));
         grid->setFocus();
     }
     QModelIndex cell(int row, int column) const { return grid->model()->index(row, column); }

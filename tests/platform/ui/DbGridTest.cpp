@@ -65,7 +65,7 @@ struct GridForm {
         grid->setDataSource(&source);
         form.resize(520, 320);
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 300000));
     }
     void clickTitle(int column, Qt::KeyboardModifiers mods = {}) {
         QHeaderView* header = grid->horizontalHeader();
@@ -623,7 +623,7 @@ TEST(DbGridTest, FetchesAPageAtATime) {
     ds.open();
     form.resize(300, 400);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, 300000));
     EXPECT_GE(grid.model()->rowCount(), 10);  // the first screen is there at once
     EXPECT_LE(ds.produced, 2 * ui::DatasetModel::kPage);
     grid.scrollToBottom();

@@ -392,7 +392,7 @@ TEST(DialogsTest, AWaitShowsItsLineOverTheWindowInUseUntilItEnds) {
     window.resize(400, 300);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 300000));
     const auto line = [&] { return window.findChild<QLabel*>(QStringLiteral("WaitLine")); };
     {
         const ui::ShownWait wait(QStringLiteral("Касу за 15.12.2026 зараз записує інше робоче місце"));

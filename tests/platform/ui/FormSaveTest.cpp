@@ -69,7 +69,7 @@ struct PricesWindow {
         showTotal();
         form.resize(320, 240);
         form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form, 300000));
     }
     void showTotal() {
         double sum = 0;

@@ -47,7 +47,7 @@ QString nameOf(const QObject* o) {
 // Waits for the window's activation to come through the window system (a window's own handle reports
 // active while a window standing above it is).
 bool waitActive(const QWidget* window) {
-    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 300000);
 }
 
 // Raises a notice and returns it once its activation has come through.

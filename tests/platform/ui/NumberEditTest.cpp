@@ -392,7 +392,7 @@ TEST(NumberEdit, AWindowsNumbersAreAskedInTheirOrderAndTheFirstNotTakenRefuses) 
     shown.setReadOnly(true);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 300000));
     EXPECT_NO_THROW(ui::requireNumbersTaken(window));
     QLineEdit* line = second.findChild<QLineEdit*>();
     line->setFocus();

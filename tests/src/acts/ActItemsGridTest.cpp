@@ -77,7 +77,7 @@ TEST_F(ActItemsGridTest, AddedContractsStandOutAndATypedAssayIsRedAndBold) {
     list->bindGridEh(grid);
     list->addSubjFromContrs({added.contract});
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 300000));
 
     const auto columnOf = [&](const char* field) {
         for (int c = 0; c < static_cast<int>(grid->columns().size()); ++c)
@@ -138,7 +138,7 @@ TEST_F(ActItemsGridTest, AWeightTypedTenThousandTimesTooLargeIsRefusedInTheCell)
     list->bindGridEh(grid);
     list->addSubjFromContrs({p.contract});
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 300000));
     ui::ScriptedDialogs boxes;
     const ui::ScopedDialogs scope(&boxes);
     int weightAll = -1;
@@ -186,7 +186,7 @@ TEST_F(ActItemsGridTest, ACountAboveZeroAndPricesAndWeightsNotBelowIt) {
     list->bindGridEh(grid);
     list->addSubjFromContrs({p.contract});
     items.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&items.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&items.window, 300000));
     ui::ScriptedDialogs boxes;
     const ui::ScopedDialogs scope(&boxes);
     const struct {

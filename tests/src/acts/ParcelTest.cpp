@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
-#include <chrono>
 
 #include "ActRows.h"
 #include "PenaltyDirectories.h"
 #include "kv_FbDbIni.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
+#include "platform/fb/Error.h"
 #include "tests/support/ErrorText.h"
 #include "u_Commission.h"
 #include "u_Parcel.h"
@@ -24,6 +24,9 @@ using core::Variant;
 using tolvtest::errorText;
 
 namespace {
+
+// The engine's "lock time-out on wait transaction": a wait for the row that gave up.
+constexpr long kLockTimeout = 335544510;
 
 const DateTime kToSale = day(1, 4);
 const DateTime kParcelDate = DateTime::encode(2024, 3, 15);
@@ -308,9 +311,15 @@ TEST_F(ParcelTest, ASecondWorkstationAskingForANumberWhileTheFirstHoldsTheCounte
     auto second = udb::createTransaction(TolvMain::getZarvelDb());
     second->start();
     Parcel parcel(&cache, second.get());
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(parcel.makeNumber(), core::Exception);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    // At once: the engine's conflict of a transaction that does not wait, while the first still holds the
+    // counter, not a wait for it that timed out.
+    try {
+        parcel.makeNumber();
+        ADD_FAILURE() << "a second number was given while the first workstation holds the counter";
+    } catch (const fb::Error& e) {
+        EXPECT_TRUE(e.heldByAnother()) << e.fullText().toStdString();
+        EXPECT_FALSE(e.hasGdsCode(kLockTimeout)) << e.fullText().toStdString();
+    }
     second->rollback();
     transaction->commit();
     transaction->start();

@@ -409,7 +409,8 @@ TEST_F(AgentsServerTest, DeletingRemovesTheServerUserAndEveryGrant) {
     EXPECT_TRUE(grants(QStringLiteral("GONE2")).empty());
 }
 
-// With the embedded engine and no server on this computer a new password cannot be written.
+// With the embedded engine and no server on this computer a new password cannot be written: the server
+// that cannot be reached is no wrong password, and once the password is typed it is not asked again.
 class AgentsEmbeddedTest : public contracttest::ContractSuite {};
 
 TEST_F(AgentsEmbeddedTest, NewPasswordWithoutAServerIsRefused) {
@@ -426,8 +427,14 @@ TEST_F(AgentsEmbeddedTest, NewPasswordWithoutAServerIsRefused) {
     ds.fieldByName(QStringLiteral("AGENT_LOGIN")).setValue(QStringLiteral("LOCAL1"));
     ds.fieldByName(QStringLiteral("AGENT_PASSWORD")).setValue(QStringLiteral("p1"));
     ds.fieldByName(QStringLiteral("GROUP_ID")).setValue(0);
-    EXPECT_EQ(errorText([&] { ds.post(); }), kNoSecurity);
-    EXPECT_EQ(dialogs.prompts, 3);
+    try {
+        ds.post();
+        ADD_FAILURE() << "a password was written without a server";
+    } catch (const fb::Error& e) {
+        // The engine's own failure, which the program tells in its words for a server out of reach.
+        EXPECT_TRUE(e.unreachable()) << e.fullText().toStdString();
+    }
+    EXPECT_EQ(dialogs.prompts, 1);
     EXPECT_TRUE(udb::sessionSysdbaPassword().isEmpty());
     EXPECT_EQ(
         contracttest::scalar(QStringLiteral("select count(*) as V from AGENTS where AGENT_LOGIN = 'LOCAL1'"))

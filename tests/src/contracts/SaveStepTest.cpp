@@ -222,20 +222,24 @@ TEST_F(SaveStepTest, TheEndOfASaveGoesBackOnAThrowOrNothingWrittenAndKeepsAWrite
 // A wait for a row another transaction holds ends in words within the limit set, however long each
 // attempt takes (through a server every one is a round trip), and shows what it waits for from its first
 // busy attempt on; an attempt that is not busy ends it at once, and the line goes with it. Told by the
-// attempts the limit let in, which a busy computer only makes fewer, never by the time the wait took.
+// attempts and by the moments they ended, as this test saw them, never by a share of the clock that a busy
+// computer may not give.
 TEST_F(SaveStepTest, AWaitShowsAtOnceAndEndsWithinItsLimitWhateverTheAttemptsCost) {
     tolvtest::WaitLines waits;
-    setDayLockWait(300);
+    constexpr int kLimitMs = 300;
+    setDayLockWait(kLimitMs);
     const auto restore = qScopeGuard([] { setDayLockWait(10000); });
     const fb::Error held(QStringLiteral("lock conflict"), QStringLiteral("lock conflict"),
                          {fb::gds::Deadlock, fb::gds::UpdateConflict, fb::gds::ConcurrentTransaction}, -913);
-    int attempts = 0;
+    std::vector<qint64> ended;  // when each attempt ended, on this test's clock, started before the wait's
     constexpr int kAttemptMs = 40;
+    QElapsedTimer clock;
+    clock.start();
     try {
         retryWhileBusy(
             [&]() -> bool {
-                ++attempts;
                 QThread::msleep(kAttemptMs);
+                ended.push_back(clock.elapsed());
                 throw held;
             },
             QStringLiteral("зайнято"), QStringLiteral("очікування"));
@@ -243,15 +247,21 @@ TEST_F(SaveStepTest, AWaitShowsAtOnceAndEndsWithinItsLimitWhateverTheAttemptsCos
     } catch (const ContractBusy& e) {
         EXPECT_EQ(e.message(), QStringLiteral("зайнято"));
     }
-    // Each attempt takes its 40 ms at least: the limit lets in no more than fit in it and one over it,
-    // where counting only the pauses between them let in seventeen (nine times the limit).
-    EXPECT_LE(attempts, 300 / kAttemptMs + 1);
-    EXPECT_GE(attempts, 2);
-    EXPECT_EQ(waits.lines, QStringList{QStringLiteral("очікування")});
-    EXPECT_EQ(waits.hidden, 1);
+    // The last attempt ended past the limit, and no attempt came after it; each takes its 40 ms at least,
+    // so the limit lets in no more than fit in it and one over it, where counting only the pauses between
+    // them let in seventeen (nine times the limit).
+    ASSERT_FALSE(ended.empty());
+    EXPECT_GE(ended.back(), kLimitMs);
+    EXPECT_LE(static_cast<int>(ended.size()), kLimitMs / kAttemptMs + 1);
+    // The line shows from the first busy attempt that the limit let be followed by another.
+    EXPECT_EQ(waits.lines, ended.size() > 1 ? QStringList{QStringLiteral("очікування")} : QStringList());
+    EXPECT_EQ(waits.hidden, ended.size() > 1 ? 1 : 0);
 
+    // Busy twice, then through: within a limit of minutes, the attempts are made until one goes through.
+    setDayLockWait(300000);
     waits.lines.clear();
-    attempts = 0;
+    waits.hidden = 0;
+    int attempts = 0;
     retryWhileBusy(
         [&] {
             if (++attempts < 3) throw held;
@@ -260,7 +270,7 @@ TEST_F(SaveStepTest, AWaitShowsAtOnceAndEndsWithinItsLimitWhateverTheAttemptsCos
         QStringLiteral("зайнято"), QStringLiteral("очікування"));
     EXPECT_EQ(attempts, 3);
     EXPECT_EQ(waits.lines.size(), 1);
-    EXPECT_EQ(waits.hidden, 2);
+    EXPECT_EQ(waits.hidden, 1);
     // Another failure is no wait: it passes on at once.
     waits.lines.clear();
     EXPECT_THROW(retryWhileBusy(

@@ -28,6 +28,7 @@
 #include "platform/ui/Translations.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/ServerEnds.h"
 #include "u_DeskWindows.h"
 #include "u_TolvGlobal.h"
 
@@ -35,31 +36,12 @@ namespace {
 
 using tolvtest::PrivateServer;
 
+using tolvtest::gfix;
+using tolvtest::ServerEnd;
+
 // The owner's look at the database: the first column of the statement's first row.
 QString ownersLook(const QString& url, const QString& sql) {
-    fb::Database owner(url);
-    owner.setPassword(PrivateServer::sysdbaPassword());
-    owner.open();
-    fb::Transaction t(&owner);
-    fb::Statement st(&t);
-    st.setSql(sql);
-    st.execute();
-    const QString value = st.fetch() ? st.value(0).toText().trimmed() : QString();
-    st.close();
-    t.commit();
-    owner.close();
-    return value;
-}
-
-// The owner's gfix on the database; its status.
-int gfix(const QString& url, const QStringList& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("gfix"),
-            QStringList{QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"),
-                        PrivateServer::sysdbaPassword()} +
-                arguments + QStringList{url});
-    p.waitForFinished();
-    return p.exitCode();
+    return tolvtest::asOwner(url, sql);
 }
 
 // How the connection goes, the interface language of the case, and what the reconnect after it says (empty:
@@ -67,24 +49,17 @@ int gfix(const QString& url, const QStringList& arguments) {
 struct Way {
     const char* name;
     int language;
-    void (*end)(const QString& url, PrivateServer& server);
+    ServerEnd way;
     const char* reconnect;
+    void end(const QString& url, PrivateServer& server) const { tolvtest::endConnections(way, url, server); }
 };
 
 const Way kWays[] = {
-    {"TheOwnerShutsTheDatabase", ui::kLanguageRussian,
-     [](const QString& url, PrivateServer&) {
-         EXPECT_EQ(gfix(url, {QStringLiteral("-shut"), QStringLiteral("multi"), QStringLiteral("-force"),
-                              QStringLiteral("0")}),
-                   0);
-     },
+    {tolvtest::serverEndName(ServerEnd::OwnerShuts), ui::kLanguageRussian, ServerEnd::OwnerShuts,
      "закрыта её владельцем для обслуживания"},
-    {"TheOwnerEndsTheConnection", ui::kLanguageUkrainian,
-     [](const QString& url, PrivateServer&) {
-         ownersLook(url, QStringLiteral("delete from MON$ATTACHMENTS where MON$USER = 'KASSA1'"));
-     },
-     ""},
-    {"TheServerStops", ui::kLanguageRussian, [](const QString&, PrivateServer& server) { server.stop(); },
+    {tolvtest::serverEndName(ServerEnd::OwnerEndsConnections), ui::kLanguageUkrainian,
+     ServerEnd::OwnerEndsConnections, ""},
+    {tolvtest::serverEndName(ServerEnd::ServerStops), ui::kLanguageRussian, ServerEnd::ServerStops,
      "Невозможно получить доступ к файлу базы данных"},
 };
 
@@ -93,17 +68,8 @@ class ConnectionLostServerTest : public tolvtest::MainWindowFixture,
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.started()) << server.error().toStdString();
-        const QString prepared = folder.filePath(QStringLiteral("prepared.fdb"));
-        tolvtest::copyDemoDatabase(prepared);
-        url = server.placeDatabase(prepared, QStringLiteral("tolvanix.fdb"));
         const QString password = PrivateServer::newPassword();
-        {
-            fb::Database db(url);
-            db.setPassword(PrivateServer::sysdbaPassword());
-            db.open();
-            fb::runScript(db, QStringLiteral("create user KASSA1 password '%1';").arg(password));
-            db.close();
-        }
+        url = tolvtest::demoOnServer(server, folder.path(), {QStringLiteral("KASSA1")}, password);
         folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
         makeWindow();
         previousTerminate = ui::setTerminateHook([this] { ++terminations; });
@@ -156,7 +122,7 @@ TEST_P(ConnectionLostServerTest, TheSaveItEndsIsToldInWordsWithNothingSaved) {
     payAfter(contract.toInt(), [&] { way.end(url, server); });
     // Told once, in the interface language, naming the database; the transactions of the dialog and the
     // lists let go after it add nothing.
-    const QString told = main->message(QStringLiteral("IDS_129")).arg(url);
+    const QString told = main->connectionEndedText(url);
     EXPECT_EQ(boxes.texts(), QStringList{told});
     EXPECT_TRUE(told.contains(way.language == ui::kLanguageRussian ? QStringLiteral("ничего не сохранило")
                                                                    : QStringLiteral("нічого не зберегла")))
@@ -197,7 +163,7 @@ TEST_P(ConnectionLostServerTest, EachWindowAfterItTellsItInWords) {
     const int contract = ownersLook(url, QStringLiteral("select min(CONTRACT_ID) from PENALTY_CONTRACTS "
                                                         "where CONTRACT_STATE = 0"))
                              .toInt();
-    const QString told = main->message(QStringLiteral("IDS_129")).arg(url);
+    const QString told = main->connectionEndedText(url);
     const auto ownWords = [&] {
         for (const auto& box : boxes.shown) {
             if (box.text != told) return false;
@@ -226,7 +192,8 @@ TEST_P(ConnectionLostServerTest, EachWindowAfterItTellsItInWords) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(afterTheSave, QStringList{told});
     EXPECT_TRUE(ownWords()) << "Cancel: " << boxes.texts().join(u'|').toStdString();
-    EXPECT_LE(boxes.shown.size(), 1u) << boxes.texts().join(u'|').toStdString();
+    // Cancel asks nothing more of the gone connection: nothing to tell.
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 
     boxes.shown.clear();
     main->bt_Search->click();
@@ -239,15 +206,16 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, ConnectionLostServerTest, ::testing::ValuesIn
                              return std::string(info.param.name);
                          });
 
-// The whole program, from its entry routine, logged in as the cashier on the private server; the connection
-// goes under it while its main window is up, then the program is told to end: by the window's close or by
-// SIGTERM from outside. It ends as told, without a box: nobody may be there to answer one, and nothing is
-// lost that the gone connection had not lost already.
+// The whole program, from its entry routine, logged in as the cashier or the manager on the private server;
+// the connection goes under it while its main window is up, then the program is told to end: by the
+// window's close or by SIGTERM from outside. It ends as told, without a box: nobody may be there to answer
+// one, and nothing is lost that the gone connection had not lost already.
 struct Ending {
     const char* name;
     const Way* way;
     int signal;  // 0: the main window is closed
     int status;  // what the entry routine returns
+    const char* login = "KASSA1";
 };
 
 const Ending kEndings[] = {
@@ -256,6 +224,9 @@ const Ending kEndings[] = {
     {"TheOwnerEndsItThenSigterm", &kWays[1], SIGTERM, 128 + SIGTERM},
     {"TheServerStopsThenTheWindowCloses", &kWays[2], 0, 0},
     {"TheServerStopsThenSigterm", &kWays[2], SIGTERM, 128 + SIGTERM},
+    {"TheManagersOwnerShutsItThenSigterm", &kWays[0], SIGTERM, 128 + SIGTERM, "MANAGER"},
+    {"TheManagersOwnerEndsItThenTheWindowCloses", &kWays[1], 0, 0, "MANAGER"},
+    {"TheManagersServerStopsThenSigterm", &kWays[2], SIGTERM, 128 + SIGTERM, "MANAGER"},
 };
 
 class ProgramEndServerTest : public tolvtest::ProgramFixture, public ::testing::WithParamInterface<Ending> {};
@@ -264,21 +235,14 @@ TEST_P(ProgramEndServerTest, TheProgramEndsWithoutABox) {
     const Ending& ending = GetParam();
     PrivateServer server;
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    const QString prepared = folder.filePath(QStringLiteral("prepared.fdb"));
-    tolvtest::copyDemoDatabase(prepared);
-    const QString url = server.placeDatabase(prepared, QStringLiteral("tolvanix.fdb"));
     const QString password = PrivateServer::newPassword();
-    {
-        fb::Database db(url);
-        db.setPassword(PrivateServer::sysdbaPassword());
-        db.open();
-        fb::runScript(db, QStringLiteral("create user KASSA1 password '%1';").arg(password));
-        db.close();
-    }
+    // The seed's manager is the program's, as the cashier is.
+    const QString url =
+        tolvtest::demoOnServer(server, folder.path(), {QString::fromLatin1(ending.login)}, password);
     folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
     tolvtest::onModal<utl::TFKVLogin>([&](utl::TFKVLogin& f) {
         f.e_Pass->setText(password);
-        tolvtest::typeLogin(f, QStringLiteral("KASSA1"));
+        tolvtest::typeLogin(f, QString::fromLatin1(ending.login));
     });
     bool listed = false;
     QStringList beforeTheEnd;

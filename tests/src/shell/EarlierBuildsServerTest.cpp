@@ -467,7 +467,14 @@ TEST_F(EarlierBuildsServerTest, ARunKilledOrFailedLetsNoCashierWriteUntilTheNext
 // second run is told the database is being shut); his program saves meanwhile, under the rules, and once
 // the run is refused for them, with nothing changed, it saves at once on the same connection, and his
 // transaction commits as it would have. Once they have gone, the run goes through.
-TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChangesNothing) {
+// A run held up by another connection, in a suite of its own: it waits its minutes whole.
+class ServerRunHeldUpTest : public EarlierBuildsServerTest {};
+
+TEST_F(ServerRunHeldUpTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChangesNothing) {
+    // Long enough for all the test does while the run waits, however busy the computer: the shutdown
+    // looked for, a second run of the tool and a payment at the workstation.
+    constexpr int kWaitSeconds = 120;
+    const QString waits = QStringLiteral("waits up to %1 s").arg(kWaitSeconds);
     // A database of this build recorded with the rules of another form (a workstation that logged in
     // before works on it): a run of the rules alone is due.
     QTemporaryDir dir;
@@ -514,21 +521,23 @@ TEST_F(EarlierBuildsServerTest, ARunAnotherConnectionHoldsUpWaitsInWordsThenChan
         int paidMeanwhile = 0;
         const earlier::ToolEnd refused = earlier::upgradeWithTool(
             url, PrivateServer::sysdbaPassword(),
-            {.waitSeconds = 8, .watch = [&](const QString& output) {
-                 if (waiting || !output.contains(QStringLiteral("waits up to 8 s"))) return false;
+            {.waitSeconds = kWaitSeconds, .watch = [&](const QString& output) {
+                 if (waiting || !output.contains(waits)) return false;
                  waiting = true;
                  // Once the engine has the shutdown it lets nobody new in: then a second run comes.
                  // Looked for as long as the shutdown waits on the others.
-                 EXPECT_TRUE(tolvtest::shutdownHeld(url, PrivateServer::sysdbaPassword(), 8000));
+                 EXPECT_TRUE(
+                     tolvtest::shutdownHeld(url, PrivateServer::sysdbaPassword(), kWaitSeconds * 1000));
                  second = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.waitSeconds = 0});
                  paidMeanwhile =
                      payOn(workstation, kCashier, QStringLiteral("AGENTROLE"), open[2].toInt(), 20.00);
                  return false;
              }});
-        EXPECT_GE(clock.elapsed(), 8000);
+        EXPECT_GE(clock.elapsed(), kWaitSeconds * 1000);
         EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.output.contains(waits)) << refused.output.toStdString();
         for (const char* words :
-             {"2 other connection(s) to", "KASSA1 (AGENTROLE)", "a transaction open since", "waits up to 8 s",
+             {"2 other connection(s) to", "KASSA1 (AGENTROLE)", "a transaction open since",
               "Still connected to", "Nothing was changed", "save as before"})
             EXPECT_TRUE(refused.output.contains(QLatin1String(words))) << refused.output.toStdString();
         ASSERT_TRUE(waiting) << refused.output.toStdString();

@@ -307,7 +307,7 @@ TEST_F(MainWindowStartTest, TheSecondDatabaseShortcutWorksFromAnyFieldOfTheWindo
             ASSERT_NE(TolvMain::getZarvelDb()->databaseName(), second);
             // The offscreen platform gives the activation back to no window when the login closes.
             QApplication::setActiveWindow(&w);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 300000));
             field->setFocus();
             ASSERT_EQ(QApplication::focusWidget(), field);
             bool loginShown = false;

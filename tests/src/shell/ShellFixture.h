@@ -28,6 +28,7 @@
 #include "platform/fb/Script.h"
 #include "platform/os/Program.h"
 #include "tests/KVLib/uForms/ModalHelper.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 #include "u_TolvGlobal.h"
 
@@ -52,6 +53,26 @@ inline QSet<QString> rulesRefusalCodes() {
     }
     codes.remove(QStringLiteral("RULES"));
     return codes;
+}
+
+// A copy of the demo database in the private server's folder, made through the folder given, with a server
+// user of each login (all with the password) and the statements given run by its owner; its name for the
+// server.
+inline QString demoOnServer(const PrivateServer& server, const QString& folder, const QStringList& logins,
+                            const QString& password, const QStringList& statements = {}) {
+    const QString prepared = folder + QStringLiteral("/prepared.fdb");
+    copyDemoDatabase(prepared);
+    const QString url = server.placeDatabase(prepared, QStringLiteral("tolvanix.fdb"));
+    QStringList script;
+    for (const QString& login : logins)
+        script << QStringLiteral("create user %1 password '%2'").arg(login, password);
+    script << statements;
+    fb::Database db(url);
+    db.setPassword(PrivateServer::sysdbaPassword());
+    db.open();
+    fb::runScript(db, script.join(QStringLiteral(";\n")) + u';');
+    db.close();
+    return url;
 }
 
 // Runs statements on the database file as the administrator, committed, before the program opens it.

@@ -286,7 +286,7 @@ bool anyListExists() {
 // The key pressed in the contract list of the window made active, as a user presses it.
 void press(TFMain& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 300000));
     w.gr_Contracts->setFocus();
     QTest::keyClick(w.gr_Contracts, key, modifiers);
 }

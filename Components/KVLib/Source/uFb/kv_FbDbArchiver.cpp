@@ -74,6 +74,13 @@ QString baseName(const QString& file) {
     return dot < 0 ? name : name.left(dot);
 }
 
+// The server ended the backup's connection or cannot be reached: its owner shut the database or ended
+// the connection, the server stopped or the network went. Such a failure passes on as the engine gave it,
+// for the program to tell as it tells every connection gone; it is no failure of the backup itself.
+bool connectionGone(const fb::Error& e) {
+    return e.connectionEnded() || e.shutDown();
+}
+
 // The service that reads the database: this computer's server for a path with a host, else the
 // program's embedded engine. SYSDBA's password is asked for the server only.
 void attachReader(fb::Service& service, const QString& connectionPath) {
@@ -721,6 +728,7 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
     try {
         attachReader(reader, connectionPath_);
     } catch (const fb::Error& e) {
+        if (connectionGone(e)) throw;
         throw serviceFailed(e.fullText(), __LINE__);
     }
     const qint64 dbSize = std::max<qint64>(1, QFileInfo(dbFile_).size());
@@ -764,6 +772,7 @@ bool DbArchiver::doArchiveDbFile(bool& turnComp) {
             return restored && progress(100);
         } catch (const fb::Error& e) {
             if (e.hasGdsCode(fb::gds::AlreadyOpened)) throw heldElsewhere();
+            if (connectionGone(e)) throw;
             throw serviceFailed(e.fullText(), __LINE__);
         } catch (const utl::KVException&) {
             throw;

@@ -44,7 +44,10 @@ public:
     // asked to power off once the work files were gone. Disks without the room the backup needs are told
     // in an error box ("DbArchiver" 7, the folder and the room missing) and the answer is false, nothing
     // written. Failures raise "DbArchiver" codes: 8 when a disk filled up meanwhile, 11 when another
-    // program on this computer has the database open (its engine locks the file against this one).
+    // program on this computer has the database open (its engine locks the file against this one). A
+    // server that ended the backup's connection or cannot be reached (the database shut by its owner,
+    // the connection ended, the server stopped) raises the engine's fb::Error as it came, for the program
+    // to tell as every connection gone; nothing of the backup is left then either.
     bool doArchiveDbFile(bool& turnComp);
 
     const QString& connectionPath() const { return connectionPath_; }

@@ -302,7 +302,10 @@ void tryAsSysdba(const std::function<void(const QString& password)>& connect, co
         try {
             connect(current);
             connected = true;
-        } catch (const fb::Error&) {
+        } catch (const fb::Error& e) {
+            // A server that cannot be reached, or a connection gone, is no matter of the password: asking
+            // for it again helps nothing, and the failure is told as what it is.
+            if (e.connectionEnded() || e.shutDown() || e.hasGdsCode(fb::gds::Unavailable)) throw;
             ++tries;
             asking = tries < attempts && ask(current);
         }

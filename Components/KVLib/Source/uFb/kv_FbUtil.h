@@ -92,7 +92,9 @@ QString dbFilePath(const QString& path);
 
 // Attaches the service manager as SYSDBA, asking for the password again (up to attempts in all);
 // raises when every attempt failed or the user cancelled. An empty password is never tried: the
-// prompt comes first. The password the server accepted is given back in *accepted.
+// prompt comes first. The password the server accepted is given back in *accepted. A server that cannot
+// be reached (or a connection gone, a database shut) is no wrong password: its fb::Error passes on at
+// once, nothing asked.
 void tryActivateSs(fb::Service& service, const QString& password, int attempts, QString* accepted = nullptr);
 // The same for any other connection made as SYSDBA: connect attaches with the password or raises
 // fb::Error.

@@ -183,6 +183,8 @@ QString ReportTemplate::showReport(bool open) {
         try {
             executeRtf(engine, datasets, open);
         } catch (const core::Exception& e) {
+            // A connection gone while the tables are read is no fault of the template: told as every one is.
+            if (ui::tellWhole(e)) return outName;
             ui::showError(
                 tr("kv_ReportSystem.ReportTemplate.showReport.Exception3",
                    u"Ошибка при формировании документа.\nВозможно формат файла шаблона документа не "

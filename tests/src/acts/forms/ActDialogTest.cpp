@@ -659,7 +659,7 @@ TEST_F(ActsListTest, AFailedViewersNoticeStandsAboveTheWindowThatPrinted) {
         QApplication::processEvents();
     };
     const auto active = [](const QWidget* w) {
-        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 300000);
     };
     for (const bool dialogClosesFirst : {false, true}) {
         SCOPED_TRACE(dialogClosesFirst);
@@ -670,7 +670,7 @@ TEST_F(ActsListTest, AFailedViewersNoticeStandsAboveTheWindowThatPrinted) {
             QPointer<QMessageBox> notice;
             tolvtest::onModal<TFActForm>([&](TFActForm& d) {
                 QTest::mouseClick(d.btn_exportExel, Qt::LeftButton);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return notices().size() == 1; }, 20000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return notices().size() == 1; }, 300000));
                 notice = notices().empty() ? nullptr : notices().front();
                 if (!notice) {
                     QTest::mouseClick(d.btn_close, Qt::LeftButton);

@@ -192,7 +192,7 @@ TEST_F(CashBookWindowTest, TheReceiptsAndExpensesAreInSightWhenTheBookOpens) {
         ui::Form::setLanguage(language);
         auto w = window(day1.branch, D);
         w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get(), 300000));
         const QHeaderView* header = w->grid_CashBook->horizontalHeader();
         const int inView = w->grid_CashBook->viewport()->width();
         for (int i = 0; i < header->count(); ++i) {

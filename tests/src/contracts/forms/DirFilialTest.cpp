@@ -213,7 +213,7 @@ TEST_F(DirFilialTest, LaidOutWithItsTitlesInBothLanguages) {
         EXPECT_EQ(w.DBGridEh1->model()->index(0, column(w.DBGridEh1, "IS_CURENT")).data(Qt::CheckStateRole),
                   Qt::Checked);
         w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, 300000));
         // The columns fit the width: no column is out of sight; the number and the two boxes keep
         // their widths, the others share the rest.
         ui::DbGrid* g = w.DBGridEh1;

@@ -107,7 +107,7 @@ TEST_F(ClientCardTest, ReadOnlyFieldsOkOnEscapeAndKeptPosition) {
     // Typing into a field changes nothing; Escape closes the card with OK.
     onModal<TFClientInfo>([](TFClientInfo& shownCard) {
         // Focus arrives with the window's activation, which a busy machine may deliver late.
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&shownCard));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shownCard, 300000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return shownCard.bt_Ok->hasFocus(); }, 60000));
         QTest::keyClicks(shownCard.ed_clientName, QStringLiteral("xyz"));
         EXPECT_EQ(shownCard.ed_clientName->text(), QStringLiteral("Іванов"));

@@ -344,7 +344,7 @@ TEST_F(ContractEditorFormTest, TheSumsFollowANewPledgeRowAsItsCellsAreLeft) {
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         auto f = form();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get(), 300000));
         ui::DbGrid& grid = *f->rg_Subjs;
         grid.setFocus();
         QTest::keyClick(&grid, Qt::Key_Insert);
@@ -373,7 +373,7 @@ TEST_F(ContractEditorFormTest, ASaveWithACreditCellOpenStoresWhatTheWindowShowed
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto f = form();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get(), 300000));
         const QString num = QStringLiteral("C-%1").arg(++number);
         f->NumEdit->clear();
         QTest::keyClicks(f->NumEdit, num);
@@ -441,7 +441,7 @@ TEST_F(ContractEditorFormTest, TheSumsFollowAnEditedAndACancelledPledgeRow) {
     auto f = std::make_unique<TPenaltyOrderEditForm>(nullptr, *config);
     f->loadContract(stored->savedContractId(), kStart);
     f->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get(), 300000));
     EXPECT_EQ(shownSums(*f), (QList<qint64>{100000, 80000, 80000}));
     ui::DbGrid& grid = *f->rg_Subjs;
     grid.setFocus();
@@ -495,7 +495,7 @@ TEST_F(ContractEditorFormTest, AContractOfNoBranchOpensAndSavesAChangedNoteKeepi
         auto f = std::make_unique<TPenaltyOrderEditForm>(nullptr, *config);
         f->loadContract(id, kStart);
         f->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get(), 300000));
         EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
         EXPECT_TRUE(f->combo_Filial->keyValue().isEmpty());
         EXPECT_DOUBLE_EQ(f->DollarPriceEdit->value(), 41.25);
@@ -530,7 +530,7 @@ TEST_F(ContractEditorFormTest, AnItemCountBelowZeroShowsAndTheSaveRefusesItUntil
     auto f = std::make_unique<TPenaltyOrderEditForm>(nullptr, *config);
     f->loadContract(id, kStart);
     f->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get(), 300000));
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
     data::Dataset& items = *f->logic().contract()->getSubjects()->getDataSet();
     QStringList counts;

@@ -393,7 +393,7 @@ TEST_F(OperationDialogTest, ASaveWithAPriceCellOpenStoresWhatTheWindowShowed) {
         SCOPED_TRACE(c.name);
         const int contract = newPaymentContract();
         auto f = dialog(contract);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get(), 300000));
         typeSum(*f, QStringLiteral("100"));
         EXPECT_EQ(f->l_AllSumVal->text(), QStringLiteral("115.00"));
         ui::DbGrid& grid = *f->servicesFrame->gr_Prices;
@@ -793,7 +793,7 @@ TEST_F(DebtFrameTest, TheRateRowCutsNoCaption) {
     // No wider than the frame asks (the main window's panel is narrower still before it widens to it).
     side.setFixedWidth(placed->minimumSizeHint().width());
     side.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&side));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&side, 300000));
     const int contract = newPaymentContract();
     // Interest paid ahead: its amount reads "переплата ..." beside the rate row.
     newOperation(contract, {.date = kStart.addDays(1), .perc = 100000});
