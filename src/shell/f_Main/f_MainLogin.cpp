@@ -58,8 +58,8 @@ QString TFMain::shutText(const QString& databaseName) const {
 
 QString TFMain::connectionEndedText(const QString& databaseName, Undone undone, bool unreachable) const {
     const QString what =
-        message(undone == Undone::Backup ? QStringLiteral("IDS_133") : QStringLiteral("IDS_132"));
-    return message(unreachable ? QStringLiteral("IDS_131") : QStringLiteral("IDS_129"))
+        message(undone == Undone::Backup ? QStringLiteral("IDS_136") : QStringLiteral("IDS_135"));
+    return message(unreachable ? QStringLiteral("IDS_134") : QStringLiteral("IDS_129"))
         .arg(databaseName, what);
 }
 
