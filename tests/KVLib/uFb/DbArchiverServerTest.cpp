@@ -20,6 +20,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Error.h"
 #include "tests/KVLib/uFb/DbArchiverCheck.h"
+#include "tests/support/HeldRelay.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/ServerEnds.h"
 #include "tests/support/TestDatabase.h"
@@ -70,8 +71,9 @@ protected:
         if (!s.server.started()) return;
         // Under root the server runs as its own user: the folder becomes that user's, readable by all.
         if (geteuid() == 0) {
-            if (const passwd* fb = getpwnam("firebird"))
+            if (const passwd* fb = getpwnam("firebird")) {
                 EXPECT_EQ(chown(QFile::encodeName(s.data.path()).constData(), fb->pw_uid, fb->pw_gid), 0);
+            }
         }
         QFile::setPermissions(s.data.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ExeOwner | QFileDevice::ReadGroup |
@@ -240,23 +242,22 @@ TEST(DbArchiverGoneServerTest, AConnectionGoneFailsTheBackupAsSuchAndLeavesNothi
         // The session's password, typed at an earlier backup.
         udb::sessionSysdbaPassword() = PrivateServer::sysdbaPassword();
         const auto forget = qScopeGuard([] { udb::sessionSysdbaPassword().clear(); });
-        bool ended = false;
-        const ZipProgressHook saved = setZipProgressHook([&](ZipTask& task, const QString&, bool& turnComp) {
-            turnComp = false;
-            return task.run([&](int percent) {
-                if (row.during && !ended && percent >= 1) {
-                    ended = true;
-                    tolvtest::endConnections(*row.during, url, server);
-                }
-                return true;
-            });
-        });
-        const auto restoreHook = qScopeGuard([&] { setZipProgressHook(saved); });
-        if (!row.during) server.stop();
+        // The backup reaches the server through a relay that holds the stream once it has begun (a
+        // twentieth of it came), while the connection goes: the rest is still to come, however busy
+        // the computer.
+        tolvtest::HeldRelay relay(server.port());
+        ASSERT_NE(relay.port(), 0);
+        if (row.during) {
+            relay.holdAfter(64 * 1024, [&] { tolvtest::endConnections(*row.during, url, server); });
+        } else {
+            server.stop();
+        }
+        const QString path = url.mid(url.indexOf(u':') + 1);
         QTemporaryDir backup;
         bool turnComp = false;
         try {
-            DbArchiver(url, backup.path()).doArchiveDbFile(turnComp);
+            DbArchiver(row.during ? relay.host() + u':' + path : url, backup.path())
+                .doArchiveDbFile(turnComp);
             ADD_FAILURE() << "the backup was taken as written";
         } catch (const fb::Error& e) {
             EXPECT_TRUE(e.connectionEnded() || e.shutDown()) << e.fullText().toStdString();
@@ -264,7 +265,7 @@ TEST(DbArchiverGoneServerTest, AConnectionGoneFailsTheBackupAsSuchAndLeavesNothi
         } catch (const std::exception& e) {
             ADD_FAILURE() << "not the engine's failure of a connection gone: " << e.what();
         }
-        EXPECT_EQ(ended, row.during.has_value());
+        EXPECT_EQ(relay.held(), row.during.has_value());
         EXPECT_FALSE(turnComp);
         EXPECT_EQ(dialogs.prompts, 0);
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(u'|').toStdString();

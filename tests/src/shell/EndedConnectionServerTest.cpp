@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +29,7 @@
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Translations.h"
 #include "tests/src/shell/ShellFixture.h"
+#include "tests/support/HeldRelay.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/ServerEnds.h"
 #include "u_ContractDialogs.h"
@@ -90,7 +90,10 @@ protected:
                                                      "('PERMISSION', 'CanAgentMakeAddServicesRep', '1') "
                                                      "matching (SECTION, NAME)")});
         ASSERT_TRUE(backup.isValid());
-        folder.writeIni("[DB]\nPATH=" + url.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
+        // The program reaches the server through a relay, which holds the backup's stream for its end.
+        ASSERT_NE(relay.port(), 0);
+        programUrl = relay.host() + url.mid(url.indexOf(u':'));
+        folder.writeIni("[DB]\nPATH=" + programUrl.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
         ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("out"))));
         // The library's messages beside the program, as installed: the backup's come from them.
         ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/kvlib.msg"),
@@ -166,19 +169,13 @@ protected:
     void actAt(Place place) {
         switch (place) {
             case Place::Backup: {
-                // Once the copy has begun (the bar moved), the connection goes.
-                tolvtest::onModal<TFZipper>([this](TFZipper& window) {
-                    auto* watch = new QTimer(&window);
-                    watch->setInterval(1);
-                    QObject::connect(watch, &QTimer::timeout, [this, watch, &window] {
-                        if (window.pg_Bar->value() < 1) return;
-                        watch->stop();
-                        end();
-                    });
-                    watch->start();
-                    window.bt_Start->click();
-                });
+                // Once the copy has begun (a twentieth of its stream came), the connection goes, the rest of
+                // the stream still to come.
+                relay.holdAfter(64 * 1024, [this] { end(); });
+                tolvtest::onModal<TFZipper>([](TFZipper& window) { window.bt_Start->click(); });
                 trigger("a_RunBackup");
+                // The end ran to its end before the backup met it.
+                EXPECT_TRUE(relay.held());
                 break;
             }
             case Place::DirectorySave:
@@ -226,10 +223,13 @@ protected:
     }
 
     PrivateServer server;
+    tolvtest::HeldRelay relay{server.port()};
     // Plain ASCII, whatever the application's name: the engines turn a file name into the system's encoding,
     // which need not hold other letters.
     QTemporaryDir backup{QDir::tempPath() + QStringLiteral("/tolv-backup-XXXXXX")};
+    // The database on the server, as its owner reaches it; as the program reaches it, through the relay.
     QString url;
+    QString programUrl;
     QString password;
     QStringList toldBeforeCancel;
     bool closedByCancel = false;
@@ -243,7 +243,7 @@ TEST_P(EndedConnectionServerTest, ToldOnceInTheProgramsWordsThenBackToWorkAfterT
                            c.place == Place::DirectorySearch;
     const QStringList told = directory ? toldBeforeCancel : boxes.texts();
     const QString words =
-        main->connectionEndedText(url, c.place == Place::Backup ? Undone::Backup : Undone::Saved);
+        main->connectionEndedText(programUrl, c.place == Place::Backup ? Undone::Backup : Undone::Saved);
     EXPECT_TRUE(words.contains(c.manager ? QStringLiteral("перервано") : QStringLiteral("прервано")));
     if (c.place == Place::Backup) {
         // The progress window's own word that no archive was written, then the connection's.
