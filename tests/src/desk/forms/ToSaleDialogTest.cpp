@@ -307,7 +307,7 @@ TEST_F(ToSaleDialogTest, ACreditIsShownWhole) {
         SCOPED_TRACE(language);
         ui::Translations::setLanguage(language);
         auto f = dialog(contract);
-        QTest::qWaitForWindowExposed(f.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get(), 300000));
         const QString text = f->l_PercDebt->text();
         ASSERT_TRUE(text.startsWith(QStringLiteral("переплата "))) << text.toStdString();
         const QFontMetrics metrics(f->l_PercDebt->font());
