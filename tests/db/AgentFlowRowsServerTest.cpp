@@ -229,16 +229,21 @@ QStringList saleWith(const char* contract, const QString& columns, const QString
             .arg(c, columns, values, payer)};
 }
 
-QStringList loanWith(const QString& columns, const QString& values, const QString& payer = kClient) {
+// number: the contract's; pledges: its register's kind of pledge (one register of a kind a day). The stored
+// guard's are apart from the refused cases', whichever test runs first.
+QStringList loanWith(const QString& columns, const QString& values, const QString& payer = kClient,
+                     int number = 50, int pledges = 1) {
     return {
         QStringLiteral("insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, AGENT_ID, CONTRACT_DATE, "
-                       "CONTRACT_NUM, FILIAL_ID) values (:L1, :K2, :K0, current_date, '702.26.50', :K11)"),
+                       "CONTRACT_NUM, FILIAL_ID) values (:L1, :K2, :K0, current_date, '702.26.%1', :K11)")
+            .arg(number),
         QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:L1, "
                        "100000, 30)"),
         QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) values "
                        "(:L2, :L1, 'Каблучка', 1, 150000, 100000)"),
         QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values "
-                       "(:L3, :K11, 2, 1, current_date, 1)"),
+                       "(:L3, :K11, 2, 1, current_date, %1)")
+            .arg(pledges),
         QStringLiteral(
             "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, "
             "W_DATE, W_SUM, OPERATION_SUBJECT%1) values (:T_LOAN, :K11, :L3, :L1, 1, "
@@ -643,7 +648,7 @@ TEST_F(AgentFlowRowsServerTest, WhatTheFlowsWriteCommits) {
         {"his sale on the day kept per movement, with its receipt", agentDb.get(),
          saleWith("K22", QStringLiteral(", REAL_SUM"), QStringLiteral(", 700000"))},
         {"his new contract on the day kept per movement, with its loan's order", agentDb.get(),
-         loanWith(QString(), QString())},
+         loanWith(QString(), QString(), kClient, 60, 2)},
         {"a colleague's payment on that day", colleagueDb.get(), payment("P2", "K17")},
     };
     for (const auto& c : commits) {
