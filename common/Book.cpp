@@ -242,6 +242,8 @@ const kvtr::Text kTexts[] = {
     {"rowNotSaved", u"Запись «%1» не сохранена.", u"Запис «%1» не збережено."},
     {"unnamedNotDeleted", u"Запись не удалена.", u"Запис не вилучено."},
     {"unnamedNotSaved", u"Запись не сохранена.", u"Запис не збережено."},
+    // The list's changes whose commit the connection's end met, as its words name them.
+    {"inDoubt", u"изменения справочника «%1»", u"зміни довідника «%1»"},
     {"linkMissing",
      u"Она ссылается на запись, которой нет, или другие записи ссылаются на её прежнее значение.",
      u"Він посилається на запис, якого немає, або інші записи посилаються на його попереднє значення."},
@@ -613,7 +615,11 @@ bool TBookForm::applyEdits() {
     bool saved = true;
     try {
         if (query && query->cachedUpdates()) query->applyUpdates();
-        if (transaction && transaction->inTransaction()) transaction->commitRetaining();
+        if (transaction && transaction->inTransaction()) {
+            // A commit the connection's end meets may be stored: told by this directory's name.
+            transaction->setCommitProbe({ui::fillIn(message(QStringLiteral("inDoubt")), {windowTitle()}), {}});
+            transaction->commitRetaining();
+        }
     } catch (const fb::Error& e) {
         // The change that failed names its row, read before the rollback makes every change pending again.
         const std::optional<fb::Query::PendingChange> failed = query ? query->firstPending() : std::nullopt;
@@ -694,7 +700,7 @@ void TBookForm::bt_CancelClick() {
             // A connection gone undid the changes itself: Cancel closes the window, and nothing is lost
             // that the user must be told of.
             const fb::Database* db = query ? query->database() : nullptr;
-            if (!e.connectionEnded() && !(db && db->connectionEnded())) throw;
+            if (!(db ? db->endedBy(e) : e.connectionEnded())) throw;
         }
     }
     setModalResult(ui::ModalResult::Cancel);

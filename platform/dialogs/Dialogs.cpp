@@ -70,12 +70,29 @@ void showInfo(const QString& text, const QString& caption) {
     dialogs().message(text, MsgType::Information, Button::Ok, caption);
 }
 
+namespace {
+std::vector<unsigned long long>& actionStack() {
+    static std::vector<unsigned long long> running;
+    return running;
+}
+}  // namespace
+
 void runGuarded(const std::function<void()>& action) {
+    static unsigned long long lastAction = 0;
+    actionStack().push_back(++lastAction);
+    // Off the stack however the action ends; its failure is handled while it still runs.
+    struct Ended {
+        ~Ended() { actionStack().pop_back(); }
+    } ended;
     try {
         action();
     } catch (const std::exception& e) {
         handleException(e);
     }
+}
+
+std::vector<unsigned long long> runningActions() {
+    return actionStack();
 }
 
 namespace {

@@ -87,6 +87,9 @@ std::optional<QString> chooseSaveFile(const Dialogs::SaveFile& request);
 // Runs the handler of a user action; what it raises goes to the application's exception handler, and
 // the action ends there.
 void runGuarded(const std::function<void()>& action);
+// The guarded actions running now, outermost first, each by a number no other action had: an action whose
+// window opens runs on under the window's own. Empty outside every one (a timer, the start).
+std::vector<unsigned long long> runningActions();
 
 // The application's exception handler: by default showException. The program installs its own, which
 // knows failures of its devices; the handler installed before is returned.

@@ -180,15 +180,31 @@ bool Database::connectionEnded() const noexcept {
     if (gone_) return true;
     try {
         Status st;
-        call([&] { attachment_->ping(&st); });
+        callOn(this, [&] { attachment_->ping(&st); });
         return false;
     } catch (const Error& e) {
-        if (!e.connectionEnded()) return false;
-        markGone(e);
-        return true;
+        return e.connectionEnded();
     } catch (...) {
         return false;
     }
+}
+
+bool Database::endedBy(const std::exception& e) const noexcept {
+    const auto* engine = dynamic_cast<const Error*>(&e);
+    if (!engine) return false;
+    return engine->connectionEnded() || connectionEnded();
+}
+
+void Database::noteInDoubt(const CommitProbe& probe) {
+    inDoubt_.push_back({name_, probe.what, probe.stored});
+}
+
+std::vector<CommitInDoubt> Database::takeCommitsInDoubt() {
+    std::vector<CommitInDoubt> taken;
+    std::vector<CommitInDoubt> kept;
+    for (CommitInDoubt& doubt : inDoubt_) (doubt.databaseName == name_ ? taken : kept).push_back(std::move(doubt));
+    inDoubt_ = std::move(kept);
+    return taken;
 }
 
 void Database::endAll() noexcept {
@@ -218,7 +234,7 @@ void Database::dropDatabase() {
     attachment();  // raises when not connected
     endAll();
     Status st;
-    call([&] { attachment_->dropDatabase(&st); });
+    callOn(this, [&] { attachment_->dropDatabase(&st); });
     attachment_ = nullptr;
 }
 

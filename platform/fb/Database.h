@@ -3,6 +3,8 @@
 // on a server. It knows the transactions and statements that work on it, so closing it ends them.
 
 #include <QString>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -19,6 +21,14 @@ class StatementCache;
 class Error;
 class Transaction;
 class Statement;
+struct CommitProbe;
+
+// A commit the connection's end met after the transaction had written: the server may have stored it.
+struct CommitInDoubt {
+    QString databaseName;  // the connection's database then
+    QString what;          // the save as its probe names it; empty when it named none
+    std::function<bool(Transaction&)> stored;  // the probe's look; null when there is none
+};
 
 class Database {
 public:
@@ -72,6 +82,15 @@ public:
     [[noreturn]] void raiseGone() const;
     // Records the end the failure tells (the client layer's calls on the connection report it here).
     void markGone(const Error& e) const noexcept;
+    // The one answer to "did this failure come from the connection's end": its codes say so, or, in other
+    // words (a handle the gone connection took with it: "Cursor is not open"), the connection is asked.
+    bool endedBy(const std::exception& e) const noexcept;
+
+    // The commits of this connection that its end met after they had written, oldest first: each may be
+    // stored or not. Kept across close and open, until taken (after a reconnect, to find out which).
+    const std::vector<CommitInDoubt>& commitsInDoubt() const { return inDoubt_; }
+    // Those of the database the connection now names; the others stay for a connection to theirs.
+    std::vector<CommitInDoubt> takeCommitsInDoubt();
     // Drops the connected database file.
     void dropDatabase();
 
@@ -113,6 +132,7 @@ private:
     detail::StatementCache& statementCache() { return *cache_; }
     void connect(bool create, int pageSize);
     void endAll() noexcept;
+    void noteInDoubt(const CommitProbe& probe);
 
     QString name_;
     QString user_ = QStringLiteral("SYSDBA");
@@ -129,6 +149,7 @@ private:
     std::unique_ptr<detail::StatementCache> cache_;
     Transaction* lookup_ = nullptr;  // one of owned_
     mutable std::unique_ptr<Error> gone_;
+    std::vector<CommitInDoubt> inDoubt_;
     // Destroyed first, while the sets above still exist.
     std::vector<std::unique_ptr<Transaction>> owned_;
 };

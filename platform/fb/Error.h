@@ -74,21 +74,29 @@ public:
     // online again.
     bool shutDown() const;
     // The connection is gone: ended by the engine (the database's owner shut the database by force or
-    // ended the connection), the server stopped or the network failed. Nothing of its open transactions
-    // was saved: the server rolls them back.
+    // ended the connection), the server stopped or the network failed. The server rolls its open
+    // transactions back; a commit the end met may have been stored all the same (commitInDoubt).
     bool connectionEnded() const;
     // The server could not be reached at all (not running, or no way to it): no connection was made.
     bool unreachable() const;
+    // The connection's end met the commit of a transaction that had written: the commit went out and its
+    // answer never came, so the server may have stored the work or undone it; only a look after a
+    // reconnect tells which. An end met before the commit went out (an earlier call told it) is no doubt:
+    // the server undid the work.
+    bool commitInDoubt() const { return commitInDoubt_; }
+    void setCommitInDoubt(bool inDoubt) { commitInDoubt_ = inDoubt; }
 
 private:
     QString firstMessage_;
     std::vector<long> codes_;
     int sqlCode_;
     qint64 limboTransaction_ = 0;
+    bool commitInDoubt_ = false;
 };
 
-// A transaction's commit on its release that failed: its changes were rolled back and are not saved. Told
-// through the application's exception handler (ui::handleException), which may word it.
+// A transaction's commit on its release that failed: its changes were rolled back and are not saved, unless
+// the commit is in doubt (commitInDoubt). Told through the application's exception handler
+// (ui::handleException), which may word it.
 class ReleaseFailure : public Error {
 public:
     using Error::Error;

@@ -448,6 +448,17 @@ void Statement::execute() {
         if (e.hasGdsCode(gds::Transliteration)) explainUnwritable(e);
         throw;
     }
+    // What the transaction's commit may leave in doubt: anything but a plain reading (a row locked by a
+    // reading changes nothing stored). A failed statement was undone by the server.
+    switch (d_->type) {
+        case isc_info_sql_stmt_select:
+        case isc_info_sql_stmt_select_for_upd:
+        case isc_info_sql_stmt_savepoint:
+        case isc_info_sql_stmt_set_generator:
+            break;
+        default:
+            transaction_->markWritten();
+    }
 }
 
 std::vector<detail::InputValue> Statement::inputValues(Status& st) {
@@ -511,7 +522,8 @@ bool Statement::nextRow() {
 void Statement::decodeRow() {
     const detail::BlobSource blobs{d_->db->attachment(), transaction_};
     Status& st = d_->fetchStatus();
-    call([&] {
+    // A row's blobs are read from the server: their failure may tell the connection's end too.
+    callOn(d_->db, [&] {
         const auto n = static_cast<unsigned>(d_->fields.size());
         if (d_->layout.size() != n) {
             d_->layout.clear();

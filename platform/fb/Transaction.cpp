@@ -106,25 +106,56 @@ void Transaction::beforeEnd() {
 }
 
 void Transaction::commit() {
-    // The connection's end let go of the transaction: its commit fails as the end was told.
-    if (database_ && database_->gone()) database_->raiseGone();
+    // The connection's end, told by an earlier call, let go of the transaction before its commit went out:
+    // the server undid the work, and the commit fails as the end was told.
+    if (database_ && database_->gone()) {
+        forgetWork();
+        database_->raiseGone();
+    }
     if (!inTransaction()) detail::raise(QStringLiteral("Transaction is not active"));
     beforeEnd();
     Status st;
-    callOn(database_, [&] { handle_->commit(&st); });
+    try {
+        callOn(database_, [&] { handle_->commit(&st); });
+    } catch (const Error& e) {
+        raiseCommitFailure(e);
+    }
     handle_ = nullptr;
+    forgetWork();
     const auto hooks = commitHooks_;  // a hook may remove itself
     for (const auto& h : hooks) h.second();
 }
 
+void Transaction::forgetWork() {
+    wrote_ = false;
+    probe_ = CommitProbe{};
+}
+
+void Transaction::raiseCommitFailure(const Error& e) {
+    // Any other failure leaves the transaction as it was, for its caller to roll back; so does an end met
+    // by a transaction that wrote nothing, which has nothing to be in doubt about.
+    if (!e.connectionEnded()) throw e;
+    if (!wrote_) {
+        forgetWork();
+        throw e;
+    }
+    // The commit went out, and its answer is lost with the connection: the server may have stored it.
+    Error inDoubt(e);
+    inDoubt.setCommitInDoubt(true);
+    if (database_) database_->noteInDoubt(probe_);
+    forgetWork();
+    throw inDoubt;
+}
+
 bool Transaction::connectionGone(const Error& e) const noexcept {
-    // In other words too (a handle the gone connection took with it): the server is asked.
-    return e.connectionEnded() || (database_ && database_->connectionEnded());
+    return database_ ? database_->endedBy(e) : e.connectionEnded();
 }
 
 void Transaction::rollback() {
-    // The connection's end let go of the transaction, and the server undid its work.
+    // The connection's end let go of the transaction, and the server undid its work (or, for an end its
+    // commit met, did what the commit asked: the connection keeps that doubt).
     if (database_ && database_->gone() && !inTransaction()) {
+        forgetWork();
         runRollbackHooks();
         return;
     }
@@ -140,20 +171,30 @@ void Transaction::rollback() {
         dropHandle();
     }
     handle_ = nullptr;
+    forgetWork();
     runRollbackHooks();
 }
 
 void Transaction::commitRetaining() {
-    if (database_ && database_->gone()) database_->raiseGone();
+    if (database_ && database_->gone()) {
+        forgetWork();
+        database_->raiseGone();
+    }
     if (!inTransaction()) detail::raise(QStringLiteral("Transaction is not active"));
     Status st;
-    callOn(database_, [&] { handle_->commitRetaining(&st); });
+    try {
+        callOn(database_, [&] { handle_->commitRetaining(&st); });
+    } catch (const Error& e) {
+        raiseCommitFailure(e);
+    }
+    forgetWork();
     const auto hooks = commitHooks_;  // a hook may remove itself
     for (const auto& h : hooks) h.second();
 }
 
 void Transaction::rollbackRetaining() {
     if (database_ && database_->gone() && !inTransaction()) {
+        forgetWork();
         runRollbackHooks();
         return;
     }
@@ -167,6 +208,7 @@ void Transaction::rollbackRetaining() {
         beforeEnd();
         dropHandle();
     }
+    forgetWork();
     runRollbackHooks();
 }
 
@@ -206,6 +248,8 @@ namespace {
 
 const QString kNotCommitted =
     QStringLiteral("The transaction could not be committed; its changes were rolled back and are not saved.");
+const QString kCommitInDoubt = QStringLiteral(
+    "The connection ended as the transaction's commit was sent: its changes may have been saved or not.");
 
 // A destructor cannot raise: the failure goes to the log and to the user, so that nobody takes the
 // lost work for saved; through the application's handler, which may word it (a connection gone, say).
@@ -213,13 +257,15 @@ void reportReleaseFailure(const std::exception* cause) noexcept {
     try {
         const auto* engine = dynamic_cast<const Error*>(cause);
         const auto* own = dynamic_cast<const core::Exception*>(cause);
-        const QString what = cause ? kNotCommitted + QStringLiteral("\n\n") +
-                                         (own ? own->message() : QString::fromUtf8(cause->what()))
-                                   : kNotCommitted;
+        const QString& lead = engine && engine->commitInDoubt() ? kCommitInDoubt : kNotCommitted;
+        const QString what =
+            cause ? lead + QStringLiteral("\n\n") + (own ? own->message() : QString::fromUtf8(cause->what()))
+                  : lead;
         qCritical().noquote() << what;
         if (engine) {
-            ui::handleException(
-                ReleaseFailure(what, engine->firstMessage(), engine->gdsCodes(), engine->sqlCode()));
+            ReleaseFailure failure(what, engine->firstMessage(), engine->gdsCodes(), engine->sqlCode());
+            failure.setCommitInDoubt(engine->commitInDoubt());
+            ui::handleException(failure);
         } else {
             ui::showError(what);
         }

@@ -5,6 +5,7 @@
 // never commits. A commit on release that fails rolls back and is reported (log and a message box),
 // never passed off as success; work that must be saved commits explicitly, where a failure raises.
 
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <set>
@@ -19,8 +20,17 @@ namespace fb {
 class Database;
 class Error;
 class Statement;
+class Transaction;
 
 enum class TransactionAction { Commit, Rollback };
+
+// What a save's commit stores, named as its save names it, and a look that finds it stored on the
+// connection opened anew: the connection keeps it when the connection's end meets that commit
+// (Database::commitsInDoubt), for the program to find out after its reconnect.
+struct CommitProbe {
+    QString what;                               // the save, in the interface language; empty: unnamed
+    std::function<bool(Transaction&)> stored;   // whether it is stored, read in the transaction; null: none
+};
 
 class Transaction {
 public:
@@ -43,12 +53,21 @@ public:
     // among them, as they are in the database's transaction numbers.
     static qint64 startedInProcess();
     bool inTransaction() const { return handle_ != nullptr; }
+    // A commit (plain or retaining) whose call meets the connection's end, once the transaction has
+    // written, raises the end marked commitInDoubt: the server may have stored the work. One asked after
+    // an earlier call met the end raises that end unmarked: nothing of it was sent, and the server undid it.
     void commit();
-    // A connection gone has rolled the work back already: either rollback then ends quietly, the
-    // transaction no longer active.
+    // A connection gone has rolled the work back already, unless its end met the commit: either rollback
+    // then ends quietly, the transaction no longer active.
     void rollback();
     void commitRetaining();
     void rollbackRetaining();
+    // What the next commit stores and how to find it stored, for a commit the connection's end meets; let
+    // go when the transaction ends (or retains) either way.
+    void setCommitProbe(CommitProbe probe) { probe_ = std::move(probe); }
+    // A statement that may change data (anything but a plain reading) ran in it since it started or
+    // last committed retaining.
+    bool wrote() const { return wrote_; }
 
     // Callbacks run after every rollback (plain or retaining, explicit or on release).
     using Hook = std::function<void()>;
@@ -71,6 +90,12 @@ private:
     friend class Statement;
     void attach(Statement* s) { statements_.insert(s); }
     void detach(Statement* s) { statements_.erase(s); }
+    void markWritten() { wrote_ = true; }
+    // The work committed or undone: nothing of it is in doubt any more.
+    void forgetWork();
+    // Passes on the failure of a commit call: the connection's end marked in doubt when the transaction had
+    // written (the connection keeps the probe), any other as it came.
+    [[noreturn]] void raiseCommitFailure(const Error& e);
     void beforeEnd();
     void runRollbackHooks();
     void endOnRelease(bool unwinding);
@@ -91,6 +116,8 @@ private:
     std::vector<std::pair<int, Hook>> commitHooks_;
     int nextHookId_ = 1;
     int uncaughtAtCreation_;
+    bool wrote_ = false;
+    CommitProbe probe_;
 };
 
 }  // namespace fb

@@ -7,6 +7,7 @@
 #include "Warrantcalculation.h"
 #include "WarrantcalculationSteps.h"
 #include "kv_Translator.h"
+#include "kv_UnitOfWork.h"
 #include "platform/core/Formats.h"
 #include "platform/data/Dataset.h"
 #include "platform/fb/Query.h"
@@ -133,6 +134,9 @@ CashBook::CashBook(fb::Transaction* transaction) : QueryWrapper(transaction) {
 
 CashBook::CashBook(core::DateTime begin, core::DateTime end, const BranchKey& branch, bool byModificationDate)
     : QueryWrapper(static_cast<fb::Transaction*>(nullptr)) {
+    // One moment's reading: the rows and the day's sums and balances read on the sheet's transaction
+    // agree, whatever another workstation commits meanwhile.
+    udb::initTransaction(*getTransaction(), getDatabase(), udb::TransactionKind::ReadOnlySnapshot);
     load(begin, end, branch, byModificationDate);
 }
 

@@ -22,7 +22,8 @@ public:
 
     // On the transaction (none: the program database with a transaction of its own); nothing opened.
     explicit CashBook(fb::Transaction* transaction);
-    // On the program database, loaded at once.
+    // On the program database, loaded at once, in a transaction of its own that reads one snapshot: the
+    // day's sums and balances read on it (getTransaction) are those of the rows.
     CashBook(core::DateTime begin, core::DateTime end, const BranchKey& branch, bool byModificationDate);
     ~CashBook() override;
 

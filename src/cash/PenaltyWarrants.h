@@ -28,8 +28,8 @@ class TPenaltyOperationInfo;
 // The kind of a cash order, its stored W_TYPE: which way its money goes.
 enum class CashOrderKind { Receipt = 0, Expense = 1 };
 
-// One cash order. ID -1 is a new order not stored yet; after an insert ID is null (the database gives
-// the key). W_TYPE a CashOrderKind; ID_DIR_WARRANTES null on a manual order.
+// One cash order. ID -1 is a new order not stored yet; after the regeneration's insert ID is null (the
+// database gives the key), after the dialog's the key it took. W_TYPE a CashOrderKind; ID_DIR_WARRANTES null on a manual order.
 class WarrantInfo : public ufb::TDBRecord {
 public:
     enum Column {
@@ -99,7 +99,8 @@ public:
     bool saveOrDrop(const QString& number, fb::Transaction* transaction);
     // The same, the number asked for only when the order is inserted.
     bool saveOrDrop(const std::function<QString()>& number, fb::Transaction* transaction);
-    // The order dialog's store: a new order is inserted, a stored one updated.
+    // The order dialog's store: a new order is inserted under a key taken from the generator first, a
+    // stored one updated.
     void save(fb::Transaction* transaction);
     // Deletes the order; without a transaction in one of its own, committed, or rolled back on failure.
     void deleteById(fb::Transaction* transaction);

@@ -5,6 +5,7 @@
 #include "PenaltyWarrants.h"
 #include "WarrantShares.h"
 #include "kv_FbQueryGod.h"
+#include "kv_Money100.h"
 #include "kv_Translator.h"
 #include "kv_UnitOfWork.h"
 #include "platform/fb/Error.h"
@@ -27,6 +28,14 @@ const kvtr::Text kWarrantSaveTexts[] = {
     {"WarrantSave.numberTaken",
      u"Номер %1 выдан другому ордеру на другом рабочем месте. Ничего не записано: предложен номер %2.",
      u"Номер %1 видано іншому ордеру на іншому робочому місці. Нічого не записано: запропоновано номер %2."},
+    // An order's save the connection's end left in doubt, as the words of the end and of the look after the
+    // reconnect name it: number, sum, day.
+    {"WarrantSave.inDoubtReceipt", u"приходный кассовый ордер № %1 на сумму %2 за %3",
+     u"прибутковий касовий ордер № %1 на суму %2 за %3"},
+    {"WarrantSave.inDoubtExpense", u"расходный кассовый ордер № %1 на сумму %2 за %3",
+     u"видатковий касовий ордер № %1 на суму %2 за %3"},
+    {"WarrantSave.inDoubtChange", u"изменение кассового ордера № %1 за %2",
+     u"зміна касового ордера № %1 за %2"},
     {"WarrantSave.busy",
      u"Ордер или счётчик номеров сейчас сохраняется на другом рабочем месте. Ничего не записано: повторите "
      u"через несколько секунд.",
@@ -184,6 +193,7 @@ void WarrantSave::save(const WarrantInput& input) {
         fill(input);
         if (!editing_) takeNumber(input, unit.get());
         w.save(unit.get());
+        unit->setCommitProbe(inDoubtProbe(input));
         unit.commit();
     } catch (const fb::Error& e) {
         w.SetField(WarrantInfo::wID, keyBefore);
@@ -194,6 +204,16 @@ void WarrantSave::save(const WarrantInput& input) {
         throw;
     }
     if (editing_) read_ = warrantColumns(w);
+}
+
+fb::CommitProbe WarrantSave::inDoubtProbe(const WarrantInput& input) const {
+    const QString day = input.date.date().toString(QStringLiteral("dd.MM.yyyy"));
+    // A stored order corrected: nothing a look could tell the correction by; the user looks at the cash book.
+    if (editing_) return {warrantSaveText("inDoubtChange").arg(input.number.trimmed(), day), {}};
+    const QString what = warrantSaveText(input.kind == CashOrderKind::Expense ? "inDoubtExpense" : "inDoubtReceipt")
+                             .arg(input.number.trimmed(), Money100::toStr(input.sum / 100.0, 2), day);
+    return storedRowProbe(what, QStringLiteral("WARRANTES"), QStringLiteral("ID"),
+                          order_->GetField(WarrantInfo::wID).toInt());
 }
 
 std::vector<std::pair<QString, QString>> warrantSaveTexts(int language) {

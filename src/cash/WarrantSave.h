@@ -17,6 +17,7 @@
 
 namespace fb {
 class Transaction;
+struct CommitProbe;
 }
 
 namespace TolvLogic {
@@ -79,6 +80,9 @@ private:
     void fill(const WarrantInput& input);
     void takeNumber(const WarrantInput& input, fb::Transaction* transaction);
     void checkUnchanged(fb::Transaction* transaction);
+    // The save named, and the look for a new order by the key it took, for a commit the connection's end
+    // meets.
+    fb::CommitProbe inDoubtProbe(const WarrantInput& input) const;
 
     std::unique_ptr<WarrantInfo> order_;
     // The columns of the stored order as the dialog read them.

@@ -9,12 +9,14 @@
 #include "PenaltyContracts.h"
 #include "kv_FbQueryGod.h"
 #include "kv_FbUtil.h"
+#include "kv_MainDb.h"
 #include "kv_Translator.h"
 #include "kv_fiscalRegister.h"
 #include "platform/core/Formats.h"
 #include "platform/core/Variant.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/Wait.h"
+#include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Statement.h"
@@ -54,6 +56,12 @@ const kvtr::Text kTexts[] = {
      u"Запис тримає незавершена транзакція %1 попереднього підключення: її підготували до запису, але не "
      u"записали й не скасували. Нічого не записано. Звільнити запис може власник бази даних, завершивши "
      u"транзакцію %1 (gfix -list)."},
+    // A receipt printed for a save whose commit the connection's end met: the save may be stored.
+    {"SaveStep.receiptInDoubt",
+     u"Фискальный чек на сумму %1 по договору %2 напечатан. Записано ли то, что он оплачивает, программа "
+     u"скажет после обновления данных (F5).",
+     u"Фіскальний чек на суму %1 за договором %2 надруковано. Чи записано те, що він оплачує, програма "
+     u"скаже після оновлення даних (F5)."},
     {"SaveStep.dayWait",
      u"Кассу за %1 сейчас записывает другое рабочее место: ожидание его записи (не дольше %2 с)…",
      u"Касу за %1 зараз записує інше робоче місце: очікування його запису (не довше %2 с)…"},
@@ -144,13 +152,34 @@ void commitAfterReceipt(fb::Transaction& transaction, bool receiptClosed, const 
     try {
         transaction.commit();
     } catch (const core::Exception& e) {
-        if (!receiptClosed) throw;
+        // A commit the connection's end met may have stored the save: it passes on as such, never told
+        // as a save not stored.
+        const auto* engine = dynamic_cast<const fb::Error*>(&e);
+        if (!receiptClosed || (engine && engine->commitInDoubt())) throw;
         throw ReceiptWithoutSave(receiptWithoutSave + e.message());
     }
 }
 
+fb::CommitProbe storedRowProbe(const QString& what, const QString& table, const QString& keyColumn, int key) {
+    const QString sql = QStringLiteral("select count(*) from %1 where %2 = :KEY").arg(table, keyColumn);
+    return {what, [sql, key](fb::Transaction& look) {
+                fb::Statement st(&look);
+                st.setSql(sql);
+                st.setParam(QStringLiteral("KEY"), key);
+                st.execute();
+                const bool stored = st.fetch() && st.value(0).toInt() > 0;
+                st.close();
+                return stored;
+            }};
+}
+
 void tellReceiptWithoutSave(const PrintedReceipt& receipt, const QString& text) {
-    const QString told = text.arg(moneyText(receipt.sum), receipt.number);
+    // After a commit the connection's end met the save may be stored: the program finds out after the
+    // reconnect, and the receipt is told without a word that nothing was saved.
+    const fb::Database* db = TolvMain::getZarvelDb();
+    const bool inDoubt = db && !db->commitsInDoubt().empty();
+    const QString told = (inDoubt ? kvtr::textOf(kTexts, "SaveStep.", "receiptInDoubt") : text)
+                             .arg(moneyText(receipt.sum), receipt.number);
     qWarning("%s", qUtf8Printable(told));
     ui::showWarning(told);
 }

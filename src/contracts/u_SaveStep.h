@@ -22,6 +22,7 @@ namespace fb {
 class Database;
 class Error;
 class Transaction;
+struct CommitProbe;
 }  // namespace fb
 
 namespace TolvLogic {
@@ -138,7 +139,8 @@ struct PrintedReceipt {
 qint64 receiptSum(qint64 goods, const KassRegister::FiscalRegister::ServiceLines& services);
 
 // The cashier leaves a dialog whose receipt stands without a save: told with the receipt's sum and
-// number (the text takes them as %1 and %2), and the program log keeps it.
+// number (the text takes them as %1 and %2), and the program log keeps it. After a commit the connection's
+// end met, the save may be stored: the receipt is told, and that the program finds out after the reconnect.
 void tellReceiptWithoutSave(const PrintedReceipt& receipt, const QString& text);
 
 // Another workstation has changed (or deleted) the contract the save stands on.
@@ -190,8 +192,14 @@ void lockContractRow(fb::Transaction& transaction, int contractId, const QString
 bool lockContractRowAsHeld(fb::Transaction& transaction, const TPenaltyContractInfo& contract,
                            const QString& changedText);
 
+// What a save's commit stores, for a commit the connection's end meets (fb::CommitProbe): the save named
+// in the interface language, and a look, after the reconnect, for the row the save inserts by the key it
+// gave it before the commit. Table and column are the program's own names.
+fb::CommitProbe storedRowProbe(const QString& what, const QString& table, const QString& keyColumn, int key);
+
 // Commits the save. When the commit fails after a closed receipt, raises ReceiptWithoutSave with the
-// text before the database's message; otherwise the commit's own error passes on.
+// text before the database's message; otherwise, and for a commit the connection's end met (it may have
+// stored the save), the commit's own error passes on.
 void commitAfterReceipt(fb::Transaction& transaction, bool receiptClosed, const QString& receiptWithoutSave);
 
 }  // namespace TolvLogic

@@ -122,6 +122,10 @@ const kvtr::Text kTexts[] = {
     {"PenaltyOrderEdit.fieldDollar", u"Курс $", u"Курс $"},
     {"PenaltyOrderEdit.subjPriceRange", u"Оценочная стоимость залога превышает допустимую сумму 21474836.47",
      u"Оціночна вартість застави перевищує допустиму суму 21474836.47"},
+    // A save the connection's end left in doubt, as the words of the end and of the look after the
+    // reconnect name it.
+    {"PenaltyOrderEdit.inDoubtNew", u"новый договор № %1", u"новий договір № %1"},
+    {"PenaltyOrderEdit.inDoubtChange", u"изменение договора № %1", u"зміна договору № %1"},
     {"PenaltyOrderEdit.contractChanged",
      u"Договор изменён на другом рабочем месте после того, как был открыт. Изменения не сохранены: "
      u"закройте окно и откройте договор заново.",

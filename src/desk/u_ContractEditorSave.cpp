@@ -300,6 +300,10 @@ ContractEditor::SaveResult ContractEditor::writeNew(bool receiptDue) {
         receipt->close();
     }
     beforeCommit();
+    // A commit the connection's end meets is looked for after the reconnect by the contract's key.
+    trn_->setCommitProbe(storedRowProbe(texts("inDoubtNew").arg(number_.trimmed()),
+                                        QStringLiteral("PENALTY_CONTRACTS"), QStringLiteral("CONTRACT_ID"),
+                                        contract_->getContractValue(Contract::cCONTRACT_ID).toInt()));
     commitAfterReceipt(*trn_, printed_.has_value(), texts("receiptWithoutSave"));
     return SaveResult::Saved;
 }
@@ -322,6 +326,7 @@ ContractEditor::SaveResult ContractEditor::writeExisting() {
                                                   trn_.get());
     }
     beforeCommit();
+    trn_->setCommitProbe({texts("inDoubtChange").arg(number_.trimmed()), {}});
     commitAfterReceipt(*trn_, false, {});
     return SaveResult::Saved;
 }

@@ -85,6 +85,12 @@ const kvtr::Text kTexts[] = {
     {"PenaltyOperationEdit.receiptStands",
      u"Фискальный чек на сумму %1 по договору %2 напечатан, но операция не сохранена.",
      u"Фіскальний чек на суму %1 за договором %2 надруковано, але операцію не збережено."},
+    // A save the connection's end left in doubt, as the words of the end and of the look after the
+    // reconnect name it.
+    {"PenaltyOperationEdit.inDoubt", u"операция «%1» на сумму %2 по договору № %3",
+     u"операція «%1» на суму %2 за договором № %3"},
+    {"PenaltyOperationEdit.inDoubtChange", u"изменение операции по договору № %1",
+     u"зміна операції за договором № %1"},
     {"PenaltyOperationEdit.opVid0", u"Погашение кредита", u"Погашення кредиту"},
     {"PenaltyOperationEdit.opVid1", u"Перезалог", u"Перезастава"},
     {"PenaltyOperationEdit.opVid2", u"Закрытие договора", u"Закриття договору"},
@@ -909,9 +915,22 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
         if (!printed) return SaveResult::NotWritten;
         receipt->close();
     }
+    trn_->setCommitProbe(inDoubtProbe());
     commitAfterReceipt(*trn_, printed_.has_value(), texts("receiptWithoutPayment"));
     PercCalc::scClearCache(contractId);
     return SaveResult::Saved;
+}
+
+fb::CommitProbe OperationPayment::inDoubtProbe() const {
+    const QString number = contractNumber().trimmed();
+    // A stored operation changed: nothing the look could tell it by; the user looks at the contract.
+    if (!isNew()) return {texts("inDoubtChange").arg(number), {}};
+    static const char* const kinds[] = {"opVid0", "opVid1", "opVid2", "opVid3"};
+    const qint64 money = kind_ == okINCREASE ? sum_ : opSums_.getTotal();
+    return storedRowProbe(texts("inDoubt").arg(texts(kinds[kind_]), Money100::toStr(units(std::llabs(money)), 2),
+                                               number),
+                          QStringLiteral("PENALTY_OPERATIONS"), QStringLiteral("OP_ID"),
+                          operation_->getValue(Op::oOP_ID).toInt());
 }
 
 // The records in memory put back as they were before the save. With the transaction back only to the

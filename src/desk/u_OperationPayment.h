@@ -27,6 +27,7 @@
 namespace fb {
 class Database;
 class Transaction;
+struct CommitProbe;
 }  // namespace fb
 namespace KassRegister {
 class FiscalRegister;
@@ -183,6 +184,8 @@ public:
     QString operationTotalCaption() const;
     QString operationTotalValue() const;
     QString contractNumber() const;
+    // The save named, and the look for its new operation, for a commit the connection's end meets.
+    fb::CommitProbe inDoubtProbe() const;
     QString clientName() const;
     QString agentName() const;
 

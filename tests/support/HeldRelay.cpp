@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <cerrno>
 #include <list>
+#include <optional>
 #include <vector>
 
 namespace tolvtest {
@@ -39,22 +40,81 @@ int connectTo(int port) {
     return fd;
 }
 
-// One connection: the client's side, the server's, what each has sent that the other has not taken yet.
-struct Link {
-    int client = -1;
-    int server = -1;
-    QByteArray toClient;
-    QByteArray toServer;
-    bool clientDone = false;  // the client ended its side: once toServer is written, the server's ends
-    bool serverDone = false;  // the same the other way
-    bool counted = false;     // made after holdAfter: its bytes from the server count
-    qint64 fromServer = 0;
+// The wire protocol's packets the watch reads, as XDR puts them: big-endian 32-bit words, texts counted
+// and padded to a word.
+namespace wire {
+constexpr quint32 kResponse = 9;
+constexpr quint32 kCommit = 30;
+constexpr quint32 kCommitRetaining = 50;
+constexpr quint32 kPrepare = 68;
+// Packets the client defers and sends ahead of the next one that waits for an answer, each answered in turn.
+constexpr quint32 kFreeStatement = 67;
+constexpr quint32 kRelease = 23;
+constexpr quint32 kCancelBlob = 38;
+constexpr quint32 kCloseBlob = 39;
+constexpr quint32 kCancel = 91;
 
-    ~Link() {
-        closeFd(client);
-        closeFd(server);
+quint32 word(const QByteArray& bytes, qsizetype at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+qsizetype padded(quint32 length) {
+    return (static_cast<qsizetype>(length) + 3) & ~qsizetype(3);
+}
+
+// The transaction a prepare of a statement whose text begins with sql names; nullopt when the bytes hold
+// none. A prepare: the operation, the transaction, the statement, the dialect, the text's length, the text.
+std::optional<quint32> preparedIn(const QByteArray& bytes, const QByteArray& sql) {
+    for (qsizetype at = bytes.indexOf(sql); at >= 0; at = bytes.indexOf(sql, at + 1)) {
+        if (at >= 20 && word(bytes, at - 20) == kPrepare) return word(bytes, at - 16);
     }
-};
+    return std::nullopt;
+}
+
+// The packets of a client's turn that is the transaction's commit (deferred packets, then the commit
+// alone); 0 for any other turn, or one not whole yet.
+int commitTurn(const QByteArray& turn, quint32 transaction) {
+    int packets = 0;
+    for (qsizetype at = 0; turn.size() - at >= 8;) {
+        const quint32 op = word(turn, at);
+        if ((op == kCommit || op == kCommitRetaining) && turn.size() - at == 8)
+            return word(turn, at + 4) == transaction ? packets + 1 : 0;
+        qsizetype size = 0;
+        if (op == kFreeStatement) size = 12;
+        if (op == kRelease || op == kCancelBlob || op == kCloseBlob || op == kCancel) size = 8;
+        if (size == 0) return 0;
+        at += size;
+        ++packets;
+    }
+    return 0;
+}
+
+// The server's whole answers at the start of the bytes (each an operation, an object, a blob id, counted
+// data, a status vector to its end); anything else counts as the end of what the turn gets.
+int answers(const QByteArray& bytes) {
+    int count = 0;
+    for (qsizetype at = 0;;) {
+        if (bytes.size() - at < 4) return count;
+        if (word(bytes, at) != kResponse) return 1 << 20;
+        qsizetype p = at + 16;
+        if (bytes.size() - p < 4) return count;
+        p += 4 + padded(word(bytes, p));
+        for (;;) {
+            if (bytes.size() - p < 4) return count;
+            const quint32 type = word(bytes, p);
+            p += 4;
+            if (type == 0) break;
+            if (bytes.size() - p < 4) return count;
+            // A text (string, interpreted, SQL state) is counted; any other argument is one word.
+            p += (type == 2 || type == 5 || type == 19) ? 4 + padded(word(bytes, p)) : 4;
+        }
+        if (p > bytes.size()) return count;
+        at = p;
+        ++count;
+    }
+}
+}  // namespace wire
 
 // Reads what the fd has into the buffer; false at its end or on a failure.
 bool readInto(int fd, QByteArray& buffer, qint64* count) {
@@ -79,6 +139,31 @@ bool writeFrom(int fd, QByteArray& buffer) {
 }
 
 }  // namespace
+
+// One connection: the client's side, the server's, what each has sent that the other has not taken yet.
+struct HeldRelay::Link {
+    int client = -1;
+    int server = -1;
+    QByteArray toClient;
+    QByteArray toServer;
+    bool clientDone = false;  // the client ended its side: once toServer is written, the server's ends
+    bool serverDone = false;  // the same the other way
+    bool counted = false;     // made after holdAfter: its bytes from the server count
+    qint64 fromServer = 0;
+    // The client's bytes since the server last spoke: the packets of one turn, ended by one that waits.
+    QByteArray turn;
+    bool turnOver = false;
+    // The transaction endAt watches on this connection, once it prepared the statement.
+    std::optional<quint32> watched;
+    // The server's answers to the commit's turn, held back, and how many packets it answers.
+    int answersDue = 0;
+    QByteArray held;
+
+    ~Link() {
+        closeFd(client);
+        closeFd(server);
+    }
+};
 
 HeldRelay::HeldRelay(int serverPort) : serverPort_(serverPort) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -115,6 +200,31 @@ void HeldRelay::holdAfter(qint64 after, std::function<void()> meanwhile) {
     after_.store(after);
 }
 
+void HeldRelay::endAt(End end, const QByteArray& sql) {
+    const std::lock_guard<std::mutex> lock(endMutex_);
+    end_ = end;
+    endSql_ = sql;
+}
+
+int HeldRelay::inspect(Link& l) {
+    const std::lock_guard<std::mutex> lock(endMutex_);
+    if (!end_) return 0;
+    if (!l.watched) {
+        l.watched = wire::preparedIn(l.turn, endSql_);
+        if (!l.watched) return 0;
+        if (*end_ != End::AtStatement) return 0;
+    } else {
+        const int packets = wire::commitTurn(l.turn, *l.watched);
+        if (packets == 0) return 0;
+        if (*end_ == End::CommitAnswerLost) {
+            end_.reset();
+            return packets;
+        }
+    }
+    end_.reset();
+    return -1;
+}
+
 void HeldRelay::run() {
     std::list<Link> links;
     // Set once a counted connection brought enough: from then on what the server sends waits here until
@@ -148,10 +258,35 @@ void HeldRelay::run() {
             bool broken = false;
             const pollfd& c = *fd;
             const pollfd& s = *(fd + 1);
-            if (s.revents & (POLLIN | POLLHUP | POLLERR))
-                l.serverDone = !readInto(l.server, l.toClient, l.counted ? &l.fromServer : nullptr);
-            if (c.revents & (POLLIN | POLLHUP | POLLERR))
+            // The end endAt asked for: the connection goes, both ways, with nothing more passed on.
+            bool endNow = false;
+            if (s.revents & (POLLIN | POLLHUP | POLLERR)) {
+                if (l.answersDue > 0) {
+                    l.serverDone = !readInto(l.server, l.held, nullptr);
+                    endNow = l.serverDone || wire::answers(l.held) >= l.answersDue;
+                } else {
+                    const qsizetype before = l.toClient.size();
+                    l.serverDone = !readInto(l.server, l.toClient, l.counted ? &l.fromServer : nullptr);
+                    if (l.toClient.size() > before) l.turnOver = true;
+                }
+            }
+            if (!endNow && (c.revents & (POLLIN | POLLHUP | POLLERR))) {
+                const qsizetype before = l.toServer.size();
                 l.clientDone = !readInto(l.client, l.toServer, nullptr);
+                if (l.toServer.size() > before) {
+                    if (l.turnOver) l.turn.clear();
+                    l.turnOver = false;
+                    l.turn.append(l.toServer.constData() + before, l.toServer.size() - before);
+                    const int asked = inspect(l);
+                    if (asked < 0) endNow = true;
+                    if (asked > 0) l.answersDue = asked;
+                }
+            }
+            if (endNow) {
+                ended_ = true;
+                it = links.erase(it);
+                continue;
+            }
             if ((s.revents & POLLOUT) && !writeFrom(l.server, l.toServer)) broken = true;
             if ((c.revents & POLLOUT) && !writeFrom(l.client, l.toClient)) broken = true;
             if (!holding && l.counted && l.fromServer >= after_.load()) {

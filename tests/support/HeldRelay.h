@@ -4,11 +4,15 @@
 // connection has brought a given amount, so that a test ends the connection (the owner's shutdown, his
 // end of it, the server's stop) at a moment it knows: the client has what came before, and the rest
 // of a reply stream (a backup) is still to come, however fast the server or slow the client's other work.
+// Asked to, it ends a connection where its stream shows a statement or a commit (endAt).
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tolvtest {
@@ -31,7 +35,31 @@ public:
     // meanwhile() has run to its end.
     bool held() const { return held_.load(); }
 
+    // Ends a connection at a moment of its work that the relay reads in the stream itself, so the server
+    // must send its connections plain (PrivateServer::Wire::Plain). `sql` is how a statement's text begins
+    // ("insert into WARRANTES"); the first connection that prepares such a statement from now on is
+    // watched. Once only.
+    enum class End {
+        // The statement never reaches the server: the connection ends (both ways) as it is sent, before
+        // its transaction's commit.
+        AtStatement,
+        // The commit of that statement's transaction reaches the server; once the server's answer is back,
+        // the connection ends (both ways) without passing it on: the work is stored, and the client never
+        // hears so.
+        CommitAnswerLost,
+        // The commit of that statement's transaction never reaches the server: the connection ends (both
+        // ways) as it is sent, the client waiting for its answer.
+        CommitNeverSent,
+    };
+    void endAt(End end, const QByteArray& sql);
+    // The end endAt asked for came.
+    bool ended() const { return ended_.load(); }
+
 private:
+    struct Link;
+    // What the client's bytes of the link, read just now, ask of it: 0 pass on, -1 end it now, n > 0 pass on
+    // and end it once the server has answered n packets.
+    int inspect(Link& link);
     void run();
 
     int listener_ = -1;
@@ -43,6 +71,11 @@ private:
     // Set by holdAfter, read by the relay's thread.
     std::atomic<qint64> after_{-1};
     std::function<void()> meanwhile_;
+    // Set by endAt, read by the relay's thread.
+    std::mutex endMutex_;
+    std::optional<End> end_;
+    QByteArray endSql_;
+    std::atomic<bool> ended_{false};
     std::thread thread_;
 };
 

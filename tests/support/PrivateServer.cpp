@@ -30,7 +30,7 @@ int freePort() {
 
 // The folder's name is plain ASCII whatever the application's name: the server turns a file name
 // into the system's encoding, which need not hold other letters.
-PrivateServer::PrivateServer(const QString& timeZone)
+PrivateServer::PrivateServer(const QString& timeZone, Wire wire)
     : dir_(QDir::tempPath() + QStringLiteral("/tolv-fbserver-XXXXXX")),
       script_(QStringLiteral(TOLV_SOURCE_DIR "/tests/support/fbserver.sh")) {
     if (!dir_.isValid()) {
@@ -45,7 +45,8 @@ PrivateServer::PrivateServer(const QString& timeZone)
         p.setProcessEnvironment(env);
     }
     p.start(QStringLiteral("bash"),
-            {script_, QStringLiteral("start"), dir_.path(), QString::number(port_), sysdbaPassword()});
+            {script_, QStringLiteral("start"), dir_.path(), QString::number(port_), sysdbaPassword(),
+             wire == Wire::Plain ? QStringLiteral("plain") : QStringLiteral("encrypted")});
     // As long as the script takes: it ends once the server listens, or its process is gone.
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         error_ = QString::fromLocal8Bit(p.readAllStandardError());

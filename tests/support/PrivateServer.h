@@ -9,10 +9,13 @@ namespace tolvtest {
 
 class PrivateServer {
 public:
+    // How the server's connections travel: encrypted, as a server is set up by default, or plain, for a
+    // relay that reads what passes (tests/support/HeldRelay: a commit's answer lost on its way).
+    enum class Wire { Encrypted, Plain };
     // timeZone: the server's own clock zone (TZ, POSIX form, e.g. "XYZ-09:30"), for a test that needs
     // the server's date to differ from the workstation's or its midnight near; the machine's zone when
     // empty.
-    explicit PrivateServer(const QString& timeZone = QString());
+    explicit PrivateServer(const QString& timeZone = QString(), Wire wire = Wire::Encrypted);
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;

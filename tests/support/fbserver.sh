@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A private Firebird server for tests that need passwords and roles.
-#   fbserver.sh start ROOT PORT SYSDBA_PASSWORD   root folder with its own firebird.conf and security
-#                                                 database; listens on 127.0.0.1:PORT
+#   fbserver.sh start ROOT PORT SYSDBA_PASSWORD [plain]
+#                                                 root folder with its own firebird.conf and security
+#                                                 database; listens on 127.0.0.1:PORT; "plain": its
+#                                                 connections travel unencrypted
 #   fbserver.sh stop ROOT                         stops the server started in ROOT, by its pid
 #   fbserver.sh resume ROOT PORT                  starts the stopped server of ROOT again, its users and
 #                                                 databases as they were
@@ -58,6 +60,7 @@ RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $root/security3.fdb
 UdfAccess = None
 CONF
+    if [ "${5:-encrypted}" = plain ]; then echo "WireCrypt = Disabled" >> "$root/firebird.conf"; fi
     echo "security.db = $root/security3.fdb" > "$root/databases.conf"
     [ -f /etc/firebird/3.0/plugins.conf ] && cp /etc/firebird/3.0/plugins.conf "$root/"
     # Character sets other than the built-in ones (WIN1251 among them) live in the international

@@ -21,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "U_AutomateHelper.h"
 #include "kvF_Login.h"
@@ -103,17 +104,22 @@ public:
     // The words for a database its owner has shut to everyone else (an upgrade through a server).
     QString shutText(const QString& databaseName) const;
     // What an action that a connection gone stopped did not do: save (nothing of it was stored), or back
-    // the database up.
-    enum class Undone { Saved, Backup };
+    // the database up; or its commit met the end, and it may have saved (the connection keeps that doubt).
+    enum class Undone { Saved, Backup, InDoubt };
     // The words for the program's connection ended under it (the owner's shutdown or his end of it, the
     // server's stop, the network), or for a server that could not be reached: what the action it stopped
-    // did not do, and what to do.
+    // did not do, every save the connection's end left in doubt (may be stored: the program finds out
+    // after the reconnect, or the user looks where it says), and what to do.
     QString connectionEndedText(const QString& databaseName, Undone undone = Undone::Saved,
                                 bool unreachable = false) const;
     // The one place a connection gone under an action is put into words: the box above in the interface
-    // language, the engine's own account in the log only; once the program is ending, the log alone. False
-    // when the failure is no connection gone.
+    // language, the engine's own account in the log only; once the program is ending, the log alone. An
+    // action that was running when the end was told (the one whose window told it: what follows its Cancel
+    // or close) tells it no more. False when the failure is no connection gone.
     bool tellConnectionGone(const std::exception& e, Undone undone);
+    // After the reconnect: each save the connection's end left in doubt that can be looked for is looked
+    // for, and the user told whether it is stored.
+    void tellCommitsInDoubt();
     // What a reconnect that failed says: a database shut, a server that cannot be reached, a connection
     // ended, in the interface language; any other failure in its own words.
     QString reconnectFailureText(const std::exception& e) const;
@@ -462,6 +468,12 @@ private:
     // transaction's commit as it is let go); every action of the user that meets it is told anew. Reset
     // as the program's database opens again.
     bool connectionEndTold_ = false;
+    // The actions running when the end was told (0: none), and how many of the connection's commits in
+    // doubt the words have named so far.
+    std::set<unsigned long long> toldInActions_;
+    size_t doubtsTold_ = 0;
+    // The program's database opened again: its end is news again.
+    void connectionMade();
     // The window is closing or going (the user's close, a request from outside to end): a connection gone
     // meanwhile is no news to anybody, and nobody may be there to answer a box.
     bool ending_ = false;

@@ -92,11 +92,23 @@ bool TFMain::tellConnectionGone(const std::exception& e, Undone undone) {
     // Ending, the program loses nothing the gone connection has not lost already: it ends without a box.
     // A transaction's commit as it is let go after the action that met the end was told adds nothing.
     if (ending_ || (connectionEndTold_ && released)) return true;
+    const fb::Database* db = getZarvelDb();
+    // A save whose commit the end met since the last words: the action that met the end may have saved.
+    const size_t doubts = db->commitsInDoubt().size();
+    const bool newDoubt = doubts > doubtsTold_;
+    // The action that told it, or one it runs in (a window opened by it told it, and what follows that
+    // window's Cancel or close in it meets the end again), tells nothing more; another action tells anew.
+    const std::vector<unsigned long long> running = ui::runningActions();
+    const unsigned long long current = running.empty() ? 0 : running.back();
+    if (connectionEndTold_ && !newDoubt && toldInActions_.contains(current)) return true;
     connectionEndTold_ = true;
+    toldInActions_.insert(current);
+    toldInActions_.insert(running.begin(), running.end());
+    doubtsTold_ = doubts;
+    if (newDoubt) undone = Undone::InDoubt;
     const auto* engine = dynamic_cast<const fb::Error*>(&e);
     // A server that could not be reached is no connection that ended.
-    ui::showError(
-        connectionEndedText(getZarvelDb()->databaseName(), undone, engine && engine->unreachable()));
+    ui::showError(connectionEndedText(db->databaseName(), undone, engine && engine->unreachable()));
     return true;
 }
 
@@ -107,11 +119,9 @@ bool TFMain::wordedWhole(const std::exception& e) const {
 bool TFMain::connectionGone(const std::exception& e) const {
     const auto* engine = dynamic_cast<const fb::Error*>(&e);
     if (!engine) return false;
-    if (engine->connectionEnded() || engine->shutDown()) return true;
-    // A failure that follows from it in other words (a cursor or statement the gone connection took with
-    // it: "Cursor is not open"): the server is asked whether the connection still stands.
+    if (engine->shutDown()) return true;
     const fb::Database* db = getZarvelDb();
-    return db && db->connectionEnded();
+    return db ? db->endedBy(*engine) : engine->connectionEnded();
 }
 
 QString TFMain::refusalText(const std::exception& e) const {

@@ -57,10 +57,24 @@ QString TFMain::shutText(const QString& databaseName) const {
 }
 
 QString TFMain::connectionEndedText(const QString& databaseName, Undone undone, bool unreachable) const {
-    const QString what =
-        message(undone == Undone::Backup ? QStringLiteral("IDS_136") : QStringLiteral("IDS_135"));
+    QStringList what;
+    if (undone == Undone::Saved) what << message(QStringLiteral("IDS_135"));
+    if (undone == Undone::Backup) what << message(QStringLiteral("IDS_136"));
+    // Every save the end left in doubt, until the reconnect finds out: never told as not stored.
+    for (const fb::CommitInDoubt& doubt : getZarvelDb()->commitsInDoubt()) {
+        if (doubt.what.isEmpty())
+            what << message(QStringLiteral("IDS_162"));
+        else
+            what << message(doubt.stored ? QStringLiteral("IDS_160") : QStringLiteral("IDS_161")).arg(doubt.what);
+    }
     return message(unreachable ? QStringLiteral("IDS_134") : QStringLiteral("IDS_129"))
-        .arg(databaseName, what);
+        .arg(databaseName, what.join(u' '));
+}
+
+void TFMain::connectionMade() {
+    connectionEndTold_ = false;
+    toldInActions_.clear();
+    doubtsTold_ = getZarvelDb()->commitsInDoubt().size();
 }
 
 bool TFMain::checkUser(const QString& login, const QString& password) {
@@ -72,7 +86,7 @@ bool TFMain::checkUser(const QString& login, const QString& password) {
     db.setRole(QString());
     try {
         db.open();
-        connectionEndTold_ = false;
+        connectionMade();
     } catch (const fb::Error& e) {
         switch (e.gdsCode()) {
             case fb::gds::IoError:

@@ -2,6 +2,7 @@
 // the hidden switch to the second database and the lock.
 
 #include <QAction>
+#include <QDebug>
 
 #include "MainData.h"
 #include "SettingsUnit.h"
@@ -12,9 +13,11 @@
 #include "kv_FbUtil.h"
 #include "kv_FormHelpers.h"
 #include "kv_MainDb.h"
+#include "kv_UnitOfWork.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/Form.h"
 #include "u_PercCalc.h"
@@ -88,7 +91,7 @@ bool TFMain::reconnectAt(int contractId) {
             if (db.connected()) db.close();
         } catch (const fb::Error& e) {
             // A connection that ended under the program is let go with its error: it is gone all the same.
-            if (!e.connectionEnded()) throw;
+            if (!db.endedBy(e)) throw;
         }
         // The settings stored in the database are read again too: others may have changed them.
         udb::dbIniDropCache();
@@ -96,7 +99,7 @@ bool TFMain::reconnectAt(int contractId) {
         // moment (a switch of language reconnects) and from the database now opened.
         udb::getFieldCache(QStringLiteral("!"), QString(), QString(), QString());
         db.open();
-        connectionEndTold_ = false;
+        connectionMade();
     } catch (const std::exception& e) {
         // Nothing may run without the lists: the error, then a new login; its Cancel ends the program.
         freeGlobalLists();
@@ -113,7 +116,31 @@ bool TFMain::reconnectAt(int contractId) {
     createGlobalLists();
     TolvLogic::PercCalc::scClearCache(-1);
     openContractListAt(contractId);
+    tellCommitsInDoubt();
     return true;
+}
+
+void TFMain::tellCommitsInDoubt() {
+    fb::Database& db = *getZarvelDb();
+    const std::vector<fb::CommitInDoubt> doubts = db.takeCommitsInDoubt();
+    doubtsTold_ = db.commitsInDoubt().size();
+    QStringList found;
+    for (const fb::CommitInDoubt& doubt : doubts) {
+        // One the program cannot look for was told with where to look, when the end met it.
+        if (!doubt.stored) continue;
+        try {
+            const std::unique_ptr<fb::Transaction> look =
+                udb::createTransaction(&db, udb::TransactionKind::ReadOnly);
+            const bool stored = doubt.stored(*look);
+            look->commit();
+            found << message(stored ? QStringLiteral("IDS_163") : QStringLiteral("IDS_164")).arg(doubt.what);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Whether a save in doubt is stored could not be read:"
+                                 << QString::fromUtf8(e.what());
+            found << message(QStringLiteral("IDS_165")).arg(doubt.what);
+        }
+    }
+    if (!found.isEmpty()) ui::showWarning(found.join(QStringLiteral("\n\n")));
 }
 
 QString TFMain::reconnectFailureText(const std::exception& e) const {

@@ -7,6 +7,7 @@
 #include "CashCalc.h"
 #include "PenaltyDirectories.h"
 #include "PenaltyWarrants.h"
+#include "Warrantcalculation.h"
 #include "kv_FbDbIni.h"
 #include "platform/core/Formats.h"
 #include "platform/grid/GridView.h"
@@ -130,6 +131,36 @@ TEST_F(CashBookTest, SummaryDayListsTheOrdersWithTheirParties) {
     for (const grid::Column& c : grid.columns()) EXPECT_FALSE(c.titleButton) << c.fieldName.toStdString();
     // Another branch's day is empty.
     EXPECT_TRUE(rows(*std::make_unique<CashBook>(D, D, BranchKey(1), false)).empty());
+}
+
+// The window reads the day's sums and balances on the sheet's transaction after its rows: another
+// workstation's order committed in between shows in none of them, so they agree with the rows and with each
+// other (the day's end is its start with its receipts and expenses).
+TEST_F(CashBookTest, TheDaysSumsAreOfTheMomentItsRowsWereRead) {
+    const SummaryDay s = summaryDay(82);
+    const DateTime D = d24(15, 3);
+    regenerate(D, s.c1);
+    manualOrder(s.branch, D, 0, 10000, QStringLiteral("7"));
+    const BranchKey branch(s.branch);
+    CashBook book(D, D, branch, false);
+    const std::vector<QString> read = rows(book);
+    qint64 shownReceipts = 0;
+    for (const QString& row : read) {
+        double sum = 0;
+        if (core::tryStrToFloat(row.section(u'|', 2, 2), sum)) shownReceipts += qRound64(sum * 100);
+    }
+    manualOrder(s.branch, D, 0, 5000, QStringLiteral("8"));
+    manualOrder(s.branch, D, 1, 700, QStringLiteral("9"));
+    fb::Transaction* sheet = book.getTransaction();
+    qint64 receipts = 0;
+    qint64 expenses = 0;
+    TolvLogic::WarrantCalculationManager::getDayTotals(D, branch, receipts, expenses, sheet);
+    EXPECT_EQ(receipts, shownReceipts);
+    EXPECT_EQ(TolvLogic::WarrantCalculationManager::getBalanceBefore(D, branch, sheet) + receipts - expenses,
+              TolvLogic::WarrantCalculationManager::getBalanceBefore(D.addDays(1), branch, sheet));
+    // Read again, the book has them all.
+    CashBook again(D, D, branch, false);
+    EXPECT_EQ(rows(again).size(), read.size() + 2);
 }
 
 class DetailedCashBookTest : public CashBookTest {
