@@ -6,6 +6,7 @@
 #include "WarrantShares.h"
 #include "kv_FbQueryGod.h"
 #include "kv_Money100.h"
+#include "platform/core/Formats.h"
 #include "kv_Translator.h"
 #include "kv_UnitOfWork.h"
 #include "platform/fb/Error.h"
@@ -207,7 +208,7 @@ void WarrantSave::save(const WarrantInput& input) {
 }
 
 fb::CommitProbe WarrantSave::inDoubtProbe(const WarrantInput& input) const {
-    const QString day = input.date.date().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString day = core::dateToStr(input.date);
     // A stored order corrected: nothing a look could tell the correction by; the user looks at the cash book.
     if (editing_) return {warrantSaveText("inDoubtChange").arg(input.number.trimmed(), day), {}};
     const QString what = warrantSaveText(input.kind == CashOrderKind::Expense ? "inDoubtExpense" : "inDoubtReceipt")

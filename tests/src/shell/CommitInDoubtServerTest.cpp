@@ -2,7 +2,7 @@
 // connection ends as its commit goes out and its answer is lost (the server stored it), as its commit goes
 // out and never reaches the server, or before the commit, as its first write is sent. An operation's
 // payment in the operation dialog and a manual receipt in the cash book's order dialog, each in the
-// interface language: a commit the end met is never told as nothing saved; it is told as a save that may be
+// interface language, and a directory's change: a commit the end met is never told as nothing saved; it is told as a save that may be
 // stored, and the reconnect (F5) looks for it and says whether it is; the cashier who follows the words
 // (does it again only when told it is not stored) has exactly one payment or order stored. An end before
 // the commit keeps the words that nothing was saved, and nothing is. The window that told the end tells
@@ -15,16 +15,20 @@
 #include <QTest>
 #include <functional>
 
+#include "Book.h"
 #include "PenaltyOperationEdit.h"
 #include "WarrantEdit.h"
+#include "Warrantcalculation.h"
 #include "f_CashBook.h"
 #include "f_Main.h"
+#include "platform/ui/ButtonEdit.h"
 #include "platform/ui/CurrencyEdit.h"
 #include "platform/ui/Translations.h"
 #include "tests/src/shell/ShellFixture.h"
 #include "tests/support/HeldRelay.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/ServerEnds.h"
+#include "u_AddServices.h"
 #include "u_CashWindows.h"
 #include "u_DeskWindows.h"
 #include "u_TolvGlobal.h"
@@ -35,8 +39,9 @@ using tolvtest::HeldRelay;
 using tolvtest::PrivateServer;
 using End = HeldRelay::End;
 
-// What the cashier saves.
-enum class Save { Payment, CashOrder };
+// What the cashier saves: a payment, a manual receipt, a renamed row of the directory of pledged items (a
+// save the program cannot look for: the words say where to look).
+enum class Save { Payment, CashOrder, Directory };
 
 struct Case {
     const char* name;
@@ -52,12 +57,15 @@ const Case kCases[] = {
     {"CashOrderAnswerLost", Save::CashOrder, End::CommitAnswerLost, ui::kLanguageUkrainian},
     {"CashOrderCommitNeverSent", Save::CashOrder, End::CommitNeverSent, ui::kLanguageRussian},
     {"CashOrderEndBeforeTheCommit", Save::CashOrder, End::AtStatement, ui::kLanguageUkrainian},
+    {"DirectoryAnswerLost", Save::Directory, End::CommitAnswerLost, ui::kLanguageRussian},
 };
 
 const QString kCashier = QStringLiteral("KASSA1");
 // The manual receipt's sum and party: no other order of the demo database has them.
 constexpr qint64 kOrderSum = 12345;
 const QString kParty = QStringLiteral("Петренко Тест");
+// The directory row's new name.
+const QString kItem = QStringLiteral("Годинник тест");
 
 class CommitInDoubtServerTest : public tolvtest::MainWindowFixture, public ::testing::WithParamInterface<Case> {
 protected:
@@ -69,6 +77,10 @@ protected:
         programUrl = relay.host() + url.mid(url.indexOf(u':'));
         folder.writeIni("[DB]\nPATH=" + programUrl.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
         makeWindow();
+        // The lower layers' hooks the program installs at its start: the automatic cash orders of a payment
+        // and the services priced by formula.
+        TolvLogic::installWarrantCalculation();
+        TolvLogic::installServicesFactory();
         TolvMain::installDeskWindows();
         TolvMain::installCashWindows();
         TolvGlobal::applyInterfaceLanguage(GetParam().language);
@@ -89,18 +101,33 @@ protected:
 
     // What is stored of the save, as the owner reads it.
     int stored() const {
-        const QString sql =
-            GetParam().save == Save::Payment
-                ? QStringLiteral("select count(*) from PENALTY_OPERATIONS where DEPOSIT_ID = ") + contract
-                : QStringLiteral("select count(*) from WARRANTES where W_SUM = %1 and OPERATION_SUBJECT = '%2'")
-                      .arg(kOrderSum)
-                      .arg(kParty);
+        QString sql;
+        switch (GetParam().save) {
+            case Save::Payment:
+                sql = QStringLiteral("select count(*) from PENALTY_OPERATIONS where DEPOSIT_ID = ") + contract;
+                break;
+            case Save::CashOrder:
+                sql = QStringLiteral("select count(*) from WARRANTES where W_SUM = %1 and OPERATION_SUBJECT = '%2'")
+                          .arg(kOrderSum)
+                          .arg(kParty);
+                break;
+            case Save::Directory:
+                sql = QStringLiteral("select count(*) from DEPOSIT_SUBJECTS where NAME = '%1'").arg(kItem);
+                break;
+        }
         return tolvtest::asOwner(url, sql).toInt();
     }
     // The statement that begins the save's writes, where the relay ends the connection or watches its commit.
     QByteArray firstWrite() const {
-        return GetParam().save == Save::Payment ? QByteArrayLiteral("insert into PENALTY_OPERATIONS")
-                                                : QByteArrayLiteral("insert into WARRANTES");
+        switch (GetParam().save) {
+            case Save::Payment:
+                return QByteArrayLiteral("insert into PENALTY_OPERATIONS");
+            case Save::CashOrder:
+                return QByteArrayLiteral("insert into WARRANTES");
+            case Save::Directory:
+                break;
+        }
+        return QByteArrayLiteral(" update DEPOSIT_SUBJECTS set NAME");
     }
 
     // The save made as the cashier makes it, the relay's end (if any) asked just before its OK: what its
@@ -117,7 +144,18 @@ protected:
             boxes.shown.clear();
             if (window.isVisible()) cancel->click();
         };
-        if (GetParam().save == Save::Payment) {
+        if (GetParam().save == Save::Directory) {
+            tolvtest::onModal<ufb::TBookForm>([&](ufb::TBookForm& form) {
+                data::Dataset& ds = *form.DataSource1.dataSet();
+                ds.first();
+                ds.edit();
+                ds.fieldByName(QStringLiteral("S_NAME")).setValue(kItem);
+                act(form, form.btn_OK, form.bt_Cancel);
+            });
+            QAction* book = main->action(QStringLiteral("A_SubectsBook"));
+            book->setEnabled(true);
+            book->trigger();
+        } else if (GetParam().save == Save::Payment) {
             main->reloadAtContract(contract.toInt());
             tolvtest::onModal<TAddPenaltyOpForm>([&](TAddPenaltyOpForm& form) {
                 form.SumEdit->setValue(100);
@@ -187,9 +225,11 @@ TEST_P(CommitInDoubtServerTest, ToldAsMaybeStoredThenFoundOutAndNeverTwice) {
     } else {
         EXPECT_FALSE(told[0].contains(nothingSaved)) << told[0].toStdString();
         EXPECT_TRUE(told[0].contains(mayBeStored)) << told[0].toStdString();
-        // The save named: the payment's sum or the order's.
-        EXPECT_TRUE(told[0].contains(c.save == Save::Payment ? QStringLiteral("100") : QStringLiteral("123")))
-            << told[0].toStdString();
+        // The save named: the payment's sum, the order's, the directory.
+        const QString named = c.save == Save::Payment     ? QStringLiteral("100.00")
+                              : c.save == Save::CashOrder ? QStringLiteral("123.45")
+                                                          : QStringLiteral("предметов залога»");
+        EXPECT_TRUE(told[0].contains(named)) << told[0].toStdString();
     }
 
     // The reconnect looks for a save in doubt and says what it found; an end before the commit left none.
@@ -197,7 +237,8 @@ TEST_P(CommitInDoubtServerTest, ToldAsMaybeStoredThenFoundOutAndNeverTwice) {
     main->ReconnectActExecute();
     ASSERT_TRUE(TolvMain::globalVersionConfig());
     const QStringList found = boxes.texts();
-    if (c.end == End::AtStatement) {
+    // Nothing the program could look for by (a directory's changes): the words said where to look.
+    if (c.end == End::AtStatement || c.save == Save::Directory) {
         EXPECT_TRUE(found.isEmpty()) << found.join(u'|').toStdString();
     } else {
         ASSERT_EQ(found.size(), 1) << found.join(u'|').toStdString();

@@ -1,9 +1,10 @@
 // The program as the cashier and as the manager on a private server whose connection goes under it (the
 // owner's forced shutdown of the database, his end of the connections, the server's stop) while the backup
-// runs, in a directory's save, deletion and search, as a report is prepared, and idle: told once, in the
-// interface language and in the words the program tells every connection gone in (what happened, what was
-// not done, what to do), never in the engine's; the window it happened in closes without another box; and
-// once the database is there again, the reconnect (F5) takes the program back to work without a word.
+// runs, in a directory's save, deletion and search, in the branch directory's save, as a report is prepared,
+// and idle: told once, in the interface language and in the words the program tells every connection gone
+// in (what happened, what was not done, what to do), never in the engine's; the window it happened in closes
+// without another box, nor does the main window reading the branches again after it tell one; and once the
+// database is there again, the reconnect (F5) takes the program back to work without a word.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <optional>
 
 #include "Book.h"
+#include "f_DirFilial.h"
 #include "f_Main.h"
 #include "kvF_Zipper.h"
 #include "kv_Exception.h"
@@ -34,6 +36,7 @@
 #include "tests/support/ServerEnds.h"
 #include "u_ContractDialogs.h"
 #include "u_DeskWindows.h"
+#include "u_filials.h"
 #include "u_TolvGlobal.h"
 
 namespace {
@@ -42,8 +45,9 @@ using tolvtest::PrivateServer;
 using tolvtest::ServerEnd;
 using Undone = TolvMain::TFMain::Undone;
 
-// Where the program is when its connection goes.
-enum class Place { Backup, DirectorySave, DirectoryDelete, DirectorySearch, Report, Idle };
+// Where the program is when its connection goes; the branch directory is the manager's, and the main
+// window reads the branches again once it closes.
+enum class Place { Backup, DirectorySave, DirectoryDelete, DirectorySearch, BranchDirectory, Report, Idle };
 
 // The logins the test makes on the server: the seed's manager and a cashier of the program's own.
 const QString kCashier = QStringLiteral("KASSA1");
@@ -61,7 +65,7 @@ std::vector<Case> casesAt(Place place) {
     bool manager = place == Place::DirectoryDelete || place == Place::Report || place == Place::Idle;
     for (const ServerEnd way :
          {ServerEnd::OwnerShuts, ServerEnd::OwnerEndsConnections, ServerEnd::ServerStops}) {
-        cases.push_back({place, way, manager});
+        cases.push_back({place, way, manager || place == Place::BranchDirectory});
         manager = !manager;
     }
     return cases;
@@ -201,6 +205,25 @@ protected:
                     QTest::keyClicks(form.FieldValueEdit, QStringLiteral("A"));
                 });
                 break;
+            case Place::BranchDirectory: {
+                bool shown = false;
+                tolvtest::onModal<TolvMain::TFDirFilial>([&](TolvMain::TFDirFilial& form) {
+                    shown = true;
+                    data::Dataset& ds = *form.filials().getDataSet();
+                    ds.first();
+                    ds.edit();
+                    ds.fieldByName(QStringLiteral("NAME")).setValue(QStringLiteral("Філія Тест"));
+                    end();
+                    form.b_Ok->click();
+                    toldBeforeCancel = boxes.texts();
+                    boxes.shown.clear();
+                    if (form.isVisible()) form.Button2->click();
+                    closedByCancel = !form.isVisible();
+                });
+                trigger("a_DirFilial");
+                EXPECT_TRUE(shown);
+                break;
+            }
             case Place::Report: {
                 const NoDesktop desktop;
                 TolvMain::contractDialogs().choosePeriod = [this](QString, core::DateTime day) {
@@ -240,7 +263,7 @@ TEST_P(EndedConnectionServerTest, ToldOnceInTheProgramsWordsThenBackToWorkAfterT
     boxes.shown.clear();
     actAt(c.place);
     const bool directory = c.place == Place::DirectorySave || c.place == Place::DirectoryDelete ||
-                           c.place == Place::DirectorySearch;
+                           c.place == Place::DirectorySearch || c.place == Place::BranchDirectory;
     const QStringList told = directory ? toldBeforeCancel : boxes.texts();
     const QString words =
         main->connectionEndedText(programUrl, c.place == Place::Backup ? Undone::Backup : Undone::Saved);
@@ -286,6 +309,8 @@ INSTANTIATE_TEST_SUITE_P(DirectoryDelete, EndedConnectionServerTest,
                          ::testing::ValuesIn(casesAt(Place::DirectoryDelete)), caseName);
 INSTANTIATE_TEST_SUITE_P(DirectorySearch, EndedConnectionServerTest,
                          ::testing::ValuesIn(casesAt(Place::DirectorySearch)), caseName);
+INSTANTIATE_TEST_SUITE_P(BranchDirectory, EndedConnectionServerTest,
+                         ::testing::ValuesIn(casesAt(Place::BranchDirectory)), caseName);
 INSTANTIATE_TEST_SUITE_P(Report, EndedConnectionServerTest, ::testing::ValuesIn(casesAt(Place::Report)),
                          caseName);
 INSTANTIATE_TEST_SUITE_P(Idle, EndedConnectionServerTest, ::testing::ValuesIn(casesAt(Place::Idle)),
