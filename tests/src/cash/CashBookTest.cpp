@@ -11,7 +11,6 @@
 #include "kv_FbDbIni.h"
 #include "platform/core/Formats.h"
 #include "platform/grid/GridView.h"
-#include "tests/support/ErrorText.h"
 
 using namespace cashtest;
 using contracttest::Contract;
@@ -329,7 +328,7 @@ TEST_F(DetailedCashBookTest, ByModificationDateListsOrdersByTypeThenNumber) {
                           "|218.50||" + date + "|Ведомость|"}));
 }
 
-// The end date's method decides the layout; long parties are cut; a vanished row raises its error.
+// The end date's method decides the layout; long parties are cut; a row deleted meanwhile stays as it was read.
 TEST_F(CashBookTest, LayoutOfTheEndDateLongTextsAndVanishedRows) {
     const int branch = newBranch(83, QStringLiteral("Змішана"), false);
     setMethod(2);
@@ -359,12 +358,13 @@ TEST_F(CashBookTest, LayoutOfTheEndDateLongTextsAndVanishedRows) {
     CashBook marker(d24(11, 4), d24(11, 4), BranchKey(branch), false);
     EXPECT_TRUE(rows(marker).empty());
 
-    // The order deleted after the list read it: the row's calculation raises the order's load error.
+    // The order deleted after the list read it: the list is one moment's reading, its row and the order the
+    // row loads as they were then; the list read again has neither.
     udb::execSql(QStringLiteral("delete from WARRANTES where ID = %1").arg(id));
-    data::Dataset* ds = list.getDataSet();
-    ds->first();
-    EXPECT_EQ(tolvtest::errorText([&] { list.OnCalcFields(*ds); }),
-              QStringLiteral("Невозможно загрузить ордер. ID=%1").arg(id));
+    EXPECT_EQ(rows(list),
+              (std::vector<QString>{QStringLiteral("Орд.р.1|") + longSubject.left(510) + "||123.45|||301"}));
+    CashBook again(d24(10, 4), d24(10, 4), BranchKey(branch), false);
+    EXPECT_TRUE(rows(again).empty());
 }
 
 }  // namespace
