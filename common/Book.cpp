@@ -617,7 +617,8 @@ bool TBookForm::applyEdits() {
         if (query && query->cachedUpdates()) query->applyUpdates();
         if (transaction && transaction->inTransaction()) {
             // A commit the connection's end meets may be stored: told by this directory's name.
-            transaction->setCommitProbe({ui::fillIn(message(QStringLiteral("inDoubt")), {windowTitle()}), {}});
+            transaction->setCommitProbe(
+                {ui::fillIn(message(QStringLiteral("inDoubt")), {windowTitle()}), {}});
             transaction->commitRetaining();
         }
     } catch (const fb::Error& e) {

@@ -202,7 +202,8 @@ void Database::noteInDoubt(const CommitProbe& probe) {
 std::vector<CommitInDoubt> Database::takeCommitsInDoubt() {
     std::vector<CommitInDoubt> taken;
     std::vector<CommitInDoubt> kept;
-    for (CommitInDoubt& doubt : inDoubt_) (doubt.databaseName == name_ ? taken : kept).push_back(std::move(doubt));
+    for (CommitInDoubt& doubt : inDoubt_)
+        (doubt.databaseName == name_ ? taken : kept).push_back(std::move(doubt));
     inDoubt_ = std::move(kept);
     return taken;
 }

@@ -25,8 +25,8 @@ struct CommitProbe;
 
 // A commit the connection's end met after the transaction had written: the server may have stored it.
 struct CommitInDoubt {
-    QString databaseName;  // the connection's database then
-    QString what;          // the save as its probe names it; empty when it named none
+    QString databaseName;                      // the connection's database then
+    QString what;                              // the save as its probe names it; empty when it named none
     std::function<bool(Transaction&)> stored;  // the probe's look; null when there is none
 };
 

@@ -28,8 +28,8 @@ enum class TransactionAction { Commit, Rollback };
 // connection opened anew: the connection keeps it when the connection's end meets that commit
 // (Database::commitsInDoubt), for the program to find out after its reconnect.
 struct CommitProbe {
-    QString what;                               // the save, in the interface language; empty: unnamed
-    std::function<bool(Transaction&)> stored;   // whether it is stored, read in the transaction; null: none
+    QString what;                              // the save, in the interface language; empty: unnamed
+    std::function<bool(Transaction&)> stored;  // whether it is stored, read in the transaction; null: none
 };
 
 class Transaction {

@@ -211,7 +211,8 @@ void WarrantInfo::save(fb::Transaction* transaction) {
     if (isNew()) {
         // The key first, from the generator the database would take it from: the save knows its order
         // before the commit, and finds it after a reconnect when the connection's end met that commit.
-        TDBRecord::SetField(QStringLiteral("ID"), udb::genId(QStringLiteral("GEN_WARRANTES_ID"), transaction));
+        TDBRecord::SetField(QStringLiteral("ID"),
+                            udb::genId(QStringLiteral("GEN_WARRANTES_ID"), transaction));
         Insert(transaction);
         return;
     }

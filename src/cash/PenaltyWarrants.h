@@ -29,7 +29,8 @@ class TPenaltyOperationInfo;
 enum class CashOrderKind { Receipt = 0, Expense = 1 };
 
 // One cash order. ID -1 is a new order not stored yet; after the regeneration's insert ID is null (the
-// database gives the key), after the dialog's the key it took. W_TYPE a CashOrderKind; ID_DIR_WARRANTES null on a manual order.
+// database gives the key), after the dialog's the key it took. W_TYPE a CashOrderKind; ID_DIR_WARRANTES null
+// on a manual order.
 class WarrantInfo : public ufb::TDBRecord {
 public:
     enum Column {

@@ -6,9 +6,9 @@
 #include "WarrantShares.h"
 #include "kv_FbQueryGod.h"
 #include "kv_Money100.h"
-#include "platform/core/Formats.h"
 #include "kv_Translator.h"
 #include "kv_UnitOfWork.h"
+#include "platform/core/Formats.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
 #include "u_SaveStep.h"
@@ -211,8 +211,9 @@ fb::CommitProbe WarrantSave::inDoubtProbe(const WarrantInput& input) const {
     const QString day = core::dateToStr(input.date);
     // A stored order corrected: nothing a look could tell the correction by; the user looks at the cash book.
     if (editing_) return {warrantSaveText("inDoubtChange").arg(input.number.trimmed(), day), {}};
-    const QString what = warrantSaveText(input.kind == CashOrderKind::Expense ? "inDoubtExpense" : "inDoubtReceipt")
-                             .arg(input.number.trimmed(), Money100::toStr(input.sum / 100.0, 2), day);
+    const QString what =
+        warrantSaveText(input.kind == CashOrderKind::Expense ? "inDoubtExpense" : "inDoubtReceipt")
+            .arg(input.number.trimmed(), Money100::toStr(input.sum / 100.0, 2), day);
     return storedRowProbe(what, QStringLiteral("WARRANTES"), QStringLiteral("ID"),
                           order_->GetField(WarrantInfo::wID).toInt());
 }

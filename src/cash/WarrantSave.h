@@ -18,7 +18,7 @@
 namespace fb {
 class Transaction;
 struct CommitProbe;
-}
+}  // namespace fb
 
 namespace TolvLogic {
 

@@ -927,10 +927,10 @@ fb::CommitProbe OperationPayment::inDoubtProbe() const {
     if (!isNew()) return {texts("inDoubtChange").arg(number), {}};
     static const char* const kinds[] = {"opVid0", "opVid1", "opVid2", "opVid3"};
     const qint64 money = kind_ == okINCREASE ? sum_ : opSums_.getTotal();
-    return storedRowProbe(texts("inDoubt").arg(texts(kinds[kind_]), Money100::toStr(units(std::llabs(money)), 2),
-                                               number),
-                          QStringLiteral("PENALTY_OPERATIONS"), QStringLiteral("OP_ID"),
-                          operation_->getValue(Op::oOP_ID).toInt());
+    return storedRowProbe(
+        texts("inDoubt").arg(texts(kinds[kind_]), Money100::toStr(units(std::llabs(money)), 2), number),
+        QStringLiteral("PENALTY_OPERATIONS"), QStringLiteral("OP_ID"),
+        operation_->getValue(Op::oOP_ID).toInt());
 }
 
 // The records in memory put back as they were before the save. With the transaction back only to the

@@ -65,7 +65,8 @@ QString TFMain::connectionEndedText(const QString& databaseName, Undone undone, 
         if (doubt.what.isEmpty())
             what << message(QStringLiteral("IDS_162"));
         else
-            what << message(doubt.stored ? QStringLiteral("IDS_160") : QStringLiteral("IDS_161")).arg(doubt.what);
+            what << message(doubt.stored ? QStringLiteral("IDS_160") : QStringLiteral("IDS_161"))
+                        .arg(doubt.what);
     }
     return message(unreachable ? QStringLiteral("IDS_134") : QStringLiteral("IDS_129"))
         .arg(databaseName, what.join(u' '));

@@ -157,7 +157,8 @@ TEST_F(CommitInDoubtTest, ACommitAfterTheEndOrOfNoWritesStoredNothing) {
         EXPECT_FALSE(e.commitInDoubt());
     }
     EXPECT_TRUE(db.commitsInDoubt().empty());
-    EXPECT_EQ(tolvtest::asOwner(url, QStringLiteral("select count(*) from T where ID = 77")), QStringLiteral("0"));
+    EXPECT_EQ(tolvtest::asOwner(url, QStringLiteral("select count(*) from T where ID = 77")),
+              QStringLiteral("0"));
 }
 
 TEST_F(CommitInDoubtTest, ABlobReadThatMeetsTheEndMarksTheConnectionGone) {

@@ -328,7 +328,8 @@ TEST_F(DetailedCashBookTest, ByModificationDateListsOrdersByTypeThenNumber) {
                           "|218.50||" + date + "|Ведомость|"}));
 }
 
-// The end date's method decides the layout; long parties are cut; a row deleted meanwhile stays as it was read.
+// The end date's method decides the layout; long parties are cut; a row deleted meanwhile stays as it was
+// read.
 TEST_F(CashBookTest, LayoutOfTheEndDateLongTextsAndVanishedRows) {
     const int branch = newBranch(83, QStringLiteral("Змішана"), false);
     setMethod(2);

@@ -2,11 +2,12 @@
 // connection ends as its commit goes out and its answer is lost (the server stored it), as its commit goes
 // out and never reaches the server, or before the commit, as its first write is sent. An operation's
 // payment in the operation dialog and a manual receipt in the cash book's order dialog, each in the
-// interface language, and a directory's change: a commit the end met is never told as nothing saved; it is told as a save that may be
-// stored, and the reconnect (F5) looks for it and says whether it is; the cashier who follows the words
-// (does it again only when told it is not stored) has exactly one payment or order stored. An end before
-// the commit keeps the words that nothing was saved, and nothing is. The window that told the end tells
-// nothing more on its Cancel, nor does the window that opened it as it reads the day again.
+// interface language, and a directory's change: a commit the end met is never told as nothing saved; it is
+// told as a save that may be stored, and the reconnect (F5) looks for it and says whether it is; the cashier
+// who follows the words (does it again only when told it is not stored) has exactly one payment or order
+// stored. An end before the commit keeps the words that nothing was saved, and nothing is. The window that
+// told the end tells nothing more on its Cancel, nor does the window that opened it as it reads the day
+// again.
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ const QString kParty = QStringLiteral("Петренко Тест");
 // The directory row's new name.
 const QString kItem = QStringLiteral("Годинник тест");
 
-class CommitInDoubtServerTest : public tolvtest::MainWindowFixture, public ::testing::WithParamInterface<Case> {
+class CommitInDoubtServerTest : public tolvtest::MainWindowFixture,
+                                public ::testing::WithParamInterface<Case> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.started()) << server.error().toStdString();
@@ -104,10 +106,12 @@ protected:
         QString sql;
         switch (GetParam().save) {
             case Save::Payment:
-                sql = QStringLiteral("select count(*) from PENALTY_OPERATIONS where DEPOSIT_ID = ") + contract;
+                sql =
+                    QStringLiteral("select count(*) from PENALTY_OPERATIONS where DEPOSIT_ID = ") + contract;
                 break;
             case Save::CashOrder:
-                sql = QStringLiteral("select count(*) from WARRANTES where W_SUM = %1 and OPERATION_SUBJECT = '%2'")
+                sql = QStringLiteral(
+                          "select count(*) from WARRANTES where W_SUM = %1 and OPERATION_SUBJECT = '%2'")
                           .arg(kOrderSum)
                           .arg(kParty);
                 break;
@@ -213,7 +217,8 @@ TEST_P(CommitInDoubtServerTest, ToldAsMaybeStoredThenFoundOutAndNeverTwice) {
     // it, and the book's reading of the day after it, tell nothing more.
     ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
     const bool russian = c.language == ui::kLanguageRussian;
-    const QString nothingSaved = russian ? QStringLiteral("ничего не сохранило") : QStringLiteral("нічого не зберегла");
+    const QString nothingSaved =
+        russian ? QStringLiteral("ничего не сохранило") : QStringLiteral("нічого не зберегла");
     const QString mayBeStored =
         russian ? QStringLiteral("могло быть записано") : QStringLiteral("могло бути записано");
     EXPECT_TRUE(toldOnCancel.isEmpty()) << toldOnCancel.join(u'|').toStdString();
@@ -259,6 +264,8 @@ TEST_P(CommitInDoubtServerTest, ToldAsMaybeStoredThenFoundOutAndNeverTwice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, CommitInDoubtServerTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -36,8 +36,8 @@
 #include "tests/support/ServerEnds.h"
 #include "u_ContractDialogs.h"
 #include "u_DeskWindows.h"
-#include "u_filials.h"
 #include "u_TolvGlobal.h"
+#include "u_filials.h"
 
 namespace {
 
