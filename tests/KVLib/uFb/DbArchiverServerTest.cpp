@@ -238,9 +238,9 @@ TEST(DbArchiverServerChild, DISABLED_FailsWithoutItsRestoreHelper) {
 // A backup through the server cancelled at several moments of its stream, or failed because the program's
 // restore helper is missing, stops its own work alone: another workstation's backup of the same database,
 // started once this one is at work and still streaming when it stops, runs to its end, whole and
-// restorable. This one's stream is held by a relay at the moment while the other starts (and, for a
-// cancel, until the cancel is given): the other is at work whenever this one stops, however busy the
-// computer; a backup that fails at once stops as soon as the relay lets its stream on.
+// restorable. This one's stream is held by a relay at the moment while the other starts streaming (and,
+// for a cancel, until the cancel is given): the other is at work whenever this one stops, however busy
+// the computer; a backup that fails at once stops as soon as the relay lets its stream on.
 TEST_F(DbArchiverServerTest, ACancelledOrFailedBackupLeavesAnotherWorkstationsWhole) {
     const QString path = url().section(u':', 1);
     const QString host = theServer->server.host();
@@ -289,13 +289,12 @@ TEST_F(DbArchiverServerTest, ACancelledOrFailedBackupLeavesAnotherWorkstationsWh
             other = std::make_unique<tolvtest::OtherBackup>(tolvtest::OtherBackup::By::AnotherWorkstation,
                                                             host, path);
             othersStreaming = other->streaming();
-            if (row.atPercent >= 0) {
-                std::unique_lock lock(mutex);
-                cancel = true;
-                changed.wait_for(lock, std::chrono::minutes(2), [&] { return cancelSeen; });
-            }
-            // It goes on as this backup, let on by the relay, stops.
+            // It streams on as this backup, let on by the relay, stops.
             other->letGo();
+            if (row.atPercent < 0) return;
+            std::unique_lock lock(mutex);
+            cancel = true;
+            changed.wait_for(lock, std::chrono::minutes(2), [&] { return cancelSeen; });
         });
         const QString throughRelay = relay->host() + u':' + path;
         if (row.atPercent < 0) {
