@@ -1,13 +1,20 @@
 #include "platform/fb/Service.h"
 
+#include <arpa/inet.h>
 #include <ibase.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/fb/Client.h"
@@ -50,6 +57,57 @@ QByteArray serviceAddress() {
     return path;
 }
 
+// This process's sockets, by the inode that names each (its descriptor beside it), as /proc/self/fd lists
+// them.
+std::map<QString, int> ownSockets() {
+    std::map<QString, int> found;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        char target[64];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        const QByteArray name(target, n > 0 ? n : 0);
+        if (name.startsWith("socket:[")) found.emplace(QString::fromLatin1(name), fd.toInt());
+    }
+    return found;
+}
+
+// The end points, as a server names a client's (its address, "/", its port), of the network sockets this
+// process has made since `before` and still holds. A client of IPv4 appears to a server that listens on
+// IPv6 under its address mapped into IPv6: both forms are given.
+QStringList endPointsSince(const std::map<QString, int>& before) {
+    QStringList points;
+    for (const auto& [inode, fd] : ownSockets()) {
+        if (before.count(inode)) continue;
+        sockaddr_storage at{};
+        socklen_t size = sizeof at;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (at.ss_family == AF_INET) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(&at);
+            if (!::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text)) continue;
+            const QString port = u'/' + QString::number(ntohs(v4->sin_port));
+            points << QString::fromLatin1(text) + port
+                   << QStringLiteral("::ffff:") + QString::fromLatin1(text) + port;
+        } else if (at.ss_family == AF_INET6) {
+            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&at);
+            if (!::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text)) continue;
+            const QString port = u'/' + QString::number(ntohs(v6->sin6_port));
+            const QString address = QString::fromLatin1(text);
+            points << address + port;
+            if (address.startsWith(QStringLiteral("::ffff:"), Qt::CaseInsensitive) && address.contains(u'.'))
+                points << address.mid(7) + port;
+        }
+    }
+    return points;
+}
+
+// Service attachments of this process are made one at a time, so that the sockets one of them makes are
+// told apart from another's.
+std::mutex& attachMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 // The end point of an address made by serviceAddress.
 QString endPointOf(const QByteArray& path) {
     const qsizetype protocolLength = static_cast<unsigned char>(path.at(3));
@@ -79,6 +137,9 @@ void Service::attach() {
     Status st;
     const detail::KeepSignalActions signalActions;
     address_.clear();
+    endPoints_.clear();
+    const std::lock_guard oneAtATime(attachMutex());
+    const std::map<QString, int> socketsBefore = server_.isEmpty() ? std::map<QString, int>() : ownSockets();
     service_ = call([&] {
         const detail::XpbBuilderPtr spb(
             detail::util()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0));
@@ -87,8 +148,10 @@ void Service::attach() {
         // Names and passwords of the actions travel as UTF-8, as the database connection sends them.
         spb->insertTag(&st, isc_spb_utf8_filename);
         // This computer's engine takes the address its caller gives and passes it to the attachments the
-        // service makes, where an action of this attachment is told apart from any other's. A server
-        // puts the caller's own network address there instead, and refuses one given.
+        // service makes, where an action of this attachment is told apart from any other's. A server puts
+        // the caller's own network address there instead (its end point, port included), and refuses one
+        // given: the end point of this attachment's connection, known once it is made, serves the same end
+        // there.
         if (server_.isEmpty()) {
             address_ = serviceAddress();
             spb->insertBytes(&st, isc_spb_address_path, address_.constData(), address_.size());
@@ -96,6 +159,7 @@ void Service::attach() {
         return detail::provider()->attachServiceManager(&st, detail::utf8(name).constData(),
                                                         spb->getBufferLength(&st), spb->getBuffer(&st));
     });
+    if (!server_.isEmpty()) endPoints_ = endPointsSince(socketsBefore);
 }
 
 void Service::detach() {
@@ -277,26 +341,22 @@ bool readOutput(Query&& query, const std::function<void(const char*, qsizetype)>
 // crashed the engine's backup thread.
 class Service::BackupAttachments {
 public:
+    // Knows the backup's attachments by the mark the service's attachment gives them: on this computer's
+    // engine the address it gave, on a server the end point of its connection, which the server gives
+    // every attachment the service makes (another client's service attachments, another workstation's
+    // backup or the owner's own action, carry their own). A service not attached gives none, and
+    // nothing is stopped or waited for then; nor where the server sees the connection under another end
+    // point (a relay or an address translation between them): the server ends such a backup by itself.
     BackupAttachments(const Service& service, const QString& database) noexcept {
+        const bool ownEngine = service.server_.isEmpty();
+        if (ownEngine ? service.address_.isEmpty() : service.endPoints_.isEmpty()) return;
+        marks_ = ownEngine ? QStringList{endPointOf(service.address_)} : service.endPoints_;
+        byAddress_ = ownEngine;
         try {
-            db_ = std::make_unique<Database>(service.server_.isEmpty() ? database
-                                                                       : service.server_ + u':' + database);
+            db_ = std::make_unique<Database>(ownEngine ? database : service.server_ + u':' + database);
             db_->setUserName(service.user_);
             db_->setPassword(service.password_);
             db_->open();
-            if (!service.address_.isEmpty()) {
-                address_ = endPointOf(service.address_);
-                return;
-            }
-            // A server's backup is known by its time and its kind: made since, by the service's user,
-            // and naming no client program as a program's own connections do.
-            Transaction t(db_.get());
-            Statement q(&t);
-            q.setSql(QStringLiteral("select coalesce(max(MON$ATTACHMENT_ID), 0) from MON$ATTACHMENTS"));
-            q.execute();
-            if (q.fetch()) before_ = q.value(0).toInt64();
-            q.close();
-            t.commit();
         } catch (const core::Exception&) {
             // Not to be reached: the abandoned backup is waited for to its end instead.
             db_.reset();
@@ -311,7 +371,7 @@ public:
             q.setSql(QStringLiteral("delete from MON$STATEMENTS where MON$ATTACHMENT_ID in (select "
                                     "MON$ATTACHMENT_ID from MON$ATTACHMENTS where ") +
                      ofTheBackup() + u')');
-            bindTheBackup(q);
+            bindMarks(q);
             q.execute();
             q.close();
             t.commit();
@@ -325,19 +385,18 @@ public:
     // long as it takes, a server's as long as a user action may take (it ends them by itself).
     // actionEnded: the service has told the action's end, so that nothing runs in its attachment any more.
     // A stopped backup whose own rollback the cancel met cannot detach (a connection with a transaction
-    // open is refused its detach) and stays with nobody to end it: on this computer's engine, whose
-    // attachments of the backup are known by their address, such a one is ended here once the action has
-    // ended, or the wait would never end.
+    // open is refused its detach) and stays with nobody to end it: such a one, known by its mark, is
+    // ended here once the action has ended, or the wait would never end (on a server, the attachment
+    // would stay, its transaction open, until the server stops).
     void awaitDetached(bool ownEngine, bool actionEnded) noexcept {
         if (!db_) return;
         QElapsedTimer waited;
         waited.start();
-        const bool mayEnd = actionEnded && !address_.isEmpty();
         bool endAsked = false;
         while (ownEngine || waited.elapsed() < kActionTimeoutMs) {
             try {
                 if (count(QStringLiteral("select count(*) from MON$ATTACHMENTS where ")) == 0) return;
-                if (mayEnd && !endAsked) {
+                if (actionEnded && !endAsked) {
                     count(QStringLiteral("delete from MON$ATTACHMENTS where "));
                     endAsked = true;
                 }
@@ -356,34 +415,34 @@ private:
         Transaction t(db_.get());
         Statement q(&t);
         q.setSql(statement + ofTheBackup());
-        bindTheBackup(q);
+        bindMarks(q);
         q.execute();
         const qint64 value = q.returnsRows() && q.fetch() ? q.value(0).toInt64() : 0;
         q.close();
         t.commit();
         return value;
     }
-    // The backup's attachments among MON$ATTACHMENTS, this one's own left out.
+    // The backup's attachments among MON$ATTACHMENTS, this one's own left out. On a server they name no
+    // client program (a program's own connections do), and come of the service's user.
     QString ofTheBackup() const {
-        if (!address_.isEmpty())
-            return QStringLiteral(
-                "MON$REMOTE_ADDRESS = :ADDRESS and MON$ATTACHMENT_ID <> current_connection");
-        return QStringLiteral(
-            "MON$ATTACHMENT_ID > :BEFORE and MON$ATTACHMENT_ID <> current_connection and "
-            "MON$SYSTEM_FLAG = 0 and MON$USER = :SERVICE_USER and MON$REMOTE_PROCESS is null");
+        QStringList places;
+        for (int i = 0; i < marks_.size(); ++i) places << QStringLiteral(":MARK%1").arg(i);
+        QString where = QStringLiteral("MON$REMOTE_ADDRESS in (") + places.join(QStringLiteral(", ")) +
+                        QStringLiteral(") and MON$ATTACHMENT_ID <> current_connection");
+        if (!byAddress())
+            where += QStringLiteral(" and MON$REMOTE_PROCESS is null and MON$USER = :USER_NAME");
+        return where;
     }
-    void bindTheBackup(Statement& q) const {
-        if (!address_.isEmpty()) {
-            q.setParam(QStringLiteral("ADDRESS"), address_);
-        } else {
-            q.setParam(QStringLiteral("BEFORE"), before_);
-            q.setParam(QStringLiteral("SERVICE_USER"), db_->userName().toUpper());
-        }
+    void bindMarks(Statement& q) const {
+        for (int i = 0; i < marks_.size(); ++i) q.setParam(QStringLiteral("MARK%1").arg(i), marks_[i]);
+        if (!byAddress()) q.setParam(QStringLiteral("USER_NAME"), db_->userName().toUpper());
     }
+    bool byAddress() const { return byAddress_; }
 
     std::unique_ptr<Database> db_;
-    QString address_;
-    qint64 before_ = 0;
+    QStringList marks_;
+    // This computer's engine: the one address the service attachment gave.
+    bool byAddress_ = true;
 };
 
 bool Service::backup(const QString& database, const std::function<void(const char*, qsizetype)>& sink,

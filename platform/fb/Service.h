@@ -3,6 +3,7 @@
 // user name and password: the server checks them, so attaching is also a password test.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "platform/fb/Error.h"
@@ -56,7 +57,9 @@ public:
     // sink as the server writes it: one consistent snapshot, read while others go on working, and no
     // file written by the server. False when keepGoing stopped it; the server's failure is raised. A
     // backup stopped or failed on this side is asked to stop at the engine (its running statements are
-    // cancelled, so that it fails and ends by itself) and its end is awaited before the attachment goes.
+    // cancelled, so that it fails and ends by itself) and its end is awaited before the attachment goes;
+    // the stop reaches this backup's own attachments alone, never another backup, restore or action of
+    // anyone's on the database.
     // Whole, stopped or failed, once it returns the engine holds no attachment of it (its detach comes
     // after the service's end, and is awaited too): on this computer's engine as long as it takes, none
     // goes on behind its caller in this process, which may end at once.
@@ -132,6 +135,9 @@ private:
     // On this computer's engine: the address every attachment the service makes carries
     // (MON$REMOTE_ADDRESS), this attachment's alone in the process and among processes.
     QByteArray address_;
+    // On a server: the end point of this attachment's connection, as the server names it (in the forms it
+    // may take), which every attachment the service makes carries (MON$REMOTE_ADDRESS).
+    QStringList endPoints_;
 };
 
 }  // namespace fb

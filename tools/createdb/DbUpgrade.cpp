@@ -240,11 +240,19 @@ RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shu
         run.shutBefore = found.last.shut;
         if (!shuts || !found.endColumns) return run;
         fb::Transaction t(&db);
-        run.foundBefore =
-            valueIn(t, QStringLiteral("select FOUND_SHUTDOWN from DB_UPGRADE where ID = :P0"), {run.id});
-        run.shutAtBefore =
-            valueIn(t, QStringLiteral("select cast(SHUT_AT as varchar(30)) from DB_UPGRADE where ID = :P0"),
-                    {run.id});
+        {
+            fb::Statement was(&t);
+            // The moment as text: it keeps every digit of its fraction of a second.
+            was.setSql(QStringLiteral(
+                "select FOUND_SHUTDOWN, cast(SHUT_AT as varchar(30)) from DB_UPGRADE where ID = :P0"));
+            was.setParam(QStringLiteral("P0"), run.id);
+            was.execute();
+            if (was.fetch()) {
+                run.foundBefore = was.value(0);
+                run.shutAtBefore = was.value(1);
+            }
+            was.close();
+        }
         valueIn(t,
                 QStringLiteral("update DB_UPGRADE set FOUND_SHUTDOWN = :P1, SHUT_AT = null where ID = :P0"),
                 {run.id, QString::number(foundShutdown)});
@@ -275,14 +283,23 @@ RunRow takeRun(fb::Database& db, const Found& found, int foundShutdown, bool shu
 }
 
 void releaseRun(fb::Database& db, const RunRow& run) {
-    if (run.recorded)
+    if (run.recorded) {
         single(db, QStringLiteral("delete from DB_UPGRADE where ID = :P0 and FINISHED is null"), {run.id});
-    else if (run.rewritten)
-        single(db,
-               QStringLiteral(
-                   "update DB_UPGRADE set FOUND_SHUTDOWN = cast(nullif(:P1, '') as smallint), SHUT_AT = "
-                   "cast(nullif(:P2, '') as timestamp) where ID = :P0"),
-               {run.id, run.foundBefore, run.shutAtBefore});
+    } else if (run.rewritten) {
+        // The values as they were read, each parameter of a type said, never taken from an expression
+        // around it: a null stays null.
+        fb::Transaction t(&db);
+        fb::Statement back(&t);
+        back.setSql(
+            QStringLiteral("update DB_UPGRADE set FOUND_SHUTDOWN = :P1, SHUT_AT = cast(cast(:P2 as "
+                           "varchar(30)) as timestamp) where ID = :P0"));
+        back.setParam(QStringLiteral("P0"), run.id);
+        back.setParam(QStringLiteral("P1"), run.foundBefore);
+        back.setParam(QStringLiteral("P2"), run.shutAtBefore);
+        back.execute();
+        back.close();
+        t.commit();
+    }
 }
 
 void stampShut(fb::Database& db, const QString& run) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DbUpgrade.h"
+#include "platform/core/Variant.h"
 
 namespace fb {
 class Database;
@@ -73,8 +74,9 @@ struct RunRow {
     // A taken-up row the run shuts the database for again: what it said of the shutdown before, given back
     // to it when the run is refused.
     bool rewritten = false;
-    QString foundBefore;
-    QString shutAtBefore;
+    // FOUND_SHUTDOWN as the row held it, SHUT_AT as its text (each null where it was).
+    core::Variant foundBefore;
+    core::Variant shutAtBefore;
 };
 // Records the run before anything of it changes the database, or takes up the open one: what it found (the
 // engine's shutdown mode; found online, a shutdown after it is the run's own, so that a stop between the

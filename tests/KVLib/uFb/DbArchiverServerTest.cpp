@@ -13,7 +13,10 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
 
+#include "kv_Exception.h"
 #include "kv_FbDbArchiver.h"
 #include "kv_FbUtil.h"
 #include "kv_Zipper.h"
@@ -21,6 +24,7 @@
 #include "platform/fb/Error.h"
 #include "tests/KVLib/uFb/DbArchiverCheck.h"
 #include "tests/support/HeldRelay.h"
+#include "tests/support/OtherBackup.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/ServerEnds.h"
 #include "tests/support/TestDatabase.h"
@@ -36,6 +40,8 @@ const char* const kChildDb = "TOLV_BACKUP_CHILD_DB";
 const char* const kChildBackup = "TOLV_BACKUP_CHILD_BACKUP";
 const char* const kChildData = "TOLV_BACKUP_CHILD_DATA";
 const char* const kChildPassword = "TOLV_BACKUP_CHILD_PASSWORD";
+// Set for the child that runs without its restore helper.
+const char* const kChildAlone = "TOLV_BACKUP_CHILD_ALONE";
 
 const QString kPrompt = QStringLiteral("Введите пароль SYSDBA");
 
@@ -208,6 +214,140 @@ TEST_F(DbArchiverServerTest, TheDatabaseFolderNeedNotBeWritableByTheProgramsUser
     ASSERT_EQ(files.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(backup.filePath(QStringLiteral("tmp"))));
     expectRestores(backup.filePath(files.front()));
+}
+
+// Run by the test below from a folder without the program's restore helper; asked for by name only.
+TEST(DbArchiverServerChild, DISABLED_FailsWithoutItsRestoreHelper) {
+    ASSERT_TRUE(qEnvironmentVariableIsSet(kChildAlone));
+    ui::ScriptedDialogs dialogs;
+    ui::ScopedDialogs scoped(&dialogs);
+    udb::sessionSysdbaPassword() = qEnvironmentVariable(kChildPassword);
+    bool turnComp = false;
+    try {
+        DbArchiver(qEnvironmentVariable(kChildDb), qEnvironmentVariable(kChildBackup))
+            .doArchiveDbFile(turnComp);
+        ADD_FAILURE() << "a backup without its restore helper was taken as written";
+    } catch (const utl::KVException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("9")) << e.message().toStdString();
+    }
+    EXPECT_EQ(QDir(qEnvironmentVariable(kChildBackup))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+}
+
+// A backup through the server cancelled at several moments of its stream, or failed because the program's
+// restore helper is missing, stops its own work alone: another workstation's backup of the same database,
+// started once this one is at work and still streaming when it stops, runs to its end, whole and
+// restorable. This one's stream is held by a relay at the moment while the other starts streaming (and,
+// for a cancel, until the cancel is given): the other is at work whenever this one stops, however busy
+// the computer; a backup that fails at once stops as soon as the relay lets its stream on.
+TEST_F(DbArchiverServerTest, ACancelledOrFailedBackupLeavesAnotherWorkstationsWhole) {
+    const QString path = url().section(u':', 1);
+    const QString host = theServer->server.host();
+    qint64 wholeStream = 0;
+    {
+        fb::Service service;
+        service.setServerName(host);
+        service.setPassword(password());
+        service.attach();
+        ASSERT_TRUE(service.backup(path, [&](const char*, qsizetype size) { wholeStream += size; }));
+    }
+    const QStringList source = contentsOf(url(), password());
+    // This test program again, in a folder without the restore helper: linked where it can be, else
+    // copied.
+    QTemporaryDir lonely;
+    const QString program = lonely.filePath(QStringLiteral("test_kvlib_dbarchiver_server"));
+    if (::link(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(),
+               QFile::encodeName(program).constData()) != 0)
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/kvlib.msg"),
+                            lonely.filePath(QStringLiteral("kvlib.msg"))));
+
+    struct Row {
+        const char* name;
+        int atPercent;  // of the stream; -1: the restore helper is missing
+    };
+    const Row rows[] = {
+        {"cancelled at a twentieth of its stream", 5}, {"cancelled at a quarter of its stream", 25},
+        {"cancelled at half its stream", 50},          {"cancelled at three quarters of its stream", 75},
+        {"failed for a missing restore helper", -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        udb::sessionSysdbaPassword() = password();
+        QTemporaryDir backup;
+        std::unique_ptr<tolvtest::OtherBackup> other;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool cancel = false;
+        bool cancelSeen = false;
+        bool othersStreaming = false;
+        auto relay = std::make_unique<tolvtest::HeldRelay>(theServer->server.port());
+        ASSERT_NE(relay->port(), 0);
+        // A failed backup's connections bring little more than their attachments before it stops.
+        relay->holdAfter(row.atPercent < 0 ? 4096 : wholeStream * row.atPercent / 100, [&] {
+            other = std::make_unique<tolvtest::OtherBackup>(tolvtest::OtherBackup::By::AnotherWorkstation,
+                                                            host, path);
+            othersStreaming = other->streaming();
+            // It streams on as this backup, let on by the relay, stops.
+            other->letGo();
+            if (row.atPercent < 0) return;
+            std::unique_lock lock(mutex);
+            cancel = true;
+            changed.wait_for(lock, std::chrono::minutes(2), [&] { return cancelSeen; });
+        });
+        const QString throughRelay = relay->host() + u':' + path;
+        if (row.atPercent < 0) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kChildAlone), QStringLiteral("1"));
+            env.insert(QString::fromLatin1(kChildDb), throughRelay);
+            env.insert(QString::fromLatin1(kChildBackup), backup.path());
+            env.insert(QString::fromLatin1(kChildPassword), password());
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(program,
+                        {QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral(
+                             "--gtest_filter=DbArchiverServerChild.DISABLED_FailsWithoutItsRestoreHelper")});
+            ASSERT_TRUE(child.waitForFinished(300000));
+            const QString output = QString::fromLocal8Bit(child.readAll());
+            EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+        } else {
+            const ZipProgressHook saved = setZipProgressHook([&](ZipTask& task, const QString&, bool& off) {
+                off = false;
+                return task.run([&](int) {
+                    const std::lock_guard lock(mutex);
+                    if (!cancel) return true;
+                    cancelSeen = true;
+                    changed.notify_all();
+                    return false;
+                });
+            });
+            const auto restoreHook = qScopeGuard([&] { setZipProgressHook(saved); });
+            bool turnComp = false;
+            EXPECT_FALSE(DbArchiver(throughRelay, backup.path()).doArchiveDbFile(turnComp));
+            EXPECT_TRUE(relay->held());
+            EXPECT_TRUE(cancelSeen);
+            EXPECT_EQ(QDir(backup.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList());
+        }
+        // Gone once what it held has run: the other is at work from then on, or, where this backup failed
+        // before its connections reached the relay's mark, starts now.
+        relay.reset();
+        if (!other)
+            other = std::make_unique<tolvtest::OtherBackup>(tolvtest::OtherBackup::By::AnotherWorkstation,
+                                                            host, path);
+        other->end();
+        if (row.atPercent >= 0) EXPECT_TRUE(othersStreaming);
+        EXPECT_EQ(other->failure().toStdString(), "");
+        ASSERT_TRUE(other->whole());
+        QTemporaryDir out;
+        const QString copy = out.filePath(QStringLiteral("zarvel.fdb"));
+        ASSERT_TRUE(other->restoreInto(copy));
+        EXPECT_EQ(contentsOf(copy), source);
+    }
 }
 
 // The server ends the backup's connection while the copy streams (the owner's forced shutdown of the

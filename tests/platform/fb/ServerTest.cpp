@@ -7,7 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
@@ -15,6 +18,7 @@
 #include "platform/fb/Service.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "tests/support/OtherBackup.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/ServerEnds.h"
 
@@ -301,10 +305,10 @@ TEST_F(ServerTest, AStoppedBackupEndsAtTheServerAndSparesTheUsersOtherWork) {
     // had not read at the stop.
     const qint64 readAfterTheStop = recordsRead() - readAtTheStop;
     EXPECT_LT(readAfterTheStop, wholeReads / 2) << "a whole backup read " << wholeReads << " records";
-    // Gone from the server once backup() returned.
+    // Gone from the server once backup() returned: the user's work is the one other attachment left.
     EXPECT_EQ(look(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0 and "
-                                  "MON$ATTACHMENT_ID <> current_connection and MON$REMOTE_PROCESS is null")),
-              0);
+                                  "MON$ATTACHMENT_ID <> current_connection")),
+              1);
     // The user's statement was still waiting through the stop, and was spared: let go, it ends as it would
     // have.
     EXPECT_EQ(look(QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
@@ -315,6 +319,105 @@ TEST_F(ServerTest, AStoppedBackupEndsAtTheServerAndSparesTheUsersOtherWork) {
     work.join();
     EXPECT_EQ(workFailed.toStdString(), "");
     EXPECT_EQ(look(QStringLiteral("select ID from T_HELD")), 1);
+}
+
+// A backup stopped or failed on this side stops its own work alone. Another workstation's backup of the
+// database and the owner's own (his gbak through the service manager), both started after it and streaming
+// when it stops, run to their end, whole and restorable, whether this one was stopped at its start (as a
+// program stops it that cannot restore it), at a quarter, a half or three quarters of its stream, or failed
+// by its reader. The other two wait at the moment once their streams have begun and go on as this one
+// stops: they are at work then, however busy the computer.
+TEST_F(ServerTest, AStoppedOrFailedBackupStopsItsOwnWorkAlone) {
+    {
+        fb::Database admin(url());
+        admin.setPassword(tolvtest::PrivateServer::sysdbaPassword());
+        admin.setForcedWrites(false);
+        admin.create();
+        // Rows a backup cannot pack into runs of one byte: its stream takes a while.
+        fb::runScript(admin, QStringLiteral("create table T_BULK (ID integer, S varchar(200));\n"
+                                            "set term ^ ;\n"
+                                            "execute block as declare I integer = 0; begin while (I < "
+                                            "40000) do begin insert into T_BULK values (:I, lpad('', 180, "
+                                            "uuid_to_char(gen_uuid()))); I = I + 1; end end^\n"));
+    }
+    const QString path = url().section(u':', 1);
+    const auto attached = [this] {
+        auto service = std::make_unique<fb::Service>();
+        service->setServerName(server_.host());
+        service->setPassword(tolvtest::PrivateServer::sysdbaPassword());
+        service->attach();
+        return service;
+    };
+    // What a restored copy holds: its rows and their keys' sum.
+    const auto rowsOf = [](const QString& copy) {
+        fb::Database db(copy);
+        db.open();
+        fb::Transaction t(&db);
+        fb::Statement q(&t);
+        q.setSql(QStringLiteral("select count(*) || ' ' || sum(ID) from T_BULK"));
+        q.execute();
+        return q.fetch() ? q.value(0).toText() : QString();
+    };
+    const QString wholeRows = QStringLiteral("40000 799980000");
+    qint64 wholeBytes = 0;
+    ASSERT_TRUE(attached()->backup(path, [&](const char*, qsizetype size) { wholeBytes += size; }));
+
+    struct Row {
+        const char* name;
+        int atPercent;
+        bool readerFails;
+    };
+    const Row rows[] = {
+        {"stopped at its start", 0, false},
+        {"stopped at a quarter of its stream", 25, false},
+        {"stopped at half its stream", 50, false},
+        {"stopped at three quarters of its stream", 75, false},
+        {"failed by its reader at half its stream", 50, true},
+    };
+    QTemporaryDir here;
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++round;
+        using tolvtest::OtherBackup;
+        std::vector<std::unique_ptr<OtherBackup>> others;
+        bool othersAtWork = false;
+        qint64 streamed = 0;
+        // At the moment: the others begin, and go on as this one stops.
+        const auto moment = [&] {
+            if (streamed < wholeBytes * row.atPercent / 100) return false;
+            if (others.empty()) {
+                othersAtWork = true;
+                for (const auto by : {OtherBackup::By::AnotherWorkstation, OtherBackup::By::OwnersGbak}) {
+                    others.push_back(std::make_unique<OtherBackup>(by, server_.host(), path));
+                    othersAtWork = others.back()->streaming() && othersAtWork;
+                }
+                for (const auto& other : others) other->letGo();
+            }
+            return true;
+        };
+        const auto sink = [&](const char*, qsizetype size) {
+            streamed += size;
+            if (row.readerFails && moment()) throw std::runtime_error("the reader failed");
+        };
+        const auto keepGoing = [&] { return row.readerFails || !moment(); };
+        if (row.readerFails) {
+            EXPECT_THROW(attached()->backup(path, sink, keepGoing), std::runtime_error);
+        } else {
+            EXPECT_FALSE(attached()->backup(path, sink, keepGoing));
+        }
+        ASSERT_TRUE(othersAtWork) << "the others were not at work when this backup stopped";
+        EXPECT_LT(streamed, wholeBytes);
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            SCOPED_TRACE(i == 0 ? "another workstation's backup" : "the owner's gbak");
+            others[i]->end();
+            EXPECT_EQ(others[i]->failure().toStdString(), "");
+            ASSERT_TRUE(others[i]->whole());
+            const QString copy = here.filePath(QStringLiteral("other-%1-%2.fdb").arg(round).arg(i));
+            ASSERT_TRUE(others[i]->restoreInto(copy));
+            EXPECT_EQ(rowsOf(copy), wholeRows);
+        }
+    }
 }
 
 }  // namespace

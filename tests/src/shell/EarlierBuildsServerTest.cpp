@@ -36,6 +36,7 @@
 #include "tests/support/LimboChild.h"
 #include "tests/support/OwnSettingsFile.h"
 #include "tests/support/PrivateServer.h"
+#include "tests/support/ServerEnds.h"
 #include "tests/support/ShutdownHeld.h"
 #include "tests/support/TestDatabase.h"
 #include "u_AddServices.h"
@@ -891,6 +892,106 @@ TEST_F(ServerRunStopsTest, ATransactionInLimboIsToldBeforeTheRunChangesAnything)
     EXPECT_EQ(ownersLook(url, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
                                              "DB_UPGRADE)")),
               QStringLiteral("of another form"));
+}
+
+// A run refused before it changes anything, for a workstation still connected or for a transaction in
+// limbo, after it took up the open record of a run stopped earlier (of every kind that record can be), or
+// recorded a run of its own: it says so in its own words, and the run records are as they were, the one
+// it took up given back with what it said of the shutdown. Once the causes are gone, the next run is whole.
+TEST_F(ServerRunStopsTest, ARefusedRunSaysSoInItsWordsAndGivesBackTheRecordItTookUp) {
+    QTemporaryDir dir;
+    const QString prepared = dir.filePath(QStringLiteral("prepared.fdb"));
+    tolvtest::TestDatabase::copyPrepared(prepared, false);
+    const QString url = server->placeDatabase(prepared, QStringLiteral("given-back.fdb"));
+    ASSERT_FALSE(url.isEmpty());
+    // Every run record, every column, as the owner reads it.
+    const auto records = [&url] {
+        QStringList columns;
+        for (const char* column :
+             {"ID", "STARTED", "FINISHED", "FROM_BUILD", "RULES", "FOUND_SHUTDOWN", "SHUT_AT", "ONLINE_AT"})
+            columns << QStringLiteral("coalesce(cast(%1 as varchar(40)), '-')").arg(QLatin1String(column));
+        return ownersLook(url, QStringLiteral("select list(LINE, ' | ') from (select %1 as LINE from "
+                                              "DB_UPGRADE order by ID)")
+                                   .arg(columns.join(QStringLiteral(" || ' ' || "))));
+    };
+    const auto lastRecord = [&url](const QString& set) {
+        ownersLook(
+            url,
+            QStringLiteral("update DB_UPGRADE set %1 where ID = (select max(ID) from DB_UPGRADE)").arg(set));
+    };
+    // A run of the rules is due, and its record is open as a run killed before it shut the database leaves
+    // it, made by such a run.
+    lastRecord(QStringLiteral("RULES = 'of another form'"));
+    const earlier::ToolEnd killed =
+        earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.killAtConnect = 2});
+    ASSERT_TRUE(killed.killed) << killed.output.toStdString();
+    ASSERT_EQ(openRuns(url), QStringLiteral("1"));
+    ASSERT_EQ(ownersLook(url, QStringLiteral("select coalesce(FOUND_SHUTDOWN, -1) || ' ' || iif(SHUT_AT is "
+                                             "null, 0, 1) from DB_UPGRADE where FINISHED is null")),
+              QStringLiteral("0 0"));
+    const QString number = tolvtest::leaveInLimbo(
+        "ServerLimboChild.DISABLED_PreparesAndGoes",
+        {{QStringLiteral("TOLV_TEST_LIMBO_URL"), url},
+         {QStringLiteral("TOLV_TEST_LIMBO_PASSWORD"), PrivateServer::sysdbaPassword()}});
+    ASSERT_FALSE(number.isEmpty());
+
+    const struct {
+        const char* record;
+        QString set;  // how the open record is made so, after the one before
+    } states[] = {
+        {"a run killed before it shut the database", {}},
+        {"an earlier tool's, which kept no end state", QStringLiteral("FOUND_SHUTDOWN = null")},
+        {"a run killed once the engine had shut the database for it, online again by its owner's hand",
+         QStringLiteral("FOUND_SHUTDOWN = 0, SHUT_AT = timestamp '2024-03-01 10:11:12.3456'")},
+        {"a run killed while its owner's shutdown held, online again by his hand",
+         QStringLiteral("FOUND_SHUTDOWN = 1, SHUT_AT = null")},
+        {"a run finished (the refused run records its own)", QStringLiteral("FINISHED = current_timestamp")},
+    };
+    for (const auto& state : states) {
+        if (!state.set.isEmpty()) lastRecord(state.set);
+        const QString before = records();
+        for (const bool workstation : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << state.record << ", refused for "
+                                              << (workstation ? "a workstation" : "a transaction in limbo"));
+            std::unique_ptr<fb::Database> connected;
+            if (workstation) {
+                connected = std::make_unique<fb::Database>(url);
+                connected->setUserName(kManager);
+                connected->setPassword(managerPassword);
+                connected->open();
+            }
+            const earlier::ToolEnd refused =
+                earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword(), {.waitSeconds = 1});
+            connected.reset();
+            EXPECT_EQ(refused.status, 1) << refused.output.toStdString();
+            const QStringList words = workstation
+                                          ? QStringList{QStringLiteral("Still connected to"), kManager,
+                                                        QStringLiteral("Nothing was changed")}
+                                          : QStringList{QStringLiteral("transaction(s) in limbo"), number,
+                                                        QStringLiteral("Nothing was changed")};
+            for (const QString& said : words)
+                EXPECT_TRUE(refused.output.contains(said)) << refused.output.toStdString();
+            for (const char* engines : {"Value of parameter", "too long", "Dynamic SQL"})
+                EXPECT_FALSE(refused.output.contains(QLatin1String(engines))) << refused.output.toStdString();
+            EXPECT_EQ(records().toStdString(), before.toStdString());
+            EXPECT_EQ(shutdownMode(url), QStringLiteral("0"));
+        }
+    }
+    // The transaction in limbo ended by its owner, nobody else connected: the next run is whole.
+    ASSERT_EQ(tolvtest::gfix(url, {QStringLiteral("-rollback"), number}), 0);
+    const earlier::ToolEnd whole = earlier::upgradeWithTool(url, PrivateServer::sysdbaPassword());
+    ASSERT_EQ(whole.status, 0) << whole.output.toStdString();
+    EXPECT_EQ(openRuns(url), QStringLiteral("0"));
+    EXPECT_EQ(shutdownMode(url), QStringLiteral("0"));
+    EXPECT_NE(ownersLook(url, QStringLiteral("select RULES from DB_UPGRADE where ID = (select max(ID) from "
+                                             "DB_UPGRADE)")),
+              QStringLiteral("of another form"));
+    fb::Database owner(url);
+    owner.setPassword(PrivateServer::sysdbaPassword());
+    owner.open();
+    EXPECT_EQ(dbupgrade::databaseBuild(owner), earlier::programsBuild());
+    EXPECT_FALSE(dbupgrade::upgradeUnfinished(owner));
+    owner.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEarlierBuild, EarlierBuildsServerTest,
