@@ -111,7 +111,8 @@ public:
     void cancel();
     void remove();  // deletes the current row
     bool modified() const { return modified_; }
-    // Post refuses a row whose required data field is empty, unless the owner checks its rows itself.
+    // Post refuses a row whose required data field is empty, unless the owner checks its rows itself; a
+    // field whose column holds no empty value (Field::refusesEmpty) is refused empty either way.
     void setRequiredCheckedOnPost(bool on) { checkRequiredOnPost_ = on; }
     // Posts a pending edit (or cancels an unmodified one), as navigation does: the dataset is browsing after
     // it, whatever the handlers of the post or the cancel did.

@@ -1,7 +1,9 @@
 #include "platform/fb/Query.h"
 
+#include "platform/fb/Catalogue.h"
 #include "platform/fb/Client.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
 
 namespace fb {
@@ -61,6 +63,8 @@ void Query::setTransaction(Transaction* transaction) {
     close();
     unhookTransaction();
     statement_.setTransaction(transaction);
+    // Another database may say otherwise of its tables.
+    noEmptyColumns_.clear();
     hookTransaction();
     if (ownTransaction_ && ownTransaction_.get() != transaction) ownTransaction_.reset();
 }
@@ -133,12 +137,33 @@ void Query::doOpen() {
             }
             columnOf_.push_back(column);
         }
+        markColumnsHoldingNoEmpty();
         return;
     }
     for (int i = 0; i < statement_.fieldCount(); ++i) {
         const FieldInfo& f = statement_.fieldInfo(i);
         // Not marked required from NOT NULL: keys the database gives on insert arrive empty.
         addField(f.name, dataType(f), f.size);
+    }
+    markColumnsHoldingNoEmpty();
+}
+
+void Query::markColumnsHoldingNoEmpty() {
+    for (int i = 0; i < fieldCount(); ++i) field(i)->setRefusesEmpty(false);
+    if (!transaction()) return;
+    for (const UpdateKind kind : {UpdateKind::Insert, UpdateKind::Modify}) {
+        const WrittenColumns written = writtenColumns(updateSql_[static_cast<int>(kind)]);
+        if (written.columns.empty()) continue;
+        auto known = noEmptyColumns_.find(written.table);
+        if (known == noEmptyColumns_.end())
+            known =
+                noEmptyColumns_.emplace(written.table, columnsHoldingNoEmpty(transaction(), written.table))
+                    .first;
+        for (const WrittenColumn& c : written.columns) {
+            if (!known->second.contains(c.column)) continue;
+            data::Field* f = findField(c.param);
+            if (f && f->kind() == data::FieldKind::Data) f->setRefusesEmpty(true);
+        }
     }
 }
 
