@@ -23,7 +23,7 @@ protected:
 create domain D_NEEDED as varchar(40) not null;
 create generator GEN_T_NEEDS_ID;
 create table T_NEEDS (ID integer not null primary key, NAME varchar(40) not null, KIND D_NEEDED,
-                      AMOUNT integer not null, DAY date not null, NOTE varchar(40),
+                      AMOUNT integer not null, DUE date not null, NOTE varchar(40),
                       STAMP timestamp not null, TWICE computed by (AMOUNT * 2));
 set term ^ ;
 create trigger T_NEEDS_BI for T_NEEDS active before insert position 0 as
@@ -37,7 +37,7 @@ begin
 end^
 create trigger T_NEEDS_AI for T_NEEDS active after insert position 0 as
 begin
-  if (new.DAY is null) then exit;
+  if (new.DUE is null) then exit;
 end^
 set term ; ^
 )sql"),
@@ -46,11 +46,11 @@ set term ; ^
 
     static void setUpdates(fb::Query& q) {
         q.setUpdateSql(fb::Query::UpdateKind::Insert,
-                       QStringLiteral("insert into T_NEEDS (ID, NAME, KIND, AMOUNT, DAY, NOTE) values (:ID, "
-                                      ":NAME, :KIND_TEXT, :AMOUNT, :DAY, :NOTE)"));
+                       QStringLiteral("insert into T_NEEDS (ID, NAME, KIND, AMOUNT, DUE, NOTE) values (:ID, "
+                                      ":NAME, :KIND_TEXT, :AMOUNT, :DUE, :NOTE)"));
         q.setUpdateSql(fb::Query::UpdateKind::Modify,
                        QStringLiteral("update T_NEEDS set NAME = :NAME, KIND = :KIND_TEXT, AMOUNT = :AMOUNT, "
-                                      "DAY = :DAY, NOTE = :NOTE where ID = :OLD_ID"));
+                                      "DUE = :DUE, NOTE = :NOTE where ID = :OLD_ID"));
         q.setUpdateSql(fb::Query::UpdateKind::Delete,
                        QStringLiteral("delete from T_NEEDS where ID = :OLD_ID"));
     }
@@ -78,7 +78,7 @@ TEST_F(NoEmptyColumnsTest, TheCatalogueNamesTheColumnsNoTriggerFills) {
     // The key and the stamp are the triggers'; a comparison in a trigger assigns nothing; the computed
     // column is never written; NOTE holds an empty value; KIND holds none by its domain.
     EXPECT_EQ(columns, (QSet<QString>{QStringLiteral("NAME"), QStringLiteral("KIND"),
-                                      QStringLiteral("AMOUNT"), QStringLiteral("DAY")}));
+                                      QStringLiteral("AMOUNT"), QStringLiteral("DUE")}));
     EXPECT_TRUE(fb::columnsHoldingNoEmpty(&t, QStringLiteral("NO_SUCH_TABLE")).isEmpty());
 }
 
@@ -88,19 +88,19 @@ TEST_F(NoEmptyColumnsTest, AListRefusesAnEmptyValueOfSuchAColumnAndLeavesTheKeyT
         exec(QStringLiteral("delete from T_NEEDS"));
         fb::Transaction t(&db());
         fb::Query q(&t);
-        q.setSql(QStringLiteral("select ID, NAME, KIND as KIND_TEXT, AMOUNT, DAY, NOTE, STAMP from T_NEEDS"));
+        q.setSql(QStringLiteral("select ID, NAME, KIND as KIND_TEXT, AMOUNT, DUE, NOTE, STAMP from T_NEEDS"));
         setUpdates(q);
         q.setCachedUpdates(cached);
         q.open();
         // Each field by the column its parameter stores into, the one a trigger stamps not among them.
         EXPECT_EQ(refusingEmpty(q), (QStringList{QStringLiteral("NAME"), QStringLiteral("KIND_TEXT"),
-                                                 QStringLiteral("AMOUNT"), QStringLiteral("DAY")}));
+                                                 QStringLiteral("AMOUNT"), QStringLiteral("DUE")}));
 
         // A new row left without a name: refused before the server sees it, and it stays to be mended.
         q.append();
         q[QStringLiteral("KIND_TEXT")].setValue(QStringLiteral("Золото"));
         q[QStringLiteral("AMOUNT")].setValue(5);
-        q[QStringLiteral("DAY")].setValue(core::Variant(core::DateTime::encode(2026, 12, 17)));
+        q[QStringLiteral("DUE")].setValue(core::Variant(core::DateTime::encode(2026, 12, 17)));
         EXPECT_EQ(missing([&] { q.post(); }), QStringLiteral("NAME"));
         EXPECT_EQ(q.state(), data::DatasetState::Insert);
         q[QStringLiteral("NAME")].setValue(QStringLiteral("Дем'яненко"));
@@ -113,7 +113,7 @@ TEST_F(NoEmptyColumnsTest, AListRefusesAnEmptyValueOfSuchAColumnAndLeavesTheKeyT
         // A stored row: each value emptied as typed is refused, and the row stores as it was.
         q.open();
         q.edit();
-        for (const char* name : {"NAME", "KIND_TEXT", "AMOUNT", "DAY"})
+        for (const char* name : {"NAME", "KIND_TEXT", "AMOUNT", "DUE"})
             EXPECT_EQ(missing([&] { q[QString::fromLatin1(name)].setTypedText(QStringLiteral(" ")); }),
                       QString::fromLatin1(name));
         q[QStringLiteral("NOTE")].setTypedText(QString());
@@ -131,14 +131,21 @@ TEST_F(NoEmptyColumnsTest, ATableSaysTheSameAndAReadOnlyListNothing) {
     fb::Table table(&t);
     table.setTableName(QStringLiteral("T_NEEDS"));
     table.setKeyFields(QStringLiteral("ID"));
+    // The computed column left out: a table writes the columns its fields name.
+    table.addField(QStringLiteral("ID"), data::DataType::Integer);
+    for (const char* name : {"NAME", "KIND", "NOTE"})
+        table.addField(QString::fromLatin1(name), data::DataType::String, 40);
+    table.addField(QStringLiteral("AMOUNT"), data::DataType::Integer);
+    table.addField(QStringLiteral("DUE"), data::DataType::Date);
+    table.addField(QStringLiteral("STAMP"), data::DataType::DateTime);
     table.open();
     EXPECT_EQ(refusingEmpty(table), (QStringList{QStringLiteral("NAME"), QStringLiteral("KIND"),
-                                                 QStringLiteral("AMOUNT"), QStringLiteral("DAY")}));
+                                                 QStringLiteral("AMOUNT"), QStringLiteral("DUE")}));
     table.append();
     for (const char* name : {"NAME", "KIND"}) table[QString::fromLatin1(name)].setValue(QStringLiteral("А"));
     table[QStringLiteral("AMOUNT")].setValue(0);
-    EXPECT_EQ(missing([&] { table.post(); }), QStringLiteral("DAY"));
-    table[QStringLiteral("DAY")].setValue(core::Variant(core::DateTime::encode(2026, 12, 17)));
+    EXPECT_EQ(missing([&] { table.post(); }), QStringLiteral("DUE"));
+    table[QStringLiteral("DUE")].setValue(core::Variant(core::DateTime::encode(2026, 12, 17)));
     table.post();
     t.commit();
     EXPECT_EQ(scalar(QStringLiteral("select NOTE from T_NEEDS")).toText(), QStringLiteral("nothing"));

@@ -349,8 +349,13 @@ TEST_F(NumberWalkTest, EveryCellAWindowSavesEmptiedIsToldInWordsInEachLanguage) 
     std::map<QString, QStringList> before;
     for (const QString& table : rowsOf(QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
                                                       "where RDB$SYSTEM_FLAG = 0 and RDB$VIEW_BLR is "
-                                                      "null")))
-        before[table] = rowsOf(QStringLiteral("select * from %1 order by 1").arg(table));
+                                                      "null"))) {
+        // The tables the manager reads: those of the program's own rules are none of his.
+        try {
+            before[table] = rowsOf(QStringLiteral("select * from %1 order by 1").arg(table));
+        } catch (const core::Exception&) {
+        }
+    }
     std::map<QString, QSet<QString>> notNull;
     const auto holdsNoEmpty = [&notNull](ui::DbGrid& g, const data::Field& f) {
         const auto* q = dynamic_cast<const fb::Query*>(g.dataSet());

@@ -182,11 +182,22 @@ std::vector<WordsTable> wordsTables(const QString& file, const QString& text) {
     return out;
 }
 
-// The keys given more than once among the tables, each with the tables that give it.
-std::map<QString, QStringList> givenTwice(const std::vector<const WordsTable*>& tables) {
+// The keys the table gives more than once.
+QStringList givenTwiceIn(const WordsTable& table) {
+    std::map<QString, int> times;
+    for (const QString& key : table.keys) ++times[key];
+    QStringList out;
+    for (const auto& [key, n] : times)
+        if (n > 1) out << key;
+    return out;
+}
+
+// The keys more than one of the tables gives, each with the tables that give it.
+std::map<QString, QStringList> givenByTwo(const std::vector<const WordsTable*>& tables) {
     std::map<QString, QStringList> where;
     for (const WordsTable* t : tables)
-        for (const QString& key : t->keys) where[key] << QFileInfo(t->file).fileName() + u':' + t->name;
+        for (const QString& key : std::set<QString>(t->keys.begin(), t->keys.end()))
+            where[key] << QFileInfo(t->file).fileName() + u':' + t->name;
     std::erase_if(where, [](const auto& w) { return w.second.size() < 2; });
     return where;
 }
@@ -250,9 +261,16 @@ TEST(TextTablesTest, TheScanFindsAKeyGivenTwice) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].keys, (std::vector<QString>{QStringLiteral("IDS_131"), QStringLiteral("IDS_132"),
                                                     QStringLiteral("IDS_131")}));
-    const std::map<QString, QStringList> twice = givenTwice({&tables[0]});
-    ASSERT_EQ(twice.size(), 1u);
-    EXPECT_EQ(twice.begin()->first, QStringLiteral("IDS_131"));
+    EXPECT_EQ(givenTwiceIn(tables[0]), QStringList{QStringLiteral("IDS_131")});
+    // Two tables of one set, one key each.
+    const WordsTable other{.file = QStringLiteral("f_MainBooks.cpp"),
+                           .name = QStringLiteral("texts"),
+                           .keys = {QStringLiteral("IDS_5"), QStringLiteral("IDS_132")}};
+    const std::map<QString, QStringList> byTwo = givenByTwo({&tables[0], &other});
+    ASSERT_EQ(byTwo.size(), 1u);
+    EXPECT_EQ(byTwo.begin()->first, QStringLiteral("IDS_132"));
+    EXPECT_EQ(byTwo.begin()->second,
+              (QStringList{QStringLiteral("f_Main.cpp:kTexts"), QStringLiteral("f_MainBooks.cpp:texts")}));
 }
 
 TEST(TextTablesTest, NoKeyIsGivenTwiceWhereTablesMeet) {
@@ -273,8 +291,9 @@ TEST(TextTablesTest, NoKeyIsGivenTwiceWhereTablesMeet) {
     EXPECT_GE(tables.size(), 60u);
 
     for (const WordsTable& t : tables)
-        for (const auto& [key, where] : givenTwice({&t}))
-            ADD_FAILURE() << key.toStdString() << " given twice in " << where.front().toStdString();
+        for (const QString& key : givenTwiceIn(t))
+            ADD_FAILURE() << key.toStdString() << " given twice in "
+                          << QFileInfo(t.file).fileName().toStdString() << ':' << t.name.toStdString();
 
     std::set<QString> takingTheTranslators;
     const auto sets = setsOf(texts, tables, &takingTheTranslators);
@@ -283,7 +302,7 @@ TEST(TextTablesTest, NoKeyIsGivenTwiceWhereTablesMeet) {
     EXPECT_EQ(takingTheTranslators, std::set<QString>{QStringLiteral("TFMain")});
     for (const auto& [set, members] : sets) {
         if (members.size() > 1) {
-            for (const auto& [key, where] : givenTwice(members))
+            for (const auto& [key, where] : givenByTwo(members))
                 ADD_FAILURE() << key.toStdString() << " given by "
                               << where.join(QStringLiteral(" and ")).toStdString()
                               << ", both in the texts of " << set.toStdString();

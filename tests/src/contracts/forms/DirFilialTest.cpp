@@ -525,6 +525,7 @@ TEST_F(DirFilialTest, AnEmptiedNumberIsToldNamingItsCellInEachLanguageAndNothing
         bool closed = false;
         tolvtest::onModal<TFDirFilial>([&](TFDirFilial& w) {
             ui::DbGrid* grid = w.DBGridEh1;
+            clickBranch(grid, other, "NAME");
             typeIn(grid, "NAME", QString::fromUtf16(c.name));
             clickBranch(grid, other, c.field);
             grid->setFocus();
