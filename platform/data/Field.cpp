@@ -199,8 +199,12 @@ NumberRule Field::numberRule() const {
     return rule_ ? *rule_ : storageRule();
 }
 
+bool Field::refusesEmpty() const {
+    return dataset_ && dataset_->savedAsNewRow() ? refusesEmptyOnInsert_ : refusesEmptyOnModify_;
+}
+
 bool Field::typedEmptyRefused() const {
-    if (refusesEmpty_) return true;
+    if (refusesEmpty()) return true;
     if (kind_ != FieldKind::Lookup || !dataset_) return false;
     // An emptied lookup clears the keys behind it.
     for (const Field* key : keyFieldList())

@@ -106,9 +106,15 @@ public:
     // The column the field is saved into holds no empty value (NOT NULL, as the database's catalogue says;
     // a dataset that saves rows marks it): a text typed that stands for no value is refused as it is typed
     // (setTypedText), and a row is not posted without a value in the field, each as ConversionError
-    // Missing naming the field, so the user reads why in the window's words and nothing is stored.
-    bool refusesEmpty() const { return refusesEmpty_; }
-    void setRefusesEmpty(bool on) { refusesEmpty_ = on; }
+    // Missing naming the field, so the user reads why in the window's words and nothing is stored. A new
+    // row is held to what its insert stores, a stored row being changed to what its modify stores (an
+    // insert may give an empty key its value, which a modify only writes back).
+    bool refusesEmpty() const;
+    void setRefusesEmpty(bool on) { setRefusesEmpty(on, on); }
+    void setRefusesEmpty(bool onInsert, bool onModify) {
+        refusesEmptyOnInsert_ = onInsert;
+        refusesEmptyOnModify_ = onModify;
+    }
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
     int displayWidth() const { return displayWidth_; }
@@ -230,7 +236,8 @@ private:
     QString label_;
     bool visible_ = true;
     bool required_ = false;
-    bool refusesEmpty_ = false;
+    bool refusesEmptyOnInsert_ = false;
+    bool refusesEmptyOnModify_ = false;
     bool readOnly_ = false;
     int displayWidth_ = 0;
     QString displayFormat_;

@@ -149,21 +149,26 @@ void Query::doOpen() {
 }
 
 void Query::markColumnsHoldingNoEmpty() {
-    for (int i = 0; i < fieldCount(); ++i) field(i)->setRefusesEmpty(false);
-    if (!transaction()) return;
+    // Per field, by the insert's statement and by the modify's.
+    std::vector<std::pair<bool, bool>> refused(static_cast<size_t>(fieldCount()));
     for (const UpdateKind kind : {UpdateKind::Insert, UpdateKind::Modify}) {
         const WrittenColumns written = writtenColumns(updateSql_[static_cast<int>(kind)]);
-        if (written.columns.empty()) continue;
+        if (written.columns.empty() || !transaction()) continue;
         auto known = noEmptyColumns_.find(written.table);
         if (known == noEmptyColumns_.end())
             known =
                 noEmptyColumns_.emplace(written.table, columnsHoldingNoEmpty(transaction(), written.table))
                     .first;
         for (const WrittenColumn& c : written.columns) {
-            if (!known->second.contains(c.column)) continue;
-            data::Field* f = findField(c.param);
-            if (f && f->kind() == data::FieldKind::Data) f->setRefusesEmpty(true);
+            const data::Field* f = findField(c.param);
+            if (!f || f->kind() != data::FieldKind::Data || !known->second.contains(c.column)) continue;
+            auto& [onInsert, onModify] = refused[static_cast<size_t>(f->index())];
+            (kind == UpdateKind::Insert ? onInsert : onModify) = true;
         }
+    }
+    for (int i = 0; i < fieldCount(); ++i) {
+        const auto& [onInsert, onModify] = refused[static_cast<size_t>(i)];
+        field(i)->setRefusesEmpty(onInsert, onModify);
     }
 }
 
@@ -215,6 +220,15 @@ void Query::doNewRecord() {
     gen.execute();
     gen.fetch();
     fieldByName(generatorField_).setValue(gen.value(0));
+}
+
+bool Query::savedAsNewRow() const {
+    if (data::Dataset::savedAsNewRow()) return true;
+    if (!cached_ || state() != data::DatasetState::Edit) return false;
+    const data::Bookmark row = bookmark();
+    for (size_t i = log_.size(); i-- > applied_;)
+        if (log_[i].row == row) return log_[i].kind == UpdateKind::Insert;
+    return false;
 }
 
 bool Query::store(Change& change) {

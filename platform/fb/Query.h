@@ -49,6 +49,8 @@ public:
     // each once), or until cancelUpdates puts the rows back as they were.
     void setCachedUpdates(bool on);
     bool cachedUpdates() const { return cached_; }
+    // A row inserted and not applied yet is still saved by its insert when it is changed again.
+    bool savedAsNewRow() const override;
     bool updatesPending() const { return !log_.empty(); }
     void applyUpdates();
     void cancelUpdates();
@@ -84,8 +86,9 @@ protected:
     // A post here is the row's save to the database.
     bool storesPostedRows() const override { return true; }
     // Every data field the insert or modify statement stores into a column that holds no empty value
-    // (the catalogue's, fb::columnsHoldingNoEmpty) refuses an empty one (data::Field::refusesEmpty), so
-    // an emptied cell is told in the window's words naming it, not in the server's; run as the query opens.
+    // (the catalogue's, fb::columnsHoldingNoEmpty) refuses an empty one in a row that statement saves
+    // (data::Field::refusesEmpty), so an emptied cell is told in the window's words naming it, not in the
+    // server's; run as the query opens.
     void markColumnsHoldingNoEmpty();
 
 private:

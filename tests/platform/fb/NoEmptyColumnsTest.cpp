@@ -156,4 +156,48 @@ TEST_F(NoEmptyColumnsTest, ATableSaysTheSameAndAReadOnlyListNothing) {
     EXPECT_TRUE(refusingEmpty(list).isEmpty()) << "a list that saves nothing judges nothing";
 }
 
+// An insert that gives an empty key its value itself stores a new row without one; the modify writes the
+// key back, so a stored row's key is never emptied.
+TEST_F(NoEmptyColumnsTest, AKeyTheInsertGivesIsRefusedEmptyOnlyInAStoredRow) {
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached);
+        exec(QStringLiteral("delete from T_REC where ID >= 9000"));
+        exec(QStringLiteral("set generator GEN_T_REC_ID to 9500"));
+        fb::Transaction t(&db());
+        fb::Query q(&t);
+        q.setSql(QStringLiteral("select ID, NAME from T_REC where ID >= 9000"));
+        q.setUpdateSql(
+            fb::Query::UpdateKind::Insert,
+            QStringLiteral("insert into T_REC (ID, NAME) values (coalesce(:ID, gen_id(GEN_T_REC_ID, "
+                           "1)), :NAME) returning ID"));
+        q.setUpdateSql(fb::Query::UpdateKind::Modify,
+                       QStringLiteral("update T_REC set ID = :ID, NAME = :NAME where ID = :OLD_ID"));
+        q.setCachedUpdates(cached);
+        q.open();
+        q.append();
+        EXPECT_FALSE(q[QStringLiteral("ID")].refusesEmpty());
+        q[QStringLiteral("NAME")].setTypedText(QStringLiteral("новий"));
+        q.post();
+        if (cached) {
+            // Changed again before it is applied: still the insert's row, its key still to come.
+            q.edit();
+            EXPECT_FALSE(q[QStringLiteral("ID")].refusesEmpty());
+            q[QStringLiteral("NAME")].setTypedText(QStringLiteral("новий 2"));
+            q.post();
+            q.applyUpdates();
+        }
+        EXPECT_EQ(q[QStringLiteral("ID")].asInteger(), 9501);
+        q.edit();
+        EXPECT_TRUE(q[QStringLiteral("ID")].refusesEmpty());
+        EXPECT_EQ(missing([&] { q[QStringLiteral("ID")].setTypedText(QString()); }), QStringLiteral("ID"));
+        q[QStringLiteral("NAME")].setTypedText(QString());
+        q.post();
+        if (cached) q.applyUpdates();
+        t.commit();
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_REC where ID >= 9000")).toInt(), 1);
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_REC where ID = 9501 and NAME = ''")).toInt(),
+                  1);
+    }
+}
+
 }  // namespace
