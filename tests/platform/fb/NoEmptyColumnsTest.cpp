@@ -9,7 +9,6 @@
 #include "platform/data/Field.h"
 #include "platform/fb/Catalogue.h"
 #include "platform/fb/Query.h"
-#include "platform/fb/Table.h"
 
 using fbtest::ScratchSuite;
 
@@ -125,35 +124,13 @@ TEST_F(NoEmptyColumnsTest, AListRefusesAnEmptyValueOfSuchAColumnAndLeavesTheKeyT
     }
 }
 
-TEST_F(NoEmptyColumnsTest, ATableSaysTheSameAndAReadOnlyListNothing) {
-    exec(QStringLiteral("delete from T_NEEDS"));
+// The table's own dataset (fb::Table) says the same of a directory of the program's schema: tests/KVLib/uFb.
+TEST_F(NoEmptyColumnsTest, AListThatSavesNothingJudgesNothing) {
     fb::Transaction t(&db());
-    fb::Table table(&t);
-    table.setTableName(QStringLiteral("T_NEEDS"));
-    table.setKeyFields(QStringLiteral("ID"));
-    // The computed column left out: a table writes the columns its fields name.
-    table.addField(QStringLiteral("ID"), data::DataType::Integer);
-    for (const char* name : {"NAME", "KIND", "NOTE"})
-        table.addField(QString::fromLatin1(name), data::DataType::String, 40);
-    table.addField(QStringLiteral("AMOUNT"), data::DataType::Integer);
-    table.addField(QStringLiteral("DUE"), data::DataType::Date);
-    table.addField(QStringLiteral("STAMP"), data::DataType::DateTime);
-    table.open();
-    EXPECT_EQ(refusingEmpty(table), (QStringList{QStringLiteral("NAME"), QStringLiteral("KIND"),
-                                                 QStringLiteral("AMOUNT"), QStringLiteral("DUE")}));
-    table.append();
-    for (const char* name : {"NAME", "KIND"}) table[QString::fromLatin1(name)].setValue(QStringLiteral("А"));
-    table[QStringLiteral("AMOUNT")].setValue(0);
-    EXPECT_EQ(missing([&] { table.post(); }), QStringLiteral("DUE"));
-    table[QStringLiteral("DUE")].setValue(core::Variant(core::DateTime::encode(2026, 12, 17)));
-    table.post();
-    t.commit();
-    EXPECT_EQ(scalar(QStringLiteral("select NOTE from T_NEEDS")).toText(), QStringLiteral("nothing"));
-
     fb::Query list(&t);
     list.setSql(QStringLiteral("select * from T_NEEDS"));
     list.open();
-    EXPECT_TRUE(refusingEmpty(list).isEmpty()) << "a list that saves nothing judges nothing";
+    EXPECT_TRUE(refusingEmpty(list).isEmpty());
 }
 
 // An insert that gives an empty key its value itself stores a new row without one; the modify writes the
