@@ -673,7 +673,8 @@ void Dataset::post() {
 void Dataset::postRow() {
     if (beforePost) beforePost(*this);
     for (const auto& f : fields_) {
-        if (checkRequiredOnPost_ && f->kind() == FieldKind::Data && f->required() &&
+        // A column that holds no empty value is the column's rule, whoever else checks the row.
+        if (f->kind() == FieldKind::Data && (f->refusesEmpty() || (checkRequiredOnPost_ && f->required())) &&
             buffer_[f->index()].isEmpty()) {
             throw ConversionError(*f, QString(), ConversionError::Refusal::Missing);
         }

@@ -111,7 +111,11 @@ public:
     void cancel();
     void remove();  // deletes the current row
     bool modified() const { return modified_; }
-    // Post refuses a row whose required data field is empty, unless the owner checks its rows itself.
+    // Whether the row being edited is saved as a new row (an insert): the row is new, or a list that keeps
+    // its changes until applied still holds it as one.
+    virtual bool savedAsNewRow() const { return state_ == DatasetState::Insert; }
+    // Post refuses a row whose required data field is empty, unless the owner checks its rows itself; a
+    // field whose column holds no empty value (Field::refusesEmpty) is refused empty either way.
     void setRequiredCheckedOnPost(bool on) { checkRequiredOnPost_ = on; }
     // Posts a pending edit (or cancels an unmodified one), as navigation does: the dataset is browsing after
     // it, whatever the handlers of the post or the cancel did.

@@ -199,7 +199,23 @@ NumberRule Field::numberRule() const {
     return rule_ ? *rule_ : storageRule();
 }
 
+bool Field::refusesEmpty() const {
+    return dataset_ && dataset_->savedAsNewRow() ? refusesEmptyOnInsert_ : refusesEmptyOnModify_;
+}
+
+bool Field::typedEmptyRefused() const {
+    if (refusesEmpty()) return true;
+    if (kind_ != FieldKind::Lookup || !dataset_) return false;
+    // An emptied lookup clears the keys behind it.
+    for (const Field* key : keyFieldList())
+        if (key->refusesEmpty()) return true;
+    return false;
+}
+
 void Field::setTypedText(const QString& text) {
+    // Blanks are no value to the user, whatever the field would keep of them.
+    if (text.trimmed().isEmpty() && typedEmptyRefused())
+        throw ConversionError(*this, text, ConversionError::Refusal::Missing);
     if (!isNumeric() || kind_ == FieldKind::Lookup || text.trimmed().isEmpty()) {
         setText(text);
         return;

@@ -103,6 +103,18 @@ public:
     void setVisible(bool on) { visible_ = on; }
     bool required() const { return required_; }
     void setRequired(bool on) { required_ = on; }
+    // The column the field is saved into holds no empty value (NOT NULL, as the database's catalogue says;
+    // a dataset that saves rows marks it): a text typed that stands for no value is refused as it is typed
+    // (setTypedText), and a row is not posted without a value in the field, each as ConversionError
+    // Missing naming the field, so the user reads why in the window's words and nothing is stored. A new
+    // row is held to what its insert stores, a stored row being changed to what its modify stores (an
+    // insert may give an empty key its value, which a modify only writes back).
+    bool refusesEmpty() const;
+    void setRefusesEmpty(bool on) { setRefusesEmpty(on, on); }
+    void setRefusesEmpty(bool onInsert, bool onModify) {
+        refusesEmptyOnInsert_ = onInsert;
+        refusesEmptyOnModify_ = onModify;
+    }
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
     int displayWidth() const { return displayWidth_; }
@@ -186,7 +198,8 @@ public:
     void setText(const QString& text);
     // A text the user typed, as an editor stores it: a number field reads it through its rule first and
     // refuses, naming the text, a number its column cannot hold (ConversionError: a sign, decimals, a
-    // range, letters); then as setText.
+    // range, letters); a text of blanks or nothing is refused (Missing) where the field, or a lookup's key
+    // field behind it, refuses an empty value; then as setText.
     void setTypedText(const QString& text);
 
     // Converts a value to this field's type; raises ConversionError for a value that is not of the type
@@ -206,6 +219,8 @@ private:
     friend class Dataset;
     QString formatted(const QString& pattern) const;
     ConversionError refusalOf(const core::Variant& value) const;
+    // Whether a text typed that stands for no value is refused (refusesEmpty, or a lookup's key field's).
+    bool typedEmptyRefused() const;
     // The value in the field's type, a text as it is.
     core::Variant typed(const core::Variant& value) const;
     // The range the field holds, in words ("0 .. 2147483647"): the said rule's, else a whole type's;
@@ -221,6 +236,8 @@ private:
     QString label_;
     bool visible_ = true;
     bool required_ = false;
+    bool refusesEmptyOnInsert_ = false;
+    bool refusesEmptyOnModify_ = false;
     bool readOnly_ = false;
     int displayWidth_ = 0;
     QString displayFormat_;

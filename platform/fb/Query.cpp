@@ -1,7 +1,9 @@
 #include "platform/fb/Query.h"
 
+#include "platform/fb/Catalogue.h"
 #include "platform/fb/Client.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
 
 namespace fb {
@@ -61,6 +63,8 @@ void Query::setTransaction(Transaction* transaction) {
     close();
     unhookTransaction();
     statement_.setTransaction(transaction);
+    // Another database may say otherwise of its tables.
+    noEmptyColumns_.clear();
     hookTransaction();
     if (ownTransaction_ && ownTransaction_.get() != transaction) ownTransaction_.reset();
 }
@@ -133,12 +137,38 @@ void Query::doOpen() {
             }
             columnOf_.push_back(column);
         }
+        markColumnsHoldingNoEmpty();
         return;
     }
     for (int i = 0; i < statement_.fieldCount(); ++i) {
         const FieldInfo& f = statement_.fieldInfo(i);
         // Not marked required from NOT NULL: keys the database gives on insert arrive empty.
         addField(f.name, dataType(f), f.size);
+    }
+    markColumnsHoldingNoEmpty();
+}
+
+void Query::markColumnsHoldingNoEmpty() {
+    // Per field, by the insert's statement and by the modify's.
+    std::vector<std::pair<bool, bool>> refused(static_cast<size_t>(fieldCount()));
+    for (const UpdateKind kind : {UpdateKind::Insert, UpdateKind::Modify}) {
+        const WrittenColumns written = writtenColumns(updateSql_[static_cast<int>(kind)]);
+        if (written.columns.empty() || !transaction()) continue;
+        auto known = noEmptyColumns_.find(written.table);
+        if (known == noEmptyColumns_.end())
+            known =
+                noEmptyColumns_.emplace(written.table, columnsHoldingNoEmpty(transaction(), written.table))
+                    .first;
+        for (const WrittenColumn& c : written.columns) {
+            const data::Field* f = findField(c.param);
+            if (!f || f->kind() != data::FieldKind::Data || !known->second.contains(c.column)) continue;
+            auto& [onInsert, onModify] = refused[static_cast<size_t>(f->index())];
+            (kind == UpdateKind::Insert ? onInsert : onModify) = true;
+        }
+    }
+    for (int i = 0; i < fieldCount(); ++i) {
+        const auto& [onInsert, onModify] = refused[static_cast<size_t>(i)];
+        field(i)->setRefusesEmpty(onInsert, onModify);
     }
 }
 
@@ -190,6 +220,15 @@ void Query::doNewRecord() {
     gen.execute();
     gen.fetch();
     fieldByName(generatorField_).setValue(gen.value(0));
+}
+
+bool Query::savedAsNewRow() const {
+    if (data::Dataset::savedAsNewRow()) return true;
+    if (!cached_ || state() != data::DatasetState::Edit) return false;
+    const data::Bookmark row = bookmark();
+    for (size_t i = log_.size(); i-- > applied_;)
+        if (log_[i].row == row) return log_[i].kind == UpdateKind::Insert;
+    return false;
 }
 
 bool Query::store(Change& change) {

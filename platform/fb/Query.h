@@ -4,6 +4,8 @@
 // transaction ends, unless it holds cached changes not yet committed: those, and the rows they
 // change, stay until the transaction that applied them commits or the owner cancels them.
 
+#include <QSet>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -41,11 +43,14 @@ public:
     // delete binds the row as stored under both. A modify or delete that finds no row raises.
     enum class UpdateKind { Modify, Insert, Delete, Refresh };
     void setUpdateSql(UpdateKind kind, const QString& sql);
+    const QString& updateSql(UpdateKind kind) const { return updateSql_[static_cast<int>(kind)]; }
     // Changes are kept and run in order by applyUpdates on the query's transaction; they stay pending
     // until that transaction commits (a rollback makes all of them pending again, so a retry applies
     // each once), or until cancelUpdates puts the rows back as they were.
     void setCachedUpdates(bool on);
     bool cachedUpdates() const { return cached_; }
+    // A row inserted and not applied yet is still saved by its insert when it is changed again.
+    bool savedAsNewRow() const override;
     bool updatesPending() const { return !log_.empty(); }
     void applyUpdates();
     void cancelUpdates();
@@ -80,6 +85,11 @@ protected:
     void doNewRecord() override;
     // A post here is the row's save to the database.
     bool storesPostedRows() const override { return true; }
+    // Every data field the insert or modify statement stores into a column that holds no empty value
+    // (the catalogue's, fb::columnsHoldingNoEmpty) refuses an empty one in a row that statement saves
+    // (data::Field::refusesEmpty), so an emptied cell is told in the window's words naming it, not in the
+    // server's; run as the query opens.
+    void markColumnsHoldingNoEmpty();
 
 private:
     void hookTransaction();
@@ -116,6 +126,8 @@ private:
     QString generatorField_;
     QString generator_;
     int generatorStep_ = 1;
+    // The catalogue's answer per table, read once for the query's database.
+    std::map<QString, QSet<QString>> noEmptyColumns_;
 };
 
 }  // namespace fb

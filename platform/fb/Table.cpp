@@ -58,6 +58,7 @@ void Table::doOpen() {
             QStringLiteral("select * from %1 where %2").arg(tableName_, keys.join(QStringLiteral(" and "))));
     }
     setUpdateSql(UpdateKind::Insert, insert);
+    markColumnsHoldingNoEmpty();
 }
 
 void Table::refresh() {

@@ -7,14 +7,22 @@
 // reads and quoting what was typed, and is refused by the window's save, never stored as another number. A
 // number field that holds no column's rule at all (a spin box of its own) is a finding too. A field, grid
 // or column added later is walked without being listed.
+//
+// The walk of a window's empty values: each cell of the first row of its grids that the user may type into
+// (a number, a date, a text) is emptied as a user empties it, its text deleted and Enter. A cell whose column
+// holds no empty value (the test says which, from the database's catalogue) is told so in words naming its
+// column and keeps what it held; no cell is told in the server's words or another language's letters.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTest>
+#include <functional>
 
 #include "platform/core/Exception.h"
 #include "platform/data/Dataset.h"
@@ -73,8 +81,83 @@ public:
         return counted;
     }
 
+    // Whether the cell's column holds no empty value: the field of the grid's dataset, as the test reads
+    // the catalogue. Unset: no cell is required to refuse, and each refusal is still read for its words.
+    std::function<bool(ui::DbGrid&, const data::Field&)> holdsNoEmpty;
+
+    // Walks the empty values of the window's grids, named so in the findings; how many cells were walked.
+    int empties(QWidget& w, const QString& name) {
+        int walked = 0;
+        for (ui::DbGrid* g : w.findChildren<ui::DbGrid*>()) walked += emptyCells(name, *g);
+        return walked;
+    }
+
 protected:
     void fail(const QString& where, const QString& what) { failures << where + QStringLiteral(": ") + what; }
+
+    // The cells of the grid's first row a user types into, each emptied in turn.
+    int emptyCells(const QString& window, ui::DbGrid& g) {
+        data::Dataset* ds = g.dataSet();
+        if (!ds || !ds->active() || !g.isEnabled() || !g.isVisible() || g.model()->rowCount() == 0) return 0;
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        int walked = 0;
+        for (int c = 0; c < g.model()->columnCount(); ++c) {
+            ds->setRecNo(1);
+            const QModelIndex cell = g.model()->index(0, c);
+            if (!g.model()->flags(cell).testFlag(Qt::ItemIsEditable)) continue;
+            const grid::Column& column = g.columns()[g.datasetModel()->gridColumn(c)];
+            data::Field* field = ds->findField(column.fieldName);
+            if (!field || field->kind() != data::FieldKind::Data) continue;
+            const QString before = cell.data(Qt::EditRole).toString();
+            // A cell empty already is left as it is shown: nothing is emptied.
+            if (before.trimmed().isEmpty()) continue;
+            const QString title = QString(column.title).replace(u'|', u' ');
+            const QString where = window + u'.' + g.objectName() + QStringLiteral(" «") + title + u'»';
+            boxes_.shown.clear();
+            g.setFocus();
+            g.setCurrentIndex(cell);
+            g.edit(cell);
+            QWidget* editor = g.indexWidget(cell);
+            auto* combo = qobject_cast<QComboBox*>(editor);
+            QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(editor);
+            if (!line && editor) line = editor->findChild<QLineEdit*>();
+            if (!line || line->isReadOnly()) {
+                // Picked from a list only: no text of its own to delete.
+                if (editor) g.closePersistentEditor(cell);
+                if (ds->state() != data::DatasetState::Browse) ds->cancel();
+                continue;
+            }
+            ++walked;
+            tried << where + QStringLiteral(" emptied");
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Delete);
+            enterInCell(g);
+            const QString after = g.model()->index(0, c).data(Qt::EditRole).toString();
+            const bool required = holdsNoEmpty && holdsNoEmpty(g, *field);
+            if (boxes_.shown.empty()) {
+                if (required)
+                    fail(where,
+                         QStringLiteral("emptied without a word, and its column holds no empty value"));
+            } else {
+                QString words = boxes_.shown.front().text;
+                if (!words.contains(quoted(title)))
+                    fail(where, QStringLiteral("emptied, told without naming it: ") + words);
+                if (words.remove(quoted(title)).contains(latin))
+                    fail(where,
+                         QStringLiteral("emptied, told in the server's words: ") + boxes_.shown.front().text);
+                if (after != before)
+                    fail(where, QStringLiteral("emptied and refused, yet the cell holds ") + quoted(after));
+            }
+            // The row as it was.
+            if (ds->state() != data::DatasetState::Browse) ds->cancel();
+            if (g.model()->index(0, c).data(Qt::EditRole).toString() != before) {
+                g.model()->setData(g.model()->index(0, c), before, Qt::EditRole);
+                if (ds->state() != data::DatasetState::Browse) ds->post();
+            }
+        }
+        return walked;
+    }
 
     // The window's save, asked now, refuses the text the field holds a refusal of.
     void requireSaveRefused(const QWidget& w, const QString& where, const QString& text) {

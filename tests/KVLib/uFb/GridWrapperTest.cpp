@@ -258,6 +258,34 @@ TEST_F(WrapperTest, ReopenChecksAndQuietValues) {
     w.getTransaction()->rollback();
 }
 
+// A directory of the program's schema over its table: the name the places hold no empty value of, by the
+// catalogue, and the key its trigger gives.
+TEST_F(WrapperTest, ATablesNameThatHoldsNoEmptyValueIsRefusedEmptyAndItsKeyIsTheTriggers) {
+    ufb::TableWrapper places(QStringLiteral("PLACES"), QStringLiteral("PLACE_ID"), TolvMain::getZarvelDb());
+    data::Dataset* ds = places.getDataSet();
+    places.open();
+    EXPECT_TRUE(ds->fieldByName(QStringLiteral("PLACE_NAME")).refusesEmpty());
+    EXPECT_FALSE(ds->fieldByName(QStringLiteral("PLACE_ID")).refusesEmpty());
+    ds->append();
+    try {
+        ds->post();
+        ADD_FAILURE() << "a place without its name taken";
+    } catch (const data::ConversionError& e) {
+        EXPECT_EQ(e.refusal(), data::ConversionError::Refusal::Missing);
+        EXPECT_EQ(e.fieldName(), QStringLiteral("PLACE_NAME"));
+    }
+    ds->fieldByName(QStringLiteral("PLACE_NAME")).setTypedText(QStringLiteral("Сейф 2"));
+    ds->post();
+    EXPECT_GT(ds->fieldByName(QStringLiteral("PLACE_ID")).asInteger(), 0);
+    ds->edit();
+    EXPECT_EQ(
+        errorText([&] { ds->fieldByName(QStringLiteral("PLACE_NAME")).setTypedText(QStringLiteral(" ")); }),
+        QStringLiteral("Field 'PLACE_NAME' must have a value"));
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("PLACE_NAME")).asString(), QStringLiteral("Сейф 2"));
+    ds->cancel();
+    places.getTransaction()->rollback();
+}
+
 class GridUtlTest : public tolvtest::DbSuite {};
 
 TEST_F(GridUtlTest, SortsTheQueryByMarkers) {

@@ -90,30 +90,56 @@ TEST_F(Printing, TheOutputFolderIsMadeWithItsParentsOrReported) {
 }
 
 TEST_F(Printing, EngineErrorsReachTheCallerWithoutTablesAndABoxWithThem) {
-    // An unclosed repeated block is a template the engine refuses.
-    ReportTemplate* t =
-        eventWithTemplate(QStringLiteral("Сломан.rtf"), QStringLiteral("[[#mSubjs]] [[mSubjs.NAME]]"));
-    const QString raw = errorText([&] { t->showReport(true); });
-    EXPECT_NE(raw, "<no error>");
-    EXPECT_TRUE(boxes_.shown.empty());
-    EXPECT_TRUE(opened_.isEmpty());
-
+    // A template the engine refuses: an unclosed repeated block, a parameter written without its group.
+    const struct {
+        const char* body;
+        const char* words;
+    } cases[] = {
+        {"[[#mSubjs]] [[mSubjs.NAME]]", "Блок «[[#mSubjs]]» не закрыт"},
+        {"[[COMMON@NUM]] [[CREDITED_NOTE]]", "Неверная метка «[[CREDITED_NOTE]]»"},
+    };
+    // The tables the last event keeps outlive it.
     data::MemTable subjects;
     subjects.setObjectName(QStringLiteral("mSubjs"));
     subjects.addField(QStringLiteral("NAME"), data::DataType::String, 40);
     subjects.open();
-    event_->getParams().clear();
-    event_->getParamGroup("COMMON")->addDataSet(&subjects);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        ReportSys::ReportSystem::releaseInstance();
+        QDir(folder()).removeRecursively();
+        boxes_.shown.clear();
+        ReportTemplate* t = eventWithTemplate(QStringLiteral("Сломан.rtf"), QString::fromUtf8(c.body));
+        const QString raw = errorText([&] { t->showReport(true); });
+        EXPECT_TRUE(raw.startsWith(QString::fromUtf8(c.words))) << raw.toStdString();
+        EXPECT_TRUE(boxes_.shown.empty());
+        EXPECT_TRUE(opened_.isEmpty());
+
+        event_->getParams().clear();
+        event_->getParamGroup("COMMON")->addDataSet(&subjects);
+        EXPECT_EQ(t->showReport(true), QStringLiteral("Сломан_09.12.2026 14;30;05.rtf"));
+        // With tables the same words are told first and by themselves: the template is RTF, and no saving
+        // of it again mends a label.
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_EQ(boxes_.shown[0].type, ui::MsgType::Error);
+        EXPECT_EQ(boxes_.shown[0].text, raw);
+        EXPECT_TRUE(opened_.isEmpty());
+    }
+
+    // A template that cannot be read at all is said to be possibly no RTF, the failure after the words.
+    boxes_.shown.clear();
+    ReportTemplate* t = event_->getTemplate(0);
+    ASSERT_TRUE(QFile::remove(t->getFullFileName()));
     EXPECT_EQ(t->showReport(true), QStringLiteral("Сломан_09.12.2026 14;30;05.rtf"));
     ASSERT_EQ(boxes_.shown.size(), 1u);
-    EXPECT_EQ(boxes_.shown[0].type, ui::MsgType::Error);
     EXPECT_TRUE(
         boxes_.shown[0].text.startsWith(QStringLiteral("Ошибка при формировании документа.\nВозможно формат "
                                                        "файла шаблона документа не соответствует формату "
                                                        "RTF!\nПроверьте формат файла либо пересохраните его, "
                                                        "указав требуемый формат.\n\nИсходное сообщение об "
                                                        "ошибке:\n")));
-    EXPECT_TRUE(boxes_.shown[0].text.endsWith(raw)) << boxes_.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes_.shown[0].text.endsWith(QStringLiteral("Не удаётся открыть шаблон документа: ") +
+                                              t->getFullFileName()))
+        << boxes_.shown[0].text.toStdString();
 }
 
 TEST_F(Printing, TheMergedValuesStayUntilTheNextClear) {

@@ -740,3 +740,49 @@ TEST(FieldTextTest, FormatsHandlersAndValidCharacters) {
 }
 
 }  // namespace
+
+TEST(FieldTextTest, AFieldWhoseColumnHoldsNoEmptyValueRefusesOneTypedOrPosted) {
+    Contracts c;
+    c.add(1, 1, 100.5, QStringLiteral("А-1"));
+    // The list checks its required fields itself; the column's rule holds whoever checks.
+    c.table.setRequiredCheckedOnPost(false);
+    for (const char* name : {"CLIENT_ID", "SUMMA", "NUM"})
+        c.table[QString::fromLatin1(name)].setRefusesEmpty(true);
+    const auto missing = [](const std::function<void()>& act, const char* field) {
+        try {
+            act();
+            ADD_FAILURE() << field << ": taken";
+        } catch (const data::ConversionError& e) {
+            EXPECT_EQ(e.refusal(), data::ConversionError::Refusal::Missing) << field;
+            EXPECT_EQ(e.fieldName(), QString::fromLatin1(field));
+        }
+    };
+    c.table.first();
+    c.table.edit();
+    // Nothing, or blanks, typed into a number, a text or a lookup whose key holds no empty value: the
+    // value stays as it was.
+    for (const QString& typed : {QString(), QStringLiteral("   ")}) {
+        missing([&] { c.table[QStringLiteral("SUMMA")].setTypedText(typed); }, "SUMMA");
+        missing([&] { c.table[QStringLiteral("NUM")].setTypedText(typed); }, "NUM");
+        missing([&] { c.table[QStringLiteral("CLIENT")].setTypedText(typed); }, "CLIENT");
+    }
+    EXPECT_DOUBLE_EQ(c.table[QStringLiteral("SUMMA")].asFloat(), 100.5);
+    EXPECT_EQ(c.table[QStringLiteral("NUM")].asString(), QStringLiteral("А-1"));
+    EXPECT_EQ(c.table[QStringLiteral("CLIENT_ID")].asInteger(), 1);
+    // A value typed over it is taken; a field without the rule takes nothing typed.
+    c.table[QStringLiteral("SUMMA")].setTypedText(QStringLiteral("7"));
+    c.table[QStringLiteral("ID")].setTypedText(QString());
+    EXPECT_TRUE(c.table[QStringLiteral("ID")].isNull());
+    c.table.cancel();
+
+    // A row posted without the value, as a new row left so: refused naming the field, nothing stored.
+    c.table.append();
+    c.table[QStringLiteral("ID")].setValue(2);
+    c.table[QStringLiteral("CLIENT_ID")].setValue(2);
+    c.table[QStringLiteral("SUMMA")].setValue(5);
+    missing([&] { c.table.post(); }, "NUM");
+    EXPECT_EQ(c.table.state(), data::DatasetState::Insert) << "the row stays for the user to mend";
+    c.table[QStringLiteral("NUM")].setValue(QStringLiteral("Б-2"));
+    c.table.post();
+    EXPECT_EQ(c.table.recordCount(), 2);
+}

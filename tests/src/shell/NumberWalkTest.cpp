@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
@@ -25,8 +26,10 @@
 #include "PenaltyContracts.h"
 #include "SettingsUnit.h"
 #include "f_Main.h"
+#include "kv_FbQueryGod.h"
 #include "platform/core/Exception.h"
 #include "platform/data/Dataset.h"
+#include "platform/fb/Query.h"
 #include "platform/os/Shell.h"
 #include "platform/ui/DbGrid.h"
 #include "platform/ui/DigitsCombo.h"
@@ -59,6 +62,30 @@ struct DecliningDialogs : ui::ScriptedDialogs {
     }
 };
 
+// The rows of a statement as text, read on the program's connection.
+QStringList rowsOf(const QString& sql) {
+    ufb::AutoQuery q(sql, nullptr);
+    q->open();
+    QStringList rows;
+    for (; !q->eof(); q->next()) {
+        QStringList values;
+        for (int i = 0; i < q->fieldCount(); ++i) values << q->field(i)->asString();
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
+// The columns of the table that hold no empty value, as the catalogue says: NOT NULL by the column or its
+// domain.
+QSet<QString> notNullColumns(const QString& table) {
+    const QStringList rows = rowsOf(
+        QStringLiteral("select trim(RF.RDB$FIELD_NAME) from RDB$RELATION_FIELDS RF join RDB$FIELDS F on "
+                       "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE where RF.RDB$RELATION_NAME = '%1' and "
+                       "(RF.RDB$NULL_FLAG = 1 or F.RDB$NULL_FLAG = 1)")
+            .arg(table));
+    return QSet<QString>(rows.begin(), rows.end());
+}
+
 // The walk of the windows' numbers, its findings written down as it goes.
 class NumberWalk : public tolvtest::NumberFieldWalk {
 public:
@@ -67,6 +94,8 @@ public:
     static constexpr int kDepth = 3;
 
     QStringList walked;
+    // Each window's grids emptied cell by cell (NumberFieldWalk::empties) in place of its numbers tried.
+    bool emptying = false;
 
     // Runs the action, walking and closing every window that shows meanwhile (a timer of its own for each
     // call: a window's opener runs inside the timer's handler of the window that holds it).
@@ -119,8 +148,13 @@ public:
         auto* settings = dynamic_cast<TolvMain::TSettingsForm*>(&w);
         const bool registerOff = settings && !settings->cb_enableFR->isChecked();
         if (registerOff) settings->cb_enableFR->click();
-        const Counted counted = numbers(w, name);
-        walked << QStringLiteral("%1: %2 fields, %3 cells").arg(name).arg(counted.fields).arg(counted.cells);
+        if (emptying) {
+            walked << QStringLiteral("%1: %2 cells emptied").arg(name).arg(empties(w, name));
+        } else {
+            const Counted counted = numbers(w, name);
+            walked
+                << QStringLiteral("%1: %2 fields, %3 cells").arg(name).arg(counted.fields).arg(counted.cells);
+        }
         // Its buttons start no register.
         if (registerOff) settings->cb_enableFR->click();
         if (depth_ >= kDepth) return;
@@ -206,6 +240,45 @@ protected:
     }
 
     // Every window that shows while the action runs is walked and closed; so is one it leaves open.
+    // Every window of the main window's actions walked, on an open contract and on one put on sale, but
+    // those that open no window of their own: they end or lock the session, read the data again, delete,
+    // archive or force a contract's state, or make a backup.
+    void walkEveryAction(NumberWalk& walk, ui::ScriptedDialogs& declining) {
+        const QSet<QString> notWindows = {
+            QStringLiteral("ExitAct"),
+            QStringLiteral("ReloginAct"),
+            QStringLiteral("Relogin2Act"),
+            QStringLiteral("LockAppAct"),
+            QStringLiteral("ReconnectAct"),
+            QStringLiteral("a_RunBackup"),
+            QStringLiteral("a_CheckBackup"),
+            QStringLiteral("helpAct"),
+            QStringLiteral("DeleteContractAct"),
+            QStringLiteral("DeleteOpAct"),
+            QStringLiteral("ZayavlDelAct"),
+            QStringLiteral("SendToArchive"),
+            QStringLiteral("GetFormArchive"),
+            QStringLiteral("a_ReopenContractManual"),
+            QStringLiteral("a_CloseContractManual"),
+            // The language switches: the walk's language is its test's.
+            QStringLiteral("NLang_rus"),
+            QStringLiteral("NLang_ukr"),
+        };
+        data::Dataset& contracts = *main->ContractsDS->dataSet();
+        for (const int state : {TolvLogic::csOPENED, TolvLogic::csONSALE}) {
+            SCOPED_TRACE(state);
+            TolvMain::globalVersionConfig()->getContracts()->clearFilter();
+            main->reloadAtContract(-1);
+            ASSERT_TRUE(contracts.locate(QStringLiteral("CONTRACT_STATE"), state));
+            for (QAction* a : main->actions()) {
+                if (a->objectName().isEmpty() || notWindows.contains(a->objectName())) continue;
+                SCOPED_TRACE(a->objectName().toStdString());
+                walkAction(a, walk);
+                declining.shown.clear();
+            }
+        }
+    }
+
     void walkAction(QAction* action, NumberWalk& walk) {
         const QSet<QWidget*> before = openWindows();
         action->setEnabled(true);
@@ -227,42 +300,11 @@ TEST_F(NumberWalkTest, EveryNumberAWindowStoresKeepsWhatItsColumnMeans) {
     // The documents the windows print are opened by nobody.
     const os::OpenHandler previous = os::setOpenHandler([](const QString&) { return true; });
     const auto restore = qScopeGuard([&previous] { os::setOpenHandler(previous); });
-    // Actions that open no window of their own: they end or lock the session, read the data again, delete,
-    // archive or force a contract's state, or make a backup.
-    const QSet<QString> notWindows = {
-        QStringLiteral("ExitAct"),
-        QStringLiteral("ReloginAct"),
-        QStringLiteral("Relogin2Act"),
-        QStringLiteral("LockAppAct"),
-        QStringLiteral("ReconnectAct"),
-        QStringLiteral("a_RunBackup"),
-        QStringLiteral("a_CheckBackup"),
-        QStringLiteral("helpAct"),
-        QStringLiteral("DeleteContractAct"),
-        QStringLiteral("DeleteOpAct"),
-        QStringLiteral("ZayavlDelAct"),
-        QStringLiteral("SendToArchive"),
-        QStringLiteral("GetFormArchive"),
-        QStringLiteral("a_ReopenContractManual"),
-        QStringLiteral("a_CloseContractManual"),
-    };
     DecliningDialogs declining;
     const ui::ScopedDialogs answered(&declining);
     NumberWalk walk(declining);
-    data::Dataset& contracts = *main->ContractsDS->dataSet();
     // An open contract, then one on sale: the contract's windows each need theirs.
-    for (const int state : {TolvLogic::csOPENED, TolvLogic::csONSALE}) {
-        SCOPED_TRACE(state);
-        TolvMain::globalVersionConfig()->getContracts()->clearFilter();
-        main->reloadAtContract(-1);
-        ASSERT_TRUE(contracts.locate(QStringLiteral("CONTRACT_STATE"), state));
-        for (QAction* a : main->actions()) {
-            if (a->objectName().isEmpty() || notWindows.contains(a->objectName())) continue;
-            SCOPED_TRACE(a->objectName().toStdString());
-            walkAction(a, walk);
-            declining.shown.clear();
-        }
-    }
+    walkEveryAction(walk, declining);
     std::printf("%s\n", qPrintable(walk.walked.join(u'\n')));
     EXPECT_TRUE(walk.failures.isEmpty()) << walk.failures.join(u'\n').toStdString();
     // Among those walked: the contract's window and its storage terms, the payment with its services, the
@@ -294,6 +336,73 @@ TEST_F(NumberWalkTest, EveryNumberAWindowStoresKeepsWhatItsColumnMeans) {
         const QString part = QString::fromUtf16(field);
         EXPECT_FALSE(walk.tried.filter(part).isEmpty()) << part.toStdString();
     }
+}
+
+// Every cell a window's grid saves, emptied as a user empties it, in each interface language: a cell whose
+// column holds no empty value (NOT NULL, read from the catalogue by the table the grid's list saves into) is
+// told so in the window's words naming its column, and keeps what it held; no cell is told in the server's
+// words. Nothing of it is stored: the tables the walked lists save into read as before.
+TEST_F(NumberWalkTest, EveryCellAWindowSavesEmptiedIsToldInWordsInEachLanguage) {
+    const os::OpenHandler previous = os::setOpenHandler([](const QString&) { return true; });
+    const auto restore = qScopeGuard([&previous] { os::setOpenHandler(previous); });
+    const auto russianAgain = qScopeGuard([this] { main->NLang_rus->trigger(); });
+    std::map<QString, QStringList> before;
+    for (const QString& table : rowsOf(QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
+                                                      "where RDB$SYSTEM_FLAG = 0 and RDB$VIEW_BLR is "
+                                                      "null"))) {
+        // The tables the manager reads: those of the program's own rules are none of his.
+        try {
+            before[table] = rowsOf(QStringLiteral("select * from %1 order by 1").arg(table));
+        } catch (const core::Exception&) {
+        }
+    }
+    std::map<QString, QSet<QString>> notNull;
+    const auto holdsNoEmpty = [&notNull](ui::DbGrid& g, const data::Field& f) {
+        const auto* q = dynamic_cast<const fb::Query*>(g.dataSet());
+        if (!q) return false;
+        static const QRegularExpression saves(QStringLiteral(R"re(^\s*(?:insert\s+into|update)\s+(\w+))re"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        for (const auto kind : {fb::Query::UpdateKind::Insert, fb::Query::UpdateKind::Modify}) {
+            const QRegularExpressionMatch m = saves.match(q->updateSql(kind));
+            if (!m.hasMatch()) continue;
+            const QString table = m.captured(1).toUpper();
+            if (!notNull.count(table)) notNull[table] = notNullColumns(table);
+            if (notNull[table].contains(f.fieldName().toUpper())) return true;
+        }
+        return false;
+    };
+    const struct {
+        QAction* language;
+        // Cells every such walk empties: the branches' counters and number, a directory's text.
+        std::vector<const char16_t*> cells;
+    } languages[] = {
+        {main->NLang_rus,
+         {u"FDirFilial/Справочник филиалов.DBGridEh1 «Автоматические поля номер пр. ордера»",
+          u"FDirFilial/Справочник филиалов.DBGridEh1 «№»", u".DBGrid1 «Место»"}},
+        {main->NLang_ukr,
+         {u"FDirFilial/Довідник філій.DBGridEh1 «Автоматичні поля номер пр. оредру»",
+          u"FDirFilial/Довідник філій.DBGridEh1 «№»", u".DBGrid1 «Место»"}},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language->objectName().toStdString());
+        l.language->trigger();
+        DecliningDialogs declining;
+        const ui::ScopedDialogs answered(&declining);
+        NumberWalk walk(declining);
+        walk.emptying = true;
+        walk.holdsNoEmpty = holdsNoEmpty;
+        walkEveryAction(walk, declining);
+        std::printf("%s\n", qPrintable(walk.walked.join(u'\n')));
+        EXPECT_TRUE(walk.failures.isEmpty()) << walk.failures.join(u'\n').toStdString();
+        for (const char16_t* cell : l.cells) {
+            const QString part = QString::fromUtf16(cell) + QStringLiteral(" emptied");
+            EXPECT_FALSE(walk.tried.filter(part).isEmpty()) << part.toStdString();
+        }
+    }
+    ASSERT_TRUE(notNull.count(QStringLiteral("DIR_FILIAL")));
+    for (const auto& [table, columns] : notNull)
+        EXPECT_EQ(rowsOf(QStringLiteral("select * from %1 order by 1").arg(table)), before[table])
+            << table.toStdString();
 }
 
 }  // namespace

@@ -182,6 +182,10 @@ QString ReportTemplate::showReport(bool open) {
         // A template whose tables cannot be filled is most often not RTF at all: say so, and carry on.
         try {
             executeRtf(engine, datasets, open);
+        } catch (const rtf::TemplateError& e) {
+            // The engine read the template and names what it cannot fill (a label unknown, a block it cannot
+            // cut) and where: told by itself, as without tables, for no saving of the file again mends it.
+            ui::showError(e.message());
         } catch (const core::Exception& e) {
             // A connection gone while the tables are read is no fault of the template: told as every one is.
             if (ui::tellWhole(e)) return outName;

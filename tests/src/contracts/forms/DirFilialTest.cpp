@@ -491,6 +491,68 @@ TEST_F(DirFilialTest, ACounterBelowZeroShowsAndOkRefusesItUntilMended) {
         QStringLiteral("Друга філія,5,1"));
 }
 
+// A number cell emptied as a user empties it (its text deleted, Enter), and OK: the column holds no empty
+// value, which is told naming the cell in the interface language, never in the server's words; the cell
+// keeps its number and OK stores the rest of the row, the emptied counter as it was.
+TEST_F(DirFilialTest, AnEmptiedNumberIsToldNamingItsCellInEachLanguageAndNothingOfItIsStored) {
+    const int other = newBranch(2, QStringLiteral("Друга"), false);
+    udb::execSql(
+        QStringLiteral("update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = 7 where ID = %1").arg(other));
+    const struct {
+        int language;
+        const char* field;
+        const char16_t* name;
+        const char16_t* words;
+    } cases[] = {
+        {ui::kLanguageRussian, "WNT_RECEIPT_NUM_AUTOINC", u"Друга філія",
+         u"Значение в поле «Автоматические поля номер пр. ордера» не задано"},
+        {ui::kLanguageUkrainian, "WNT_RECEIPT_NUM_AUTOINC", u"Третя назва",
+         u"Значення у полі «Автоматичні поля номер пр. оредру» не задано"},
+        {ui::kLanguageRussian, "NUMBER", u"Четверта", u"Значение в поле «№» не задано"},
+        {ui::kLanguageUkrainian, "ACT_AUTOINC", u"П'ята",
+         u"Значення у полі «Автоматичні поля номер акту» не задано"},
+    };
+    const QString stored = QStringLiteral(
+                               "select NUMBER, WNT_RECEIPT_NUM_AUTOINC, ACT_AUTOINC from DIR_FILIAL "
+                               "where ID = %1")
+                               .arg(other);
+    const QString numbers = tableRows(stored);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        ui::Form::setLanguage(c.language);
+        boxes.shown.clear();
+        QString held;
+        bool closed = false;
+        tolvtest::onModal<TFDirFilial>([&](TFDirFilial& w) {
+            ui::DbGrid* grid = w.DBGridEh1;
+            clickBranch(grid, other, "NAME");
+            typeIn(grid, "NAME", QString::fromUtf16(c.name));
+            clickBranch(grid, other, c.field);
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Return);
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) editor = e;
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClick(editor, Qt::Key_Delete);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            held = cell(grid, c.field).data().toString();
+            QTest::mouseClick(w.b_Ok, Qt::LeftButton);
+            closed = !w.isVisible();
+            if (!closed) w.reject();
+        });
+        TFDirFilial dialog(nullptr);
+        dialog.showModal();
+        EXPECT_EQ(boxes.texts(), QStringList{QString::fromUtf16(c.words)});
+        EXPECT_FALSE(held.isEmpty()) << "the cell keeps its number";
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(tableRows(stored), numbers);
+        EXPECT_EQ(FilialInfo(other).getNumberName(), QStringLiteral("2 - ") + QString::fromUtf16(c.name));
+    }
+}
+
 // ---- the chooser ------------------------------------------------------------------------------------
 
 class FilialSelectTest : public DirFilialTest {
