@@ -44,14 +44,14 @@ using End = HeldRelay::End;
 // save the program cannot look for: the words say where to look).
 enum class Save { Payment, CashOrder, Directory };
 
-struct Case {
+struct DoubtCase {
     const char* name;
     Save save;
     End end;
     int language;
 };
 
-const Case kCases[] = {
+const DoubtCase kDoubtCases[] = {
     {"PaymentAnswerLost", Save::Payment, End::CommitAnswerLost, ui::kLanguageRussian},
     {"PaymentCommitNeverSent", Save::Payment, End::CommitNeverSent, ui::kLanguageUkrainian},
     {"PaymentEndBeforeTheCommit", Save::Payment, End::AtStatement, ui::kLanguageRussian},
@@ -61,7 +61,7 @@ const Case kCases[] = {
     {"DirectoryAnswerLost", Save::Directory, End::CommitAnswerLost, ui::kLanguageRussian},
 };
 
-const QString kCashier = QStringLiteral("KASSA1");
+const QString kDoubtCashier = QStringLiteral("KASSA1");
 // The manual receipt's sum and party: no other order of the demo database has them.
 constexpr qint64 kOrderSum = 12345;
 const QString kParty = QStringLiteral("Петренко Тест");
@@ -69,13 +69,13 @@ const QString kParty = QStringLiteral("Петренко Тест");
 const QString kItem = QStringLiteral("Годинник тест");
 
 class CommitInDoubtServerTest : public tolvtest::MainWindowFixture,
-                                public ::testing::WithParamInterface<Case> {
+                                public ::testing::WithParamInterface<DoubtCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.started()) << server.error().toStdString();
         ASSERT_NE(relay.port(), 0);
         const QString password = PrivateServer::newPassword();
-        url = tolvtest::demoOnServer(server, folder.path(), {kCashier}, password);
+        url = tolvtest::demoOnServer(server, folder.path(), {kDoubtCashier}, password);
         programUrl = relay.host() + url.mid(url.indexOf(u':'));
         folder.writeIni("[DB]\nPATH=" + programUrl.toUtf8() + "\n[FISCAL_MARIYA]\nFRisEnabled=0\n");
         makeWindow();
@@ -86,7 +86,7 @@ protected:
         TolvMain::installDeskWindows();
         TolvMain::installCashWindows();
         TolvGlobal::applyInterfaceLanguage(GetParam().language);
-        ASSERT_TRUE(main->loginDialog.checkUser(kCashier, password));
+        ASSERT_TRUE(main->loginDialog.checkUser(kDoubtCashier, password));
         main->applyRights();
         main->createGlobalLists();
         main->createDocumentEvents(false);
@@ -205,7 +205,7 @@ protected:
 };
 
 TEST_P(CommitInDoubtServerTest, ToldAsMaybeStoredThenFoundOutAndNeverTwice) {
-    const Case& c = GetParam();
+    const DoubtCase& c = GetParam();
     const int before = stored();
     QStringList toldOnCancel;
     const QStringList told = saveOnce(c.end, &toldOnCancel);
@@ -263,8 +263,8 @@ TEST_P(CommitInDoubtServerTest, ToldAsMaybeStoredThenFoundOutAndNeverTwice) {
     EXPECT_TRUE(boxes.shown.empty()) << boxes.texts().join(u'|').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEnd, CommitInDoubtServerTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryEnd, CommitInDoubtServerTest, ::testing::ValuesIn(kDoubtCases),
+                         [](const ::testing::TestParamInfo<DoubtCase>& info) {
                              return std::string(info.param.name);
                          });
 
