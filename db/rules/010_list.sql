@@ -578,6 +578,16 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, RE
           || 'ROW.ID_SERVICE_EVENT) = 1',
           'insert,update,delete',
           'ORDER_CHANGE: a cashier may not change a stored order of a contract or operation, nor write one for another''s');
+-- A stored order that no flow of his writes, naming a contract or an operation (a manager's, an earlier
+-- build's: AGENT_KEEPS_ORDER_OF_NO_KIND), keeps its shares, payer, links, sum and existence as an order
+-- of a movement does; its number and account stay his to correct. A new one is refused as no flow's
+-- (WARRANTES_SHARES_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('WARRANTES', 'freeze', 'NUMBER,ACCOUNT_NUMBER,MODIFY_DATE',
+          'coalesce(ROW.ID_OPERATION, ROW.ID_CONTRACT) is not null and AGENT_KEEPS_ORDER_OF_NO_KIND('
+          || 'ROW.ID_DIR_WARRANTES, ROW.ID_FILIAL, ROW.ID_CONTRACT, ROW.ID_OPERATION) = 1',
+          'update,delete',
+          'ORDER_OF_NO_FLOW: a cashier may not change or delete a stored order of a contract or operation that no flow of his writes');
 -- The export's key alone opens one write of the acts: the mark that an act was sent (ACT_EXPORT_AGENT).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
   values ('ACT', 'freeze', 'IS_BLOCKED,MODIFY_DATE', 'AGENT_ANY_KEY(''CanAgentMakeActs,CanAgentImportData'') = 0',

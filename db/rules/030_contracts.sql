@@ -248,9 +248,14 @@ end^
 -- days, the application's and its end, as its window gives them, ending on or after the day it was applied
 -- for: an application dated after the day it defers to defers nothing. Judged as it is written or its days
 -- change (a stored one of a contract closed since loads, and goes with its contract); the import's rows
--- are the import's.
+-- are the import's. The contract's row is held to the transaction's end, so that a closing, sale or
+-- putting on sale of it at the same moment waits for the deferral or makes it wait (or fails at once, for
+-- a transaction that does not wait), and the state judged is the one committed: never both stored. A
+-- conflict met after waiting is tried once more, so that the state the other transaction committed is read.
 create or alter trigger ZAYAVLENIYA_AGENT for ZAYAVLENIYA active before insert or update position 5
 as
+declare variable STATE integer;
+declare variable TRIES smallint = 0;
 begin
   if (current_role = 'AGENTROLE'
       and (inserting or new.DATE_TO is distinct from old.DATE_TO or new.DATE_CUR is distinct from old.DATE_CUR)
@@ -258,7 +263,18 @@ begin
   begin
     if (new.DATE_CUR is null or new.DATE_TO is null or new.DATE_TO < new.DATE_CUR) then
       exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral has its application day and its end, on or after it';
-    if (not exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = new.CONTRACT_ID and C.CONTRACT_STATE = 0)) then
+    while (TRIES < 2) do
+    begin
+      TRIES = TRIES + 1;
+      begin
+        select C.CONTRACT_STATE from PENALTY_CONTRACTS C where C.CONTRACT_ID = new.CONTRACT_ID with lock into :STATE;
+        TRIES = 2;
+        when gdscode update_conflict, gdscode deadlock do
+          if (TRIES >= 2) then
+            exception;
+      end
+    end
+    if (STATE is distinct from 0) then
       exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral is applied for an open contract';
   end
 end^

@@ -163,7 +163,8 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
         const Outcome order =
             run(agent,
                 QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
-                               "W_DATE, W_SUM) values (:T, :F, :K2, 0, :D, 30000)"),
+                               "W_DATE, W_SUM, OPERATION_SUBJECT, FOUNDATION) values (:T, :F, :K2, 0, :D, 30000, "
+                               "'Заемщики по договорам № 1.26.990', 'Оплата процентов за пользование займом')"),
                 keys, true);
         EXPECT_EQ(order.code, 0) << order.text.toStdString();
     }
