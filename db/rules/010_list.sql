@@ -6,7 +6,8 @@
 --   030_contracts.sql  contracts, terms, items, operations, sales and on-sale rows, deferrals
 --   035_branches.sql   the branch an operation and a charged service keep, for every writer
 --   040_past_cash.sql  the cash of days before today, the automatic order templates
---   045_orders.sql     an order's sum and kind; a stored order of a movement stays its movement's
+--   045_orders.sql     an order's sum, and the kinds of order: what each carries (its links, shares,
+--                      register and words); a stored order of a movement, or of none, stays as stored
 --   050_cash_today.sql today's automatic cash orders follow today's money; a day's method
 --   055_service_charges.sql a charge names a type of the directory, holds it, finds its object and stays
 --                      as it was stored

@@ -1,6 +1,8 @@
 -- A cashier's cash orders row by row, whatever day they are of: an order's sum is above zero and its kind
--- told by its type, and a stored order of a movement stays its movement's. The day's sums are judged apart
--- (040_past_cash.sql, 050_cash_today.sql); these rows are what a move that keeps every sum would change.
+-- told by its type; each kind of order carries what the program's writer of that kind writes (its links,
+-- shares, register and words); a stored order of a movement, or of no kind, stays as stored. The day's sums
+-- are judged apart (040_past_cash.sql, 050_cash_today.sql); these rows are what a move that keeps every sum
+-- would change.
 
 set term ^ ;
 
@@ -247,6 +249,10 @@ begin
   return coalesce(WORDS, '');
 end^
 
+-- The statements over a day's rows name their plans, as the day's sums do (050_cash_today.sql): a trigger is
+-- compiled as its connection opens, and would choose among the indices by the rows the tables held then,
+-- reading other branches' days.
+
 -- 1 when the day's money category of the order's template code (and services event) lists the contract
 -- numbered NUM of the branch, as a summary day's order lists it after its template's words: a repayment's
 -- part paid in by one of its operations of the day (AGENT_PAID_IN), a loan made that day or increased, a
@@ -265,6 +271,7 @@ begin
   for select C.CONTRACT_ID from PENALTY_CONTRACTS C
        where C.FILIAL_ID is not distinct from :ID_FILIAL and C.CONTRACT_NUM = :NUM
          and (:CLOSED = 0 or (C.CONTRACT_STATE = 1 and C.CONTRACT_CLOSE = :CASH_DAY))
+       plan (C index (IDX_PENALTY_CONTRACTS_NUM))
         into :CONTRACT_ID
   do
   begin
@@ -273,7 +280,8 @@ begin
       if (exists(select * from PENALTY_OPERATIONS O
                   where O.DEPOSIT_ID = :CONTRACT_ID and O.OP_DATE = :CASH_DAY
                     and O.FILIAL_ID is not distinct from :ID_FILIAL
-                    and AGENT_PAID_IN(:PART, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM) > 0)) then
+                    and AGENT_PAID_IN(:PART, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM) > 0
+                   plan (O index (IDX_PENALTY_OPERATIONS_RUN)))) then
         return 1;
     end
     else if (CODE = 'EXPENSE_DEPOSIT') then
@@ -281,13 +289,15 @@ begin
       if (exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = :CONTRACT_ID and C.CONTRACT_DATE = :CASH_DAY)
           or exists(select * from PENALTY_OPERATIONS O
                      where O.DEPOSIT_ID = :CONTRACT_ID and O.OP_DATE = :CASH_DAY
-                       and O.FILIAL_ID is not distinct from :ID_FILIAL and O.OP_SUM < 0)) then
+                       and O.FILIAL_ID is not distinct from :ID_FILIAL and O.OP_SUM < 0
+                      plan (O index (IDX_PENALTY_OPERATIONS_RUN)))) then
         return 1;
     end
     else if (CODE = 'RECEIPT_SALE') then
     begin
       if (exists(select * from PENALTY_CONTRACTS C join SALES S on S.CONTRACT_ID = C.CONTRACT_ID
-                  where C.CONTRACT_ID = :CONTRACT_ID and C.CONTRACT_CLOSE = :CASH_DAY and S.IS_CREATE_WARRANT = 1)) then
+                  where C.CONTRACT_ID = :CONTRACT_ID and C.CONTRACT_CLOSE = :CASH_DAY and S.IS_CREATE_WARRANT = 1
+                  plan join (C index (PK_PENALTY_CONTRACTS), S index (PK_SALES)))) then
         return 1;
     end
     else if (SERVICE_EVENT in (0, 3)) then
@@ -295,7 +305,8 @@ begin
       if (exists(select * from ADD_SERVICES A join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
                   where A.ID_OBJ = :CONTRACT_ID and A.DATA + 0 = :CASH_DAY
                     and A.FILIAL_ID is not distinct from :ID_FILIAL and DAS.ID_EVENT = :SERVICE_EVENT
-                    and ((:CODE = 'RECEIPT_SERVICE' and A.PRICE > 0) or (:CODE = 'EXPENSE_SERVICE' and A.PRICE < 0)))) then
+                    and ((:CODE = 'RECEIPT_SERVICE' and A.PRICE > 0) or (:CODE = 'EXPENSE_SERVICE' and A.PRICE < 0))
+                   plan join (A index (IDX_ADD_SERVICES_OBJ), DAS index (PK_DIR_ADD_SERVICES)))) then
         return 1;
     end
     else if (SERVICE_EVENT in (1, 2, 4)) then
@@ -304,7 +315,9 @@ begin
                                 join DIR_ADD_SERVICES DAS on DAS.ID = A.ID_SERVICE
                   where O.DEPOSIT_ID = :CONTRACT_ID and A.DATA + 0 = :CASH_DAY
                     and A.FILIAL_ID is not distinct from :ID_FILIAL and DAS.ID_EVENT = :SERVICE_EVENT
-                    and ((:CODE = 'RECEIPT_SERVICE' and A.PRICE > 0) or (:CODE = 'EXPENSE_SERVICE' and A.PRICE < 0)))) then
+                    and ((:CODE = 'RECEIPT_SERVICE' and A.PRICE > 0) or (:CODE = 'EXPENSE_SERVICE' and A.PRICE < 0))
+                   plan join (O index (IDX_PENALTY_OPERATIONS_RUN), A index (IDX_ADD_SERVICES_OBJ),
+                              DAS index (PK_DIR_ADD_SERVICES)))) then
         return 1;
     end
   end
@@ -429,6 +442,7 @@ begin
        where O.OP_DATE = :CASH_DAY and O.FILIAL_ID is not distinct from :ID_FILIAL
          and C.FILIAL_ID is not distinct from :ID_FILIAL
          and (O.OP_STORAGE_SUM < 0 or O.OP_PERC_SUM < 0 or O.OP_PENALTY_SUM < 0)
+       plan sort (join (O index (IDX_PENALTY_OPERATIONS_DAY), C index (PK_PENALTY_CONTRACTS)))
        order by C.CONTRACT_NUM, O.OP_ID
         into :NUM, :OP_SUM, :STORAGE, :PERC, :PENALTY
   do

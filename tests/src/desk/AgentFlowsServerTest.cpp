@@ -22,6 +22,8 @@
 #include "kv_UnitOfWork.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Script.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "tests/src/desk/EditorRows.h"
 #include "tests/support/PrivateServer.h"
 #include "u_AddServices.h"
@@ -187,6 +189,58 @@ protected:
                            "DIR_WARRANTES D, REGISTERS R where D.CODE = 'RECEIPT_PERCENT' and "
                            "R.R_DATE = current_date and R.R_TYPE = 0 and R.ID_FILIAL = %1")
                 .arg(branch));
+    }
+    // Today's cash as it prints: every automatic order of today in a register of its day, branch and kind
+    // (the summary day's marker, a receipt or an expense register) and every register of today holding its
+    // day's orders alone, the cashier's manual orders in none; the cash book's receipts and expenses, listed
+    // or grouped by register, are the day's money, and each receipt or expense register prints the sum of its
+    // orders.
+    void expectTheDayPrintsItsMoney() {
+        owner->install();
+        const auto back = qScopeGuard([] { cashier->install(); });
+        EXPECT_EQ(rows(QStringLiteral(
+                      "WARRANTES W join DIR_WARRANTES D on D.ID = W.ID_DIR_WARRANTES where W.W_DATE = "
+                      "current_date and D.CODE is not null and not exists(select * from REGISTERS R where R.ID "
+                      "= W.ID_REGISTER and R.R_DATE = W.W_DATE and R.ID_FILIAL is not distinct from W.ID_FILIAL "
+                      "and R.R_TYPE = iif(R.R_TYPE = 0, 0, W.W_TYPE + 1))")),
+                  0);
+        EXPECT_EQ(rows(QStringLiteral("WARRANTES W join REGISTERS R on R.ID = W.ID_REGISTER where R.R_DATE = "
+                                      "current_date and (W.W_DATE <> R.R_DATE or W.ID_FILIAL is distinct from "
+                                      "R.ID_FILIAL)")),
+                  0);
+        EXPECT_EQ(rows(QStringLiteral("WARRANTES where W_DATE = current_date and ID_DIR_WARRANTES is null and "
+                                      "ID_REGISTER is not null")),
+                  0);
+        qint64 received = 0;
+        qint64 paidOut = 0;
+        WarrantCalculationManager::getDayTotals(today, BranchKey(branch), received, paidOut);
+        EXPECT_GT(received + paidOut, 0);
+        for (const char* grouped : {"0", "1"}) {
+            SCOPED_TRACE(grouped);
+            udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("groupAutoOrdersInRegister"),
+                            QString::fromLatin1(grouped));
+            CashBook book(today, today, BranchKey(branch), false);
+            data::Dataset& d = *book.getDataSet();
+            double in = 0;
+            double out = 0;
+            for (d.first(); !d.eof(); d.next()) {
+                in += d.fieldByName(QStringLiteral("REC_SUM")).asFloat();
+                out += d.fieldByName(QStringLiteral("EXP_SUM")).asFloat();
+            }
+            EXPECT_NEAR(in, received / 100.0, 0.001);
+            EXPECT_NEAR(out, paidOut / 100.0, 0.001);
+        }
+        udb::dbIniWrite(QStringLiteral("DEFAULTS"), QStringLiteral("groupAutoOrdersInRegister"), QStringLiteral("0"));
+        ufb::AutoQuery registers(
+            QStringLiteral("select R.ID, (select coalesce(sum(W.W_SUM), 0) from WARRANTES W where W.ID_REGISTER = "
+                           "R.ID) as S from REGISTERS R where R.R_DATE = current_date and R.ID_FILIAL = %1 and "
+                           "R.R_TYPE in (1, 2)")
+                .arg(branch),
+            nullptr);
+        for (registers->open(); !registers->eof(); registers->next()) {
+            RegisterStructure reg(registers->fieldByName(QStringLiteral("ID")).asInteger());
+            EXPECT_NEAR(reg.getSum(), registers->fieldByName(QStringLiteral("S")).asFloat() / 100.0, 0.001);
+        }
     }
     QString shown() {
         QStringList texts;
@@ -777,6 +831,84 @@ TEST_F(AgentFlowsServerTest, ADeferralApplicationIsStoredAndChanged) {
                    .arg(contract))
             .toInt(),
         10);
+    // A colleague's closing of another contract, not committed yet, holds its row: the deferral of that
+    // contract is told so in words, nothing stored; once the closing is, the deferral is one of a contract
+    // no longer open. Never both stored.
+    const int closed = olderContract();
+    DeferralApplication b;
+    b.open(closed, today);
+    b.setDeferralDate(today.addDays(5));
+    {
+        fb::Transaction closing(&owner->db());
+        closing.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("nowait")});
+        closing.setDefaultAction(fb::TransactionAction::Rollback);
+        closing.start();
+        fb::Statement st(&closing);
+        st.setSql(QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date "
+                                 "where CONTRACT_ID = %1")
+                      .arg(closed));
+        st.execute();
+        try {
+            b.save();
+            ADD_FAILURE() << "stored beside the closing";
+        } catch (const ContractBusy& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("другом рабочем месте"))) << e.what();
+        }
+        closing.commit();
+    }
+    try {
+        b.save();
+        ADD_FAILURE() << "stored after the closing";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(e.message(), DeferralApplication::texts("notOpen").arg(b.contractNumber()));
+    }
+    EXPECT_EQ(rows(QStringLiteral("ZAYAVLENIYA where CONTRACT_ID = %1").arg(closed)), 0);
+    EXPECT_EQ(state(closed), csCLOSED);
+}
+
+// A day kept by the summary method, one order per money category under the day's marker: a new contract, a
+// payment, a closing, the sale of a pledge, a manual order and a deferral, each stored with the day's orders
+// the program writes (the server judging their registers and words), and the day printed as its money.
+TEST_F(AgentFlowsServerTest, ASummaryDayIsStoredAndPrintsItsMoney) {
+    const int fresh = savedContract(db, config.get(), today);
+    const int paid = olderContract();
+    auto p = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    p->open(paid, -1, today, nullptr);
+    p->setSum(150.00);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    const int closed = olderContract();
+    auto closing = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+    closing->open(closed, -1, today, nullptr);
+    closing->setSum(double(closing->debt().getTotal()) / 100);
+    boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
+    ASSERT_EQ(closing->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    const int sold = olderContract();
+    auto s = std::make_unique<ToSale>(db, config->getContracts());
+    s->open(sold, today);
+    s->setPrice(1200);
+    s->save();
+    auto sale = std::make_unique<Sale>(db, config->getContracts());
+    sale->open(sold, today, nullptr);
+    sale->setSum(1100);
+    sale->setCreateWarrant(true);
+    boxes.answers = {ui::ModalResult::Yes};
+    ASSERT_EQ(sale->save(), Sale::SaveResult::Saved) << shown().toStdString();
+    WarrantSave manual{BranchKey(branch)};
+    manual.save({.date = today,
+                 .number = QString::number(manual.proposedNumber(CashOrderKind::Receipt)),
+                 .kind = CashOrderKind::Receipt,
+                 .sum = 4000,
+                 .subject = QStringLiteral("Каса"),
+                 .foundation = QStringLiteral("Підкріплення каси")});
+    DeferralApplication deferral;
+    deferral.open(fresh, today);
+    deferral.setDeferralDate(today.addDays(7));
+    deferral.save();
+    EXPECT_EQ(state(closed), csCLOSED);
+    EXPECT_EQ(state(sold), csSALED);
+    EXPECT_EQ(WarrantCalculationManager::getDayCalculationMethod(today, branch), 1);
+    expectTheDayPrintsItsMoney();
 }
 
 // The unload to dBase files and the reports the PERMISSION keys open to a cashier read what they need
@@ -959,6 +1091,7 @@ TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
     }
     EXPECT_GE(printed, 1);
     EXPECT_NEAR(sales, 1300.00, 0.001);
+    expectTheDayPrintsItsMoney();
     owner->install();
     const auto back = qScopeGuard([] { cashier->install(); });
     EXPECT_EQ(rows(QStringLiteral("AGENT_CASH_KEYS(%1, current_date, 2)").arg(branch)), 0);
