@@ -585,9 +585,14 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
         {"a register numbered -5",
          {"update REGISTERS set R_NUMBER = -5 where ID = :K12"},
          ServerRefusal::NumberRange},
-        {"a register of pledge type -5",
-         {"update REGISTERS set R_SUBJ_TYPE = -5 where ID = :K12"},
+        {"a new register of pledge type -5",
+         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:N3, :K11, 2, 4, "
+          "current_date, -5)"},
          ServerRefusal::NumberRange},
+        // A register keeps the kind of pledge of the orders it holds.
+        {"the day's receipt register given another kind of pledge",
+         {"update REGISTERS set R_SUBJ_TYPE = 2 where ID = :K12"},
+         ServerRefusal::NoPermission},
         {"a manual receipt whose interest share is below zero",
          {"insert into WARRANTES (ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, PERC_SUM, NUMBER, "
           "OPERATION_SUBJECT, FOUNDATION) values (:F, :K9, 0, current_date, 50000, -100, '12', 'Каса', "
