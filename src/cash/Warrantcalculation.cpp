@@ -54,7 +54,9 @@ bool canAgentSeeCashDate() {
 namespace cashcalc {
 
 QString creditEntry(qint64 creditOff, const DebtSums& parts) {
-    const auto fixed = [](qint64 hundredths) { return core::formatFixed(static_cast<double>(hundredths) / 100.0, 2); };
+    const auto fixed = [](qint64 hundredths) {
+        return core::formatFixed(static_cast<double>(hundredths) / 100.0, 2);
+    };
     const qint64 credit = creditCounted(parts);
     if (creditOff >= credit) return fixed(creditOff);
     const qint64 back = moneyBackOf(parts);

@@ -74,7 +74,9 @@ struct Movement {
         return getRegister(orderRegister(kind, static_cast<CashOrderKind>(t.type)));
     }
     OrderKind issueKind() const { return operation ? OrderKind::OfOperation : OrderKind::Loan; }
-    OrderKind servicesKind() const { return operation ? OrderKind::OfOperation : OrderKind::ContractServices; }
+    OrderKind servicesKind() const {
+        return operation ? OrderKind::OfOperation : OrderKind::ContractServices;
+    }
 
     // Read once per regeneration, on its transaction.
     const QString& clientName() const {
@@ -237,8 +239,8 @@ void saleStep(const Movement& m, int reg, const QString& text) {
 // no register number.
 void serviceOrder(const Movement& m, bool receipts, data::Dataset& list, int event) {
     const qint64 amount = std::llabs(static_cast<qint64>(udb::sumField(list, QStringLiteral("PRICE"))));
-    const cashcalc::Template& t = m.templates.get(receipts ? QStringLiteral("RECEIPT_SERVICE")
-                                                           : QStringLiteral("EXPENSE_SERVICE"));
+    const cashcalc::Template& t =
+        m.templates.get(receipts ? QStringLiteral("RECEIPT_SERVICE") : QStringLiteral("EXPENSE_SERVICE"));
     WarrantInfo order;
     m.prepare(order, t, -1, m.operation != nullptr, event);
     if (order.GetField(WarrantInfo::wID).toInt() == -1 && amount == 0) return;

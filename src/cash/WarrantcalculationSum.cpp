@@ -147,7 +147,8 @@ public:
                     if (counts) amounts_[i] += c.payout ? -value : value;
                     if (const qint64 credit = creditOff(c, parts)) {
                         if (!credits_[i].isEmpty()) credits_[i] += QStringLiteral(", ");
-                        credits_[i] += current.text + QStringLiteral(" — ") + cashcalc::creditEntry(credit, parts);
+                        credits_[i] +=
+                            current.text + QStringLiteral(" — ") + cashcalc::creditEntry(credit, parts);
                     }
                 } else if (src == 1) {
                     counts = c.source == Source::Sales;

@@ -1,9 +1,9 @@
 // Today's cash follows today's money at the server: a cashier (AGENTROLE) changes, adds or deletes an
 // automatic cash order only together with the money it follows, under either calculation method, while
-// his manual orders stay his (an automatic order's texts are the program's); he leaves no key of a day further from even than
-// he found it, so a day found uneven lets his correct work through; a day that holds automatic orders
-// keeps its method; one transaction at a time writes a day. Checked when his transaction commits. Each
-// test has a database of its own; the charges of services are AgentChargesTest's.
+// his manual orders stay his (an automatic order's texts are the program's); he leaves no key of a day
+// further from even than he found it, so a day found uneven lets his correct work through; a day that holds
+// automatic orders keeps its method; one transaction at a time writes a day. Checked when his transaction
+// commits. Each test has a database of its own; the charges of services are AgentChargesTest's.
 
 #include "tests/db/AgentCashFixture.h"
 
@@ -58,7 +58,8 @@ TEST_F(AgentCashTest, AnOrderApartFromItsMoneyOrADaysMethodChangedIsRefusedAtThe
          ServerRefusal::CashOrders},
         {"a manual order passed for an automatic one",
          {"update WARRANTES set ID_DIR_WARRANTES = :T_RECEIPT_PERCENT, W_TYPE = 0, OPERATION_SUBJECT = "
-          "'Заемщики по договорам № 1.26.801', FOUNDATION = 'Оплата процентов за пользование займом' where ID "
+          "'Заемщики по договорам № 1.26.801', FOUNDATION = 'Оплата процентов за пользование займом' where "
+          "ID "
           "= :K7"},
          ServerRefusal::CashOrders},
         // An automatic order's words are the program's, its register the one of its day.
@@ -292,7 +293,8 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
         ":K31, "
         "current_date, 0, 30000)",
         "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-        "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K34, :T_RECEIPT_PERCENT, :K30, :K32, 0, current_date, "
+        "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K34, :T_RECEIPT_PERCENT, :K30, :K32, 0, "
+        "current_date, "
         "30000, " +
             tolvtest::dayOrderWords(QStringLiteral("RECEIPT_PERCENT"), QStringLiteral("830.26.1")) + ")"};
     auto cashier =
@@ -443,11 +445,14 @@ TEST_F(AgentCashTest, ADayOfNoBranchIsJudgedLikeAnyOther) {
                        "400000, 30)"));
     // An interest receipt of 1,000.00 of the day's words, in the day's marker, for 120.00 of interest paid.
     const QString marker = QStringLiteral(
-        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K36, null, 0, -1, current_date)");
+        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K36, null, 0, -1, "
+        "current_date)");
     const QStringList unbacked = {
-        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K35, :K34, "
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K35, "
+        ":K34, "
         "current_date, 0, 12000)",
-        "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, OPERATION_SUBJECT, "
+        "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+        "OPERATION_SUBJECT, "
         "FOUNDATION, ADDITION) values (:T_RECEIPT_PERCENT, null, :K36, 0, current_date, 100000, " +
             tolvtest::dayOrderWords(QStringLiteral("RECEIPT_PERCENT"), QStringLiteral("1.26.834")) + ")"};
     const struct {
@@ -455,7 +460,8 @@ TEST_F(AgentCashTest, ADayOfNoBranchIsJudgedLikeAnyOther) {
         QStringList before;
     } cases[] = {
         {"after the day's first register", {marker}},
-        {"after branch -1's day was taken", {"execute procedure AGENT_TAKE_CASH_DAY(-1, current_date)", marker}},
+        {"after branch -1's day was taken",
+         {"execute procedure AGENT_TAKE_CASH_DAY(-1, current_date)", marker}},
     };
     for (const bool importKey : {false, true}) {
         asOwner(QStringLiteral("update INI set VAL = '%1' where SECTION = 'PERMISSION' and NAME = "
@@ -464,23 +470,23 @@ TEST_F(AgentCashTest, ADayOfNoBranchIsJudgedLikeAnyOther) {
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message() << c.what << (importKey ? ", with the import's key" : ""));
             QString text;
-            EXPECT_EQ(asCashier(c.before + unbacked, &text), ServerRefusal::CashOrders)
-                << text.toStdString();
+            EXPECT_EQ(asCashier(c.before + unbacked, &text), ServerRefusal::CashOrders) << text.toStdString();
         }
     }
     EXPECT_EQ(value(QStringLiteral("select count(*) from WARRANTES where ID_FILIAL is null")), 0);
     QString text;
     EXPECT_EQ(
-        asCashier({"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
-                   "(:K35, :K34, current_date, 0, 12000)",
-                   "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K36, null, 0, "
-                   "-1, current_date)",
-                   "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-                   "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_RECEIPT_PERCENT, null, :K36, 0, "
-                   "current_date, 12000, " +
-                       tolvtest::dayOrderWords(QStringLiteral("RECEIPT_PERCENT"), QStringLiteral("1.26.834")) +
-                       ")"},
-                  &text),
+        asCashier(
+            {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
+             "(:K35, :K34, current_date, 0, 12000)",
+             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K36, null, 0, "
+             "-1, current_date)",
+             "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+             "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_RECEIPT_PERCENT, null, :K36, 0, "
+             "current_date, 12000, " +
+                 tolvtest::dayOrderWords(QStringLiteral("RECEIPT_PERCENT"), QStringLiteral("1.26.834")) +
+                 ")"},
+            &text),
         ServerRefusal::None)
         << text.toStdString();
 }

@@ -96,9 +96,10 @@ TEST_F(AgentChargesTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
         ":K28, current_date, 10000)");
     // The payment's services order of its own: the day's services of the event are kept in two.
     const QString receipt =
-        QStringLiteral("insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-                       "ID_SERVICE_EVENT, OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K25, :T_RECEIPT_SERVICE, "
-                       ":F, :K4, 0, current_date, 10000, 1, ") +
+        QStringLiteral(
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "ID_SERVICE_EVENT, OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K25, :T_RECEIPT_SERVICE, "
+            ":F, :K4, 0, current_date, 10000, 1, ") +
         tolvtest::dayOrderWords(QStringLiteral("RECEIPT_SERVICE"), QStringLiteral("1.26.801"),
                                 QStringLiteral("Довідка")) +
         u')';
@@ -190,7 +191,8 @@ TEST_F(AgentChargesTest, BranchesChargeOneTypeAtOnceAndItsChangeWaitsForEveryCha
         "current_date, "
         "1000)",
         "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
-        "W_DATE, W_SUM, CREDIT_SUM, OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_RECEIPT_DEPOSIT, :K8, "
+        "W_DATE, W_SUM, CREDIT_SUM, OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_RECEIPT_DEPOSIT, "
+        ":K8, "
         ":K12, :K9, :K17, 0, current_date, 1000, 1000, 'Олійник Павло', " +
             tolvtest::repaymentGround({{QStringLiteral("RECEIPT_DEPOSIT"), QStringLiteral("10")}},
                                       QStringLiteral("808.26.1"), 3) +
@@ -198,7 +200,8 @@ TEST_F(AgentChargesTest, BranchesChargeOneTypeAtOnceAndItsChangeWaitsForEveryCha
         "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Довідка', :K17, "
         "current_date, 700)",
         "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
-        "W_DATE, W_SUM, ID_SERVICE_EVENT, OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_RECEIPT_SERVICE, "
+        "W_DATE, W_SUM, ID_SERVICE_EVENT, OPERATION_SUBJECT, FOUNDATION, ADDITION) values "
+        "(:T_RECEIPT_SERVICE, "
         ":K8, :K12, :K9, :K17, 0, current_date, 700, 1, 'Олійник Павло', 'Оплата дополнительных услуг: ' || "
         "lower('довідка. ' || " +
             tolvtest::contractWords(QStringLiteral("808.26.1"), 3) + "), " + tolvtest::noPassport() + ")"};

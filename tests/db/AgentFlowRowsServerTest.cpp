@@ -116,7 +116,8 @@ protected:
             "1, 1, current_date, 1)",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K13, :K2, current_date - 10, '702.26.1', :K11)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values (:K13, "
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values "
+            "(:K13, "
             "500000, 30, 1)",
             "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K14, "
             ":K13, current_date, 20000, 10000)",
@@ -126,23 +127,27 @@ protected:
             "'Гнатюк Мар''яна', 'паспорт КВ 123456', 'Погашення кредиту 200; відсотки 100')",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K16, :K2, current_date - 10, '702.26.2', :K11)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values (:K16, "
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values "
+            "(:K16, "
             "500000, 30, 1)",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K17, :K2, current_date - 10, '702.26.3', :K11)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values (:K17, "
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values "
+            "(:K17, "
             "500000, 30, 1)",
             // Contracts 21 and 22 of the second branch, on sale since yesterday: the refused sales' and the
             // sale that commits.
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
             "CONTRACT_STATE) values (:K21, :K2, current_date - 50, '702.26.21', :K11, 3)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values (:K21, "
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values "
+            "(:K21, "
             "100000, 30, 1)",
             "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K21, current_date - 1, "
             "150000)",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID, "
             "CONTRACT_STATE) values (:K22, :K2, current_date - 50, '702.26.22', :K11, 3)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values (:K22, "
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values "
+            "(:K22, "
             "100000, 30, 1)",
             "insert into TOSALE (CONTRACT_ID, TOSALE_DATE, TOSALE_SUM) values (:K22, current_date - 1, "
             "150000)",
@@ -160,14 +165,17 @@ protected:
             "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K19, "
             ":K18, current_date - 5, 100000, 5000)",
             // The second branch's registers of three days ago, receipts and expenses.
-            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K23, :K11, 1, "
+            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K23, "
+            ":K11, 1, "
             "1, current_date - 3, 1)",
-            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K24, :K11, 2, "
+            "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K24, "
+            ":K11, 2, "
             "1, current_date - 3, 1)",
             // Today: a manual expense of 20.00; contract 27 paid 100.00 of principal by a colleague, with the
             // day's order of the principal received (26); a manager's order of 50.00 naming contract 9, of no
             // kind a cashier's flow writes (28).
-            "insert into WARRANTES (ID, ID_FILIAL, W_TYPE, W_DATE, W_SUM, NUMBER, OPERATION_SUBJECT, FOUNDATION, "
+            "insert into WARRANTES (ID, ID_FILIAL, W_TYPE, W_DATE, W_SUM, NUMBER, OPERATION_SUBJECT, "
+            "FOUNDATION, "
             "IDENTIFICATION_DATA) values (:K25, :F, 1, current_date, 2000, '3', 'Іваненко', 'Повернення', "
             "'паспорт КВ 1')",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
@@ -175,11 +183,14 @@ protected:
             "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K27, 100000, 30)",
             "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K30, :K27, "
             "current_date, 10000)",
-            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, NUMBER, "
-            "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K26, :T_DEPOSIT, :F, :K9, 0, current_date, 10000, "
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "NUMBER, "
+            "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K26, :T_DEPOSIT, :F, :K9, 0, current_date, "
+            "10000, "
             "'13', 'Заемщики по договорам № 1.26.27', 'Возврат займа', 'Заемщики по договорам № 1.26.27')",
             "insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, W_TYPE, W_DATE, W_SUM, CREDIT_SUM, NUMBER, "
-            "OPERATION_SUBJECT, FOUNDATION) values (:K28, :F, :K8, 0, current_date, 5000, 5000, '14', 'Гнатюк "
+            "OPERATION_SUBJECT, FOUNDATION) values (:K28, :F, :K8, 0, current_date, 5000, 5000, '14', "
+            "'Гнатюк "
             "Мар''яна', 'Внесок за договором')",
             // Contract 31, open, which his payment on the summary day takes.
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
@@ -188,7 +199,8 @@ protected:
             // Contract 29 of the second branch, open, which the deferral's race takes.
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K29, :K2, current_date - 10, '702.26.29', :K11)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values (:K29, "
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values "
+            "(:K29, "
             "100000, 30, 1)",
         };
         for (const QString& row : rows) sql.exec(row, keys);
@@ -258,13 +270,14 @@ QString paymentGround(const QString& principal = QStringLiteral("200")) {
 QStringList paymentWith(const QString& columns, const QString& values, const QString& payer = kClient,
                         const QString& reg = QStringLiteral(":K12"), const QString& ground = paymentGround(),
                         const QString& attachment = tolvtest::noPassport()) {
-    return {QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, "
-                           "NON_CALC_DAYS) values (:N1, :K16, current_date, 20000, 10000, 0)"),
-            QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, "
-                           "ID_OPERATION, W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT, "
-                           "FOUNDATION, ADDITION%1) values (:T_DEPOSIT, :K11, %4, :K16, :N1, 0, current_date, "
-                           "30000, 20000, 10000, %3, %5, %6%2)")
-                .arg(columns, values, payer, reg, ground, attachment)};
+    return {
+        QStringLiteral("insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM, "
+                       "NON_CALC_DAYS) values (:N1, :K16, current_date, 20000, 10000, 0)"),
+        QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, "
+                       "ID_OPERATION, W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT, "
+                       "FOUNDATION, ADDITION%1) values (:T_DEPOSIT, :K11, %4, :K16, :N1, 0, current_date, "
+                       "30000, 20000, 10000, %3, %5, %6%2)")
+            .arg(columns, values, payer, reg, ground, attachment)};
 }
 
 QStringList saleWith(const char* contract, const QString& columns, const QString& values,
@@ -305,11 +318,12 @@ QStringList loanWith(const QString& columns, const QString& values, const QStrin
             .arg(pledges),
         QStringLiteral(
             "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, "
-            "W_DATE, W_SUM, OPERATION_SUBJECT, FOUNDATION, IDENTIFICATION_DATA%1) values (:T_LOAN, :K11, %4, :L1, "
+            "W_DATE, W_SUM, OPERATION_SUBJECT, FOUNDATION, IDENTIFICATION_DATA%1) values (:T_LOAN, :K11, %4, "
+            ":L1, "
             "1, current_date, 100000, %3, %5, %6%2)")
             .arg(columns, values, payer, reg,
-                 tolvtest::movementGround(QStringLiteral("EXPENSE_DEPOSIT"), QStringLiteral("702.26.%1").arg(number),
-                                          0),
+                 tolvtest::movementGround(QStringLiteral("EXPENSE_DEPOSIT"),
+                                          QStringLiteral("702.26.%1").arg(number), 0),
                  tolvtest::noPassport())};
 }
 
@@ -586,7 +600,8 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
          {"update REGISTERS set R_NUMBER = -5 where ID = :K12"},
          ServerRefusal::NumberRange},
         {"a new register of pledge type -5",
-         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:N3, :K11, 2, 4, "
+         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:N3, :K11, "
+          "2, 4, "
           "current_date, -5)"},
          ServerRefusal::NumberRange},
         // A register keeps the kind of pledge of the orders it holds.
@@ -613,7 +628,8 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
          paymentWith(QString(), QString(), kClient, QStringLiteral(":K9")), ServerRefusal::OrderShares,
          "WARRANTES.ID_REGISTER"},
         {"his sale's receipt in the expense register of three days ago",
-         saleWith("K21", QStringLiteral(", REAL_SUM"), QStringLiteral(", 700000"), kClient, QStringLiteral(":K24")),
+         saleWith("K21", QStringLiteral(", REAL_SUM"), QStringLiteral(", 700000"), kClient,
+                  QStringLiteral(":K24")),
          ServerRefusal::OrderShares, "WARRANTES.ID_REGISTER"},
         {"his new contract's loan order in the day's receipt register",
          loanWith(QString(), QString(), kClient, 50, 1, QStringLiteral(":K12")), ServerRefusal::OrderShares,
@@ -628,31 +644,39 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
          manualWith(QStringLiteral(", ID_REGISTER"), QStringLiteral(", :K12")), ServerRefusal::OrderShares,
          "WARRANTES.ID_REGISTER"},
         {"his stored manual expense moved into the expense register of three days ago",
-         {"update WARRANTES set ID_REGISTER = :K24 where ID = :K25"}, ServerRefusal::OrderShares,
+         {"update WARRANTES set ID_REGISTER = :K24 where ID = :K25"},
+         ServerRefusal::OrderShares,
          "WARRANTES.ID_REGISTER"},
         {"a colleague's summary order of today moved into the marker of three days ago",
-         {"update WARRANTES set ID_REGISTER = :K6 where ID = :K26"}, ServerRefusal::OrderShares,
+         {"update WARRANTES set ID_REGISTER = :K6 where ID = :K26"},
+         ServerRefusal::OrderShares,
          "WARRANTES.ID_REGISTER"},
         {"a colleague's summary order of today moved into another branch's receipt register",
-         {"update WARRANTES set ID_REGISTER = :K12 where ID = :K26"}, ServerRefusal::OrderShares,
+         {"update WARRANTES set ID_REGISTER = :K12 where ID = :K26"},
+         ServerRefusal::OrderShares,
          "WARRANTES.ID_REGISTER"},
         // The words of an automatic order are those the program writes.
         {"a colleague's summary order's payer rewritten",
          {"update WARRANTES set OPERATION_SUBJECT = 'Прийнято від Іваненка П.', ADDITION = 'Прийнято від "
           "Іваненка П.' where ID = :K26"},
-         ServerRefusal::OrderShares, "WARRANTES.OPERATION_SUBJECT"},
+         ServerRefusal::OrderShares,
+         "WARRANTES.OPERATION_SUBJECT"},
         {"a colleague's summary order listing a contract that paid nothing today",
          {"update WARRANTES set OPERATION_SUBJECT = 'Заемщики по договорам № 1.26.27; 1.26.9', ADDITION = "
           "'Заемщики по договорам № 1.26.27; 1.26.9' where ID = :K26"},
-         ServerRefusal::OrderShares, "WARRANTES.OPERATION_SUBJECT"},
+         ServerRefusal::OrderShares,
+         "WARRANTES.OPERATION_SUBJECT"},
         {"a colleague's summary order's ground rewritten",
-         {"update WARRANTES set FOUNDATION = 'Возврат займа 9999.00' where ID = :K26"}, ServerRefusal::OrderShares,
+         {"update WARRANTES set FOUNDATION = 'Возврат займа 9999.00' where ID = :K26"},
+         ServerRefusal::OrderShares,
          "WARRANTES.FOUNDATION"},
         {"a colleague's summary order's attachment rewritten",
          {"update WARRANTES set ADDITION = 'Заемщики по договорам № 1.26.9' where ID = :K26"},
-         ServerRefusal::OrderShares, "WARRANTES.ADDITION"},
+         ServerRefusal::OrderShares,
+         "WARRANTES.ADDITION"},
         {"his payment's receipt of 300.00 grounded on 9,999.00 of principal",
-         paymentWith(QString(), QString(), kClient, QStringLiteral(":K12"), paymentGround(QStringLiteral("9999"))),
+         paymentWith(QString(), QString(), kClient, QStringLiteral(":K12"),
+                     paymentGround(QStringLiteral("9999"))),
          ServerRefusal::OrderShares, "WARRANTES.FOUNDATION"},
         {"his payment's receipt with another's document",
          paymentWith(QString(), QString(), kClient, QStringLiteral(":K12"), paymentGround(),
@@ -663,21 +687,27 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
          ServerRefusal::OrderShares, "WARRANTES.ADDITION"},
         // A stored order that none of his flows writes keeps its sum, shares, payer, links and existence.
         {"a manager's order of a contract given another sum",
-         {"update WARRANTES set W_SUM = 6000, CREDIT_SUM = 6000 where ID = :K28"}, ServerRefusal::OrderOfNoFlow,
+         {"update WARRANTES set W_SUM = 6000, CREDIT_SUM = 6000 where ID = :K28"},
+         ServerRefusal::OrderOfNoFlow,
          "[WARRANTES.W_SUM]"},
         {"a manager's order of a contract given another share",
          {"update WARRANTES set CREDIT_SUM = null, PERC_SUM = 5000 where ID = :K28"},
-         ServerRefusal::OrderOfNoFlow, "[WARRANTES.CREDIT_SUM]"},
+         ServerRefusal::OrderOfNoFlow,
+         "[WARRANTES.CREDIT_SUM]"},
         {"a manager's order of a contract given another payer",
-         {"update WARRANTES set OPERATION_SUBJECT = 'Інша особа' where ID = :K28"}, ServerRefusal::OrderOfNoFlow,
+         {"update WARRANTES set OPERATION_SUBJECT = 'Інша особа' where ID = :K28"},
+         ServerRefusal::OrderOfNoFlow,
          "[WARRANTES.OPERATION_SUBJECT]"},
         {"a manager's order of a contract let go of its contract",
-         {"update WARRANTES set ID_CONTRACT = null where ID = :K28"}, ServerRefusal::OrderOfNoFlow,
+         {"update WARRANTES set ID_CONTRACT = null where ID = :K28"},
+         ServerRefusal::OrderOfNoFlow,
          "[WARRANTES.ID_CONTRACT]"},
         {"a manager's order of a contract put in a register",
-         {"update WARRANTES set ID_REGISTER = :K9 where ID = :K28"}, ServerRefusal::OrderOfNoFlow,
+         {"update WARRANTES set ID_REGISTER = :K9 where ID = :K28"},
+         ServerRefusal::OrderOfNoFlow,
          "[WARRANTES.ID_REGISTER]"},
-        {"a manager's order of a contract deleted", {"delete from WARRANTES where ID = :K28"},
+        {"a manager's order of a contract deleted",
+         {"delete from WARRANTES where ID = :K28"},
          ServerRefusal::OrderOfNoFlow},
     };
     const QString before = stored();
@@ -783,7 +813,8 @@ TEST_F(AgentFlowRowsServerTest, WhatTheFlowsWriteCommits) {
         // The day's principal order grown by the payment, its number in its place among the day's.
         {"his payment on the summary day, with the day's order of the principal",
          agentDb.get(),
-         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, NON_CALC_DAYS) values (:N3, :K31, "
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, NON_CALC_DAYS) values (:N3, "
+          ":K31, "
           "current_date, 5000, 0)",
           "update WARRANTES set W_SUM = W_SUM + 5000, OPERATION_SUBJECT = 'Заемщики по договорам № 1.26.27; "
           "1.26.31', ADDITION = 'Заемщики по договорам № 1.26.27; 1.26.31' where ID = :K26"}},
@@ -867,7 +898,8 @@ TEST_F(AgentFlowRowsServerTest, ADeferralAndAClosingOfOneContractAreNeverBothSto
     Params k = keys;
     k[QStringLiteral("N1")] = tolvtest::freshKey();
     const QStringList closing = {
-        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, NON_CALC_DAYS) values (:N1, :K29, "
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, NON_CALC_DAYS) values (:N1, "
+        ":K29, "
         "current_date, 100000, 0)",
         "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
         "W_DATE, W_SUM, CREDIT_SUM, OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_DEPOSIT, :K11, :K12, "
@@ -876,17 +908,20 @@ TEST_F(AgentFlowRowsServerTest, ADeferralAndAClosingOfOneContractAreNeverBothSto
             tolvtest::repaymentGround({{QStringLiteral("RECEIPT_DEPOSIT"), QStringLiteral("1000")}},
                                       QStringLiteral("702.26.29"), 10) +
             ", " + tolvtest::noPassport() + ")",
-        "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID = :K29"};
+        "update PENALTY_CONTRACTS set CONTRACT_STATE = 1, CONTRACT_CLOSE = current_date where CONTRACT_ID = "
+        ":K29"};
     const QString deferral = QStringLiteral(
-        "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K29, current_date, current_date + 10)");
+        "insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (:K29, current_date, current_date + "
+        "10)");
     auto closingDb = tolvtest::loginAs(url, colleague, QStringLiteral("AGENTROLE"));
     auto deferringDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
     const auto state = [&] {
         Sql sql(*owner);
-        return sql.value(QStringLiteral("select CONTRACT_STATE || ':' || (select count(*) from ZAYAVLENIYA Z "
-                                        "where Z.CONTRACT_ID = :K29) from PENALTY_CONTRACTS where CONTRACT_ID "
-                                        "= :K29"),
-                         k)
+        return sql
+            .value(QStringLiteral("select CONTRACT_STATE || ':' || (select count(*) from ZAYAVLENIYA Z "
+                                  "where Z.CONTRACT_ID = :K29) from PENALTY_CONTRACTS where CONTRACT_ID "
+                                  "= :K29"),
+                   k)
             .toText();
     };
     {
@@ -902,21 +937,24 @@ TEST_F(AgentFlowRowsServerTest, ADeferralAndAClosingOfOneContractAreNeverBothSto
         // The closing first, still open: the deferral meets it at once; waiting, it goes on after the
         // closing's commit and is refused.
         Sql closer(*closingDb);
-        for (const QString& statement : closing) ASSERT_EQ(run(closer, statement, k).code, 0) << statement.toStdString();
+        for (const QString& statement : closing)
+            ASSERT_EQ(run(closer, statement, k).code, 0) << statement.toStdString();
         const Outcome met = inOne(*deferringDb, {deferral}, k);
         EXPECT_NE(met.code, 0);
         EXPECT_EQ(met.refusal, ServerRefusal::None) << met.text.toStdString();
         Outcome waited;
         std::thread waiting([&] {
             fb::Transaction t(deferringDb.get());
-            t.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait")});
+            t.setParams(
+                {QStringLiteral("read_committed"), QStringLiteral("rec_version"), QStringLiteral("wait")});
             t.setDefaultAction(fb::TransactionAction::Rollback);
             try {
                 t.start();
                 fb::Statement st(&t);
-                st.setSql(QStringLiteral("insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (%1, "
-                                         "current_date, current_date + 10)")
-                              .arg(k[QStringLiteral("K29")].toInt()));
+                st.setSql(
+                    QStringLiteral("insert into ZAYAVLENIYA (CONTRACT_ID, DATE_CUR, DATE_TO) values (%1, "
+                                   "current_date, current_date + 10)")
+                        .arg(k[QStringLiteral("K29")].toInt()));
                 st.execute();
                 t.commit();
             } catch (const fb::Error& e) {
@@ -926,10 +964,11 @@ TEST_F(AgentFlowRowsServerTest, ADeferralAndAClosingOfOneContractAreNeverBothSto
         // The deferral is seen waiting for the closing's hold before the closing commits.
         for (bool seen = false; !seen;) {
             Sql watch(*owner);
-            seen = watch.count(QStringLiteral("select count(*) from MON$STATEMENTS S join MON$ATTACHMENTS A on "
-                                              "A.MON$ATTACHMENT_ID = S.MON$ATTACHMENT_ID where S.MON$STATE = 1 "
-                                              "and A.MON$USER = 'KASIR' and S.MON$SQL_TEXT containing "
-                                              "'ZAYAVLENIYA'")) > 0;
+            seen =
+                watch.count(QStringLiteral("select count(*) from MON$STATEMENTS S join MON$ATTACHMENTS A on "
+                                           "A.MON$ATTACHMENT_ID = S.MON$ATTACHMENT_ID where S.MON$STATE = 1 "
+                                           "and A.MON$USER = 'KASIR' and S.MON$SQL_TEXT containing "
+                                           "'ZAYAVLENIYA'")) > 0;
             if (!seen) QThread::msleep(20);
         }
         closer.commit();

@@ -31,7 +31,8 @@ inline TemplateWords templateWords(const QString& code) {
         {"EXPENSE_SERVICE", u"Клиенты по договорам №", u"Возврат по дополнительным услугам"},
     };
     for (const auto& w : words)
-        if (code == QLatin1String(w.code)) return {QString::fromUtf16(w.subject), QString::fromUtf16(w.ground)};
+        if (code == QLatin1String(w.code))
+            return {QString::fromUtf16(w.subject), QString::fromUtf16(w.ground)};
     return {};
 }
 
@@ -44,11 +45,13 @@ inline QString sqlText(const QString& text) {
 // contract numbers ("1.26.8; 1.26.9", a services order's joined by ","): a services order's ground names its
 // charges (in small letters); an interest, storage or penalty order's attachment lists the contracts closed
 // that day (none here).
-inline QString dayOrderWords(const QString& code, const QString& numbers, const QString& charges = QString()) {
+inline QString dayOrderWords(const QString& code, const QString& numbers,
+                             const QString& charges = QString()) {
     const TemplateWords w = templateWords(code);
     const QString subject = sqlText(w.subject + u' ' + numbers);
     const bool services = code.endsWith(QLatin1String("_SERVICE"));
-    const bool closedList = code == QLatin1String("RECEIPT_PERCENT") || code == QLatin1String("RECEIPT_STORAGE") ||
+    const bool closedList = code == QLatin1String("RECEIPT_PERCENT") ||
+                            code == QLatin1String("RECEIPT_STORAGE") ||
                             code == QLatin1String("RECEIPT_PENALTY");
     return subject + QStringLiteral(", ") +
            sqlText(services ? w.ground + QStringLiteral(": ") + charges.toLower() : w.ground) +
@@ -58,8 +61,9 @@ inline QString dayOrderWords(const QString& code, const QString& numbers, const 
 // The server's day counted back, as the program writes a date ("14.12.2026").
 inline QString sqlDateText(int daysBack) {
     const QString day = QStringLiteral("(current_date - %1)").arg(daysBack);
-    return QStringLiteral("lpad(extract(day from %1), 2, '0') || '.' || lpad(extract(month from %1), 2, '0') || "
-                          "'.' || extract(year from %1)")
+    return QStringLiteral(
+               "lpad(extract(day from %1), 2, '0') || '.' || lpad(extract(month from %1), 2, '0') || "
+               "'.' || extract(year from %1)")
         .arg(day);
 }
 

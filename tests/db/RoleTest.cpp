@@ -177,16 +177,22 @@ const Work kContractWork[] = {
     // The day's automatic orders of the loan and the interest, as their money changes, each of the movement
     // it books and in the register of its day and kind, naming its client and the contract as the program
     // writes them.
-    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, W_DATE, W_SUM, "
+    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, W_DATE, "
+     "W_SUM, "
      "OPERATION_SUBJECT, FOUNDATION, IDENTIFICATION_DATA) select :K11, ID, :F, :K13, :K0, 1, current_date, "
-     "800000, 'Дем''яненко Ірина', 'Выдача займа. Договор № 1.25.1 от ' || lpad(extract(day from current_date), "
-     "2, '0') || '.' || lpad(extract(month from current_date), 2, '0') || '.' || extract(year from current_date) "
+     "800000, 'Дем''яненко Ірина', 'Выдача займа. Договор № 1.25.1 от ' || lpad(extract(day from "
+     "current_date), "
+     "2, '0') || '.' || lpad(extract(month from current_date), 2, '0') || '.' || extract(year from "
+     "current_date) "
      "|| ' г.', 'Паспорт   Выданный  12 березня 2001 р.' from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'",
      "update WARRANTES set W_SUM = 750000 where ID = :K11", nullptr,
      "select count(*) from WARRANTES where ID = :K11", false, true},
-    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
-     "W_DATE, W_SUM, PERC_SUM, OPERATION_SUBJECT, FOUNDATION, ADDITION) select :K12, ID, :F, :K3, :K0, :K2, 0, "
-     "current_date, 1200, 1200, 'Дем''яненко Ірина', 'Оплата процентов за пользование займом 12грн. Договор № "
+    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+     "W_TYPE, "
+     "W_DATE, W_SUM, PERC_SUM, OPERATION_SUBJECT, FOUNDATION, ADDITION) select :K12, ID, :F, :K3, :K0, :K2, "
+     "0, "
+     "current_date, 1200, 1200, 'Дем''яненко Ірина', 'Оплата процентов за пользование займом 12грн. Договор "
+     "№ "
      "1.25.1 от ' || lpad(extract(day from current_date), 2, '0') || '.' || lpad(extract(month from "
      "current_date), 2, '0') || '.' || extract(year from current_date) || ' г.', 'Паспорт   Выданный  12 "
      "березня 2001 р.' from DIR_WARRANTES where CODE = 'RECEIPT_DEPOSIT'",

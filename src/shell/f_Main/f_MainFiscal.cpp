@@ -237,9 +237,10 @@ QString TFMain::refusalText(const std::exception& e) const {
     }
     // The order's kind and the column the server names.
     if (const TolvMain::RefusedOrderShare order = refusedOrderShare(e); order.kind >= 0) {
-        text += u' ' + message(QStringLiteral("IDS_132"))
-                           .arg(message(QStringLiteral("OrderKind.%1").arg(order.kind)),
-                                message(orderColumnKey(order.kind, order.column.section(u'.', 1))), order.column);
+        text +=
+            u' ' + message(QStringLiteral("IDS_132"))
+                       .arg(message(QStringLiteral("OrderKind.%1").arg(order.kind)),
+                            message(orderColumnKey(order.kind, order.column.section(u'.', 1))), order.column);
     }
     // The column of a stored row the change would have touched.
     if (const QString column = refusedFrozenColumn(e); !column.isEmpty())

@@ -250,8 +250,8 @@ TEST_F(WarrantSharesTest, EveryOrderTheWritersStoreIsWhatTheServersListAsks) {
         utl::Valuta::setValuta(currency, utl::Valuta::getValutaKopName(), utl::Valuta::getValutaGender(),
                                utl::Valuta::getValutaLanguage());
     });
-    utl::Valuta::setValuta(QStringLiteral("грн"), utl::Valuta::getValutaKopName(), utl::Valuta::getValutaGender(),
-                           utl::Valuta::getValutaLanguage());
+    utl::Valuta::setValuta(QStringLiteral("грн"), utl::Valuta::getValutaKopName(),
+                           utl::Valuta::getValutaGender(), utl::Valuta::getValutaLanguage());
     const DateTime day = d24(15, 3);
     for (const int method : {1, 2}) {
         SCOPED_TRACE(method == 1 ? "summary" : "detailed");
@@ -259,19 +259,21 @@ TEST_F(WarrantSharesTest, EveryOrderTheWritersStoreIsWhatTheServersListAsks) {
         const int branch = newBranch(80 + method, QStringLiteral("Частки"), false);
         setCounters(branch, 1, 1);
         const int client = newClient(QStringLiteral("Петренко П.П."));
-        udb::execSql(QStringLiteral("update CLIENTS set CLIENT_PASSPORT_SN = 'КВ', CLIENT_PASSPORT_NUM = '123456', "
-                                    "CLIENT_PASSPORT_INFO = 'Шевченківським РВ', CLIENT_PASSPORT_DATE = '01.02.2003' "
-                                    "where CLIENT_ID = %1")
-                         .arg(client));
+        udb::execSql(
+            QStringLiteral("update CLIENTS set CLIENT_PASSPORT_SN = 'КВ', CLIENT_PASSPORT_NUM = '123456', "
+                           "CLIENT_PASSPORT_INFO = 'Шевченківським РВ', CLIENT_PASSPORT_DATE = '01.02.2003' "
+                           "where CLIENT_ID = %1")
+                .arg(client));
         const auto contract = [&](DateTime date, const char* number, int sum, int pledge = 1) {
             const int id = newContract(Contract{.clientId = client,
                                                 .date = date,
                                                 .number = QString::fromLatin1(number),
                                                 .filialId = branch,
                                                 .depositSum = sum});
-            udb::execSql(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_TYPE = %1 where CONTRACT_ID = %2")
-                             .arg(pledge)
-                             .arg(id));
+            udb::execSql(
+                QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_TYPE = %1 where CONTRACT_ID = %2")
+                    .arg(pledge)
+                    .arg(id));
             return id;
         };
         const auto closeOn = [&](int id) {
@@ -323,42 +325,56 @@ TEST_F(WarrantSharesTest, EveryOrderTheWritersStoreIsWhatTheServersListAsks) {
 
         // What the server asks of each order, as of a new one: "" when it holds it.
         const QString texts = QStringLiteral(
-            "coalesce(AGENT_ORDER_TEXTS(K.KIND, K.CODE, K.ID_DIR_WARRANTES, K.ID_FILIAL, K.W_DATE, K.ID_CONTRACT, "
-            "K.ID_OPERATION, K.ID_SERVICE_EVENT, iif(K.ID_CONTRACT is null, 15, 14), %1, %2, %3, %4, null, null), "
+            "coalesce(AGENT_ORDER_TEXTS(K.KIND, K.CODE, K.ID_DIR_WARRANTES, K.ID_FILIAL, K.W_DATE, "
+            "K.ID_CONTRACT, "
+            "K.ID_OPERATION, K.ID_SERVICE_EVENT, iif(K.ID_CONTRACT is null, 15, 14), %1, %2, %3, %4, null, "
+            "null), "
             "'')");
         const QString own = texts.arg(QStringLiteral("K.OPERATION_SUBJECT"), QStringLiteral("K.FOUNDATION"),
                                       QStringLiteral("K.ADDITION"), QStringLiteral("K.IDENTIFICATION_DATA"));
         ufb::AutoQuery q(
             QStringLiteral(
                 "select K.CODE, K.KIND, K.S0, K.S1, K.S2, K.S3, K.S4, "
-                "AGENT_ORDER_SHARE(K.KIND, 0, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as E0, "
-                "AGENT_ORDER_SHARE(K.KIND, 1, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as E1, "
-                "AGENT_ORDER_SHARE(K.KIND, 2, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as E2, "
-                "AGENT_ORDER_SHARE(K.KIND, 3, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as E3, "
-                "AGENT_ORDER_SHARE(K.KIND, 4, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as E4, "
+                "AGENT_ORDER_SHARE(K.KIND, 0, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as "
+                "E0, "
+                "AGENT_ORDER_SHARE(K.KIND, 1, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as "
+                "E1, "
+                "AGENT_ORDER_SHARE(K.KIND, 2, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as "
+                "E2, "
+                "AGENT_ORDER_SHARE(K.KIND, 3, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as "
+                "E3, "
+                "AGENT_ORDER_SHARE(K.KIND, 4, K.O_SUM, K.O_STORAGE, K.O_PERC, K.O_PENALTY, K.SALE_SUM) as "
+                "E4, "
                 "iif(K.ID_CONTRACT is null or K.PAYER = K.CLIENT_NAME, 1, 0) as PAYER_OK, "
                 "iif(exists(select * from REGISTERS R where R.ID = K.ID_REGISTER and R.R_DATE = K.W_DATE "
                 "and R.ID_FILIAL = K.ID_FILIAL and R.R_TYPE = AGENT_ORDER_REGISTER(K.KIND, K.W_TYPE) "
                 "and (R.R_TYPE = 0 or R.R_SUBJ_TYPE = K.PLEDGE)), 1, 0) as REGISTER_OK, ") +
                 own + QStringLiteral(" as TEXTS, ") +
-                texts.arg(QStringLiteral("coalesce(K.OPERATION_SUBJECT, '') || 'x'"), QStringLiteral("K.FOUNDATION"),
-                          QStringLiteral("K.ADDITION"), QStringLiteral("K.IDENTIFICATION_DATA")) +
+                texts.arg(QStringLiteral("coalesce(K.OPERATION_SUBJECT, '') || 'x'"),
+                          QStringLiteral("K.FOUNDATION"), QStringLiteral("K.ADDITION"),
+                          QStringLiteral("K.IDENTIFICATION_DATA")) +
                 QStringLiteral(" as SUBJECT_CHANGED, ") +
-                texts.arg(QStringLiteral("K.OPERATION_SUBJECT"), QStringLiteral("replace(K.FOUNDATION, '0', '9')"),
-                          QStringLiteral("K.ADDITION"), QStringLiteral("K.IDENTIFICATION_DATA")) +
+                texts.arg(QStringLiteral("K.OPERATION_SUBJECT"),
+                          QStringLiteral("replace(K.FOUNDATION, '0', '9')"), QStringLiteral("K.ADDITION"),
+                          QStringLiteral("K.IDENTIFICATION_DATA")) +
                 QStringLiteral(" as FOUNDATION_CHANGED, ") +
                 texts.arg(QStringLiteral("K.OPERATION_SUBJECT"), QStringLiteral("K.FOUNDATION"),
-                          QStringLiteral("coalesce(K.ADDITION, '') || 'x'"), QStringLiteral("K.IDENTIFICATION_DATA")) +
+                          QStringLiteral("coalesce(K.ADDITION, '') || 'x'"),
+                          QStringLiteral("K.IDENTIFICATION_DATA")) +
                 QStringLiteral(" as ADDITION_CHANGED, ") +
                 texts.arg(QStringLiteral("K.OPERATION_SUBJECT"), QStringLiteral("K.FOUNDATION"),
-                          QStringLiteral("K.ADDITION"), QStringLiteral("coalesce(K.IDENTIFICATION_DATA, '') || 'x'")) +
+                          QStringLiteral("K.ADDITION"),
+                          QStringLiteral("coalesce(K.IDENTIFICATION_DATA, '') || 'x'")) +
                 QStringLiteral(
                     " as IDENTIFICATION_CHANGED, cast(K.FOUNDATION as varchar(1000)) as GROUND "
                     "from (select W.*, D.CODE, "
-                    "AGENT_ORDER_KIND(D.CODE, iif(W.ID_OPERATION is null, 0, 1), iif(W.ID_CONTRACT is null, 0, "
+                    "AGENT_ORDER_KIND(D.CODE, iif(W.ID_OPERATION is null, 0, 1), iif(W.ID_CONTRACT is null, "
+                    "0, "
                     "1)) as KIND, coalesce(W.CREDIT_SUM, 0) as S0, coalesce(W.STORAGE_SUM, 0) as S1, "
-                    "coalesce(W.PERC_SUM, 0) as S2, coalesce(W.PENALTY, 0) as S3, coalesce(W.REAL_SUM, 0) as S4, "
-                    "O.OP_SUM as O_SUM, O.OP_STORAGE_SUM as O_STORAGE, O.OP_PERC_SUM as O_PERC, O.OP_PENALTY_SUM as O_PENALTY, "
+                    "coalesce(W.PERC_SUM, 0) as S2, coalesce(W.PENALTY, 0) as S3, coalesce(W.REAL_SUM, 0) as "
+                    "S4, "
+                    "O.OP_SUM as O_SUM, O.OP_STORAGE_SUM as O_STORAGE, O.OP_PERC_SUM as O_PERC, "
+                    "O.OP_PENALTY_SUM as O_PENALTY, "
                     "(select sum(S.SALE_SUM) from SALES S join PENALTY_CONTRACTS C on C.CONTRACT_ID = "
                     "S.CONTRACT_ID where S.CONTRACT_ID = W.ID_CONTRACT and S.IS_CREATE_WARRANT = 1 and "
                     "C.CONTRACT_CLOSE = W.W_DATE) as SALE_SUM, cast(W.OPERATION_SUBJECT as varchar(255)) as "
@@ -398,7 +414,8 @@ TEST_F(WarrantSharesTest, EveryOrderTheWritersStoreIsWhatTheServersListAsks) {
             if (ground.contains(u'0'))
                 EXPECT_EQ(q->fieldByName(QStringLiteral("FOUNDATION_CHANGED")).asString(),
                           QStringLiteral("FOUNDATION"));
-            EXPECT_EQ(q->fieldByName(QStringLiteral("ADDITION_CHANGED")).asString(), QStringLiteral("ADDITION"));
+            EXPECT_EQ(q->fieldByName(QStringLiteral("ADDITION_CHANGED")).asString(),
+                      QStringLiteral("ADDITION"));
             EXPECT_EQ(q->fieldByName(QStringLiteral("IDENTIFICATION_CHANGED")).asString(),
                       QStringLiteral("IDENTIFICATION_DATA"));
             grounds << ground;
@@ -414,15 +431,18 @@ TEST_F(WarrantSharesTest, EveryOrderTheWritersStoreIsWhatTheServersListAsks) {
                                                "RECEIPT_SALE:5 RECEIPT_SERVICE:4"));
         // Each closing's credit in the words of the orders that carry it.
         if (method == 1) {
-            EXPECT_TRUE(grounds.contains(QStringLiteral(
-                "Возврат займа; зачтена переплата: 8.24.3 — 20.00, 8.24.6 — 500.00 из 540.00 (излишек 40.00 к "
-                "возврату клиенту), 8.24.7 — 100.00 из 120.00")))
+            EXPECT_TRUE(
+                grounds.contains(QStringLiteral("Возврат займа; зачтена переплата: 8.24.3 — 20.00, 8.24.6 — "
+                                                "500.00 из 540.00 (излишек 40.00 к "
+                                                "возврату клиенту), 8.24.7 — 100.00 из 120.00")))
                 << grounds.join(u'|').toStdString();
-            EXPECT_TRUE(grounds.contains(QStringLiteral("Хранение; зачтена переплата: 8.24.7 — 20.00 из 120.00")))
+            EXPECT_TRUE(
+                grounds.contains(QStringLiteral("Хранение; зачтена переплата: 8.24.7 — 20.00 из 120.00")))
                 << grounds.join(u'|').toStdString();
         } else {
-            EXPECT_TRUE(grounds.contains(QStringLiteral("Хранение 30грн; зачтена переплата процентов 120грн. "
-                                                        "Договор № 8.24.7 от 01.02.2024 г.")))
+            EXPECT_TRUE(
+                grounds.contains(QStringLiteral("Хранение 30грн; зачтена переплата процентов 120грн. "
+                                                "Договор № 8.24.7 от 01.02.2024 г.")))
                 << grounds.join(u'|').toStdString();
         }
     }

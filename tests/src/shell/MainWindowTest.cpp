@@ -548,10 +548,11 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
         {QStringLiteral("select count(*) from LOG"), refused + QStringLiteral("у кассира нет на него права."),
          QString()},
         {QStringLiteral("update ADD_SERVICES set PRICE = PRICE + 100"),
-         refused + QStringLiteral("сохранённые начисления услуг изменяет или удаляет только менеджер (кассир "
-                                  "удаляет лишь услугу снятия с продажи сегодняшнего дня вместе с ордерами "
-                                  "этого дня); кассир начисляет услугу только сегодняшним днём, с новым "
-                                  "договором или операцией либо со снятием с продажи. Поле: ADD_SERVICES.PRICE."),
+         refused +
+             QStringLiteral("сохранённые начисления услуг изменяет или удаляет только менеджер (кассир "
+                            "удаляет лишь услугу снятия с продажи сегодняшнего дня вместе с ордерами "
+                            "этого дня); кассир начисляет услугу только сегодняшним днём, с новым "
+                            "договором или операцией либо со снятием с продажи. Поле: ADD_SERVICES.PRICE."),
          refusedUa +
              QStringLiteral("збережені нарахування послуг змінює або видаляє лише менеджер (касир видаляє "
                             "лише послугу зняття з продажу сьогоднішнього дня разом з ордерами цього дня); "
@@ -577,14 +578,16 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
              "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM) select ID, ") +
              branch +
              QStringLiteral(", 1, current_date, 500000 from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'"),
-         refused + QStringLiteral("кассовый ордер кассира несёт то, что записывает программа для документа, "
-                                  "который он проводит: договор и операцию, ведомость своего дня, доли суммы, "
-                                  "плательщика и тексты. Ордер: ордер дня по сводному методу; ведомость своего "
-                                  "дня, филиала и вида (у ручного ордера её нет) (WARRANTES.ID_REGISTER)."),
-         refusedUa + QStringLiteral("касовий ордер касира містить те, що записує програма для документа, який він "
-                                    "проводить: договір і операцію, відомість свого дня, частки суми, платника й "
-                                    "тексти. Ордер: ордер дня за зведеним методом; відомість свого дня, філії та "
-                                    "виду (у ручного ордера її немає) (WARRANTES.ID_REGISTER).")},
+         refused +
+             QStringLiteral("кассовый ордер кассира несёт то, что записывает программа для документа, "
+                            "который он проводит: договор и операцию, ведомость своего дня, доли суммы, "
+                            "плательщика и тексты. Ордер: ордер дня по сводному методу; ведомость своего "
+                            "дня, филиала и вида (у ручного ордера её нет) (WARRANTES.ID_REGISTER)."),
+         refusedUa +
+             QStringLiteral("касовий ордер касира містить те, що записує програма для документа, який він "
+                            "проводить: договір і операцію, відомість свого дня, частки суми, платника й "
+                            "тексти. Ордер: ордер дня за зведеним методом; відомість свого дня, філії та "
+                            "виду (у ручного ордера її немає) (WARRANTES.ID_REGISTER).")},
     };
     for (const auto& c : cases) {
         boxes.shown.clear();
@@ -673,16 +676,19 @@ TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
         {2, "0 WARRANTES.ID_CONTRACT names no contract",
          "Ордер: ордер, якого не пише жодна дія програми; договір (WARRANTES.ID_CONTRACT)."},
         {1, "3 WARRANTES.ID_REGISTER names the receipt register of its day, branch and pledge type",
-         "Ордер: приходный ордер платежа по операции; ведомость своего дня, филиала и вида (у ручного ордера её "
+         "Ордер: приходный ордер платежа по операции; ведомость своего дня, филиала и вида (у ручного ордера "
+         "её "
          "нет) (WARRANTES.ID_REGISTER)."},
         {1, "3 WARRANTES.FOUNDATION holds the words the program writes for the order",
-         "Ордер: приходный ордер платежа по операции; основание: слова шаблона с договором и внесёнными суммами "
+         "Ордер: приходный ордер платежа по операции; основание: слова шаблона с договором и внесёнными "
+         "суммами "
          "(WARRANTES.FOUNDATION)."},
         {2, "2 WARRANTES.OPERATION_SUBJECT holds the words the program writes for the order",
          "Ордер: ордер дня за зведеним методом; від кого прийнято або кому видано: слова шаблону з номерами "
          "договорів дня (WARRANTES.OPERATION_SUBJECT)."},
         {2, "6 WARRANTES.IDENTIFICATION_DATA holds the words the program writes for the order",
-         "Ордер: видатковий ордер видачі позики за новим договором; документ одержувача, як його пише програма "
+         "Ордер: видатковий ордер видачі позики за новим договором; документ одержувача, як його пише "
+         "програма "
          "(WARRANTES.IDENTIFICATION_DATA)."},
         {1, "5 WARRANTES.ADDITION holds the words the program writes for the order",
          "Ордер: приходный ордер продажи залога; приложение, как его пишет программа (WARRANTES.ADDITION)."},
@@ -701,11 +707,13 @@ TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
     };
     main->setInterfaceLanguage(1);
     const QString noFlow = main->refusalText(frozen("ORDER_OF_NO_FLOW", "WARRANTES.W_SUM"));
-    EXPECT_TRUE(noFlow.contains(QStringLiteral("какого не пишет ни одно действие кассира"))) << noFlow.toStdString();
+    EXPECT_TRUE(noFlow.contains(QStringLiteral("какого не пишет ни одно действие кассира")))
+        << noFlow.toStdString();
     EXPECT_TRUE(noFlow.endsWith(QStringLiteral(" Поле: WARRANTES.W_SUM."))) << noFlow.toStdString();
     main->setInterfaceLanguage(2);
     const QString movement = main->refusalText(frozen("ORDER_CHANGE", "WARRANTES.PERC_SUM"));
-    EXPECT_TRUE(movement.startsWith(QStringLiteral("Сервер бази даних не дозволив касиру цю дію: збережений")))
+    EXPECT_TRUE(
+        movement.startsWith(QStringLiteral("Сервер бази даних не дозволив касиру цю дію: збережений")))
         << movement.toStdString();
     EXPECT_TRUE(movement.endsWith(QStringLiteral(" Поле: WARRANTES.PERC_SUM."))) << movement.toStdString();
 }
@@ -726,20 +734,25 @@ TEST_F(MainWindowTest, TheServersWordsOfAnOrderAreTheProgramsInEitherLanguage) {
         EXPECT_TRUE(st.fetch()) << sql.toStdString();
         return st.value(0);
     };
-    const int contract = value(QStringLiteral("select first 1 C.CONTRACT_ID from PENALTY_CONTRACTS C join CLIENTS L "
-                                              "on L.CLIENT_ID = C.CLIENT_ID where L.CLIENT_PASSPORT_SN is not null "
-                                              "order by C.CONTRACT_ID"))
-                             .toInt();
+    const int contract =
+        value(QStringLiteral("select first 1 C.CONTRACT_ID from PENALTY_CONTRACTS C join CLIENTS L "
+                             "on L.CLIENT_ID = C.CLIENT_ID where L.CLIENT_PASSPORT_SN is not null "
+                             "order by C.CONTRACT_ID"))
+            .toInt();
     for (const int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
         SCOPED_TRACE(language);
         main->setInterfaceLanguage(language);
         const TolvLogic::TPenaltyContractInfo info(contract, nullptr);
         EXPECT_EQ(info.genWarrantFoundation(),
-                  value(QStringLiteral("select AGENT_CONTRACT_WORDS(%1, %2) from RDB$DATABASE").arg(contract).arg(language))
+                  value(QStringLiteral("select AGENT_CONTRACT_WORDS(%1, %2) from RDB$DATABASE")
+                            .arg(contract)
+                            .arg(language))
                       .toText());
         EXPECT_EQ(TolvLogic::TClients::PassportInfoById(
                       info.getContractValue(TolvLogic::TPenaltyContractInfo::cCLIENT_ID).toInt(), nullptr),
-                  value(QStringLiteral("select AGENT_PASSPORT_WORDS(%1, %2) from RDB$DATABASE").arg(contract).arg(language))
+                  value(QStringLiteral("select AGENT_PASSPORT_WORDS(%1, %2) from RDB$DATABASE")
+                            .arg(contract)
+                            .arg(language))
                       .toText());
         for (const char* key : {"summary", "perc", "penalty", "storage", "partOf", "partBack"}) {
             EXPECT_EQ(TolvLogic::creditText(key),
