@@ -190,9 +190,16 @@ begin
   execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
 end^
 
--- A stored sale stays as it was made.
+-- A stored sale stays as it was made. A new one's parts paid (BASE_SUM, STORAGE_SUM, PERC_SUM, PENALTY_SUM)
+-- are its sum as the debt at the sale splits it (the program's saleParts: each part owed takes what the debts
+-- before it leave of the sum, up to its own debt), and its money back none or the sum's excess over that debt
+-- (TSaleInfo::fill); the debt (SALE_BASE, SALE_STORAGE, SALE_PERC, SALE_PENALTY) is the program's figure,
+-- which the server does not compute.
 create or alter trigger SALES_AGENT for SALES active before insert or update or delete position 5
 as
+declare variable LEFT_SUM bigint;
+declare variable DEBT bigint;
+declare variable I smallint = 0;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
@@ -209,6 +216,24 @@ begin
   if (inserting and (new.SALE_BASE < 0 or new.SALE_STORAGE < 0 or new.SALE_PERC < 0 or new.SALE_PENALTY < 0
                      or new.BASE_SUM < 0 or new.STORAGE_SUM < 0 or new.PERC_SUM < 0 or new.PENALTY_SUM < 0)) then
     exception AGENT_REFUSED 'MANAGER_CREDIT: a closing or sale that counts a credit is the manager''s';
+  -- A sum below zero is told as a number its column cannot hold (the list's number rows).
+  if (inserting and new.SALE_SUM > 0) then
+  begin
+    LEFT_SUM = new.SALE_SUM;
+    while (I <= 3) do
+    begin
+      DEBT = coalesce(decode(I, 0, new.SALE_BASE, 1, new.SALE_STORAGE, 2, new.SALE_PERC, new.SALE_PENALTY), 0);
+      if (coalesce(decode(I, 0, new.BASE_SUM, 1, new.STORAGE_SUM, 2, new.PERC_SUM, new.PENALTY_SUM), 0)
+          <> maxvalue(0, minvalue(DEBT, LEFT_SUM))) then
+        exception AGENT_REFUSED 'SALE_ROWS: a sale''s parts are its sum as the debt at the sale splits it, SALES.'
+                                || decode(I, 0, 'BASE_SUM', 1, 'STORAGE_SUM', 2, 'PERC_SUM', 'PENALTY_SUM');
+      LEFT_SUM = LEFT_SUM - DEBT;
+      I = I + 1;
+    end
+    if (coalesce(new.MONEY_BACK_SUM, 0) <> 0 and (LEFT_SUM <= 0 or new.MONEY_BACK_SUM <> LEFT_SUM)) then
+      exception AGENT_REFUSED 'SALE_ROWS: a sale''s money back is none or its sum''s excess over the debt, '
+                              || 'SALES.MONEY_BACK_SUM';
+  end
   if (inserting) then
     insert into AGENT_NEW_SALES (CONTRACT_ID) values (new.CONTRACT_ID);
   execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));

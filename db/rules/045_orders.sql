@@ -705,11 +705,13 @@ begin
               or (new.ID_CONTRACT is not null and new.W_DATE is distinct from old.W_DATE), 1, 0);
   PLACE = iif(LINKS = 1 or new.W_DATE is distinct from old.W_DATE or new.ID_FILIAL is distinct from old.ID_FILIAL
               or new.W_TYPE is distinct from old.W_TYPE, 1, 0);
+  -- A text written back as it stands changes nothing, an empty one for none too (the order window's fields
+  -- give an empty text where the order held none).
   JUDGE = iif(PLACE = 1, 15,
-              iif(new.OPERATION_SUBJECT is distinct from old.OPERATION_SUBJECT, 1, 0)
-              + iif(new.FOUNDATION is distinct from old.FOUNDATION, 2, 0)
-              + iif(new.ADDITION is distinct from old.ADDITION, 4, 0)
-              + iif(new.IDENTIFICATION_DATA is distinct from old.IDENTIFICATION_DATA, 8, 0));
+              iif(coalesce(new.OPERATION_SUBJECT, '') is distinct from coalesce(old.OPERATION_SUBJECT, ''), 1, 0)
+              + iif(coalesce(new.FOUNDATION, '') is distinct from coalesce(old.FOUNDATION, ''), 2, 0)
+              + iif(coalesce(new.ADDITION, '') is distinct from coalesce(old.ADDITION, ''), 4, 0)
+              + iif(coalesce(new.IDENTIFICATION_DATA, '') is distinct from coalesce(old.IDENTIFICATION_DATA, ''), 8, 0));
   if ((JUDGE = 0 and new.ID_REGISTER is not distinct from old.ID_REGISTER
        and new.CREDIT_SUM is not distinct from old.CREDIT_SUM
        and new.STORAGE_SUM is not distinct from old.STORAGE_SUM and new.PERC_SUM is not distinct from old.PERC_SUM

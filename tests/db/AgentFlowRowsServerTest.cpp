@@ -64,7 +64,7 @@ protected:
     //   the branch's receipt and expense registers of three days ago.
     static void makeRows() {
         Sql sql(*owner);
-        keys = tolvtest::freshKeys(32);
+        keys = tolvtest::freshKeys(33);
         keys["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
         for (const auto& [name, code] :
              {std::pair{"T_SERVICE", "RECEIPT_SERVICE"}, std::pair{"T_DEPOSIT", "RECEIPT_DEPOSIT"},
@@ -110,7 +110,8 @@ protected:
             "update DIR_FILIAL set WNT_RECEIPT_NUM_AUTOINC = 12, ORDER_NUM_AUTOINC = 40, ORDER_NUM_DATE = "
             "current_date where ID = :F",
             // Today in the second branch, kept per movement.
-            "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K11, 702, 'Філія 702', 0)",
+            "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT, GUID) values (:K11, 702, 'Філія 702', 0, "
+            "'{7A0E55D2-0000-4000-8000-000000000702}')",
             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K12, "
             ":K11, "
             "1, 1, current_date, 1)",
@@ -192,6 +193,10 @@ protected:
             "OPERATION_SUBJECT, FOUNDATION) values (:K28, :F, :K8, 0, current_date, 5000, 5000, '14', "
             "'Гнатюк "
             "Мар''яна', 'Внесок за договором')",
+            // A day's order of the services of contracts, as an earlier build left it, without words (32).
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "NUMBER, "
+            "ID_SERVICE_EVENT) values (:K32, :T_SERVICE, :F, :K9, 0, current_date, 100, '16', 0)",
             // Contract 31, open, which his payment on the summary day takes.
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K31, :K2, current_date - 20, '1.26.31', :F)",
@@ -287,8 +292,9 @@ QStringList saleWith(const char* contract, const QString& columns, const QString
         QStringLiteral("update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where "
                        "CONTRACT_ID = :%1")
             .arg(c),
-        QStringLiteral("insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, BASE_SUM, IS_CREATE_WARRANT) "
-                       "values (:K0, :%1, 700000, 100000, 1)")
+        QStringLiteral(
+            "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_BASE, BASE_SUM, IS_CREATE_WARRANT) "
+            "values (:K0, :%1, 700000, 100000, 100000, 1)")
             .arg(c),
         QStringLiteral(
             "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, "
@@ -582,6 +588,35 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
           "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, BASE_SUM, PERC_SUM) values (:K0, :K20, 95000, "
           "100000, -5000)"},
          ServerRefusal::ManagerCredit},
+        // A sale's parts paid are its sum as the debt splits it, its money back the sum's excess or none.
+        {"a sale of 1,500.00 on a debt of 1,000.00 booking 1,500.00 of principal",
+         {"update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID "
+          "= :K20",
+          "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_BASE, BASE_SUM) values (:K0, :K20, "
+          "150000, "
+          "100000, 150000)"},
+         ServerRefusal::SaleRows,
+         "SALES.BASE_SUM"},
+        {"a sale of 1,500.00 on a debt of 1,000.00 paying 9,999.00 back",
+         {"update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID "
+          "= :K20",
+          "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_BASE, BASE_SUM, MONEY_BACK_SUM) values "
+          "(:K0, "
+          ":K20, 150000, 100000, 100000, 999900)"},
+         ServerRefusal::SaleRows,
+         "SALES.MONEY_BACK_SUM"},
+        {"a sale of 900.00 on a debt of 1,000.00 paying money back",
+         {"update PENALTY_CONTRACTS set CONTRACT_STATE = 2, CONTRACT_CLOSE = current_date where CONTRACT_ID "
+          "= :K20",
+          "insert into SALES (AGENT_ID, CONTRACT_ID, SALE_SUM, SALE_BASE, BASE_SUM, MONEY_BACK_SUM) values "
+          "(:K0, "
+          ":K20, 90000, 100000, 90000, 100)"},
+         ServerRefusal::SaleRows,
+         "SALES.MONEY_BACK_SUM"},
+        // A branch keeps the exchange name its first file gave it.
+        {"the branch's exchange name changed",
+         {"update DIR_FILIAL set GUID = '{00000000-0000-0000-0000-000000000001}' where ID = :K11"},
+         ServerRefusal::NoPermission},
         {"an on-sale row of a closed contract",
          {"insert into TOSALE (AGENT_ID, CONTRACT_ID, TOSALE_DATE, TOSALE_SUM, NON_CALC_DAYS) values (:K0, "
           ":K18, current_date, 120000, 0)"},
@@ -807,6 +842,12 @@ TEST_F(AgentFlowRowsServerTest, WhatTheFlowsWriteCommits) {
         {"the number and account of a manager's order of a contract corrected",
          agentDb.get(),
          {"update WARRANTES set NUMBER = '15', ACCOUNT_NUMBER = '301' where ID = :K28"}},
+        {"the number of a day's order an earlier build left without words, as the order window writes it "
+         "back",
+         agentDb.get(),
+         {"update WARRANTES set NUMBER = '17', ACCOUNT_NUMBER = '703', OPERATION_SUBJECT = '', FOUNDATION = "
+          "'', "
+          "ADDITION = '', IDENTIFICATION_DATA = '' where ID = :K32"}},
         {"his manual expense's number and ground corrected",
          agentDb.get(),
          {"update WARRANTES set NUMBER = '4', FOUNDATION = 'Повернення внеску' where ID = :K25"}},
