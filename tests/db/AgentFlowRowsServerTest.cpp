@@ -306,7 +306,7 @@ QStringList saleWith(const char* contract, const QString& columns, const QString
 }
 
 // number: the contract's; pledges: its register's kind of pledge (one register of a kind a day). The stored
-// guard's are apart from the refused cases', whichever test runs first.
+// guard's (2) are apart from the refused cases' (1, 3), whichever test runs first.
 QStringList loanWith(const QString& columns, const QString& values, const QString& payer = kClient,
                      int number = 50, int pledges = 1, const QString& reg = QStringLiteral(":L3"),
                      int contractsPledge = 0) {
@@ -673,7 +673,7 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
          loanWith(QString(), QString(), kClient, 50, 1, QStringLiteral(":K24")), ServerRefusal::OrderShares,
          "WARRANTES.ID_REGISTER"},
         {"his new contract's loan order in the day's expense register of another pledge type",
-         loanWith(QString(), QString(), kClient, 50, 2, QStringLiteral(":L3"), 1), ServerRefusal::OrderShares,
+         loanWith(QString(), QString(), kClient, 50, 3, QStringLiteral(":L3"), 1), ServerRefusal::OrderShares,
          "WARRANTES.ID_REGISTER"},
         {"a manual receipt in the day's receipt register",
          manualWith(QStringLiteral(", ID_REGISTER"), QStringLiteral(", :K12")), ServerRefusal::OrderShares,
