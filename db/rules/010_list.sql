@@ -6,7 +6,8 @@
 --   030_contracts.sql  contracts, terms, items, operations, sales and on-sale rows, deferrals
 --   035_branches.sql   the branch an operation and a charged service keep, for every writer
 --   040_past_cash.sql  the cash of days before today, the automatic order templates
---   045_orders.sql     an order's sum and kind; a stored order of a movement stays its movement's
+--   045_orders.sql     an order's sum, and the kinds of order: what each carries (its links, shares,
+--                      register and words); a stored order of a movement, or of none, stays as stored
 --   050_cash_today.sql today's automatic cash orders follow today's money; a day's method
 --   055_service_charges.sql a charge names a type of the directory, holds it, finds its object and stays
 --                      as it was stored
@@ -415,7 +416,10 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('DIR_W
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'read', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'insert',
   'ID,ID_DIR_WARRANTES,ID_FILIAL,R_TYPE,R_NUMBER,R_DATE,R_SUBJ_TYPE,ID_NATIVE', null);
-insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'update', 'R_NUMBER,R_SUBJ_TYPE', null);
+-- A register's number is his to correct (the register window); its kind of pledge is its orders' contracts',
+-- as the program makes it, and no flow of his changes it: a register relabelled would print its orders under
+-- another kind of pledge.
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'update', 'R_NUMBER', null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('REGISTERS', 'delete', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('WARRANTES', 'read', null, null);
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, OPENED_BY) values ('WARRANTES', 'insert',
@@ -578,6 +582,16 @@ insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, RE
           || 'ROW.ID_SERVICE_EVENT) = 1',
           'insert,update,delete',
           'ORDER_CHANGE: a cashier may not change a stored order of a contract or operation, nor write one for another''s');
+-- A stored order that no flow of his writes, naming a contract or an operation (a manager's, an earlier
+-- build's: AGENT_KEEPS_ORDER_OF_NO_KIND), keeps its shares, payer, links, sum and existence as an order
+-- of a movement does; its number and account stay his to correct. A new one is refused as no flow's
+-- (WARRANTES_SHARES_AGENT).
+insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
+  values ('WARRANTES', 'freeze', 'NUMBER,ACCOUNT_NUMBER,MODIFY_DATE',
+          'coalesce(ROW.ID_OPERATION, ROW.ID_CONTRACT) is not null and AGENT_KEEPS_ORDER_OF_NO_KIND('
+          || 'ROW.ID_DIR_WARRANTES, ROW.ID_FILIAL, ROW.ID_CONTRACT, ROW.ID_OPERATION) = 1',
+          'update,delete',
+          'ORDER_OF_NO_FLOW: a cashier may not change or delete a stored order of a contract or operation that no flow of his writes');
 -- The export's key alone opens one write of the acts: the mark that an act was sent (ACT_EXPORT_AGENT).
 insert into AGENT_WRITES (TABLE_NAME, ACTION, COLUMNS, ROW_CONDITION, FROZEN, REFUSAL)
   values ('ACT', 'freeze', 'IS_BLOCKED,MODIFY_DATE', 'AGENT_ANY_KEY(''CanAgentMakeActs,CanAgentImportData'') = 0',

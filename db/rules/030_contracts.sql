@@ -190,9 +190,16 @@ begin
   execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
 end^
 
--- A stored sale stays as it was made.
+-- A stored sale stays as it was made. A new one's parts paid (BASE_SUM, STORAGE_SUM, PERC_SUM, PENALTY_SUM)
+-- are its sum as the debt at the sale splits it (the program's saleParts: each part owed takes what the debts
+-- before it leave of the sum, up to its own debt), and its money back none or the sum's excess over that debt
+-- (TSaleInfo::fill); the debt (SALE_BASE, SALE_STORAGE, SALE_PERC, SALE_PENALTY) is the program's figure,
+-- which the server does not compute.
 create or alter trigger SALES_AGENT for SALES active before insert or update or delete position 5
 as
+declare variable LEFT_SUM bigint;
+declare variable DEBT bigint;
+declare variable I smallint = 0;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
@@ -209,6 +216,24 @@ begin
   if (inserting and (new.SALE_BASE < 0 or new.SALE_STORAGE < 0 or new.SALE_PERC < 0 or new.SALE_PENALTY < 0
                      or new.BASE_SUM < 0 or new.STORAGE_SUM < 0 or new.PERC_SUM < 0 or new.PENALTY_SUM < 0)) then
     exception AGENT_REFUSED 'MANAGER_CREDIT: a closing or sale that counts a credit is the manager''s';
+  -- A sum below zero is told as a number its column cannot hold (the list's number rows).
+  if (inserting and new.SALE_SUM > 0) then
+  begin
+    LEFT_SUM = new.SALE_SUM;
+    while (I <= 3) do
+    begin
+      DEBT = coalesce(decode(I, 0, new.SALE_BASE, 1, new.SALE_STORAGE, 2, new.SALE_PERC, new.SALE_PENALTY), 0);
+      if (coalesce(decode(I, 0, new.BASE_SUM, 1, new.STORAGE_SUM, 2, new.PERC_SUM, new.PENALTY_SUM), 0)
+          <> maxvalue(0, minvalue(DEBT, LEFT_SUM))) then
+        exception AGENT_REFUSED 'SALE_ROWS: a sale''s parts are its sum as the debt at the sale splits it, SALES.'
+                                || decode(I, 0, 'BASE_SUM', 1, 'STORAGE_SUM', 2, 'PERC_SUM', 'PENALTY_SUM');
+      LEFT_SUM = LEFT_SUM - DEBT;
+      I = I + 1;
+    end
+    if (coalesce(new.MONEY_BACK_SUM, 0) <> 0 and (LEFT_SUM <= 0 or new.MONEY_BACK_SUM <> LEFT_SUM)) then
+      exception AGENT_REFUSED 'SALE_ROWS: a sale''s money back is none or its sum''s excess over the debt, '
+                              || 'SALES.MONEY_BACK_SUM';
+  end
   if (inserting) then
     insert into AGENT_NEW_SALES (CONTRACT_ID) values (new.CONTRACT_ID);
   execute procedure AGENT_TOUCH_CONTRACT(iif(deleting, old.CONTRACT_ID, new.CONTRACT_ID));
@@ -248,9 +273,14 @@ end^
 -- days, the application's and its end, as its window gives them, ending on or after the day it was applied
 -- for: an application dated after the day it defers to defers nothing. Judged as it is written or its days
 -- change (a stored one of a contract closed since loads, and goes with its contract); the import's rows
--- are the import's.
+-- are the import's. The contract's row is held to the transaction's end, so that a closing, sale or
+-- putting on sale of it at the same moment waits for the deferral or makes it wait (or fails at once, for
+-- a transaction that does not wait), and the state judged is the one committed: never both stored. A
+-- conflict met after waiting is tried once more, so that the state the other transaction committed is read.
 create or alter trigger ZAYAVLENIYA_AGENT for ZAYAVLENIYA active before insert or update position 5
 as
+declare variable STATE integer;
+declare variable TRIES smallint = 0;
 begin
   if (current_role = 'AGENTROLE'
       and (inserting or new.DATE_TO is distinct from old.DATE_TO or new.DATE_CUR is distinct from old.DATE_CUR)
@@ -258,7 +288,18 @@ begin
   begin
     if (new.DATE_CUR is null or new.DATE_TO is null or new.DATE_TO < new.DATE_CUR) then
       exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral has its application day and its end, on or after it';
-    if (not exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = new.CONTRACT_ID and C.CONTRACT_STATE = 0)) then
+    while (TRIES < 2) do
+    begin
+      TRIES = TRIES + 1;
+      begin
+        select C.CONTRACT_STATE from PENALTY_CONTRACTS C where C.CONTRACT_ID = new.CONTRACT_ID with lock into :STATE;
+        TRIES = 2;
+        when gdscode update_conflict, gdscode deadlock do
+          if (TRIES >= 2) then
+            exception;
+      end
+    end
+    if (STATE is distinct from 0) then
       exception AGENT_REFUSED 'DEFERRAL_DAYS: a deferral is applied for an open contract';
   end
 end^

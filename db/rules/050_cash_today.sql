@@ -38,16 +38,6 @@ set term ^ ;
 -- orders. Where a day's method changes so, his notes are judged under the method the day had and the
 -- one it ends with.
 
--- The codes of the automatic order templates whose orders follow a day's money, the rules' one list of
--- them: 0 for a code whose orders are kept per money category, 1 per services event, NULL for any other
--- code. A function of its argument alone, as every order a payment changes asks it.
-create or alter function AGENT_CASH_KIND (CODE varchar(80)) returns smallint deterministic
-as
-begin
-  return decode(CODE, 'RECEIPT_DEPOSIT', 0, 'RECEIPT_PERCENT', 0, 'RECEIPT_PENALTY', 0, 'RECEIPT_STORAGE', 0,
-                'RECEIPT_SALE', 0, 'EXPENSE_DEPOSIT', 0, 'RECEIPT_SERVICE', 1, 'EXPENSE_SERVICE', 1);
-end^
-
 -- The registers of a day: 0 none, 1 the summary method's day marker alone, 2 receipt or expense
 -- registers alone, 3 both.
 create or alter function AGENT_DAY_REGISTERS (ID_FILIAL integer, CASH_DAY date) returns smallint

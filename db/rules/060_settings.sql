@@ -106,6 +106,10 @@ declare variable LAST_DAY date;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
+  -- A branch's exchange name is given by its first exchange file (the export of this branch, the import of
+  -- an imported one) and kept: the head office knows the branch's files by it.
+  if (new.GUID is distinct from old.GUID and trim(coalesce(old.GUID, '')) <> '') then
+    exception AGENT_REFUSED 'WRITE_CLOSED: a branch keeps the exchange name its first exchange file gave it';
   if (AGENT_COUNTER_MOVED(old.WNT_RECEIPT_NUM_AUTOINC, new.WNT_RECEIPT_NUM_AUTOINC) = 0
       or AGENT_COUNTER_MOVED(old.WNT_EXPENSE_NUM_AUTOINC, new.WNT_EXPENSE_NUM_AUTOINC) = 0
       or AGENT_COUNTER_MOVED(old.REG_RECEIPT_NUM_AUTOINC, new.REG_RECEIPT_NUM_AUTOINC) = 0

@@ -185,7 +185,7 @@ begin
     select first 1 ROW_CONDITION from AGENT_WRITES where TABLE_NAME = :TABLE_NAME and ACTION = 'import'
       into :IMPORT_ROW;
     BODY = 'create or alter trigger ' || TRIGGER_NAME || ' for ' || TABLE_NAME
-      || ' active before insert or update or delete position 30 as begin '
+      || ' active before insert or update or delete position 30 as declare variable FROZEN_COLUMN varchar(31); begin '
       || 'if (current_role <> ''AGENTROLE'') then exit; ';
     for select A.ACTION_NAME from (select 'insert' as ACTION_NAME from RDB$DATABASE
                                    union all select 'update' from RDB$DATABASE
@@ -195,7 +195,7 @@ begin
     begin
       BODY = BODY || 'if (' || decode(ACTION, 'insert', 'inserting', 'update', 'updating', 'deleting')
                   || ') then begin ';
-      for select W.COLUMNS, W.ROW_CONDITION, '''' || replace(W.REFUSAL, '''', '''''') || ''''
+      for select W.COLUMNS, W.ROW_CONDITION, W.REFUSAL
             from AGENT_WRITES W
            where W.TABLE_NAME = :TABLE_NAME and W.ACTION = 'freeze'
              and exists(select * from AGENT_SPLIT(W.FROZEN) X where X.PART = :ACTION)
@@ -205,7 +205,8 @@ begin
       begin
         if (ACTION = 'update') then
         begin
-          -- Every column the freeze does not leave open, as the catalogue has them now.
+          -- Every column the freeze does not leave open, as the catalogue has them now; the refusal names
+          -- the column the update changed ("[TABLE.COLUMN]").
           CHECKS = '';
           for select trim(F.RDB$FIELD_NAME) from RDB$RELATION_FIELDS F
                where F.RDB$RELATION_NAME = :TABLE_NAME
@@ -213,16 +214,17 @@ begin
                order by F.RDB$FIELD_POSITION
                 into :FIELD_NAME
           do
-            CHECKS = CHECKS || iif(CHECKS = '', '', ' or ') || 'new.' || FIELD_NAME || ' is distinct from old.'
-                     || FIELD_NAME;
+            CHECKS = CHECKS || 'if (FROZEN_COLUMN is null and new.' || FIELD_NAME || ' is distinct from old.'
+                     || FIELD_NAME || ') then FROZEN_COLUMN = ''' || FIELD_NAME || '''; ';
           if (CHECKS <> '') then
             BODY = BODY || 'if ((' || replace(FROZEN_ROW, 'ROW.', 'old.') || ') or ('
-                        || replace(FROZEN_ROW, 'ROW.', 'new.') || ')) then if (' || CHECKS
-                        || ') then exception AGENT_REFUSED ' || REFUSAL || '; ';
+                        || replace(FROZEN_ROW, 'ROW.', 'new.') || ')) then begin FROZEN_COLUMN = null; ' || CHECKS
+                        || 'if (FROZEN_COLUMN is not null) then exception AGENT_REFUSED '''
+                        || replace(REFUSAL, '''', '''''') || ' [' || TABLE_NAME || '.'' || FROZEN_COLUMN || '']''; end ';
         end
         else
           BODY = BODY || 'if (' || replace(FROZEN_ROW, 'ROW.', iif(ACTION = 'insert', 'new.', 'old.'))
-                      || ') then exception AGENT_REFUSED ' || REFUSAL || '; ';
+                      || ') then exception AGENT_REFUSED ''' || replace(REFUSAL, '''', '''''') || '''; ';
       end
       OPENED_BY = null;
       COLUMNS = null;

@@ -127,8 +127,12 @@ void WarrantSave::fill(const WarrantInput& input) {
     w.SetField(WarrantInfo::wID_FILIAL, branch_.param());
     w.SetField(WarrantInfo::wIDENTIFICATION_DATA,
                input.kind == CashOrderKind::Expense ? input.identification : QString());
-    // A stored order keeps the shares it has; a new one is a manual order's.
-    if (!editing_) setShares(w, orderShares(OrderKind::Manual));
+    // A stored order keeps the shares and register it has; a new one is a manual order's, of no register.
+    if (!editing_) {
+        setShares(w, orderShares(OrderKind::Manual));
+        // The order window names no register (orderRegister).
+        w.SetField(WarrantInfo::wID_REGISTER, Variant::null());
+    }
 }
 
 void WarrantSave::checkUnchanged(fb::Transaction* transaction) {

@@ -36,6 +36,23 @@ OrderShares orderShares(OrderKind kind, const DebtSums& parts, qint64 saleSum) {
     return shares;
 }
 
+OrderRegister orderRegister(OrderKind kind, CashOrderKind type) {
+    switch (kind) {
+        case OrderKind::DayCategory:
+            return OrderRegister::DayMarker;
+        case OrderKind::Repayment:
+        case OrderKind::OfOperation:
+        case OrderKind::Sale:
+        case OrderKind::Loan:
+        case OrderKind::ContractServices:
+            return type == CashOrderKind::Expense ? OrderRegister::Expenses : OrderRegister::Receipts;
+        case OrderKind::None:
+        case OrderKind::Manual:
+            break;
+    }
+    return OrderRegister::None;
+}
+
 void setShares(WarrantInfo& order, const OrderShares& shares) {
     const auto set = [&order](WarrantInfo::Column column, qint64 value) {
         order.SetField(column, value == 0 ? core::Variant::null() : core::Variant(value));

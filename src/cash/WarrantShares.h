@@ -1,11 +1,13 @@
 #pragma once
 // The one list of what a new cash order of each kind carries besides its sum and texts: the contract and
-// operation it names and the shares of the money it holds. The order writers of both calculation methods
-// and the order dialog take their shares from it; the server holds a cashier's own client to the same list
-// (AGENT_ORDER_KIND and AGENT_ORDER_SHARE in db/rules/045_orders.sql), and a table test feeds both alike.
+// operation it names, the shares of the money it holds and the register it names. The order writers of both
+// calculation methods and the order dialog take them from it; the server holds a cashier's own client to the
+// same list (AGENT_ORDER_KIND, AGENT_ORDER_SHARE and AGENT_ORDER_REGISTER in db/rules/045_orders.sql, which
+// also judges the words of an automatic order, AGENT_ORDER_TEXTS), and a table test feeds both alike.
 
 #include <QString>
 
+#include "PenaltyWarrants.h"
 #include "u_PercCalc.h"
 
 namespace TolvLogic {
@@ -42,6 +44,13 @@ struct OrderShares {
 // in of each (paidInParts) and no sale share, a sale's receipt the sale's sum and no repayment share, every
 // other order none. parts are the operation's as stored, saleSum the contract's proceeds of the order's day.
 OrderShares orderShares(OrderKind kind, const DebtSums& parts = {}, qint64 saleSum = 0);
+
+// The register a new order of the kind names, by its type: the R_TYPE of a register of the order's own day
+// and branch, as the server numbers it. A day's order names the summary day's marker; an order of a movement
+// the day's receipt or expense register of its contract's pledge type; a manual order (the order window names
+// none) and an order of no kind none.
+enum class OrderRegister { None = -1, DayMarker = 0, Receipts = 1, Expenses = 2 };
+OrderRegister orderRegister(OrderKind kind, CashOrderKind type);
 
 // Writes the five share columns of the order: NULL where a share is 0, as the cash book and registers
 // read an order without that share.

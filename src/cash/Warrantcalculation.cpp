@@ -53,6 +53,17 @@ bool canAgentSeeCashDate() {
 
 namespace cashcalc {
 
+QString creditEntry(qint64 creditOff, const DebtSums& parts) {
+    const auto fixed = [](qint64 hundredths) {
+        return core::formatFixed(static_cast<double>(hundredths) / 100.0, 2);
+    };
+    const qint64 credit = creditCounted(parts);
+    if (creditOff >= credit) return fixed(creditOff);
+    const qint64 back = moneyBackOf(parts);
+    return back > 0 ? creditTexts("partBack").arg(fixed(creditOff), fixed(credit), fixed(back))
+                    : creditTexts("partOf").arg(fixed(creditOff), fixed(credit));
+}
+
 QString creditNote(const QString& credits) {
     const QString words = creditTexts("summary");
     if (credits.isEmpty()) return QStringLiteral("; ") + words.left(words.indexOf(QStringLiteral("%1")));

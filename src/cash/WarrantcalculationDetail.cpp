@@ -28,8 +28,9 @@ using Op = TPenaltyOperationInfo;
 
 namespace {
 
-constexpr int kReceipt = 1;
-constexpr int kExpense = 2;
+// The services of a movement go on two orders: what the client paid, and what was paid out to him.
+constexpr bool kReceipts = true;
+constexpr bool kExpenses = false;
 
 qint64 opValue(const TPenaltyOperationInfo& operation, int column) {
     const Variant value = operation.getValue(column);
@@ -51,9 +52,10 @@ struct Movement {
     fb::Transaction* transaction;
     cashcalc::Templates& templates;
 
-    // The register of the day, type and pledge type; made when there is none. Another workstation's
+    // The register of the day, kind and pledge type; made when there is none. Another workstation's
     // register of the same key not committed yet is waited for, never doubled.
-    int getRegister(int type) const {
+    int getRegister(OrderRegister kind) const {
+        const int type = static_cast<int>(kind);
         int id = -1;
         retryWhileDayBusy(
             [&] {
@@ -66,6 +68,14 @@ struct Movement {
             },
             date);
         return id;
+    }
+    // The register an order of the kind and template names (orderRegister).
+    int registerOf(OrderKind kind, const cashcalc::Template& t) const {
+        return getRegister(orderRegister(kind, static_cast<CashOrderKind>(t.type)));
+    }
+    OrderKind issueKind() const { return operation ? OrderKind::OfOperation : OrderKind::Loan; }
+    OrderKind servicesKind() const {
+        return operation ? OrderKind::OfOperation : OrderKind::ContractServices;
     }
 
     // Read once per regeneration, on its transaction.
@@ -132,7 +142,7 @@ void issueStep(const Movement& m, int reg) {
     // A credit increase's OP_SUM is negative.
     const qint64 amount = m.operation ? -opValue(*m.operation, Op::oOP_SUM)
                                       : m.contract.getDepositInt(TPenaltyContractInfo::dDEPOSIT_SUM);
-    setShares(order, orderShares(m.operation ? OrderKind::OfOperation : OrderKind::Loan));
+    setShares(order, orderShares(m.issueKind()));
     order.SetField(WarrantInfo::wW_SUM, amount);
     order.SetField(WarrantInfo::wOPERATION_SUBJECT, m.clientName());
     order.SetField(WarrantInfo::wFOUNDATION,
@@ -227,16 +237,16 @@ void saleStep(const Movement& m, int reg, const QString& text) {
 // The order of one kind of services of one event. Its register is made only when there is an order to
 // keep: a list without services of that kind (as the callers pass for a date the object left) uses up
 // no register number.
-void serviceOrder(const Movement& m, int type, data::Dataset& list, int event) {
+void serviceOrder(const Movement& m, bool receipts, data::Dataset& list, int event) {
     const qint64 amount = std::llabs(static_cast<qint64>(udb::sumField(list, QStringLiteral("PRICE"))));
-    const cashcalc::Template& t = m.templates.get(type == kReceipt ? QStringLiteral("RECEIPT_SERVICE")
-                                                                   : QStringLiteral("EXPENSE_SERVICE"));
+    const cashcalc::Template& t =
+        m.templates.get(receipts ? QStringLiteral("RECEIPT_SERVICE") : QStringLiteral("EXPENSE_SERVICE"));
     WarrantInfo order;
     m.prepare(order, t, -1, m.operation != nullptr, event);
     if (order.GetField(WarrantInfo::wID).toInt() == -1 && amount == 0) return;
-    order.SetField(WarrantInfo::wID_REGISTER, m.getRegister(type));
+    order.SetField(WarrantInfo::wID_REGISTER, m.registerOf(m.servicesKind(), t));
     order.SetField(WarrantInfo::wID_SERVICE_EVENT, event);
-    setShares(order, orderShares(m.operation ? OrderKind::OfOperation : OrderKind::ContractServices));
+    setShares(order, orderShares(m.servicesKind()));
     order.SetField(WarrantInfo::wW_SUM, amount);
     order.SetField(WarrantInfo::wOPERATION_SUBJECT, m.clientName());
     const QString names = udb::joinFieldValues(list, QStringLiteral("NAME"), QStringLiteral(","));
@@ -251,8 +261,8 @@ void serviceOrder(const Movement& m, int type, data::Dataset& list, int event) {
 void serviceOrders(const Movement& m, data::Dataset& rows, int event) {
     ServicesOfKind expenses(rows, false);
     ServicesOfKind receipts(rows, true);
-    serviceOrder(m, kExpense, expenses.list(), event);
-    serviceOrder(m, kReceipt, receipts.list(), event);
+    serviceOrder(m, kExpenses, expenses.list(), event);
+    serviceOrder(m, kReceipts, receipts.list(), event);
 }
 
 // The list's services, then those of the object's other events as stored for the day: a change of
@@ -294,21 +304,21 @@ void WarrantCalculationDetail::recalc(DateTime date, TPenaltyContractInfo& contr
     const Movement m{date,       contract, operation, contract.branch(), contract.getIdDepositeType(),
                      work.get(), templates};
     if (code == QLatin1String("EXPENSE_DEPOSIT")) {
-        issueStep(m, m.getRegister(kExpense));
+        issueStep(m, m.registerOf(m.issueKind(), templates.get(code)));
         if (services) calcServices(m, *services);
     } else if (code == QLatin1String("RECEIPT_DEPOSIT")) {
-        const int reg = m.getRegister(kReceipt);
+        const int reg = m.registerOf(OrderKind::Repayment, templates.get(code));
         // Without an operation there is no repayment to write; its services still are.
         if (operation) repaymentStep(m, reg);
         if (services) calcServices(m, *services);
     } else if (code == QLatin1String("RECEIPT_SALE")) {
-        saleStep(m, m.getRegister(kReceipt), text);
+        saleStep(m, m.registerOf(OrderKind::Sale, templates.get(code)), text);
     } else if (code == QLatin1String("RECEIPT_SERVICE") || code == QLatin1String("EXPENSE_SERVICE")) {
         if (services) calcServices(m, *services);
     }
-    for (const int type : {kReceipt, kExpense}) {
+    for (const OrderRegister kind : {OrderRegister::Receipts, OrderRegister::Expenses}) {
         RegisterInfo reg;
-        if (reg.loadOrInit(m.branch, type, date, m.pledgeType, m.transaction))
+        if (reg.loadOrInit(m.branch, static_cast<int>(kind), date, m.pledgeType, m.transaction))
             reg.deleteIfEmpty(m.transaction);
     }
     work.commit();

@@ -98,6 +98,10 @@ void storeOrder(WarrantInfo& order, const BranchKey& branch, fb::Transaction* tr
 // order's smaller sum reads as the cashier took it (the contract layer's table, which the documents
 // and reports read too).
 using TolvLogic::creditTexts;
+// One closing's credit as a summary order's note tells it after the contract's number: the amount that came
+// off the order's part ("500.00"), and, where the credit came off other parts too or went back to the client,
+// of how much and what is owed back ("500.00 из 540.00 (излишек 40.00 к возврату клиенту)").
+QString creditEntry(qint64 creditOff, const DebtSums& parts);
 // What a summary order's foundation adds for the credits counted against it: "; зачтена переплата:
 // <credits>"; without any, the words that begin such a note.
 QString creditNote(const QString& credits);

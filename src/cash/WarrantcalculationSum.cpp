@@ -55,8 +55,9 @@ int insertMarker(DateTime date, const BranchKey& branch, fb::Transaction* transa
     const int id = udb::genId(QStringLiteral("GEN_REGISTERS_ID"), transaction);
     fb::Statement st(transaction);
     st.setSql(QStringLiteral(" INSERT INTO REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) VALUES (") +
-              num(id) + QStringLiteral(", :BRANCH, 0, -1, :DATE_FOR)"));
+              num(id) + QStringLiteral(", :BRANCH, :MARKER, -1, :DATE_FOR)"));
     st.setParam(QStringLiteral("BRANCH"), branch.param());
+    st.setParam(QStringLiteral("MARKER"), sumday::dayMarker());
     st.setParam(QStringLiteral("DATE_FOR"), date);
     st.execute();
     return id;
@@ -146,8 +147,8 @@ public:
                     if (counts) amounts_[i] += c.payout ? -value : value;
                     if (const qint64 credit = creditOff(c, parts)) {
                         if (!credits_[i].isEmpty()) credits_[i] += QStringLiteral(", ");
-                        credits_[i] += current.text + QStringLiteral(" — ") +
-                                       core::formatFixed(static_cast<double>(credit) / 100.0, 2);
+                        credits_[i] +=
+                            current.text + QStringLiteral(" — ") + cashcalc::creditEntry(credit, parts);
                     }
                 } else if (src == 1) {
                     counts = c.source == Source::Sales;

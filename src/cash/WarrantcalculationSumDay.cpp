@@ -64,12 +64,17 @@ qint64 shareOf(const Category& c, const DebtSums& parts) {
     return paid.penalty;
 }
 
+int dayMarker() {
+    return static_cast<int>(orderRegister(OrderKind::DayCategory, CashOrderKind::Receipt));
+}
+
 int heldMarker(DateTime date, const BranchKey& branch, fb::Transaction* transaction) {
     takeCashDays(*transaction, branch, {date});
     fb::Statement st(transaction);
-    st.setSql(QStringLiteral("select ID from REGISTERS where R_DATE = :DATE_FOR and R_TYPE = 0 and ") +
+    st.setSql(QStringLiteral("select ID from REGISTERS where R_DATE = :DATE_FOR and R_TYPE = :MARKER and ") +
               branch.condition(QStringLiteral("ID_FILIAL")));
     st.setParam(QStringLiteral("DATE_FOR"), date);
+    st.setParam(QStringLiteral("MARKER"), dayMarker());
     st.execute();
     return st.fetch() ? st.value(0).toInt() : -1;
 }

@@ -58,6 +58,9 @@ void append(QString& list, Last& last, const Last& current, QStringView separato
 // coming off (paidInParts); for the payout, what a loan increase pays out (below 0).
 qint64 shareOf(const Category& c, const DebtSums& parts);
 
+// The R_TYPE of a day's marker, the register every order of a summary day names (orderRegister).
+int dayMarker();
+
 // The day marker as the caller's transaction sees it (committed, or its own); -1 when there is none. The
 // day is the transaction's from here on (a save took it before it wrote, and holds it): another
 // workstation's regeneration of the day waits for this one and then sees its orders.

@@ -112,6 +112,11 @@ const kvtr::Text kCreditTexts[] = {
     // ... as a list or a report tells it once the closing is stored.
     {"Warrantcalculation.credit.paidBack", u"излишек переплаты возвращён клиенту",
      u"надлишок переплати повернуто клієнту"},
+    // A summary order's part of one closing's credit, which came off other parts too: %1 of the credit %2
+    // ("C — 500.00 из 540.00"), and what the closing owes back to the client, %3.
+    {"Warrantcalculation.credit.partOf", u"%1 из %2", u"%1 з %2"},
+    {"Warrantcalculation.credit.partBack", u"%1 из %2 (излишек %3 к возврату клиенту)",
+     u"%1 з %2 (надлишок %3 до повернення клієнту)"},
 };
 
 QString amountText(qint64 hundredths) {

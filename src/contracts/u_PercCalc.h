@@ -50,7 +50,8 @@ qint64 moneyBackOf(const DebtSums& parts);
 // The words for a charge paid ahead that an operation or a sale counted ("зачтена переплата процентов"),
 // by the keys summary (of a summary order, %1 the credits), perc, penalty and storage, and for the excess
 // a closing pays back, moneyBack (to be paid) and paidBack: the cash orders, the documents, the lists and
-// the reports say it alike.
+// the reports say it alike. partOf and partBack tell a summary order's part of one closing's credit. The
+// server judges a cashier's order by the same words (AGENT_CREDIT_WORDS, db/rules/045_orders.sql).
 extern const kvtr::Texts creditTexts;
 // "зачтена переплата процентов 700.00" for each charge below zero of the parts, joined by "; ", in the
 // interface language (or in the language given: 1 Russian, 2 Ukrainian); empty when there is none.

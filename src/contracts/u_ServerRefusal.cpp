@@ -36,6 +36,7 @@ const struct {
     {"DEFERRAL_DAYS", ServerRefusal::DeferralDays},
     {"MANAGER_CREDIT", ServerRefusal::ManagerCredit},
     {"ORDER_SHARES", ServerRefusal::OrderShares},
+    {"ORDER_OF_NO_FLOW", ServerRefusal::OrderOfNoFlow},
     // A table, column or action the server's list for a cashier does not name: as a grant not given.
     {"WRITE_CLOSED", ServerRefusal::NoPermission},
 };
@@ -70,6 +71,14 @@ QString refusedNumberColumn(const std::exception& e) {
     // "-NUMBER_RANGE: PENALTY_DEPOSITS.STORAGE_VAL holds VALUE >= 0"
     static const QRegularExpression kColumn(QStringLiteral("NUMBER_RANGE: ([A-Z0-9_$]+\\.[A-Z0-9_$]+)"));
     return kColumn.match(static_cast<const fb::Error&>(e).fullText()).captured(1);
+}
+
+QString refusedFrozenColumn(const std::exception& e) {
+    const auto* error = dynamic_cast<const fb::Error*>(&e);
+    if (!error || serverRefusalOf(e) == ServerRefusal::None) return QString();
+    // "-ORDER_CHANGE: a cashier may not ... [WARRANTES.PERC_SUM]"
+    static const QRegularExpression kColumn(QStringLiteral("\\[([A-Z0-9_$]+\\.[A-Z0-9_$]+)\\]"));
+    return kColumn.match(error->fullText()).captured(1);
 }
 
 RefusedOrderShare refusedOrderShare(const std::exception& e) {

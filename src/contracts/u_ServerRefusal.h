@@ -33,7 +33,8 @@ enum class ServerRefusal {
     CounterBack,      // a branch's counter set back, or restarted otherwise than the numbering restarts it
     DeferralDays,     // a deferral without both its days, or ending before the day it is applied for
     ManagerCredit,    // a closing or a sale that counts a credit (a part below zero): the manager's
-    OrderShares,      // a new order's shares, payer or links other than the program writes for its kind
+    OrderShares,      // an order's shares, payer, links, register or words other than the program writes
+    OrderOfNoFlow,    // a stored order of a contract or operation that no flow of a cashier writes, changed
     KeyTaken,         // a new row's key is taken already (a key generator set back): nothing was saved
     Other,            // AGENT_REFUSED with a reason this program does not know
     NoPermission,     // a table, column or routine the connection's role is not granted
@@ -43,6 +44,10 @@ ServerRefusal serverRefusalOf(const std::exception& e);
 
 // The column a NumberRange refusal names, as "TABLE.COLUMN"; empty for any other error.
 QString refusedNumberColumn(const std::exception& e);
+
+// The column a refusal of a stored row's change names ("[TABLE.COLUMN]" at its end: the list's freezes), as
+// "TABLE.COLUMN"; empty for any other error.
+QString refusedFrozenColumn(const std::exception& e);
 
 // The order an OrderShares refusal names: its kind (the numbers of TolvLogic::OrderKind, 0 for an order no
 // flow writes) and the column, "WARRANTES.REAL_SUM"; -1 and empty for any other error.

@@ -4,7 +4,9 @@
 #include "U_LoggedUser.h"
 #include "U_Zayavlenie.h"
 #include "kv_Translator.h"
+#include "kv_UnitOfWork.h"
 #include "platform/core/Exception.h"
+#include "u_SaveStep.h"
 
 namespace TolvLogic {
 
@@ -75,8 +77,13 @@ void DeferralApplication::setNote(const QString& note) {
 }
 
 void DeferralApplication::save() {
-    // The window was opened for an open contract; another workstation may have closed it since.
-    if (Contract(contractId_, nullptr).getContractValue(Contract::cCONTRACT_STATE).toInt() != csOPENED)
+    ufb::UnitOfWork unit(nullptr);
+    fb::Transaction* t = unit.get();
+    // The window was opened for an open contract; another workstation may have closed, sold or put it on
+    // sale since, or be doing so now: its row is held first, so that such a save waits for this one or this
+    // one is refused in words (ContractBusy), and the state read under the hold is the one committed.
+    lockContractRow(*t, contractId_, texts("notOpen").arg(number_));
+    if (Contract(contractId_, t).getContractValue(Contract::cCONTRACT_STATE).toInt() != csOPENED)
         throw core::Exception(texts("notOpen").arg(number_));
     Zayavlenie row(contractId_);
     row.SetField(Zayavlenie::zCONTRACT_ID, contractId_);
@@ -84,12 +91,13 @@ void DeferralApplication::save() {
     row.SetField(Zayavlenie::zDATE_TO, deferralDate_);
     row.SetField(Zayavlenie::zNOTE, note_);
     if (isNew_) {
-        row.Insert();
-        // Stored now: a second press after a failed print changes this row instead of inserting it again.
-        isNew_ = false;
+        row.Insert(t);
     } else {
-        row.Update(nullptr, true);
+        row.Update(t, true);
     }
+    unit.commit();
+    // Stored now: a second press after a failed print changes this row instead of inserting it again.
+    isNew_ = false;
 }
 
 }  // namespace TolvLogic

@@ -10,6 +10,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "tests/db/OrderWords.h"
 #include "tests/db/SchemaDb.h"
 #include "u_ServerRefusal.h"
 
@@ -31,6 +32,11 @@ protected:
                 sql.value(QStringLiteral("select ID from DIR_WARRANTES where CODE = :C"),
                           {{QStringLiteral("C"), QString::fromLatin1(code)}});
         }
+        const QString principal =
+            dayOrderWords(QStringLiteral("RECEIPT_DEPOSIT"), QStringLiteral("1.26.801"));
+        const QString interest = dayOrderWords(QStringLiteral("RECEIPT_PERCENT"), QStringLiteral("1.26.801"));
+        const QString service = dayOrderWords(QStringLiteral("RECEIPT_SERVICE"), QStringLiteral("1.26.801"),
+                                              QStringLiteral("Оцінка"));
         const QStringList rows = {
             "grant AGENTROLE to TESTAGENT",
             "insert into AGENTS (AGENT_ID, AGENT_NAME, AGENT_LOGIN, GROUP_ID) values (:K0, 'Касир', "
@@ -45,10 +51,16 @@ protected:
             "(:K3, :K2, current_date, 10000, 30000)",
             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K4, :F, 0, -1, "
             "current_date)",
-            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
-            "values (:K5, :T_RECEIPT_DEPOSIT, :F, :K4, 0, current_date, 10000)",
-            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
-            "values (:K6, :T_RECEIPT_PERCENT, :F, :K4, 0, current_date, 30000)",
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K5, :T_RECEIPT_DEPOSIT, :F, :K4, 0, "
+            "current_date, "
+            "10000, " +
+                principal + ")",
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K6, :T_RECEIPT_PERCENT, :F, :K4, 0, "
+            "current_date, "
+            "30000, " +
+                interest + ")",
             // A manual order of today.
             "insert into WARRANTES (ID, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
             "(:K7, :F, :K4, 1, current_date, 2000)",
@@ -57,7 +69,9 @@ protected:
             "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K8, 808, 'Філія 808', 0)",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K9, :K1, current_date - 3, '808.26.1', :K8)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K9, 300000, 30)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values "
+            "(:K9, "
+            "300000, 30, 1)",
             "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
             "(:K10, :K9, current_date, 5000, 1500)",
             "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values "
@@ -75,7 +89,10 @@ protected:
             "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K20, :K15, "
             "'Оцінка', :K3, current_date, 2000)",
             "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-            "ID_SERVICE_EVENT) values (:K21, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 2000, 1)",
+            "ID_SERVICE_EVENT, OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K21, :T_RECEIPT_SERVICE, "
+            ":F, :K4, "
+            "0, current_date, 2000, 1, " +
+                service + ")",
         };
         for (const QString& row : rows) sql.exec(row, keys);
         sql.commit();

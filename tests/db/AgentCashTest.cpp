@@ -1,9 +1,9 @@
 // Today's cash follows today's money at the server: a cashier (AGENTROLE) changes, adds or deletes an
 // automatic cash order only together with the money it follows, under either calculation method, while
-// his manual orders and the texts of an order stay his; he leaves no key of a day further from even than
-// he found it, so a day found uneven lets his correct work through; a day that holds automatic orders
-// keeps its method; one transaction at a time writes a day. Checked when his transaction commits. Each
-// test has a database of its own; the charges of services are AgentChargesTest's.
+// his manual orders stay his (an automatic order's texts are the program's); he leaves no key of a day
+// further from even than he found it, so a day found uneven lets his correct work through; a day that holds
+// automatic orders keeps its method; one transaction at a time writes a day. Checked when his transaction
+// commits. Each test has a database of its own; the charges of services are AgentChargesTest's.
 
 #include "tests/db/AgentCashFixture.h"
 
@@ -32,20 +32,44 @@ TEST_F(AgentCashTest, AnOrderApartFromItsMoneyOrADaysMethodChangedIsRefusedAtThe
          {"update WARRANTES set W_SUM = 1 where ID = :K6"},
          ServerRefusal::CashOrders},
         {"the interest receipt deleted", {"delete from WARRANTES where ID = :K6"}, ServerRefusal::CashOrders},
+        // Invented with the day's words, or with none: its texts name no loan of the day.
         {"a loan paid out that nothing issued",
+         {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+          "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_EXPENSE_DEPOSIT, :F, :K4, 1, current_date, "
+          "500000, " +
+          tolvtest::dayOrderWords(QStringLiteral("EXPENSE_DEPOSIT"), QStringLiteral("1.26.801")) + ")"},
+         ServerRefusal::OrderShares},
+        {"a loan paid out that nothing issued, of no words",
          {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
           "(:T_EXPENSE_DEPOSIT, :F, :K4, 1, current_date, 500000)"},
+         ServerRefusal::OrderShares},
+        {"a second interest receipt of the day's words that no money follows",
+         {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+          "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_RECEIPT_PERCENT, :F, :K4, 0, current_date, "
+          "500000, " +
+          tolvtest::dayOrderWords(QStringLiteral("RECEIPT_PERCENT"), QStringLiteral("1.26.801")) + ")"},
          ServerRefusal::CashOrders},
         {"a receipt turned to an expense",
          {"update WARRANTES set W_TYPE = 1 where ID = :K6"},
          ServerRefusal::CashOrders},
         {"an automatic order made manual, then deleted",
-         {"update WARRANTES set ID_DIR_WARRANTES = null where ID = :K6",
+         {"update WARRANTES set ID_DIR_WARRANTES = null, ID_REGISTER = null where ID = :K6",
           "delete from WARRANTES where ID = :K6"},
          ServerRefusal::CashOrders},
         {"a manual order passed for an automatic one",
-         {"update WARRANTES set ID_DIR_WARRANTES = :T_RECEIPT_PERCENT, W_TYPE = 0 where ID = :K7"},
+         {"update WARRANTES set ID_DIR_WARRANTES = :T_RECEIPT_PERCENT, W_TYPE = 0, OPERATION_SUBJECT = "
+          "'Заемщики по договорам № 1.26.801', FOUNDATION = 'Оплата процентов за пользование займом' where "
+          "ID "
+          "= :K7"},
          ServerRefusal::CashOrders},
+        // An automatic order's words are the program's, its register the one of its day.
+        {"an automatic order's texts rewritten",
+         {"update WARRANTES set OPERATION_SUBJECT = 'Олійник П.', FOUNDATION = 'Сплата відсотків' where ID = "
+          ":K6"},
+         ServerRefusal::OrderShares},
+        {"an automatic order made manual in its register",
+         {"update WARRANTES set ID_DIR_WARRANTES = null where ID = :K6"},
+         ServerRefusal::OrderShares},
         {"a payment without its orders",
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values "
           "(gen_id(GEN_OPERATIONS_ID, 1), :K2, current_date, 5000)"},
@@ -120,8 +144,12 @@ TEST_F(AgentCashTest, MoneyWithItsOrdersManualOrdersAndTheProgramsRegistersCommi
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PENALTY_SUM) values (:K17, "
           ":K9, current_date, 1000, 200)",
           "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
-          "W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PENALTY, OPERATION_SUBJECT) values (:T_RECEIPT_DEPOSIT, :K8, "
-          ":K12, :K9, :K17, 0, current_date, 1200, 1000, 200, 'Олійник Павло')"}},
+          "W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PENALTY, OPERATION_SUBJECT, FOUNDATION, ADDITION) values "
+          "(:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, current_date, 1200, 1000, 200, 'Олійник Павло', " +
+              tolvtest::repaymentGround({{QStringLiteral("RECEIPT_DEPOSIT"), QStringLiteral("10")},
+                                         {QStringLiteral("RECEIPT_PENALTY"), QStringLiteral("2")}},
+                                        QStringLiteral("808.26.1"), 3) +
+              ", " + tolvtest::noPassport() + ")"}},
         {"a payment's service with the day's services order grown by it",
          {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) values (:K41, :K2, "
           "current_date, 0)",
@@ -133,9 +161,8 @@ TEST_F(AgentCashTest, MoneyWithItsOrdersManualOrdersAndTheProgramsRegistersCommi
           "70000)",
           "update WARRANTES set W_SUM = 65000, OPERATION_SUBJECT = 'Інкасація' where ID = :K18",
           "delete from WARRANTES where ID = :K18", "update WARRANTES set W_SUM = 2500 where ID = :K7"}},
-        {"an automatic order's texts",
-         {"update WARRANTES set OPERATION_SUBJECT = 'Олійник П.', FOUNDATION = 'Сплата відсотків' where ID = "
-          ":K6"}},
+        {"an automatic order's number and account corrected",
+         {"update WARRANTES set NUMBER = '77', ACCOUNT_NUMBER = '301' where ID = :K6"}},
         // A branch's day without registers yet: the first marker of the summary method, as the program
         // writes it, and dropped again with the day left without orders.
         {"a day's first marker",
@@ -265,8 +292,11 @@ TEST_F(AgentCashTest, ADaysRegistersAreJudgedAsTheDayWasWhenTaken) {
         "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K33, "
         ":K31, "
         "current_date, 0, 30000)",
-        "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) values "
-        "(:K34, :T_RECEIPT_PERCENT, :K30, :K32, 0, current_date, 30000)"};
+        "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+        "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K34, :T_RECEIPT_PERCENT, :K30, :K32, 0, "
+        "current_date, "
+        "30000, " +
+            tolvtest::dayOrderWords(QStringLiteral("RECEIPT_PERCENT"), QStringLiteral("830.26.1")) + ")"};
     auto cashier =
         tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
     auto paying = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
@@ -401,8 +431,8 @@ TEST_F(AgentCashTest, NoBranchAndBranchMinusOneAreTwoDays) {
 }
 
 // A day of no branch (a contract of none: an early release's, or an import's before it stamps its branch)
-// is judged like any branch's day: an automatic order with nothing behind it is refused, alone, after the
-// day of branch -1 was taken or after the no-branch day's first register, and with the import's key too;
+// is judged like any branch's day: an automatic order with more in it than the money behind it is refused,
+// in the no-branch day's first register, after the day of branch -1 was taken too, and with the import's key;
 // a payment on a contract of no branch with its order goes through.
 TEST_F(AgentCashTest, ADayOfNoBranchIsJudgedLikeAnyOther) {
     asOwner(QStringLiteral(
@@ -413,20 +443,25 @@ TEST_F(AgentCashTest, ADayOfNoBranchIsJudgedLikeAnyOther) {
     asOwner(
         QStringLiteral("insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K34, "
                        "400000, 30)"));
-    const QString unbacked = QStringLiteral(
-        "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM) values "
-        "(:T_RECEIPT_PERCENT, "
-        "null, 0, current_date, 100000)");
+    // An interest receipt of 1,000.00 of the day's words, in the day's marker, for 120.00 of interest paid.
+    const QString marker = QStringLiteral(
+        "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K36, null, 0, -1, "
+        "current_date)");
+    const QStringList unbacked = {
+        "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values (:K35, "
+        ":K34, "
+        "current_date, 0, 12000)",
+        "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+        "OPERATION_SUBJECT, "
+        "FOUNDATION, ADDITION) values (:T_RECEIPT_PERCENT, null, :K36, 0, current_date, 100000, " +
+            tolvtest::dayOrderWords(QStringLiteral("RECEIPT_PERCENT"), QStringLiteral("1.26.834")) + ")"};
     const struct {
         const char* what;
         QStringList before;
     } cases[] = {
-        {"alone", {}},
-        {"after branch -1's day was taken", {"execute procedure AGENT_TAKE_CASH_DAY(-1, current_date)"}},
-        {"after the day's first register",
-         {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (gen_id(GEN_REGISTERS_ID, "
-          "1), "
-          "null, 0, -1, current_date)"}},
+        {"after the day's first register", {marker}},
+        {"after branch -1's day was taken",
+         {"execute procedure AGENT_TAKE_CASH_DAY(-1, current_date)", marker}},
     };
     for (const bool importKey : {false, true}) {
         asOwner(QStringLiteral("update INI set VAL = '%1' where SECTION = 'PERMISSION' and NAME = "
@@ -435,20 +470,23 @@ TEST_F(AgentCashTest, ADayOfNoBranchIsJudgedLikeAnyOther) {
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message() << c.what << (importKey ? ", with the import's key" : ""));
             QString text;
-            EXPECT_EQ(asCashier(c.before + QStringList{unbacked}, &text), ServerRefusal::CashOrders)
-                << text.toStdString();
+            EXPECT_EQ(asCashier(c.before + unbacked, &text), ServerRefusal::CashOrders) << text.toStdString();
         }
     }
     EXPECT_EQ(value(QStringLiteral("select count(*) from WARRANTES where ID_FILIAL is null")), 0);
     QString text;
     EXPECT_EQ(
-        asCashier({"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
-                   "(:K35, :K34, current_date, 0, 12000)",
-                   "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K36, null, 0, "
-                   "-1, current_date)",
-                   "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
-                   "values (:T_RECEIPT_PERCENT, null, :K36, 0, current_date, 12000)"},
-                  &text),
+        asCashier(
+            {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
+             "(:K35, :K34, current_date, 0, 12000)",
+             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K36, null, 0, "
+             "-1, current_date)",
+             "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+             "OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_RECEIPT_PERCENT, null, :K36, 0, "
+             "current_date, 12000, " +
+                 tolvtest::dayOrderWords(QStringLiteral("RECEIPT_PERCENT"), QStringLiteral("1.26.834")) +
+                 ")"},
+            &text),
         ServerRefusal::None)
         << text.toStdString();
 }

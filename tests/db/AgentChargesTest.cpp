@@ -94,9 +94,15 @@ TEST_F(AgentChargesTest, AChargeHoldsItsTypeUntilItsTransactionEnds) {
     const QString charge = QStringLiteral(
         "insert into ADD_SERVICES (ID, ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K24, :K23, 'Довідка', "
         ":K28, current_date, 10000)");
-    const QString receipt = QStringLiteral(
-        "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
-        "ID_SERVICE_EVENT) values (:K25, :T_RECEIPT_SERVICE, :F, :K4, 0, current_date, 10000, 1)");
+    // The payment's services order of its own: the day's services of the event are kept in two.
+    const QString receipt =
+        QStringLiteral(
+            "insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+            "ID_SERVICE_EVENT, OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:K25, :T_RECEIPT_SERVICE, "
+            ":F, :K4, 0, current_date, 10000, 1, ") +
+        tolvtest::dayOrderWords(QStringLiteral("RECEIPT_SERVICE"), QStringLiteral("1.26.801"),
+                                QStringLiteral("Довідка")) +
+        u')';
     const QString otherEvent = QStringLiteral("update DIR_ADD_SERVICES set ID_EVENT = 3 where ID = :K23");
     auto charging =
         tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
@@ -185,14 +191,20 @@ TEST_F(AgentChargesTest, BranchesChargeOneTypeAtOnceAndItsChangeWaitsForEveryCha
         "current_date, "
         "1000)",
         "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
-        "W_DATE, W_SUM, CREDIT_SUM, OPERATION_SUBJECT) values (:T_RECEIPT_DEPOSIT, :K8, :K12, :K9, :K17, 0, "
-        "current_date, 1000, 1000, 'Олійник Павло')",
+        "W_DATE, W_SUM, CREDIT_SUM, OPERATION_SUBJECT, FOUNDATION, ADDITION) values (:T_RECEIPT_DEPOSIT, "
+        ":K8, "
+        ":K12, :K9, :K17, 0, current_date, 1000, 1000, 'Олійник Павло', " +
+            tolvtest::repaymentGround({{QStringLiteral("RECEIPT_DEPOSIT"), QStringLiteral("10")}},
+                                      QStringLiteral("808.26.1"), 3) +
+            ", " + tolvtest::noPassport() + ")",
         "insert into ADD_SERVICES (ID_SERVICE, NAME, ID_OBJ, DATA, PRICE) values (:K23, 'Довідка', :K17, "
         "current_date, 700)",
         "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, W_TYPE, "
-        "W_DATE, W_SUM, ID_SERVICE_EVENT, OPERATION_SUBJECT) values (:T_RECEIPT_SERVICE, :K8, :K12, :K9, "
-        ":K17, "
-        "0, current_date, 700, 1, 'Олійник Павло')"};
+        "W_DATE, W_SUM, ID_SERVICE_EVENT, OPERATION_SUBJECT, FOUNDATION, ADDITION) values "
+        "(:T_RECEIPT_SERVICE, "
+        ":K8, :K12, :K9, :K17, 0, current_date, 700, 1, 'Олійник Павло', 'Оплата дополнительных услуг: ' || "
+        "lower('довідка. ' || " +
+            tolvtest::contractWords(QStringLiteral("808.26.1"), 3) + "), " + tolvtest::noPassport() + ")"};
     auto first = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
     auto second = tolvtest::connectAs(fresh.path(), QStringLiteral("TESTAGENT"), QStringLiteral("AGENTROLE"));
     {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fb/Error.h"
+#include "tests/db/OrderWords.h"
 #include "tests/db/SchemaDb.h"
 #include "u_PercCalc.h"
 #include "u_ServerRefusal.h"
@@ -53,7 +54,9 @@ protected:
             "insert into DIR_FILIAL (ID, NUMBER, NAME, IS_IMPORT) values (:K6, 806, 'Філія 806', 0)",
             "insert into PENALTY_CONTRACTS (CONTRACT_ID, CLIENT_ID, CONTRACT_DATE, CONTRACT_NUM, FILIAL_ID) "
             "values (:K7, :K0, current_date - 40, '806.26.1', :K6)",
-            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS) values (:K7, 300000, 30)",
+            "insert into PENALTY_DEPOSITS (CONTRACT_ID, DEPOSIT_SUM, PENALTY_DAYS, DEPOSIT_TYPE) values "
+            "(:K7, "
+            "300000, 30, 1)",
             "insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, OP_PERC_SUM) values "
             "(:K8, :K7, current_date - 10, 0, 1500)",
             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K9, :K6, "
@@ -116,10 +119,17 @@ TEST_F(AgentCreditTest, ACashiersClosingCountsNoCreditAndBringsThePrincipalIn) {
                 .arg(interest),
             QStringLiteral(
                 "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, "
-                "ID_OPERATION, W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT) values "
-                "(:T, :K6, :K9, :K7, :K11, 0, current_date, %1, 300000, %2, 'Олійник Павло')")
+                "ID_OPERATION, W_TYPE, W_DATE, W_SUM, CREDIT_SUM, PERC_SUM, OPERATION_SUBJECT, FOUNDATION, "
+                "ADDITION) values (:T, :K6, :K9, :K7, :K11, 0, current_date, %1, 300000, %2, 'Олійник "
+                "Павло', "
+                "%3, %4)")
                 .arg(amount)
-                .arg(interest > 0 ? QString::number(interest) : QStringLiteral("null")),
+                .arg(interest > 0 ? QString::number(interest) : QStringLiteral("null"))
+                .arg(tolvtest::repaymentGround(
+                         {{QStringLiteral("RECEIPT_DEPOSIT"), QStringLiteral("3000")},
+                          {QStringLiteral("RECEIPT_PERCENT"), QString::number(interest / 100)}},
+                         QStringLiteral("806.26.1"), 40),
+                     tolvtest::noPassport()),
             close2};
     };
     const struct {

@@ -160,11 +160,12 @@ TEST(AgentMidnightServerTest, APaymentAcrossTheServersMidnightIsStoredOnTheDayIt
                                "OP_PERC_SUM, NON_CALC_DAYS) values (:K3, :K1, :D, 0, 30000, 0)"),
                 keys);
         EXPECT_EQ(operation.code, 0) << operation.text.toStdString();
-        const Outcome order =
-            run(agent,
-                QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
-                               "W_DATE, W_SUM) values (:T, :F, :K2, 0, :D, 30000)"),
-                keys, true);
+        const Outcome order = run(
+            agent,
+            QStringLiteral("insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, "
+                           "W_DATE, W_SUM, OPERATION_SUBJECT, FOUNDATION) values (:T, :F, :K2, 0, :D, 30000, "
+                           "'Заемщики по договорам № 1.26.990', 'Оплата процентов за пользование займом')"),
+            keys, true);
         EXPECT_EQ(order.code, 0) << order.text.toStdString();
     }
     {

@@ -80,8 +80,8 @@ protected:
             "values (:K3, :K1, current_date - 1, 10000, 1500)",
             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K4, :F, 0, -1, "
             "current_date - 1)",
-            "insert into WARRANTES (ID, ID_FILIAL, ID_CONTRACT, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
-            "values (:K5, :F, :K1, :K4, 0, current_date - 1, 11500)",
+            "insert into WARRANTES (ID, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
+            "values (:K5, :F, :K4, 0, current_date - 1, 11500)",
             "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K6, :F, 0, -1, "
             "current_date)",
             "insert into WARRANTES (ID, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) "
@@ -362,12 +362,15 @@ const Refused kRefused[] = {
      "(gen_id(GEN_EXPORT_HISTORY_ID, 1), current_timestamp, :F, null, null)",
      ServerRefusal::ExchangeHistory},
     // Today's automatic orders apart from the money they follow (seen at the commit): the interest
-    // receipt of a payment cut and deleted, a loan paid out that nothing issued.
+    // receipt of a payment cut and deleted; a loan paid out that nothing issued, whose words name no loan of
+    // the day (refused as it is written).
     {"update WARRANTES set W_SUM = 1 where ID = :K28", ServerRefusal::CashOrders},
     {"delete from WARRANTES where ID = :K28", ServerRefusal::CashOrders},
-    {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM) select ID, :F, "
-     ":K6, 1, current_date, 500000 from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'",
-     ServerRefusal::CashOrders},
+    {"insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, "
+     "OPERATION_SUBJECT, "
+     "FOUNDATION, ADDITION) select ID, :F, :K6, 1, current_date, 500000, 'Заемщики по договорам № 1.26.901', "
+     "'Выдача займа', 'Заемщики по договорам № 1.26.901' from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'",
+     ServerRefusal::OrderShares},
     // A dollar contract closed on a hundredth of its principal.
     {"execute block as begin insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM) select "
      "gen_id(GEN_OPERATIONS_ID, 1), CONTRACT_ID, current_date, 1 from PENALTY_CONTRACTS where CONTRACT_NUM = "
@@ -799,11 +802,12 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
                      "insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:R, :F, 0, "
                      "-1, current_date - 2)"),
                  day);
-        sql.exec(QStringLiteral(
-                     "insert into WARRANTES (ID, ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, NUMBER, "
-                     "OPERATION_SUBJECT, IDENTIFICATION_DATA) values (:W, :F, :R, 1, current_date - 2, "
-                     "11500, 'Н-1', 'Гнатюк Мар''яна', 'паспорт КВ 123456')"),
-                 day);
+        sql.exec(
+            QStringLiteral(
+                "insert into WARRANTES (ID, ID_FILIAL, W_TYPE, W_DATE, W_SUM, NUMBER, OPERATION_SUBJECT, "
+                "IDENTIFICATION_DATA) values (:W, :F, 1, current_date - 2, 11500, 'Н-1', 'Гнатюк Мар''яна', "
+                "'паспорт КВ 123456')"),
+            day);
         sql.commit();
     }
     auto agentDb = tolvtest::loginAs(url, cashier, QStringLiteral("AGENTROLE"));
@@ -821,10 +825,9 @@ TEST_F(AgentRightsServerTest, APastDayRebuiltAsItWasCommitsAndAChangedOneDoesNot
             QStringLiteral("delete from REGISTERS where R_DATE = current_date - 2"),
             QStringLiteral("insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values "
                            "(gen_id(GEN_REGISTERS_ID, 1), :F, 0, -1, current_date - 2)"),
-            QStringLiteral(
-                "insert into WARRANTES (ID_FILIAL, ID_REGISTER, W_TYPE, W_DATE, W_SUM, ACCOUNT_NUMBER, "
-                "NUMBER, OPERATION_SUBJECT, IDENTIFICATION_DATA) values (:F, gen_id(GEN_REGISTERS_ID, 0), 1, "
-                "current_date - 2, %1, %2, %3, %4, %5)")
+            QStringLiteral("insert into WARRANTES (ID_FILIAL, W_TYPE, W_DATE, W_SUM, ACCOUNT_NUMBER, NUMBER, "
+                           "OPERATION_SUBJECT, IDENTIFICATION_DATA) values (:F, 1, current_date - 2, %1, %2, "
+                           "%3, %4, %5)")
                 .arg(QString::fromUtf8(r.sum), QString::fromUtf8(r.account), QString::fromUtf8(r.number),
                      QString::fromUtf8(r.receiver), QString::fromUtf8(r.identity)),
         };

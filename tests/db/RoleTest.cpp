@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <set>
 
 #include "platform/fb/Error.h"
@@ -96,14 +98,15 @@ const Work kOtherWork[] = {
     {"insert into DIR_ADD_SERVICES (ID, NAME, ID_EVENT) values (:K7, 'Оцінка майна', 0)",
      "update DIR_ADD_SERVICES set FORMULA = '20' where ID = :K7",
      "delete from DIR_ADD_SERVICES where ID = :K7", "select count(*) from DIR_ADD_SERVICES where ID = :K7"},
-    {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE) values (:K3, :F, 1, 1, current_date)",
-     "update REGISTERS set R_SUBJ_TYPE = 2 where ID = :K3", "delete from REGISTERS where ID = :K3",
+    // The day is kept per movement (the office's setting, for this test): its receipt register of the
+    // contract's pledge type, numbered anew and dropped again, and its expense register.
+    {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K3, :F, 1, 1, "
+     "current_date, 2)",
+     "update REGISTERS set R_NUMBER = 2 where ID = :K3", "delete from REGISTERS where ID = :K3",
      "select count(*) from REGISTERS where ID = :K3"},
-    // The day's order of the interest the contract's operation brings in, by the summary method (the day
-    // ends without registers): no contract or operation.
-    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM) select :K12, ID, :F, 0, "
-     "current_date, 1200 from DIR_WARRANTES where CODE = 'RECEIPT_PERCENT'",
-     nullptr, nullptr, "select count(*) from WARRANTES where ID = :K12", false, true},
+    {"insert into REGISTERS (ID, ID_FILIAL, R_TYPE, R_NUMBER, R_DATE, R_SUBJ_TYPE) values (:K13, :F, 2, 1, "
+     "current_date, 2)",
+     nullptr, nullptr, "select count(*) from REGISTERS where ID = :K13", false, true},
     // A manual order: no template, contract or operation.
     {"insert into WARRANTES (ID, ID_FILIAL, W_TYPE, W_DATE, W_SUM, NUMBER, OPERATION_SUBJECT) values (:K10, "
      ":F, 1, current_date, 800000, '5', 'Каса')",
@@ -171,19 +174,45 @@ const Work kContractWork[] = {
      "майна', current_date, 2000)",
      "update ADD_SERVICES set PRICE = 2500 where ID = :K9", "delete from ADD_SERVICES where ID = :K9",
      "select count(*) from ADD_SERVICES where ID = :K9", false, false, true},
-    // The day's automatic orders of the loan and the interest, as their money changes.
-    // The loan's order of the contract, naming its client as the program writes it.
-    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_CONTRACT, W_TYPE, W_DATE, W_SUM, "
-     "OPERATION_SUBJECT) select :K11, ID, :F, :K0, 1, current_date, 800000, 'Дем''яненко Ірина' from "
-     "DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'",
+    // The day's automatic orders of the loan and the interest, as their money changes, each of the movement
+    // it books and in the register of its day and kind, naming its client and the contract as the program
+    // writes them.
+    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, W_TYPE, W_DATE, "
+     "W_SUM, "
+     "OPERATION_SUBJECT, FOUNDATION, IDENTIFICATION_DATA) select :K11, ID, :F, :K13, :K0, 1, current_date, "
+     "800000, 'Дем''яненко Ірина', 'Выдача займа. Договор № 1.25.1 от ' || lpad(extract(day from "
+     "current_date), "
+     "2, '0') || '.' || lpad(extract(month from current_date), 2, '0') || '.' || extract(year from "
+     "current_date) "
+     "|| ' г.', 'Паспорт   Выданный  12 березня 2001 р.' from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'",
      "update WARRANTES set W_SUM = 750000 where ID = :K11", nullptr,
      "select count(*) from WARRANTES where ID = :K11", false, true},
+    {"insert into WARRANTES (ID, ID_DIR_WARRANTES, ID_FILIAL, ID_REGISTER, ID_CONTRACT, ID_OPERATION, "
+     "W_TYPE, "
+     "W_DATE, W_SUM, PERC_SUM, OPERATION_SUBJECT, FOUNDATION, ADDITION) select :K12, ID, :F, :K3, :K0, :K2, "
+     "0, "
+     "current_date, 1200, 1200, 'Дем''яненко Ірина', 'Оплата процентов за пользование займом 12грн. Договор "
+     "№ "
+     "1.25.1 от ' || lpad(extract(day from current_date), 2, '0') || '.' || lpad(extract(month from "
+     "current_date), 2, '0') || '.' || extract(year from current_date) || ' г.', 'Паспорт   Выданный  12 "
+     "березня 2001 р.' from DIR_WARRANTES where CODE = 'RECEIPT_DEPOSIT'",
+     nullptr, nullptr, "select count(*) from WARRANTES where ID = :K12", false, true},
 };
 
 TEST_F(RoleTest, AgentWritesWhatCashiersWorkWith) {
     auto db = agent();
     Sql sql(*db);
-    Params p = tolvtest::freshKeys(13);
+    Params p = tolvtest::freshKeys(14);
+    // The day kept per movement: its first registers are of that method.
+    const auto setting = [](const char* method) {
+        Sql owner(testDb().db());
+        owner.exec(QStringLiteral("update INI set VAL = '%1' where SECTION = 'DEFAULTS' and NAME = "
+                                  "'WarrantCalculationMethod'")
+                       .arg(QLatin1String(method)));
+        owner.commit();
+    };
+    setting("2");
+    const auto summary = qScopeGuard([&] { setting("1"); });
     p["A"] = kAgent;
     p["F"] = sql.value(QStringLiteral("select ID from DIR_FILIAL where IS_CURENT = 1"));
     std::vector<const Work*> work;

@@ -124,6 +124,21 @@ TEST_F(SchemaBuildTest, OnlyTheProgramsRoutinesRemain) {
                            QStringLiteral("AGENT_PAID_IN"),
                            QStringLiteral("AGENT_ORDER_KIND"),
                            QStringLiteral("AGENT_ORDER_SHARE"),
+                           QStringLiteral("AGENT_ORDER_REGISTER"),
+                           QStringLiteral("AGENT_KEEPS_ORDER_OF_NO_KIND"),
+                           QStringLiteral("AGENT_STARTS"),
+                           QStringLiteral("AGENT_ENDS"),
+                           QStringLiteral("AGENT_UNITS"),
+                           QStringLiteral("AGENT_FIXED"),
+                           QStringLiteral("AGENT_CREDIT_WORDS"),
+                           QStringLiteral("AGENT_CONTRACT_WORDS"),
+                           QStringLiteral("AGENT_PASSPORT_WORDS"),
+                           QStringLiteral("AGENT_TEMPLATE_WORDS"),
+                           QStringLiteral("AGENT_DAY_LISTS"),
+                           QStringLiteral("AGENT_DAY_LIST_HOLDS"),
+                           QStringLiteral("AGENT_DAY_CREDIT_NOTE"),
+                           QStringLiteral("AGENT_REPAYMENT_HOLDS"),
+                           QStringLiteral("AGENT_ORDER_TEXTS"),
                            QStringLiteral("SERVICE_BRANCH")}));
 }
 

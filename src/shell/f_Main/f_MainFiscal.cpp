@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "U_LoggedUser.h"
+#include "WarrantShares.h"
 #include "f_Main.h"
 #include "kv_MainDb.h"
 #include "kv_fiscalRegister.h"
@@ -124,6 +125,26 @@ bool TFMain::connectionGone(const std::exception& e) const {
     return db ? db->endedBy(*engine) : engine->connectionEnded();
 }
 
+namespace {
+
+// The key of the words for a column of an order the server names: a share or link its own
+// (OrderShare.<column>), the register and the texts theirs; a day's order's subject is its template's words
+// with the day's contract numbers, not a payer.
+QString orderColumnKey(int kind, const QString& column) {
+    static const std::pair<const char*, const char*> kKeys[] = {{"ID_REGISTER", "IDS_137"},
+                                                                {"FOUNDATION", "IDS_138"},
+                                                                {"ADDITION", "IDS_139"},
+                                                                {"IDENTIFICATION_DATA", "IDS_140"}};
+    if (kind == static_cast<int>(TolvLogic::OrderKind::DayCategory) &&
+        column == QLatin1String("OPERATION_SUBJECT"))
+        return QStringLiteral("IDS_141");
+    for (const auto& [name, key] : kKeys)
+        if (column == QLatin1String(name)) return QString::fromLatin1(key);
+    return QStringLiteral("OrderShare.") + column;
+}
+
+}  // namespace
+
 QString TFMain::refusalText(const std::exception& e) const {
     const ServerRefusal refusal = serverRefusalOf(e);
     // A manager's "no permission" is not a matter of the cashier's rights: the server's own text.
@@ -204,6 +225,9 @@ QString TFMain::refusalText(const std::exception& e) const {
         case ServerRefusal::OrderShares:
             reason = "IDS_131";
             break;
+        case ServerRefusal::OrderOfNoFlow:
+            reason = "IDS_142";
+            break;
         default:
             break;
     }
@@ -223,11 +247,14 @@ QString TFMain::refusalText(const std::exception& e) const {
     }
     // The order's kind and the column the server names.
     if (const TolvMain::RefusedOrderShare order = refusedOrderShare(e); order.kind >= 0) {
-        text += u' ' + message(QStringLiteral("IDS_132"))
-                           .arg(message(QStringLiteral("OrderKind.%1").arg(order.kind)),
-                                message(QStringLiteral("OrderShare.") + order.column.section(u'.', 1)),
-                                order.column);
+        text +=
+            u' ' + message(QStringLiteral("IDS_132"))
+                       .arg(message(QStringLiteral("OrderKind.%1").arg(order.kind)),
+                            message(orderColumnKey(order.kind, order.column.section(u'.', 1))), order.column);
     }
+    // The column of a stored row the change would have touched.
+    if (const QString column = refusedFrozenColumn(e); !column.isEmpty())
+        text += u' ' + message(QStringLiteral("IDS_123")).arg(column);
     return text;
 }
 

@@ -23,6 +23,7 @@
 #include "PenaltyContracts.h"
 #include "PenaltyDirectories.h"
 #include "SettingsUnit.h"
+#include "TClients.h"
 #include "U_LoggedUser.h"
 #include "WinMain.h"
 #include "f_DirFilial.h"
@@ -536,23 +537,27 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
         {QStringLiteral("delete from PENALTY_CONTRACTS where CONTRACT_ID = ") + contract,
          refused + QStringLiteral("договор, его условия и предметы залога удаляет только менеджер."),
          refusedUa + QStringLiteral("договір, його умови та предмети застави видаляє лише менеджер.")},
+        // A stored row's change: the words name the field the change touched.
         {QStringLiteral("update PENALTY_OPERATIONS set OP_SUM = OP_SUM + 1"),
-         refused + QStringLiteral("сохранённую операцию изменяет или удаляет только менеджер."), QString()},
+         refused + QStringLiteral("сохранённую операцию изменяет или удаляет только менеджер. Поле: "
+                                  "PENALTY_OPERATIONS.OP_SUM."),
+         QString()},
         {QStringLiteral("update INI set VAL = '1' where SECTION = 'PERMISSION'"),
          refused + QStringLiteral("права агентов и сведения о предприятии изменяет только менеджер."),
          QString()},
         {QStringLiteral("select count(*) from LOG"), refused + QStringLiteral("у кассира нет на него права."),
          QString()},
         {QStringLiteral("update ADD_SERVICES set PRICE = PRICE + 100"),
-         refused + QStringLiteral("сохранённые начисления услуг изменяет или удаляет только менеджер (кассир "
-                                  "удаляет лишь услугу снятия с продажи сегодняшнего дня вместе с ордерами "
-                                  "этого дня); кассир начисляет услугу только сегодняшним днём, с новым "
-                                  "договором или операцией либо со снятием с продажи."),
+         refused +
+             QStringLiteral("сохранённые начисления услуг изменяет или удаляет только менеджер (кассир "
+                            "удаляет лишь услугу снятия с продажи сегодняшнего дня вместе с ордерами "
+                            "этого дня); кассир начисляет услугу только сегодняшним днём, с новым "
+                            "договором или операцией либо со снятием с продажи. Поле: ADD_SERVICES.PRICE."),
          refusedUa +
              QStringLiteral("збережені нарахування послуг змінює або видаляє лише менеджер (касир видаляє "
                             "лише послугу зняття з продажу сьогоднішнього дня разом з ордерами цього дня); "
                             "касир нараховує послугу лише сьогоднішнім днем, з новим договором чи операцією "
-                            "або зі зняттям з продажу.")},
+                            "або зі зняттям з продажу. Поле: ADD_SERVICES.PRICE.")},
         {QStringLiteral("insert into DIR_EXCHANGE (ID_FILIAL, USD_EXCHANGE, DATA) values (") + branch +
              QStringLiteral(", 280000, current_date - 3)"),
          refused + QStringLiteral("кассир устанавливает курс доллара только на сегодняшний день."),
@@ -568,15 +573,21 @@ TEST_F(MainWindowTest, TheServersRefusalOfACashierIsShownInTheProgramsWords) {
          refusedUa + QStringLiteral("вивантаження записується в історію таким, яким воно відбулося: поточної "
                                     "філії, сьогоднішнім днем, з періодом не пізніше сьогоднішнього дня, що "
                                     "продовжує попередній.")},
-        // Refused when the transaction commits: a loan paid out that nothing issued.
+        // A day's loan order in no register of its day: the words name the order and the column.
         {QStringLiteral(
              "insert into WARRANTES (ID_DIR_WARRANTES, ID_FILIAL, W_TYPE, W_DATE, W_SUM) select ID, ") +
              branch +
              QStringLiteral(", 1, current_date, 500000 from DIR_WARRANTES where CODE = 'EXPENSE_DEPOSIT'"),
-         refused + QStringLiteral("после него автоматические кассовые ордера дня разошлись бы с деньгами дня "
-                                  "(операциями, выдачами, продажами и услугами) больше, чем до него."),
-         refusedUa + QStringLiteral("після неї автоматичні касові ордери дня розійшлися б з грошима дня "
-                                    "(операціями, видачами, продажами та послугами) більше, ніж до неї.")},
+         refused +
+             QStringLiteral("кассовый ордер кассира несёт то, что записывает программа для документа, "
+                            "который он проводит: договор и операцию, ведомость своего дня, доли суммы, "
+                            "плательщика и тексты. Ордер: ордер дня по сводному методу; ведомость своего "
+                            "дня, филиала и вида (у ручного ордера её нет) (WARRANTES.ID_REGISTER)."),
+         refusedUa +
+             QStringLiteral("касовий ордер касира містить те, що записує програма для документа, який він "
+                            "проводить: договір і операцію, відомість свого дня, частки суми, платника й "
+                            "тексти. Ордер: ордер дня за зведеним методом; відомість свого дня, філії та "
+                            "виду (у ручного ордера її немає) (WARRANTES.ID_REGISTER).")},
     };
     for (const auto& c : cases) {
         boxes.shown.clear();
@@ -664,6 +675,23 @@ TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
         {2, "1 WARRANTES.REAL_SUM holds 0", "Ордер: ручний ордер; частка продажу (WARRANTES.REAL_SUM)."},
         {2, "0 WARRANTES.ID_CONTRACT names no contract",
          "Ордер: ордер, якого не пише жодна дія програми; договір (WARRANTES.ID_CONTRACT)."},
+        {1, "3 WARRANTES.ID_REGISTER names the receipt register of its day, branch and pledge type",
+         "Ордер: приходный ордер платежа по операции; ведомость своего дня, филиала и вида (у ручного ордера "
+         "её "
+         "нет) (WARRANTES.ID_REGISTER)."},
+        {1, "3 WARRANTES.FOUNDATION holds the words the program writes for the order",
+         "Ордер: приходный ордер платежа по операции; основание: слова шаблона с договором и внесёнными "
+         "суммами "
+         "(WARRANTES.FOUNDATION)."},
+        {2, "2 WARRANTES.OPERATION_SUBJECT holds the words the program writes for the order",
+         "Ордер: ордер дня за зведеним методом; від кого прийнято або кому видано: слова шаблону з номерами "
+         "договорів дня (WARRANTES.OPERATION_SUBJECT)."},
+        {2, "6 WARRANTES.IDENTIFICATION_DATA holds the words the program writes for the order",
+         "Ордер: видатковий ордер видачі позики за новим договором; документ одержувача, як його пише "
+         "програма "
+         "(WARRANTES.IDENTIFICATION_DATA)."},
+        {1, "5 WARRANTES.ADDITION holds the words the program writes for the order",
+         "Ордер: приходный ордер продажи залога; приложение, как его пишет программа (WARRANTES.ADDITION)."},
     };
     for (const auto& o : orders) {
         SCOPED_TRACE(o.detail);
@@ -671,6 +699,72 @@ TEST_F(MainWindowTest, EveryRefusalTheRulesRaiseHasWordsInBothLanguages) {
         const QString text = main->refusalText(order(o.detail));
         EXPECT_TRUE(text.endsWith(QString::fromUtf8(o.words))) << text.toStdString();
     }
+    // A stored row's change the list's freezes refuse: the words name the column the server named.
+    const auto frozen = [](const char* code, const char* column) {
+        return fb::Error(QStringLiteral("exception 2\n-AGENT_REFUSED\n-%1: refused [%2]\n-At trigger 'X'")
+                             .arg(QLatin1String(code), QLatin1String(column)),
+                         QStringLiteral("exception 2"), {335544517L, 335544382L}, -836);
+    };
+    main->setInterfaceLanguage(1);
+    const QString noFlow = main->refusalText(frozen("ORDER_OF_NO_FLOW", "WARRANTES.W_SUM"));
+    EXPECT_TRUE(noFlow.contains(QStringLiteral("какого не пишет ни одно действие кассира")))
+        << noFlow.toStdString();
+    EXPECT_TRUE(noFlow.endsWith(QStringLiteral(" Поле: WARRANTES.W_SUM."))) << noFlow.toStdString();
+    main->setInterfaceLanguage(2);
+    const QString movement = main->refusalText(frozen("ORDER_CHANGE", "WARRANTES.PERC_SUM"));
+    EXPECT_TRUE(
+        movement.startsWith(QStringLiteral("Сервер бази даних не дозволив касиру цю дію: збережений")))
+        << movement.toStdString();
+    EXPECT_TRUE(movement.endsWith(QStringLiteral(" Поле: WARRANTES.PERC_SUM."))) << movement.toStdString();
+}
+
+// The words the server judges a cashier's automatic order by are the program's in either interface
+// language: a contract's words in a ground, a client's document and the words of a credit counted
+// (AGENT_CONTRACT_WORDS, AGENT_PASSPORT_WORDS, AGENT_CREDIT_WORDS, db/rules/045_orders.sql).
+TEST_F(MainWindowTest, TheServersWordsOfAnOrderAreTheProgramsInEitherLanguage) {
+    login(QStringLiteral("MANAGER"));
+    const auto russian = qScopeGuard([] { TolvGlobal::applyInterfaceLanguage(ui::kLanguageRussian); });
+    fb::Database owner(folder.filePath(QStringLiteral("tolvanix.fdb")));
+    owner.open();
+    fb::Transaction t(&owner);
+    const auto value = [&](const QString& sql) {
+        fb::Statement st(&t);
+        st.setSql(sql);
+        st.execute();
+        EXPECT_TRUE(st.fetch()) << sql.toStdString();
+        return st.value(0);
+    };
+    const int contract =
+        value(QStringLiteral("select first 1 C.CONTRACT_ID from PENALTY_CONTRACTS C join CLIENTS L "
+                             "on L.CLIENT_ID = C.CLIENT_ID where L.CLIENT_PASSPORT_SN is not null "
+                             "order by C.CONTRACT_ID"))
+            .toInt();
+    for (const int language : {ui::kLanguageRussian, ui::kLanguageUkrainian}) {
+        SCOPED_TRACE(language);
+        main->setInterfaceLanguage(language);
+        const TolvLogic::TPenaltyContractInfo info(contract, nullptr);
+        EXPECT_EQ(info.genWarrantFoundation(),
+                  value(QStringLiteral("select AGENT_CONTRACT_WORDS(%1, %2) from RDB$DATABASE")
+                            .arg(contract)
+                            .arg(language))
+                      .toText());
+        EXPECT_EQ(TolvLogic::TClients::PassportInfoById(
+                      info.getContractValue(TolvLogic::TPenaltyContractInfo::cCLIENT_ID).toInt(), nullptr),
+                  value(QStringLiteral("select AGENT_PASSPORT_WORDS(%1, %2) from RDB$DATABASE")
+                            .arg(contract)
+                            .arg(language))
+                      .toText());
+        for (const char* key : {"summary", "perc", "penalty", "storage", "partOf", "partBack"}) {
+            EXPECT_EQ(TolvLogic::creditText(key),
+                      value(QStringLiteral("select AGENT_CREDIT_WORDS('%1', %2) from RDB$DATABASE")
+                                .arg(QLatin1String(key))
+                                .arg(language))
+                          .toText())
+                << key;
+        }
+    }
+    t.rollback();
+    owner.close();
 }
 
 // The words that tell a manager the register is switched off name the way back as the interface shows it in
