@@ -464,6 +464,8 @@ preport::Report& PenaltyReportsData::build(PeriodReport kind, const PeriodChoice
             percQuery.setParam(QStringLiteral("EndDate"), choice.end.datePart());
             percQuery.setParam(QStringLiteral("filial"), choice.filialId);
             percQuery.open();
+            managerMoney_ =
+                std::make_unique<PeriodMoney>(choice.begin, choice.end, choice.filialId, choice.language);
             reopenOn(contSumsQuery, own(contSumsTransaction_));
             contSumsQuery.setParam(QStringLiteral("EndDate"), choice.end.datePart());
             sumsDetailKey_ = Variant();
@@ -579,10 +581,6 @@ bool PenaltyReportsData::saledVariable(const QString& name, Variant& value) {
 }
 
 bool PenaltyReportsData::managerVariable(const QString& name, Variant& value) {
-    static const std::pair<const char*, const char*> columns[] = {{"O_PERC", "TOTAL_PERC_SUM"},
-                                                                  {"O_STORAGE", "TOTAL_STORAGE_SUM"},
-                                                                  {"O_PENALTY", "TOTAL_PENALTY_SUM"},
-                                                                  {"O_SERVICE", "TOTAL_SERVICE_SUM"}};
     if (name == QStringLiteral("StartDate")) {
         value = choice_.begin.datePart();
         return true;
@@ -603,11 +601,30 @@ bool PenaltyReportsData::managerVariable(const QString& name, Variant& value) {
                                         integer(percQuery, "CONTRACT_STATE"), choice_.end);
         return true;
     }
-    for (const auto& [variable, column] : columns)
-        if (name == QString::fromLatin1(variable)) {
-            value = off ? 0.0 : number(percQuery, column);
+    if (name == QStringLiteral("O_SERVICE")) {
+        value = off ? 0.0 : number(percQuery, "TOTAL_SERVICE_SUM");
+        return true;
+    }
+    // What the contract's operations took in, never a part below zero; a credit its closings counted in
+    // the orders' words, and what they paid back of it, which is money out. A sale's money back is none
+    // of the sale's profit already.
+    static const PeriodMoney::Contract none;
+    const PeriodMoney::Contract& money =
+        off || !managerMoney_ ? none : managerMoney_->of(integer(percQuery, "CONTRACT_ID"));
+    const std::pair<const char*, qint64> figures[] = {{"O_PERC", money.perc},
+                                                      {"O_STORAGE", money.storage},
+                                                      {"O_PENALTY", money.penalty},
+                                                      {"O_MONEY_BACK", money.moneyBack},
+                                                      {"CREDIT_SUM", money.credit}};
+    for (const auto& [variable, hundredths] : figures)
+        if (name == QLatin1String(variable)) {
+            value = hundredths / 100.0;
             return true;
         }
+    if (name == QStringLiteral("CREDIT_NOTE")) {
+        value = money.note;
+        return true;
+    }
     return false;
 }
 

@@ -23,6 +23,8 @@ class Transaction;
 
 namespace TolvReports {
 
+class PeriodMoney;
+
 // The reports in the order of the window's tabs.
 enum class PeriodReport { Perc, PercDet, Opened, Closed, Saled, Manager };
 constexpr int kPeriodReportCount = 6;
@@ -117,6 +119,8 @@ private:
     std::array<preport::Report, kPeriodReportCount> reports_;
     std::unique_ptr<fb::Transaction> percTransaction_;
     std::unique_ptr<fb::Transaction> contSumsTransaction_;
+    // What the management report's contracts took in and paid back in the period.
+    std::unique_ptr<PeriodMoney> managerMoney_;
     core::Variant closedDetailKey_;
     core::Variant sumsDetailKey_;
 };

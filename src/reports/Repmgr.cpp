@@ -58,7 +58,7 @@ void loadWithPeriod(preport::Report& report, const QString& file, DateTime begin
 }
 
 // The kinds of the book's lines, printed in the interface language of the report's making.
-enum class BookLine { Penalty, Interest, Increase, Repayment, Redemption, Sale };
+enum class BookLine { Penalty, Interest, Increase, Repayment, Redemption, Sale, SaleMoneyBack };
 
 QString bookLineName(BookLine kind, int language) {
     struct Name {
@@ -73,6 +73,9 @@ QString bookLineName(BookLine kind, int language) {
         {BookLine::Repayment, u"Погашение основной суммы", u"Погашення основної суми"},
         {BookLine::Redemption, u"Выкуп", u"Викуп"},
         {BookLine::Sale, u"Реализация", u"Реалізація"},
+        // What a sale above the debt paid back to the client, as a closing's money back is told.
+        {BookLine::SaleMoneyBack, u"Излишек от реализации возвращён клиенту",
+         u"Надлишок від реалізації повернуто клієнту"},
     };
     for (const Name& n : names)
         if (n.kind == kind) return QString::fromUtf16(language == 2 ? n.uk : n.ru);
@@ -110,6 +113,76 @@ TolvLogic::OperationMoney rowMoney(const data::Dataset& row, const PartColumns& 
                                       .perc = hundredths(columns.perc),
                                       .penalty = hundredths(columns.penalty),
                                       .storage = hundredths(columns.storage)});
+}
+
+PeriodMoney::PeriodMoney(DateTime begin, DateTime end, int filialId, int language, fb::Transaction* reads) {
+    std::unique_ptr<ufb::UnitOfWork> own;
+    if (!reads) {
+        own = std::make_unique<ufb::UnitOfWork>(TolvMain::getZarvelDb(),
+                                                udb::TransactionKind::ReadOnlySnapshot);
+        reads = own->get();
+    }
+    fb::Query q(reads);
+    const auto setPeriod = [&] {
+        q.setParam(QStringLiteral("B"), begin.datePart());
+        q.setParam(QStringLiteral("E"), end.datePart());
+        q.setParam(QStringLiteral("F"), filialId);
+    };
+    // In date order, so that a contract's words follow its operations.
+    q.setSql(QStringLiteral(
+        "select PO.DEPOSIT_ID, PO.OP_SUM, PO.OP_PERC_SUM, PO.OP_STORAGE_SUM, PO.OP_PENALTY_SUM "
+        "from PENALTY_OPERATIONS PO join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = PO.DEPOSIT_ID "
+        "where PO.OP_DATE between :B and :E and (PC.FILIAL_ID = :F or 0 = :F) "
+        "order by PO.DEPOSIT_ID, PO.OP_DATE, PO.OP_ID"));
+    setPeriod();
+    q.open();
+    {
+        const data::Field& contract = q.fieldByName(QStringLiteral("DEPOSIT_ID"));
+        const data::Field* parts[] = {&q.fieldByName(QStringLiteral("OP_SUM")),
+                                      &q.fieldByName(QStringLiteral("OP_PERC_SUM")),
+                                      &q.fieldByName(QStringLiteral("OP_PENALTY_SUM")),
+                                      &q.fieldByName(QStringLiteral("OP_STORAGE_SUM"))};
+        const auto part = [&parts](int i) { return parts[i]->isNull() ? 0 : parts[i]->asInteger(); };
+        Contract* c = nullptr;
+        int current = 0;
+        for (; !q.eof(); q.next()) {
+            const int id = contract.asInteger();
+            if (!c || id != current) {
+                c = &contracts_[id];
+                current = id;
+            }
+            const TolvLogic::OperationMoney money(
+                {.base = part(0), .perc = part(1), .penalty = part(2), .storage = part(3)});
+            // A loan increase's principal is money paid out, counted with the credit given.
+            c->base += std::max(money.paidIn.base, 0);
+            c->perc += money.paidIn.perc;
+            c->storage += money.paidIn.storage;
+            c->penalty += money.paidIn.penalty;
+            c->credit += money.credit;
+            c->moneyBack += money.moneyBack;
+            const QString note = money.note(TolvLogic::OperationMoney::BackWords::PaidBack, language);
+            if (!note.isEmpty()) c->note += (c->note.isEmpty() ? QString() : QStringLiteral("; ")) + note;
+        }
+    }
+    q.close();
+    // A sale pays back what its sum brought in above the debt, on the day it is sold.
+    q.setSql(
+        QStringLiteral("select S.CONTRACT_ID, S.MONEY_BACK_SUM from SALES S "
+                       "join PENALTY_CONTRACTS PC on PC.CONTRACT_ID = S.CONTRACT_ID "
+                       "where PC.CONTRACT_CLOSE between :B and :E and PC.CONTRACT_STATE = 2 "
+                       "and (PC.FILIAL_ID = :F or 0 = :F) and S.MONEY_BACK_SUM > 0"));
+    setPeriod();
+    q.open();
+    for (; !q.eof(); q.next())
+        contracts_[q.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger()].saleMoneyBack +=
+            q.fieldByName(QStringLiteral("MONEY_BACK_SUM")).asInteger();
+    q.close();
+}
+
+const PeriodMoney::Contract& PeriodMoney::of(int contractId) const {
+    static const Contract none;
+    const auto found = contracts_.find(contractId);
+    return found == contracts_.end() ? none : found->second;
 }
 
 QString reportTemplatePath(const QString& fileName) {
@@ -215,7 +288,7 @@ std::unordered_map<int, BookHead> readBookHeads(fb::Query& q, DateTime begin, Da
 }
 
 // The lines of every contract of the period: penalty, interest and principal parts of each operation
-// in date order, then the sale.
+// in date order, then the sale and what it paid back to the client.
 RepBookOps::Lines readBookLines(fb::Query& q, DateTime begin, DateTime end, int filialId, int language) {
     RepBookOps::Lines book;
     q.setSql(QStringLiteral("select PO.DEPOSIT_ID, PO.OP_DATE, PO.OP_SUM, PO.OP_PERC_SUM, PO.OP_PENALTY_SUM, "
@@ -266,16 +339,20 @@ RepBookOps::Lines readBookLines(fb::Query& q, DateTime begin, DateTime end, int 
                 {date, capitalized(TolvLogic::creditText("paidBack", language)), money.moneyBack / 100.0});
     }
     endBookStatement(q);
-    q.setSql(QStringLiteral("select S.CONTRACT_ID, S.SALE_SUM, PC.CONTRACT_CLOSE from PENALTY_CONTRACTS PC "
-                            "join SALES S on S.CONTRACT_ID = PC.CONTRACT_ID") +
+    q.setSql(QStringLiteral("select S.CONTRACT_ID, S.SALE_SUM, S.MONEY_BACK_SUM, PC.CONTRACT_CLOSE from "
+                            "PENALTY_CONTRACTS PC join SALES S on S.CONTRACT_ID = PC.CONTRACT_ID") +
              QLatin1String(kBookPeriod));
     setBookPeriod(q, begin, end, filialId);
     q.open();
     const QString saleName = bookLineName(BookLine::Sale, language);
+    const QString saleBackName = bookLineName(BookLine::SaleMoneyBack, language);
     for (; !q.eof(); q.next()) {
-        book[q.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger()].push_back(
-            {q.fieldByName(QStringLiteral("CONTRACT_CLOSE")).value(), saleName,
-             units(q.fieldByName(QStringLiteral("SALE_SUM")).value())});
+        std::vector<RepBookOps::Line>& lines = book[q.fieldByName(QStringLiteral("CONTRACT_ID")).asInteger()];
+        const Variant date = q.fieldByName(QStringLiteral("CONTRACT_CLOSE")).value();
+        lines.push_back({date, saleName, units(q.fieldByName(QStringLiteral("SALE_SUM")).value())});
+        // The sum came in whole; what of it went back to the client is paid out.
+        const Variant back = q.fieldByName(QStringLiteral("MONEY_BACK_SUM")).value();
+        if (!back.isEmpty() && back.toInt64() > 0) lines.push_back({date, saleBackName, units(back)});
     }
     endBookStatement(q);
     return book;
@@ -567,7 +644,12 @@ std::pair<qint64, qint64> RepAccruals::calcTotals(utl::DateUtl::DateInterval per
 
 RepGeneral::RepGeneral(DateTime begin, DateTime end, int filialId, data::Dataset& rows,
                        preport::Report& report)
-    : begin_(begin.datePart()), end_(end.datePart()), filialId_(filialId), rows_(rows), report_(report) {
+    : begin_(begin.datePart()),
+      end_(end.datePart()),
+      filialId_(filialId),
+      rows_(rows),
+      report_(report),
+      money_(begin_, end_, filialId, interfaceLanguage()) {
     report_.onUnknownVariable = [this](const QString& name, Variant& value) {
         return reportUnknownVariable(name, value);
     };
@@ -593,6 +675,7 @@ bool RepGeneral::reportUnknownVariable(const QString& name, Variant& value) {
     auto column = [this](const char* field) {
         return floatOf(rows_.fieldByName(QString::fromLatin1(field)));
     };
+    const auto money = [this]() -> const PeriodMoney::Contract& { return money_.of(contractId()); };
     if (name == QStringLiteral("StartDate"))
         value = begin_;
     else if (name == QStringLiteral("EndDate"))
@@ -604,13 +687,19 @@ bool RepGeneral::reportUnknownVariable(const QString& name, Variant& value) {
     else if (name == QStringLiteral("CREDIT_EXP"))
         value = creditExp();
     else if (name == QStringLiteral("BASE_SUM_RETURN"))
-        value = column("TOTAL_BASE_SUM");
+        value = money().base / 100.0;
     else if (name == QStringLiteral("STOR_SUM_RETURN"))
-        value = column("TOTAL_STOR_SUM");
+        value = money().storage / 100.0;
     else if (name == QStringLiteral("PERC_SUM_RETURN"))
-        value = column("TOTAL_PERC_SUM");
+        value = money().perc / 100.0;
     else if (name == QStringLiteral("PENALTY_SUM_RETURN"))
-        value = column("TOTAL_PENALTY_SUM");
+        value = money().penalty / 100.0;
+    else if (name == QStringLiteral("MONEY_BACK"))
+        value = (money().moneyBack + money().saleMoneyBack) / 100.0;
+    else if (name == QStringLiteral("CREDIT_SUM"))
+        value = money().credit / 100.0;
+    else if (name == QStringLiteral("CREDIT_NOTE"))
+        value = money().note;
     else if (name == QStringLiteral("ADDSERVICE_SUM_RETURN"))
         value = column("TOTAL_ADDSERVICE_SUM");
     else if (name == QStringLiteral("SALE_SUM"))

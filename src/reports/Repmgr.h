@@ -57,6 +57,39 @@ struct PartColumns {
 // the money paid back, never a part below zero.
 TolvLogic::OperationMoney rowMoney(const data::Dataset& row, const PartColumns& columns);
 
+// What each contract's operations dated in a period moved as money, told by OperationMoney for every
+// operation: the parts paid in (a loan increase's principal, money paid out, left out of the principal
+// repaid, its other parts as stored), the credit its closings counted in the orders' words and the money
+// they paid back; with the money the contract's sale in the period paid back. The reports that sum a
+// contract's parts over a period (the general and the management report) print these, never a stored
+// part below zero. Read at once for the period and branch (0: all) in one read-only snapshot.
+class PeriodMoney {
+public:
+    // Hundredths.
+    struct Contract {
+        qint64 base = 0;  // principal repaid
+        qint64 perc = 0;
+        qint64 storage = 0;
+        qint64 penalty = 0;
+        qint64 credit = 0;         // the charges paid ahead its closings counted
+        qint64 moneyBack = 0;      // what its closings paid back of a credit larger than the debt
+        qint64 saleMoneyBack = 0;  // what its sale (sold in the period) paid back above the debt
+        // "зачтена переплата процентов 700.00; излишек переплаты возвращён клиенту 40.00", in the
+        // language asked; empty without a credit.
+        QString note;
+    };
+
+    // language: 1 Russian, 2 Ukrainian. Read in the given transaction, or in a read-only snapshot of its
+    // own.
+    PeriodMoney(core::DateTime begin, core::DateTime end, int filialId, int language,
+                fb::Transaction* reads = nullptr);
+    // The contract's money; all nought for one that moved none.
+    const Contract& of(int contractId) const;
+
+private:
+    std::unordered_map<int, Contract> contracts_;
+};
+
 // Every contract opened in the period with one line per money movement of it.
 class RepBookOps {
 public:
@@ -78,7 +111,7 @@ public:
                         core::DateTime begin, core::DateTime end, int filialId);
     // Refills the line table with the lines of the contract table's current contract: penalty, interest
     // and principal paid in by each operation in date order, with a credit it counted and the money it
-    // paid back, then the sale.
+    // paid back, then the sale and the money it paid back.
     static void fillLines(data::Dataset& contracts, data::MemTable& lines, const Lines& book);
     // The fields of the two tables, in their order (the tables must be closed).
     static void defineFields(data::MemTable& contracts, data::MemTable& lines);
@@ -134,7 +167,9 @@ private:
 
 // The general report: principal owed at the start and the end of the period, credit given, what came
 // back and the sales, per contract of R_GENERAL_REPORT; the figures are computed for the current row
-// when the template asks for them.
+// when the template asks for them. What came back is the money the contract's operations took in
+// (PeriodMoney), never a stored part below zero; a credit counted is told in words (CREDIT_NOTE) and the
+// money paid back to the client, by its closings or its sale, has a figure of its own (MONEY_BACK).
 class RepGeneral {
 public:
     // Serves the report's unknown variables until destroyed; rows is the query over the procedure.
@@ -166,6 +201,7 @@ private:
     data::Dataset& rows_;
     preport::Report& report_;
     TolvLogic::TPenaltyContractInfoCache contracts_;
+    PeriodMoney money_;
 };
 
 // The day rows of the payments received: for each branch and each day of the period the day's sums.

@@ -15,7 +15,8 @@ using TolvReports::inventText;
 namespace {
 
 const QString kBranch = QStringLiteral("(PC.FILIAL_ID=:ID_FILIAL or 0=:ID_FILIAL)");
-// What closings paid back to their clients out of a credit larger than the debt: money out.
+// All money paid back to clients: what closings paid back of a credit larger than the debt, and what
+// sales paid back of a sum above the debt. Money out.
 const QString kMoneyBack = QStringLiteral("MONEY_BACK");
 
 QString concludedSql() {
@@ -80,6 +81,17 @@ QString creditsSql() {
            QStringLiteral(
                " and PO.OP_SUM>=0 and PO.OP_DATE between :BEG_DATE and :END_DATE and "
                "(PO.OP_PERC_SUM<0 or PO.OP_STORAGE_SUM<0 or PO.OP_PENALTY_SUM<0)");
+}
+
+// The sales of the period that paid money back to the client, on the day of the sale.
+QString salesBackSql() {
+    return QStringLiteral(
+               "select PC.CONTRACT_CLOSE as SALE_DATE, S.MONEY_BACK_SUM from SALES S "
+               "join PENALTY_CONTRACTS PC on PC.CONTRACT_ID=S.CONTRACT_ID where ") +
+           kBranch +
+           QStringLiteral(
+               " and PC.CONTRACT_STATE=2 and PC.CONTRACT_CLOSE between :BEG_DATE and :END_DATE and "
+               "S.MONEY_BACK_SUM>0");
 }
 
 // A service belongs to the branch through its contract (events: contract, taken off sale) or through an
@@ -176,19 +188,28 @@ void FilialSpreadsheet::build() {
         addDayValue(QStringLiteral("ALL_SUM"), *services, day);
         if (progress) progress->step2();
     }
-    countCreditsAsMoney();
+    countMoneyBack();
     table.first();
 }
 
-void FilialSpreadsheet::countCreditsAsMoney() {
+namespace {
+
+// Adds whole hundredths to the current row's column: a part that a credit brings to nought shows 0.00,
+// never a rest of the floats.
+void addHundredths(data::MemTable& table, const QString& name, qint64 hundredths) {
+    if (hundredths == 0) return;
+    data::Field& f = table.fieldByName(name);
+    const qint64 was = f.isNull() ? 0 : std::llround(f.asFloat() * 100);
+    f.setValue((was + hundredths) / 100.0);
+}
+
+}  // namespace
+
+void FilialSpreadsheet::countMoneyBack() {
     const std::unique_ptr<fb::Query> credits = openQuery(creditsSql());
     data::MemTable& table = *memTable();
-    // In whole hundredths: a part that a credit brings to nought shows 0.00, never a rest of the floats.
     const auto add = [&table](const QString& name, qint64 hundredths) {
-        if (hundredths == 0) return;
-        data::Field& f = table.fieldByName(name);
-        const qint64 was = f.isNull() ? 0 : std::llround(f.asFloat() * 100);
-        f.setValue((was + hundredths) / 100.0);
+        addHundredths(table, name, hundredths);
     };
     for (credits->first(); !credits->eof(); credits->next()) {
         const TolvReports::PartColumns columns{.base = "OP_SUM",
@@ -206,6 +227,15 @@ void FilialSpreadsheet::countCreditsAsMoney() {
         add(QStringLiteral("PEN"), qint64(money.paidIn.penalty) - money.parts.penalty);
         add(QStringLiteral("ALL_SUM"), money.paidIn.getTotal() - money.parts.getTotal());
         add(kMoneyBack, money.moneyBack);
+        table.post();
+    }
+    const std::unique_ptr<fb::Query> sales = openQuery(salesBackSql());
+    for (sales->first(); !sales->eof(); sales->next()) {
+        if (!table.locate(QStringLiteral("DATE"),
+                          sales->fieldByName(QStringLiteral("SALE_DATE")).asDateTime()))
+            continue;
+        table.edit();
+        add(kMoneyBack, sales->fieldByName(QStringLiteral("MONEY_BACK_SUM")).asInteger());
         table.post();
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The branch period statement's data: the day-by-day table of a branch (0: all) over a period, with the
 // contracts concluded and closed, credit increases, payments (the money they took in), services and the
-// money closings paid back of each day, and the remainders held before and after the period, taken from
-// two inventory statements.
+// money paid back to clients (by closings and sales) of each day, and the remainders held before and
+// after the period, taken from two inventory statements.
 
 #include <QString>
 #include <map>
@@ -37,8 +37,8 @@ private:
     void copyDayRow(fb::Query& query, const QString& dateField, core::DateTime day);
     void addDayValue(const QString& fieldName, fb::Query& services, core::DateTime day);
     // The payments of closings that counted a credit as the money they moved: the parts paid in, and the
-    // money paid back in its own column.
-    void countCreditsAsMoney();
+    // money paid back in its own column, which holds what sales paid back as well.
+    void countMoneyBack();
 
     int filialId;
     core::DateTime beginDate;

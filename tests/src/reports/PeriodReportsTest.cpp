@@ -527,6 +527,70 @@ TEST_F(GeneralReport, ComputesEachFigureOfTheRow) {
     }
 }
 
+// What the general and the management report print of a contract's operations in the period: each
+// operation's money through OperationMoney, summed per contract over the period's days and the branch
+// (0: all), with the words of every credit in date order and the money a sale of the period paid back.
+TEST_F(GeneralReport, PeriodMoneyIsWhatEachContractsOperationsMovedInThePeriod) {
+    const int branch = contracttest::newBranch(63, QStringLiteral("Грошовий"), false);
+    const int other = contracttest::newBranch(64, QStringLiteral("Сусідній"), false);
+    const DateTime begin = day(1, 3, 2029), end = day(31, 3, 2029);
+    // 300.00 of interest, then a closing of 1,000.00 counting 200.00 of interest and 5.00 of storage
+    // paid ahead: 795.00 of principal came in.
+    const int credited = deal({.branch = branch, .date = day(1, 2, 2029), .loan = 100000});
+    pay(credited, day(10, 3, 2029), 0, 30000);
+    pay(credited, day(20, 3, 2029), 100000, -20000, 0, -500);
+    // A loan increase with 15.00 of interest: the interest came in, the principal went out; the
+    // operations outside the period count nothing.
+    const int increased = deal({.branch = branch, .date = day(1, 2, 2029), .loan = 100000});
+    pay(increased, day(28, 2, 2029), 0, 1000);
+    pay(increased, day(5, 3, 2029), -20000, 1500);
+    pay(increased, day(1, 4, 2029), 0, 2000);
+    // Two operations counting credits: 100.00 less 30.00, then 50.00 against 70.00, 20.00 paid back.
+    const int twice = deal({.branch = branch, .date = day(1, 2, 2029), .loan = 15000});
+    pay(twice, day(12, 3, 2029), 10000, -3000);
+    pay(twice, day(25, 3, 2029), 5000, -7000);
+    // Another branch's payment of 5.00 of interest.
+    const int elsewhere = deal({.branch = other, .date = day(1, 2, 2029)});
+    pay(elsewhere, day(15, 3, 2029), 0, 500);
+    // Sold in the period paying 30.00 back, and before it paying 40.00 back.
+    const int sold = deal({.branch = branch, .date = day(1, 2, 2029), .state = 2, .close = day(18, 3, 2029)});
+    sql(QStringLiteral("insert into SALES (CONTRACT_ID, SALE_SUM, MONEY_BACK_SUM) values (%1, 200000, 3000)")
+            .arg(sold));
+    const int soldBefore =
+        deal({.branch = branch, .date = day(1, 1, 2029), .state = 2, .close = day(28, 2, 2029)});
+    sql(QStringLiteral("insert into SALES (CONTRACT_ID, SALE_SUM, MONEY_BACK_SUM) values (%1, 200000, 4000)")
+            .arg(soldBefore));
+
+    const auto text = [](const TolvReports::PeriodMoney::Contract& m) {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 | %8")
+            .arg(m.base)
+            .arg(m.perc)
+            .arg(m.storage)
+            .arg(m.penalty)
+            .arg(m.credit)
+            .arg(m.moneyBack)
+            .arg(m.saleMoneyBack)
+            .arg(m.note);
+    };
+    const TolvReports::PeriodMoney ru(begin, end, branch, 1);
+    EXPECT_EQ(text(ru.of(credited)),
+              "79500 30000 0 0 20500 0 0 | зачтена переплата за хранение 5.00; зачтена переплата процентов "
+              "200.00");
+    EXPECT_EQ(text(ru.of(increased)), "0 1500 0 0 0 0 0 | ");
+    EXPECT_EQ(text(ru.of(twice)),
+              "7000 0 0 0 10000 2000 0 | зачтена переплата процентов 30.00; зачтена переплата процентов "
+              "70.00; излишек переплаты возвращён клиенту 20.00");
+    EXPECT_EQ(text(ru.of(elsewhere)), "0 0 0 0 0 0 0 | ");
+    EXPECT_EQ(text(ru.of(sold)), "0 0 0 0 0 0 3000 | ");
+    EXPECT_EQ(text(ru.of(soldBefore)), "0 0 0 0 0 0 0 | ");
+    // Every branch, in Ukrainian.
+    const TolvReports::PeriodMoney all(begin, end, 0, 2);
+    EXPECT_EQ(text(all.of(elsewhere)), "0 500 0 0 0 0 0 | ");
+    EXPECT_EQ(
+        all.of(credited).note,
+        QStringLiteral("зараховано переплату за зберігання 5.00; зараховано переплату відсотків 200.00"));
+}
+
 TEST_F(GeneralReport, PrintsTotalsAndSeesAPaymentCommittedElsewhereBetweenRuns) {
     const int branch = contracttest::newBranch(62, QStringLiteral("Сводный"), false);
     const int id = deal({.branch = branch, .date = day(2, 7, 2028), .loan = 90000});

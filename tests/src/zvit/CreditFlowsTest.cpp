@@ -7,29 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
-#include "PenaltyReportsData.h"
-#include "Repmgr.h"
-#include "Resultscalculatorunit.h"
-#include "dm_Reps.h"
-#include "kv_Translator.h"
-#include "kv_settingsFile.h"
-#include "platform/os/Program.h"
-#include "tests/src/cash/CashRows.h"
-#include "tests/src/desk/EditorRows.h"
-#include "tests/src/desk/ServicesRows.h"
-#include "tests/src/reports/ReportRows.h"
+#include "tests/src/zvit/CreditSuite.h"
 #include "u_Sale.h"
 #include "u_ToSale.h"
 
 namespace {
 
-using namespace desktest;
-using namespace TolvLogic;
+using namespace credittest;
 using TolvReports::PenaltyReportsData;
 using TolvReports::PeriodChoice;
 using TolvReports::PeriodReport;
@@ -63,39 +50,8 @@ struct Month {
     }
 };
 
-class CreditFlows : public EditorSuite {
+class CreditFlows : public CreditSuite {
 protected:
-    static void SetUpTestSuite() {
-        EditorSuite::SetUpTestSuite();
-        reporttest::installSharedSelect(testDb().db());
-    }
-    static void TearDownTestSuite() {
-        reporttest::removeSharedSelect();
-        EditorSuite::TearDownTestSuite();
-    }
-    void SetUp() override {
-        EditorSuite::SetUp();
-        utl::SettingsFile::writeString(QStringLiteral("WordReports"), QStringLiteral("PATH"),
-                                       QStringLiteral("out"));
-        utl::SettingsFile::writeString(QStringLiteral("Reports"), QStringLiteral("VIEWER"),
-                                       QStringLiteral("/bin/true"));
-        setLanguage(1);
-        reporttest::placeReportTemplates();
-        ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);
-    }
-    void TearDown() override {
-        ResultsCalulator::setAccrualTotals({});
-        setLanguage(1);
-        EditorSuite::TearDown();
-    }
-    // The interface language of the settings file and of the translator's texts, as the shell sets both.
-    static void setLanguage(int language) {
-        utl::SettingsFile::writeInt(QStringLiteral("LANG_MASTER"), QStringLiteral("interfeyce_lang"),
-                                    language);
-        for (const auto& [key, text] : creditTexts.in(language)) KVLibTranslator::instance().set(key, text);
-        KVLibTranslator::instance().setLanguage(language);
-    }
-
     // The two months of a test, in a year of its own (the suite's tests share the database, and each
     // test's set-up clears the services): February under the summary method with a register, March under
     // the detailed method without one; both in the year's first quarter.
@@ -105,73 +61,9 @@ protected:
     }
 
     int contract(const Month& m, const char* letter, int n, qint64 loan, int perc) {
-        const int id = newPaymentContract(
-            {.set =
-                 QStringLiteral("PENALTY_DAYS = 30, DEPOSIT_PERC = %1, PENALTY_PERC = 100, STORAGE_TYPE = 0, "
-                                "STORAGE_VAL = 0, STORAGE_SUM = 0")
-                     .arg(perc),
-             .start = m.first,
-             .depositSum = static_cast<int>(loan),
-             .number =
-                 QStringLiteral("%1-%2.%3").arg(QLatin1String(letter)).arg(n).arg(m.first.date().year()),
-             .depositType = TDepositTypes::scGetIdByCode(QStringLiteral("TECH")),
-             .clientId = client});
-        udb::execSql(QStringLiteral("update PENALTY_DEPOSITS set DEPOSIT_PLACE = %1, DOLLAR_PRICE = 10000, "
-                                    "SUBJECT_PRICE = %2 where CONTRACT_ID = %3")
-                         .arg(place)
-                         .arg(loan * 2)
-                         .arg(id));
-        udb::execSql(
-            QStringLiteral("insert into SUBJECTS (ID, ID_CONTRACT, NAME, ITEMS_COUNT, PRICE, DEPOSIT_SUM) "
-                           "values (gen_id(GEN_SUBJECTS_ID, 1), %1, 'Ноутбук', 1, %2, %3)")
-                .arg(id)
-                .arg(loan * 2)
-                .arg(loan));
-        return id;
-    }
-    void pay(int contract, DateTime day, double sum, RecordingRegister* fr, qint64 expectedPerc) {
-        if (fr) fr->date = day;
-        auto p = opened(contract, -1, day, fr);
-        p->setSum(sum);
-        EXPECT_EQ(p->opSums().perc, expectedPerc);
-        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved);
-    }
-    void raise(int opId, double sum) {
-        auto edit = opened(
-            scalar(
-                QStringLiteral("select DEPOSIT_ID as V from PENALTY_OPERATIONS where OP_ID = %1").arg(opId))
-                .toInt(),
-            opId, DateTime());
-        boxes.answers = {ui::ModalResult::Yes};
-        ASSERT_TRUE(edit->confirmForcedEdit());
-        edit->setSum(sum);
-        ASSERT_EQ(edit->save(), OperationPayment::SaveResult::Saved);
-    }
-    void lowerRate(int contract, DateTime day, double perc) {
-        auto e = editor();
-        e->loadContract(contract, day);
-        boxes.answers = {ui::ModalResult::Yes};
-        ASSERT_TRUE(e->confirmForcedEdit());
-        e->setPerc(perc);
-        boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
-        ASSERT_EQ(e->save(), ContractEditor::SaveResult::Saved) << boxes.texts().join(u'|').toStdString();
-        PercCalc::scClearCache(contract);
-    }
-    void close(int contract, DateTime day, RecordingRegister* fr, const DebtSums& debt, qint64 back) {
-        if (fr) fr->date = day;
-        auto p = opened(contract, -1, day, fr);
-        p->setIncludeCurDay(false);
-        ASSERT_EQ(p->debt(), (DebtSums{debt.base, debt.perc, 0, 0, p->debt().debtDays}));
-        p->setKind(okCLOSE);
-        EXPECT_EQ(p->moneyBack(), back);
-        boxes.answers = {ui::ModalResult::Yes};
-        ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << boxes.texts().join(u'|').toStdString();
-        EXPECT_EQ(contractState(contract), csCLOSED);
-    }
-    static QString receiptsOf(RecordingRegister& fr) {
-        QStringList services;
-        for (const auto& [key, line] : fr.services) services << QString::number(line.sum);
-        return fr.calls.join(u'|') + (services.isEmpty() ? QString() : u'+' + services.join(u'+'));
+        return CreditSuite::contract(
+            m.first, QStringLiteral("%1-%2.%3").arg(QLatin1String(letter)).arg(n).arg(m.first.date().year()),
+            loan, perc);
     }
 
     Month flows(Month m, int n) {
@@ -233,26 +125,12 @@ protected:
         return m;
     }
 
-    // The cash book's totals of a day of the suite's branch: received and paid out.
-    static std::pair<qint64, qint64> book(DateTime day) {
-        qint64 in = 0;
-        qint64 out = 0;
-        WarrantCalculationManager::getDayTotals(day, BranchKey(FilialsDir::scGetCurentFilialId()), in, out);
-        return {in, out};
-    }
-    // The report shown in the viewer, as pdftotext reads its file, its blanks run together.
-    QString printed(preport::Report& report) {
-        EXPECT_TRUE(TolvReports::showReportInViewer(report, true));
-        return preporttest::pdfText(launches.lastPdf()).simplified();
-    }
     static PeriodChoice monthChoice(const Month& m, int language) {
         return {.begin = m.first,
                 .end = m.last(),
                 .filialId = FilialsDir::scGetCurentFilialId(),
                 .language = language};
     }
-
-    reporttest::Launches launches;
 };
 
 // The receipts hold the money that came in, services included; the cash book takes it in: the money

@@ -187,8 +187,9 @@ TEST_F(FilialStatement, OneChosenBranchGivesOneBlock) {
 }
 
 // A closing that counted a credit is the money it took in: its parts less the credit, none below zero,
-// and what it paid back in a column of its own; its day's total received is the money that came in. The
-// workbook, read back as LibreOffice computes it, sums the money paid back too.
+// and what it paid back in a column of its own, which holds a sale's money paid back as well; its day's
+// total received is the money that came in. The workbook, read back as LibreOffice computes it, sums the
+// money paid back too.
 TEST_F(FilialStatement, AClosingCountingACreditIsTheMoneyItMoved) {
     const int branch = contracttest::newBranch(14, QStringLiteral("Переплатний"), false);
     const DateTime first = day(1, 5, 2032), last = day(31, 5, 2032);
@@ -203,11 +204,23 @@ TEST_F(FilialStatement, AClosingCountingACreditIsTheMoneyItMoved) {
     // A payment of no credit the same day, as it always was: 100.00 and 20.00 of interest.
     const int plain = deal({.branch = branch, .date = first, .number = QStringLiteral("K-3")});
     pay(plain, day(10, 5, 2032), 10000, 2000);
+    // Sold on 12 May for 12,000.00, 800.00 above its debt paid back to the client.
+    const int sold = deal({.branch = branch,
+                           .date = first,
+                           .number = QStringLiteral("K-4"),
+                           .loan = 1000000,
+                           .state = 2,
+                           .close = day(12, 5, 2032)});
+    sql(QStringLiteral(
+            "insert into SALES (CONTRACT_ID, SALE_SUM, MONEY_BACK_SUM) values (%1, 1200000, 80000)")
+            .arg(sold));
     FilialSpreadsheet days(branch, first, last, nullptr);
     EXPECT_EQ(
         dayRow(days.getDataSet(), day(10, 5, 2032)),
         QStringLiteral(
             "CREDIT=7375.00 PERC=20.00 STOR=0.00 PEN=50.00 SERV=0.00 ALL_SUM=7445.00 MONEY_BACK=571.50"));
+    EXPECT_EQ(dayRow(days.getDataSet(), day(12, 5, 2032)),
+              QStringLiteral("CCNTR_COUNT=1.00 CCREDIT_SUM=10000.00 CPRICE_SUM=2000.00 MONEY_BACK=800.00"));
 
     ReportSpreadSheet statement(branch, first, last);
     const std::vector<QStringList> rows = computedRows(statement.build());
@@ -218,7 +231,7 @@ TEST_F(FilialStatement, AClosingCountingACreditIsTheMoneyItMoved) {
     EXPECT_EQ(cellOf(rows, heads[0], 14), QStringLiteral("Всего получено"));
     EXPECT_EQ(cellOf(rows, heads[0], 15), QStringLiteral("Возвращено клиентам"));
     EXPECT_EQ(cellOf(rows, sums[0], 14), QStringLiteral("7445"));
-    EXPECT_EQ(cellOf(rows, sums[0], 15), QStringLiteral("571.5"));
+    EXPECT_EQ(cellOf(rows, sums[0], 15), QStringLiteral("1371.5"));
 }
 
 TEST_F(FilialStatement, NoActivityWritesNoFile) {
