@@ -31,6 +31,7 @@
 #include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
 #include "bench/support/CashDay.h"
+#include "bench/support/GivenDatabase.h"
 #include "dm_Reps.h"
 #include "kv_FbDbArchiver.h"
 #include "kv_FbQueryGod.h"
@@ -267,10 +268,7 @@ int main(int argc, char** argv) {
     tolvtest::OwnSettingsFile settings(
         "[LANG_MASTER]\r\ninterfeyce_lang=1\r\n[FISCAL_MARIYA]\r\nFRisEnabled=0\r\n[Reports]\r\nVIEWER=/bin/"
         "true\r\n");
-    const QDir reports(QDir(os::programDir()).filePath(QStringLiteral("reports")));
-    QDir().mkpath(reports.path());
-    for (const QString& name : QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).entryList(QDir::Files))
-        QFile::copy(QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).filePath(name), reports.filePath(name));
+    benchdb::installReportTemplates(os::programDir(), QStringLiteral(TOLV_REPORT_TEMPLATES));
     ui::ScriptedDialogs boxes;
     ui::ScopedDialogs boxScope(&boxes);
     TolvMain::VuxSecur::setLoginHook([] { return TolvMain::VuxSecur::Login{QStringLiteral("SYSDBA"), {}}; });

@@ -8,10 +8,7 @@
 // The reports' pages and totals are printed once before the benchmarks, to compare two builds by.
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -21,8 +18,8 @@
 #include "Repmgr.h"
 #include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
+#include "bench/support/GivenDatabase.h"
 #include "dm_Reps.h"
-#include "kv_FbQueryGod.h"
 #include "kv_MainDb.h"
 #include "platform/fb/Query.h"
 #include "platform/fb/Transaction.h"
@@ -77,21 +74,8 @@ int managementReport() {
     return report.pageCount();
 }
 
-// Every column of the month's operations, fetched in one read-only transaction.
 int readOperations() {
-    const std::unique_ptr<fb::Transaction> reads = udb::createTransaction(TolvMain::getZarvelDb());
-    reads->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                      QStringLiteral("nowait"), QStringLiteral("read")});
-    fb::Query q(reads.get());
-    q.setSql(QStringLiteral("select * from PENALTY_OPERATIONS where OP_DATE between :b and :e"));
-    q.setParam(QStringLiteral("b"), periodBegin);
-    q.setParam(QStringLiteral("e"), periodEnd);
-    q.open();
-    int rows = 0;
-    for (; !q.eof(); q.next()) ++rows;
-    q.close();
-    reads->commit();
-    return rows;
+    return benchdb::readOperations(periodBegin, periodEnd);
 }
 
 void BM_GeneralReportAgainstOperationsRead(benchmark::State& state) {
@@ -140,34 +124,15 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    const QByteArray given = qgetenv("TOLV_BENCH_DATABASE");
-    if (given.isEmpty()) {
-        std::fprintf(stderr, "bench_generalreports: TOLV_BENCH_DATABASE names the database to report on\n");
-        return 2;
-    }
     QTemporaryDir dir;
     output = &dir;
-    const QString path = dir.filePath(QStringLiteral("office.fdb"));
-    if (!QFile::copy(QString::fromLocal8Bit(given), path)) {
-        std::fprintf(stderr, "bench_generalreports: cannot copy %s\n", given.constData());
-        return 2;
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    const bool forced = qgetenv("TOLV_BENCH_FORCED_WRITES") != "0";
-    if (QProcess::execute(
-            QStringLiteral("gfix"),
-            {QStringLiteral("-write"), forced ? QStringLiteral("sync") : QStringLiteral("async"),
-             QStringLiteral("-user"), QStringLiteral("SYSDBA"), path}) != 0) {
-        std::fprintf(stderr, "bench_generalreports: gfix failed\n");
-        return 2;
-    }
+    const std::optional<benchdb::GivenCopy> copy =
+        benchdb::copyGivenDatabase("bench_generalreports", dir, QStringLiteral("office.fdb"));
+    if (!copy) return 2;
+    const QString& path = copy->path;
+    const bool forced = copy->forcedWrites;
     tolvtest::OwnSettingsFile settings("[LANG_MASTER]\r\ninterfeyce_lang=1\r\n");
-    const QDir reports(QDir(os::programDir()).filePath(QStringLiteral("reports")));
-    QDir().mkpath(reports.path());
-    for (const QString& name : QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).entryList(QDir::Files)) {
-        QFile::remove(reports.filePath(name));
-        QFile::copy(QDir(QStringLiteral(TOLV_REPORT_TEMPLATES)).filePath(name), reports.filePath(name));
-    }
+    benchdb::installReportTemplates(os::programDir(), QStringLiteral(TOLV_REPORT_TEMPLATES));
     tolvtest::ProgramConnection connection(path, QStringLiteral("SYSDBA"), QString());
     fb::Transaction select(&connection.db());
     select.setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),

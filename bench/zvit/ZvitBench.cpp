@@ -7,8 +7,6 @@
 // The figures of the report are printed once before the benchmarks, to compare two builds by.
 #include <benchmark/benchmark.h>
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -17,10 +15,8 @@
 #include "Resultscalculatorunit.h"
 #include "bench/support/Alternate.h"
 #include "bench/support/BenchDb.h"
+#include "bench/support/GivenDatabase.h"
 #include "kv_FbQueryGod.h"
-#include "kv_MainDb.h"
-#include "platform/fb/Query.h"
-#include "platform/fb/Transaction.h"
 #include "tests/support/TestDatabase.h"
 
 using core::DateTime;
@@ -43,21 +39,8 @@ TolvZvit::ZvitResultsValues reportResults() {
     return values;
 }
 
-// Every column of the quarter's operations, fetched in one read-only transaction.
 int readOperations() {
-    const std::unique_ptr<fb::Transaction> reads = udb::createTransaction(TolvMain::getZarvelDb());
-    reads->setParams({QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                      QStringLiteral("nowait"), QStringLiteral("read")});
-    fb::Query q(reads.get());
-    q.setSql(QStringLiteral("select * from PENALTY_OPERATIONS where OP_DATE between :b and :e"));
-    q.setParam(QStringLiteral("b"), periodBegin);
-    q.setParam(QStringLiteral("e"), periodEnd);
-    q.open();
-    int rows = 0;
-    for (; !q.eof(); q.next()) ++rows;
-    q.close();
-    reads->commit();
-    return rows;
+    return benchdb::readOperations(periodBegin, periodEnd);
 }
 
 // The report against the plain read, alternated: the ratio is the figure.
@@ -116,26 +99,12 @@ void printResults() {
 int main(int argc, char** argv) {
     benchdb::prepareEnvironment();
     benchmark::Initialize(&argc, argv);
-    const QByteArray given = qgetenv("TOLV_BENCH_DATABASE");
-    if (given.isEmpty()) {
-        std::fprintf(stderr, "bench_zvit: TOLV_BENCH_DATABASE names the database to report on\n");
-        return 2;
-    }
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("zvit.fdb"));
-    if (!QFile::copy(QString::fromLocal8Bit(given), path)) {
-        std::fprintf(stderr, "bench_zvit: cannot copy %s\n", given.constData());
-        return 2;
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    const bool forced = qgetenv("TOLV_BENCH_FORCED_WRITES") != "0";
-    if (QProcess::execute(
-            QStringLiteral("gfix"),
-            {QStringLiteral("-write"), forced ? QStringLiteral("sync") : QStringLiteral("async"),
-             QStringLiteral("-user"), QStringLiteral("SYSDBA"), path}) != 0) {
-        std::fprintf(stderr, "bench_zvit: gfix failed\n");
-        return 2;
-    }
+    const std::optional<benchdb::GivenCopy> copy =
+        benchdb::copyGivenDatabase("bench_zvit", dir, QStringLiteral("zvit.fdb"));
+    if (!copy) return 2;
+    const QString& path = copy->path;
+    const bool forced = copy->forcedWrites;
     std::printf("forced writes: %s\n", forced ? "on" : "off");
     tolvtest::ProgramConnection connection(path, QStringLiteral("SYSDBA"), QString());
     TolvZvit::ResultsCalulator::setAccrualTotals(&TolvReports::RepAccruals::calcTotals);

@@ -30,12 +30,8 @@ TEST_F(AgentSummaryDayServerTest, ASummaryDayIsStoredAndPrintsItsMoney) {
     p->setSum(150.00);
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(p->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
-    const int closed = olderContract();
-    auto closing = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
-    closing->open(closed, -1, today, nullptr);
-    closing->setSum(double(closing->debt().getTotal()) / 100);
-    boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
-    ASSERT_EQ(closing->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    const int closed = closedContract();
+    ASSERT_FALSE(HasFailure());
     const int sold = olderContract();
     auto s = std::make_unique<ToSale>(db, config->getContracts());
     s->open(sold, today);
@@ -130,12 +126,8 @@ TEST_F(AgentDetailedDayServerTest, ADayOfTheDetailedMethodIsKeptPerMovement) {
     boxes.answers = {ui::ModalResult::Yes};
     ASSERT_EQ(inc->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
     // A third contract closed by the whole debt paid.
-    const int closed = olderContract();
-    auto closing = std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
-    closing->open(closed, -1, today, nullptr);
-    closing->setSum(double(closing->debt().getTotal()) / 100);
-    boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
-    ASSERT_EQ(closing->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+    const int closed = closedContract();
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(state(closed), csCLOSED);
     for (const bool sell : {false, true}) {
         auto s = std::make_unique<ToSale>(db, config->getContracts());

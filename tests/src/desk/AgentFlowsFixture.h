@@ -129,6 +129,18 @@ protected:
         TVersionConfig lists(&owner->db(), true);
         return savedContract(&owner->db(), &lists, today.addDays(-20));
     }
+    // A contract 20 days old closed today by the cashier paying its whole debt, as the operation dialog
+    // takes it.
+    int closedContract() {
+        const int closed = olderContract();
+        auto closing =
+            std::make_unique<OperationPayment>(db, config->getOperations(), config->getContracts());
+        closing->open(closed, -1, today, nullptr);
+        closing->setSum(double(closing->debt().getTotal()) / 100);
+        boxes.answers = {ui::ModalResult::Yes, ui::ModalResult::Yes};
+        EXPECT_EQ(closing->save(), OperationPayment::SaveResult::Saved) << shown().toStdString();
+        return closed;
+    }
     // Today's orders of a type (0 receipt, 1 expense): their sum.
     static int todaysSum(int type) {
         return scalar(QStringLiteral("select coalesce(sum(W_SUM), 0) as V from WARRANTES where W_DATE = "
