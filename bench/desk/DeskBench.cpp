@@ -563,7 +563,9 @@ void markNames() {
 // old versions read away and a second's pause for the engine's background work. TOLV_BENCH_TRACE_ROUND:
 // the pieces of a round (1 unless set; the benchmark's rounds are of 20). Run under
 //   strace -f -e trace=pwrite64,write -s 40 -xx -y -o trace.log bench_desk 2>marks.txt
-// and name the pages with bench/desk/page_writes.py trace.log marks.txt.
+// and name the pages with bench/desk/page_writes.py trace.log marks.txt. TOLV_BENCH_TRACE_KIND=closing: n
+// rounds of the cashier's closings instead (as BM_ClosingAgainstBareInsert takes them), each with the rows
+// his attachment touched per table, to tell what the rules read for a closing.
 qint64 cashierAttachment();
 
 void trace(int n) {
@@ -612,6 +614,30 @@ void trace(int n) {
         }
         for (const int id : made) undoPayment(id);
     };
+    if (qgetenv("TOLV_BENCH_TRACE_KIND") == "closing") {
+        int own = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto rowsBefore = rowsTouched(cashier);
+            std::vector<int> made;
+            mark("closing begin");
+            for (int j = 0; j < k; ++j) made.push_back(takeClosing(config, kOwnFirst + own++ % kPerHalf));
+            mark("closing end");
+            for (const auto& [table, counts] : rowsTouched(cashier)) {
+                const auto was = rowsBefore.find(table);
+                std::string line;
+                bool any = false;
+                for (size_t c = 0; c < counts.size(); ++c) {
+                    const qint64 count = counts[c] - (was == rowsBefore.end() ? 0 : was->second[c]);
+                    any = any || count != 0;
+                    line += ' ' + std::to_string(count);
+                }
+                if (any) mark("closing rows " + table + line);
+            }
+            for (const int id : made) undoClosing(id);
+            collectGarbage();
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         round(
             "payment", [&] { return takePayment(config, next()); }, cashier);

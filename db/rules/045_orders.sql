@@ -241,11 +241,18 @@ create or alter function AGENT_TEMPLATE_WORDS (ID_DIR_WARRANTES integer, LANG sm
 returns varchar(255)
 as
 declare variable WORDS varchar(255);
+declare variable FOUND smallint = 0;
 begin
-  select first 1 iif(:SUBJECT = 1, L.OPERATION_SUBJECT, L.FOUNDATION) from DIR_WARRANTES_LANGS L
-   where L.ID_REC = :ID_DIR_WARRANTES
-   order by iif(L.ID_LANG = :LANG, 0, 1), L.ID_LANG
-    into :WORDS;
+  -- The language's own row by its key; the other's, by their order, only where it has none (a sort for
+  -- every order a payment rewrites would cost more than the judging itself).
+  select iif(:SUBJECT = 1, L.OPERATION_SUBJECT, L.FOUNDATION), 1 from DIR_WARRANTES_LANGS L
+   where L.ID_REC = :ID_DIR_WARRANTES and L.ID_LANG = :LANG
+    into :WORDS, :FOUND;
+  if (FOUND = 0) then
+    select first 1 iif(:SUBJECT = 1, L.OPERATION_SUBJECT, L.FOUNDATION) from DIR_WARRANTES_LANGS L
+     where L.ID_REC = :ID_DIR_WARRANTES
+     order by L.ID_LANG
+      into :WORDS;
   return coalesce(WORDS, '');
 end^
 
@@ -260,14 +267,21 @@ end^
 -- the order's way (received above nought, paid out below). CLOSED: the contract closed that day too, as the
 -- attachment of an interest, storage or penalty order lists them.
 create or alter function AGENT_DAY_LISTS (CODE varchar(80), SERVICE_EVENT integer, ID_FILIAL integer,
-                                         CASH_DAY date, NUM varchar(10000), CLOSED smallint) returns smallint
+                                         CASH_DAY date, NUM varchar(80), CLOSED smallint) returns smallint
 as
 declare variable CONTRACT_ID integer;
 declare variable PART smallint;
 begin
-  if (char_length(NUM) > 80) then
-    return 0;
   PART = decode(CODE, 'RECEIPT_DEPOSIT', 0, 'RECEIPT_STORAGE', 1, 'RECEIPT_PERCENT', 2, 'RECEIPT_PENALTY', 3);
+  -- A repayment's part, the lists a payment or closing changes most, in one statement.
+  if (PART is not null) then
+    return iif(exists(select * from PENALTY_CONTRACTS C join PENALTY_OPERATIONS O on O.DEPOSIT_ID = C.CONTRACT_ID
+                       where C.FILIAL_ID is not distinct from :ID_FILIAL and C.CONTRACT_NUM = :NUM
+                         and (:CLOSED = 0 or (C.CONTRACT_STATE = 1 and C.CONTRACT_CLOSE = :CASH_DAY))
+                         and O.OP_DATE = :CASH_DAY and O.FILIAL_ID is not distinct from :ID_FILIAL
+                         and AGENT_PAID_IN(:PART, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM) > 0
+                        plan join (C index (IDX_PENALTY_CONTRACTS_NUM), O index (IDX_PENALTY_OPERATIONS_RUN))),
+               1, 0);
   for select C.CONTRACT_ID from PENALTY_CONTRACTS C
        where C.FILIAL_ID is not distinct from :ID_FILIAL and C.CONTRACT_NUM = :NUM
          and (:CLOSED = 0 or (C.CONTRACT_STATE = 1 and C.CONTRACT_CLOSE = :CASH_DAY))
@@ -275,16 +289,7 @@ begin
         into :CONTRACT_ID
   do
   begin
-    if (PART is not null) then
-    begin
-      if (exists(select * from PENALTY_OPERATIONS O
-                  where O.DEPOSIT_ID = :CONTRACT_ID and O.OP_DATE = :CASH_DAY
-                    and O.FILIAL_ID is not distinct from :ID_FILIAL
-                    and AGENT_PAID_IN(:PART, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM) > 0
-                   plan (O index (IDX_PENALTY_OPERATIONS_RUN)))) then
-        return 1;
-    end
-    else if (CODE = 'EXPENSE_DEPOSIT') then
+    if (CODE = 'EXPENSE_DEPOSIT') then
     begin
       if (exists(select * from PENALTY_CONTRACTS C where C.CONTRACT_ID = :CONTRACT_ID and C.CONTRACT_DATE = :CASH_DAY)
           or exists(select * from PENALTY_OPERATIONS O
@@ -328,88 +333,120 @@ end^
 -- (either language) and a blank, then contract numbers joined by SEP, each of them one the day's category
 -- lists (AGENT_DAY_LISTS; CLOSED, of the contracts closed that day). OLD is the stored text (NULL for a new
 -- order): a payment puts one number into a list hundreds long, so only the part of the list that differs
--- from the stored one is looked up, widened to whole numbers; a number that holds the separator is found
--- by joining the pieces after it. The list of a text cut at the column's length may end in a cut number.
+-- from the stored one is looked up, widened to whole numbers, and of it only the numbers the stored list
+-- did not hold there; a number that holds the separator is found by joining the pieces after it. The list
+-- of a text cut at the column's length may end in a cut number. The lists are read in place, by their
+-- offsets in the texts, and each halving compares only the half not yet known to be shared: the function
+-- runs for every list a payment or closing changes, and a statement over a long text costs by its length.
 create or alter function AGENT_DAY_LIST_HOLDS (CODE varchar(80), SERVICE_EVENT integer, ID_FILIAL integer,
                                               CASH_DAY date, ID_DIR_WARRANTES integer, TEXT varchar(10000),
                                               OLD varchar(10000), SEP varchar(2), CLOSED smallint) returns smallint
 as
 declare variable LANG smallint = 1;
 declare variable WORDS varchar(256);
-declare variable LIST varchar(10000);
-declare variable OLD_LIST varchar(10000) = '';
+declare variable T integer;
+declare variable O integer;
 declare variable N integer;
 declare variable M integer;
+declare variable K integer;
 declare variable LO integer;
 declare variable HI integer;
 declare variable MID integer;
 declare variable A integer;
 declare variable B integer;
+declare variable OLD_B integer;
 declare variable I integer;
-declare variable REST varchar(10000);
-declare variable PIECE varchar(10000);
-declare variable HELD varchar(10000);
+declare variable P integer;
+declare variable PIECE varchar(80);
+declare variable HELD varchar(80);
 begin
-  while (LANG <= 2 and LIST is null) do
+  -- The lists: TEXT past its first T characters (N of them), OLD past its first O (M of them; none when it
+  -- is not a list of the same words).
+  while (LANG <= 2 and T is null) do
   begin
     WORDS = AGENT_TEMPLATE_WORDS(ID_DIR_WARRANTES, LANG, 1) || ' ';
     if (AGENT_STARTS(TEXT, WORDS) = 1) then
     begin
-      LIST = substring(TEXT from char_length(WORDS) + 1);
-      if (AGENT_STARTS(coalesce(OLD, ''), WORDS) = 1) then
-        OLD_LIST = substring(OLD from char_length(WORDS) + 1);
+      T = char_length(WORDS);
+      O = iif(AGENT_STARTS(coalesce(OLD, ''), WORDS) = 1, T, null);
     end
     LANG = LANG + 1;
   end
-  if (LIST is null) then
+  if (T is null) then
     return 0;
-  N = char_length(LIST);
-  M = char_length(OLD_LIST);
-  -- The parts the two lists share at their beginning and at their end.
+  N = char_length(TEXT) - T;
+  M = iif(O is null, 0, char_length(OLD) - O);
+  O = coalesce(O, 0);
+  -- The part the two lists share at their beginning (LO characters) ...
+  K = minvalue(N, M);
   LO = 0;
-  HI = minvalue(N, M);
+  HI = K;
+  -- All of the shorter one where the longer one has only gained an end (a number put last).
+  if (substring(TEXT from T + 1 for K) || '|' = substring(OLD from O + 1 for K) || '|') then
+    LO = K;
   while (LO < HI) do
   begin
     MID = (LO + HI + 1) / 2;
-    if (left(LIST, MID) || '|' = left(OLD_LIST, MID) || '|') then
+    if (substring(TEXT from T + LO + 1 for MID - LO) || '|' = substring(OLD from O + LO + 1 for MID - LO) || '|') then
       LO = MID;
     else
       HI = MID - 1;
   end
   A = LO + 1;
+  -- ... and at their end, past that beginning: all the rest of the shorter one where the longer one has
+  -- only gained a stretch (a number put in), else found by halves too.
+  K = K - LO;
   LO = 0;
-  HI = minvalue(N, M) - A + 1;
+  HI = K;
+  if (substring(TEXT from T + N - K + 1 for K) || '|' = substring(OLD from O + M - K + 1 for K) || '|') then
+    LO = K;
   while (LO < HI) do
   begin
     MID = (LO + HI + 1) / 2;
-    if ('|' || right(LIST, MID) = '|' || right(OLD_LIST, MID)) then
+    if (substring(TEXT from T + N - MID + 1 for MID - LO) || '|'
+        = substring(OLD from O + M - MID + 1 for MID - LO) || '|') then
       LO = MID;
     else
       HI = MID - 1;
   end
   B = N - LO;
+  OLD_B = M - LO;
   -- Widened to the numbers the differing part touches: from after the last separator before it to before
-  -- the first separator that holds or follows its end.
+  -- the first separator that holds or follows its end; the stored list's differing part alike (its
+  -- beginning is the same).
   if (A > 1) then
   begin
-    I = position(reverse(SEP) in reverse(left(LIST, A - 1)));
+    I = position(reverse(SEP) in reverse(substring(TEXT from T + 1 for A - 1)));
     A = iif(I > 0, A - I + 1, 1);
   end
-  I = position(SEP, LIST, maxvalue(B - char_length(SEP) + 1, A, 1));
-  B = iif(I > 0, I - 1, N);
+  I = position(SEP, TEXT, T + maxvalue(B - char_length(SEP) + 1, A, 1));
+  B = iif(I > 0, I - T - 1, N);
   if (B < A) then
     return 1;
-  REST = substring(LIST from A for B - A + 1);
-  while (1 = 1) do
+  if (M > 0) then
   begin
-    I = position(SEP in REST);
-    PIECE = iif(I > 0, left(REST, I - 1), REST);
-    HELD = iif(HELD is null, PIECE, HELD || SEP || PIECE);
-    if (AGENT_DAY_LISTS(CODE, SERVICE_EVENT, ID_FILIAL, CASH_DAY, HELD, CLOSED) = 1) then
-      HELD = null;
-    if (I = 0) then
-      leave;
-    REST = substring(REST from I + char_length(SEP));
+    I = position(SEP, OLD, O + maxvalue(OLD_B - char_length(SEP) + 1, A, 1));
+    OLD_B = iif(I > 0, I - O - 1, M);
+  end
+  -- Its numbers one by one (PIECE from P, the list's characters up to B).
+  P = A;
+  while (P <= B + 1) do
+  begin
+    I = position(SEP, TEXT, T + P);
+    I = iif(I > 0 and I - T + char_length(SEP) - 1 <= B, I - T, B + 1);
+    -- Past a number's length nothing the day lists is found: the rest decides alone.
+    if (I - P > 80 or char_length(coalesce(HELD || SEP, '')) + I - P > 80) then
+      return iif(B = N and char_length(TEXT) >= 10000, 1, 0);
+    PIECE = substring(TEXT from T + P for I - P);
+    -- A whole number the stored list held in the same stretch was judged as it was stored.
+    if (HELD is not null or OLD_B < A
+        or position(SEP || PIECE || SEP in SEP || substring(OLD from O + A for OLD_B - A + 1) || SEP) = 0) then
+    begin
+      HELD = iif(HELD is null, PIECE, HELD || SEP || PIECE);
+      if (AGENT_DAY_LISTS(CODE, SERVICE_EVENT, ID_FILIAL, CASH_DAY, HELD, CLOSED) = 1) then
+        HELD = null;
+    end
+    P = I + char_length(SEP);
   end
   return iif(HELD is null or (B = N and char_length(TEXT) >= 10000), 1, 0);
 end^
@@ -562,7 +599,7 @@ declare variable SEP varchar(2);
 declare variable L smallint;
 declare variable W smallint;
 declare variable HOLDS smallint = 0;
-declare variable WORDS varchar(10000);
+declare variable WORDS varchar(255);
 begin
   SUBJECT = coalesce(SUBJECT, '');
   FOUNDATION = coalesce(FOUNDATION, '');
@@ -706,12 +743,20 @@ begin
   PLACE = iif(LINKS = 1 or new.W_DATE is distinct from old.W_DATE or new.ID_FILIAL is distinct from old.ID_FILIAL
               or new.W_TYPE is distinct from old.W_TYPE, 1, 0);
   -- A text written back as it stands changes nothing, an empty one for none too (the order window's fields
-  -- give an empty text where the order held none).
+  -- give an empty text where the order held none). The columns are compared as they stand, without copies:
+  -- a regeneration writes every text of the day back.
   JUDGE = iif(PLACE = 1, 15,
-              iif(coalesce(new.OPERATION_SUBJECT, '') is distinct from coalesce(old.OPERATION_SUBJECT, ''), 1, 0)
-              + iif(coalesce(new.FOUNDATION, '') is distinct from coalesce(old.FOUNDATION, ''), 2, 0)
-              + iif(coalesce(new.ADDITION, '') is distinct from coalesce(old.ADDITION, ''), 4, 0)
-              + iif(coalesce(new.IDENTIFICATION_DATA, '') is distinct from coalesce(old.IDENTIFICATION_DATA, ''), 8, 0));
+              iif(new.OPERATION_SUBJECT is not distinct from old.OPERATION_SUBJECT
+                  or ((new.OPERATION_SUBJECT is null or new.OPERATION_SUBJECT = '')
+                      and (old.OPERATION_SUBJECT is null or old.OPERATION_SUBJECT = '')), 0, 1)
+              + iif(new.FOUNDATION is not distinct from old.FOUNDATION
+                    or ((new.FOUNDATION is null or new.FOUNDATION = '') and (old.FOUNDATION is null or old.FOUNDATION = '')),
+                    0, 2)
+              + iif(new.ADDITION is not distinct from old.ADDITION
+                    or ((new.ADDITION is null or new.ADDITION = '') and (old.ADDITION is null or old.ADDITION = '')), 0, 4)
+              + iif(new.IDENTIFICATION_DATA is not distinct from old.IDENTIFICATION_DATA
+                    or ((new.IDENTIFICATION_DATA is null or new.IDENTIFICATION_DATA = '')
+                        and (old.IDENTIFICATION_DATA is null or old.IDENTIFICATION_DATA = '')), 0, 8));
   if ((JUDGE = 0 and new.ID_REGISTER is not distinct from old.ID_REGISTER
        and new.CREDIT_SUM is not distinct from old.CREDIT_SUM
        and new.STORAGE_SUM is not distinct from old.STORAGE_SUM and new.PERC_SUM is not distinct from old.PERC_SUM
