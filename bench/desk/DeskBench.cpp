@@ -582,6 +582,21 @@ void trace(int n) {
     };
     // A payment's rows are the cashier's attachment's, a floor's the owner's.
     const qint64 cashier = cashierAttachment();
+    // The rows an attachment touched per table since the counts before, one mark per table touched.
+    const auto markRows = [](const std::string& name, const auto& rowsBefore,
+                             std::optional<qint64> attachment) {
+        for (const auto& [table, counts] : rowsTouched(attachment)) {
+            const auto was = rowsBefore.find(table);
+            std::string line;
+            bool any = false;
+            for (size_t i = 0; i < counts.size(); ++i) {
+                const qint64 count = counts[i] - (was == rowsBefore.end() ? 0 : was->second[i]);
+                any = any || count != 0;
+                line += ' ' + std::to_string(count);
+            }
+            if (any) mark(name + " rows " + table + line);
+        }
+    };
     const auto round = [&](const std::string& name, const std::function<int()>& work,
                            std::optional<qint64> attachment) {
         collectGarbage();
@@ -601,17 +616,7 @@ void trace(int n) {
         const qint64 after = nextTransaction();
         mark(name + " transactions " + std::to_string(after - before - idle));
         mark(name + " pages " + std::to_string(qRound64(pagesWritten() - pagesBefore)));
-        for (const auto& [table, counts] : rowsTouched(attachment)) {
-            const auto was = rowsBefore.find(table);
-            std::string line;
-            bool any = false;
-            for (size_t i = 0; i < counts.size(); ++i) {
-                const qint64 count = counts[i] - (was == rowsBefore.end() ? 0 : was->second[i]);
-                any = any || count != 0;
-                line += ' ' + std::to_string(count);
-            }
-            if (any) mark(name + " rows " + table + line);
-        }
+        markRows(name, rowsBefore, attachment);
         for (const int id : made) undoPayment(id);
     };
     if (qgetenv("TOLV_BENCH_TRACE_KIND") == "closing") {
@@ -622,17 +627,7 @@ void trace(int n) {
             mark("closing begin");
             for (int j = 0; j < k; ++j) made.push_back(takeClosing(config, kOwnFirst + own++ % kPerHalf));
             mark("closing end");
-            for (const auto& [table, counts] : rowsTouched(cashier)) {
-                const auto was = rowsBefore.find(table);
-                std::string line;
-                bool any = false;
-                for (size_t c = 0; c < counts.size(); ++c) {
-                    const qint64 count = counts[c] - (was == rowsBefore.end() ? 0 : was->second[c]);
-                    any = any || count != 0;
-                    line += ' ' + std::to_string(count);
-                }
-                if (any) mark("closing rows " + table + line);
-            }
+            markRows("closing", rowsBefore, cashier);
             for (const int id : made) undoClosing(id);
             collectGarbage();
         }
