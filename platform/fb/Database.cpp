@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <vector>
 
+#include "platform/fb/Catalogue.h"
 #include "platform/fb/Client.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/StatementCache.h"
@@ -33,6 +34,7 @@ Database::~Database() {
     for (Transaction* t : std::set<Transaction*>(transactions_)) t->databaseGone();
     for (Statement* s : std::set<Statement*>(statements_)) s->releaseStatement(false);
     cache_->clear();
+    noEmptyColumns_.clear();
 }
 
 void Database::setDatabaseName(const QString& name) {
@@ -228,7 +230,15 @@ int Database::keptStatements() const {
 
 void Database::dropStatementCache() noexcept {
     cache_->clear();
+    noEmptyColumns_.clear();
     if (lookup_ && lookup_->inTransaction()) lookup_->abandon();  // read only: nothing to keep
+}
+
+const QSet<QString>& Database::columnsHoldingNoEmpty(Transaction* transaction, const QString& table) {
+    auto known = noEmptyColumns_.find(table);
+    if (known == noEmptyColumns_.end())
+        known = noEmptyColumns_.emplace(table, fb::columnsHoldingNoEmpty(transaction, table)).first;
+    return known->second;
 }
 
 void Database::dropDatabase() {

@@ -2,9 +2,11 @@
 // A connection to one Firebird database: a file opened by the embedded engine, or "host[/port]:path"
 // on a server. It knows the transactions and statements that work on it, so closing it ends them.
 
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -122,6 +124,11 @@ public:
     int keptStatements() const;
     void dropStatementCache() noexcept;
 
+    // The columns of a table that hold no empty value (fb::columnsHoldingNoEmpty), read in the transaction
+    // once per connection: every dataset that saves rows asks as it opens, and only a metadata change
+    // alters them, which on this connection drops them with the statement cache.
+    const QSet<QString>& columnsHoldingNoEmpty(Transaction* transaction, const QString& table);
+
 private:
     friend class Transaction;
     friend class Statement;
@@ -150,6 +157,7 @@ private:
     Transaction* lookup_ = nullptr;  // one of owned_
     mutable std::unique_ptr<Error> gone_;
     std::vector<CommitInDoubt> inDoubt_;
+    std::map<QString, QSet<QString>> noEmptyColumns_;
     // Destroyed first, while the sets above still exist.
     std::vector<std::unique_ptr<Transaction>> owned_;
 };

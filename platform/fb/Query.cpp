@@ -1,7 +1,7 @@
 #include "platform/fb/Query.h"
 
-#include "platform/fb/Catalogue.h"
 #include "platform/fb/Client.h"
+#include "platform/fb/Database.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/SqlText.h"
 #include "platform/fb/Transaction.h"
@@ -63,8 +63,6 @@ void Query::setTransaction(Transaction* transaction) {
     close();
     unhookTransaction();
     statement_.setTransaction(transaction);
-    // Another database may say otherwise of its tables.
-    noEmptyColumns_.clear();
     hookTransaction();
     if (ownTransaction_ && ownTransaction_.get() != transaction) ownTransaction_.reset();
 }
@@ -154,14 +152,12 @@ void Query::markColumnsHoldingNoEmpty() {
     for (const UpdateKind kind : {UpdateKind::Insert, UpdateKind::Modify}) {
         const WrittenColumns written = writtenColumns(updateSql_[static_cast<int>(kind)]);
         if (written.columns.empty() || !transaction()) continue;
-        auto known = noEmptyColumns_.find(written.table);
-        if (known == noEmptyColumns_.end())
-            known =
-                noEmptyColumns_.emplace(written.table, columnsHoldingNoEmpty(transaction(), written.table))
-                    .first;
+        Database* db = transaction()->defaultDatabase();
+        if (!db) detail::raise(QStringLiteral("Transaction has no database"));
+        const QSet<QString>& known = db->columnsHoldingNoEmpty(transaction(), written.table);
         for (const WrittenColumn& c : written.columns) {
             const data::Field* f = findField(c.param);
-            if (!f || f->kind() != data::FieldKind::Data || !known->second.contains(c.column)) continue;
+            if (!f || f->kind() != data::FieldKind::Data || !known.contains(c.column)) continue;
             auto& [onInsert, onModify] = refused[static_cast<size_t>(f->index())];
             (kind == UpdateKind::Insert ? onInsert : onModify) = true;
         }

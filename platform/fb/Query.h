@@ -4,8 +4,6 @@
 // transaction ends, unless it holds cached changes not yet committed: those, and the rows they
 // change, stay until the transaction that applied them commits or the owner cancels them.
 
-#include <QSet>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -126,8 +124,6 @@ private:
     QString generatorField_;
     QString generator_;
     int generatorStep_ = 1;
-    // The catalogue's answer per table, read once for the query's database.
-    std::map<QString, QSet<QString>> noEmptyColumns_;
 };
 
 }  // namespace fb

@@ -176,36 +176,35 @@ private:
 ParsedSql parseParams(const QString& sql) {
     ParsedSql out;
     out.text.reserve(sql.size());
-    const int n = sql.size();
-    for (int i = 0; i < n;) {
+    const qsizetype n = sql.size();
+    // The text between two parameters goes over as one piece: every save builds its statements anew,
+    // and copying them a character at a time showed in a payment's cost.
+    qsizetype piece = 0;
+    for (qsizetype i = 0; i < n;) {
         const QChar c = sql[i];
         if (c == u'\'' || c == u'"') {
             // A quote inside is written twice, which this loop reads as two adjacent literals.
-            int end = sql.indexOf(c, i + 1);
-            end = end < 0 ? n : end + 1;
-            out.text += sql.mid(i, end - i);
-            i = end;
+            const qsizetype end = sql.indexOf(c, i + 1);
+            i = end < 0 ? n : end + 1;
         } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            int end = sql.indexOf(u'\n', i);
-            end = end < 0 ? n : end;
-            out.text += sql.mid(i, end - i);
-            i = end;
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? n : end;
         } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            int end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            end = end < 0 ? n : end + 2;
-            out.text += sql.mid(i, end - i);
-            i = end;
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
         } else if (c == u':' && i + 1 < n && isNameChar(sql[i + 1]) && !sql[i + 1].isDigit()) {
-            int end = i + 1;
+            qsizetype end = i + 1;
             while (end < n && isNameChar(sql[end])) ++end;
+            out.text += QStringView(sql).mid(piece, i - piece);
             out.names << sql.mid(i + 1, end - i - 1).toUpper();
             out.text += u'?';
             i = end;
+            piece = end;
         } else {
-            out.text += c;
             ++i;
         }
     }
+    out.text += QStringView(sql).mid(piece);
     return out;
 }
 

@@ -124,6 +124,32 @@ TEST_F(NoEmptyColumnsTest, AListRefusesAnEmptyValueOfSuchAColumnAndLeavesTheKeyT
     }
 }
 
+// The catalogue's answer is read once per connection and table; a metadata change on the connection reads
+// it again for the lists opened after it.
+TEST_F(NoEmptyColumnsTest, AListOpenedAfterTheConnectionChangedTheTableSeesTheChange) {
+    fb::runScript(db(),
+                  QStringLiteral("create table T_LATER (ID integer not null primary key, NAME varchar(20));"),
+                  QStringLiteral("later"));
+    const auto opened = [](const QString& columns) {
+        fb::Transaction t(&db());
+        fb::Query q(&t);
+        q.setSql(QStringLiteral("select %1 from T_LATER").arg(columns));
+        QStringList places;
+        for (const QString& c : columns.split(QStringLiteral(", "))) places << u':' + c;
+        q.setUpdateSql(fb::Query::UpdateKind::Insert, QStringLiteral("insert into T_LATER (%1) values (%2)")
+                                                          .arg(columns, places.join(QStringLiteral(", "))));
+        q.open();
+        // Judged for the row being written: a new one here.
+        q.append();
+        return refusingEmpty(q);
+    };
+    EXPECT_EQ(opened(QStringLiteral("ID, NAME")), QStringList{QStringLiteral("ID")});
+    fb::runScript(db(), QStringLiteral("alter table T_LATER add KIND varchar(20) not null;"),
+                  QStringLiteral("later kind"));
+    EXPECT_EQ(opened(QStringLiteral("ID, NAME, KIND")),
+              (QStringList{QStringLiteral("ID"), QStringLiteral("KIND")}));
+}
+
 // The table's own dataset (fb::Table) says the same of a directory of the program's schema: tests/KVLib/uFb.
 TEST_F(NoEmptyColumnsTest, AListThatSavesNothingJudgesNothing) {
     fb::Transaction t(&db());
