@@ -132,6 +132,8 @@ public:
     // the day instead.
     void recalcInserted(core::DateTime date, TPenaltyContractInfo& contract, const QString& code,
                         TPenaltyOperationInfo& operation, ServicesList* services) override;
+    // A closing's recalc is every category of the day again.
+    bool closingRewritesDay() const override { return true; }
 
 private:
     void regenerate(core::DateTime date, const BranchKey& branch, ServicesList* services,

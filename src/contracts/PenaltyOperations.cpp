@@ -235,7 +235,7 @@ void TPenaltyOperations::findMissingRests() {
 }
 
 void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, ServicesList* services,
-                                         TPenaltyContractInfo* contract) {
+                                         TPenaltyContractInfo* contract, bool closing) {
     UnitOfWork change(operation.getTransaction(), getDatabase());
     fb::Transaction* transaction = change.get();
     const int depositId = operation.getValue(Op::oDEPOSIT_ID).toInt();
@@ -259,8 +259,11 @@ void TPenaltyOperations::insertOperation(TPenaltyOperationInfo& operation, Servi
     const int opId = operation.getValue(Op::oOP_ID).toInt();
     if (services) services->save(opId, false);
     if (std::unique_ptr<WarrantCalculation> calc = createWarrantCalculation(date, *contract, transaction)) {
-        calc->recalcInserted(date, *contract, warrantCode(isIncrease(operation.getValue(Op::oOP_SUM))),
-                             operation, services);
+        // Orders written here would be written again by the closing, before the caller's commit; a
+        // transaction of its own commits here, so it writes them.
+        if (!closing || !operation.getTransaction() || !calc->closingRewritesDay())
+            calc->recalcInserted(date, *contract, warrantCode(isIncrease(operation.getValue(Op::oOP_SUM))),
+                                 operation, services);
     }
     change.commit();
 }

@@ -66,9 +66,11 @@ public:
     // services under the operation and regenerates the automatic cash orders of every date it touches.
     // After the insert the record holds its new OP_ID. The contract, when given, is the operation's
     // as the record's transaction read it under the contract's lock (a save's check); otherwise, or
-    // when it is another contract, it is read here.
+    // when it is another contract, it is read here. Closing: the contract is closed on the operation's
+    // date right after, in the record's transaction; where the day's method rewrites the whole day for a
+    // closing, the orders are left to it.
     void insertOperation(TPenaltyOperationInfo& operation, ServicesList* services,
-                         TPenaltyContractInfo* contract = nullptr);
+                         TPenaltyContractInfo* contract = nullptr, bool closing = false);
     void updateOperation(TPenaltyOperationInfo& operation, ServicesList* services);
     void deleteOperation(TPenaltyOperationInfo& operation, ServicesList* services);
 

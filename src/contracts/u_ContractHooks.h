@@ -68,6 +68,9 @@ public:
                                 TPenaltyOperationInfo& operation, ServicesList* services) {
         recalc(date, contract, code, &operation, services, QString());
     }
+    // Whether recalc for a contract closed that day ("CLOSE_CONTRACT") brings every order of the day in
+    // line with the stored rows, those of an operation stored just before in the same transaction too.
+    virtual bool closingRewritesDay() const { return false; }
 };
 
 // The cash layer's WarrantCalculationManager::scCreate: the calculation of a date and branch (or no

@@ -878,7 +878,7 @@ OperationPayment::SaveResult OperationPayment::write(bool close, bool receiptDue
 
     if (isNew()) {
         operation_->setValue(Op::oOP_ID, Variant::null());
-        operations_->insertOperation(*operation_, services_.get(), locked);
+        operations_->insertOperation(*operation_, services_.get(), locked, close);
     } else {
         operation_->setValue(Op::oOP_ID, opId_);
         operations_->updateOperation(*operation_, services_.get());

@@ -566,7 +566,8 @@ TEST_F(CashPropertyTest, ABusySummaryDayRewrittenInPartsEqualsItsComputationFrom
                 Op op = operationRecord(day, c, 1000 * (1 + pick(3)),
                                         ++closings % 2 == 0 ? -400 * (1 + pick(4)) : 0, 100 * pick(3));
                 op.setTransaction(t.get());
-                operations.insertOperation(op, nullptr);
+                // As the payment window closes: the operation's orders are left to the closing's.
+                operations.insertOperation(op, nullptr, nullptr, true);
                 contracts.closeContract(c, day, t.get(), nullptr);
                 t->commit();
                 open.erase(open.begin() + static_cast<std::ptrdiff_t>(which));
