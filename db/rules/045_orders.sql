@@ -279,7 +279,13 @@ begin
                        where C.FILIAL_ID is not distinct from :ID_FILIAL and C.CONTRACT_NUM = :NUM
                          and (:CLOSED = 0 or (C.CONTRACT_STATE = 1 and C.CONTRACT_CLOSE = :CASH_DAY))
                          and O.OP_DATE = :CASH_DAY and O.FILIAL_ID is not distinct from :ID_FILIAL
-                         and AGENT_PAID_IN(:PART, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM) > 0
+                         -- AGENT_PAID_IN only of an operation that counts a credit: a call costs more than
+                         -- the look itself.
+                         and iif(coalesce(O.OP_SUM, 0) < 0
+                                 or (coalesce(O.OP_STORAGE_SUM, 0) >= 0 and coalesce(O.OP_PERC_SUM, 0) >= 0
+                                     and coalesce(O.OP_PENALTY_SUM, 0) >= 0),
+                                 decode(:PART, 0, O.OP_SUM, 1, O.OP_STORAGE_SUM, 2, O.OP_PERC_SUM, O.OP_PENALTY_SUM),
+                                 AGENT_PAID_IN(:PART, O.OP_SUM, O.OP_STORAGE_SUM, O.OP_PERC_SUM, O.OP_PENALTY_SUM)) > 0
                         plan join (C index (IDX_PENALTY_CONTRACTS_NUM), O index (IDX_PENALTY_OPERATIONS_RUN))),
                1, 0);
   for select C.CONTRACT_ID from PENALTY_CONTRACTS C
@@ -336,8 +342,9 @@ end^
 -- from the stored one is looked up, widened to whole numbers, and of it only the numbers the stored list
 -- did not hold there; a number that holds the separator is found by joining the pieces after it. The list
 -- of a text cut at the column's length may end in a cut number. The lists are read in place, by their
--- offsets in the texts, and each halving compares only the half not yet known to be shared: the function
--- runs for every list a payment or closing changes, and a statement over a long text costs by its length.
+-- offsets in the texts, and each step compares only the part not yet known to be shared, in eighths found
+-- by halves within one statement: the function runs for every list a payment or closing changes, and each
+-- statement costs more than the comparisons it makes.
 create or alter function AGENT_DAY_LIST_HOLDS (CODE varchar(80), SERVICE_EVENT integer, ID_FILIAL integer,
                                               CASH_DAY date, ID_DIR_WARRANTES integer, TEXT varchar(10000),
                                               OLD varchar(10000), SEP varchar(2), CLOSED smallint) returns smallint
@@ -351,7 +358,8 @@ declare variable M integer;
 declare variable K integer;
 declare variable LO integer;
 declare variable HI integer;
-declare variable MID integer;
+declare variable S integer;
+declare variable J integer;
 declare variable A integer;
 declare variable B integer;
 declare variable OLD_B integer;
@@ -365,10 +373,11 @@ begin
   while (LANG <= 2 and T is null) do
   begin
     WORDS = AGENT_TEMPLATE_WORDS(ID_DIR_WARRANTES, LANG, 1) || ' ';
-    if (AGENT_STARTS(TEXT, WORDS) = 1) then
+    -- AGENT_STARTS in place: a call copies both long texts.
+    if (left(TEXT, char_length(WORDS)) || '|' = WORDS || '|') then
     begin
       T = char_length(WORDS);
-      O = iif(AGENT_STARTS(coalesce(OLD, ''), WORDS) = 1, T, null);
+      O = iif(left(OLD, T) || '|' = WORDS || '|', T, null);
     end
     LANG = LANG + 1;
   end
@@ -377,37 +386,68 @@ begin
   N = char_length(TEXT) - T;
   M = iif(O is null, 0, char_length(OLD) - O);
   O = coalesce(O, 0);
-  -- The part the two lists share at their beginning (LO characters) ...
+  -- The part the two lists share at their beginning (LO characters; between LO and HI while it is
+  -- looked for) ...
   K = minvalue(N, M);
   LO = 0;
   HI = K;
-  -- All of the shorter one where the longer one has only gained an end (a number put last).
-  if (substring(TEXT from T + 1 for K) || '|' = substring(OLD from O + 1 for K) || '|') then
+  -- All of the shorter one where the longer one has only gained an end (a number put last), asked only
+  -- where the two end apart: a number put in elsewhere leaves the ends alike, and a whole list compared
+  -- costs as much as the search.
+  if (substring(TEXT from T + N - minvalue(K, 16) + 1) <> substring(OLD from O + M - minvalue(K, 16) + 1)
+      and position(substring(OLD from O + 1 for K) in substring(TEXT from T + 1 for K)) = 1) then
     LO = K;
   while (LO < HI) do
   begin
-    MID = (LO + HI + 1) / 2;
-    if (substring(TEXT from T + LO + 1 for MID - LO) || '|' = substring(OLD from O + LO + 1 for MID - LO) || '|') then
-      LO = MID;
-    else
-      HI = MID - 1;
+    -- Eight parts of S characters past LO (the last may pass HI, and a part past HI is not compared: the
+    -- lists cannot share it): J of them shared, told by halves. A part compared lies in both lists, so
+    -- the two are of one length, and one holds the other at 1 only where they are alike: position() meets
+    -- the bytes at a third of what = costs over the collation.
+    S = (HI - LO) / 8 + 1;
+    J = iif(LO + 4 * S <= HI and position(substring(OLD from O + LO + 1 for 4 * S) in
+                                 substring(TEXT from T + LO + 1 for 4 * S)) = 1,
+            iif(LO + 6 * S <= HI and position(substring(OLD from O + LO + 4 * S + 1 for 2 * S) in
+                substring(TEXT from T + LO + 4 * S + 1 for 2 * S)) = 1,
+                iif(LO + 7 * S <= HI and position(substring(OLD from O + LO + 6 * S + 1 for S) in
+                    substring(TEXT from T + LO + 6 * S + 1 for S)) = 1, 7, 6),
+                iif(LO + 5 * S <= HI and position(substring(OLD from O + LO + 4 * S + 1 for S) in
+                    substring(TEXT from T + LO + 4 * S + 1 for S)) = 1, 5, 4)),
+            iif(LO + 2 * S <= HI and position(substring(OLD from O + LO + 1 for 2 * S) in
+                                     substring(TEXT from T + LO + 1 for 2 * S)) = 1,
+                iif(LO + 3 * S <= HI and position(substring(OLD from O + LO + 2 * S + 1 for S) in
+                    substring(TEXT from T + LO + 2 * S + 1 for S)) = 1, 3, 2),
+                iif(LO + S <= HI and position(substring(OLD from O + LO + 1 for S) in
+                                     substring(TEXT from T + LO + 1 for S)) = 1, 1, 0)));
+    HI = minvalue(HI, LO + (J + 1) * S - 1);
+    LO = LO + J * S;
   end
   A = LO + 1;
   -- ... and at their end, past that beginning: all the rest of the shorter one where the longer one has
-  -- only gained a stretch (a number put in), else found by halves too.
+  -- only gained a stretch (a number put in), else found in eighths too, counted from the end.
   K = K - LO;
   LO = 0;
   HI = K;
-  if (substring(TEXT from T + N - K + 1 for K) || '|' = substring(OLD from O + M - K + 1 for K) || '|') then
+  if (position(substring(OLD from O + M - K + 1 for K) in substring(TEXT from T + N - K + 1 for K)) = 1) then
     LO = K;
   while (LO < HI) do
   begin
-    MID = (LO + HI + 1) / 2;
-    if (substring(TEXT from T + N - MID + 1 for MID - LO) || '|'
-        = substring(OLD from O + M - MID + 1 for MID - LO) || '|') then
-      LO = MID;
-    else
-      HI = MID - 1;
+    S = (HI - LO) / 8 + 1;
+    J = iif(LO + 4 * S <= HI and position(substring(OLD from O + M - LO - 4 * S + 1 for 4 * S) in
+            substring(TEXT from T + N - LO - 4 * S + 1 for 4 * S)) = 1,
+            iif(LO + 6 * S <= HI and position(substring(OLD from O + M - LO - 6 * S + 1 for 2 * S) in
+                substring(TEXT from T + N - LO - 6 * S + 1 for 2 * S)) = 1,
+                iif(LO + 7 * S <= HI and position(substring(OLD from O + M - LO - 7 * S + 1 for S) in
+                    substring(TEXT from T + N - LO - 7 * S + 1 for S)) = 1, 7, 6),
+                iif(LO + 5 * S <= HI and position(substring(OLD from O + M - LO - 5 * S + 1 for S) in
+                    substring(TEXT from T + N - LO - 5 * S + 1 for S)) = 1, 5, 4)),
+            iif(LO + 2 * S <= HI and position(substring(OLD from O + M - LO - 2 * S + 1 for 2 * S) in
+                substring(TEXT from T + N - LO - 2 * S + 1 for 2 * S)) = 1,
+                iif(LO + 3 * S <= HI and position(substring(OLD from O + M - LO - 3 * S + 1 for S) in
+                    substring(TEXT from T + N - LO - 3 * S + 1 for S)) = 1, 3, 2),
+                iif(LO + S <= HI and position(substring(OLD from O + M - LO - S + 1 for S) in
+                    substring(TEXT from T + N - LO - S + 1 for S)) = 1, 1, 0)));
+    HI = minvalue(HI, LO + (J + 1) * S - 1);
+    LO = LO + J * S;
   end
   B = N - LO;
   OLD_B = M - LO;
@@ -416,8 +456,11 @@ begin
   -- beginning is the same).
   if (A > 1) then
   begin
-    I = position(reverse(SEP) in reverse(substring(TEXT from T + 1 for A - 1)));
-    A = iif(I > 0, A - I + 1, 1);
+    -- Looked for in the characters a number and its separator can span: a number that begins earlier is
+    -- longer than any, and decides alone below all the same.
+    K = maxvalue(A - 81 - char_length(SEP), 1);
+    I = position(reverse(SEP) in reverse(substring(TEXT from T + K for A - K)));
+    A = iif(I > 0, A - I + 1, K);
   end
   I = position(SEP, TEXT, T + maxvalue(B - char_length(SEP) + 1, A, 1));
   B = iif(I > 0, I - T - 1, N);
@@ -622,7 +665,7 @@ begin
                                      OLD_ADDITION, SEP, 1) = 0) then
           return 'ADDITION';
       end
-      else if (ADDITION || '|' <> SUBJECT || '|') then
+      else if (char_length(ADDITION) <> char_length(SUBJECT) or ADDITION <> SUBJECT) then
         return 'ADDITION';
     end
     if (bin_and(JUDGE, 2) > 0) then
@@ -800,6 +843,12 @@ begin
     select sum(S.SALE_SUM) from SALES S join PENALTY_CONTRACTS C on C.CONTRACT_ID = S.CONTRACT_ID
      where S.CONTRACT_ID = new.ID_CONTRACT and S.IS_CREATE_WARRANT = 1 and C.CONTRACT_CLOSE = new.W_DATE
       into :SALE_SUM;
+  -- The shares are judged one by one where one changes or the links do (always for a new order): a
+  -- regeneration's order keeps its shares.
+  if (LINKS = 0 and new.CREDIT_SUM is not distinct from old.CREDIT_SUM
+      and new.STORAGE_SUM is not distinct from old.STORAGE_SUM and new.PERC_SUM is not distinct from old.PERC_SUM
+      and new.PENALTY is not distinct from old.PENALTY and new.REAL_SUM is not distinct from old.REAL_SUM) then
+    I = 5;
   while (I <= 4) do
   begin
     STORED = decode(I, 0, new.CREDIT_SUM, 1, new.STORAGE_SUM, 2, new.PERC_SUM, 3, new.PENALTY, new.REAL_SUM);

@@ -202,6 +202,7 @@ create or alter procedure AGENT_CASH_OPERATION (ID_FILIAL integer, CASH_DAY date
                                                 OP_ID integer, OP_SUM bigint, PERC bigint, STORAGE bigint,
                                                 PENALTY bigint, SIGN smallint)
 as
+declare variable CREDITED smallint;
 begin
   if (CASH_DAY is null) then
     exit;
@@ -211,19 +212,28 @@ begin
   STORAGE = coalesce(STORAGE, 0);
   PENALTY = coalesce(PENALTY, 0);
   -- The summary method orders each part paid in above nought (a credit a closing counts coming off,
-  -- AGENT_PAID_IN), and what a credit increase pays out; the detailed method orders a repayment with all
-  -- its parts (none for a manager's closing whose credit covers the debt: its excess goes back on a
-  -- manual expense order), and a credit increase's principal.
+  -- AGENT_PAID_IN, asked only of an operation that counts one: a call costs more than the statement), and
+  -- what a credit increase pays out; the detailed method orders a repayment with all its parts (none for a
+  -- manager's closing whose credit covers the debt: its excess goes back on a manual expense order), and a
+  -- credit increase's principal.
+  CREDITED = iif(OP_SUM >= 0 and (STORAGE < 0 or PERC < 0 or PENALTY < 0), 1, 0);
   insert into AGENT_CASH_MOVES (ID_FILIAL, CASH_DAY, METHOD, CODE, SERVICE_EVENT, CONTRACT_ID, OP_ID, AMOUNT)
     select :ID_FILIAL, :CASH_DAY, P.METHOD, P.CODE, -1, iif(P.METHOD = 2, :CONTRACT_ID, 0),
            iif(P.METHOD = 2, :OP_ID, 0), -:SIGN * P.AMOUNT
       from (select 1 as METHOD, cast('RECEIPT_DEPOSIT' as varchar(20)) as CODE,
-                   AGENT_PAID_IN(0, :OP_SUM, :STORAGE, :PERC, :PENALTY) as AMOUNT from RDB$DATABASE
-            union all select 1, 'RECEIPT_STORAGE', AGENT_PAID_IN(1, :OP_SUM, :STORAGE, :PERC, :PENALTY)
+                   iif(:CREDITED = 1, AGENT_PAID_IN(0, :OP_SUM, :STORAGE, :PERC, :PENALTY), maxvalue(:OP_SUM, 0))
+                     as AMOUNT from RDB$DATABASE
+            union all select 1, 'RECEIPT_STORAGE',
+                             iif(:CREDITED = 1, AGENT_PAID_IN(1, :OP_SUM, :STORAGE, :PERC, :PENALTY),
+                                 maxvalue(:STORAGE, 0))
                         from RDB$DATABASE
-            union all select 1, 'RECEIPT_PERCENT', AGENT_PAID_IN(2, :OP_SUM, :STORAGE, :PERC, :PENALTY)
+            union all select 1, 'RECEIPT_PERCENT',
+                             iif(:CREDITED = 1, AGENT_PAID_IN(2, :OP_SUM, :STORAGE, :PERC, :PENALTY),
+                                 maxvalue(:PERC, 0))
                         from RDB$DATABASE
-            union all select 1, 'RECEIPT_PENALTY', AGENT_PAID_IN(3, :OP_SUM, :STORAGE, :PERC, :PENALTY)
+            union all select 1, 'RECEIPT_PENALTY',
+                             iif(:CREDITED = 1, AGENT_PAID_IN(3, :OP_SUM, :STORAGE, :PERC, :PENALTY),
+                                 maxvalue(:PENALTY, 0))
                         from RDB$DATABASE
             union all select 1, 'EXPENSE_DEPOSIT', iif(:OP_SUM < 0, -:OP_SUM, 0) from RDB$DATABASE
             union all select 2, iif(:OP_SUM < 0, 'EXPENSE_DEPOSIT', 'RECEIPT_DEPOSIT'),
@@ -648,7 +658,9 @@ begin
     exit;
   if (not inserting) then
     execute procedure AGENT_TAKE_CASH_DAY(old.ID_FILIAL, old.W_DATE);
-  if (not deleting) then
+  -- An update that keeps the day and branch took them by its old row.
+  if (inserting or (updating and (new.ID_FILIAL is distinct from old.ID_FILIAL
+                                  or new.W_DATE is distinct from old.W_DATE))) then
     execute procedure AGENT_TAKE_CASH_DAY(new.ID_FILIAL, new.W_DATE);
 end^
 

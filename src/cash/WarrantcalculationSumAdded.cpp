@@ -284,7 +284,9 @@ void bindOtherRows(fb::Query& q, DateTime date, const BranchKey& branch, int opI
 // that another operation's row of that event, sign and branch spells exactly so, and whether any of the
 // branch's rows of the day spells one of them in a way the database takes for the same name ("A" and
 // "A "); another branch's rows are in no order of this one's. One statement: each exact look stops at its
-// first row, and the branch's rows are walked once, without joins, for every name at once.
+// first row, and the branch's rows are walked once, without joins, for every name at once. Another
+// spelling of names without trailing blanks ends in one: only the day's rows whose name does are read
+// then (by their index), not the whole day's.
 struct NamesOnRows {
     std::set<std::pair<ServiceKey, QString>> exact;
     bool alike = false;
@@ -294,6 +296,7 @@ NamesOnRows namesOnRows(const std::map<ServiceKey, AddedServices>& added, DateTi
     std::vector<std::pair<ServiceKey, QString>> names;
     QStringList looks;
     QStringList spellings;
+    bool blankEnded = false;
     for (const auto& [key, part] : added) {
         for (const QString& name : part.names) {
             const QString n = QString::number(names.size());
@@ -305,6 +308,7 @@ NamesOnRows namesOnRows(const std::map<ServiceKey, AddedServices>& added, DateTi
                               ? QStringLiteral("(char_length(A.NAME) <> :L%1 and A.NAME = :N%1)")
                               : QStringLiteral("(char_length(A.NAME) > :L%1 and A.NAME = :N%1)"))
                              .arg(n);
+            blankEnded = blankEnded || name.endsWith(u' ');
             names.emplace_back(key, name);
         }
     }
@@ -312,10 +316,14 @@ NamesOnRows namesOnRows(const std::map<ServiceKey, AddedServices>& added, DateTi
     if (names.empty()) return on;
     ufb::AutoQuery q(
         QStringLiteral("select ") + looks.join(QStringLiteral(", ")) +
-            QStringLiteral(", (select first 1 1 from ADD_SERVICES A where A.DATA = :DATE_FOR and ") +
+            QStringLiteral(", (select first 1 1 from ADD_SERVICES A where ") +
+            (blankEnded ? QStringLiteral("A.DATA = :DATE_FOR")
+                        : QStringLiteral("iif(A.NAME like '% ', A.DATA, null) = :DATE_FOR")) +
+            QStringLiteral(" and ") +
             branch.condition(QStringLiteral("A.FILIAL_ID"), QStringLiteral("BRANCH")) +
-            QStringLiteral(" and (") + spellings.join(QStringLiteral(" or ")) +
-            QStringLiteral(")) as ALIKE from RDB$DATABASE"),
+            QStringLiteral(" and (") + spellings.join(QStringLiteral(" or ")) + QStringLiteral(")") +
+            (blankEnded ? QString() : QStringLiteral(" plan (A index (IDX_ADD_SERVICES_BLANK_NAME))")) +
+            QStringLiteral(") as ALIKE from RDB$DATABASE"),
         transaction);
     bindOtherRows(*q.get(), date, branch, opId);
     for (size_t i = 0; i < names.size(); ++i) {
