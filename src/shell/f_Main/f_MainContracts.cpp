@@ -311,6 +311,9 @@ void TFMain::ContractsDSDataChange() {
 void TFMain::timeForCalcPercentsTimer() {
     timeForCalcPercents->stop();
     if (!listsMade_ || !globalVersionConfig() || !getZarvelDb()->connected()) return;
+    // No action of the user's: an end of the connection already told (with any save it left in doubt)
+    // is not told again by it; the details come back with the reconnect (F5).
+    if (getZarvelDb()->gone() && connectionEndTold_) return;
     globalVersionConfig()->getOperations()->close();
     applyContractActions(currentContractId());
     recalcDebt();

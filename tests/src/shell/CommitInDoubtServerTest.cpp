@@ -7,13 +7,14 @@
 // who follows the words (does it again only when told it is not stored) has exactly one payment or order
 // stored. An end before the commit keeps the words that nothing was saved, and nothing is. The window that
 // told the end tells nothing more on its Cancel, nor does the window that opened it as it reads the day
-// again.
+// again, nor the main window's refresh of the selected contract that follows outside the user's actions.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "Book.h"
@@ -146,6 +147,7 @@ protected:
             ok->click();
             told = boxes.texts();
             boxes.shown.clear();
+            refreshDetails();
             if (window.isVisible()) cancel->click();
         };
         if (GetParam().save == Save::Directory) {
@@ -186,8 +188,20 @@ protected:
             book->trigger();
         }
         EXPECT_TRUE(shown);
+        refreshDetails();
         if (toldOnCancel) *toldOnCancel = boxes.texts();
         return told;
+    }
+
+    // The main window's refresh of the selected contract's details, which follows a change of its list a
+    // moment later outside the user's actions: made to come now, while a window is open and after it.
+    void refreshDetails() {
+        auto* timer = main->findChild<QTimer*>(QStringLiteral("timeForCalcPercents"));
+        ASSERT_NE(timer, nullptr);
+        const int interval = timer->interval();
+        timer->start(0);
+        EXPECT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }));
+        timer->setInterval(interval);
     }
 
     // The day's balance at its end is the one at its start with the day's receipts and expenses.
