@@ -189,6 +189,9 @@ class NumberWalkTest : public tolvtest::MainWindowFixture {
 protected:
     void SetUp() override {
         folder.withDemoDatabase();
+        // The reports' viewer ends at once and well: the desktop's opener, failing a moment later on a
+        // machine without one, would tell it in whichever window the walk has open by then.
+        folder.writeIni("[DB]\nPATH=tolvanix.fdb\n[Reports]\nVIEWER=/bin/true\n");
         // A row in each tariff scale and a service every event adds by itself, so that their grids have a
         // row to try.
         QStringList rows = {
