@@ -34,7 +34,6 @@ Database::~Database() {
     for (Transaction* t : std::set<Transaction*>(transactions_)) t->databaseGone();
     for (Statement* s : std::set<Statement*>(statements_)) s->releaseStatement(false);
     cache_->clear();
-    noEmptyColumns_.clear();
 }
 
 void Database::setDatabaseName(const QString& name) {
@@ -214,6 +213,8 @@ void Database::endAll() noexcept {
     for (Transaction* t : std::set<Transaction*>(transactions_)) t->abandon();
     for (Statement* s : std::set<Statement*>(statements_)) s->releaseStatement(false);
     cache_->clear();
+    // Another connection may have changed the tables meanwhile (an upgrade run by their owner).
+    noEmptyColumns_.clear();
 }
 
 void Database::setStatementCacheSize(int size) {

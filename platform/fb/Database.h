@@ -126,7 +126,8 @@ public:
 
     // The columns of a table that hold no empty value (fb::columnsHoldingNoEmpty), read in the transaction
     // once per connection: every dataset that saves rows asks as it opens, and only a metadata change
-    // alters them, which on this connection drops them with the statement cache.
+    // alters them, which on this connection drops them with the statement cache; a reconnection reads
+    // them again.
     const QSet<QString>& columnsHoldingNoEmpty(Transaction* transaction, const QString& table);
 
 private:

@@ -124,8 +124,8 @@ TEST_F(NoEmptyColumnsTest, AListRefusesAnEmptyValueOfSuchAColumnAndLeavesTheKeyT
     }
 }
 
-// The catalogue's answer is read once per connection and table; a metadata change on the connection reads
-// it again for the lists opened after it.
+// The catalogue's answer is read once per connection and table; a metadata change on the connection, or a
+// reconnection after another's, reads it again for the lists opened after it.
 TEST_F(NoEmptyColumnsTest, AListOpenedAfterTheConnectionChangedTheTableSeesTheChange) {
     fb::runScript(db(),
                   QStringLiteral("create table T_LATER (ID integer not null primary key, NAME varchar(20));"),
@@ -148,6 +148,17 @@ TEST_F(NoEmptyColumnsTest, AListOpenedAfterTheConnectionChangedTheTableSeesTheCh
                   QStringLiteral("later kind"));
     EXPECT_EQ(opened(QStringLiteral("ID, NAME, KIND")),
               (QStringList{QStringLiteral("ID"), QStringLiteral("KIND")}));
+    // Another connection's change (an upgrade while the program was away) is seen after a reconnection.
+    {
+        fb::Database other(path());
+        other.open();
+        fb::runScript(other, QStringLiteral("alter table T_LATER add GRADE integer not null;"),
+                      QStringLiteral("later grade"));
+    }
+    db().close();
+    db().open();
+    EXPECT_EQ(opened(QStringLiteral("ID, NAME, KIND, GRADE")),
+              (QStringList{QStringLiteral("ID"), QStringLiteral("KIND"), QStringLiteral("GRADE")}));
 }
 
 // The table's own dataset (fb::Table) says the same of a directory of the program's schema: tests/KVLib/uFb.
