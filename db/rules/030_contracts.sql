@@ -137,13 +137,15 @@ as
 declare variable STATE smallint;
 declare variable DEPOSIT_SUM integer;
 declare variable IN_USD smallint;
+declare variable NUM varchar(80);
+declare variable NOTED integer;
 begin
   if (current_role <> 'AGENTROLE' or AGENT_KEEPS_CONTRACT(new.DEPOSIT_ID) = 0) then
     exit;
-  select C.CONTRACT_STATE, D.DEPOSIT_SUM, D.IS_USD_EXCHANGE
+  select C.CONTRACT_STATE, D.DEPOSIT_SUM, D.IS_USD_EXCHANGE, C.CONTRACT_NUM
     from PENALTY_CONTRACTS C left join PENALTY_DEPOSITS D on D.CONTRACT_ID = C.CONTRACT_ID
    where C.CONTRACT_ID = new.DEPOSIT_ID
-    into :STATE, :DEPOSIT_SUM, :IN_USD;
+    into :STATE, :DEPOSIT_SUM, :IN_USD, :NUM;
   if (new.OP_DATE is distinct from AGENT_TODAY() or STATE is null or STATE not in (0, 3)
       or new.OP_REST_BASE is not null or new.OP_REST_PERC is not null or new.OP_REST_STORAGE is not null
       or new.OP_REST_PENALTY is not null
@@ -159,6 +161,9 @@ begin
   -- An object his transaction may charge and write orders for (055_service_charges.sql, 045_orders.sql),
   -- noted with his charges' notes; the import's operations are the import's.
   insert into AGENT_SERVICE_NOTES (OBJ_EVENT, ID_OBJ) values (1, new.OP_ID);
+  -- The number the day's lists gain next, as the judge of those lists guesses it first
+  -- (AGENT_DAY_LIST_HOLDS): a guess, which it checks whole and never takes as said.
+  NOTED = rdb$set_context('USER_TRANSACTION', 'AGENT_NEW_NUMBER', NUM);
 end^
 
 -- ---- Sales and on-sale rows ----------------------------------------------------------------------

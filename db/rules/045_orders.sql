@@ -344,7 +344,11 @@ end^
 -- of a text cut at the column's length may end in a cut number. The lists are read in place, by their
 -- offsets in the texts, and each step compares only the part not yet known to be shared, in eighths found
 -- by halves within one statement: the function runs for every list a payment or closing changes, and each
--- statement costs more than the comparisons it makes.
+-- statement costs more than the comparisons it makes. Before that search, the number of the contract
+-- whose operation the transaction took last (PENALTY_OPERATIONS_NEW_AGENT) is tried: a payment puts just
+-- that one into each list it changes. A context variable anyone may set, so only a guess: taken where the
+-- list is the stored one with that whole number put in at a separator and the day lists it, else the
+-- search decides as it would have.
 create or alter function AGENT_DAY_LIST_HOLDS (CODE varchar(80), SERVICE_EVENT integer, ID_FILIAL integer,
                                               CASH_DAY date, ID_DIR_WARRANTES integer, TEXT varchar(10000),
                                               OLD varchar(10000), SEP varchar(2), CLOSED smallint) returns smallint
@@ -367,6 +371,7 @@ declare variable I integer;
 declare variable P integer;
 declare variable PIECE varchar(80);
 declare variable HELD varchar(80);
+declare variable GUESS varchar(255);
 begin
   -- The lists: TEXT past its first T characters (N of them), OLD past its first O (M of them; none when it
   -- is not a list of the same words).
@@ -385,6 +390,21 @@ begin
     return 0;
   N = char_length(TEXT) - T;
   M = iif(O is null, 0, char_length(OLD) - O);
+  -- The guess: the list less that number and the separator before it (after it, when it is first) is
+  -- the stored list. A list cut at the column's length is left to the search.
+  GUESS = rdb$get_context('USER_TRANSACTION', 'AGENT_NEW_NUMBER');
+  if (char_length(GUESS) between 1 and 80 and O is not null and char_length(TEXT) < 10000
+      and ((M > 0 and N = M + char_length(GUESS) + char_length(SEP)) or (M = 0 and N = char_length(GUESS)))) then
+  begin
+    I = position(SEP || GUESS || SEP in SEP || substring(TEXT from T + 1) || SEP);
+    if (I > 0
+        and position(substring(OLD from O + 1)
+                     in iif(I = 1, substring(TEXT from T + char_length(GUESS) + char_length(SEP) + 1),
+                            substring(TEXT from T + 1 for I - 1 - char_length(SEP))
+                            || substring(TEXT from T + I + char_length(GUESS)))) = 1
+        and AGENT_DAY_LISTS(CODE, SERVICE_EVENT, ID_FILIAL, CASH_DAY, GUESS, CLOSED) = 1) then
+      return 1;
+  end
   O = coalesce(O, 0);
   -- The part the two lists share at their beginning (LO characters; between LO and HI while it is
   -- looked for) ...

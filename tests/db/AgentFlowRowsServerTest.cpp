@@ -701,6 +701,28 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
           "'Заемщики по договорам № 1.26.27; 1.26.9' where ID = :K26"},
          ServerRefusal::OrderShares,
          "WARRANTES.OPERATION_SUBJECT"},
+        // The number his new operation notes for the day's lists is a guess the rule checks whole.
+        {"the same, with that number noted as his last operation's",
+         {"execute block as declare N integer; begin N = rdb$set_context('USER_TRANSACTION', "
+          "'AGENT_NEW_NUMBER', '1.26.9'); end",
+          "update WARRANTES set OPERATION_SUBJECT = 'Заемщики по договорам № 1.26.27; 1.26.9', ADDITION = "
+          "'Заемщики по договорам № 1.26.27; 1.26.9' where ID = :K26"},
+         ServerRefusal::OrderShares,
+         "WARRANTES.OPERATION_SUBJECT"},
+        {"his payment on 1.26.31 with the day's order of the principal listing 1.26.9 instead",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, NON_CALC_DAYS) values (:N3, "
+          ":K31, current_date, 5000, 0)",
+          "update WARRANTES set W_SUM = W_SUM + 5000, OPERATION_SUBJECT = 'Заемщики по договорам № 1.26.27; "
+          "1.26.9', ADDITION = 'Заемщики по договорам № 1.26.27; 1.26.9' where ID = :K26"},
+         ServerRefusal::OrderShares,
+         "WARRANTES.OPERATION_SUBJECT"},
+        {"his payment on 1.26.31 with the day's order listing it and 1.26.27 changed to 1.26.28",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, NON_CALC_DAYS) values (:N3, "
+          ":K31, current_date, 5000, 0)",
+          "update WARRANTES set W_SUM = W_SUM + 5000, OPERATION_SUBJECT = 'Заемщики по договорам № 1.26.31; "
+          "1.26.28', ADDITION = 'Заемщики по договорам № 1.26.31; 1.26.28' where ID = :K26"},
+         ServerRefusal::OrderShares,
+         "WARRANTES.OPERATION_SUBJECT"},
         {"a colleague's summary order's ground rewritten",
          {"update WARRANTES set FOUNDATION = 'Возврат займа 9999.00' where ID = :K26"},
          ServerRefusal::OrderShares,
