@@ -161,8 +161,8 @@ begin
   -- An object his transaction may charge and write orders for (055_service_charges.sql, 045_orders.sql),
   -- noted with his charges' notes; the import's operations are the import's.
   insert into AGENT_SERVICE_NOTES (OBJ_EVENT, ID_OBJ) values (1, new.OP_ID);
-  -- The number the day's lists gain next, as the judge of those lists guesses it first
-  -- (AGENT_DAY_LIST_HOLDS): a guess, which it checks whole and never takes as said.
+  -- The number the day's lists gain next, as the judge of an order's columns guesses it first
+  -- (WARRANTES_SHARES_AGENT): a guess, which it checks whole and never takes as said.
   NOTED = rdb$set_context('USER_TRANSACTION', 'AGENT_NEW_NUMBER', NUM);
 end^
 

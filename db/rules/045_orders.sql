@@ -344,11 +344,8 @@ end^
 -- of a text cut at the column's length may end in a cut number. The lists are read in place, by their
 -- offsets in the texts, and each step compares only the part not yet known to be shared, in eighths found
 -- by halves within one statement: the function runs for every list a payment or closing changes, and each
--- statement costs more than the comparisons it makes. Before that search, the number of the contract
--- whose operation the transaction took last (PENALTY_OPERATIONS_NEW_AGENT) is tried: a payment puts just
--- that one into each list it changes. A context variable anyone may set, so only a guess: taken where the
--- list is the stored one with that whole number put in at a separator and the day lists it, else the
--- search decides as it would have.
+-- statement costs more than the comparisons it makes. A payment's lists are judged before it is called,
+-- by the number it puts in (WARRANTES_SHARES_AGENT).
 create or alter function AGENT_DAY_LIST_HOLDS (CODE varchar(80), SERVICE_EVENT integer, ID_FILIAL integer,
                                               CASH_DAY date, ID_DIR_WARRANTES integer, TEXT varchar(10000),
                                               OLD varchar(10000), SEP varchar(2), CLOSED smallint) returns smallint
@@ -371,7 +368,6 @@ declare variable I integer;
 declare variable P integer;
 declare variable PIECE varchar(80);
 declare variable HELD varchar(80);
-declare variable GUESS varchar(255);
 begin
   -- The lists: TEXT past its first T characters (N of them), OLD past its first O (M of them; none when it
   -- is not a list of the same words).
@@ -390,21 +386,6 @@ begin
     return 0;
   N = char_length(TEXT) - T;
   M = iif(O is null, 0, char_length(OLD) - O);
-  -- The guess: the list less that number and the separator before it (after it, when it is first) is
-  -- the stored list. A list cut at the column's length is left to the search.
-  GUESS = rdb$get_context('USER_TRANSACTION', 'AGENT_NEW_NUMBER');
-  if (char_length(GUESS) between 1 and 80 and O is not null and char_length(TEXT) < 10000
-      and ((M > 0 and N = M + char_length(GUESS) + char_length(SEP)) or (M = 0 and N = char_length(GUESS)))) then
-  begin
-    I = position(SEP || GUESS || SEP in SEP || substring(TEXT from T + 1) || SEP);
-    if (I > 0
-        and position(substring(OLD from O + 1)
-                     in iif(I = 1, substring(TEXT from T + char_length(GUESS) + char_length(SEP) + 1),
-                            substring(TEXT from T + 1 for I - 1 - char_length(SEP))
-                            || substring(TEXT from T + I + char_length(GUESS)))) = 1
-        and AGENT_DAY_LISTS(CODE, SERVICE_EVENT, ID_FILIAL, CASH_DAY, GUESS, CLOSED) = 1) then
-      return 1;
-  end
   O = coalesce(O, 0);
   -- The part the two lists share at their beginning (LO characters; between LO and HI while it is
   -- looked for) ...
@@ -796,6 +777,15 @@ declare variable I smallint = 0;
 declare variable STORED bigint;
 declare variable CHANGED smallint;
 declare variable COLUMN_NAME varchar(31);
+declare variable GUESS varchar(255);
+declare variable SEP varchar(2);
+declare variable WORDS varchar(256);
+declare variable T integer;
+declare variable O integer;
+declare variable N integer;
+declare variable M integer;
+declare variable LANG smallint = 1;
+declare variable P integer;
 begin
   if (current_role <> 'AGENTROLE') then
     exit;
@@ -894,6 +884,49 @@ begin
   -- The subject of an order of a contract is its payer, judged above.
   if (new.ID_CONTRACT is not null) then
     JUDGE = bin_and(JUDGE, 14);
+  -- A summary day's list a payment grows, judged here in place by the number of the contract whose
+  -- operation the transaction took last (PENALTY_OPERATIONS_NEW_AGENT): the text judge's call copies the
+  -- order's long texts whole, and a payment rewrites three such orders. A context variable anyone may set,
+  -- so only a guess: taken where the list is the stored one of the same template's words with that whole
+  -- number put in at a separator, and the day lists it (AGENT_DAY_LISTS); else AGENT_DAY_LIST_HOLDS
+  -- searches it as it would have. A list cut at the column's length is left to the search.
+  if (KIND = 2 and PLACE = 0 and bin_and(JUDGE, 1) > 0) then
+    GUESS = rdb$get_context('USER_TRANSACTION', 'AGENT_NEW_NUMBER');
+  if (char_length(GUESS) between 1 and 80 and char_length(new.OPERATION_SUBJECT) < 10000) then
+  begin
+    SEP = iif(CODE in ('RECEIPT_SERVICE', 'EXPENSE_SERVICE'), cast(',' as varchar(2)), '; ');
+    -- The template's words as the list's judge takes them: the first language's the text begins with, the
+    -- stored text beginning with the same.
+    while (LANG <= 2 and T is null) do
+    begin
+      WORDS = AGENT_TEMPLATE_WORDS(new.ID_DIR_WARRANTES, LANG, 1) || ' ';
+      if (left(new.OPERATION_SUBJECT, char_length(WORDS)) || '|' = WORDS || '|') then
+      begin
+        T = char_length(WORDS);
+        O = iif(left(old.OPERATION_SUBJECT, T) || '|' = WORDS || '|', T, null);
+      end
+      LANG = LANG + 1;
+    end
+    N = char_length(new.OPERATION_SUBJECT) - T;
+    M = char_length(old.OPERATION_SUBJECT) - O;
+    -- The list less that number and the separator before it (after it, when it is first) is the stored one.
+    if ((M > 0 and N = M + char_length(GUESS) + char_length(SEP)) or (M = 0 and N = char_length(GUESS))) then
+    begin
+      P = position(SEP || GUESS || SEP in SEP || substring(new.OPERATION_SUBJECT from T + 1) || SEP);
+      if (P > 0
+          and position(substring(old.OPERATION_SUBJECT from O + 1)
+                       in iif(P = 1, substring(new.OPERATION_SUBJECT from T + char_length(GUESS) + char_length(SEP) + 1),
+                              substring(new.OPERATION_SUBJECT from T + 1 for P - 1 - char_length(SEP))
+                              || substring(new.OPERATION_SUBJECT from T + P + char_length(GUESS)))) = 1
+          and AGENT_DAY_LISTS(CODE, new.ID_SERVICE_EVENT, new.ID_FILIAL, new.W_DATE, GUESS, 0) = 1) then
+        JUDGE = JUDGE - 1;
+    end
+  end
+  -- The attachment of a day's order that repeats its subject, as the text judge would judge it.
+  if (KIND = 2 and bin_and(JUDGE, 4) > 0 and CODE not in ('RECEIPT_PERCENT', 'RECEIPT_STORAGE', 'RECEIPT_PENALTY')
+      and char_length(coalesce(new.ADDITION, '')) = char_length(coalesce(new.OPERATION_SUBJECT, ''))
+      and coalesce(new.ADDITION, '') = coalesce(new.OPERATION_SUBJECT, '')) then
+    JUDGE = JUDGE - 4;
   if (KIND > 1 and JUDGE > 0) then
   begin
     COLUMN_NAME = AGENT_ORDER_TEXTS(KIND, CODE, new.ID_DIR_WARRANTES, new.ID_FILIAL, new.W_DATE, new.ID_CONTRACT,

@@ -723,6 +723,13 @@ TEST_F(AgentFlowRowsServerTest, WritesThatKeepTheSumsButNotTheFlowsAreRefused) {
           "1.26.28', ADDITION = 'Заемщики по договорам № 1.26.31; 1.26.28' where ID = :K26"},
          ServerRefusal::OrderShares,
          "WARRANTES.OPERATION_SUBJECT"},
+        {"his payment on 1.26.31 with the day's order listing it and its attachment listing 1.26.13",
+         {"insert into PENALTY_OPERATIONS (OP_ID, DEPOSIT_ID, OP_DATE, OP_SUM, NON_CALC_DAYS) values (:N3, "
+          ":K31, current_date, 5000, 0)",
+          "update WARRANTES set W_SUM = W_SUM + 5000, OPERATION_SUBJECT = 'Заемщики по договорам № 1.26.27; "
+          "1.26.31', ADDITION = 'Заемщики по договорам № 1.26.27; 1.26.13' where ID = :K26"},
+         ServerRefusal::OrderShares,
+         "WARRANTES.ADDITION"},
         {"a colleague's summary order's ground rewritten",
          {"update WARRANTES set FOUNDATION = 'Возврат займа 9999.00' where ID = :K26"},
          ServerRefusal::OrderShares,
